@@ -10,6 +10,8 @@
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/MEditorConstructor.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -28,6 +30,7 @@
 #include "framework/editors/GViewer.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/MAccessor.h"
+#include "platform/dialogs/BusyCursor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
@@ -461,6 +464,7 @@ void MTimeEditController::activateWithProject(bool on)
     MEvent* playRoot = project.getPlayContextEvent();
     if (project.getActiveRoot() == root && playRoot == root)
         return;
+    // No posted message may arrive while the projects are switched.
     FMessenger* messenger = FMessenger::getMessenger();
     const bool wasBlocked = messenger ? messenger->setBlocked(true) : false;
 
@@ -473,6 +477,7 @@ void MTimeEditController::activateWithProject(bool on)
     if (UDesktop* desktop = UDesktop::getDesktop())
         desktop->collectWindows("UWindow", windows);
     MEditContext* playContext = nullptr;
+    std::vector<MTimeEditController*> activated;
     for (UWindow* window : windows) {
         UWindowOwner* owner = window->getOwner();
         auto* editor = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
@@ -480,8 +485,13 @@ void MTimeEditController::activateWithProject(bool on)
             continue;
         MEditContext* first = editor->getContext(0);
         MRoot* editorRoot = editor->getRoot();
+        PTimeScale* scale = editor->getTimeScale();
+        PTimeScaleView* ruler = editor->getTimeScaleView();
         if (switching) {
-            if (previous && editorRoot == previous && !editor->isDetached()) {
+            if (previous && editorRoot == previous && !editor->isDetached() && ruler) {
+                scale->setFollowController(nullptr);
+                ruler->setPositionMode(PTimeScaleView::kPassiveMode);
+                ruler->invalidateAll();
                 FMessage deactivate("Project Deactivate");
                 editor->handleMessage(&deactivate);
                 if (editor->playFocus_)
@@ -489,10 +499,20 @@ void MTimeEditController::activateWithProject(bool on)
             } else if (editorRoot == root) {
                 if (first && first->getEvent() == root)
                     playContext = first;
+                activated.push_back(editor);
+                scale->setFollowController(editor);
+                // The display domain follows the transport's once the project is active.
+                scale->setFlags(PTimeScale::kIgnoreNextFormat, true);
+                if (ruler) {
+                    ruler->setPositionMode(PTimeScaleView::kActiveMode);
+                    ruler->invalidateAll();
+                }
                 FMessage activate("Project Activate");
                 editor->handleMessage(&activate);
             }
         } else if (editorRoot == root) {
+            if (!scale->getFollowController())
+                scale->setFollowController(editor);
             if (first && first->getEvent() == root)
                 playContext = first;
         } else if (editor->playFocus_) {
@@ -503,8 +523,16 @@ void MTimeEditController::activateWithProject(bool on)
     const bool wasRunning = transport.getPlayState() == kPlaying;
     if (wasRunning)
         transport.stop();
-    if (switching)
-        project.activateRoot(root);
+    if (switching) {
+        {
+            dialogs::BusyCursorScope busy;
+            project.activateRoot(root);
+        }
+        const TTimeDomain shown = transport.getDisplayDomain();
+        for (MTimeEditController* editor : activated)
+            if (editor->getTimeScale()->getDisplayDomain().isSameDomain(shown))
+                editor->getTimeScale()->setFlags(PTimeScale::kIgnoreNextFormat, false);
+    }
     project.setPlayContext(playContext, root);
     transport.relocate(transport.getPosition());
     transport.afterCommand();
@@ -651,6 +679,19 @@ int32_t MTimeEditController::answer(FMessage* message)
         }
         return PTimeEditController::handleOwnerMessage(message);
     }
+    if (message->is("Before Open")) {
+        const int32_t answer = PTimeEditController::handleOwnerMessage(message);
+        PTimeScale* scale = getTimeScale();
+        if (!scale->getFollowController()) {
+            MRoot* root = getRoot();
+            if (root && root == MProject::instance().getActiveRoot())
+                scale->setFollowController(this);
+            else if (!isDetached())
+                if (PTimeScaleView* ruler = getTimeScaleView())
+                    ruler->setPositionMode(PTimeScaleView::kPassiveMode);
+        }
+        return answer;
+    }
     if (message->is("LoosePlayFocus") || message->is("TakePlayFocus")) {
         if (playFocus_)
             playFocus_->setValue(message->is("TakePlayFocus") ? 1 : 0);
@@ -750,6 +791,15 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
         return 1;
     }
     return PTimeEditController::handleOwnerMessage(message);
+}
+
+UView* MTimeEditController::createView(const URect& rect)
+{
+    UView* view = PTimeEditController::createView(rect);
+    if (PTimeScaleView* ruler = getTimeScaleView(); ruler && !isDetached())
+        ruler->setPositionMode(PTimeScaleView::kActiveMode);
+    installFilteredUndo();
+    return view;
 }
 
 // --- Tool bar -------------------------------------------------------------------------------

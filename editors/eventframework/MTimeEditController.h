@@ -84,6 +84,9 @@ public:
     bool handleMessage(FMessage* message) override;
     int32_t handleOwnerMessage(FMessage* message) override;
 
+    // The base's window content; then the ruler is active unless the editor is detached,
+    // and the undo history is filtered to the edited parts.
+    UView* createView(const URect& rect) override;
     // The tool bar "Tools" holding the skin's "MultiEditToolbar" view arranged by
     // arrangeToolBar; an empty bar when the skin has none.
     UView* createToolBar(const URect& rect) override;

@@ -230,6 +230,8 @@ PTimeEditController::~PTimeEditController()
         if (view)
             view->release();
     scale_->removeDependent(this);
+    if (scale_->getFollowController() == this)
+        scale_->setFollowController(nullptr);
     scale_->setController(nullptr);
     scale_->release();
 }
@@ -707,6 +709,8 @@ void PTimeEditController::setUserScrolling(bool on)
 }
 
 void PTimeEditController::setFollowSuspended(bool on) { setStateBits(kFollowSuspended, on); }
+
+void PTimeEditController::followTransport(bool on) { listenToTransport(on && !isDetached()); }
 
 void PTimeEditController::getZoomUndo(TTime& start, TTime& end, CmObject*& object) const
 {

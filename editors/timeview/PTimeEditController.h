@@ -177,6 +177,9 @@ public:
     bool isDetached() const { return (state_ & kDetached) != 0; }
     void setUserScrolling(bool on);
     void setFollowSuspended(bool on);
+    // Listening to the transport device's position while not detached (the time scale's
+    // follow controller calls it).
+    void followTransport(bool on);
     uint32_t getState() const { return state_; }
     void setSelectionSnapModifier(bool on) { setStateBits(kSelectionSnapModifier, on); }
     bool hasSelectionSnapModifier() const { return (state_ & kSelectionSnapModifier) != 0; }

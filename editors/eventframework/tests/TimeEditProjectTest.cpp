@@ -1,0 +1,202 @@
+// Editors of several projects on one desktop: bringing an editor of a project that is not
+// the active one to the front makes its project active; the previous project's editors get
+// passive rulers and stop following the transport, detached editors are left alone, and
+// editors of a project that is not active ignore the transport position.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PEditUnitController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
+#include "editors/timeview/PTimeView.h"
+#include "foundation/messaging/FMessage.h"
+#include "model/MContext.h"
+#include "model/MModelServices.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "transport/TGTransport.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::testing {
+namespace {
+
+// One lane over 0 .. 60 s.
+class ProjectLaneUnit : public PEditUnitController {
+public:
+    ProjectLaneUnit() { setOptions(kStandardLayout); }
+    void getEnd(TTime& time) override { time = TTime(gSecondsDomain, 60.0); }
+    UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override
+    {
+        auto* frame = new PTimeEditFrame(rect, this);
+        auto* view = new PTimeView(URect(0, 0, width - leftInset, rect.getHeight()), "lane");
+        PTimeEditController::createScrollFrame(this, frame, view, URect(leftInset, 0, width, rect.getHeight()), 0);
+        return frame;
+    }
+};
+
+// Notes the project messages it is sent.
+class JournalEditor : public MTimeEditController {
+public:
+    bool handleMessage(FMessage* message) override
+    {
+        for (const char* name : {"Project Activate", "Project Deactivate"})
+            if (message && message->is(name))
+                heard.push_back(name);
+        return MTimeEditController::handleMessage(message);
+    }
+    std::vector<std::string> heard;
+};
+
+struct OpenEditor {
+    JournalEditor* editor = nullptr;
+    ProjectLaneUnit* unit = nullptr;
+    MEditContext* context = nullptr;
+    UWindow* window = nullptr;
+    PTimeScaleView* ruler() const { return editor->getTimeScaleView(); }
+    PTimeScale* scale() const { return editor->getTimeScale(); }
+};
+
+class TimeEditProjects : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        TGTransport::resetForTesting();
+        auto* scheme = new UScheme();
+        resetScheme(scheme);
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        for (MRoot** root : {&first, &second}) {
+            *root = new MRoot(nullptr, root == &first ? "First" : "Second");
+            (*root)->setLength(600.0);
+            MProject::instance().addRoot(*root);
+        }
+        MProject::instance().activateRoot(first);
+    }
+    void TearDown() override
+    {
+        for (OpenEditor& open : editors) {
+            if (UController* application = UController::getController())
+                application->removeWindow(open.window);
+            open.window->release();
+            open.editor->setScrollView(nullptr);
+            open.unit->release();
+            open.editor->removeContext(open.context);
+            open.editor->release();
+            open.context->release();
+        }
+        for (MRoot* root : {first, second}) {
+            MProject::instance().removeRoot(root);
+            root->release();
+        }
+        MProject::resetForTesting();
+        UScheme::resetSchemes();
+        MModelServices::resetForTesting();
+    }
+    // An editor window of the root's project window context, detached when asked.
+    OpenEditor& open(MRoot* root, bool detached = false)
+    {
+        OpenEditor e;
+        e.editor = new JournalEditor();
+        e.context = new MEditContext(root);
+        e.editor->addContext(e.context);
+        if (detached)
+            e.editor->setDetached(true);
+        e.unit = new ProjectLaneUnit();
+        e.editor->addUnit(e.unit);
+        PTimeEditController::initSettingsDefaults(*e.editor->getSettings(), true);
+        e.window = e.editor->openWindow(URect(20, 30, 626, 359), UWindow::kStyleCloseBox);
+        editors.push_back(e);
+        run();
+        return editors.back();
+    }
+
+    MRoot* first = nullptr;
+    MRoot* second = nullptr;
+    std::deque<OpenEditor> editors; // references stay valid as editors open
+};
+
+TEST_F(TimeEditProjects, OpeningAttachesOnlyTheActiveProjectsEditors)
+{
+    OpenEditor& active = open(first);
+    ASSERT_NE(active.ruler(), nullptr);
+    EXPECT_EQ(active.scale()->getFollowController(), active.editor);
+    EXPECT_EQ(active.ruler()->getPositionMode(), PTimeScaleView::kActiveMode);
+
+    OpenEditor& other = open(second);
+    EXPECT_EQ(other.scale()->getFollowController(), nullptr);
+    EXPECT_EQ(other.ruler()->getPositionMode(), PTimeScaleView::kPassiveMode);
+    EXPECT_TRUE(other.editor->heard.empty());
+}
+
+TEST_F(TimeEditProjects, BringingAnotherProjectsEditorForwardSwitchesTheActiveProject)
+{
+    OpenEditor& a = open(first);
+    OpenEditor& detached = open(first, true);
+    OpenEditor& b = open(second);
+    const int32_t detachedMode = detached.ruler()->getPositionMode();
+    UValue* focusA = a.editor->getPlayFocusValue();
+    focusA->setValue(1);
+    UValue* focusB = b.editor->getPlayFocusValue();
+    EXPECT_EQ(focusB->getValue(), 0);
+
+    b.editor->activateWithProject(true);
+    EXPECT_EQ(MProject::instance().getActiveRoot(), second);
+    MContext* playContext = nullptr;
+    MEvent* playEvent = nullptr;
+    MProject::instance().getPlayContext(playContext, playEvent);
+    EXPECT_EQ(playEvent, second);
+    EXPECT_EQ(playContext, b.context); // the project window's context is the play context
+
+    // The previous project's editor: passive, no longer following, told, out of focus.
+    EXPECT_EQ(a.editor->heard, (std::vector<std::string>{"Project Deactivate"}));
+    EXPECT_EQ(a.ruler()->getPositionMode(), PTimeScaleView::kPassiveMode);
+    EXPECT_EQ(a.scale()->getFollowController(), nullptr);
+    EXPECT_EQ(focusA->getValue(), 0);
+    // The detached editor of that project is left alone.
+    EXPECT_TRUE(detached.editor->heard.empty());
+    EXPECT_EQ(detached.ruler()->getPositionMode(), detachedMode);
+    // The new project's editor: active, following, told, in focus.
+    EXPECT_EQ(b.editor->heard, (std::vector<std::string>{"Project Activate"}));
+    EXPECT_EQ(b.ruler()->getPositionMode(), PTimeScaleView::kActiveMode);
+    EXPECT_EQ(b.scale()->getFollowController(), b.editor);
+    EXPECT_EQ(focusB->getValue(), 1);
+    // The display domain is the transport's already: nothing left pending.
+    EXPECT_EQ(b.scale()->getFlags() & PTimeScale::kIgnoreNextFormat, 0);
+
+    // Asking again changes nothing; switching back reverses the roles.
+    b.editor->activateWithProject(true);
+    EXPECT_EQ(b.editor->heard.size(), 1u);
+    a.editor->activateWithProject(true);
+    EXPECT_EQ(MProject::instance().getActiveRoot(), first);
+    EXPECT_EQ(a.editor->heard, (std::vector<std::string>{"Project Deactivate", "Project Activate"}));
+    EXPECT_EQ(b.editor->heard, (std::vector<std::string>{"Project Activate", "Project Deactivate"}));
+    EXPECT_EQ(a.ruler()->getPositionMode(), PTimeScaleView::kActiveMode);
+    EXPECT_EQ(b.ruler()->getPositionMode(), PTimeScaleView::kPassiveMode);
+    // Activation reaches every editor of the project; a detached one still does not listen.
+    EXPECT_EQ(detached.editor->heard, (std::vector<std::string>{"Project Activate"}));
+}
+
+TEST_F(TimeEditProjects, AnInactiveProjectsEditorIgnoresTheTransportPosition)
+{
+    OpenEditor& a = open(first);
+    OpenEditor& b = open(second);
+    OpenEditor& detached = open(second, true);
+    const TTime before = b.editor->getTransportPosition();
+    const TTime later(gSecondsDomain, 12.0);
+    for (OpenEditor* e : {&a, &b, &detached})
+        e->editor->setTransportPosition(later);
+    EXPECT_TRUE(a.editor->getTransportPosition().isEqual(later));
+    EXPECT_TRUE(b.editor->getTransportPosition().isEqual(before));
+    EXPECT_TRUE(detached.editor->getTransportPosition().isEqual(later)); // detached editors move on
+}
+
+} // namespace
+} // namespace lumetra::testing
