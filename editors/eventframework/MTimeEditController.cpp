@@ -10,6 +10,7 @@
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/MEditorConstructor.h"
+#include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleView.h"
 #include "foundation/containers/CmLinkedList.h"
@@ -37,6 +38,8 @@
 #include "model/MEventOperations.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/commands/MAttributeCommand.h"
 #include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
@@ -608,7 +611,10 @@ void MTimeEditController::rootChanged()
             return;
     }
     MRoot* root = getRoot();
-    if (!root || !root->getNode() || !root->getNode()->isModified())
+    if (!root)
+        return;
+    tempoOrSignatureChanged(root);
+    if (!root->getNode() || !root->getNode()->isModified())
         return;
     for (int32_t i = 0; i < countUnits(); ++i)
         getUnit(i)->update(root, 1);
@@ -617,6 +623,62 @@ void MTimeEditController::rootChanged()
     MEditContext* first = getContext(0);
     if (first && first->getNode() && (first->getNode()->getChangeFlags() & MDataNode::kChangedName))
         updateWindowTitle();
+}
+
+bool MTimeEditController::tempoOrSignatureChanged(MRoot* root)
+{
+    CmObject* tempo = root->getTempoTrack();
+    CmObject* signature = root->getSignatureTrack();
+    MDataNode* tempoNode = root->getTempoTrack() ? root->getTempoTrack()->getNode() : nullptr;
+    MDataNode* signatureNode = root->getSignatureTrack() ? root->getSignatureTrack()->getNode() : nullptr;
+    const bool tempoChanged = tempoNode && (tempoNode->isModified() || tempoNode->getChangeFlags() != 0);
+    const bool sigChanged = signatureNode && signatureNode->isModified();
+    if (!tempoChanged && !sigChanged)
+        return false;
+    UView* info = getInfoView();
+    if (info && sigChanged)
+        info->update(signature, 1);
+    if (info && tempoChanged)
+        info->update(tempo, 1);
+    PTimeScale* scale = getTimeScale();
+    // A musical display over a time-linear scale, or a linear display over a musical
+    // scale, moves its grid when the tempo changes; so does every musical context.
+    const bool musical = scale->getDisplayDomain().isMusical();
+    bool relayout = sigChanged && musical;
+    if (tempoChanged && musical != scale->isBarsBeatsLinear())
+        relayout = true;
+    const bool positionMoved = tempoChanged && refreshTransportPixel();
+    if (!relayout && tempoChanged &&
+        std::any_of(contexts_.begin(), contexts_.end(), [](MEditContext* c) { return c->getDomain().isMusical(); })) {
+        updateCursorPixels();
+        relayout = true;
+    }
+    UWindow* window = getWindow();
+    const bool wasDeferred = window && window->isUpdateDeferred();
+    if (window)
+        window->setUpdateDeferred(true);
+    for (int32_t i = 0; i < countUnits(); ++i) {
+        GEditUnitController* unit = getUnit(i);
+        if (tempoChanged)
+            unit->update(tempo, 1);
+        if (sigChanged)
+            unit->update(signature, 1);
+        if (relayout)
+            unit->invalidateViews();
+    }
+    if (window) {
+        window->setUpdateDeferred(wasDeferred);
+        if (!wasDeferred) {
+            URect all;
+            window->getLocalRect(all);
+            window->update(all);
+        }
+    }
+    if (positionMoved)
+        for (int32_t i = 0; i < countUnits(); ++i)
+            if (getUnit(i)->isA("PEditUnitController"))
+                static_cast<PEditUnitController*>(getUnit(i))->moveTransportCursor(getTransportCursorPixel(), true);
+    return true;
 }
 
 void MTimeEditController::update(CmObject* sender, int32_t hint)

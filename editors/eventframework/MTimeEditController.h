@@ -110,6 +110,9 @@ private:
     int32_t countEditUnits() const;
     void setEditorSolo(bool on);
     void rootChanged();
+    // Tempo and signature changes: the info line, the units, a relayout where the grid
+    // moves and the transport cursor; false when neither track changed.
+    bool tempoOrSignatureChanged(MRoot* root);
     void setNodeAttribute(MEditContext* context, bool set);
 
     std::vector<MEditContext*> contexts_; // not retained

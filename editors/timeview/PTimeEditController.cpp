@@ -423,6 +423,16 @@ void PTimeEditController::updateCursorPixels()
     scale_->timeToPixel(getInsertPosition(), insertPixel_);
 }
 
+bool PTimeEditController::refreshTransportPixel()
+{
+    int32_t px = 0;
+    scale_->timeToPixel(transportPosition_, px);
+    if (px == transportPixel_)
+        return false;
+    transportPixel_ = px;
+    return true;
+}
+
 void PTimeEditController::updateRange(bool redraw)
 {
     updateCursorPixels();

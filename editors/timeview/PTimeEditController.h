@@ -196,6 +196,9 @@ public:
     bool isInsertPositionEnabled() const;
     void moveInsertPosition(const TTime& time);
     void updateCursorPixels();
+    // The transport cursor's pixel recomputed from its time after the scale changed; true
+    // when it moved.
+    bool refreshTransportPixel();
     static void redrawAllEditorWindows();
 
     // The program-wide switches of the "PTimeEditor" preferences.

@@ -3,6 +3,7 @@
 // passive rulers and stop following the transport, detached editors are left alone, and
 // editors of a project that is not active ignore the transport position.
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/MModelServices.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
 #include "transport/TGTransport.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
@@ -42,6 +44,18 @@ public:
     }
 };
 
+// Notes the senders of the updates it is given with hint 1.
+class JournalLaneUnit : public ProjectLaneUnit {
+public:
+    void update(CmObject* sender, int32_t hint) override
+    {
+        if (hint == 1)
+            senders.push_back(sender);
+        ProjectLaneUnit::update(sender, hint);
+    }
+    std::vector<CmObject*> senders;
+};
+
 // Notes the project messages it is sent.
 class JournalEditor : public MTimeEditController {
 public:
@@ -57,7 +71,7 @@ public:
 
 struct OpenEditor {
     JournalEditor* editor = nullptr;
-    ProjectLaneUnit* unit = nullptr;
+    JournalLaneUnit* unit = nullptr;
     MEditContext* context = nullptr;
     UWindow* window = nullptr;
     PTimeScaleView* ruler() const { return editor->getTimeScaleView(); }
@@ -109,7 +123,7 @@ protected:
         e.editor->addContext(e.context);
         if (detached)
             e.editor->setDetached(true);
-        e.unit = new ProjectLaneUnit();
+        e.unit = new JournalLaneUnit();
         e.editor->addUnit(e.unit);
         PTimeEditController::initSettingsDefaults(*e.editor->getSettings(), true);
         e.window = e.editor->openWindow(URect(20, 30, 626, 359), UWindow::kStyleCloseBox);
@@ -196,6 +210,44 @@ TEST_F(TimeEditProjects, AnInactiveProjectsEditorIgnoresTheTransportPosition)
     EXPECT_TRUE(a.editor->getTransportPosition().isEqual(later));
     EXPECT_TRUE(b.editor->getTransportPosition().isEqual(before));
     EXPECT_TRUE(detached.editor->getTransportPosition().isEqual(later)); // detached editors move on
+}
+
+TEST_F(TimeEditProjects, ATempoChangeMovesTheCursorOfAMusicalScaleAndReachesTheUnits)
+{
+    OpenEditor& a = open(first);
+    MTempoTrackEvent* tempo = first->getTempoTrack();
+    ASSERT_NE(tempo, nullptr);
+    PTimeScale* scale = a.scale();
+    const TTime at(gSecondsDomain, 12.0);
+    struct Case {
+        bool barsLinear;
+        float bpm;
+        bool moves;
+    } cases[] = {
+        {false, 90.0f, false}, // pixels linear in seconds: the cursor stays
+        {true, 150.0f, true},  // pixels linear in bars: 12 s lies elsewhere now
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        if (c.barsLinear)
+            scale->setBarsBeatsLinear(first->getTempoMap(), first->getSignatureMap());
+        else
+            scale->setTimeLinear();
+        a.editor->setTransportPosition(at);
+        a.editor->refreshTransportPixel();
+        const int32_t before = a.editor->getTransportCursorPixel();
+        ASSERT_TRUE(tempo->setTempo(0.0, c.bpm, 0));
+        ASSERT_TRUE(tempo->getNode()->isModified() || tempo->getNode()->getChangeFlags() != 0);
+        a.unit->senders.clear();
+        a.editor->update(first, 1);
+        int32_t expected = 0;
+        scale->timeToPixel(at, expected);
+        EXPECT_EQ(a.editor->getTransportCursorPixel(), expected);
+        EXPECT_EQ(expected != before, c.moves);
+        EXPECT_NE(std::find(a.unit->senders.begin(), a.unit->senders.end(), tempo), a.unit->senders.end());
+        tempo->getNode()->resetChangedRange();
+        tempo->getNode()->clearChangeFlags(~0u);
+    }
 }
 
 } // namespace
