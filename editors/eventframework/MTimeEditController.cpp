@@ -796,7 +796,7 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
             return -1;
         if (query)
             return 1;
-        setVisibleRange(start, end, true, true);
+        zoomToRange(start, end, true, true);
         GEditUnitController* unit = getActiveUnit();
         GViewer* focus = unit ? unit->getFocusView() : nullptr;
         URect selected;

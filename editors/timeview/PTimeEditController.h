@@ -75,6 +75,12 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     virtual bool setVisibleRange(const TTime& start, const TTime& end, bool notify, bool addMargin);
+    // Zooms horizontally so that the range fills the visible width, with a twentieth of its
+    // length on each side when margin is set (never before 0).
+    bool zoomToRange(const TTime& start, const TTime& end, bool redraw, bool margin)
+    {
+        return setVisibleRange(start, end, redraw, margin);
+    }
     virtual bool zoomBy(const TTime& anchor, float factor, bool notify, bool centre);
     virtual bool zoomAround(const TTime& anchor, bool notify, bool centre, float resolution);
     virtual void zoomStep(bool in);
