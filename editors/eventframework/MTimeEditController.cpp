@@ -613,8 +613,8 @@ void MTimeEditController::rootChanged()
     MRoot* root = getRoot();
     if (!root)
         return;
-    tempoOrSignatureChanged(root);
-    if (!root->getNode() || !root->getNode()->isModified())
+    // After a tempo or signature change the rest waits for a change of the project itself.
+    if (tempoOrSignatureChanged(root) && !(root->getNode() && root->getNode()->isModified()))
         return;
     for (int32_t i = 0; i < countUnits(); ++i)
         getUnit(i)->update(root, 1);

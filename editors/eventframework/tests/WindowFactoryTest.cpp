@@ -15,6 +15,7 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GEditUnitController.h"
 #include "editors/eventframework/MWindowFactory.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "model/MContext.h"
@@ -40,6 +41,13 @@ constexpr const char* kFactoryId = "Key Editor";
 class KeyUnit : public MEditUnitController {
 public:
     using MEditUnitController::MEditUnitController;
+    // Titled by the parts it shows.
+    bool getTitle(CmStr& text) override
+    {
+        text.assign("");
+        appendContextNames(text);
+        return !text.isEmpty();
+    }
     bool getSettingsName(CmStr& name, int32_t& version) override
     {
         name.assign(settingsName);
@@ -304,6 +312,22 @@ TEST_F(WindowFactoryTest, OwnWindowOpensTheUnitsPartsInAWindowAttachedToTheEdito
     lane->release();
     other->release();
     lanes->release();
+}
+
+TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
+{
+    MPartEvent* verse = addPart("Verse", 0.0);
+    UWindow* window = openEditorFor({verse, addPart("Chorus", 8.0)});
+    ASSERT_NE(window, nullptr);
+    const std::string before = window->getName().text();
+    EXPECT_NE(before.find("Verse"), std::string::npos);
+    verse->getNode()->setName("Intro");
+    // The root's update pass hands the queued change on when deferred changes go out.
+    FDependencies::getTable().flushDeferred(nullptr);
+    run();
+    const std::string after = window->getName().text();
+    EXPECT_NE(after.find("Intro"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Verse"), std::string::npos) << after;
 }
 
 // The project window's one unit: a time view over the track's events.
