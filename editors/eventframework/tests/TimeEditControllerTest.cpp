@@ -13,6 +13,8 @@
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeView.h"
+#include "framework/GSelection.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -320,6 +322,45 @@ TEST_F(TimeEditControllerTest, ASplitReplacesItsContextAndADeletionClosesTheEdit
     for (MReplaceCommand* deletion : deletions)
         deletion->release();
     MReplaceCommand::clearReplaced();
+}
+
+TEST_F(TimeEditControllerTest, LinkedEditorsFollowThePartSelectionOfAnotherView)
+{
+    MEditContext* a = partContext("A");
+    MEditContext* b = partContext("B", 8.0);
+    MEditContext* c = partContext("C", 16.0);
+    PartUnit* unit = unitFor({a, b});
+    MTimeView source(URect(0, 0, 200, 100), trackContext, nullptr);
+    GSelection* selection = source.getSelection();
+    ASSERT_NE(selection, nullptr);
+
+    // Nothing of the class selected: the unit keeps what it shows.
+    auto* plain = new PlainEvent(0.0, 1.0);
+    selection->add(plain);
+    EXPECT_FALSE(unit->followSelection(&source, "MPartEvent", 0));
+    EXPECT_EQ(unit->getOwnContexts().getCount(), 2);
+    selection->removeAll();
+
+    // B stays (its context kept), A goes, C comes.
+    selection->add(b->getEvent());
+    selection->add(c->getEvent());
+    EXPECT_TRUE(unit->followSelection(&source, "MPartEvent", 0));
+    ASSERT_EQ(editor->countContexts(), 2);
+    EXPECT_EQ(editor->getContext(0), b);
+    EXPECT_EQ(editor->getContext(1)->getEvent(), c->getEvent());
+    EXPECT_NE(editor->getContext(1), c); // a new context beside the source's
+    EXPECT_EQ(editor->getContext(1)->getParent(), trackContext);
+    EXPECT_EQ(title(), "B (C)");
+
+    // A limit of one new part.
+    selection->removeAll();
+    selection->add(a->getEvent());
+    selection->add(c->getEvent());
+    selection->add(b->getEvent());
+    EXPECT_TRUE(unit->followSelection(&source, "MPartEvent", 1));
+    EXPECT_EQ(title(), "B (C, A)");
+    selection->removeAll();
+    plain->release();
 }
 
 TEST_F(TimeEditControllerTest, MessagesAnswerAsTheirRulesSay)
