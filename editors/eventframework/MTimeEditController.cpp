@@ -98,6 +98,25 @@ void forEachNodelessEvent(MDataNode* node, F&& f)
     accessor->release();
 }
 
+// Runs f with the window's updates deferred; a window that was not deferred before is
+// updated at once afterwards.
+template <class F>
+void withDeferredUpdates(UWindow* window, F&& f)
+{
+    const bool wasDeferred = window && window->isUpdateDeferred();
+    if (window)
+        window->setUpdateDeferred(true);
+    f();
+    if (!window)
+        return;
+    window->setUpdateDeferred(wasDeferred);
+    if (!wasDeferred) {
+        URect all;
+        window->getLocalRect(all);
+        window->update(all);
+    }
+}
+
 bool listHolds(const CmLinkedList& list, const CmObject* object)
 {
     return object && list.containsIdentical(object);
@@ -570,30 +589,20 @@ void MTimeEditController::setPartsMuted(MEditUnitController* unit, bool mute)
 
 void MTimeEditController::refreshUnits()
 {
-    UWindow* window = getWindow();
-    const bool wasDeferred = window && window->isUpdateDeferred();
-    if (window)
-        window->setUpdateDeferred(true);
-    updateRange(false);
-    fitRangeIfSmaller();
-    for (int32_t i = 0; i < countUnits(); ++i) {
-        GEditUnitController* unit = getUnit(i);
-        if (unit->isA("MEditUnitController")) {
-            static_cast<MEditUnitController*>(unit)->refreshViews();
-            continue;
+    withDeferredUpdates(getWindow(), [&] {
+        updateRange(false);
+        fitRangeIfSmaller();
+        for (int32_t i = 0; i < countUnits(); ++i) {
+            GEditUnitController* unit = getUnit(i);
+            if (unit->isA("MEditUnitController")) {
+                static_cast<MEditUnitController*>(unit)->refreshViews();
+                continue;
+            }
+            for (int32_t v = 0; v < unit->countSubControllers(); ++v)
+                if (auto* view = dynamic_cast<UView*>(unit->getSubController(v)))
+                    view->invalidateAll();
         }
-        for (int32_t v = 0; v < unit->countSubControllers(); ++v)
-            if (auto* view = dynamic_cast<UView*>(unit->getSubController(v)))
-                view->invalidateAll();
-    }
-    if (window) {
-        window->setUpdateDeferred(wasDeferred);
-        if (!wasDeferred) {
-            URect all;
-            window->getLocalRect(all);
-            window->update(all);
-        }
-    }
+    });
 }
 
 void MTimeEditController::setTransportPosition(const TTime& time)
@@ -653,27 +662,17 @@ bool MTimeEditController::tempoOrSignatureChanged(MRoot* root)
         updateCursorPixels();
         relayout = true;
     }
-    UWindow* window = getWindow();
-    const bool wasDeferred = window && window->isUpdateDeferred();
-    if (window)
-        window->setUpdateDeferred(true);
-    for (int32_t i = 0; i < countUnits(); ++i) {
-        GEditUnitController* unit = getUnit(i);
-        if (tempoChanged)
-            unit->update(tempo, 1);
-        if (sigChanged)
-            unit->update(signature, 1);
-        if (relayout)
-            unit->invalidateViews();
-    }
-    if (window) {
-        window->setUpdateDeferred(wasDeferred);
-        if (!wasDeferred) {
-            URect all;
-            window->getLocalRect(all);
-            window->update(all);
+    withDeferredUpdates(getWindow(), [&] {
+        for (int32_t i = 0; i < countUnits(); ++i) {
+            GEditUnitController* unit = getUnit(i);
+            if (tempoChanged)
+                unit->update(tempo, 1);
+            if (sigChanged)
+                unit->update(signature, 1);
+            if (relayout)
+                unit->invalidateViews();
         }
-    }
+    });
     if (positionMoved)
         for (int32_t i = 0; i < countUnits(); ++i)
             if (getUnit(i)->isA("PEditUnitController"))

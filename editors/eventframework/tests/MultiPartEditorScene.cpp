@@ -2,6 +2,7 @@
 
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/tests/TimeLaneUnit.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeView.h"
@@ -31,17 +32,10 @@ const char* const kMultiPartToolbarSkin =
 namespace {
 
 // A lane: a time view over 0 .. 60 s in a scroll frame, under the part's control column.
-class SceneLaneUnit : public MEditUnitController {
+class SceneLaneUnit : public TimeLaneUnit<MEditUnitController> {
 public:
-    using MEditUnitController::MEditUnitController;
+    using TimeLaneUnit::TimeLaneUnit;
     int32_t getExtent() const override { return 90; }
-    UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override
-    {
-        auto* frame = new PTimeEditFrame(rect, this);
-        auto* view = new PTimeView(URect(0, 0, width - leftInset, rect.getHeight()), "lane");
-        PTimeEditController::createScrollFrame(this, frame, view, URect(leftInset, 0, width, rect.getHeight()), 0);
-        return frame;
-    }
     bool getDataStart(TTime& time) override
     {
         time = TTime(gSecondsDomain, 0.0);
@@ -49,7 +43,7 @@ public:
     }
     bool getDataEnd(TTime& time) override
     {
-        time = TTime(gSecondsDomain, 60.0);
+        time = TTime(gSecondsDomain, kEnd);
         return true;
     }
 };

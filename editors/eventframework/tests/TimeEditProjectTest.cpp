@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/tests/TimeLaneUnit.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleView.h"
@@ -31,17 +32,10 @@ namespace lumetra::testing {
 namespace {
 
 // One lane over 0 .. 60 s.
-class ProjectLaneUnit : public PEditUnitController {
+class ProjectLaneUnit : public TimeLaneUnit<PEditUnitController> {
 public:
     ProjectLaneUnit() { setOptions(kStandardLayout); }
-    void getEnd(TTime& time) override { time = TTime(gSecondsDomain, 60.0); }
-    UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override
-    {
-        auto* frame = new PTimeEditFrame(rect, this);
-        auto* view = new PTimeView(URect(0, 0, width - leftInset, rect.getHeight()), "lane");
-        PTimeEditController::createScrollFrame(this, frame, view, URect(leftInset, 0, width, rect.getHeight()), 0);
-        return frame;
-    }
+    void getEnd(TTime& time) override { time = TTime(gSecondsDomain, kEnd); }
 };
 
 // Notes the senders of the updates it is given with hint 1.
