@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/tests/EventViewFixture.h"
+#include "framework/GAction.h"
+#include "framework/GSelection.h"
 #include "editors/eventframework/tests/TimeLaneUnit.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeScale.h"
@@ -58,9 +62,47 @@ public:
         for (const char* name : {"Project Activate", "Project Deactivate"})
             if (message && message->is(name))
                 heard.push_back(name);
+        if (message && message->is("Zoom Vertical")) {
+            zoomView = message->getObject("View");
+            zoomTop = message->getInt("Top");
+            zoomBottom = message->getInt("Bottom");
+        }
         return MTimeEditController::handleMessage(message);
     }
     std::vector<std::string> heard;
+    CmObject* zoomView = nullptr;
+    int32_t zoomTop = -1, zoomBottom = -1;
+};
+
+// A lane view that takes the keyboard focus, as an event editor's does.
+class FocusLaneView : public LaneView {
+public:
+    using LaneView::LaneView;
+    bool wantsFocus() const override { return true; }
+};
+
+// A lane whose time view lays its events out in 10-pixel rows.
+class SelectionLaneUnit : public MEditUnitController {
+public:
+    using MEditUnitController::MEditUnitController;
+    UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override
+    {
+        auto* frame = new PTimeEditFrame(rect, this);
+        view = new FocusLaneView(URect(0, 0, width - leftInset, rect.getHeight()), nullptr, nullptr);
+        PTimeEditController::createScrollFrame(this, frame, view, URect(leftInset, 0, width, rect.getHeight()), 0);
+        return frame;
+    }
+    bool getDataStart(TTime& time) override
+    {
+        time = TTime(gSecondsDomain, 0.0);
+        return true;
+    }
+    bool getDataEnd(TTime& time) override
+    {
+        time = TTime(gSecondsDomain, 60.0);
+        return true;
+    }
+    LaneView* view = nullptr;
 };
 
 struct OpenEditor {
@@ -204,6 +246,57 @@ TEST_F(TimeEditProjects, AnInactiveProjectsEditorIgnoresTheTransportPosition)
     EXPECT_TRUE(a.editor->getTransportPosition().isEqual(later));
     EXPECT_TRUE(b.editor->getTransportPosition().isEqual(before));
     EXPECT_TRUE(detached.editor->getTransportPosition().isEqual(later)); // detached editors move on
+}
+
+TEST_F(TimeEditProjects, ZoomToSelectionFitsTheSelectedEventsAndAsksForAVerticalZoom)
+{
+    auto* node = new MListNode("lane");
+    auto* context = new MEditContext(first, node);
+    auto* editor = new JournalEditor();
+    auto* unit = new SelectionLaneUnit(context);
+    unit->setOptions(PEditUnitController::kStandardLayout);
+    editor->addUnit(unit);
+    PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
+    UWindow* window = editor->openWindow(URect(20, 30, 626, 359), UWindow::kStyleCloseBox);
+    run();
+    ASSERT_NE(unit->view, nullptr);
+    unit->view->addContext(context);
+    auto* event = new LaneEvent(10.0, 5.0, false);
+    node->addEvent(event);
+    unit->view->rows[event] = {"E", 2};
+    auto zoom = [&](bool query) {
+        FMessage message(query ? 2001 : 2000);
+        message.setObject("Action", new GAction("Zoom", "Zoom to Selection"), 1);
+        return offerMessage(editor, &message);
+    };
+    EXPECT_EQ(zoom(true), -1); // nothing selected
+    unit->view->getSelection()->add(event);
+    EXPECT_EQ(zoom(true), 1);
+    EXPECT_EQ(editor->zoomTop, -1); // a query zooms nothing
+
+    EXPECT_EQ(zoom(false), 1);
+    // 10 .. 15 s with a twentieth of the span on each side, to the pixel.
+    TTime start(gSecondsDomain, 0.0), end(gSecondsDomain, 0.0);
+    ASSERT_TRUE(editor->getVisibleRange(start, end));
+    const double pixel = editor->getTimeScale()->getResolution();
+    EXPECT_NEAR(start.convertInto(gSecondsDomain), 9.75, pixel);
+    EXPECT_NEAR(end.convertInto(gSecondsDomain), 15.25, 2 * pixel);
+    // The selected row (20 .. 30) and 20 pixels above and below it.
+    EXPECT_EQ(editor->zoomView, unit->view);
+    EXPECT_EQ(editor->zoomTop, 0);
+    EXPECT_EQ(editor->zoomBottom, 50);
+
+    unit->view->getSelection()->removeAll();
+    unit->view->removeAllContexts();
+    if (UController* application = UController::getController())
+        application->removeWindow(window);
+    window->release();
+    editor->setScrollView(nullptr);
+    editor->removeUnit(unit);
+    unit->release();
+    editor->release();
+    context->release();
+    node->release();
 }
 
 TEST_F(TimeEditProjects, ATempoChangeMovesTheCursorOfAMusicalScaleAndReachesTheUnits)
