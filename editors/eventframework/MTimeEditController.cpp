@@ -10,6 +10,9 @@
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/MEditorConstructor.h"
+#include "editors/timeview/PEditUnitController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleView.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -28,17 +31,25 @@
 #include "framework/editors/GViewer.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/MAccessor.h"
+#include "platform/dialogs/BusyCursor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "model/MEventOperations.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/commands/MAttributeCommand.h"
 #include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
+#include "framework/editors/GToolButton.h"
+#include "ui/controls/UToolBar.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -51,6 +62,8 @@ namespace {
 constexpr const char* kSettingsName = "MTimeEditController";
 constexpr const char* kPreferenceSection = "PEventEdit";
 constexpr int32_t kPlaying = 3;
+// The scheme's margin metric when the tool bar's skin view has no scheme.
+constexpr int32_t kDefaultMargin = 8;
 
 // The preferences' flags; the preference tree writes 0 or 1 through a byte address.
 bool gDeleteOverlaps = false;
@@ -83,6 +96,25 @@ void forEachNodelessEvent(MDataNode* node, F&& f)
         f(event);
     }
     accessor->release();
+}
+
+// Runs f with the window's updates deferred; a window that was not deferred before is
+// updated at once afterwards.
+template <class F>
+void withDeferredUpdates(UWindow* window, F&& f)
+{
+    const bool wasDeferred = window && window->isUpdateDeferred();
+    if (window)
+        window->setUpdateDeferred(true);
+    f();
+    if (!window)
+        return;
+    window->setUpdateDeferred(wasDeferred);
+    if (!wasDeferred) {
+        URect all;
+        window->getLocalRect(all);
+        window->update(all);
+    }
 }
 
 bool listHolds(const CmLinkedList& list, const CmObject* object)
@@ -454,6 +486,7 @@ void MTimeEditController::activateWithProject(bool on)
     MEvent* playRoot = project.getPlayContextEvent();
     if (project.getActiveRoot() == root && playRoot == root)
         return;
+    // No posted message may arrive while the projects are switched.
     FMessenger* messenger = FMessenger::getMessenger();
     const bool wasBlocked = messenger ? messenger->setBlocked(true) : false;
 
@@ -466,6 +499,7 @@ void MTimeEditController::activateWithProject(bool on)
     if (UDesktop* desktop = UDesktop::getDesktop())
         desktop->collectWindows("UWindow", windows);
     MEditContext* playContext = nullptr;
+    std::vector<MTimeEditController*> activated;
     for (UWindow* window : windows) {
         UWindowOwner* owner = window->getOwner();
         auto* editor = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
@@ -473,8 +507,13 @@ void MTimeEditController::activateWithProject(bool on)
             continue;
         MEditContext* first = editor->getContext(0);
         MRoot* editorRoot = editor->getRoot();
+        PTimeScale* scale = editor->getTimeScale();
+        PTimeScaleView* ruler = editor->getTimeScaleView();
         if (switching) {
-            if (previous && editorRoot == previous && !editor->isDetached()) {
+            if (previous && editorRoot == previous && !editor->isDetached() && ruler) {
+                scale->setFollowController(nullptr);
+                ruler->setPositionMode(PTimeScaleView::kPassiveMode);
+                ruler->invalidateAll();
                 FMessage deactivate("Project Deactivate");
                 editor->handleMessage(&deactivate);
                 if (editor->playFocus_)
@@ -482,10 +521,20 @@ void MTimeEditController::activateWithProject(bool on)
             } else if (editorRoot == root) {
                 if (first && first->getEvent() == root)
                     playContext = first;
+                activated.push_back(editor);
+                scale->setFollowController(editor);
+                // The display domain follows the transport's once the project is active.
+                scale->setFlags(PTimeScale::kIgnoreNextFormat, true);
+                if (ruler) {
+                    ruler->setPositionMode(PTimeScaleView::kActiveMode);
+                    ruler->invalidateAll();
+                }
                 FMessage activate("Project Activate");
                 editor->handleMessage(&activate);
             }
         } else if (editorRoot == root) {
+            if (!scale->getFollowController())
+                scale->setFollowController(editor);
             if (first && first->getEvent() == root)
                 playContext = first;
         } else if (editor->playFocus_) {
@@ -496,8 +545,16 @@ void MTimeEditController::activateWithProject(bool on)
     const bool wasRunning = transport.getPlayState() == kPlaying;
     if (wasRunning)
         transport.stop();
-    if (switching)
-        project.activateRoot(root);
+    if (switching) {
+        {
+            dialogs::BusyCursorScope busy;
+            project.activateRoot(root);
+        }
+        const TTimeDomain shown = transport.getDisplayDomain();
+        for (MTimeEditController* editor : activated)
+            if (editor->getTimeScale()->getDisplayDomain().isSameDomain(shown))
+                editor->getTimeScale()->setFlags(PTimeScale::kIgnoreNextFormat, false);
+    }
     project.setPlayContext(playContext, root);
     transport.relocate(transport.getPosition());
     transport.afterCommand();
@@ -532,30 +589,20 @@ void MTimeEditController::setPartsMuted(MEditUnitController* unit, bool mute)
 
 void MTimeEditController::refreshUnits()
 {
-    UWindow* window = getWindow();
-    const bool wasDeferred = window && window->isUpdateDeferred();
-    if (window)
-        window->setUpdateDeferred(true);
-    updateRange(false);
-    fitRangeIfSmaller();
-    for (int32_t i = 0; i < countUnits(); ++i) {
-        GEditUnitController* unit = getUnit(i);
-        if (unit->isA("MEditUnitController")) {
-            static_cast<MEditUnitController*>(unit)->refreshViews();
-            continue;
+    withDeferredUpdates(getWindow(), [&] {
+        updateRange(false);
+        fitRangeIfSmaller();
+        for (int32_t i = 0; i < countUnits(); ++i) {
+            GEditUnitController* unit = getUnit(i);
+            if (unit->isA("MEditUnitController")) {
+                static_cast<MEditUnitController*>(unit)->refreshViews();
+                continue;
+            }
+            for (int32_t v = 0; v < unit->countSubControllers(); ++v)
+                if (auto* view = dynamic_cast<UView*>(unit->getSubController(v)))
+                    view->invalidateAll();
         }
-        for (int32_t v = 0; v < unit->countSubControllers(); ++v)
-            if (auto* view = dynamic_cast<UView*>(unit->getSubController(v)))
-                view->invalidateAll();
-    }
-    if (window) {
-        window->setUpdateDeferred(wasDeferred);
-        if (!wasDeferred) {
-            URect all;
-            window->getLocalRect(all);
-            window->update(all);
-        }
-    }
+    });
 }
 
 void MTimeEditController::setTransportPosition(const TTime& time)
@@ -573,7 +620,10 @@ void MTimeEditController::rootChanged()
             return;
     }
     MRoot* root = getRoot();
-    if (!root || !root->getNode() || !root->getNode()->isModified())
+    if (!root)
+        return;
+    // After a tempo or signature change the rest waits for a change of the project itself.
+    if (tempoOrSignatureChanged(root) && !(root->getNode() && root->getNode()->isModified()))
         return;
     for (int32_t i = 0; i < countUnits(); ++i)
         getUnit(i)->update(root, 1);
@@ -582,6 +632,52 @@ void MTimeEditController::rootChanged()
     MEditContext* first = getContext(0);
     if (first && first->getNode() && (first->getNode()->getChangeFlags() & MDataNode::kChangedName))
         updateWindowTitle();
+}
+
+bool MTimeEditController::tempoOrSignatureChanged(MRoot* root)
+{
+    CmObject* tempo = root->getTempoTrack();
+    CmObject* signature = root->getSignatureTrack();
+    MDataNode* tempoNode = root->getTempoTrack() ? root->getTempoTrack()->getNode() : nullptr;
+    MDataNode* signatureNode = root->getSignatureTrack() ? root->getSignatureTrack()->getNode() : nullptr;
+    const bool tempoChanged = tempoNode && (tempoNode->isModified() || tempoNode->getChangeFlags() != 0);
+    const bool sigChanged = signatureNode && signatureNode->isModified();
+    if (!tempoChanged && !sigChanged)
+        return false;
+    UView* info = getInfoView();
+    if (info && sigChanged)
+        info->update(signature, 1);
+    if (info && tempoChanged)
+        info->update(tempo, 1);
+    PTimeScale* scale = getTimeScale();
+    // A musical display over a time-linear scale, or a linear display over a musical
+    // scale, moves its grid when the tempo changes; so does every musical context.
+    const bool musical = scale->getDisplayDomain().isMusical();
+    bool relayout = sigChanged && musical;
+    if (tempoChanged && musical != scale->isBarsBeatsLinear())
+        relayout = true;
+    const bool positionMoved = tempoChanged && refreshTransportPixel();
+    if (!relayout && tempoChanged &&
+        std::any_of(contexts_.begin(), contexts_.end(), [](MEditContext* c) { return c->getDomain().isMusical(); })) {
+        updateCursorPixels();
+        relayout = true;
+    }
+    withDeferredUpdates(getWindow(), [&] {
+        for (int32_t i = 0; i < countUnits(); ++i) {
+            GEditUnitController* unit = getUnit(i);
+            if (tempoChanged)
+                unit->update(tempo, 1);
+            if (sigChanged)
+                unit->update(signature, 1);
+            if (relayout)
+                unit->invalidateViews();
+        }
+    });
+    if (positionMoved)
+        for (int32_t i = 0; i < countUnits(); ++i)
+            if (getUnit(i)->isA("PEditUnitController"))
+                static_cast<PEditUnitController*>(getUnit(i))->moveTransportCursor(getTransportCursorPixel(), true);
+    return true;
 }
 
 void MTimeEditController::update(CmObject* sender, int32_t hint)
@@ -644,6 +740,19 @@ int32_t MTimeEditController::answer(FMessage* message)
         }
         return PTimeEditController::handleOwnerMessage(message);
     }
+    if (message->is("Before Open")) {
+        const int32_t answer = PTimeEditController::handleOwnerMessage(message);
+        PTimeScale* scale = getTimeScale();
+        if (!scale->getFollowController()) {
+            MRoot* root = getRoot();
+            if (root && root == MProject::instance().getActiveRoot())
+                scale->setFollowController(this);
+            else if (!isDetached())
+                if (PTimeScaleView* ruler = getTimeScaleView())
+                    ruler->setPositionMode(PTimeScaleView::kPassiveMode);
+        }
+        return answer;
+    }
     if (message->is("LoosePlayFocus") || message->is("TakePlayFocus")) {
         if (playFocus_)
             playFocus_->setValue(message->is("TakePlayFocus") ? 1 : 0);
@@ -686,7 +795,7 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
             return -1;
         if (query)
             return 1;
-        setVisibleRange(start, end, true, true);
+        zoomToRange(start, end, true, true);
         GEditUnitController* unit = getActiveUnit();
         GViewer* focus = unit ? unit->getFocusView() : nullptr;
         URect selected;
@@ -745,7 +854,57 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
     return PTimeEditController::handleOwnerMessage(message);
 }
 
+UView* MTimeEditController::createView(const URect& rect)
+{
+    UView* view = PTimeEditController::createView(rect);
+    if (PTimeScaleView* ruler = getTimeScaleView(); ruler && !isDetached())
+        ruler->setPositionMode(PTimeScaleView::kActiveMode);
+    installFilteredUndo();
+    return view;
+}
+
 // --- Tool bar -------------------------------------------------------------------------------
+
+UView* MTimeEditController::createToolBar(const URect&)
+{
+    auto* bar = new UToolBar(URect(), "Tools");
+    UView* skin = UIWizard::instance().createView("MultiEditToolbar", this);
+    if (!skin)
+        return bar;
+    UScheme* scheme = skin->getScheme();
+    const int32_t s = scheme ? scheme->getMetric(SchemeMetric::kMargin) : kDefaultMargin;
+    const int32_t bottom = arrangeToolBar(skin, s);
+    if (bottom > skin->getFrame().top) {
+        URect frame = bar->getFrame();
+        frame.bottom = bottom;
+        bar->setFrame(frame, false);
+    }
+    bar->addChild(skin);
+    return bar;
+}
+
+UView* MTimeEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    if (!element)
+        return nullptr;
+    const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
+    const char* name = element->getName().text();
+    if (std::strcmp(name, "toolGroup") == 0) {
+        auto* group = new GToolGroup(rect.left);
+        for (int32_t i = 0; i < countUnits(); ++i)
+            if (getUnit(i)->isA("PEditUnitController"))
+                static_cast<PEditUnitController*>(getUnit(i))->addTools(group);
+        group->setFrame(rect, false);
+        return group;
+    }
+    if (std::strcmp(name, "standardControls") == 0)
+        return new UView(rect, name);
+    for (int32_t i = 0; i < countUnits(); ++i)
+        if (UView* view = getUnit(i)->createCustomView(element, description))
+            return view;
+    return nullptr;
+}
 
 int32_t MTimeEditController::arrangeToolBar(UView* skinView, int32_t s)
 {

@@ -84,6 +84,16 @@ public:
     bool handleMessage(FMessage* message) override;
     int32_t handleOwnerMessage(FMessage* message) override;
 
+    // The base's window content; then the ruler is active unless the editor is detached,
+    // and the undo history is filtered to the edited parts.
+    UView* createView(const URect& rect) override;
+    // The tool bar "Tools" holding the skin's "MultiEditToolbar" view arranged by
+    // arrangeToolBar; an empty bar when the skin has none.
+    UView* createToolBar(const URect& rect) override;
+    // "toolGroup": the units' tools; "standardControls": the place of the standard controls;
+    // other names: the first unit's answer.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+
     // Arranges the children of the skin's "MultiEditToolbar" view with the scheme's metric s:
     // up to the tool group in place, then to "standardControls" in one row with 3·s gaps,
     // then each further control in a row of its own below (the first beside the row).
@@ -100,6 +110,9 @@ private:
     int32_t countEditUnits() const;
     void setEditorSolo(bool on);
     void rootChanged();
+    // Tempo and signature changes: the info line, the units, a relayout where the grid
+    // moves and the transport cursor; false when neither track changed.
+    bool tempoOrSignatureChanged(MRoot* root);
     void setNodeAttribute(MEditContext* context, bool set);
 
     std::vector<MEditContext*> contexts_; // not retained

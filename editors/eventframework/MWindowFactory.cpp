@@ -4,6 +4,10 @@
 #include <limits>
 
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeView.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GEditUnitController.h"
+#include "model/MEventOperations.h"
 #include "editors/timeview/MEditorConstructor.h"
 #include "foundation/object/FClass.h"
 #include "model/MContext.h"
@@ -108,7 +112,8 @@ UWindow* MWindowFactory::restoreWindowFromAttributes(FAttributes& attributes, Cm
             attachTo = desktop->findWindowForModel("UWindow", firstParent->isTrackEvent() ? static_cast<CmObject*>(root)
                                                                                          : firstParent);
     }
-    // Reopening from the project window's selection (no model) is not offered yet.
+    else if (constructor_)
+        attachTo = collectSelectedContexts(root, contexts);
     if (contexts.isEmpty())
         return nullptr;
     CmLinkedList windows;
@@ -166,6 +171,46 @@ void MWindowFactory::collectStoredContexts(FAttributes& attributes, MRoot* root,
             out.add(new MEditContext(holders.front(), event));
     }
 }
+
+UWindow* MWindowFactory::collectSelectedContexts(MRoot* root, CmLinkedList& out) const
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    UWindow* projectWindow = desktop && root ? desktop->findWindowForModel("UWindow", root) : nullptr;
+    MTimeEditController* owner = editorOf(projectWindow);
+    GEditUnitController* unit = owner ? owner->getUnit(0) : nullptr;
+    auto* view = unit ? dynamic_cast<MTimeView*>(unit->getSubController(0)) : nullptr;
+    GSelection* selection = view ? view->getSelection() : nullptr;
+    if (!selection || !constructor_)
+        return nullptr;
+    for (int32_t i = 0; i < selection->getCount(); ++i) {
+        auto* event = dynamic_cast<MEvent*>(selection->at(i));
+        if (MEditContext* context = MTimeWindowEventFilter::contextFor(constructor_, view, event))
+            out.add(new MEditContext(context, event));
+    }
+    if (out.isEmpty()) {
+        MTimeWindowEventFilter filter(constructor_, view);
+        if (MEvent* found = root->findEvent(filter, false))
+            if (MEditContext* context = view->findContext(found))
+                out.add(new MEditContext(context, found));
+    }
+    return projectWindow;
+}
+
+MEditContext* MTimeWindowEventFilter::contextFor(MEditorConstructor* constructor, MTimeView* view, MEvent* event)
+{
+    if (!constructor || !view || !event || !constructor->acceptsEvent(event))
+        return nullptr;
+    MEditContext* context = view->findContext(event);
+    if (!context)
+        return nullptr;
+    MEventOperations* operations = context->getEventOperations();
+    if (operations && !operations->canOpen(event))
+        return nullptr;
+    MEvent* track = context->getTrackEvent();
+    return track && track->isLocked() ? nullptr : context;
+}
+
+bool MTimeWindowEventFilter::accept(MEvent* event) { return contextFor(constructor_, view_, event) != nullptr; }
 
 bool MTimeWindowFactory::isFactoryOf(UWindow* window) const
 {

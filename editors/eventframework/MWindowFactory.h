@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/text/CmStr.h"
+#include "model/MEvent.h"
 #include "ui/windows/UWindowFactory.h"
 
 namespace lumetra {
@@ -16,6 +17,7 @@ class MEditContext;
 class MEvent;
 class MEditorConstructor;
 class MRoot;
+class MTimeView;
 
 class MWindowFactory : public UWindowFactory {
     LUMETRA_DECLARE_CLASS(MWindowFactory, UWindowFactory)
@@ -46,6 +48,11 @@ public:
     // Records with unknown or invalid numbers are skipped; at most kMaxContextRecords are read.
     static void collectStoredContexts(FAttributes& attributes, MRoot* root, CmLinkedList& out, MEvent*& firstParent);
 
+    // The edit contexts of the events selected in the project window's time view (or, when
+    // none is selected, the first event of the root it may open), new contexts appended to
+    // out; answers the project window, or null when it shows no time view or selection.
+    UWindow* collectSelectedContexts(MRoot* root, CmLinkedList& out) const;
+
     virtual MRoot* getWindowRoot(UWindow*) const { return nullptr; }
     virtual const std::vector<MEditContext*>* getWindowContexts(UWindow*) const { return nullptr; }
 
@@ -63,6 +70,20 @@ public:
     bool isFactoryOf(UWindow* window) const override;
     MRoot* getWindowRoot(UWindow* window) const override;
     const std::vector<MEditContext*>* getWindowContexts(UWindow* window) const override;
+};
+
+// The events an editor may be reopened for: ones the constructor takes, that have a context
+// in the time view whose operations may open them and whose track is not locked.
+class MTimeWindowEventFilter : public MEventFilter {
+public:
+    MTimeWindowEventFilter(MEditorConstructor* constructor, MTimeView* view) : constructor_(constructor), view_(view) {}
+    bool accept(MEvent* event) override;
+    // The view's context of an accepted event, else null.
+    static MEditContext* contextFor(MEditorConstructor* constructor, MTimeView* view, MEvent* event);
+
+private:
+    MEditorConstructor* constructor_; // neither owned
+    MTimeView* view_;
 };
 
 void registerWindowFactoryClasses();

@@ -11,6 +11,7 @@
 
 namespace lumetra {
 
+class GToolGroup;
 class PLaneControlView;
 class PTimeEditController;
 class TTime;
@@ -48,6 +49,9 @@ public:
     virtual void writeUnitSettings() {}
     virtual void getStart(TTime& time);
     virtual void getEnd(TTime& time);
+    // The unit's tools into the editor's tool group; a unit without tools of its own adds
+    // none.
+    virtual void addTools(GToolGroup* /*group*/) {}
 
     uint32_t getOptions() const { return options_; }
     void setOptions(uint32_t options) { options_ = options; }

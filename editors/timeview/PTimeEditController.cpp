@@ -230,6 +230,8 @@ PTimeEditController::~PTimeEditController()
         if (view)
             view->release();
     scale_->removeDependent(this);
+    if (scale_->getFollowController() == this)
+        scale_->setFollowController(nullptr);
     scale_->setController(nullptr);
     scale_->release();
 }
@@ -419,6 +421,16 @@ void PTimeEditController::updateCursorPixels()
     scale_->setEnd(end);
     scale_->timeToPixel(transportPosition_, transportPixel_);
     scale_->timeToPixel(getInsertPosition(), insertPixel_);
+}
+
+bool PTimeEditController::refreshTransportPixel()
+{
+    int32_t px = 0;
+    scale_->timeToPixel(transportPosition_, px);
+    if (px == transportPixel_)
+        return false;
+    transportPixel_ = px;
+    return true;
 }
 
 void PTimeEditController::updateRange(bool redraw)
@@ -707,6 +719,8 @@ void PTimeEditController::setUserScrolling(bool on)
 }
 
 void PTimeEditController::setFollowSuspended(bool on) { setStateBits(kFollowSuspended, on); }
+
+void PTimeEditController::followTransport(bool on) { listenToTransport(on && !isDetached()); }
 
 void PTimeEditController::getZoomUndo(TTime& start, TTime& end, CmObject*& object) const
 {

@@ -75,6 +75,12 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     virtual bool setVisibleRange(const TTime& start, const TTime& end, bool notify, bool addMargin);
+    // Zooms horizontally so that the range fills the visible width, with a twentieth of its
+    // length on each side when margin is set (never before 0).
+    bool zoomToRange(const TTime& start, const TTime& end, bool redraw, bool margin)
+    {
+        return setVisibleRange(start, end, redraw, margin);
+    }
     virtual bool zoomBy(const TTime& anchor, float factor, bool notify, bool centre);
     virtual bool zoomAround(const TTime& anchor, bool notify, bool centre, float resolution);
     virtual void zoomStep(bool in);
@@ -177,6 +183,9 @@ public:
     bool isDetached() const { return (state_ & kDetached) != 0; }
     void setUserScrolling(bool on);
     void setFollowSuspended(bool on);
+    // Listening to the transport device's position while not detached (the time scale's
+    // follow controller calls it).
+    void followTransport(bool on);
     uint32_t getState() const { return state_; }
     void setSelectionSnapModifier(bool on) { setStateBits(kSelectionSnapModifier, on); }
     bool hasSelectionSnapModifier() const { return (state_ & kSelectionSnapModifier) != 0; }
@@ -193,6 +202,9 @@ public:
     bool isInsertPositionEnabled() const;
     void moveInsertPosition(const TTime& time);
     void updateCursorPixels();
+    // The transport cursor's pixel recomputed from its time after the scale changed; true
+    // when it moved.
+    bool refreshTransportPixel();
     static void redrawAllEditorWindows();
 
     // The program-wide switches of the "PTimeEditor" preferences.

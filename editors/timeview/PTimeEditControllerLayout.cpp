@@ -135,8 +135,13 @@ UView* PTimeEditController::createView(const URect& rect)
     updateCursorPixels();
 
     int32_t y = 0;
+    // The tool bar lies across the top; the info line and the lanes start below it.
+    if (UView* toolBar = createToolBar(URect(0, 0, W, H))) {
+        installToolBar(toolBar, root);
+        y = toolBar->getFrame().bottom;
+    }
     if (!(getState() & kNoInfoLine))
-        if (UView* info = createInfoView(URect(0, 0, W, kInfoLineHeight))) {
+        if (UView* info = createInfoView(URect(0, y, W, y + kInfoLineHeight))) {
             info->setSizeMode(kFollowWidth);
             setInfoView(info);
             if (!settings || settings->getInt("Show Info") != 0) {

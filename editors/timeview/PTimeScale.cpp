@@ -140,6 +140,18 @@ PTimeScale::~PTimeScale()
 
 CmObject* PTimeScale::displayFormatValue() const { return TGTransport::instance().getTimeFormatValue(); }
 
+void PTimeScale::setFollowController(PTimeEditController* controller)
+{
+    if (controller == follow_)
+        return;
+    PTimeEditController* before = follow_;
+    follow_ = controller;
+    if (before)
+        before->followTransport(false);
+    if (follow_)
+        follow_->followTransport(true);
+}
+
 void PTimeScale::setController(PTimeEditController* controller)
 {
     if (controller == controller_)

@@ -80,6 +80,11 @@ public:
 
     void setController(PTimeEditController* controller);
     PTimeEditController* getController() const { return controller_; }
+    // Attaches the scale to the transport position through the controller, which then
+    // listens to the transport device, or detaches it (null): the controller before stops
+    // listening. Not retained: a controller detaches its scale before it goes.
+    void setFollowController(PTimeEditController* controller);
+    PTimeEditController* getFollowController() const { return follow_; }
     // The scale whose linear mode and resolution this one copies (retained).
     void setMaster(PTimeScale* master);
     void setMaps(TTempoMap* tempoMap, TSignatureMap* signatureMap);
@@ -159,6 +164,7 @@ private:
     CmObject* displayFormatValue() const;
 
     PTimeEditController* controller_ = nullptr;
+    PTimeEditController* follow_ = nullptr;
     PTimeScale* master_ = nullptr;
     TTimeDomain displayDomain_;
     TTimeDomain scaleDomain_;

@@ -213,10 +213,21 @@ void PTimeScaleView::setLocatorTime(bool right, const TTime& time)
         TGTransport::instance().setLocators(time, TGTransport::instance().getRightLocator());
 }
 
+void PTimeScaleView::setPositionMode(int32_t mode)
+{
+    if (mode == positionMode_)
+        return;
+    positionMode_ = mode;
+    if (isPassive() && getHoverState() != 0) {
+        setViewerFlags(getViewerFlags() & ~kHoverBits);
+        setCursorShape(-1);
+    }
+}
+
 bool PTimeScaleView::locatorPixels(int32_t& left, int32_t& right) const
 {
     PTimeScale* scale = getTimeScale();
-    if (!scale || !(options_ & kShowLocators))
+    if (!scale || !(options_ & kShowLocators) || isPassive())
         return false;
     scale->timeToPixel(getLeftLocatorTime(), left);
     scale->timeToPixel(getRightLocatorTime(), right);
@@ -738,6 +749,9 @@ bool PTimeScaleView::onMouseDown(const UPoint& where)
         return false;
     if (modifiers & UKeyCode::kShift)
         return trackZoom(where);
+    // Another project's ruler neither locates nor moves the active project's locators.
+    if (isPassive())
+        return true;
     return trackDrag(where, modifiers);
 }
 

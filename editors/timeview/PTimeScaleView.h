@@ -47,8 +47,16 @@ public:
     PTimeScaleView(const URect& frame, int32_t options);
     ~PTimeScaleView() override;
 
+    // Position modes: a passive ruler (of a project that is not the active one) neither
+    // shows nor edits the locators, nor locates; an active one does both.
+    static constexpr int32_t kPassiveMode = 4;
+    static constexpr int32_t kActiveMode = 7;
+
     void setOptions(int32_t options);
     int32_t getOptions() const { return options_; }
+    void setPositionMode(int32_t mode);
+    int32_t getPositionMode() const { return positionMode_; }
+    bool isPassive() const { return positionMode_ != kActiveMode; }
     // Own locator values (retained and observed); null for both follows the transport's.
     void setLocatorValues(TTimeValue* left, TTimeValue* right);
     bool usesTransportLocators() const { return transportLocators_; }
@@ -105,6 +113,7 @@ private:
     void releaseLocators();
 
     int32_t options_ = 0;
+    int32_t positionMode_ = kActiveMode;
     TTimeValue* left_ = nullptr;
     TTimeValue* right_ = nullptr;
     bool transportLocators_ = false;

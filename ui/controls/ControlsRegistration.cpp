@@ -56,6 +56,7 @@
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UOnlineHelp.h"
 #include "ui/controls/UTextView.h"
+#include "ui/controls/UToolBar.h"
 #include "ui/controls/UProgressBar.h"
 #include "ui/controls/UIconView.h"
 #include "ui/controls/UAnimatedBitmap.h"
@@ -127,6 +128,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerHelpButtonClasses,
                                        &registerOnlineHelpClass,
                                        &registerTextViewClasses,
+                                       &registerToolBarClasses,
                                        &registerProgressBarClasses,
                                        &registerIconViewClasses,
                                        &registerAnimatedBitmapClasses,

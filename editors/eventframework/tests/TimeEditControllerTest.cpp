@@ -17,6 +17,8 @@
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeView.h"
 #include "model/MModelServices.h"
+#include "editors/eventframework/MTimeView.h"
+#include "framework/GSelection.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -39,6 +41,8 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
+#include "ui/controls/UToolBar.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
@@ -322,6 +326,45 @@ TEST_F(TimeEditControllerTest, ASplitReplacesItsContextAndADeletionClosesTheEdit
     for (MReplaceCommand* deletion : deletions)
         deletion->release();
     MReplaceCommand::clearReplaced();
+}
+
+TEST_F(TimeEditControllerTest, LinkedEditorsFollowThePartSelectionOfAnotherView)
+{
+    MEditContext* a = partContext("A");
+    MEditContext* b = partContext("B", 8.0);
+    MEditContext* c = partContext("C", 16.0);
+    PartUnit* unit = unitFor({a, b});
+    MTimeView source(URect(0, 0, 200, 100), trackContext, nullptr);
+    GSelection* selection = source.getSelection();
+    ASSERT_NE(selection, nullptr);
+
+    // Nothing of the class selected: the unit keeps what it shows.
+    auto* plain = new PlainEvent(0.0, 1.0);
+    selection->add(plain);
+    EXPECT_FALSE(unit->followSelection(&source, "MPartEvent", 0));
+    EXPECT_EQ(unit->getOwnContexts().getCount(), 2);
+    selection->removeAll();
+
+    // B stays (its context kept), A goes, C comes.
+    selection->add(b->getEvent());
+    selection->add(c->getEvent());
+    EXPECT_TRUE(unit->followSelection(&source, "MPartEvent", 0));
+    ASSERT_EQ(editor->countContexts(), 2);
+    EXPECT_EQ(editor->getContext(0), b);
+    EXPECT_EQ(editor->getContext(1)->getEvent(), c->getEvent());
+    EXPECT_NE(editor->getContext(1), c); // a new context beside the source's
+    EXPECT_EQ(editor->getContext(1)->getParent(), trackContext);
+    EXPECT_EQ(title(), "B (C)");
+
+    // A limit of one new part.
+    selection->removeAll();
+    selection->add(a->getEvent());
+    selection->add(c->getEvent());
+    selection->add(b->getEvent());
+    EXPECT_TRUE(unit->followSelection(&source, "MPartEvent", 1));
+    EXPECT_EQ(title(), "B (C, A)");
+    selection->removeAll();
+    plain->release();
 }
 
 TEST_F(TimeEditControllerTest, MessagesAnswerAsTheirRulesSay)
@@ -712,6 +755,91 @@ TEST(TimeEditToolBar, ThreeRowsAfterTheStandardControls)
     EXPECT_EQ(MTimeEditController::arrangeToolBar(plain, s), 0);
     EXPECT_EQ(plain->getFrame(), URect(0, 0, 100, 30));
     plain->release();
+}
+
+// A unit that hands the tool group its tools and notes the group it was given.
+class ToolUnit : public PartUnit {
+public:
+    using PartUnit::PartUnit;
+    void addTools(GToolGroup* group) override { given = group; }
+    GToolGroup* given = nullptr;
+};
+
+class TimeEditSkinToolBar : public TimeEditControllerTest {
+protected:
+    void TearDown() override
+    {
+        UIWizard::resetForTests();
+        TimeEditControllerTest::TearDown();
+    }
+};
+
+TEST_F(TimeEditSkinToolBar, TheSkinsMultiEditToolbarIsBuiltArrangedAndBound)
+{
+    MEditContext* a = partContext("A");
+    auto* unit = new ToolUnit(a);
+    units.push_back(unit);
+    editor->addUnit(unit);
+
+    // Without the skin's view the bar is empty.
+    UView* empty = editor->createToolBar(URect(0, 0, 500, 300));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isA("UToolBar"));
+    EXPECT_STREQ(empty->getName().text(), "Tools");
+    EXPECT_EQ(empty->getChildCount(), 0);
+    EXPECT_EQ(empty->getFrame(), URect());
+    empty->release();
+
+    UIWizard::instance().addDescriptionText(
+        "<skin><templates><template name='MultiEditToolbar' size='0,0,200,30'>"
+        "<view name='toolGroup' size='20,2,100,26'/>"
+        "<button name='infoButton' title='i' size='0,4,30,20'/>"
+        "<button name='soloButton' title='s' size='0,4,40,20'/>"
+        "<view name='standardControls' size='0,0,50,30'/>"
+        "<button name='snapOnOff' title='a' size='3,5,20,20'/>"
+        "<button name='autoScrollButton' title='b' size='7,5,30,20'/>"
+        "<button name='unknown' title='c' size='0,5,60,20'/>"
+        "</template></templates></skin>");
+    const int32_t s = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(0) : 8;
+    UView* bar = editor->createToolBar(URect(0, 0, 500, 300));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->getChildCount(), 1);
+    std::vector<UView*> top;
+    bar->getChildren(top);
+    std::vector<UView*> children;
+    top[0]->getChildren(children);
+    ASSERT_EQ(children.size(), 7u);
+    ASSERT_TRUE(children[0]->isA("GToolGroup"));
+    EXPECT_EQ(unit->given, children[0]);
+    EXPECT_EQ(children[0]->getFrame(), URect(20, 2, 120, 28));
+    EXPECT_STREQ(children[3]->getName().text(), "standardControls");
+    EXPECT_EQ(children[3]->getChildCount(), 0);
+    // The main row: each control 3·s past the running edge, which moves 3·s past each
+    // control's right edge; then the first extra control beside it and one row each for
+    // the others, rows of s + 30.
+    const int32_t row = s + 30;
+    // (The builder may widen a button to its title; only the arrangement is checked.)
+    int32_t x = 120;
+    for (int32_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(children[size_t(i)]->getFrame().left, x + 3 * s) << i;
+        x = children[size_t(i)]->getFrame().right + 3 * s;
+    }
+    auto placed = [&](size_t i, int32_t left, int32_t top) {
+        const URect& f = children[i]->getFrame();
+        EXPECT_EQ(f.left, left) << i;
+        EXPECT_EQ(f.top, top) << i;
+    };
+    placed(4, x, 5);
+    placed(5, 0, 5 + row);
+    placed(6, 0, 5 + 2 * row);
+    EXPECT_EQ(top[0]->getFrame(), URect(0, 0, children[4]->getFrame().right, 3 * row));
+    EXPECT_EQ(bar->getFrame().bottom, 3 * row);
+    // The controls bind to the controller's named values.
+    EXPECT_EQ(static_cast<UControl*>(children[1])->getValue(), editor->getShowInfoValue());
+    EXPECT_EQ(static_cast<UControl*>(children[2])->getValue(), editor->getSoloValue());
+    EXPECT_EQ(static_cast<UControl*>(children[4])->getValue(), editor->getSnapValue());
+    EXPECT_EQ(static_cast<UControl*>(children[5])->getValue(), editor->getAutoscrollValue());
+    bar->release();
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MTimeView.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GEditUnitController.h"
 #include "editors/eventframework/MWindowFactory.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "model/MContext.h"
@@ -37,6 +41,13 @@ constexpr const char* kFactoryId = "Key Editor";
 class KeyUnit : public MEditUnitController {
 public:
     using MEditUnitController::MEditUnitController;
+    // Titled by the parts it shows.
+    bool getTitle(CmStr& text) override
+    {
+        text.assign("");
+        appendContextNames(text);
+        return !text.isEmpty();
+    }
     bool getSettingsName(CmStr& name, int32_t& version) override
     {
         name.assign(settingsName);
@@ -301,6 +312,99 @@ TEST_F(WindowFactoryTest, OwnWindowOpensTheUnitsPartsInAWindowAttachedToTheEdito
     lane->release();
     other->release();
     lanes->release();
+}
+
+TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
+{
+    MPartEvent* verse = addPart("Verse", 0.0);
+    UWindow* window = openEditorFor({verse, addPart("Chorus", 8.0)});
+    ASSERT_NE(window, nullptr);
+    const std::string before = window->getName().text();
+    EXPECT_NE(before.find("Verse"), std::string::npos);
+    verse->getNode()->setName("Intro");
+    // The root's update pass hands the queued change on when deferred changes go out.
+    FDependencies::getTable().flushDeferred(nullptr);
+    run();
+    const std::string after = window->getName().text();
+    EXPECT_NE(after.find("Intro"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Verse"), std::string::npos) << after;
+}
+
+// The project window's one unit: a time view over the track's events.
+class ProjectUnit : public GEditUnitController {
+public:
+    explicit ProjectUnit(MEditContext* context) : context_(context) {}
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        view = new MTimeView(URect(0, 0, rect.getWidth(), rect.getHeight()), context_, nullptr);
+        frame->addChild(view);
+        addSubController(view);
+        return frame;
+    }
+    MTimeView* view = nullptr;
+
+private:
+    MEditContext* context_;
+};
+
+TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEditor)
+{
+    MProject::instance().addRoot(root);
+    MProject::instance().activateRoot(root);
+    MPartEvent* verse = addPart("Verse", 0.0);
+    MPartEvent* chorus = addPart("Chorus", 8.0);
+    auto* project = new MTimeEditController();
+    project->addContext(rootContext);
+    auto* unit = new ProjectUnit(trackContext);
+    project->addUnit(unit);
+    UWindow* projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    ASSERT_NE(projectWindow, nullptr);
+    ASSERT_NE(unit->view, nullptr);
+    ASSERT_EQ(desktop->findWindowForModel("UWindow", root), projectWindow);
+    GSelection* selection = unit->view->getSelection();
+    ASSERT_NE(selection, nullptr);
+
+    struct Case {
+        const char* what;
+        std::vector<MPartEvent*> selected;
+        bool trackLocked;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"one part", {chorus}, false, {"Chorus"}},
+        {"two parts", {verse, chorus}, false, {"Verse", "Chorus"}},
+        {"a locked track", {verse}, true, {}},
+        {"nothing selected", {}, false, {}},
+    };
+    FAttributes state; // no stored contexts: only the selection counts
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selection->removeAll();
+        for (MPartEvent* part : c.selected)
+            selection->add(part);
+        track->setFlag(MEvent::kPositionLocked, c.trackLocked);
+        UWindow* reopened = keep(factory->restoreWindowFromAttributes(state, nullptr));
+        EXPECT_EQ(reopened ? shownParts(reopened) : std::vector<std::string>{}, c.shown);
+        if (reopened) {
+            EXPECT_EQ(reopened->getParentWindow(), projectWindow);
+            EXPECT_TRUE(reopened->getState() & UWindow::kStateRestored);
+        }
+        closeWindow(reopened);
+    }
+    track->setFlag(MEvent::kPositionLocked, false);
+
+    // A factory without its editor's constructor reopens nothing from a selection.
+    selection->removeAll();
+    selection->add(verse);
+    MTimeWindowFactory bare(kFactoryId);
+    EXPECT_EQ(bare.restoreWindowFromAttributes(state, nullptr), nullptr);
+    selection->removeAll();
+    closeWindow(projectWindow);
+    project->removeUnit(unit);
+    unit->release();
+    project->removeContext(rootContext);
+    project->release();
+    MProject::instance().removeRoot(root);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // domain of the moment, and the organise dialog that works on a copy.
 
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/tests/TimeLaneUnit.h"
 #include "model/MContext.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeScale.h"
@@ -32,19 +33,12 @@ namespace lumetra::testing {
 namespace {
 
 // One lane: a time view in a scroll frame, over 0 .. 60 s.
-class ZoomUnit : public PEditUnitController {
+class ZoomUnit : public TimeLaneUnit<PEditUnitController> {
     LUMETRA_DECLARE_CLASS(ZoomUnit, PEditUnitController)
 public:
     ZoomUnit() { setOptions(kStandardLayout); }
     CmObject* clone() const override { return new ZoomUnit(); }
-    void getEnd(TTime& time) override { time = TTime(gSecondsDomain, 60.0); }
-    UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override
-    {
-        auto* frame = new PTimeEditFrame(rect, this);
-        auto* view = new PTimeView(URect(0, 0, width - leftInset, rect.getHeight()), "lane");
-        PTimeEditController::createScrollFrame(this, frame, view, URect(leftInset, 0, width, rect.getHeight()), 0);
-        return frame;
-    }
+    void getEnd(TTime& time) override { time = TTime(gSecondsDomain, kEnd); }
 };
 
 class ZoomPresetsTest : public WindowTest {

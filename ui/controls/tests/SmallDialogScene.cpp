@@ -56,22 +56,23 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
     return out;
 }
 
-raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                    const std::function<void()>& open)
 {
-    // The idle pass rests while the alert runs, so no timer fires: a message posted anew
-    // every step waits until the alert has been up a while.
+    // The idle pass rests while the dialog runs, so no timer fires: a message posted anew
+    // every step waits until the dialog has been up a while.
     class Snapshot : public CmObject {
     public:
         bool handleMessage(FMessage*) override
         {
-            UWindow* alert = UController::getController()->getDesktop()->getModalDialog();
-            if (!alert || int32_t(ui::TickCount() - start) < kShownTicks) {
+            UWindow* dialog = UController::getController()->getDesktop()->getModalDialog();
+            if (!dialog || int32_t(ui::TickCount() - start) < kShownTicks) {
                 FMessenger::getMessenger()->post(this, new FMessage("Look"));
                 return true;
             }
             server->flush();
-            *shown = contentOf((*screen)(), alert);
-            static_cast<UModalDialog*>(alert)->close();
+            *shown = contentOf((*screen)(), dialog);
+            static_cast<UModalDialog*>(dialog)->close();
             return true;
         }
         ui::WindowServer* server = nullptr;
@@ -84,10 +85,19 @@ raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<ras
     snapshot.screen = &screen;
     snapshot.shown = &shown;
     snapshot.start = ui::TickCount();
-    installToolkitAlerts();
     FMessenger::getMessenger()->post(&snapshot, new FMessage("Look"));
-    bool flag = false;
-    showCautionAlert(kAlertMessage, kAlertButtons[0], kAlertButtons[1], kAlertButtons[2], &flag);
+    open();
+    FMessenger::getMessenger()->cancelPosted(&snapshot, nullptr);
+    return shown;
+}
+
+raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    installToolkitAlerts();
+    raster::PixelMap shown = captureModalDialog(server, screen, [] {
+        bool flag = false;
+        showCautionAlert(kAlertMessage, kAlertButtons[0], kAlertButtons[1], kAlertButtons[2], &flag);
+    });
     dialogs::setAlertBackend(nullptr);
     return shown;
 }

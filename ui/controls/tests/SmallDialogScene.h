@@ -29,6 +29,11 @@ raster::PixelMap dialogBackground(int32_t width, int32_t height);
 // The window's content area cut from a picture of the whole screen.
 raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window);
 
+// Runs `open`, which runs a modal dialog (the controller must exist); once the dialog has
+// been up a while its content is taken from `screen` and the dialog closed.
+raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                    const std::function<void()>& open);
+
 // Shows the alert through the toolkit backend (the controller must exist), takes its
 // content from `screen` once it has drawn, and closes it.
 raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen);
