@@ -12,6 +12,7 @@
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PParamDialog.h"
+#include "editors/eventframework/PRangeSelectionMoveCommand.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "editors/midieditors/curves/MidiCurvesRegistration.h"
@@ -28,6 +29,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
+                                       &registerRangeSelectionMoveCommandClass,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
                                        &registerParamDialogClass,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/GSelection.h"
+#include "transport/TTime.h"
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra {
@@ -35,6 +36,17 @@ public:
     virtual CmObject* getRowScale() const = 0;
     // The view the range was made in.
     virtual UView* getView() const = 0;
+
+    // The times (start never after end) and the first selected track, for the copy and
+    // paste of the transfer matrix and the undoable range moves.
+    virtual const TTime& getStart() const = 0;
+    virtual const TTime& getEnd() const = 0;
+    virtual int32_t firstTrack() const = 0;
+    // The earlier time becomes the start.
+    virtual void setRange(const TTime& a, const TTime& b) = 0;
+    // Start, end and tracks of the other; announces the change.
+    using GSelection::copyFrom;
+    virtual void copyFrom(const PRangeSelection& other) = 0;
 };
 
 } // namespace lumetra

@@ -181,7 +181,13 @@ public:
     int32_t getBottomPixel(UView*) override { return 40; }
     CmObject* getRowScale() const override { return rows ? const_cast<RecordingRange*>(this) : nullptr; }
     UView* getView() const override { return nullptr; }
+    const TTime& getStart() const override { return start; }
+    const TTime& getEnd() const override { return start; }
+    int32_t firstTrack() const override { return 0; }
+    void setRange(const TTime&, const TTime&) override {}
+    void copyFrom(const PRangeSelection&) override {}
 
+    TTime start;
     std::vector<std::string> calls;
     bool empty = false;
     bool shown = true;

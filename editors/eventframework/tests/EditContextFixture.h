@@ -1,0 +1,187 @@
+#pragma once
+// The fixture of the edit-context holder's tests: the lane view of the event view fixture
+// holding one edit context per track of a project with several tracks, whose events the
+// tracks' operations accept, and a small range selection that a test sets by hand.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editors/eventframework/tests/EventViewFixture.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "model/MEventOperations.h"
+
+namespace lumetra::testing {
+
+// What the tracks' contents accept: the test events, not the tracks themselves.
+class PartOperations : public MEventOperations {
+public:
+    static PartOperations& instance()
+    {
+        static PartOperations* operations = new PartOperations;
+        return *operations;
+    }
+    bool accepts(CmObject* object) override
+    {
+        auto* event = dynamic_cast<MEvent*>(object);
+        return event && event->isA("TestEvent") && !event->isTrackEvent();
+    }
+};
+
+// A track whose node holds events; its operations accept them.
+class Track : public test::TestTrackEvent {
+public:
+    using TestTrackEvent::TestTrackEvent;
+    CmObject* clone() const override { return new Track(*this); }
+    MEventOperations* getOperations() const override { return &PartOperations::instance(); }
+};
+
+// An event that keeps a row, as notes keep their keys.
+class RowEvent : public LaneEvent {
+public:
+    RowEvent(double start, double length, int32_t vertical) : LaneEvent(start, length, false), vertical_(vertical) {}
+    CmObject* clone() const override { return new RowEvent(*this); }
+    int32_t getVertical() const override { return vertical_; }
+    void setVertical(int32_t v) override { vertical_ = v; }
+
+private:
+    int32_t vertical_;
+};
+
+// A range selection whose collected objects the test gives, as a viewer would collect
+// them.
+class TestRange final : public PRangeSelection {
+public:
+    explicit TestRange(CmObject* owner = nullptr) : PRangeSelection(owner) { objects.setOwnershipMode(0); }
+    TestRange(const TestRange& other) : PRangeSelection(other.getOwner()), start_(other.start_), end_(other.end_)
+    {
+        tracks = other.tracks;
+    }
+    CmObject* clone() const override { return new TestRange(*this); }
+
+    int32_t getSize() const override { return start_.getValue() == 0.0 && end_.getValue() == 0.0 ? 0 : 2; }
+    int32_t getCount() const override { return objects.getCount(); }
+    bool isEmpty() const override { return getSize() == 0; }
+    bool add(CmObject*) override { return false; }
+    void removeAll() override {}
+    bool remove(const CmObject*) override { return false; }
+    bool removeCurrent(CmIterator&) override { return false; }
+    CmIterator* newIterator() const override { return objects.newIterator(); }
+    bool isEmptyRange() const override { return isEmpty(); }
+    void draw(UDrawDevice&, const URect&, const UBrush&, UView*) override {}
+    void show() override { shown = true; }
+    void hide() override { shown = false; }
+    bool isShown() const override { return shown; }
+    void setShown(bool on) override { shown = on; }
+    void shiftTracks(int32_t) override {}
+    bool getRect(UView*, URect&) override { return false; }
+    int32_t getTopPixel(UView*) override { return 0; }
+    int32_t getBottomPixel(UView*) override { return 0; }
+    CmObject* getRowScale() const override { return nullptr; }
+    UView* getView() const override { return nullptr; }
+    const TTime& getStart() const override { return start_; }
+    const TTime& getEnd() const override { return end_; }
+    int32_t firstTrack() const override { return tracks.empty() ? -1 : *tracks.begin(); }
+    void setRange(const TTime& a, const TTime& b) override
+    {
+        const bool ordered = a.convertInto(gSecondsDomain) < b.convertInto(gSecondsDomain);
+        start_ = ordered ? a : b;
+        end_ = ordered ? b : a;
+    }
+    void copyFrom(const PRangeSelection& other) override
+    {
+        start_ = other.getStart();
+        end_ = other.getEnd();
+        if (auto* range = dynamic_cast<const TestRange*>(&other))
+            tracks = range->tracks;
+        changed(1);
+    }
+    double startSeconds() const { return start_.convertInto(gSecondsDomain); }
+    double endSeconds() const { return end_.convertInto(gSecondsDomain); }
+
+    CmLinkedList objects;
+    std::set<int32_t> tracks;
+    bool shown = false;
+
+private:
+    TTime start_{gSecondsDomain, 0.0};
+    TTime end_{gSecondsDomain, 0.0};
+};
+
+class EditContextTest : public EventViewTest {
+protected:
+    static constexpr int32_t kTracks = 3;
+
+    void SetUp() override
+    {
+        EventViewTest::SetUp();
+        view->removeContext(context);
+        for (int32_t i = 0; i < kTracks; ++i)
+            addTrack(("track " + std::to_string(i + 1)).c_str());
+        selection = new GSelectionList(view);
+        view->setSelection(selection);
+    }
+    void TearDown() override
+    {
+        view->setSelection(nullptr);
+        view->removeAllContexts();
+        for (MEditContext* each : trackContexts)
+            each->release();
+        EventViewTest::TearDown();
+    }
+    // A track in the project with an edit context in the view.
+    MEditContext* addTrack(const char* name)
+    {
+        auto* node = new MListNode(name);
+        auto* track = new Track(0.0, 600.0);
+        track->setNode(node);
+        node->release();
+        rootNode->addEvent(track);
+        tracks.push_back(track);
+        auto* trackContext = new MEditContext(context, track);
+        trackContexts.push_back(trackContext);
+        view->addContext(trackContext);
+        return trackContext;
+    }
+    MListNode* nodeOf(int32_t track) const { return static_cast<MListNode*>(tracks[size_t(track)]->getNode()); }
+    TestEvent* addTo(int32_t track, const char* name, double start, double length, int32_t row = 0)
+    {
+        auto* event = new RowEvent(start, length, row);
+        nodeOf(track)->addEvent(event);
+        view->rows[event] = {name, row};
+        return event;
+    }
+    // The events of a track as (start, length) pairs, in the node's order.
+    std::vector<std::pair<double, double>> timesOf(int32_t track) const
+    {
+        std::vector<std::pair<double, double>> times;
+        MAccessor* accessor = nodeOf(track)->createAccessor(MAccessor::kRead);
+        while (MEvent* event = accessor->next())
+            times.emplace_back(event->getStart(), event->getLength());
+        accessor->release();
+        return times;
+    }
+    std::vector<int32_t> rowsOf(int32_t track) const
+    {
+        std::vector<int32_t> rows;
+        MAccessor* accessor = nodeOf(track)->createAccessor(MAccessor::kRead);
+        while (MEvent* event = accessor->next())
+            rows.push_back(event->getVertical());
+        accessor->release();
+        return rows;
+    }
+    void select(std::initializer_list<MEvent*> events)
+    {
+        selection->removeAll();
+        for (MEvent* event : events)
+            selection->add(event);
+    }
+
+    std::vector<Track*> tracks;
+    std::vector<MEditContext*> trackContexts;
+    GSelectionList* selection = nullptr;
+};
+
+} // namespace lumetra::testing
