@@ -321,7 +321,8 @@ int32_t MEditContextHolder::pasteFromClipboard(PRangeSelection* range, double ti
                 sub->release();
             else
                 macro->addCommand(sub);
-        } else if (CmObject* object = clipboard.getItemAs(i, "FShared")) {
+        } else if (CmObject* object = clipboard.getItemAs(i, "CmObject")) {
+            // Any counted object: events keep a count of their own without being FShared.
             auto* loose = new MTransferMatrix();
             loose->addEntry(0.0, object);
             auto* sub = new MMacroCommand();
@@ -351,7 +352,10 @@ int32_t MEditContextHolder::pasteFromClipboard(PRangeSelection* range, double ti
             }
         }
         static UTranslatedString description{"Paste"};
-        macro->performWithAction(action, description.getText(), currentRoot());
+        if (action)
+            macro->performWithAction(action, description.getText(), currentRoot());
+        else
+            macro->perform(description.getText(), currentRoot());
     }
     macro->release();
     return result;
