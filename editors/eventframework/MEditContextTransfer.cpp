@@ -122,7 +122,8 @@ void shiftRows(std::vector<MEvent*>& copies, int32_t row, bool keepRows)
 
 MTransferMatrix* MEditContextHolder::copyToMatrix(const CmContainer& objects, bool lockRule)
 {
-    MEditCandidateList candidates;
+    // Room for every object at once: growing by small steps would copy the pairs over and over.
+    MEditCandidateList candidates(0, objects.getCount());
     if (!collectEditCandidates(candidates, objects))
         return nullptr;
     const auto* range = dynamic_cast<const PRangeSelection*>(&objects);
@@ -135,7 +136,8 @@ MTransferMatrix* MEditContextHolder::copyToMatrix(const CmContainer& objects, bo
     std::vector<std::pair<MEditContext*, std::unique_ptr<CmLinkedList>>> groups;
     for (int32_t i = 0; i < candidates.getCount(); ++i) {
         auto* event = dynamic_cast<MEvent*>(candidates.getObject(i));
-        auto* context = dynamic_cast<MEditContext*>(candidates.getContext(i));
+        // The holder lists edit contexts only.
+        auto* context = static_cast<MEditContext*>(candidates.getContext(i));
         if (!event || !context)
             continue;
         if (lockRule ? event->hasFlag(MEvent::kPositionLocked) : !event->canCopy())
