@@ -30,10 +30,11 @@ public:
     }
 };
 
-// A track whose node holds events; its operations accept them.
-class Track : public test::TestTrackEvent {
+// A track whose node holds events; its operations accept them. It is no track event to
+// the model, whose walks take those for MTrackEvents.
+class Track : public test::TestEvent {
 public:
-    using TestTrackEvent::TestTrackEvent;
+    using TestEvent::TestEvent;
     CmObject* clone() const override { return new Track(*this); }
     MEventOperations* getOperations() const override { return &PartOperations::instance(); }
 };

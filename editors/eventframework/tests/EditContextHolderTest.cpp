@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MEditUnitController.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeEditorConstructor.h"
 #include "editors/eventframework/tests/EditContextFixture.h"
 #include "editors/timeview/MEditorConstructor.h"
 #include "framework/GAction.h"
@@ -391,6 +394,84 @@ TEST_F(EditContextHolderTest, AddToOpenEditorWithoutAPartEditorDoesNothing)
     EXPECT_EQ(view->addToOpenEditor(&add, true), 1);
     EXPECT_EQ(view->addToOpenEditor(&add, false), 1);
     EXPECT_EQ(editor->countLanes(), lanes);
+}
+
+// The unit of an open MIDI editor, as the lookup knows it: by its class name.
+class MMidiEditController : public MEditUnitController {
+    LUMETRA_DECLARE_CLASS(MMidiEditController, MEditUnitController)
+public:
+    using MEditUnitController::MEditUnitController;
+};
+
+GEditUnitController* makeMidiUnit(const CmContainer& contexts)
+{
+    CmLinkedList list;
+    for (int32_t i = 0; i < contexts.getCount(); ++i)
+        list.add(contexts.at(i));
+    return new MMidiEditController(list);
+}
+
+// An editor that notes the lane insertions it is asked for.
+class PartEditor : public MTimeEditController {
+public:
+    bool handleMessage(FMessage* message) override
+    {
+        if (auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+            action && action->is("Edit", "Insert EditLanes")) {
+            indexes.push_back(message->getInt("Index"));
+            auto* list = dynamic_cast<CmLinkedList*>(message->getObject("Controllers"));
+            std::vector<MEvent*> events;
+            for (int32_t i = 0; list && i < list->getCount(); ++i) {
+                auto* unit = static_cast<MEditUnitController*>(list->at(i));
+                for (int32_t c = 0; c < unit->getOwnContexts().getCount(); ++c)
+                    events.push_back(unit->getContext(c)->getEvent());
+            }
+            inserted.push_back(events);
+        }
+        return MTimeEditController::handleMessage(message);
+    }
+    std::vector<int32_t> indexes;
+    std::vector<std::vector<MEvent*>> inserted;
+};
+
+TEST_F(OpenTest, AddToOpenEditorSendsTheSelectedPartsTheEditorLacksAsLanesAfterItsOwn)
+{
+    MEditorConstructor::addToRegistry(new MTimeEditorConstructor("TestEvent", &makeMidiUnit, nullptr));
+    TestEvent* shown = addPart(0, 0.0);
+    TestEvent* second = addPart(0, 10.0);
+    TestEvent* third = addPart(0, 20.0);
+    TestEvent* lockedPart = addPart(1, 30.0);
+    auto* partEditor = new PartEditor();
+    auto* shownContext = new MEditContext(trackContexts[0], shown);
+    auto* unit = new MMidiEditController(shownContext);
+    partEditor->addUnit(unit);
+    unit->release();
+    partEditor->addContext(shownContext);
+    UWindow* editorWindow = partEditor->openWindow(URect(40, 40, 500, 400), UWindow::kStyleCloseBox);
+    ASSERT_NE(editorWindow, nullptr);
+    run();
+
+    select({shown, second, third, lockedPart});
+    tracks[1]->setFlag(MEvent::kPositionLocked, true);
+    GAction add("Edit", "AddToOpenEditor");
+    EXPECT_EQ(view->addToOpenEditor(&add, true), 1);
+    EXPECT_TRUE(partEditor->inserted.empty()) << "checking sends nothing";
+    const int32_t lanes = partEditor->countLanes();
+    EXPECT_EQ(view->addToOpenEditor(&add, false), 1);
+    ASSERT_EQ(partEditor->inserted.size(), 1u);
+    EXPECT_EQ(partEditor->indexes[0], lanes) << "after the lanes it had";
+    EXPECT_EQ(partEditor->inserted[0], (std::vector<MEvent*>{second, third}))
+        << "not the part it shows, not the locked track's";
+    selection->removeAll();
+    EXPECT_EQ(view->addToOpenEditor(&add, true), -1) << "an empty selection";
+    tracks[1]->setFlag(MEvent::kPositionLocked, false);
+
+    if (UController* application = UController::getController())
+        application->removeWindow(editorWindow);
+    editorWindow->release();
+    partEditor->removeContext(shownContext);
+    shownContext->release();
+    partEditor->release();
 }
 
 } // namespace

@@ -317,5 +317,42 @@ TEST_F(TransferMatrixTest, TheMatrixKeepsLooseEntriesAndTheVirtualGroupsOfItsCop
     other->release();
 }
 
+TEST_F(TransferMatrixTest, TheRangeMoveCommandSwapsBetweenItsRangesWithOrWithoutAWindow)
+{
+    auto* shown = new TestRange(view);
+    shown->setRange(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 2.0));
+    view->setSelection(shown);
+    selection = nullptr;
+    auto makeRange = [&](double a, double b) {
+        auto* range = new TestRange(view);
+        range->setRange(TTime(gSecondsDomain, a), TTime(gSecondsDomain, b));
+        return range;
+    };
+    auto* command = new PRangeSelectionMoveCommand(tracks[0], makeRange(1.0, 2.0), makeRange(5.0, 9.0));
+    CmLinkedList nodes, events;
+    command->collectObjects(&nodes, &events);
+    EXPECT_TRUE(nodes.isEmpty() && events.isEmpty()) << "it touches no project data";
+    std::vector<std::pair<double, double>> seen;
+    for (int step = 0; step < 4; ++step) {
+        if (step % 2 == 0)
+            command->execute();
+        else
+            command->undo();
+        seen.emplace_back(shown->startSeconds(), shown->endSeconds());
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<double, double>>{{5.0, 9.0}, {1.0, 2.0}, {5.0, 9.0}, {1.0, 2.0}}));
+
+    // An event no window shows: the ranges still swap, so a later undo stays in step.
+    auto* elsewhere = new PRangeSelectionMoveCommand(root, makeRange(1.0, 2.0), makeRange(7.0, 8.0));
+    elsewhere->execute();
+    EXPECT_DOUBLE_EQ(shown->startSeconds(), 1.0);
+    EXPECT_DOUBLE_EQ(static_cast<TestRange*>(elsewhere->getRangeToApply())->startSeconds(), 1.0);
+    auto* copy = static_cast<PRangeSelectionMoveCommand*>(elsewhere->clone());
+    EXPECT_EQ(copy->getRangeToApply(), elsewhere->getRangeToApply()) << "the copy shares the ranges";
+    copy->release();
+    elsewhere->release();
+    command->release();
+}
+
 } // namespace
 } // namespace lumetra::testing
