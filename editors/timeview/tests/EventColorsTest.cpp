@@ -17,7 +17,11 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UColorSet.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/skin/tests/ColorSetTestSupport.h"
 #include "ui/windows/UMenu.h"
+#include "ui/controls/UDialog.h"
+#include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
 namespace {
@@ -224,6 +228,60 @@ TEST_F(EventColorsTest, AColourChoicePerformsApplyWithTheIndexAndOtherTagsDoNot)
     controller->release();
     set->release();
     PColorController::shutdown();
+}
+
+// The colour setup dialog from a description of the name the menu asks for, answered by a
+// scripted click on OK or Cancel.
+class ColorSetupDialogTest : public WindowTest {
+protected:
+    ColorSetupDialogTest()
+    {
+        FDefaultPool::resetForTesting();
+        GApplicationHooks::get().addCommandTarget(&recorder);
+        const std::string text =
+            "<skin><resources/><templates>" + editorTemplate("ColorSetupDialog") + "</templates></skin>";
+        UIWizard::instance().addDescriptionText(text.c_str());
+    }
+    ~ColorSetupDialogTest() override
+    {
+        GApplicationHooks::get().removeCommandTarget(&recorder);
+        UIWizard::resetForTests();
+        PColorController::shutdown();
+        FDefaultPool::resetForTesting();
+    }
+    // The standard pair at the dialog's bottom right, on the screen: OK, Cancel left of it.
+    void clickLater(bool ok)
+    {
+        const int32_t w = kEditorWidth + 8, h = kEditorHeight + 48;
+        auto* probe = new lumetra::UModalDialog(URect(0, 0, w, h), 0, "probe");
+        UPoint origin(0, 0);
+        probe->localToGlobal(origin);
+        probe->release();
+        const int32_t x = ok ? w - 8 - 40 : w - 8 - 80 - 8 - 40;
+        host.hold(500).click(raster::pt(origin.x + x, origin.y + h - 8 - 12));
+    }
+    bool choose(PColorMenuController& controller, int32_t tag)
+    {
+        FMessage message(1002);
+        message.setInt("Tag", tag);
+        return controller.handleMessage(&message);
+    }
+    ActionRecorder recorder;
+};
+
+TEST_F(ColorSetupDialogTest, SelectColorsPerformsSetupChangedOnlyWhenTheDialogIsConfirmed)
+{
+    auto* set = PColorController::createDefaultSet();
+    auto* controller = new PColorMenuController(set);
+    clickLater(false);
+    EXPECT_TRUE(choose(*controller, PColorMenuController::kSelectColorsTag));
+    EXPECT_TRUE(recorder.seen.empty()) << "cancelled";
+    clickLater(true);
+    EXPECT_TRUE(choose(*controller, PColorMenuController::kSelectColorsTag));
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"Color/Setup Changed"}));
+    EXPECT_EQ(recorder.sets, (std::vector<CmObject*>{set}));
+    controller->release();
+    set->release();
 }
 
 } // namespace
