@@ -4,7 +4,7 @@
 // per context once for the copy and once for the paste, each list of events handed to the
 // context's operations as it is, the copies released. Both sides release what they made
 // inside the timed loop.
-#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "bench/editors/BenchEvents.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/timeview/MTransferMatrix.h"
 #include "foundation/containers/CmLinkedList.h"
@@ -27,28 +27,8 @@ constexpr int kContexts = 50;
 constexpr int kEventsPerContext = 200;
 constexpr int kEvents = kContexts * kEventsPerContext;
 
-void registerOnce()
-{
-    static const bool done = (registerEventFramework(), true);
-    (void)done;
-}
-
-class BenchEvent : public MEvent {
-public:
-    BenchEvent(double start, double length) : start_(start), length_(length) {}
-    CmObject* clone() const override { return new BenchEvent(*this); }
-    void setStart(double v) override { start_ = v; }
-    double getStart() const override { return start_; }
-    void setLength(double v) override { length_ = v; }
-    double getLength() const override { return length_; }
-    MDataNode* getParentNode() const override { return parent_; }
-    void setParentNode(MDataNode* node) override { parent_ = node; }
-
-private:
-    double start_;
-    double length_;
-    MDataNode* parent_ = nullptr;
-};
+using bench::BenchEvent;
+using bench::registerOnce;
 
 class BenchOperations : public MEventOperations {
 public:

@@ -56,26 +56,20 @@ MEvent* trimToRange(MEvent* copy, const MContext& context, double lo, double hi)
         copy->release();
         return nullptr;
     }
-    if (!point && start < lo) {
-        MEvent *left = nullptr, *right = nullptr;
-        if (copy->split(context, lo, left, right)) {
-            left->release();
-            copy->release();
-            copy = right;
-        } else {
-            context.moveEventStartKeepEnd(copy, lo);
-        }
-    }
-    if (!point && context.eventEndToGlobal(copy) > hi) {
-        MEvent *left = nullptr, *right = nullptr;
-        if (copy->split(context, hi, left, right)) {
-            right->release();
-            copy->release();
-            copy = left;
-        } else {
-            context.setEventEndFromGlobal(copy, hi);
-        }
-    }
+    // Splits the copy at the time and keeps one side; false when it cannot be split.
+    auto keepSide = [&](double at, bool right) {
+        MEvent *left = nullptr, *rest = nullptr;
+        if (!copy->split(context, at, left, rest))
+            return false;
+        (right ? left : rest)->release();
+        copy->release();
+        copy = right ? rest : left;
+        return true;
+    };
+    if (!point && start < lo && !keepSide(lo, true))
+        context.moveEventStartKeepEnd(copy, lo);
+    if (!point && context.eventEndToGlobal(copy) > hi && !keepSide(hi, false))
+        context.setEventEndFromGlobal(copy, hi);
     return copy;
 }
 

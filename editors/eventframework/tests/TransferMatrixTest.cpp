@@ -109,6 +109,23 @@ TEST_F(TransferMatrixTest, ARangeCopyKeepsWhatLiesInsideTheRangeRelativeToItsSta
     EXPECT_EQ(timesOf(0), (Times{{2.0, 4.0}, {7.0, 3.0}})) << "the originals stay";
     matrix->release();
 
+    // An event that cannot be split is trimmed instead: its start moves, then its end.
+    class Whole : public RowEvent {
+    public:
+        using RowEvent::RowEvent;
+        CmObject* clone() const override { return new Whole(*this); }
+        bool split(const MContext&, double, MEvent*&, MEvent*&) override { return false; }
+    };
+    auto* whole = new Whole(3.0, 7.0, 0); // 3 .. 10 s
+    nodeOf(2)->addEvent(whole);
+    TestRange over(view);
+    over.setRange(TTime(gSecondsDomain, 4.0), TTime(gSecondsDomain, 8.0));
+    over.objects.add(whole);
+    MTransferMatrix* trimmed = view->copyToMatrix(over, false);
+    ASSERT_NE(trimmed, nullptr);
+    EXPECT_EQ(contents(*trimmed), (std::vector<Times>{{{0.0, 4.0}}}));
+    trimmed->release();
+
     // A range over nothing copyable answers none.
     TestRange empty(view);
     empty.setRange(TTime(gSecondsDomain, 100.0), TTime(gSecondsDomain, 101.0));
