@@ -384,6 +384,42 @@ TEST_F(OpenTest, OpenWithAnObjectRefusesALockedTrackAndAClassKeepsTheWindowsHidd
     EXPECT_EQ(WindowPerPart::opened.size(), 4u);
 }
 
+// A filter that takes one object, or the current context's event, and may open the
+// contexts itself.
+class OneFilter : public MOpenFilter {
+public:
+    bool accepts(CmObject* object) override { return object == wanted; }
+    bool openContexts(const std::vector<MEditContext*>& contexts) override
+    {
+        offered = contexts;
+        return opensItself;
+    }
+    CmObject* wanted = nullptr;
+    bool opensItself = false;
+    std::vector<MEditContext*> offered;
+};
+
+TEST_F(OpenTest, AFilterNarrowsOpenToWhatItAcceptsOrOpensTheContextsItself)
+{
+    MEvent* first = addPart(0, 0.0);
+    MEvent* second = addPart(1, 10.0);
+    select({first, second});
+    GAction open("Edit", "Open");
+    OneFilter filter;
+    EXPECT_EQ(view->openObjects(&open, true, &filter), -1) << "it accepts nothing";
+    filter.wanted = second;
+    EXPECT_EQ(view->openObjects(&open, true, &filter), 1);
+    EXPECT_EQ(view->openObjects(&open, false, &filter), 1);
+    EXPECT_EQ(WindowPerPart::events, (std::vector<MEvent*>{second}));
+
+    // Accepting only the current context's event hands the holder's contexts to the filter.
+    filter.wanted = tracks[0];
+    filter.opensItself = true;
+    EXPECT_EQ(view->openObjects(&open, false, &filter), 1);
+    EXPECT_EQ(filter.offered.size(), size_t(kTracks));
+    EXPECT_EQ(WindowPerPart::opened.size(), 1u) << "the filter opened them";
+}
+
 TEST_F(EditContextHolderTest, AddToOpenEditorWithoutAPartEditorDoesNothing)
 {
     TestEvent* a = addTo(0, "a", 1.0, 1.0);
