@@ -8,6 +8,8 @@
 
 #include "editors/timeview/PColorController.h"
 #include "foundation/messaging/FMessage.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "framework/GAction.h"
@@ -118,6 +120,34 @@ TEST_F(EventColorsTest, AProjectWithoutASetGetsACopyOfTheDefaultsThatChangesAlon
     EXPECT_EQ(PColorController::getEventColors(nullptr), nullptr);
     first->release();
     second->release();
+}
+
+TEST_F(EventColorsTest, AProjectsOwnColoursTravelWithTheProject)
+{
+    MRoot* root = newProject("stored");
+    UColorSet* own = PColorController::getEventColors(root);
+    own->setColorAt(5, UColor(uint32_t(0xabcdef)));
+    own->setNameAt(5, "Strings");
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(root, true));
+    }
+    root->release();
+    stream.rewind();
+    MRoot* back = nullptr;
+    {
+        FBinaryArchive archive(&stream, false);
+        back = MRoot::readProject(archive);
+    }
+    ASSERT_NE(back, nullptr);
+    auto* kept = dynamic_cast<UColorSet*>(back->getAttributes().getObject(PColorController::kEventColorsId));
+    ASSERT_NE(kept, nullptr) << "a project file may hold its colour set";
+    EXPECT_EQ(PColorController::getEventColors(back), kept);
+    ASSERT_EQ(kept->getCount(), 16);
+    EXPECT_EQ(packed(kept->getColor(5)), 0xabcdefu);
+    EXPECT_STREQ(kept->getColorName(5).text(), "Strings");
+    back->release();
 }
 
 TEST_F(EventColorsTest, TheStandardPaletteHasThirtyUnnamedShadesInHueOrder)
