@@ -244,6 +244,43 @@ TEST_F(TransferMatrixTest, PasteFlagsClearSelectAlignAndShare)
     accessor->release();
     EXPECT_TRUE(pasted->isSelected());
     matrix->release();
+
+    // Shared copies keep the matrix copy's contents; plain ones get their own.
+    class Part : public RowEvent {
+    public:
+        using RowEvent::RowEvent;
+        CmObject* clone() const override { return new Part(*this); }
+        MEvent* copy(int32_t mode) const override
+        {
+            if (mode != 1)
+                return MEvent::copy(mode);
+            auto* empty = new Part(*this);
+            empty->setNode(nullptr);
+            return empty;
+        }
+    };
+    auto* part = new Part(50.0, 4.0, 0);
+    nodeOf(2)->addEvent(part);
+    auto* contents = new MListNode("contents");
+    part->setNode(contents);
+    contents->release();
+    MTransferMatrix* parts = copyOf({part});
+    ASSERT_NE(parts, nullptr);
+    auto* heldTrack = static_cast<MTransferTrack*>(parts->getTracks().getFirst());
+    auto* held = static_cast<MEvent*>(heldTrack->getEvents().getFirst());
+    EXPECT_NE(held->getNode(), contents) << "the matrix holds an independent copy";
+    EXPECT_TRUE(paste(parts, 60.0, -1, MEditContextHolder::kPasteSharedCopies, trackContexts[2]));
+    EXPECT_TRUE(paste(parts, 70.0, -1, 0, trackContexts[2]));
+    std::vector<MDataNode*> nodes;
+    MAccessor* walk = nodeOf(2)->createAccessor(MAccessor::kRead);
+    while (MEvent* event = walk->next())
+        nodes.push_back(event->getNode());
+    walk->release();
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1], held->getNode()) << "shared";
+    EXPECT_NE(nodes[2], held->getNode());
+    EXPECT_NE(nodes[2], nullptr);
+    parts->release();
 }
 
 TEST_F(TransferMatrixTest, AClipboardPasteMovesTheRangeOverThePastedSpanAndUndoesWithTheEvents)
