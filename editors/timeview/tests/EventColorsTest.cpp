@@ -184,6 +184,16 @@ TEST_F(EventColorsTest, ColourTitlesRenameOnlyTheNumberedStandardWords)
         PColorMenuController::getColorTitle(c.name, title);
         EXPECT_EQ(title, c.title) << c.name;
     }
+    // Long words around the size of the word the parse keeps stay as they are.
+    for (size_t length : {62u, 63u, 64u, 300u}) {
+        const std::string name = std::string(length, 'F') + " 3";
+        std::string title;
+        PColorMenuController::getColorTitle(name.c_str(), title);
+        EXPECT_EQ(title, name) << length;
+    }
+    std::string title;
+    PColorMenuController::getColorTitle(nullptr, title);
+    EXPECT_EQ(title, "");
 }
 
 // The titles and tags of the menu's items, "~" for separators.
