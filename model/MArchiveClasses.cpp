@@ -46,8 +46,8 @@ const FClassFilter& modelArchiveClasses()
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",
-        // What its members store.
-        "FNodeID", "FMemoryStream", "CmLinkedList"};
+        // What its members store, and the project's own event colours ('EvCo').
+        "FNodeID", "FMemoryStream", "CmLinkedList", "UColorSet"};
     static const ModelClasses* classes = new ModelClasses(own);
     return *classes;
 }

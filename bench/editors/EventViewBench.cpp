@@ -3,7 +3,7 @@
 // device that draws nothing (so only the walk, the layout and the image's decisions count),
 // a hit test in the middle of the same list, and an Events-mode snap over 16 child views of
 // 10,000 events each.
-#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "bench/editors/BenchEvents.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
@@ -29,28 +29,8 @@ using namespace lumetra;
 
 constexpr double kFrame = 0.0167;
 
-void registerOnce()
-{
-    static const bool done = (registerEventFramework(), true);
-    (void)done;
-}
-
-// A plain event of a start and a length.
-class BenchEvent : public MEvent {
-public:
-    BenchEvent(double start, double length) : start_(start), length_(length) {}
-    CmObject* clone() const override { return new BenchEvent(*this); }
-    void setStart(double v) override { start_ = v; }
-    double getStart() const override { return start_; }
-    void setLength(double v) override { length_ = v; }
-    double getLength() const override { return length_; }
-    MDataNode* getParentNode() const override { return parent_; }
-    void setParentNode(MDataNode* node) override { parent_ = node; }
-
-private:
-    double start_, length_;
-    MDataNode* parent_ = nullptr;
-};
+using bench::BenchEvent;
+using bench::registerOnce;
 
 class NullDevice : public UDrawDevice {
 public:

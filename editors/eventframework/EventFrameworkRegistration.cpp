@@ -13,6 +13,7 @@
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PParamDialog.h"
 #include "editors/eventframework/PRangeSelectionView.h"
+#include "editors/eventframework/PRangeSelectionMoveCommand.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "editors/midieditors/curves/MidiCurvesRegistration.h"
@@ -29,6 +30,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
+                                       &registerRangeSelectionMoveCommandClass,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
                                        &registerParamDialogClass,

@@ -24,7 +24,7 @@ public:
     static constexpr int32_t kPlayFocusTag = 1000;
     static constexpr int32_t kSoloTag = 1001;
     // The key of the event attribute that names the node of an event that does not know it.
-    static constexpr uint32_t kNodeAttribute = 0x504E6F64; // 'PNod', first character lowest
+    static constexpr uint32_t kNodeAttribute = 0x646F4E50; // 'PNod', first character lowest
     static constexpr int32_t kCascadeThreshold = 3;
     static constexpr int32_t kVerticalZoomMargin = 20;
 

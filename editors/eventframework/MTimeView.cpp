@@ -132,7 +132,7 @@ void MTimeView::followRoots()
 
 bool MTimeView::setCurrentContext(MEditContext* context)
 {
-    if (!setCurrent(context))
+    if (!MEditContextHolder::setCurrentContext(context))
         return false;
     if (GEditUnitController* unit = getController())
         if (GEditController* editor = unit->getController())

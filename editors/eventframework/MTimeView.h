@@ -48,7 +48,9 @@ public:
     void ownedObjects();
     CmLinkedList* getDrawnRects() const { return drawnRects_; }
 
-    virtual bool setCurrentContext(MEditContext* context);
+    // The holder's move to the front, then the editor's title follows.
+    bool setCurrentContext(MEditContext* context) override;
+    GViewer* getView() const override { return const_cast<MTimeView*>(this); }
     virtual void drawBackdrop(UDrawDevice& port, const URect& area);
     virtual void drawBackdropHook(UDrawDevice&, const URect&) {}
     virtual void drawEvents(UDrawDevice& port, const URect& area);

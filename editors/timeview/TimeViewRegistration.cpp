@@ -1,6 +1,7 @@
 #include "editors/timeview/TimeViewRegistration.h"
 
 #include "editors/timeview/MEditorConstructor.h"
+#include "editors/timeview/PColorController.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PLaneControlView.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -29,10 +30,12 @@ RegistrationTable& timeViewRegistrationTable()
                                        &registerTimeScaleViewClasses,
                                        &registerTimeOverviewClasses,
                                        &registerZoomMemoryClasses,
+                                       &registerColorControllerClasses,
                                        &registerEditorConstructorHook,
                                        &registerTimeViewHooks,
                                        &registerTimeEditControllerHooks,
                                        &registerTimeScaleViewHooks,
+                                       &registerColorControllerHooks,
                                    });
     return table;
 }

@@ -161,7 +161,7 @@ protected:
         root->setLength(600.0);
         context = new MEditContext(root, rootNode);
 
-        editor = new PTimeEditController();
+        editor = makeEditor();
         unit = new LaneUnit();
         editor->addUnit(unit);
         PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
@@ -181,6 +181,7 @@ protected:
         scale->pixelToTime(211, t);
         ASSERT_EQ(t.convertInto(gSecondsDomain), 26.375);
     }
+    virtual PTimeEditController* makeEditor() { return new PTimeEditController(); }
     void TearDown() override
     {
         view->removeAllContexts();

@@ -3,6 +3,8 @@
 // hit testing and rectangle collection, object and content ranges, the redraws of changed
 // ranges and of selections, and the reactions to the selection and the transport.
 
+#include <memory>
+
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 
@@ -368,30 +370,79 @@ TEST_F(TimeViewEventsTest, ASelectionAndAStopInEditModeLocateToTheSelection)
     other->release();
 }
 
-TEST_F(TimeViewEventsTest, TheEventSelectionFlagsItsMembersAndTakesOnlyEvents)
+TEST_F(TimeViewEventsTest, TheEventSelectionIsTheEventsFlagsCountedOncePerNode)
 {
     TestEvent* a = add("a", 1.0, 1.0);
     TestEvent* b = add("b", 3.0, 1.0);
     TestEvent* c = add("c", 5.0, 1.0);
+    // A second context on the same node (a shared part) adds no events of its own.
+    auto* twin = new MEditContext(root, rootNode);
+    view->addContext(twin);
     auto* selection = new MEventSelection(view, view);
     EXPECT_EQ(selection->getKind(), GSelection::kKindList);
-    for (TestEvent* e : {a, b, c})
-        EXPECT_TRUE(selection->add(e));
-    EXPECT_FALSE(selection->add(a)) << "once";
+    EXPECT_TRUE(selection->needsRecount()) << "made stale";
+    EXPECT_EQ(selection->getSize(), 0);
+    EXPECT_FALSE(selection->needsRecount());
+
+    EXPECT_TRUE(selection->add(a));
+    EXPECT_TRUE(selection->add(c));
+    EXPECT_FALSE(selection->needsRecount()) << "new members count up";
+    EXPECT_TRUE(selection->add(a));
+    EXPECT_TRUE(selection->needsRecount()) << "an event already selected makes the count stale";
+    EXPECT_EQ(selection->getCount(), 2) << "and the recount counts it once";
     EXPECT_FALSE(selection->add(scale)) << "not an event";
-    EXPECT_TRUE(a->isSelected() && b->isSelected() && c->isSelected());
-    EXPECT_TRUE(selection->remove(b));
-    EXPECT_FALSE(b->isSelected());
-    CmIterator* it = selection->newIterator();
-    it->next();
-    EXPECT_TRUE(selection->removeCurrent(*it));
-    delete it;
+
+    EXPECT_FALSE(selection->remove(b)) << "removing answers false";
+    EXPECT_TRUE(selection->needsRecount()) << "b was not selected";
+    EXPECT_EQ(selection->getCount(), 2);
+    EXPECT_FALSE(selection->remove(a));
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_FALSE(selection->needsRecount());
     EXPECT_EQ(selection->getCount(), 1);
-    EXPECT_EQ(a->isSelected(), selection->contains(a));
-    EXPECT_EQ(c->isSelected(), selection->contains(c));
+
+    // The iterator follows the flags at the time it is taken, in the node's order.
+    b->setSelected(true);
+    selection->update(view, 1);
+    std::vector<CmObject*> seen;
+    std::unique_ptr<CmIterator> it(selection->newIterator());
+    while (CmObject* member = it->next())
+        seen.push_back(member);
+    EXPECT_EQ(seen, (std::vector<CmObject*>{b, c}));
+    EXPECT_TRUE(selection->contains(b));
+    it.reset(selection->newIterator());
+    ASSERT_EQ(it->current(), b);
+    EXPECT_FALSE(selection->removeCurrent(*it));
+    EXPECT_FALSE(b->isSelected());
+
     selection->removeAll();
-    EXPECT_FALSE(a->isSelected() || c->isSelected());
+    EXPECT_FALSE(a->isSelected() || b->isSelected() || c->isSelected());
     EXPECT_EQ(selection->getCount(), 0);
+    EXPECT_TRUE(selection->isEmpty());
+    view->removeContext(twin);
+    twin->release();
+    selection->release();
+}
+
+TEST_F(TimeViewEventsTest, AContextWithoutAnAccessorStopsTheCountAtZeroAndKeepsItStale)
+{
+    TestEvent* a = add("a", 1.0, 1.0);
+    auto* closed = new ClosedNode();
+    auto* closedContext = new MEditContext(root, closed);
+    view->addContext(closedContext);
+    auto* selection = new MEventSelection(view, view);
+    a->setSelected(true);
+    EXPECT_EQ(selection->getSize(), 0);
+    EXPECT_TRUE(selection->needsRecount());
+    view->setCurrentContext(closedContext);
+    selection->removeAll();
+    EXPECT_TRUE(a->isSelected()) << "removeAll stops at the closed context, now the first";
+    EXPECT_TRUE(selection->needsRecount());
+    view->removeContext(closedContext);
+    EXPECT_EQ(selection->getSize(), 1) << "still stale: recounted without the closed context";
+    selection->removeAll();
+    EXPECT_FALSE(a->isSelected());
+    closedContext->release();
+    closed->release();
     selection->release();
 }
 

@@ -1,3 +1,4 @@
+#include "editors/timeframework/MTransferFolder.h"
 #include "editors/timeframework/MTransferTrack.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,38 @@ TEST(TransferTrackTest, KeepsTheSourceAndOwnsTheCopiesInOrder)
         EXPECT_EQ(destroyed, 0);
     }
     EXPECT_EQ(destroyed, 2);
+}
+
+// A transfer track that reports its destruction.
+class CountedTrack : public MTransferTrack {
+public:
+    explicit CountedTrack(int& destroyed) : destroyed_(destroyed) {}
+    ~CountedTrack() override { ++destroyed_; }
+
+private:
+    int& destroyed_;
+};
+
+TEST(TransferTrackTest, AFolderOwnsItsChildrenInOrderBesidesItsOwnCopies)
+{
+    int destroyed = 0;
+    CmIDLink source;
+    {
+        MTransferFolder folder("MFolderTrackEvent", &source, TTimeDomain(), 0);
+        EXPECT_TRUE(folder.isFolder());
+        EXPECT_STREQ(folder.getKindName().text(), "MFolderTrackEvent");
+        auto* first = new CountedTrack(destroyed);
+        auto* second = new CountedTrack(destroyed);
+        EXPECT_TRUE(folder.addChild(first));
+        EXPECT_TRUE(folder.addChild(second));
+        EXPECT_FALSE(folder.addChild(nullptr));
+        EXPECT_TRUE(folder.addEvent(new Copy(destroyed)));
+        EXPECT_EQ(folder.countChildren(), 2);
+        EXPECT_EQ(folder.getChildren().getFirst(), first);
+        EXPECT_EQ(folder.getChildren().getLast(), second);
+        EXPECT_FALSE(first->isFolder());
+    }
+    EXPECT_EQ(destroyed, 3) << "both children and the folder's own copy";
 }
 
 } // namespace
