@@ -203,15 +203,17 @@ TEST_F(AppStartup, TheHelpSystemStepLoadsTheBundlesHelpMap)
             ASSERT_NE(online, nullptr);
             const std::string* page = online->findPage("mixer window");
             EXPECT_EQ(page != nullptr, withMap);
-            if (page)
+            if (page) {
                 EXPECT_EQ(*page, "[0]mixer.html");
+            }
             shown = online->showHelp("mixer window");
         });
         application->release();
         EXPECT_EQ(shown, withMap);
         ASSERT_EQ(ui::openedHelpPages().size(), withMap ? 1u : 0u);
-        if (withMap)
+        if (withMap) {
             EXPECT_EQ(ui::openedHelpPages()[0].page, "pgs/mixer.html");
+        }
         ui::clearOpenedHelp();
         UOnlineHelp::shutDown();
     }
