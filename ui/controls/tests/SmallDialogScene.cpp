@@ -7,9 +7,11 @@
 #include "platform/raster/CopyBits.h"
 #include "ui/controls/UAlertDialog.h"
 #include "ui/controls/UDialog.h"
+#include "ui/controls/UNewLayoutDialog.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowLayout.h"
 
 namespace lumetra::testing {
 
@@ -36,22 +38,23 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
     return out;
 }
 
-raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+raster::PixelMap captureModalScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                   const std::function<void()>& runDialog)
 {
-    // The idle pass rests while the alert runs, so no timer fires: a message posted anew
-    // every step waits until the alert has been up a while.
+    // The idle pass rests while the dialog runs, so no timer fires: a message posted anew
+    // every step waits until the dialog has been up a while.
     class Snapshot : public CmObject {
     public:
         bool handleMessage(FMessage*) override
         {
-            UWindow* alert = UController::getController()->getDesktop()->getModalDialog();
-            if (!alert || int32_t(ui::TickCount() - start) < kShownTicks) {
+            UWindow* dialog = UController::getController()->getDesktop()->getModalDialog();
+            if (!dialog || int32_t(ui::TickCount() - start) < kShownTicks) {
                 FMessenger::getMessenger()->post(this, new FMessage("Look"));
                 return true;
             }
             server->flush();
-            *shown = contentOf((*screen)(), alert);
-            static_cast<UModalDialog*>(alert)->close();
+            *shown = contentOf((*screen)(), dialog);
+            static_cast<UModalDialog*>(dialog)->close();
             return true;
         }
         ui::WindowServer* server = nullptr;
@@ -64,12 +67,29 @@ raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<ras
     snapshot.screen = &screen;
     snapshot.shown = &shown;
     snapshot.start = ui::TickCount();
-    installToolkitAlerts();
     FMessenger::getMessenger()->post(&snapshot, new FMessage("Look"));
-    bool flag = false;
-    showCautionAlert(kAlertMessage, kAlertButtons[0], kAlertButtons[1], kAlertButtons[2], &flag);
-    dialogs::setAlertBackend(nullptr);
+    runDialog();
     return shown;
+}
+
+raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    return captureModalScene(server, screen, [] {
+        installToolkitAlerts();
+        bool flag = false;
+        showCautionAlert(kAlertMessage, kAlertButtons[0], kAlertButtons[1], kAlertButtons[2], &flag);
+        dialogs::setAlertBackend(nullptr);
+    });
+}
+
+raster::PixelMap runLayoutNameScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    return captureModalScene(server, screen, [] {
+        auto* layout = new UWindowLayout();
+        layout->setName(kLayoutName);
+        UNewLayoutDialog::run(kLayoutDialogTitle, layout);
+        layout->release();
+    });
 }
 
 ScratchDialog::ScratchDialog(ui::WindowServer& server, int32_t width, int32_t height, uint32_t style,

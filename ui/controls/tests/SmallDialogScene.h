@@ -1,7 +1,7 @@
 #pragma once
 // The small dialogs as the window server shows them: the caution alert with three buttons
-// and the check box, captured while it runs, and the painting of an expected picture from
-// views drawn one at a time in a scratch dialog.
+// and the check box and the layout name dialog, captured while they run, and the painting
+// of an expected picture from views drawn one at a time in a scratch dialog.
 
 #include <cstdint>
 #include <functional>
@@ -24,9 +24,20 @@ inline constexpr const char* kAlertButtons[3] = {"Save", "Cancel", "Don't Save"}
 // The window's content area cut from a picture of the whole screen.
 raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window);
 
+inline constexpr const char* kLayoutName = "Mixing Desk";
+inline constexpr const char* kLayoutDialogTitle = "New Window Layout";
+
+// Runs `runDialog` (which runs a modal dialog), takes the dialog's content from `screen`
+// once it has been up a while, and closes it.
+raster::PixelMap captureModalScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                   const std::function<void()>& runDialog);
+
 // Shows the alert through the toolkit backend (the controller must exist), takes its
 // content from `screen` once it has drawn, and closes it.
 raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen);
+
+// The layout name dialog for a layout named kLayoutName, captured while it runs.
+raster::PixelMap runLayoutNameScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen);
 
 // A scratch modal dialog of the given size and style, shown in a modal session, in which
 // each view is drawn alone over the dialog's own background.
