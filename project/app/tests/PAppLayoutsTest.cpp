@@ -168,7 +168,7 @@ TEST_F(AppLayouts, ASavedProjectReopensItsWindowsWhereTheyStood)
 
 // With another project open, a project's layout records only its own project window:
 // restoring finds the project window by its root, so another's recorded place would move
-// this one there.
+// this one there. The factory answers the open project window, and none once it closed.
 TEST_F(AppLayouts, AProjectsLayoutHoldsOnlyItsOwnProjectWindow)
 {
     const std::string first = makeDemoProject(folders.root() / "one");
@@ -188,6 +188,15 @@ TEST_F(AppLayouts, AProjectsLayoutHoldsOnlyItsOwnProjectWindow)
         // A named layout (no context) holds the active project's window.
         named = new UWindowLayout();
         named->capture(nullptr);
+        // The factory finds a project's window again, never makes one and closes none.
+        UWindowFactory* factory = UWindowManager::getInstance()->findFactoryById(kArrangeWindowFactoryId);
+        ASSERT_NE(factory, nullptr);
+        PArrangeWindow* window = PArrangeWindow::find(document);
+        EXPECT_EQ(factory->createWindow(document->getRoot()), window);
+        EXPECT_FALSE(factory->acceptsWindow(window, document->getRoot()));
+        window->close();
+        EXPECT_EQ(PArrangeWindow::find(document), nullptr);
+        EXPECT_EQ(factory->createWindow(document->getRoot()), nullptr);
     });
     application->release();
     EXPECT_EQ(projects, 2);
