@@ -1,6 +1,6 @@
 // The SDL2 twins of SmallDialogsSeenTest's alert (the caution alert with three buttons and
-// the check box) and layout name dialog: each shows in the host window the pixels the
-// headless window server captures.
+// the check box) and layout name dialog, and of OrganizerSeenTest's layout organizer: each
+// shows in the host window the pixels the headless window server captures.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,9 +11,11 @@
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
+#include "ui/controls/tests/OrganizerScene.h"
 #include "ui/controls/tests/SmallDialogScene.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
@@ -58,6 +60,21 @@ TEST(SmallDialogsSeenSdlTwin, TheLayoutNameDialogShowsOnTheHostAsTheHeadlessServ
     });
     ASSERT_EQ(twin.headlessCapture().width(), 350);
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "layout-name-seen-sdl", 0);
+}
+
+TEST(SmallDialogsSeenSdlTwin, TheLayoutOrganizerShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        addOrganizerLayouts();
+        raster::PixelMap shown = showScene(server, screen, &runOrganizerScene);
+        UWindowManager::destroyInstance();
+        return shown;
+    });
+    ASSERT_EQ(twin.headlessCapture().height(), 300);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "organizer-seen-sdl", 0);
 }
 
 } // namespace
