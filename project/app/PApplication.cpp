@@ -37,6 +37,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
+#include "ui/controls/UOnlineHelp.h"
 #include "ui/skin/FSkinManager.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UController.h"
@@ -368,6 +369,8 @@ void PApplication::processStartupEvents()
         return;
     }
     showStartupMessage(kHelpSystem.getText());
+    // Without a map file the help still exists: help buttons and F1 then open nothing.
+    UOnlineHelp::load();
     UController* controller = getController();
     // The settings' saved objects, now that every saver is known. Only settings applied
     // whole are saved at the end: a file whose saved objects could not be read stays as it

@@ -23,6 +23,7 @@
 #include "project/document/PAppVersion.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PDrumMapPool.h"
+#include "project/document/PWindowLayoutHooks.h"
 #include "project/document/ProjectArchiveClasses.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
@@ -117,7 +118,24 @@ PArrangement::~PArrangement()
     }
     if (setup_)
         setup_->release();
+    if (storedLayout_)
+        storedLayout_->release();
 }
+
+void PArrangement::setStoredLayout(CmObject* layout)
+{
+    if (storedLayout_)
+        storedLayout_->release();
+    storedLayout_ = layout;
+}
+
+namespace {
+PWindowLayoutHooks* gLayoutHooks = nullptr;
+}
+
+PWindowLayoutHooks* PWindowLayoutHooks::get() { return gLayoutHooks; }
+
+void PWindowLayoutHooks::install(PWindowLayoutHooks* hooks) { gLayoutHooks = hooks; }
 
 void PArrangement::refreshSetupFromTransport()
 {
@@ -174,10 +192,15 @@ bool PArrangement::read(FArchive& archive)
         return false;
     }
     adoptRoot(root, setup);
-    if (version > 0 && readText(archive, author_) && readText(archive, company_))
-        readText(archive, defaultTitle_);
-    // Version 2 follows the texts with window layouts, which this program cannot read
-    // yet: the archive passes over the rest of the record by its size.
+    const bool texts = version > 0 && readText(archive, author_) && readText(archive, company_) &&
+                       readText(archive, defaultTitle_);
+    // Version 2 follows the texts with its window layouts; the one it names is applied
+    // once when the project window opens, and never written again. Without the window
+    // layer (or after a damaged list) the archive passes over the rest by its size.
+    if (texts && version == 2)
+        if (PWindowLayoutHooks* hooks = PWindowLayoutHooks::get())
+            if (CmObject* layout = hooks->readLegacyLayouts(archive))
+                root_->getAttributes().setObject(kLayoutKey, layout, 1, true);
     archive.setError(kArchiveNoError);
     return true;
 }

@@ -156,6 +156,10 @@ public:
     // container bytes, written back unchanged.
     const std::vector<uint8_t>& getKeptLayouts() const { return keptLayouts_; }
     void setKeptLayouts(std::vector<uint8_t> bytes) { keptLayouts_ = std::move(bytes); }
+    // The project's own window layout read from its file (the window layer's object), or
+    // none; set takes over the caller's reference.
+    CmObject* getStoredLayout() const { return storedLayout_; }
+    void setStoredLayout(CmObject* layout);
 
     // MRootOwner.
     void rootActivated(MRoot* root) override;
@@ -178,6 +182,7 @@ private:
     MRoot* root_ = nullptr;           // one reference
     PArrangeSetup* setup_ = nullptr;  // one reference
     std::vector<uint8_t> keptLayouts_;
+    CmObject* storedLayout_ = nullptr; // one reference
     bool activating_ = false;
 };
 

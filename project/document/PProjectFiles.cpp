@@ -2,6 +2,7 @@
 
 #include "devices/core/PStudio.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/object/FArchive.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/application/GRecentDocumentPaths.h"
@@ -23,6 +24,7 @@
 #include "platform/fsmeta/FsMeta.h"
 #include "project/document/PAppVersion.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PWindowLayoutHooks.h"
 #include "project/document/ProjectArchiveClasses.h"
 #include "transport/TGTransport.h"
 
@@ -39,6 +41,9 @@ constexpr const char* kArrangementRoot = "Arrangement1";
 constexpr const char* kDevicesRoot = "Devices";
 constexpr const char* kLayoutsRoot = "WindowLayouts";
 constexpr const char* kVersionRoot = "Version";
+constexpr const char* kLayoutClass = "UWindowLayout";
+
+const FClassFilter& layoutArchiveClasses();
 
 std::string format(const char* text, std::initializer_list<std::string> arguments)
 {
@@ -132,13 +137,44 @@ void readSideRoots(FRiffFile& container, PArrangement* document)
             }
         }
     }
-    // Layouts cannot be read without windows: they are kept as they were stored and
-    // written back, so that a save here loses none.
+    // With the window layer the layout is read as its object; without it (or when it
+    // cannot be read) its bytes are kept and written back, so that a save here loses none.
     const int32_t layouts = container.findRoot(kLayoutsRoot);
+    if (layouts < 0 || container.getRoot(layouts)->className != kLayoutClass)
+        return;
+    if (PWindowLayoutHooks* hooks = PWindowLayoutHooks::get();
+        hooks && container.getRoot(layouts)->className == hooks->getLayoutClassName()) {
+        container.setClassFilter(&layoutArchiveClasses());
+        CmObject* object = container.restoreRoot(kLayoutsRoot);
+        container.setClassFilter(&projectArchiveClasses());
+        if (object && object->isA(kLayoutClass)) {
+            document->setStoredLayout(object);
+            return;
+        }
+        if (object)
+            object->release();
+    }
     std::vector<uint8_t> bytes;
-    if (layouts >= 0 && container.getRoot(layouts)->className == "UWindowLayout" &&
-        container.readRootBytes(kLayoutsRoot, bytes))
+    if (container.readRootBytes(kLayoutsRoot, bytes))
         document->setKeptLayouts(std::move(bytes));
+}
+
+// A stored layout may hold what the project's classes hold (a window's saved models).
+class LayoutClasses : public FClassFilter {
+public:
+    bool allows(const FClass& record) const override
+    {
+        return projectArchiveClasses().allows(record) || own_.allows(record);
+    }
+
+private:
+    FClassAllowList own_{kLayoutClass};
+};
+
+const FClassFilter& layoutArchiveClasses()
+{
+    static const LayoutClasses* classes = new LayoutClasses;
+    return *classes;
 }
 
 // Passes reads to the file and shows how far they got.
@@ -403,8 +439,7 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
         dialogs::BusyCursorScope busy;
         MProject::instance().activateRoot(root);
     }
-    CmObject* window = document->createWindow(0);
-    hooks().showWindow(document, window);
+    openProjectWindow(document);
     // Quietly: only missing files are worth a word (the missing-files panel).
     root->getPool()->checkFiles(false, true);
     document->clearModified();
@@ -421,10 +456,22 @@ bool PProjectFiles::writeContainer(FStream& stream, PArrangement* document)
     container.addRoot(kArrangementRoot, document);
     if (FMemoryStream* devices = document->getDeviceSetupStream())
         container.addRoot(kDevicesRoot, devices);
-    if (!document->getKeptLayouts().empty())
-        container.addRawRoot(kLayoutsRoot, "UWindowLayout", &document->getKeptLayouts());
+    // The windows of this project as they are now; without the window layer the layout
+    // read from the file goes back as it came.
+    CmObject* layout = nullptr;
+    if (PWindowLayoutHooks* hooks = PWindowLayoutHooks::get())
+        layout = hooks->captureLayout(document->getRoot());
+    if (layout)
+        container.addRoot(kLayoutsRoot, layout);
+    else if (document->getStoredLayout())
+        container.addRoot(kLayoutsRoot, document->getStoredLayout());
+    else if (!document->getKeptLayouts().empty())
+        container.addRawRoot(kLayoutsRoot, kLayoutClass, &document->getKeptLayouts());
     container.addRoot(kVersionRoot, &version);
-    return container.write(kForm);
+    const bool written = container.write(kForm);
+    if (layout)
+        layout->release();
+    return written;
 }
 
 bool PProjectFiles::writeProjectFile(PArrangement* document, const std::string& target, bool createOnly,
@@ -578,9 +625,45 @@ PArrangement* PProjectFiles::newProject(bool noTemplateDialog)
     if (PPool* pool = root->getPool())
         pool->setWorkingDirectory(folder.get());
     MProject::instance().activateRoot(root);
-    CmObject* window = document->createWindow(0);
-    hooks().showWindow(document, window);
+    openProjectWindow(document);
     return document;
+}
+
+void PProjectFiles::openProjectWindow(PArrangement* document)
+{
+    MRoot* root = document->getRoot();
+    PWindowLayoutHooks* layouts = PWindowLayoutHooks::get();
+    // The file's own layout, else the one an older document carried.
+    CmObject* layout = document->getStoredLayout();
+    if (layout) {
+        layout->retain();
+    } else if ((layout = root->getAttributes().getObject(PArrangement::kLayoutKey))) {
+        layout->retain();
+        root->getAttributes().remove(PArrangement::kLayoutKey);
+    }
+    if (!layout || !layouts) {
+        if (layout)
+            layout->release();
+        hooks().showWindow(document, document->createWindow(0));
+        return;
+    }
+    layouts->beginRestore();
+    CmObject* window = document->createWindow(0);
+    // Kept on the root (never written) while the project window takes its place.
+    layout->retain();
+    root->getAttributes().setObject(PArrangement::kLayoutKey, layout, 1, true);
+    layouts->restoreMainWindow(window, root, layout);
+    // The project window is open: the other windows of the layout follow once.
+    if (CmObject* stored = root->getAttributes().getObject(PArrangement::kLayoutKey)) {
+        stored->retain();
+        root->getAttributes().remove(PArrangement::kLayoutKey);
+        {
+            dialogs::BusyCursorScope busy;
+            layouts->applyLayout(root, stored);
+        }
+        stored->release();
+    }
+    layout->release();
 }
 
 // --- Other files ---------------------------------------------------------------------------

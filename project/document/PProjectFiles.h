@@ -110,6 +110,9 @@ private:
     bool writeProjectFile(PArrangement* document, const std::string& target, bool createOnly,
                           struct FSafeSaveResult& result);
     PProjectFilesHooks& hooks();
+    // Makes and shows the project window, in the place the project's layout stored, and
+    // the layout's other windows.
+    void openProjectWindow(PArrangement* document);
 
     bool autoOn_ = true;
     int64_t autoInterval_ = 600000;

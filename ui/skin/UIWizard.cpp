@@ -355,14 +355,22 @@ bool UIWizard::changeTemplate(UBaseView* view, UIElement* element)
 {
     if (!view || !element || element->getKind() != kSkinTemplate)
         return false;
+    // A panel in a window of its own leaves it while it is rebuilt (the new template may
+    // change its size and style) and gets a new one of the same kind at the same place.
     const int32_t mode = view->getWindowMode();
     UWindow* window = mode != 0 ? view->getWindow() : nullptr;
-    URect position;
-    if (window)
-        position = window->getFrame();
+    UPoint position;
+    if (window) {
+        position = window->getPosition();
+        window->setOwner(nullptr);
+        view->openWindow(UBaseView::kNoWindow, true);
+    }
     buildView(static_cast<UITemplateElement*>(element), view->getController(), view);
-    if (window && view->getWindow() == window)
-        window->setFrame(position, true);
+    if (window) {
+        view->openWindow(mode, false);
+        if (UWindow* again = view->getWindow())
+            again->setPosition(position);
+    }
     return true;
 }
 

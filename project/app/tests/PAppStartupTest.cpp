@@ -12,9 +12,11 @@
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/LinkOpener.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "ui/controls/UOnlineHelp.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindow.h"
@@ -178,6 +180,43 @@ TEST_F(AppStartup, ThePreferencesOfferNoMaximumUndoAndUndoKeepsTenSteps)
     EXPECT_TRUE(showTips);
     EXPECT_EQ(GActionProcessor::getMaxUndo(), 10);
     application->release();
+}
+
+// The help system's start-up step reads the bundle's map, so that F1 and the help buttons
+// open pages of the book beside it; a start without a map still makes the online help.
+TEST_F(AppStartup, TheHelpSystemStepLoadsTheBundlesHelpMap)
+{
+    for (const bool withMap : {true, false}) {
+        SCOPED_TRACE(withMap ? "map" : "no map");
+        const std::filesystem::path help = folders.contents() / "Help";
+        std::filesystem::remove_all(help);
+        if (withMap) {
+            std::filesystem::create_directories(help / "Lumetra Help" / "pgs");
+            std::ofstream(help / "help map.txt", std::ios::binary) << "// pages\r<Mixer>\r  mixer window : mixer.html \r";
+            std::ofstream(help / "Lumetra Help" / "pgs" / "mixer.html") << "<html></html>";
+        }
+        ui::clearOpenedHelp();
+        auto* application = new PApplication();
+        bool shown = false;
+        runApplication(*application, 2, [&] {
+            UOnlineHelp* online = UOnlineHelp::get();
+            ASSERT_NE(online, nullptr);
+            const std::string* page = online->findPage("mixer window");
+            EXPECT_EQ(page != nullptr, withMap);
+            if (page) {
+                EXPECT_EQ(*page, "[0]mixer.html");
+            }
+            shown = online->showHelp("mixer window");
+        });
+        application->release();
+        EXPECT_EQ(shown, withMap);
+        ASSERT_EQ(ui::openedHelpPages().size(), withMap ? 1u : 0u);
+        if (withMap) {
+            EXPECT_EQ(ui::openedHelpPages()[0].page, "pgs/mixer.html");
+        }
+        ui::clearOpenedHelp();
+        UOnlineHelp::shutDown();
+    }
 }
 
 TEST_F(AppStartup, FilesTheProgramCreatesCarryItsCreator)

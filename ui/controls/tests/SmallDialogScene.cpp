@@ -8,10 +8,12 @@
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UAlertDialog.h"
 #include "ui/controls/UDialog.h"
+#include "ui/controls/UNewLayoutDialog.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UWindowLayout.h"
 
 namespace lumetra::testing {
 
@@ -100,6 +102,16 @@ raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<ras
     });
     dialogs::setAlertBackend(nullptr);
     return shown;
+}
+
+raster::PixelMap runLayoutNameScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    return captureModalDialog(server, screen, [] {
+        auto* layout = new UWindowLayout();
+        layout->setName(kLayoutName);
+        UNewLayoutDialog::run(kLayoutDialogTitle, layout);
+        layout->release();
+    });
 }
 
 ScratchDialog::ScratchDialog(ui::WindowServer& server, int32_t width, int32_t height, uint32_t style,

@@ -1,7 +1,7 @@
 #pragma once
 // The small dialogs as the window server shows them: the caution alert with three buttons
-// and the check box, captured while it runs, and the painting of an expected picture from
-// views drawn one at a time in a scratch dialog.
+// and the check box and the layout name dialog, captured while they run, and the painting
+// of an expected picture from views drawn one at a time in a scratch dialog.
 
 #include <cstdint>
 #include <functional>
@@ -34,9 +34,15 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
 raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                                     const std::function<void()>& open);
 
+inline constexpr const char* kLayoutName = "Mixing Desk";
+inline constexpr const char* kLayoutDialogTitle = "New Window Layout";
+
 // Shows the alert through the toolkit backend (the controller must exist), takes its
 // content from `screen` once it has drawn, and closes it.
 raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen);
+
+// The layout name dialog for a layout named kLayoutName, captured while it runs.
+raster::PixelMap runLayoutNameScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen);
 
 // A scratch modal dialog of the given size and style, shown in a modal session, in which
 // each view is drawn alone over the dialog's own background.

@@ -16,6 +16,9 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UFormLayouter.h"
+#include "ui/controls/UNewLayoutDialog.h"
+#include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UTextEdit.h"
 #include "ui/controls/UProgressDialog.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextLines.h"
@@ -136,6 +139,42 @@ TEST_F(SmallDialogsSeen, AnAlertWithThreeButtonsAndTheCheckBox)
     }
     EXPECT_GT(compareImages(shown, dialogBackground(shown.width(), shown.height()), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "alert-seen");
+}
+
+// The layout name dialog: the framed area above the button row with the name field in its
+// middle, its label in the 150-pixel column, OK (the default) and Cancel at the right.
+TEST_F(SmallDialogsSeen, TheLayoutNameDialog)
+{
+    constexpr int32_t W = 350, H = 90, kField = 20, kFrameStyle = 3;
+    const raster::PixelMap shown = runLayoutNameScene(host.server(), screen);
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+
+    raster::PixelMap expected = background(W, H);
+    ScratchDialog scratch(host.server(), W, H, UNewLayoutDialog::kStyle | lumetra::UModalDialog::kStyleReturnToDialog, screen);
+    const URect content(m, m, W - m, H - kButtonHeight - m - m);
+    const int32_t y = (content.getHeight() - kField) / 2;
+    {
+        auto* frame = new UFrame(content, kFrameStyle, nullptr);
+        auto* field = new UTextEdit(URect(m, y, content.getWidth() - m, y + kField), UTextDisplay::kFramed, kLayoutName,
+                                    "Layout Name", UNewLayoutDialog::kLabelWidth);
+        field->setAlignment(UTextDisplay::kAlignLeft);
+        frame->addChild(field);
+        scratch.paintAlone(frame, expected, [field](lumetra::UModalDialog& dialog, UView&) {
+            dialog.setFocusView(field);
+            UController::getController()->setFocusView(field);
+        });
+    }
+    const URect ok(W - m - kButtonWidth, H - m - kButtonHeight, W - m, H - m);
+    scratch.paintAlone(scheme().createControl(0, ok, 0, nullptr, "OK"), expected,
+                       [](lumetra::UModalDialog& dialog, UView& view) {
+                           dialog.setDefaultButton(static_cast<UControl*>(&view));
+                       });
+    URect cancel = ok;
+    cancel.offset(-(kButtonWidth + m), 0);
+    scratch.paintAlone(scheme().createControl(0, cancel, 0, nullptr, "Cancel"), expected);
+    EXPECT_GT(compareImages(shown, background(shown.width(), shown.height()), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "layout-name-seen");
 }
 
 TEST_F(SmallDialogsSeen, AProgressDialogAtFortyPercentWithItsTimeLine)

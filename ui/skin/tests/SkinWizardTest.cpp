@@ -2,6 +2,9 @@
 // 1, the failures and their texts, reloading and rebuilding the base views it made,
 // posted template changes, skin listeners and the template hook of the controls.
 #include "ui/windows/tests/AppTestSupport.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FInitializer.h"
@@ -25,6 +28,9 @@
 
 namespace lumetra::testing {
 namespace {
+
+// The panel base, not the window tests' stand-in of that name.
+using ::lumetra::UBaseView;
 
 class NoValues : public UDescriptionClient {
 public:
@@ -187,6 +193,58 @@ TEST_F(SkinWizard, APostedChangeTemplateRebuildsTheViewFromTheChosenAlternative)
     view->release();
     deliver();
     EXPECT_EQ(wizard.countRegisteredViews(), 0);
+}
+
+// A panel in a window of its own is rebuilt outside it and put back into a new window of
+// the same kind, at the same place, sized to the new template.
+class SkinWizardWindows : public WindowTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
+    ~SkinWizardWindows() override { UIWizard::resetForTests(); }
+    NoValues client;
+};
+
+TEST_F(SkinWizardWindows, AChangedTemplateKeepsThePanelsWindowKindAndPlace)
+{
+    UIWizard& wizard = UIWizard::instance();
+    wizard.addDescriptionText("<skin><templates><template name='Mix:Small' size='0,0,140,80' title='Small'><label "
+                              "title='s'/></template><template name='Mix:Large' size='0,0,190,120' title='Large'>"
+                              "<label title='l1'/><label title='l2'/></template></templates></skin>");
+    struct Case {
+        int32_t kind;
+        const char* windowClass;
+    } cases[] = {{UBaseView::kDocumentWindow, "UDocWindow"}, {UBaseView::kFloatingPanel, "UPanel"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        auto* view = static_cast<UBaseView*>(wizard.createView("Mix:Small", &client));
+        ASSERT_NE(view, nullptr);
+        view->openWindow(c.kind, false);
+        UWindow* before = view->getWindow();
+        ASSERT_NE(before, nullptr);
+        before->setPosition(UPoint(240, 160));
+        run();
+        const int32_t windows = int32_t(desktop->getWindows(UDesktop::kDocumentPlane).size() +
+                                        desktop->getWindows(UDesktop::kFloatingPlane).size());
+        ASSERT_TRUE(view->selectAlternative(1, &wizard));
+        FMessenger::getMessenger()->dispatch();
+        run();
+        UWindow* after = view->getWindow();
+        ASSERT_NE(after, nullptr);
+        EXPECT_STREQ(after->getClassName(), c.windowClass);
+        EXPECT_EQ(view->getWindowKind(), c.kind);
+        EXPECT_EQ(view->getOwnWindow(), after);
+        EXPECT_EQ(after->getPosition(), UPoint(240, 160));
+        EXPECT_EQ(after->getWidth(), 190);
+        EXPECT_EQ(after->getHeight(), 120);
+        EXPECT_EQ(view->getChildCount(), 2);
+        EXPECT_STREQ(after->getName().text(), "Large");
+        // The old window went: one window for the panel, as before.
+        EXPECT_EQ(int32_t(desktop->getWindows(UDesktop::kDocumentPlane).size() +
+                          desktop->getWindows(UDesktop::kFloatingPlane).size()),
+                  windows);
+        view->closeWindow();
+        run();
+    }
 }
 
 TEST_F(SkinWizard, ListenersHearSkinChangesFrontToBackUntilTheyGo)

@@ -1,0 +1,101 @@
+// The dialog controller's dialog as the headless window server shows it, compared with a
+// picture the test paints: the dialog background, the template's content at the top left
+// with the margin right and below, and the button row the template asks for (OK, the
+// default, and Cancel at the right, the help button at the left), each child drawn alone
+// in a scratch dialog at the rect the sizing rules give.
+#include <gtest/gtest.h>
+
+#include "platform/raster/CopyBits.h"
+#include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/controls/UBaseView.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UDialog.h"
+#include "ui/controls/tests/SmallDialogScene.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/skin/tests/OkCancelDialogScene.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+constexpr int32_t m = 8, kButtonHeight = 24, kButtonWidth = 80;
+
+class NoValues : public UDescriptionClient {
+public:
+    UValue* getValue(const char*) override { return nullptr; }
+};
+
+class OkCancelSeen : public WindowTest {
+protected:
+    OkCancelSeen()
+    {
+        raster::setTestFontMode(true);
+        auto* made = new UScheme;
+        UScheme::setSchemes(made, made, made);
+        made->release();
+        UScheme::initSchemes();
+        addOkCancelSkin();
+        screen = [this] {
+            host.server().flush();
+            const raster::PixelMap& all = host.server().composite();
+            raster::PixelMap copy(all.width(), all.height(), 32);
+            raster::copyBits(all, copy, all.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+            return copy;
+        };
+    }
+    ~OkCancelSeen() override
+    {
+        UIWizard::resetForTests();
+        UScheme::resetSchemes();
+        raster::setTestFontMode(false);
+    }
+    std::function<raster::PixelMap()> screen;
+};
+
+raster::PixelMap background(int32_t width, int32_t height)
+{
+    raster::PixelMap map(width, height, 32);
+    const UColor& c = UScheme::getDefaultScheme()->getBrush(14).getColor();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            map.setColor(x, y, raster::Rgb{c.red, c.green, c.blue});
+    return map;
+}
+
+TEST_F(OkCancelSeen, AnOkCancelDialogWithAHelpButton)
+{
+    const raster::PixelMap shown = runOkCancelScene(host.server(), screen);
+    // The content and the margin right and below; the row of three buttons (24 + 2 x 8
+    // high) at least 3 x 80 + 4 x 8 wide.
+    const int32_t W = 3 * kButtonWidth + 4 * m, H = kOkCancelContent.getHeight() + m + kButtonHeight + 2 * m;
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+
+    raster::PixelMap expected = background(W, H);
+    ScratchDialog scratch(host.server(), W, H, 0, screen);
+    NoValues client;
+    UView* content = UIWizard::instance().createView(kOkCancelTemplate, &client);
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(content->getFrame(), kOkCancelContent);
+    scratch.paintAlone(content, expected);
+    UScheme* scheme = UScheme::getDefaultScheme();
+    const URect ok(W - m - kButtonWidth, H - m - kButtonHeight, W - m, H - m);
+    scratch.paintAlone(scheme->createControl(0, ok, 0, nullptr, "OK"), expected,
+                       [](lumetra::UModalDialog& dialog, UView& view) {
+                           dialog.setDefaultButton(static_cast<UControl*>(&view));
+                       });
+    URect cancel = ok;
+    cancel.offset(-(kButtonWidth + m), 0);
+    scratch.paintAlone(scheme->createControl(0, cancel, 0, nullptr, "Cancel"), expected);
+    scratch.paintAlone(scheme->createControl(1, URect(m, H - m - kButtonHeight, m + kButtonHeight, H - m), 0, nullptr, "?"),
+                       expected);
+    EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "ok-cancel-help-seen");
+}
+
+} // namespace
+} // namespace lumetra::testing
