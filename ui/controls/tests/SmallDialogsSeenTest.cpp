@@ -150,7 +150,7 @@ TEST_F(SmallDialogsSeen, TheLayoutNameDialog)
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
 
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     ScratchDialog scratch(host.server(), W, H, UNewLayoutDialog::kStyle | lumetra::UModalDialog::kStyleReturnToDialog, screen);
     const URect content(m, m, W - m, H - kButtonHeight - m - m);
     const int32_t y = (content.getHeight() - kField) / 2;
@@ -173,7 +173,7 @@ TEST_F(SmallDialogsSeen, TheLayoutNameDialog)
     URect cancel = ok;
     cancel.offset(-(kButtonWidth + m), 0);
     scratch.paintAlone(scheme().createControl(0, cancel, 0, nullptr, "Cancel"), expected);
-    EXPECT_GT(compareImages(shown, background(shown.width(), shown.height()), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(shown.width(), shown.height()), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "layout-name-seen");
 }
 

@@ -41,10 +41,7 @@ protected:
         addOkCancelSkin();
         screen = [this] {
             host.server().flush();
-            const raster::PixelMap& all = host.server().composite();
-            raster::PixelMap copy(all.width(), all.height(), 32);
-            raster::copyBits(all, copy, all.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-            return copy;
+            return copyOf(host.server().composite());
         };
     }
     ~OkCancelSeen() override
@@ -56,16 +53,6 @@ protected:
     std::function<raster::PixelMap()> screen;
 };
 
-raster::PixelMap background(int32_t width, int32_t height)
-{
-    raster::PixelMap map(width, height, 32);
-    const UColor& c = UScheme::getDefaultScheme()->getBrush(14).getColor();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            map.setColor(x, y, raster::Rgb{c.red, c.green, c.blue});
-    return map;
-}
-
 TEST_F(OkCancelSeen, AnOkCancelDialogWithAHelpButton)
 {
     const raster::PixelMap shown = runOkCancelScene(host.server(), screen);
@@ -75,7 +62,7 @@ TEST_F(OkCancelSeen, AnOkCancelDialogWithAHelpButton)
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
 
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     ScratchDialog scratch(host.server(), W, H, 0, screen);
     NoValues client;
     UView* content = UIWizard::instance().createView(kOkCancelTemplate, &client);
@@ -93,7 +80,7 @@ TEST_F(OkCancelSeen, AnOkCancelDialogWithAHelpButton)
     scratch.paintAlone(scheme->createControl(0, cancel, 0, nullptr, "Cancel"), expected);
     scratch.paintAlone(scheme->createControl(1, URect(m, H - m - kButtonHeight, m + kButtonHeight, H - m), 0, nullptr, "?"),
                        expected);
-    EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "ok-cancel-help-seen");
 }
 
