@@ -1,7 +1,7 @@
 // The SDL2 twin of the event view's seen test: the same editor window with its events on the
 // SDL2 backend shows, in the host window, the pixels the headless window server captures.
 #include "editors/eventframework/tests/EventViewScene.h"
-#include "editors/eventframework/tests/SceneSdlTwin.h"
+#include "ui/windows/tests/TwinCapture.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"

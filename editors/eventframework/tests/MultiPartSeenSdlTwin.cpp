@@ -1,7 +1,7 @@
 // The SDL2 twin of the multi-part editor seen test: the same window with its tool bar and lane
 // controls on the SDL2 backend shows, in the host window, the pixels the headless server captures.
 #include "editors/eventframework/tests/MultiPartEditorScene.h"
-#include "editors/eventframework/tests/SceneSdlTwin.h"
+#include "ui/windows/tests/TwinCapture.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"

@@ -1,7 +1,7 @@
 // The SDL2 twin of the range panel's seen test: the panel of a range with its five fields
 // on the SDL2 backend shows, in the host window, the pixels the headless server captures.
 #include "editors/eventframework/tests/RangePanelScene.h"
-#include "editors/timeview/tests/TwinCapture.h"
+#include "ui/windows/tests/TwinCapture.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"

@@ -4,7 +4,7 @@
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/tests/RangeScene.h"
-#include "editors/timeview/tests/TwinCapture.h"
+#include "ui/windows/tests/TwinCapture.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
