@@ -1,0 +1,140 @@
+// The synchronisation dialog as the headless window server shows it, against a picture
+// the test paints: the dialog background, each group drawn alone at the place the margin
+// rules give, and the OK and Cancel buttons the scheme makes at theirs; and against the
+// checked-in golden.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "devices/midi/PMidiDevice.h"
+#include "devices/midi/views/PMidiSetupView.h"
+#include "devices/midi/views/TSyncDialog.h"
+#include "devices/midi/views/tests/SyncDialogScene.h"
+#include "devices/ui/PMidiPortSelector.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/controls/ControlScheme.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UDialog.h"
+#include "ui/controls/tests/SmallDialogScene.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+raster::PixelMap copyOf(const raster::PixelMap& map)
+{
+    raster::PixelMap copy(map.width(), map.height(), 32);
+    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+    return copy;
+}
+
+// The dialog background: the scheme's brush 14 over the whole area.
+raster::PixelMap background(int32_t width, int32_t height)
+{
+    raster::PixelMap map(width, height, 32);
+    const UColor& c = currentControlScheme().getBrush(14).getColor();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            map.setColor(x, y, raster::Rgb{c.red, c.green, c.blue});
+    return map;
+}
+
+class SyncDialogSeen : public WindowTest {
+protected:
+    SyncDialogSeen()
+    {
+        raster::setTestFontMode(true);
+        auto* made = new UScheme;
+        UScheme::setSchemes(made, made, made);
+        made->release();
+        UScheme::initSchemes();
+        screen = [this] {
+            host.server().flush();
+            return copyOf(host.server().composite());
+        };
+    }
+    ~SyncDialogSeen() override
+    {
+        UScheme::resetSchemes();
+        raster::setTestFontMode(false);
+    }
+
+    std::function<raster::PixelMap()> screen;
+};
+
+TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
+{
+    SyncDialogStudio studio;
+    const raster::PixelMap shown = showSyncDialog(screen);
+
+    UScheme* scheme = UScheme::getCurrentScheme();
+    const int32_t m = scheme->getMetric(SchemeMetric::kMargin);
+    const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
+    const int32_t m2 = scheme->getMetric(SchemeMetric::kButtonWidth);
+
+    // A second dialog over the same studio gives up its groups to be drawn alone.
+    auto* dialog = new TSyncDialog();
+    std::vector<UView*> children;
+    dialog->getChildren(children);
+    std::vector<UFrame*> groups;
+    for (UView* child : children)
+        if (auto* frame = dynamic_cast<UFrame*>(child))
+            groups.push_back(frame);
+    ASSERT_EQ(groups.size(), 3u);
+    const URect source = groups[0]->getFrame(), reader = groups[1]->getFrame(), clock = groups[2]->getFrame();
+    // Side by side at the margin, equally high; the clock ports below, as wide as both.
+    EXPECT_EQ((std::vector<int32_t>{source.left, source.top}), (std::vector<int32_t>{m, m}));
+    EXPECT_EQ((std::vector<int32_t>{reader.left, reader.top, reader.bottom}),
+              (std::vector<int32_t>{source.right + m, m, source.bottom}));
+    EXPECT_EQ((std::vector<int32_t>{clock.left, clock.top, clock.right}),
+              (std::vector<int32_t>{m, source.bottom + m, reader.right}));
+    // The reader's menu and the clock ports' list are inside their frames.
+    ASSERT_NE(dialog->getReaderView(), nullptr);
+    EXPECT_EQ(dialog->getReaderView()->getParent(), groups[1]);
+    EXPECT_EQ(dialog->getSelector()->getParent(), groups[2]);
+    EXPECT_EQ(dialog->getSelector()->getSizeMode(), UView::kSizeModeMask);
+    // The dialog is its children with the margins (m, m1 + 2m).
+    const int32_t W = clock.right + m, H = clock.bottom + m1 + 2 * m;
+    ASSERT_EQ(dialog->getWidth(), W);
+    ASSERT_EQ(dialog->getHeight(), H);
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+
+    raster::PixelMap expected = background(W, H);
+    {
+        ScratchDialog scratch(host.server(), W, H, TSyncDialog::kStyle, screen);
+        for (UFrame* group : groups) {
+            group->retain();
+            dialog->removeChild(group);
+            scratch.paintAlone(group, expected);
+        }
+        const URect ok(W - m - m2, H - m - m1, W - m, H - m);
+        URect cancel = ok;
+        cancel.offset(-(m2 + m), 0);
+        const struct {
+            URect at;
+            const char* title;
+            bool isDefault;
+        } buttons[] = {{ok, "OK", true}, {cancel, "Cancel", false}};
+        for (const auto& b : buttons) {
+            UView* button = scheme->createControl(0, b.at, 0, nullptr, b.title);
+            ASSERT_NE(button, nullptr);
+            scratch.paintAlone(button, expected, [&b](lumetra::UModalDialog& d, UView& view) {
+                if (b.isDefault)
+                    d.setDefaultButton(static_cast<UControl*>(&view));
+            });
+        }
+    }
+    dialog->release();
+    EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "sync-dialog-seen");
+    expectGolden(shown, LUMETRA_MIDI_VIEWS_TEST_DATA, "sync-dialog");
+}
+
+} // namespace
+} // namespace lumetra::testing
