@@ -1,0 +1,287 @@
+// Timecode and machine control on the JACK MIDI backend, on a jackd of the test's own
+// (dummy driver); skips without jackd. The generator and the MMC master send to a MIDI
+// through client of the test's (one destination: a JACK port carries one stream to all it
+// has sent to); the reader follows what comes back, and `jack_midi_dump`, connected to the
+// through client's output, prints every byte that passed. A listener beside the dump keeps
+// each event's server frame and the frames where the server's timing broke (a loaded
+// machine): the timing holds up to the first break.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "midi/devices/tests/MtcRealLoop.h"
+#include "platform/audio/tests/JackTestServer.h"
+#include "platform/midi/JackMidi.h"
+#include "platform/midi/tests/JackMidiListener.h"
+
+extern char** environ;
+
+namespace lumetra::test {
+namespace {
+
+using audio::testing::JackTestServer;
+using midi::testing::JackMidiListener;
+
+constexpr double kRate = 48000;
+constexpr uint32_t kPeriod = 256;
+
+// Passes every event of its input to its output at the same frame, in its own period.
+class JackMidiThrough {
+public:
+    JackMidiThrough(const JackTestServer& server, const char* name) : client_(server.openClient(name))
+    {
+        if (!client_)
+            return;
+        in_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackMidiThrough::process, this);
+        jack_activate(client_);
+    }
+    ~JackMidiThrough()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackMidiThrough(const JackMidiThrough&) = delete;
+    JackMidiThrough& operator=(const JackMidiThrough&) = delete;
+    bool ok() const { return client_ && in_ && out_; }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackMidiThrough*>(arg);
+        void* in = jack_port_get_buffer(self->in_, frames);
+        void* out = jack_port_get_buffer(self->out_, frames);
+        jack_midi_clear_buffer(out);
+        const uint32_t count = jack_midi_get_event_count(in);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, in, i) == 0)
+                jack_midi_event_write(out, event.time, event.buffer, event.size);
+        }
+        return 0;
+    }
+    jack_client_t* client_;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+};
+
+// `jack_midi_dump -a` as client "dump" on the server, its lines (frame, bytes, description)
+// going to a file, line-buffered, stopped by its process id.
+class MidiDump {
+public:
+    MidiDump(const JackTestServer& server, const std::string& file) : file_(file)
+    {
+        std::vector<std::string> args = {"stdbuf", "-oL", "jack_midi_dump", "-a", "dump"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"JACK_DEFAULT_SERVER=" + server.name(), "JACK_NO_START_SERVER=1"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "JACK_DEFAULT_SERVER=", 20) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "stdbuf", &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~MidiDump() { stop(); }
+    MidiDump(const MidiDump&) = delete;
+    MidiDump& operator=(const MidiDump&) = delete;
+    bool started() const { return pid_ != 0; }
+    void stop()
+    {
+        if (!pid_)
+            return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+    struct Line {
+        int64_t frame = 0;
+        std::vector<uint8_t> bytes;
+    };
+    // The lines so far: the frame, then the hex bytes up to the first word that is none.
+    std::vector<Line> lines() const
+    {
+        std::vector<Line> out;
+        std::ifstream in(file_);
+        std::string text;
+        while (std::getline(in, text)) {
+            std::istringstream words(text);
+            std::string word;
+            Line line;
+            if (!(words >> word) || word.empty() || word.back() != ':')
+                continue;
+            line.frame = std::strtoll(word.c_str(), nullptr, 10);
+            while (words >> word && word.size() == 2 && std::isxdigit(uint8_t(word[0])) && std::isxdigit(uint8_t(word[1])))
+                line.bytes.push_back(uint8_t(std::strtoul(word.c_str(), nullptr, 16)));
+            out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    std::string file_;
+    pid_t pid_ = 0;
+};
+
+std::string tempFile(const char* name)
+{
+    const char* base = std::getenv("LUMETRA_TEST_TMP");
+    std::filesystem::path folder(base ? base : "/tmp");
+    std::filesystem::create_directories(folder);
+    return (folder / (std::string(name) + "-" + std::to_string(getpid()) + ".txt")).string();
+}
+
+TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndTheMachineCommands)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    JackMidiThrough through(server, "through");
+    ASSERT_TRUE(through.ok());
+    const std::string file = tempFile("mtc-jack-dump");
+    MidiDump dump(server, file);
+    ASSERT_TRUE(dump.started()) << "jack_midi_dump could not be started";
+    JackMidiListener listener(server, "listen");
+    ASSERT_TRUE(listener.ok());
+    bool brokeBeforeHold = false;
+    auto jack = std::make_unique<midi::JackMidi>(server.name());
+    {
+        MtcRealLoop loop(jack.get());
+        ASSERT_TRUE(loop.connected());
+        ASSERT_TRUE(waitUntil([&] { return loop.destination("dump:") && loop.destination("through:"); },
+                              std::chrono::seconds(20)))
+            << "the dump's and the through client's ports never became sockets";
+        jack_client_t* wiring = server.openClient("wiring");
+        ASSERT_NE(wiring, nullptr);
+        EXPECT_EQ(jack_connect(wiring, "through:midi_out", "dump:input"), 0);
+        EXPECT_EQ(jack_connect(wiring, "through:midi_out", listener.portName().c_str()), 0);
+        jack_client_close(wiring);
+        PPort* back = loop.source("through:");
+        ASSERT_NE(back, nullptr);
+        loop.sendTimecodeTo({loop.destination("through:")});
+        ASSERT_TRUE(loop.generator()->isActive());
+        ASSERT_TRUE(loop.follow(back, loop.destination("through:")));
+        ASSERT_TRUE(loop.start());
+
+        ASSERT_TRUE(loop.waitLocked(std::chrono::seconds(20)));
+        holdFor(std::chrono::milliseconds(3000));
+        EXPECT_EQ(loop.reader()->getState(), TMtcReader::kLocked);
+        const double behind = -loop.followerMinusMaster();
+        std::printf("the follower is %.3f ms behind, its lock error %.3f ms\n", behind * 1e3,
+                    loop.reader()->getLockError() * 1e3);
+        brokeBeforeHold = !listener.breaks().empty();
+        // What comes back went through one more JACK period: the follower is behind by it,
+        // within a millisecond of stamping; after a break of the server's timing, within the
+        // two frames beyond which the reader locks again.
+        const double period = kPeriod / kRate;
+        EXPECT_GE(behind, -0.001);
+        EXPECT_LE(behind, brokeBeforeHold ? 2.0 / 25.0 : period + 0.001);
+        EXPECT_LE(std::fabs(loop.reader()->getLockError()), brokeBeforeHold ? 2.0 / 25.0 : 0.001);
+
+        // The machine commands, each at once.
+        gTransport().stop();
+        PMmcMaster* master = loop.master();
+        master->stop();
+        // 1:02:03 and 4.6 frames at 25 fps, the start time 01:00:00:00 added.
+        master->locate(TTime(gSecondsDomain, 123.0 + 4.6 / 25.0));
+        master->start();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto lines = dump.lines();
+                return !lines.empty() && lines.back().bytes == std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7};
+            },
+            std::chrono::seconds(20)))
+            << "the dump never printed the play command";
+    }
+    dump.stop();
+    jack.reset();
+
+    std::vector<std::vector<uint8_t>> sysex;
+    const std::vector<MidiDump::Line> lines = dump.lines();
+    for (const MidiDump::Line& line : lines)
+        if (!line.bytes.empty() && line.bytes[0] == 0xF0)
+            sysex.push_back(line.bytes);
+    const std::vector<JackMidiListener::Event> heard = listener.events();
+    std::vector<JackMidiListener::Event> quarters;
+    for (const JackMidiListener::Event& event : heard)
+        if (event.bytes[0] == 0xF1)
+            quarters.push_back(event);
+    ASSERT_FALSE(heard.empty());
+    ASSERT_EQ(heard[0].bytes[0], 0xF0) << "the full frame first";
+    ASSERT_FALSE(lines.empty());
+    // Up to the first break of the server's timing the dump printed every quarter frame the
+    // listener heard, at the same frames (the dump counts its frames from its own start,
+    // the full frame first).
+    const std::vector<jack_nframes_t> breaks = listener.breaks();
+    const size_t held = JackMidiListener::heldBefore(quarters, breaks, heard[0].frame);
+    const int64_t offset = int64_t(heard[0].frame) - lines[0].frame;
+    std::vector<std::pair<int64_t, uint8_t>> printed, expected;
+    for (size_t i = 0; i < held; ++i)
+        expected.emplace_back(int64_t(quarters[i].frame), quarters[i].bytes[1]);
+    for (const MidiDump::Line& line : lines)
+        if (line.bytes.size() == 2 && line.bytes[0] == 0xF1 && printed.size() < held)
+            printed.emplace_back(line.frame + offset, line.bytes[1]);
+    EXPECT_EQ(printed, expected);
+    if (held < quarters.size())
+        std::printf("the server's timing broke: %zu of %zu quarter frames held to their frames\n", held,
+                    quarters.size());
+    // A full frame at the locate to 01:00:00:00 (rate 25: 0x20), the quarter frames, then
+    // stop, locate and play.
+    ASSERT_GE(sysex.size(), 4u);
+    EXPECT_EQ(sysex.front(), (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x00, 0x00, 0xF7}));
+    const std::vector<std::vector<uint8_t>> commands(sysex.end() - 3, sysex.end());
+    EXPECT_EQ(commands, (std::vector<std::vector<uint8_t>>{
+                            {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
+                            {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x21, 0x02, 0x03, 0x04, 0x00, 0xF7},
+                            {0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7}}));
+
+    // Up to the first break: whole timecodes two frames apart from 01:00:00:00 on; from
+    // 0.4 s into the play (the look-ahead filled: the first pump may come a pass after the
+    // start, its quarter frames late) their pieces a quarter frame (480 samples) apart at
+    // the server's frames.
+    if (!brokeBeforeHold) {
+        EXPECT_GE(held, size_t(8 * 3 * 25 / 2)) << "three seconds of play before any break";
+    }
+    QuarterFrameDecoder decoder;
+    for (size_t i = 0; i < held; ++i)
+        decoder.feed(quarters[i].bytes[1], double(quarters[i].frame));
+    for (size_t i = 0; i < decoder.frames.size(); ++i) {
+        const Smpte& t = decoder.frames[i].timecode;
+        EXPECT_EQ(t.rate, 1) << i;
+        if (i == 0)
+            EXPECT_EQ((std::vector<int32_t>{t.hours, t.minutes, t.seconds}), (std::vector<int32_t>{1, 0, 0}));
+        else
+            EXPECT_NEAR(smpteSeconds(t, false) - smpteSeconds(decoder.frames[i - 1].timecode, false), 2.0 / 25.0, 1e-9)
+                << i;
+    }
+    constexpr size_t kSettled = 40;
+    for (size_t i = kSettled + 1; i < held; ++i)
+        EXPECT_NEAR(double(int32_t(quarters[i].frame - quarters[i - 1].frame)), kRate / 100.0, 1.001) << i;
+    std::filesystem::remove(file);
+}
+
+} // namespace
+} // namespace lumetra::test
