@@ -7,7 +7,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
 #include "midi/devices/tests/MtcRealLoop.h"
+#include "midi/devices/tests/MtcTestSupport.h"
 #include "platform/midi/AlsaMidi.h"
 
 namespace lumetra::test {

@@ -21,10 +21,14 @@
 #include <memory>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "midi/devices/tests/MtcRealLoop.h"
+#include "midi/devices/tests/MtcTestSupport.h"
 #include "platform/audio/tests/JackTestServer.h"
 #include "platform/midi/JackMidi.h"
 #include "platform/midi/tests/JackMidiListener.h"
+#include "platform/midi/tests/JackMidiThrough.h"
 
 extern char** environ;
 
@@ -33,50 +37,10 @@ namespace {
 
 using audio::testing::JackTestServer;
 using midi::testing::JackMidiListener;
+using midi::testing::JackMidiThrough;
 
 constexpr double kRate = 48000;
 constexpr uint32_t kPeriod = 256;
-
-// Passes every event of its input to its output at the same frame, in its own period.
-class JackMidiThrough {
-public:
-    JackMidiThrough(const JackTestServer& server, const char* name) : client_(server.openClient(name))
-    {
-        if (!client_)
-            return;
-        in_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        out_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(client_, &JackMidiThrough::process, this);
-        jack_activate(client_);
-    }
-    ~JackMidiThrough()
-    {
-        if (client_)
-            jack_client_close(client_);
-    }
-    JackMidiThrough(const JackMidiThrough&) = delete;
-    JackMidiThrough& operator=(const JackMidiThrough&) = delete;
-    bool ok() const { return client_ && in_ && out_; }
-
-private:
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* self = static_cast<JackMidiThrough*>(arg);
-        void* in = jack_port_get_buffer(self->in_, frames);
-        void* out = jack_port_get_buffer(self->out_, frames);
-        jack_midi_clear_buffer(out);
-        const uint32_t count = jack_midi_get_event_count(in);
-        for (uint32_t i = 0; i < count; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, in, i) == 0)
-                jack_midi_event_write(out, event.time, event.buffer, event.size);
-        }
-        return 0;
-    }
-    jack_client_t* client_;
-    jack_port_t* in_ = nullptr;
-    jack_port_t* out_ = nullptr;
-};
 
 // `jack_midi_dump -a` as client "dump" on the server, its lines (frame, bytes, description)
 // going to a file, line-buffered, stopped by its process id.

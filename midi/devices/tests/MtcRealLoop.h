@@ -1,11 +1,9 @@
 #pragma once
 // Timecode out and back in through a real MIDI backend on the system clock: the driver,
-// the generator on the global transport, the reader on a follower transport and the MMC
-// master, in a studio of their own. The test names the destinations the generator sends to
+// the timecode and MIDI clock generators on the global transport, the reader on a follower
+// transport and the MMC master, in a studio of their own. The test names the destinations the generator sends to
 // (by the driver's sockets, through the "MTCSendPorts" setting) and the source the reader
 // follows; both transports tick on their own timer threads.
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -20,9 +18,10 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "midi/devices/PMmcMaster.h"
+#include "midi/devices/TMCLGenerator.h"
 #include "midi/devices/TMTCGenerator.h"
 #include "midi/devices/TMtcReader.h"
-#include "midi/devices/tests/MtcTestSupport.h"
+#include "midi/devices/tests/StubTransportDevice.h"
 #include "model/MModelServices.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/midi/MidiServices.h"
@@ -74,6 +73,8 @@ public:
         studio_->addDevice(reader_, TMtcReader::kStudioFlags);
         master_ = new PMmcMaster();
         studio_->addDevice(master_, PMmcMaster::kStudioFlags);
+        clockGenerator_ = new TMCLGenerator();
+        studio_->addDevice(clockGenerator_, TMCLGenerator::kStudioFlags);
         for (TGTransport* t : {&gTransport(), follower_}) {
             t->setFrameRate(25.0f);
             t->setTimecodeDomain(3);
@@ -126,14 +127,13 @@ public:
     // Stored as the settings name them, and the generator wired again from there.
     void sendTimecodeTo(const std::vector<PPort*>& destinations)
     {
-        auto* pairs = new CmArray();
-        pairs->setOwnershipMode(CmContainer::kModeOwned);
-        for (PPort* port : destinations) {
-            pairs->add(new CmString(driver_->FNode::getName().text()));
-            pairs->add(new CmString(port->getName().text()));
-        }
-        FDefaultPool::setObject("Transport", "MTCSendPorts", pairs, 0);
+        store(TMTCGenerator::kSendPortsKey, destinations);
         generator_->reset(false);
+    }
+    void sendClockTo(const std::vector<PPort*>& destinations)
+    {
+        store(TMCLGenerator::kSendPortsKey, destinations);
+        clockGenerator_->reset(false);
     }
     // The reader follows `from`; the machine commands go to `commands`.
     bool follow(PPort* from, PPort* commands)
@@ -163,8 +163,20 @@ public:
     TMTCGenerator* generator() const { return generator_; }
     TMtcReader* reader() const { return reader_; }
     PMmcMaster* master() const { return master_; }
+    TMCLGenerator* clockGenerator() const { return clockGenerator_; }
+    TGTransport* follower() const { return follower_; }
 
 private:
+    void store(const char* key, const std::vector<PPort*>& destinations)
+    {
+        auto* pairs = new CmArray();
+        pairs->setOwnershipMode(CmContainer::kModeOwned);
+        for (PPort* port : destinations) {
+            pairs->add(new CmString(driver_->FNode::getName().text()));
+            pairs->add(new CmString(port->getName().text()));
+        }
+        FDefaultPool::setObject("Transport", key, pairs, 0);
+    }
     static void tell(CmObject* to, const char* name)
     {
         auto* message = new FMessage(name);
@@ -180,6 +192,7 @@ private:
     TMTCGenerator* generator_ = nullptr;
     TMtcReader* reader_ = nullptr;
     PMmcMaster* master_ = nullptr;
+    TMCLGenerator* clockGenerator_ = nullptr;
     PPort* source_ = nullptr;
     bool started_ = false;
 };
