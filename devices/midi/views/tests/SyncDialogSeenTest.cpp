@@ -13,12 +13,14 @@
 #include "devices/ui/PMidiPortSelector.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
+#include "platform/raster/Port.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/tests/SmallDialogScene.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -134,6 +136,57 @@ TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
     EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "sync-dialog-seen");
     expectGolden(shown, LUMETRA_MIDI_VIEWS_TEST_DATA, "sync-dialog");
+}
+
+// The clock ports' check cells, painted by their rules over the row background the capture
+// shows: a square as high as the cell less 2 above and below, centred, filled in colour 1
+// and framed in colour 0; for a chosen port ("In B", the second row) a cross 2 inside it
+// in colour 18, 2 pixels wide.
+TEST_F(SyncDialogSeen, TheClockPortCellsAsTheirRulesDrawThem)
+{
+    SyncDialogStudio studio;
+    const raster::PixelMap shown = showSyncDialog(screen);
+    auto* dialog = new TSyncDialog();
+    UView* rows = dialog->getSelector()->getMatrixClient();
+    ASSERT_EQ(dialog->getSelector()->getRowCount(), 3);
+    constexpr int32_t kCell = 25, kRow = 16;
+    UPoint origin(0, 0);
+    rows->localToWindow(origin);
+    dialog->release();
+
+    raster::PixelMap expected = copyOf(shown);
+    raster::Port port(expected);
+    const auto named = [](int32_t n) { return raster::Rgb::fromPacked(UColor::getNamedRGB(n)); };
+    for (int32_t row = 0; row < 3; ++row) {
+        const int32_t top = origin.y + row * kRow, left = origin.x;
+        port.setForeColor(shown.color(left + 1, top + 1));
+        port.paintRect(raster::rect(left, top, left + kCell, top + kRow));
+        const int32_t side = kRow - 4;
+        const int32_t boxLeft = left + (kCell - side) / 2, boxTop = top + 2;
+        port.setForeColor(named(1));
+        port.paintRect(raster::rect(boxLeft, boxTop, boxLeft + side, boxTop + side));
+        port.setForeColor(named(0));
+        port.frameRect(raster::rect(boxLeft, boxTop, boxLeft + side, boxTop + side));
+        if (row == 1) {
+            // The pen hangs below and right of its point: set back by half its width.
+            const int32_t a = boxLeft + 2 - 1, b = boxTop + 2 - 1, c = boxLeft + side - 2 - 1, d = boxTop + side - 2 - 1;
+            port.setForeColor(named(18));
+            port.setPenSize(2, 2);
+            port.moveTo(a, b);
+            port.lineTo(c, d);
+            port.moveTo(a, d);
+            port.lineTo(c, b);
+            port.penNormal();
+        }
+    }
+    raster::PixelMap cells(kCell, 3 * kRow, 32), painted(kCell, 3 * kRow, 32);
+    const raster::Rect area = raster::rect(origin.x, origin.y, origin.x + kCell, origin.y + 3 * kRow);
+    raster::copyBits(shown, cells, area, cells.bounds(), raster::CopyMode::SrcCopy);
+    raster::copyBits(expected, painted, area, painted.bounds(), raster::CopyMode::SrcCopy);
+    // The cross shows: the cell's centre is colour 18 in the chosen row only.
+    EXPECT_EQ(cells.color(kCell / 2, kRow + kRow / 2).packed(), UColor::getNamedRGB(18));
+    EXPECT_NE(cells.color(kCell / 2, kRow / 2).packed(), UColor::getNamedRGB(18));
+    expectGolden(cells, painted, "sync-dialog-clock-cells");
 }
 
 } // namespace
