@@ -18,6 +18,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIWizard.h"
+#include "platform/ui/WindowServer.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -156,6 +157,39 @@ TEST_F(TransportWindowTest, LayoutsAndTheirMenuChoices)
     // An index past the layouts builds nothing.
     window->setVisibleParts(3 << 16);
     EXPECT_TRUE(layout(window).empty());
+}
+
+// A secondary click on the panel opens its menu at the click: the six sections, a
+// separator, the two layouts, "Show All".
+TEST_F(TransportWindowTest, TheSecondaryClickMenuTogglesSectionsAndShowsAll)
+{
+    TransportWindow* window = openWindow();
+    window->setPosition(UPoint(100, 200));
+    run();
+    auto pick = [&](int32_t entry) {
+        UPoint p(15, 20);
+        window->localToGlobal(p);
+        int32_t y = p.y + 1 + entry * ui::kMenuItemHeight + ui::kMenuItemHeight / 2;
+        if (entry > 5)
+            y += ui::kMenuSeparatorHeight - ui::kMenuItemHeight;
+        host.press(raster::Point{int16_t(p.y), int16_t(p.x)}, 2)
+            .moveTo(raster::Point{int16_t(y), int16_t(p.x + 20)}, 100)
+            .hold(50)
+            .release(2);
+        run();
+    };
+    // "Show All" is disabled while all are shown: nothing changes.
+    const int32_t rebuilds = window->getRebuildCount();
+    pick(9);
+    EXPECT_EQ(window->getRebuildCount(), rebuilds);
+    pick(1); // "Locators"
+    EXPECT_FALSE(window->isPartVisible(1));
+    EXPECT_TRUE(window->isPartVisible(0));
+    EXPECT_EQ(layout(window).size(), 7u);
+    pick(9); // "Show All", enabled now
+    EXPECT_EQ(window->getVisibleParts(), TransportWindow::kAllSections);
+    pick(7); // "Buttons Only"
+    EXPECT_EQ(window->getLayout(), 0);
 }
 
 TEST_F(TransportWindowTest, TheInputActionsAreAnsweredWithTheirViewsOrWithout)
