@@ -16,6 +16,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "transport/TGTransport.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIWizard.h"
 #include "platform/ui/WindowServer.h"
@@ -265,6 +266,21 @@ TEST_F(TransportWindowTest, TheCloseButtonClosesAfterTheEvent)
     window->getCloseValue()->changeValue(1);
     EXPECT_TRUE(desktop->containsWindow(window)) << "still open inside the click";
     FMessenger::getMessenger()->dispatch();
+    run();
+    EXPECT_EQ(findTransportWindow(), nullptr);
+}
+
+TEST_F(TransportWindowTest, AClickOnTheCloseButtonClosesThePanel)
+{
+    TransportWindow* window = openWindow();
+    window->setLayout(0);
+    run();
+    auto* button = dynamic_cast<UControl*>(window->findViewAt(UPoint(10, 10), true));
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->getValue(), window->getCloseValue());
+    UPoint p(10, 10);
+    window->localToGlobal(p);
+    host.click(raster::Point{int16_t(p.y), int16_t(p.x)});
     run();
     EXPECT_EQ(findTransportWindow(), nullptr);
 }
