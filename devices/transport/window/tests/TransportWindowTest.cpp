@@ -18,6 +18,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UDesktop.h"
@@ -34,7 +35,8 @@ constexpr const char* kSkin =
     "<template name='hSection1' size='0,0,30,40'><text name='cycleLeftTime' size='0,0,30,20'/>"
     "<text name='cycleRightTime' size='0,20,30,20'/></template>"
     "<template name='hSection2' size='0,0,40,40'><label title='2'/></template>"
-    "<template name='hSection3' size='0,0,50,40'><text name='time' size='0,0,50,20'/></template>"
+    "<template name='hSection3' size='0,0,50,40'><text name='time' size='0,0,50,20'/>"
+    "<control name='time' class='TestTimeControl' size='0,20,50,20'/></template>"
     "<template name='hSection4' size='0,0,60,40'><label title='4'/></template>"
     "<template name='hSection5' size='0,0,70,40'><label title='5'/></template>"
     "<template name='hBackRight' size='0,0,80,40'><label title='R'/></template>"
@@ -42,10 +44,24 @@ constexpr const char* kSkin =
     "<template name='DispView' size='0,0,90,25'><label title='D'/></template>"
     "</templates></skin>";
 
+// A view that answers as the time control class does.
+class FakeTimeControl : public UView {
+public:
+    using UView::UView;
+    bool isA(const char* name) const override
+    {
+        return (name && std::string(name) == "TTimeControl") || UView::isA(name);
+    }
+};
+
+UView* makeFakeTimeControl(UIControlElement*, UDescriptionClient*) { return new FakeTimeControl(URect(0, 20, 50, 40), "time"); }
+
 class TransportWindowTest : public WindowTest {
 protected:
     TransportWindowTest()
     {
+        static const bool registered = (UIWizard::registerControlClass("TestTimeControl", &makeFakeTimeControl), true);
+        (void)registered;
         FDefaultPool::resetForTesting();
         TGTransport::resetForTesting();
         UIWizard::instance().addDescriptionText(kSkin);
@@ -107,8 +123,9 @@ TEST_F(TransportWindowTest, AllSectionsSideBySideAtFirst)
         EXPECT_TRUE(window->isPartVisible(i)) << i;
     EXPECT_NE(window->getLeftLocatorView(), nullptr);
     EXPECT_NE(window->getRightLocatorView(), nullptr);
-    // "time" counts only as a time control, which this skin's text field is not.
-    EXPECT_EQ(window->getTimeControl(), nullptr);
+    // "time" counts only as a time control: not the text field of that name before it.
+    ASSERT_NE(window->getTimeControl(), nullptr);
+    EXPECT_NE(dynamic_cast<FakeTimeControl*>(window->getTimeControl()), nullptr);
     // The panel's values are the device's.
     EXPECT_EQ(window->getValue("cycleLeftTime"), device->getValue("cycleLeftTime"));
     EXPECT_EQ(window->getValue("close"), window->getCloseValue());
@@ -196,12 +213,16 @@ TEST_F(TransportWindowTest, TheSecondaryClickMenuTogglesSectionsAndShowsAll)
 TEST_F(TransportWindowTest, TheInputActionsAreAnsweredWithTheirViewsOrWithout)
 {
     TransportWindow* window = openWindow();
+    ASSERT_TRUE(perform(window, "Input Position"));
+    EXPECT_EQ(window->getFocusView(), window->getTimeControl());
     ASSERT_TRUE(perform(window, "Input Left Locator"));
     EXPECT_EQ(window->getFocusView(), window->getLeftLocatorView());
     ASSERT_TRUE(perform(window, "Input Right Locator"));
     EXPECT_EQ(window->getFocusView(), window->getRightLocatorView());
     window->setPartVisible(1, false);
+    window->setPartVisible(3, false);
     ASSERT_EQ(window->getLeftLocatorView(), nullptr);
+    ASSERT_EQ(window->getTimeControl(), nullptr);
     UView* focus = window->getFocusView();
     EXPECT_TRUE(perform(window, "Input Left Locator"));
     EXPECT_TRUE(perform(window, "Input Right Locator"));
