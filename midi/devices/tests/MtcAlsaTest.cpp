@@ -70,21 +70,14 @@ TEST(MtcAlsaTest, TheFollowerLocksThroughMidiThroughAndTheMachineCommandsComeBac
         EXPECT_LE(std::fabs(behind), 2.0 / 25.0);
 
         gTransport().stop();
-        loop.master()->stop();
-        loop.master()->locate(TTime(gSecondsDomain, 123.0 + 4.6 / 25.0));
-        loop.master()->start();
-        const std::vector<uint8_t> play{0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7};
-        ASSERT_TRUE(log.waitFor(play));
+        sendMachineCommands(loop.master());
+        ASSERT_TRUE(log.waitFor(machineCommandBytes().back()));
         back->disconnect(&recorder);
     }
     std::lock_guard guard(log.lock);
     ASSERT_GE(log.messages.size(), 4u);
-    EXPECT_EQ(log.messages.front(), (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x00, 0x00, 0xF7}));
-    const std::vector<std::vector<uint8_t>> commands(log.messages.end() - 3, log.messages.end());
-    EXPECT_EQ(commands, (std::vector<std::vector<uint8_t>>{
-                            {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
-                            {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x21, 0x02, 0x03, 0x04, 0x00, 0xF7},
-                            {0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7}}));
+    EXPECT_EQ(log.messages.front(), startFullFrameBytes());
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(log.messages.end() - 3, log.messages.end()), machineCommandBytes());
 }
 
 } // namespace

@@ -7,19 +7,10 @@
 // machine): the timing holds up to the first break.
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +18,10 @@
 #include "midi/devices/tests/MtcTestSupport.h"
 #include "platform/audio/tests/JackTestServer.h"
 #include "platform/midi/JackMidi.h"
+#include "platform/midi/tests/JackMidiDump.h"
 #include "platform/midi/tests/JackMidiListener.h"
 #include "platform/midi/tests/JackMidiThrough.h"
 
-extern char** environ;
 
 namespace lumetra::test {
 namespace {
@@ -38,86 +29,10 @@ namespace {
 using audio::testing::JackTestServer;
 using midi::testing::JackMidiListener;
 using midi::testing::JackMidiThrough;
+using midi::testing::MidiDump;
 
 constexpr double kRate = 48000;
 constexpr uint32_t kPeriod = 256;
-
-// `jack_midi_dump -a` as client "dump" on the server, its lines (frame, bytes, description)
-// going to a file, line-buffered, stopped by its process id.
-class MidiDump {
-public:
-    MidiDump(const JackTestServer& server, const std::string& file) : file_(file)
-    {
-        std::vector<std::string> args = {"stdbuf", "-oL", "jack_midi_dump", "-a", "dump"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"JACK_DEFAULT_SERVER=" + server.name(), "JACK_NO_START_SERVER=1"};
-        for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "JACK_DEFAULT_SERVER=", 20) != 0)
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "stdbuf", &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~MidiDump() { stop(); }
-    MidiDump(const MidiDump&) = delete;
-    MidiDump& operator=(const MidiDump&) = delete;
-    bool started() const { return pid_ != 0; }
-    void stop()
-    {
-        if (!pid_)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-    }
-    struct Line {
-        int64_t frame = 0;
-        std::vector<uint8_t> bytes;
-    };
-    // The lines so far: the frame, then the hex bytes up to the first word that is none.
-    std::vector<Line> lines() const
-    {
-        std::vector<Line> out;
-        std::ifstream in(file_);
-        std::string text;
-        while (std::getline(in, text)) {
-            std::istringstream words(text);
-            std::string word;
-            Line line;
-            if (!(words >> word) || word.empty() || word.back() != ':')
-                continue;
-            line.frame = std::strtoll(word.c_str(), nullptr, 10);
-            while (words >> word && word.size() == 2 && std::isxdigit(uint8_t(word[0])) && std::isxdigit(uint8_t(word[1])))
-                line.bytes.push_back(uint8_t(std::strtoul(word.c_str(), nullptr, 16)));
-            out.push_back(line);
-        }
-        return out;
-    }
-
-private:
-    std::string file_;
-    pid_t pid_ = 0;
-};
-
-std::string tempFile(const char* name)
-{
-    const char* base = std::getenv("LUMETRA_TEST_TMP");
-    std::filesystem::path folder(base ? base : "/tmp");
-    std::filesystem::create_directories(folder);
-    return (folder / (std::string(name) + "-" + std::to_string(getpid()) + ".txt")).string();
-}
 
 TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndTheMachineCommands)
 {
@@ -125,9 +40,8 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
     LUMETRA_NEED_JACK(server);
     JackMidiThrough through(server, "through");
     ASSERT_TRUE(through.ok());
-    const std::string file = tempFile("mtc-jack-dump");
-    MidiDump dump(server, file);
-    ASSERT_TRUE(dump.started()) << "jack_midi_dump could not be started";
+    MidiDump dump(server, "dump", true);
+    ASSERT_TRUE(dump.start()) << "jack_midi_dump could not be started";
     JackMidiListener listener(server, "listen");
     ASSERT_TRUE(listener.ok());
     bool brokeBeforeHold = false;
@@ -167,16 +81,9 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
 
         // The machine commands, each at once.
         gTransport().stop();
-        PMmcMaster* master = loop.master();
-        master->stop();
-        // 1:02:03 and 4.6 frames at 25 fps, the start time 01:00:00:00 added.
-        master->locate(TTime(gSecondsDomain, 123.0 + 4.6 / 25.0));
-        master->start();
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto lines = dump.lines();
-                return !lines.empty() && lines.back().bytes == std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7};
-            },
+        sendMachineCommands(loop.master());
+        ASSERT_TRUE(dump.readUntil(
+            [&](const std::vector<std::string>& events) { return !events.empty() && events.back() == "f0 7f 7f 06 03 f7"; },
             std::chrono::seconds(20)))
             << "the dump never printed the play command";
     }
@@ -184,7 +91,7 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
     jack.reset();
 
     std::vector<std::vector<uint8_t>> sysex;
-    const std::vector<MidiDump::Line> lines = dump.lines();
+    const std::vector<MidiDump::Line>& lines = dump.lines();
     for (const MidiDump::Line& line : lines)
         if (!line.bytes.empty() && line.bytes[0] == 0xF0)
             sysex.push_back(line.bytes);
@@ -215,12 +122,8 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
     // A full frame at the locate to 01:00:00:00 (rate 25: 0x20), the quarter frames, then
     // stop, locate and play.
     ASSERT_GE(sysex.size(), 4u);
-    EXPECT_EQ(sysex.front(), (std::vector<uint8_t>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x00, 0x00, 0xF7}));
-    const std::vector<std::vector<uint8_t>> commands(sysex.end() - 3, sysex.end());
-    EXPECT_EQ(commands, (std::vector<std::vector<uint8_t>>{
-                            {0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
-                            {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x21, 0x02, 0x03, 0x04, 0x00, 0xF7},
-                            {0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7}}));
+    EXPECT_EQ(sysex.front(), startFullFrameBytes());
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(sysex.end() - 3, sysex.end()), machineCommandBytes());
 
     // Up to the first break: whole timecodes two frames apart from 01:00:00:00 on; from
     // 0.4 s into the play (the look-ahead filled: the first pump may come a pass after the
@@ -244,7 +147,6 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
     constexpr size_t kSettled = 40;
     for (size_t i = kSettled + 1; i < held; ++i)
         EXPECT_NEAR(double(int32_t(quarters[i].frame - quarters[i - 1].frame)), kRate / 100.0, 1.001) << i;
-    std::filesystem::remove(file);
 }
 
 } // namespace

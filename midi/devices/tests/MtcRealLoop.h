@@ -6,6 +6,7 @@
 // follows; both transports tick on their own timer threads.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,6 +49,24 @@ inline void holdFor(std::chrono::milliseconds span)
 {
     const auto until = std::chrono::steady_clock::now() + span;
     waitUntil([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(600));
+}
+
+// The full frame of the locate to 01:00:00:00 at 25 fps (rate bits 0x20) that a start sends.
+inline std::vector<uint8_t> startFullFrameBytes() { return {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x00, 0x00, 0x00, 0xF7}; }
+
+// The machine commands a loop test sends, at once: stop, locate to 1:02:03 and 4.6 frames
+// at 25 fps (the start time 01:00:00:00 added, the frames rounded down), play.
+inline void sendMachineCommands(PMmcMaster* master)
+{
+    master->stop();
+    master->locate(TTime(gSecondsDomain, 123.0 + 4.6 / 25.0));
+    master->start();
+}
+inline std::vector<std::vector<uint8_t>> machineCommandBytes()
+{
+    return {{0xF0, 0x7F, 0x7F, 0x06, 0x01, 0xF7},
+            {0xF0, 0x7F, 0x7F, 0x06, 0x44, 0x06, 0x01, 0x21, 0x02, 0x03, 0x04, 0x00, 0xF7},
+            {0xF0, 0x7F, 0x7F, 0x06, 0x03, 0xF7}};
 }
 
 class MtcRealLoop {
