@@ -20,6 +20,7 @@
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
@@ -52,8 +53,8 @@ UTranslatedString* const kSectionTitles[TransportWindow::kSectionCount] = {
 UTranslatedString* const kLayoutTitles[TransportWindow::kLayoutCount] = {&buttonsOnlyText, &displayOnlyText};
 
 // Option and command held together pass the menu click on.
-constexpr uint32_t kOptionModifier = 2;
-constexpr uint32_t kCommandModifier = 4;
+constexpr uint32_t kOptionModifier = UKeyCode::kOption;
+constexpr uint32_t kCommandModifier = UKeyCode::kCommand;
 
 bool isTransportWindow(const UWindow* window, const void*)
 {

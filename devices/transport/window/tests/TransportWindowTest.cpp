@@ -20,6 +20,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -205,6 +206,13 @@ TEST_F(TransportWindowTest, TheSecondaryClickMenuTogglesSectionsAndShowsAll)
     EXPECT_TRUE(window->isPartVisible(0));
     EXPECT_EQ(layout(window).size(), 7u);
     pick(9); // "Show All", enabled now
+    EXPECT_EQ(window->getVisibleParts(), TransportWindow::kAllSections);
+    // With option and command held the click is not the menu's.
+    host.keyDown(ui::kKeyOption).keyDown(ui::kKeyCommand);
+    run();
+    pick(1);
+    host.keyUp(ui::kKeyCommand).keyUp(ui::kKeyOption);
+    run();
     EXPECT_EQ(window->getVisibleParts(), TransportWindow::kAllSections);
     pick(7); // "Buttons Only"
     EXPECT_EQ(window->getLayout(), 0);
