@@ -284,28 +284,13 @@ bool TransportWindow::choose(int32_t tag)
     return false;
 }
 
-bool TransportWindow::onMouseDown(const UPoint& where)
+// The window's secondary click (button 4) that no view under the point took.
+bool TransportWindow::popUpContextMenu(UView* view, const UPoint& where)
 {
     UController* controller = UController::getController();
-    if (!controller || controller->getClickButton() != kMenuButton)
-        return UPanel::onMouseDown(where);
-    const uint32_t modifiers = controller->getModifiers();
+    const uint32_t modifiers = controller ? controller->getModifiers() : 0;
     if ((modifiers & kOptionModifier) && (modifiers & kCommandModifier))
-        return UPanel::onMouseDown(where);
-    // A view under the point that takes context clicks itself keeps this one.
-    bool contextClicks = getFlags() & kContextClicks;
-    UView* innermost = this;
-    UPoint inner = where;
-    for (;;) {
-        UView* hit = innermost->findViewAt(inner, false);
-        if (hit == innermost)
-            break;
-        hit->parentToLocal(inner);
-        innermost = hit;
-        contextClicks = contextClicks || (hit->getFlags() & kContextClicks);
-    }
-    if (contextClicks && UView::onMouseDown(where))
-        return true;
+        return false;
     auto* menu = new UMenu("Transport");
     for (int32_t i = 0; i < kSectionCount; ++i)
         menu->addItem(sectionTitle(i), kFirstSectionTag + i)->setChecked(isPartVisible(i));
@@ -314,7 +299,7 @@ bool TransportWindow::onMouseDown(const UPoint& where)
         menu->addItem(layoutTitle(i), kFirstLayoutTag + i)->setChecked(getLayout() == i);
     menu->addItem(showAllText.getText(), kShowAllTag)->setEnabled(canShowAll());
     UPoint at = where;
-    localToGlobal(at);
+    (view ? view : this)->localToGlobal(at);
     retain();
     int32_t tag = 0;
     if (menu->popUp(at, -1, &tag) >= 0)

@@ -31,8 +31,6 @@ public:
     static constexpr int32_t kAllSections = 0x3F;
     // All sections: -1 with bits 10 and 11 cleared.
     static constexpr int32_t kInitialParts = int32_t(0xFFFFF3FF);
-    // The pop-up menu's click.
-    static constexpr int32_t kMenuButton = 4;
 
     // The translated menu title of titled section i (0..5) and of layout i (0..1).
     static const char* sectionTitle(int32_t i);
@@ -74,7 +72,6 @@ public:
     bool handleMessage(FMessage* message) override;
     using UPanel::update;
     void update(CmObject* sender, int32_t hint) override;
-    bool onMouseDown(const UPoint& where) override;
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
     // The window's record, the marker and the word. A record with another marker keeps the
@@ -91,6 +88,11 @@ public:
     static constexpr int32_t kShowAllTag = 20;
     // Whether "Show All" is enabled now.
     bool canShowAll() const;
+
+protected:
+    // The pop-up menu of sections and layouts at a secondary click no view took, unless
+    // option and command are held (then the click is the window's as any other).
+    bool popUpContextMenu(UView* view, const UPoint& where) override;
 
 private:
     TransportDevice* device_ = nullptr;
