@@ -6,7 +6,9 @@
 #include "platform/dialogs/Alerts.h"
 #include "platform/raster/CopyBits.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UDialog.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -26,6 +28,24 @@ void settle()
 }
 
 } // namespace
+
+raster::PixelMap copyOf(const raster::PixelMap& map)
+{
+    raster::PixelMap copy(map.width(), map.height(), 32);
+    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+    return copy;
+}
+
+raster::PixelMap dialogBackground(int32_t width, int32_t height)
+{
+    raster::PixelMap map(width, height, 32);
+    const UColor& c = currentControlScheme().getBrush(14).getColor();
+    const raster::Rgb rgb{c.red, c.green, c.blue};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            map.setColor(x, y, rgb);
+    return map;
+}
 
 raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window)
 {

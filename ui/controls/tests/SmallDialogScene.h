@@ -21,6 +21,11 @@ namespace lumetra::testing {
 inline constexpr const char* kAlertMessage = "Save the changes to \"Bass\" before closing?";
 inline constexpr const char* kAlertButtons[3] = {"Save", "Cancel", "Don't Save"};
 
+// A copy of a picture (a capture to paint over, or one kept past the next composite).
+raster::PixelMap copyOf(const raster::PixelMap& map);
+// A dialog's background: the current control scheme's brush 14 over the whole area.
+raster::PixelMap dialogBackground(int32_t width, int32_t height);
+
 // The window's content area cut from a picture of the whole screen.
 raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window);
 

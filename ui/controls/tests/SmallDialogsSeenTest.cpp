@@ -33,27 +33,8 @@ namespace {
 
 constexpr int32_t m = 8, kButtonHeight = 24, kButtonWidth = 80, kCheckBox = 18;
 
-raster::PixelMap copyOf(const raster::PixelMap& map)
-{
-    raster::PixelMap copy(map.width(), map.height(), 32);
-    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-    return copy;
-}
-
 // The scheme the controls draw with.
 UScheme& scheme() { return currentControlScheme(); }
-
-// The dialog background: the scheme's brush 14 over the whole area.
-raster::PixelMap background(int32_t width, int32_t height)
-{
-    raster::PixelMap map(width, height, 32);
-    const UColor& c = scheme().getBrush(14).getColor();
-    const raster::Rgb rgb{c.red, c.green, c.blue};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            map.setColor(x, y, rgb);
-    return map;
-}
 
 // The progress bar's look without the bar: the sunken frame and the value bar inside it.
 class ValueBarPainting : public UView {
@@ -116,7 +97,7 @@ TEST_F(SmallDialogsSeen, AnAlertWithThreeButtonsAndTheCheckBox)
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
 
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     ScratchDialog scratch(host.server(), W, H, UAlert::kAlertStyle, screen);
     {
         auto* icon = new UFrame(URect(m, m, m + 48, m + 48), 3, nullptr);
@@ -153,7 +134,7 @@ TEST_F(SmallDialogsSeen, AnAlertWithThreeButtonsAndTheCheckBox)
         });
         left += widths[i] + m;
     }
-    EXPECT_GT(compareImages(shown, background(shown.width(), shown.height()), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(shown.width(), shown.height()), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "alert-seen");
 }
 
@@ -173,12 +154,12 @@ TEST_F(SmallDialogsSeen, AProgressDialogAtFortyPercentWithItsTimeLine)
 
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     ScratchDialog scratch(host.server(), W, H, uint32_t(-2), screen);
     scratch.paintAlone(new UTextView(URect(m, 30, W - m, 50), nullptr, "Reading \"Drums.wav\""), expected);
     scratch.paintAlone(new ValueBarPainting(URect(m, 50, W - m, 75), 0.4f, "40 %"), expected);
     scratch.paintAlone(new UTextView(URect(m, 85, W - m, 105), nullptr, "Estimated Time Remaining: 15sec"), expected);
-    EXPECT_GT(compareImages(shown, background(shown.width(), shown.height()), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(shown.width(), shown.height()), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "progress-seen");
 }
 
@@ -202,7 +183,7 @@ TEST_F(SmallDialogsSeen, ARightAlignedFormLayout)
     desktop->removeWindow(dialog);
     dialog->release();
 
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     ScratchDialog scratch(host.server(), W, H, 0, screen);
     scratch.paintAlone(new UTextButton(URect(W - m - kButtonWidth, m, W - m, m + kButtonHeight), 0, nullptr, "OK"),
                        expected);
@@ -214,7 +195,7 @@ TEST_F(SmallDialogsSeen, ARightAlignedFormLayout)
     const int32_t top = m + kButtonHeight + m, fieldHeight = scheme().getMetric(SchemeMetric::kDataFieldHeight);
     scratch.paintAlone(new ULabel(URect(W - m - width, top, W - m, top + fieldHeight), label, 1, ULabel::kAutoSize),
                        expected);
-    EXPECT_GT(compareImages(shown, background(shown.width(), shown.height()), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(shown.width(), shown.height()), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "form-seen");
 }
 

@@ -28,24 +28,6 @@
 namespace lumetra::testing {
 namespace {
 
-raster::PixelMap copyOf(const raster::PixelMap& map)
-{
-    raster::PixelMap copy(map.width(), map.height(), 32);
-    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-    return copy;
-}
-
-// The dialog background: the scheme's brush 14 over the whole area.
-raster::PixelMap background(int32_t width, int32_t height)
-{
-    raster::PixelMap map(width, height, 32);
-    const UColor& c = currentControlScheme().getBrush(14).getColor();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            map.setColor(x, y, raster::Rgb{c.red, c.green, c.blue});
-    return map;
-}
-
 class SyncDialogSeen : public WindowTest {
 protected:
     SyncDialogSeen()
@@ -107,7 +89,7 @@ TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
 
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     {
         ScratchDialog scratch(host.server(), W, H, TSyncDialog::kStyle, screen);
         for (UFrame* group : groups) {
@@ -133,7 +115,7 @@ TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
         }
     }
     dialog->release();
-    EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "sync-dialog-seen");
     expectGolden(shown, LUMETRA_MIDI_VIEWS_TEST_DATA, "sync-dialog");
 }

@@ -9,19 +9,13 @@
 #include "devices/transport/window/tests/TransportWindowScene.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/controls/tests/SmallDialogScene.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
 namespace {
-
-raster::PixelMap copyOf(const raster::PixelMap& map)
-{
-    raster::PixelMap copy(map.width(), map.height(), 32);
-    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-    return copy;
-}
 
 // The images side by side, each at the width so far.
 raster::PixelMap painted(const std::vector<const SkinImage*>& images)
