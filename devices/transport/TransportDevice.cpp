@@ -133,6 +133,27 @@ void TransportDevice::registerKeyCommands()
 }
 
 TransportDevice* TransportDevice::getTransportDevice() { return gTransportDevice; }
+
+namespace {
+TransportDevice::WindowMaker gWindowMaker = nullptr;
+TransportDevice::WindowCommand gWindowCommand = nullptr;
+TransportDevice::WindowQuery gWindowOpen = nullptr;
+} // namespace
+
+void TransportDevice::setWindowHooks(WindowMaker maker, WindowCommand command, WindowQuery isOpen)
+{
+    gWindowMaker = maker;
+    gWindowCommand = command;
+    gWindowOpen = isOpen;
+}
+
+UView* TransportDevice::createView(int32_t kind) { return kind == 0 && gWindowMaker ? gWindowMaker(this) : nullptr; }
+
+int32_t TransportDevice::performWindowCommand(GAction* action) { return gWindowCommand ? gWindowCommand(this, action) : 0; }
+
+bool TransportDevice::hasWindow() { return gWindowOpen != nullptr; }
+
+bool TransportDevice::isWindowOpen() { return gWindowOpen && gWindowOpen(); }
 void TransportDevice::setTransportDevice(TransportDevice* device)
 {
     gTransportDevice = device;

@@ -99,6 +99,17 @@ public:
     static TransportDevice* getTransportDevice();
     static void setTransportDevice(TransportDevice* device);
 
+    // The transport panel comes from a window library above this one, through these: the
+    // open panel or a new one (createView 0), "Panel" and the "Input ..." commands, and
+    // whether a panel is open.
+    using WindowMaker = UView* (*)(TransportDevice* device);
+    using WindowCommand = int32_t (*)(TransportDevice* device, GAction* action);
+    using WindowQuery = bool (*)();
+    static void setWindowHooks(WindowMaker maker, WindowCommand command, WindowQuery isOpen);
+    // The menu items that "Panel" checks.
+    static constexpr int32_t kPanelMenuTag = 5017;
+    UView* createView(int32_t kind) override;
+
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
     UValue* getParameterTag(const char* name) override;
     // The set-marker and go-to-marker switches (tags 1000 .. 1023); null for other tags.
@@ -253,6 +264,10 @@ public:
     static const PParameterEntry* parameterTable();
 
 private:
+    int32_t performWindowCommand(GAction* action);
+    // Whether a window library installed its hooks.
+    static bool hasWindow();
+    static bool isWindowOpen();
     void bindValues();
     // Commands of the category "Transport": 1 handled, 0 not this device's.
     int32_t performCommand(GAction* action);

@@ -1062,9 +1062,12 @@ int32_t TransportDevice::performCommand(GAction* action)
         openSyncSetup();
     } else if (name == "Metronome Setup") {
         openMetronomeSetup();
+    } else if (name == "Panel" || name == "Input Position" || name == "Input Left Locator" ||
+               name == "Input Right Locator") {
+        // The panel's, through the window library when one is linked.
+        return performWindowCommand(action);
     } else {
-        // "Panel" and the "Input ..." commands need the transport window, which this
-        // program does not have yet; "StartStop Preview" is the media pool's.
+        // "StartStop Preview" is the media pool's.
         return 0;
     }
     publishRolls();
@@ -1089,6 +1092,12 @@ int32_t TransportDevice::queryCommand(GAction* action)
     const char* name = action->getName().text();
     if (std::strcmp(name, "Sync Setup") == 0 || std::strcmp(name, "Metronome Setup") == 0)
         return 1;
+    if (std::strcmp(name, "Panel") == 0 && hasWindow()) {
+        // Checked while the panel is open.
+        const bool open = isWindowOpen();
+        forEachMenuItemWithTag(kPanelMenuTag, [&](UMenuItem* item) { item->setChecked(open); });
+        return 1;
+    }
     for (const Checked& entry : kChecked) {
         if (std::strcmp(name, entry.name) != 0)
             continue;

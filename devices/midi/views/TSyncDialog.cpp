@@ -1,5 +1,6 @@
 #include "devices/midi/views/TSyncDialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devices/core/PDevice.h"
@@ -17,6 +18,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/URadioGroup.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
 
 namespace lumetra {
 
@@ -36,6 +38,13 @@ constexpr const char* kLinkName = "ZOV Skarn";
 constexpr const char* kMasterName = "MMC Master";
 constexpr const char* kClockGeneratorName = "MIDI Clock Generator";
 constexpr int32_t kSourceTags[3] = {TSyncDialog::kNone, TSyncDialog::kMidiTimecode, TSyncDialog::kLink};
+// The group sizes that are not the scheme's: the source buttons' width, the reader frame's
+// least width (its menus' own), and the clock ports' rows shown without scrolling.
+constexpr int32_t kRadioWidth = 180;
+constexpr int32_t kMinReaderWidth = 230;
+constexpr int32_t kSelectorRows = 8;
+// A frame with its title in the top edge.
+constexpr int32_t kGroupStyle = 3;
 
 const char* storedText(const char* key)
 {
@@ -57,25 +66,51 @@ TSyncDialog::TSyncDialog()
                                                                 : kNone;
     machine_ = std::strcmp(storedText("MachineControl"), kMasterName) == 0 ? kMmc : kNoMachine;
 
-    auto* sourceFrame = new UFrame(URect(10, 10, 220, 110), 0, sourceText.getText());
-    auto* radios = new URadioGroup(URect(10, 20, 200, 90));
+    UScheme standard;
+    UScheme* scheme = getScheme() ? getScheme() : &standard;
+    const int32_t m = scheme->getMetric(SchemeMetric::kMargin);
+    const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
+    const int32_t row = scheme->getMetric(SchemeMetric::kRadioButtonHeight);
+
+    // The source buttons, one below the other, in a frame sized to them.
+    auto* sourceFrame = new UFrame(URect(m, m, m + 1, m + 1), kGroupStyle, sourceText.getText());
+    auto* radios = new URadioGroup(URect(m, m, m + kRadioWidth, m + 3 * row + 2 * (row / 4)));
     UTranslatedString* names[3] = {&noneText, &mtcText, &linkText};
     for (int32_t i = 0; i < 3; ++i) {
         auto* value = new UIntValue(0, 1);
         value->setValue(source_ == kSourceTags[i] ? 1 : 0);
         value->setOwner(this, kSourceTags[i]);
         sourceValues_[i] = value;
-        radios->addChild(new URadioButton(URect(0, i * 20, 180, i * 20 + 18), value, names[i]->getText()));
+        const int32_t top = i * (row + row / 4);
+        radios->addChild(new URadioButton(URect(0, top, kRadioWidth, top + row), value, names[i]->getText()));
     }
     sourceFrame->addChild(radios);
+    sourceFrame->sizeToChildren(m, m);
     addChild(sourceFrame);
 
+    // Beside it the reader's input menu, in a frame at least as wide as the clock ports'
+    // list needs and as high as the source frame.
     PStudio* studio = PStudio::getStudio();
-    auto* readerFrame = new UFrame(URect(230, 10, 460, 110), 0, mtcSettingsText.getText());
+    const URect sources = sourceFrame->getFrame();
+    auto* readerFrame =
+        new UFrame(URect(sources.right + m, m, sources.right + m + kMinReaderWidth, sources.bottom), kGroupStyle,
+                   mtcSettingsText.getText());
     if (PDevice* reader = studio ? studio->findDeviceByName(kReaderName) : nullptr)
-        if ((readerView_ = reader->createView(101)))
+        if ((readerView_ = reader->createView(101))) {
+            URect at = readerView_->getFrame();
+            at.moveTo(UPoint(0, m));
+            readerView_->setFrame(at, false);
             readerFrame->addChild(readerView_);
+            readerFrame->sizeToChildren(0, -1);
+        }
     addChild(readerFrame);
+    const URect top(sources.left, sources.top, readerFrame->getFrame().right,
+                    std::max(sources.bottom, readerFrame->getFrame().bottom));
+    for (UView* frame : {static_cast<UView*>(sourceFrame), static_cast<UView*>(readerFrame)}) {
+        URect f = frame->getFrame();
+        f.bottom = top.bottom;
+        frame->setFrame(f, false);
+    }
 
     if (studio) {
         const int32_t count = studio->countPorts(true, "PMidiEvent", kPortFlags);
@@ -91,12 +126,18 @@ TSyncDialog::TSyncDialog()
             if (PPort* port = device && portName ? device->findInput(portName->text()) : nullptr)
                 chosen_->add(port);
         }
-    auto* clockFrame = new UFrame(URect(10, 120, 460, 270), 0, clockText.getText());
-    selector_ = new PMidiPortSelector(URect(10, 20, 440, 140), 0, candidates_, chosen_);
+    // Below both, as wide as they are together: the clock ports' list grows with its frame.
+    auto* clockFrame = new UFrame(URect(m, top.bottom + m, top.right, top.bottom + m + 1), kGroupStyle, clockText.getText());
+    const int32_t inner = clockFrame->getBounds().getWidth();
+    selector_ = new PMidiPortSelector(URect(m, m, inner - m, m + kSelectorRows * kRowHeight), 0, candidates_, chosen_);
     selector_->setRowHeight(kRowHeight);
     clockFrame->addChild(selector_);
+    clockFrame->sizeToChildren(-1, m);
+    selector_->setSizeMode(UView::kSizeModeMask);
     addChild(clockFrame);
 
+    // The buttons' row below the groups.
+    sizeToChildren(m, m1 + 2 * m);
     addHelpButton("syncdialog");
     addOkCancelButtons();
 }

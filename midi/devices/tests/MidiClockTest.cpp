@@ -9,9 +9,43 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "midi/devices/TMCLGenerator.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
+#include "transport/TInterfaceObject.h"
+#include "transport/TTempoMap.h"
 
 namespace lumetra::test {
 namespace {
+
+// 120 BPM for the first two bars (8 beats, 4 s), then 90 BPM.
+class StepTempoMap : public TTempoMap, public FThreadShared {
+public:
+    static constexpr double kStepTicks = 8 * kTicksPerQuarter;
+    using FThreadShared::release;
+    float getTempoAtTicks(double ticks) const override { return ticks < kStepTicks ? 120.0f : 90.0f; }
+    float getTempoAtSeconds(double seconds) const override { return seconds < 4.0 ? 120.0f : 90.0f; }
+    double secondsToTicks(double seconds) const override
+    {
+        return seconds < 4.0 ? seconds * 2.0 * kTicksPerQuarter : kStepTicks + (seconds - 4.0) * 1.5 * kTicksPerQuarter;
+    }
+    double ticksToSeconds(double ticks) const override
+    {
+        return ticks < kStepTicks ? ticks / (2.0 * kTicksPerQuarter) : 4.0 + (ticks - kStepTicks) / (1.5 * kTicksPerQuarter);
+    }
+    void setRehearsalTempo(float) override {}
+    float getRehearsalTempo() const override { return 120.0f; }
+    void setRehearsalMode(bool) override {}
+    bool getRehearsalMode() const override { return false; }
+    bool hasPendingChanges() const override { return false; }
+    bool hasTempoChanges() const override { return true; }
+    CmObject* getMapObject() override { return this; }
+
+protected:
+    int32_t faceQuery(const uint8_t* iid, void** object) override
+    {
+        return queryObjectFace<TTempoMap>(this, static_cast<FThreadShared&>(*this), iid, object);
+    }
+    uint32_t faceAddRef() override { return addObjectFaceRef(static_cast<FThreadShared&>(*this)); }
+    uint32_t faceRelease() override { return releaseObjectFace(static_cast<FThreadShared&>(*this)); }
+};
 
 class MidiClockTest : public MidiIoTest {
 protected:
@@ -242,6 +276,42 @@ TEST_F(MidiClockTest, ClocksFollowThePlayingTransport)
     transport.tick();
     flushAll();
     EXPECT_EQ(socket->sent.back().status, 0xFC);
+}
+
+// Through a tempo change (120 to 90 BPM at 4 s): every clock within a millisecond of the
+// clock time of its tick (20 ticks apart), none missing or twice, the spacing following
+// the tempo.
+TEST_F(MidiClockTest, ClocksStayOnTheirTicksAcrossATempoChange)
+{
+    auto* map = new StepTempoMap();
+    gTransport().setTempoMap(map);
+    enable();
+    TGTransport& transport = gTransport();
+    ASSERT_TRUE(transport.startClock());
+    transport.locate(TTime(gSecondsDomain, 0.0));
+    transport.tick();
+    transport.start();
+    transport.tick();
+    for (int32_t i = 0; i < 8 * 50; ++i) {
+        clock.advanceSeconds(0.02);
+        transport.tick();
+    }
+    flushAll();
+    std::vector<double> stamps;
+    for (const Sent& s : socket->sent)
+        if (s.status == 0xF8)
+            stamps.push_back(s.time);
+    // Past the change: 4 s at 120 BPM (192 clocks), then over 3 s at 90 BPM (36 a second).
+    ASSERT_GT(stamps.size(), size_t(192 + 3 * 36));
+    for (size_t k = 0; k < stamps.size(); ++k)
+        EXPECT_NEAR(stamps[k], clockTimeOf(20.0 * double(k)), 0.001 + 1e-9) << k;
+    // (A pass's first clock is not sent the millisecond early its followers are.)
+    EXPECT_NEAR(stamps[100] - stamps[99], 0.5 / 24.0, 0.001 + 1e-9);
+    EXPECT_NEAR(stamps[300] - stamps[299], (60.0 / 90.0) / 24.0, 0.001 + 1e-9);
+    transport.stop();
+    transport.tick();
+    gTransport().setTempoMap(nullptr);
+    map->release();
 }
 
 } // namespace

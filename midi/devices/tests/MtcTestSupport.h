@@ -8,25 +8,11 @@
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
+#include "midi/devices/tests/StubTransportDevice.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
-#include "model/MModelServices.h"
 #include "transport/TTime.h"
 
 namespace lumetra::test {
-
-// A transport device that answers what every device must and does nothing else; fakes
-// override what they record.
-class StubTransportDevice : public MTransportDeviceHook {
-public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
-};
 
 struct Smpte {
     int32_t rate = 0; // the rate code: 0 24, 1 25, 2 30 drop-frame, 3 30 fps

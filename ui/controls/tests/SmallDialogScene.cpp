@@ -9,10 +9,10 @@
 #include "ui/controls/UAlertDialog.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UNewLayoutDialog.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
-#include "ui/draw/UScheme.h"
 #include "ui/windows/UWindowLayout.h"
 
 namespace lumetra::testing {

@@ -14,7 +14,9 @@
 #include "foundation/text/CmString.h"
 #include "model/MModelServices.h"
 #include "transport/TTime.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -92,10 +94,16 @@ TEST_F(SyncDialogTest, ChoosingMidiTimecodeAndOkStoresTheReaderAndSignals)
     auto* dialog = new TSyncDialog();
     EXPECT_EQ(dialog->getTimecodeSource(), TSyncDialog::kNone);
     EXPECT_EQ(dialog->getSourceValue(TSyncDialog::kNone)->getValue(), 1);
-    const URect frame = dialog->getFrame();
-    // The frame's size (the dialog places itself on the screen).
-    EXPECT_EQ(frame.right - frame.left, 470);
-    EXPECT_EQ(frame.bottom - frame.top, 320);
+    // Without a reader device its group is empty; the buttons' row lies below the groups.
+    EXPECT_EQ(dialog->getReaderView(), nullptr);
+    UScheme standard;
+    const int32_t m = standard.getMetric(SchemeMetric::kMargin);
+    ASSERT_NE(dialog->getDefaultButton(), nullptr);
+    const URect ok = dialog->getDefaultButton()->getFrame();
+    const URect clock = dialog->getSelector()->getParent()->getFrame();
+    EXPECT_EQ(ok.top, clock.bottom + m);
+    EXPECT_EQ(ok.right, dialog->getWidth() - m);
+    EXPECT_EQ(clock.right, dialog->getWidth() - m);
     dialog->getSourceValue(TSyncDialog::kMidiTimecode)->changeValue(1);
     EXPECT_EQ(dialog->getTimecodeSource(), TSyncDialog::kMidiTimecode);
     press(dialog, 1);
