@@ -151,6 +151,18 @@ TEST_F(FileFinder, TypeSearchWalksHardDisksOnlyAndNameSearchEveryVolume)
     EXPECT_EQ(byType->countResults(), 0);
     byType->release();
 
+    // The program's own wave type, as listed folders type their items.
+    const FFileType wave("Wave File", "WAVE", "wav", "wav", "audio/wav");
+    auto* waves = new CmFileTypeFilter(nullptr);
+    waves->addType(&wave);
+    byType = new UFileFinder(waves);
+    byType->search(waves);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < byType->countResults(); ++i)
+        names.insert(static_cast<FNPath*>(byType->getResult(i))->getName());
+    EXPECT_EQ(names, (std::set<std::string>{"Kick Drum.wav", "snare.wav"}));
+    byType->release();
+
     auto* byName = new UFileFinder("far");
     CmObjectFilter* filter = byName->getFilter(0);
     filter->applyOptions(nullptr, false);
