@@ -5,6 +5,7 @@
 #include "foundation/object/FClass.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -13,62 +14,64 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-// One pattern step: a star, a question mark, or a character that must be there (escaped
-// or plain). A backslash at the very end has nothing to escape and stands for itself.
-struct Step {
-    enum Kind : uint8_t { kStar, kOptional, kLiteral } kind;
-    char c;
-};
-
-std::vector<Step> stepsOf(const char* pattern)
-{
-    std::vector<Step> steps;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p == '*')
-            steps.push_back({Step::kStar, 0});
-        else if (*p == '?')
-            steps.push_back({Step::kOptional, 0});
-        else if (*p == '\\' && p[1])
-            steps.push_back({Step::kLiteral, *++p});
-        else
-            steps.push_back({Step::kLiteral, *p});
-    }
-    return steps;
-}
-
 } // namespace
 
 CmRegularExpression& CmRegularExpression::operator=(const CmRegularExpression& other)
 {
     pattern_ = other.pattern_;
     caseSensitive_ = other.caseSensitive_;
+    compile();
     return *this;
 }
 
-bool CmRegularExpression::isPlainText() const
+void CmRegularExpression::compile()
 {
-    const char* p = pattern_.text();
-    for (size_t i = 0; p[i]; ++i)
-        if (p[i] == '*' && p[i + 1] == '*' && (i == 0 || p[i - 1] != '\\'))
-            return true;
-    return false;
+    const char* pattern = pattern_.text();
+    plainText_ = false;
+    for (size_t i = 0; pattern[i]; ++i)
+        if (pattern[i] == '*' && pattern[i + 1] == '*' && (i == 0 || pattern[i - 1] != '\\'))
+            plainText_ = true;
+    // A backslash at the very end has nothing to escape and stands for itself.
+    steps_.clear();
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == '*')
+            steps_.push_back({Step::kStar, 0});
+        else if (*p == '?')
+            steps_.push_back({Step::kOptional, 0});
+        else if (*p == '\\' && p[1])
+            steps_.push_back({Step::kLiteral, *++p});
+        else
+            steps_.push_back({Step::kLiteral, *p});
+    }
 }
+
+bool CmRegularExpression::isPlainText() const { return plainText_; }
 
 bool CmRegularExpression::match(const char* text) const
 {
     if (!text)
         text = "";
-    if (isPlainText())
+    if (plainText_)
         return caseSensitive_ ? pattern_.compare(text) == 0 : compareIgnoreCase(pattern_.text(), text) == 0;
 
     // at[t] says whether the steps from the current one on cover the text from t on; it is
-    // built from the last step back to the first, so each state is decided once.
-    const std::vector<Step> steps = stepsOf(pattern_.text());
+    // built from the last step back to the first, so each state is decided once. Names
+    // are short: their two columns live on the stack.
+    const std::vector<Step>& steps = steps_;
     const size_t length = std::strlen(text);
-    std::vector<char> at(length + 1, 0), next(length + 1, 0);
+    constexpr size_t kShort = 256;
+    char shortColumns[2 * (kShort + 1)];
+    std::vector<char> longColumns;
+    char* at = shortColumns;
+    if (length >= kShort) {
+        longColumns.resize(2 * (length + 1));
+        at = longColumns.data();
+    }
+    char* next = at + length + 1;
+    std::memset(at, 0, length + 1);
     at[length] = 1;
     for (size_t s = steps.size(); s-- > 0;) {
-        next.swap(at);
+        std::swap(at, next);
         const Step step = steps[s];
         switch (step.kind) {
         case Step::kOptional:
@@ -93,6 +96,9 @@ bool CmRegularExpression::match(const char* text) const
             at[length] = 0;
             break;
         }
+        // Nothing left that could match: no earlier step can bring it back.
+        if (!std::memchr(at, 1, length + 1))
+            return false;
     }
     return at[0] != 0;
 }
@@ -107,11 +113,12 @@ bool CmRegularExpression::read(FArchive& archive)
     CmStr pattern;
     if (!archive.readString(pattern))
         return false;
-    pattern_ = std::move(pattern);
     int16_t flag = 0;
     if (!archive.getStream()->readInt16(flag))
         return false;
+    pattern_ = std::move(pattern);
     caseSensitive_ = flag != 0;
+    compile();
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
 
+#include <vector>
+
 namespace lumetra {
 
 class CmRegularExpression : public FShared {
@@ -18,14 +20,20 @@ public:
     explicit CmRegularExpression(const char* pattern, bool caseSensitive = true)
         : pattern_(pattern), caseSensitive_(caseSensitive)
     {
+        compile();
     }
     CmRegularExpression(const CmRegularExpression& other)
         : FShared(other), pattern_(other.pattern_), caseSensitive_(other.caseSensitive_)
     {
+        compile();
     }
     CmRegularExpression& operator=(const CmRegularExpression& other);
 
-    void setPattern(const char* pattern) { pattern_ = pattern; }
+    void setPattern(const char* pattern)
+    {
+        pattern_ = pattern;
+        compile();
+    }
     const CmStr& getPattern() const { return pattern_; }
     void setCaseSensitive(bool on) { caseSensitive_ = on; }
     bool isCaseSensitive() const { return caseSensitive_; }
@@ -41,9 +49,21 @@ public:
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
 
+    // One pattern step: a star, a question mark, or a character that must be there
+    // (escaped or plain).
+    struct Step {
+        enum Kind : uint8_t { kStar, kOptional, kLiteral } kind;
+        char c;
+    };
+
 private:
+    // The steps and the plain-text decision, made once per pattern.
+    void compile();
+
     CmStr pattern_;
     bool caseSensitive_ = true;
+    bool plainText_ = false;
+    std::vector<Step> steps_;
 };
 
 void registerRegularExpressionClasses();
