@@ -3,6 +3,7 @@
 // and Close, also while a threaded search runs.
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "framework/finder/CmObjectFilter.h"
 #include "framework/finder/UFinder.h"
@@ -176,6 +177,26 @@ TEST_F(Finder, WindowStartsOnceWithOpenFlagOneAndShowsTheCount)
     // Return starts it again.
     EXPECT_TRUE(window->onKeyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
     EXPECT_EQ(finder->begun, 2);
+    window->close();
+    finder->release();
+}
+
+TEST_F(Finder, WindowRemembersSizeAndPlaceUnderTheFinderClass)
+{
+    auto* finder = new CountingFinder(1);
+    finder->addFilter(new StepFilter(1, "All", false));
+    UFinderWindow* window = finder->openWindow("Find", 0);
+    EXPECT_EQ(window->getFrame(), URect(150, 150, 500, 400));
+    window->setFrame(URect(60, 70, 60 + 420, 70 + 330), false);
+    window->close();
+    auto* size = dynamic_cast<UPoint*>(FDefaultPool::getObject(finder->getClassName(), "Size", "UPoint", 0));
+    auto* place = dynamic_cast<UPoint*>(FDefaultPool::getObject(finder->getClassName(), "Location", "UPoint", 0));
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(*size, UPoint(420, 330));
+    EXPECT_EQ(*place, UPoint(60, 70));
+    window = finder->openWindow("Find", 0);
+    EXPECT_EQ(window->getFrame(), URect(60, 70, 60 + 420, 70 + 330));
     window->close();
     finder->release();
 }
