@@ -16,6 +16,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/tests/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,29 @@ TEST_F(FileFinder, WindowShowsThreeColumnsAndTheFoldersItEnters)
     view->pressStart();
     EXPECT_EQ(finder->countResults(), 2);
     EXPECT_STREQ(view->getStatusLabel()->getName().text(), "2 file(s) found");
+    window->close();
+    finder->release();
+}
+
+TEST_F(FileFinder, ThreadedSearchShowsTheFoldersItEntersAndItsCount)
+{
+    auto* filter = new CmFileNameFilter("drum");
+    filter->setSearchFolder(new FNPath(tree.c_str(), kPathFolder));
+    auto* finder = new UFileFinder(filter);
+    UFinderWindow* window = finder->openWindow("Find File", UFinder::kOpenThreaded | UFinder::kOpenStatusLine);
+    UFinderView* view = window->getFinderView();
+    std::set<std::string> shown;
+    view->pressStart();
+    for (int pass = 0; pass < 100000 && view->isRunning(); ++pass) {
+        UController::getController()->runOnce();
+        shown.insert(view->getStatusLabel()->getName().text());
+    }
+    ASSERT_FALSE(view->isRunning());
+    EXPECT_EQ(finder->countResults(), 2);
+    EXPECT_EQ(view->getTable()->getRowCount(), 2);
+    EXPECT_STREQ(view->getStatusLabel()->getName().text(), "2 file(s) found");
+    // The name field is enabled again once the search is over.
+    EXPECT_TRUE(view->isStartEnabled());
     window->close();
     finder->release();
 }

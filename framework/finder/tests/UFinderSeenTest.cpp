@@ -3,6 +3,7 @@
 // (the option frame, Start, the disabled Stop, the table with its header and three rows,
 // the separator and the status line with the count).
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "framework/finder/UFinderView.h"
 #include "framework/finder/UFinderWindow.h"
 #include "framework/finder/tests/FinderScene.h"
@@ -63,6 +64,8 @@ TEST_F(FinderSeen, TheWindowShowsItsChildrenAtTheirRects)
     const int32_t m0 = UScheme::getCurrentScheme()->getMetric(0), m1 = UScheme::getCurrentScheme()->getMetric(1),
                   m2 = UScheme::getCurrentScheme()->getMetric(2), m3 = UScheme::getCurrentScheme()->getMetric(3);
     ListFinder* finder = makeSearchedFinder();
+    // The window's first opening: no size or place remembered.
+    FDefaultPool::removeSection(finder->getClassName(), 0);
     UFinderWindow* window = openFinderWindow(finder);
     window->show();
     window->invalidateAll();

@@ -198,6 +198,7 @@ TEST_F(Finder, WindowRemembersSizeAndPlaceUnderTheFinderClass)
     window = finder->openWindow("Find", 0);
     EXPECT_EQ(window->getFrame(), URect(60, 70, 60 + 420, 70 + 330));
     window->close();
+    FDefaultPool::removeSection(finder->getClassName(), 0);
     finder->release();
 }
 
