@@ -194,6 +194,38 @@ TEST_F(FileFinder, WindowShowsThreeColumnsAndTheFoldersItEnters)
     finder->release();
 }
 
+// Notes what the status line shows whenever a candidate is tested.
+class StatusNotingFilter : public CmFileNameFilter {
+public:
+    explicit StatusNotingFilter(const char* name) : CmFileNameFilter(name) {}
+    bool accept(CmObject* object) override
+    {
+        if (label)
+            shown.insert(label->getName().text());
+        return CmFileNameFilter::accept(object);
+    }
+    ULabel* label = nullptr;
+    std::set<std::string> shown;
+};
+
+TEST_F(FileFinder, StatusLineShowsEachFolderEntered)
+{
+    auto* filter = new StatusNotingFilter("");
+    filter->setSearchFolder(new FNPath(tree.c_str(), kPathFolder));
+    auto* finder = new UFileFinder(filter);
+    UFinderWindow* window = finder->openWindow("Find File", UFinder::kOpenStatusLine);
+    filter->label = window->getFinderView()->getStatusLabel();
+    window->getFinderView()->pressStart();
+    CmStr loops, older;
+    FNPath(tree.c_str(), kPathFolder).getFullPath(loops);
+    loops += "/Loops";
+    older = loops + "/\x80ltere";
+    EXPECT_TRUE(filter->shown.count(loops.text())) << loops.text();
+    EXPECT_TRUE(filter->shown.count(older.text())) << older.text();
+    window->close();
+    finder->release();
+}
+
 TEST_F(FileFinder, ThreadedSearchShowsTheFoldersItEntersAndItsCount)
 {
     auto* filter = new CmFileNameFilter("drum");
@@ -201,12 +233,9 @@ TEST_F(FileFinder, ThreadedSearchShowsTheFoldersItEntersAndItsCount)
     auto* finder = new UFileFinder(filter);
     UFinderWindow* window = finder->openWindow("Find File", UFinder::kOpenThreaded | UFinder::kOpenStatusLine);
     UFinderView* view = window->getFinderView();
-    std::set<std::string> shown;
     view->pressStart();
-    for (int pass = 0; pass < 100000 && view->isRunning(); ++pass) {
+    for (int pass = 0; pass < 100000 && view->isRunning(); ++pass)
         UController::getController()->runOnce();
-        shown.insert(view->getStatusLabel()->getName().text());
-    }
     ASSERT_FALSE(view->isRunning());
     EXPECT_EQ(finder->countResults(), 2);
     EXPECT_EQ(view->getTable()->getRowCount(), 2);
