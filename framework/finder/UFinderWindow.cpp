@@ -178,11 +178,13 @@ void UFinderDialog::update(CmObject* sender, int32_t hint)
             view_->stopAndJoin();
     } else if (view_ && !view_->isStartEnabled()) {
         // The search runs further down this very stack: stop it, and press the button again
-        // once it has unwound.
-        if (finder_->isStopRequested())
+        // once it has unwound. A run-loop step of the search may deliver that press before
+        // the search is over; it is posted again then, so that it is never lost.
+        FMessenger* messenger = FMessenger::getMessenger();
+        if (finder_->isStopRequested() && (!messenger || messenger->isPosted(this)))
             return;
         finder_->requestStop();
-        if (FMessenger* messenger = FMessenger::getMessenger()) {
+        if (messenger) {
             messenger->post(this, new FMessage(uint32_t(accepting ? UFinder::kAcceptMessage : UFinder::kCloseMessage)));
             messenger->skipNextDispatch();
         }

@@ -9,6 +9,7 @@
 #include "framework/finder/UFinder.h"
 #include "framework/finder/UFinderView.h"
 #include "framework/finder/UFinderWindow.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UOptionMenu.h"
@@ -302,6 +303,63 @@ TEST_F(Finder, DialogAcceptNeedsAResultAndCloseDuringAThreadedSearchAnswersNothi
     EXPECT_EQ(finder->countResults(), 0);
     EXPECT_EQ(finder->getSelectedResult(), nullptr);
     EXPECT_TRUE(dialog->canClose());
+    dialog->release();
+    finder->release();
+}
+
+// Presses a button of its own choosing while the search runs, as a user would in one of
+// the run-loop steps a main-thread search takes.
+class PressingFilter : public StepFilter {
+public:
+    PressingFilter() : StepFilter(1, "All", false) {}
+    bool accept(CmObject* object) override
+    {
+        if (++seen == pressAt && button)
+            button->getValue()->changeValue(1);
+        return StepFilter::accept(object);
+    }
+    UControl* button = nullptr;
+    int pressAt = 0;
+    int seen = 0;
+};
+
+TEST_F(Finder, DialogCloseDuringAMainThreadSearchStopsItThenClosesOnceItUnwound)
+{
+    auto* finder = new CountingFinder(100);
+    auto* filter = new PressingFilter;
+    finder->addFilter(filter);
+    auto* dialog = new UFinderDialog(finder, UFinder::kOpenStatusLine, "Find");
+    filter->button = dialog->getCloseButton();
+    filter->pressAt = 3;
+    dialog->getFinderView()->pressStart();
+    // The stop bit ended the search after the candidate that pressed Close.
+    EXPECT_EQ(finder->delivered, 3);
+    EXPECT_EQ(finder->ended, 1);
+    EXPECT_EQ(finder->countResults(), 3);
+    EXPECT_TRUE(dialog->getFinderView()->isStartEnabled());
+    // The press comes again from the messenger once the search is over: Close clears.
+    for (int i = 0; i < 5; ++i)
+        UController::getController()->runOnce();
+    EXPECT_EQ(finder->countResults(), 0);
+    dialog->release();
+    finder->release();
+}
+
+TEST_F(Finder, DialogAcceptClosesWithAResultAndAnswersTheSelectedOne)
+{
+    auto* finder = new CountingFinder(4);
+    finder->addFilter(new StepFilter(1, "All", false));
+    auto* dialog = new UFinderDialog(finder, 0, "Find");
+    dialog->getFinderView()->pressStart();
+    for (int i = 0; i < 3; ++i)
+        UController::getController()->runOnce();
+    EXPECT_TRUE(dialog->getAcceptButton()->isEnabled());
+    dialog->getFinderView()->getTable()->deselectAll();
+    dialog->getFinderView()->getTable()->selectRow(1);
+    EXPECT_TRUE(dialog->canClose());
+    dialog->getAcceptButton()->getValue()->changeValue(1);
+    EXPECT_EQ(finder->countResults(), 4);
+    EXPECT_STREQ(static_cast<CmString*>(finder->getSelectedResult())->text(), "c1");
     dialog->release();
     finder->release();
 }
