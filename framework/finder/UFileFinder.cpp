@@ -2,6 +2,7 @@
 
 #include "foundation/containers/CmContainer.h"
 #include "foundation/object/FClass.h"
+#include "framework/finder/UFinderView.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FFileWalker.h"
 #include "persistence/files/FNFileSystem.h"
@@ -28,14 +29,6 @@ constexpr uint32_t kNameFieldStyle = 49;
 constexpr int32_t kCaptionWidth = 60;
 constexpr const char* kTitle = "Find File";
 constexpr const char* kAll = "All";
-
-int32_t metric(int32_t n)
-{
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        return scheme->getMetric(n);
-    UScheme standard;
-    return standard.getMetric(n);
-}
 
 FNPath* asNativePath(CmObject* object)
 {
@@ -94,7 +87,7 @@ void CmFileNameFilter::setSearchFolder(FNPath* folder)
 
 UView* CmFileNameFilter::createOptionsView()
 {
-    const int32_t m0 = metric(SchemeMetric::kMargin), h = metric(SchemeMetric::kDataFieldHeight);
+    const int32_t m0 = finderMetric(SchemeMetric::kMargin), h = finderMetric(SchemeMetric::kDataFieldHeight);
     auto* view = new UView(URect(0, 0, 400, 50), nullptr);
     int32_t top = m0;
     nameField_ = new UTextEdit(URect(m0, top, 400 - m0, top + h), kNameFieldStyle, name_, "Name", kCaptionWidth);

@@ -47,24 +47,23 @@ constexpr uint16_t kOptionsMode = 0x700;
 constexpr uint16_t kBottomStrip = 0xD00;
 constexpr uint32_t kChooserStyle = 8193;
 
-int32_t metric(int32_t n)
+} // namespace
+
+int32_t finderMetric(int32_t n)
 {
-    UScheme* scheme = UScheme::getCurrentScheme();
-    if (scheme)
+    if (UScheme* scheme = UScheme::getCurrentScheme())
         return scheme->getMetric(n);
     UScheme standard;
     return standard.getMetric(n);
 }
-
-} // namespace
 
 UFinderView::UFinderView(const URect& frame, UFinder* finder, int32_t openFlags) : UView(frame, nullptr), finder_(finder)
 {
     finder_->retain();
     finder_->setView(this);
     setSizeMode(kFollowAll);
-    const int32_t m0 = metric(SchemeMetric::kMargin), m1 = metric(SchemeMetric::kButtonHeight),
-                  m2 = metric(SchemeMetric::kButtonWidth), m3 = metric(SchemeMetric::kDataFieldHeight);
+    const int32_t m0 = finderMetric(SchemeMetric::kMargin), m1 = finderMetric(SchemeMetric::kButtonHeight),
+                  m2 = finderMetric(SchemeMetric::kButtonWidth), m3 = finderMetric(SchemeMetric::kDataFieldHeight);
 
     const int32_t filters = finder_->countFilters();
     if (filters > 1)
@@ -266,7 +265,7 @@ void UFinderView::showOptions(int32_t index)
     UView* options = getOptionsView(index);
     if (!options)
         return;
-    const int32_t m0 = metric(SchemeMetric::kMargin);
+    const int32_t m0 = finderMetric(SchemeMetric::kMargin);
     options->setFrame(URect(m0, m0, optionFrame_->getWidth() - m0, optionFrame_->getHeight() - m0), false);
     optionFrame_->addChild(options);
     shown_ = index;

@@ -78,6 +78,9 @@ private:
     UFinderThread* thread_ = nullptr;
 };
 
+// Scheme metric n of the current scheme, or of the standard one while none is set.
+int32_t finderMetric(int32_t n);
+
 void registerFinderViewClass();
 
 } // namespace lumetra

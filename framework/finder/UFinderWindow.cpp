@@ -26,14 +26,6 @@ constexpr uint32_t kActionEnabledMessage = 2001;
 constexpr uint16_t kBottomRight = 0xC00;
 constexpr uint16_t kBottomStrip = 0xD00;
 
-int32_t metric(int32_t n)
-{
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        return scheme->getMetric(n);
-    UScheme standard;
-    return standard.getMetric(n);
-}
-
 UTextEdit* firstTextEdit(UView* view)
 {
     for (UView* child = view ? view->getFirstChild() : nullptr; child; child = view->getChildAfter(child)) {
@@ -54,7 +46,7 @@ UFinderWindow::UFinderWindow(UFinder* finder, int32_t openFlags, const char* tit
 {
     URect area(0, 0, getWidth(), getHeight());
     if (getStyle() & 0x800)
-        area.bottom -= metric(SchemeMetric::kScrollBarWidth);
+        area.bottom -= finderMetric(SchemeMetric::kScrollBarWidth);
     view_ = new UFinderView(area, finder, openFlags);
     addChild(view_);
     // The view may have grown to hold its options.
@@ -107,8 +99,8 @@ UFinderDialog::UFinderDialog(UFinder* finder, int32_t openFlags, const char* tit
     : UModalDialog(UFinderWindow::kFrame, 1, title), finder_(finder)
 {
     setRunner(this);
-    const int32_t m0 = metric(SchemeMetric::kMargin), m1 = metric(SchemeMetric::kButtonHeight),
-                  m2 = metric(SchemeMetric::kButtonWidth);
+    const int32_t m0 = finderMetric(SchemeMetric::kMargin), m1 = finderMetric(SchemeMetric::kButtonHeight),
+                  m2 = finderMetric(SchemeMetric::kButtonWidth);
     const int32_t strip = m1 + 2 * m0;
     view_ = new UFinderView(URect(0, 0, getWidth(), getHeight() - strip), finder, openFlags);
     addChild(view_);
