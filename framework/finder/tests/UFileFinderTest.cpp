@@ -15,6 +15,8 @@
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "persistence/streams/FFileStream.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/tests/AppTestSupport.h"
@@ -190,6 +192,57 @@ TEST_F(FileFinder, WindowShowsThreeColumnsAndTheFoldersItEnters)
     view->pressStart();
     EXPECT_EQ(finder->countResults(), 2);
     EXPECT_STREQ(view->getStatusLabel()->getName().text(), "2 file(s) found");
+    window->close();
+    finder->release();
+}
+
+// Records the texts a cell draws, with their rectangles and alignment.
+class RecordingPort : public UDrawPort {
+public:
+    struct Text {
+        std::string text;
+        URect rect;
+        int32_t flags;
+    };
+    void drawTextInRect(const char* text, const URect& rect, int32_t flags, int32_t) override
+    {
+        texts.push_back({text, rect, flags});
+    }
+    std::vector<Text> texts;
+};
+
+TEST_F(FileFinder, CellsShowNameFolderAndWholeSizeRightAligned)
+{
+    std::filesystem::resize_file(tree / "Kick Drum.wav", (int64_t(3) << 30) + 5);
+    auto* filter = new CmFileNameFilter("Kick");
+    filter->setSearchFolder(new FNPath(tree.c_str(), kPathFolder));
+    auto* finder = new UFileFinder(filter);
+    UFinderWindow* window = finder->openWindow("Find File", 0);
+    UFinderView* view = window->getFinderView();
+    view->pressStart();
+    ASSERT_EQ(finder->countResults(), 1);
+    UMatrixDef* def = view->getTable()->getMatrixDef();
+    RecordingPort port;
+    const URect cell(150, 0, 450, 16);
+    EXPECT_TRUE(def->drawCell(&port, URect(0, 0, 150, 16), 0, 0));
+    EXPECT_TRUE(def->drawCell(&port, cell, 1, 0));
+    EXPECT_TRUE(def->drawCell(&port, URect(0, 0, 10, 16), 2, 0));
+    EXPECT_FALSE(def->drawCell(&port, cell, 3, 0));
+    EXPECT_FALSE(def->drawCell(&port, cell, 0, 1));
+    ASSERT_EQ(port.texts.size(), 3u);
+    EXPECT_EQ(port.texts[0].text, "Kick Drum.wav");
+    EXPECT_EQ(port.texts[0].rect, URect(3, 0, 147, 16));
+    CmStr folder;
+    static_cast<FNPath*>(finder->getResult(0))->copyFolder(folder);
+    EXPECT_EQ(port.texts[1].text, folder.text());
+    EXPECT_EQ(port.texts[1].rect, URect(153, 0, 447, 16));
+    // The size column's own extent, whatever rectangle came; the whole byte count.
+    char size[64];
+    formatFileSize(double((int64_t(3) << 30) + 5), size, sizeof size);
+    EXPECT_EQ(port.texts[2].text, size);
+    EXPECT_EQ(port.texts[2].rect, URect(453, 0, 547, 16));
+    EXPECT_EQ(port.texts[2].flags, 2);
+    EXPECT_EQ(port.texts[0].flags, 1);
     window->close();
     finder->release();
 }
