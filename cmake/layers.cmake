@@ -35,6 +35,7 @@ lumetra_layer(ui_controls                    11 ui   "controls and values: butto
 lumetra_layer(ui_skin                        11 ui   "skin descriptions: elements, size expressions, the parser, the skin document, conditions, font descriptions")
 lumetra_layer(framework                      12 app  "the application framework: commands, key commands, preferences")
 lumetra_layer(framework_trees                13 app  "the tree model behind expandable lists, its commands, the path mapper")
+lumetra_layer(framework_finder               13 app  "the search framework: the finder, its views and windows, the file finder")
 lumetra_layer(framework_presets              13 app  "the preset value, the preset menu and the preset controls")
 lumetra_layer(framework_preferences          14 app  "the preference manager and the edit modifiers")
 lumetra_layer(framework_application          15 app  "the generic application: document actions, recent documents, auto save")

@@ -10,6 +10,7 @@ void registerClassRegistryClasses();
 void registerHookClasses();
 void registerDependencyClasses();
 void registerStringClasses();
+void registerRegularExpressionClasses();
 void registerTokenClasses();
 void registerBitSetClasses();
 void registerBufferClasses();
@@ -43,6 +44,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerHookClasses,
                                        &registerDependencyClasses,
                                        &registerStringClasses,
+                                       &registerRegularExpressionClasses,
                                        &registerTokenClasses,
                                        &registerBitSetClasses,
                                        &registerBufferClasses,

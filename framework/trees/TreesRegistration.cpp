@@ -2,6 +2,8 @@
 
 #include "framework/FrameworkRegistration.h"
 #include "framework/trees/FNPathMapper.h"
+#include "framework/trees/GFileBrowser.h"
+#include "framework/trees/GHTMLBrowser.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeCommand.h"
 #include "framework/trees/GTreeInformer.h"
@@ -18,6 +20,8 @@ RegistrationTable& treesRegistrationTable()
                                        &registerTreeViewClasses,
                                        &registerTreeCommandClasses,
                                        &registerPathMapperClass,
+                                       &registerFileBrowserClasses,
+                                       &registerHTMLBrowserClass,
                                    });
     return table;
 }

@@ -324,6 +324,15 @@ int32_t FNFileSystem::getFileSize(FPath* path)
     return int32_t(uint32_t(uint64_t(status.size)));
 }
 
+int64_t FNFileSystem::getFileSize64(FPath* path)
+{
+    FNPath* native = asNative(path);
+    fsmeta::ItemStatus status;
+    if (!native || !fsmeta::itemStatus(native->nativePath().c_str(), status, true))
+        return 0;
+    return int64_t(status.size);
+}
+
 int32_t FNFileSystem::getStreamSize(FStream* stream)
 {
     if (!stream || !stream->isA("FFileStream"))

@@ -91,6 +91,8 @@ public:
     bool getFileTimes(FPath* path, CmTime* modified, CmTime* created) override;
     // Follows links.
     int32_t getFileSize(FPath* path) override;
+    // The whole byte count (follows links); 0 for a path that is not native or not there.
+    int64_t getFileSize64(FPath* path);
     int32_t getStreamSize(FStream* stream) override;
     // Cut to 1024 characters; "/", "*" and "?" become "_". True when anything changed.
     bool makeValidName(CmStr& name) override;

@@ -8,6 +8,7 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "framework/trees/GHTMLBrowser.h"
 #include "framework/skins/GSkinPreference.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslatedString.h"
@@ -225,6 +226,7 @@ PApplication::~PApplication()
         idleWatch_ = nullptr;
     }
     hideAbout();
+    GHTMLBrowser::deleteHelpBrowser();
     // 1. The undo history.
     if (GActionProcessorBase* processor = GApplicationHooks::get().getGlobalActionProcessor())
         processor->clear();
@@ -311,6 +313,8 @@ bool PApplication::initialize()
     // Before the first skin: the loader asks it whether a skin is for this application,
     // and the skin preference page lists its skins.
     FSkinManager::createInstance();
+    // The help browser that link views hand their links to.
+    GHTMLBrowser::createHelpBrowser();
     UController* controller = getController();
     FNPath resources(controller->getBundleContentsFolder());
     resources.descend("Resources", kPathFolder);

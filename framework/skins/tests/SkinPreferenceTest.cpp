@@ -6,6 +6,7 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/skins/GSkinPreference.h"
+#include "framework/trees/GHTMLBrowser.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/ui/LinkOpener.h"
 #include "ui/controls/UDecor.h"
@@ -82,9 +83,12 @@ protected:
         UApplication::setSkinServices(services);
         gLoads = 0;
         ui::clearOpenedLinks();
+        // The program's help browser, which link views hand their links to.
+        GHTMLBrowser::createHelpBrowser();
     }
     ~SkinPreferencePage() override
     {
+        GHTMLBrowser::deleteHelpBrowser();
         FSkinManager::deleteInstance();
         UIWizard::resetForTests();
         UCursor::releaseAll();
@@ -102,6 +106,11 @@ void expectPlaced(UView* view, const URect& rect, size_t i)
     if (dynamic_cast<ULabel*>(view)) {
         EXPECT_EQ(frame.left, rect.left) << i;
         EXPECT_EQ(frame.top + frame.bottom, rect.top + rect.bottom) << i;
+    } else if (dynamic_cast<ULinkView*>(view)) {
+        // A link is as large as its label's text, from the rect's top left.
+        EXPECT_EQ(frame.left, rect.left) << i;
+        EXPECT_EQ(frame.top, rect.top) << i;
+        EXPECT_TRUE(rect.contains(frame)) << i;
     } else {
         EXPECT_EQ(frame, rect) << i;
     }
@@ -157,7 +166,7 @@ TEST_F(SkinPreferencePage, TheLayoutFollowsTheSchemeMetrics)
     EXPECT_STREQ(view->getMoreSkinsLink()->getAddress().text(), "");
     // The view is as large as its children.
     EXPECT_EQ(view->getFrame().right, m + 300);
-    EXPECT_EQ(view->getFrame().bottom, 2 * m + h + 150 + m + h);
+    EXPECT_EQ(view->getFrame().bottom, view->getMoreSkinsLink()->getFrame().bottom);
     // The link is underlined in the hyperlink colour.
     const UFont& font = view->getContactLink()->getLabel()->getFont();
     EXPECT_TRUE(font.style & UFont::kUnderline);

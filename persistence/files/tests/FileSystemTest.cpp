@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -542,6 +543,17 @@ TEST_F(NativeFileSystem, ExistenceKindsSizesAndTimes)
     EXPECT_EQ(native().getFileSize(&take), 5);
     FNPath missing = path("missing");
     EXPECT_EQ(native().getFileSize(&missing), 0);
+    EXPECT_EQ(native().getFileSize64(&take), 5);
+    EXPECT_EQ(native().getFileSize64(&missing), 0);
+    // Past 4 GiB the whole count stays (a sparse file takes no room).
+    {
+        FNPath huge = path("huge.wav");
+        std::ofstream(huge.nativePath()).close();
+        std::filesystem::resize_file(huge.nativePath(), (int64_t(5) << 30) + 7);
+        EXPECT_EQ(native().getFileSize64(&huge), (int64_t(5) << 30) + 7);
+        EXPECT_EQ(native().getFileSize(&huge), 0x40000007);
+        std::filesystem::remove(huge.nativePath());
+    }
     EXPECT_TRUE(native().isWritable(&take));
     EXPECT_FALSE(native().isWritable(&missing));
     EXPECT_FALSE(native().setWritable(&take, false));
