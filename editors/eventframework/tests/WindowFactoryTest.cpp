@@ -29,6 +29,7 @@
 #include "model/tests/TestEvents.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -312,6 +313,75 @@ TEST_F(WindowFactoryTest, OwnWindowOpensTheUnitsPartsInAWindowAttachedToTheEdito
     lane->release();
     other->release();
     lanes->release();
+}
+
+// Opens a plain window for each context it is given, all at one place, as an editor with
+// a window per part would; it takes the test's own parts, not the key editor's.
+class WindowPerContext : public MEditorConstructor {
+public:
+    static inline const URect kOpenedAt{100, 100, 300, 200};
+    bool acceptsEvent(MEvent* event) override { return event && event->isA("TestEvent") && event->getNode(); }
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override
+    {
+        for (int32_t i = 0; i < contexts.getCount(); ++i) {
+            auto* window = new UDocWindow(kOpenedAt, 0, "part");
+            windows.add(window);
+            opened.push_back(window);
+        }
+        return true;
+    }
+    static inline std::vector<UWindow*> opened;
+};
+
+TEST_F(WindowFactoryTest, OwnWindowCascadesTheWindowsOnlyWhenMoreThanThreeOpen)
+{
+    MEditorConstructor::addToRegistry(new WindowPerContext);
+    auto* lanes = new MTimeEditController();
+    auto* lane = new KeyUnit(CmLinkedList{});
+    lanes->addUnit(lane);
+    UWindow* lanesWindow = keep(lanes->createWindow(URect(10, 10, 400, 300), 0));
+    ASSERT_NE(lanesWindow, nullptr);
+    std::vector<MEditContext*> shown;
+    const UPoint origin = desktop->getPosition();
+    for (int32_t count : {2, 3, 4}) {
+        SCOPED_TRACE(count);
+        while (int32_t(shown.size()) < count) {
+            auto* part = new test::TestEvent(8.0 * double(shown.size()), 4.0);
+            auto* node = new MListNode("Own");
+            part->setNode(node);
+            node->release();
+            ASSERT_TRUE(track->getNode()->addEvent(part));
+            auto* context = new MEditContext(trackContext, part);
+            lane->addContext(context);
+            shown.push_back(context);
+        }
+        WindowPerContext::opened.clear();
+        FMessage message(2000);
+        auto* action = new GAction("Edit", "OwnWindow");
+        action->addAttribute("Controller", lane, false);
+        message.setObject("Action", action, 1);
+        EXPECT_EQ(offerMessage(lanes, &message), 1);
+        const std::vector<UWindow*> opened = WindowPerContext::opened;
+        ASSERT_EQ(opened.size(), size_t(count));
+        for (size_t i = 0; i < opened.size(); ++i) {
+            UWindow* window = opened[i];
+            EXPECT_EQ(window->getParentWindow(), lanesWindow);
+            EXPECT_TRUE(window->isShown());
+            URect expected = WindowPerContext::kOpenedAt;
+            if (count > 3) // from the last one up, each 12 right and 24 down of the one before
+                expected.moveTo(UPoint(origin.x + 12 * int32_t(opened.size() - i), origin.y + 24 * int32_t(opened.size() - i)));
+            EXPECT_EQ(window->getFrame(), expected) << "window " << i;
+        }
+        for (UWindow* window : opened) {
+            lanesWindow->detachWindow(window);
+            closeWindow(keep(window));
+        }
+    }
+    lanes->removeUnit(lane);
+    lane->release();
+    lanes->release();
+    for (MEditContext* context : shown)
+        context->release();
 }
 
 TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
