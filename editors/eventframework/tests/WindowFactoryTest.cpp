@@ -17,7 +17,10 @@
 #include "editors/eventframework/MWindowFactory.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "framework/GAction.h"
+#include "framework/GApplicationHooks.h"
+#include "framework/GCommandManager.h"
 #include "model/MContext.h"
 #include "model/MPartEvent.h"
 #include "model/MProject.h"
@@ -29,6 +32,7 @@
 #include "model/tests/TestEvents.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -400,14 +404,33 @@ TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
     EXPECT_EQ(after.find("Verse"), std::string::npos) << after;
 }
 
+// A time view that answers "Edit" / "Open" through its edit-context holder, as the
+// project window's event viewer does.
+class OpeningTimeView : public MTimeView {
+public:
+    using MTimeView::MTimeView;
+    bool handleMessage(FMessage* message) override
+    {
+        const bool query = message && message->isID(2001);
+        auto* action = message && (query || message->isID(2000)) ? dynamic_cast<GAction*>(message->getObject("Action"))
+                                                                  : nullptr;
+        if (!action || !action->is("Edit", "Open"))
+            return MTimeView::handleMessage(message);
+        const int32_t answer = openObjects(action, query);
+        setMessageAnswer(message, answer);
+        return answer != 0;
+    }
+};
+
 // The project window's one unit: a time view over the track's events.
 class ProjectUnit : public GEditUnitController {
 public:
-    explicit ProjectUnit(MEditContext* context) : context_(context) {}
+    explicit ProjectUnit(MEditContext* context, bool opens = false) : context_(context), opens_(opens) {}
     UView* createView(const URect& rect) override
     {
         auto* frame = new GEditFrame(rect, this);
-        view = new MTimeView(URect(0, 0, rect.getWidth(), rect.getHeight()), context_, nullptr);
+        const URect inside(0, 0, rect.getWidth(), rect.getHeight());
+        view = opens_ ? new OpeningTimeView(inside, context_, nullptr) : new MTimeView(inside, context_, nullptr);
         frame->addChild(view);
         addSubController(view);
         return frame;
@@ -416,6 +439,7 @@ public:
 
 private:
     MEditContext* context_;
+    bool opens_;
 };
 
 TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEditor)
@@ -475,6 +499,76 @@ TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEdito
     project->removeContext(rootContext);
     project->release();
     MProject::instance().removeRoot(root);
+}
+
+
+// The application's route for performed actions: the desktop's front document window.
+class FrontWindowHooks : public GApplicationHooks {
+public:
+    CmObject* getFrontDocumentWindow() const override
+    {
+        UDesktop* desktop = UDesktop::getDesktop();
+        return desktop ? desktop->getFrontDocumentWindow() : nullptr;
+    }
+};
+
+TEST_F(WindowFactoryTest, ReturnInTheProjectWindowOpensTheSelectedPartsAndReturnInTheEditorClosesIt)
+{
+    GCommandManager::reset();
+    ASSERT_TRUE(MTimeEditController::startup());
+    FrontWindowHooks hooks;
+    GApplicationHooks::install(&hooks);
+    MProject::instance().addRoot(root);
+    MProject::instance().activateRoot(root);
+    MPartEvent* verse = addPart("Verse", 0.0);
+    MPartEvent* chorus = addPart("Chorus", 8.0);
+    addPart("Bridge", 16.0);
+    auto* project = new MTimeEditController();
+    project->addContext(rootContext);
+    auto* unit = new ProjectUnit(trackContext, true);
+    project->addUnit(unit);
+    UWindow* projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    ASSERT_NE(projectWindow, nullptr);
+    run();
+    ASSERT_EQ(desktop->getFrontDocumentWindow(), projectWindow);
+    unit->view->getSelection()->add(verse);
+    unit->view->getSelection()->add(chorus);
+    const UKeyCode returnKey(0, UKeyCode::kReturn, 0);
+
+    ASSERT_TRUE(GCommandManager::instance().handleKey(returnKey));
+    run();
+    UWindow* editor = desktop->getFrontDocumentWindow();
+    ASSERT_NE(editor, projectWindow);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(shownParts(editor), (std::vector<std::string>{"Verse", "Chorus"}));
+    EXPECT_EQ(editor->getParentWindow(), projectWindow);
+    std::vector<UWindow*> all;
+    desktop->collectWindows("UWindow", all);
+    EXPECT_EQ(all.size(), 2u);
+
+    // In the part editor the same key closes it; the project window stays.
+    editor->retain();
+    ASSERT_TRUE(GCommandManager::instance().handleKey(returnKey));
+    EXPECT_TRUE(FMessenger::getMessenger()->isPosted(editor)); // the close waits for the idle pass
+    controller->idle();
+    run();
+    all.clear();
+    desktop->collectWindows("UWindow", all);
+    EXPECT_EQ(all, std::vector<UWindow*>{projectWindow});
+    EXPECT_EQ(editor->getParentWindow(), nullptr);
+    EXPECT_EQ(desktop->getFrontDocumentWindow(), projectWindow);
+    editor->release();
+
+    GApplicationHooks::install(nullptr);
+    unit->view->getSelection()->removeAll();
+    closeWindow(projectWindow);
+    project->removeUnit(unit);
+    unit->release();
+    project->removeContext(rootContext);
+    project->release();
+    MProject::instance().removeRoot(root);
+    GCommandManager::reset();
+    MTimeEditController::resetForTesting();
 }
 
 } // namespace
