@@ -71,6 +71,44 @@ GEditUnitController* makeKeyUnit(const CmContainer& contexts)
     return new KeyUnit(list);
 }
 
+// A time view that answers "Edit" / "Open" through its edit-context holder, as the
+// project window's event viewer does.
+class OpeningTimeView : public MTimeView {
+public:
+    using MTimeView::MTimeView;
+    bool handleMessage(FMessage* message) override
+    {
+        const bool query = message && message->isID(2001);
+        auto* action = message && (query || message->isID(2000)) ? dynamic_cast<GAction*>(message->getObject("Action"))
+                                                                  : nullptr;
+        if (!action || !action->is("Edit", "Open"))
+            return MTimeView::handleMessage(message);
+        const int32_t answer = openObjects(action, query);
+        setMessageAnswer(message, answer);
+        return answer != 0;
+    }
+};
+
+// The project window's one unit: a time view over the track's events.
+class ProjectUnit : public GEditUnitController {
+public:
+    explicit ProjectUnit(MEditContext* context, bool opens = false) : context_(context), opens_(opens) {}
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        const URect inside(0, 0, rect.getWidth(), rect.getHeight());
+        view = opens_ ? new OpeningTimeView(inside, context_, nullptr) : new MTimeView(inside, context_, nullptr);
+        frame->addChild(view);
+        addSubController(view);
+        return frame;
+    }
+    MTimeView* view = nullptr;
+
+private:
+    MEditContext* context_;
+    bool opens_;
+};
+
 class WindowFactoryTest : public WindowTest {
 protected:
     WindowFactoryTest()
@@ -158,6 +196,30 @@ protected:
         return names;
     }
 
+    // The active project's window: one unit with a time view over the track; its view
+    // answers "Open" when asked.
+    void openProjectWindow(bool opens)
+    {
+        MProject::instance().addRoot(root);
+        MProject::instance().activateRoot(root);
+        project = new MTimeEditController();
+        project->addContext(rootContext);
+        projectUnit = new ProjectUnit(trackContext, opens);
+        project->addUnit(projectUnit);
+        projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    }
+    void closeProjectWindow()
+    {
+        if (projectUnit->view)
+            projectUnit->view->getSelection()->removeAll();
+        closeWindow(projectWindow);
+        project->removeUnit(projectUnit);
+        projectUnit->release();
+        project->removeContext(rootContext);
+        project->release();
+        MProject::instance().removeRoot(root);
+    }
+
     MRoot* root = nullptr;
     MEditContext* rootContext = nullptr;
     MTrackEvent* track = nullptr;
@@ -165,6 +227,9 @@ protected:
     MTimeEditorConstructor* constructor = nullptr;
     MTimeWindowFactory* factory = nullptr;
     std::vector<UWindow*> windows;
+    MTimeEditController* project = nullptr;
+    ProjectUnit* projectUnit = nullptr;
+    UWindow* projectWindow = nullptr;
 };
 
 TEST_F(WindowFactoryTest, ALayoutRoundTripReopensTheEditorWithBothParts)
@@ -404,59 +469,15 @@ TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
     EXPECT_EQ(after.find("Verse"), std::string::npos) << after;
 }
 
-// A time view that answers "Edit" / "Open" through its edit-context holder, as the
-// project window's event viewer does.
-class OpeningTimeView : public MTimeView {
-public:
-    using MTimeView::MTimeView;
-    bool handleMessage(FMessage* message) override
-    {
-        const bool query = message && message->isID(2001);
-        auto* action = message && (query || message->isID(2000)) ? dynamic_cast<GAction*>(message->getObject("Action"))
-                                                                  : nullptr;
-        if (!action || !action->is("Edit", "Open"))
-            return MTimeView::handleMessage(message);
-        const int32_t answer = openObjects(action, query);
-        setMessageAnswer(message, answer);
-        return answer != 0;
-    }
-};
-
-// The project window's one unit: a time view over the track's events.
-class ProjectUnit : public GEditUnitController {
-public:
-    explicit ProjectUnit(MEditContext* context, bool opens = false) : context_(context), opens_(opens) {}
-    UView* createView(const URect& rect) override
-    {
-        auto* frame = new GEditFrame(rect, this);
-        const URect inside(0, 0, rect.getWidth(), rect.getHeight());
-        view = opens_ ? new OpeningTimeView(inside, context_, nullptr) : new MTimeView(inside, context_, nullptr);
-        frame->addChild(view);
-        addSubController(view);
-        return frame;
-    }
-    MTimeView* view = nullptr;
-
-private:
-    MEditContext* context_;
-    bool opens_;
-};
-
 TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEditor)
 {
-    MProject::instance().addRoot(root);
-    MProject::instance().activateRoot(root);
     MPartEvent* verse = addPart("Verse", 0.0);
     MPartEvent* chorus = addPart("Chorus", 8.0);
-    auto* project = new MTimeEditController();
-    project->addContext(rootContext);
-    auto* unit = new ProjectUnit(trackContext);
-    project->addUnit(unit);
-    UWindow* projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    openProjectWindow(false);
     ASSERT_NE(projectWindow, nullptr);
-    ASSERT_NE(unit->view, nullptr);
+    ASSERT_NE(projectUnit->view, nullptr);
     ASSERT_EQ(desktop->findWindowForModel("UWindow", root), projectWindow);
-    GSelection* selection = unit->view->getSelection();
+    GSelection* selection = projectUnit->view->getSelection();
     ASSERT_NE(selection, nullptr);
 
     struct Case {
@@ -492,15 +513,8 @@ TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEdito
     selection->add(verse);
     MTimeWindowFactory bare(kFactoryId);
     EXPECT_EQ(bare.restoreWindowFromAttributes(state, nullptr), nullptr);
-    selection->removeAll();
-    closeWindow(projectWindow);
-    project->removeUnit(unit);
-    unit->release();
-    project->removeContext(rootContext);
-    project->release();
-    MProject::instance().removeRoot(root);
+    closeProjectWindow();
 }
-
 
 // The application's route for performed actions: the desktop's front document window.
 class FrontWindowHooks : public GApplicationHooks {
@@ -518,21 +532,15 @@ TEST_F(WindowFactoryTest, ReturnInTheProjectWindowOpensTheSelectedPartsAndReturn
     ASSERT_TRUE(MTimeEditController::startup());
     FrontWindowHooks hooks;
     GApplicationHooks::install(&hooks);
-    MProject::instance().addRoot(root);
-    MProject::instance().activateRoot(root);
     MPartEvent* verse = addPart("Verse", 0.0);
     MPartEvent* chorus = addPart("Chorus", 8.0);
     addPart("Bridge", 16.0);
-    auto* project = new MTimeEditController();
-    project->addContext(rootContext);
-    auto* unit = new ProjectUnit(trackContext, true);
-    project->addUnit(unit);
-    UWindow* projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    openProjectWindow(true);
     ASSERT_NE(projectWindow, nullptr);
     run();
     ASSERT_EQ(desktop->getFrontDocumentWindow(), projectWindow);
-    unit->view->getSelection()->add(verse);
-    unit->view->getSelection()->add(chorus);
+    projectUnit->view->getSelection()->add(verse);
+    projectUnit->view->getSelection()->add(chorus);
     const UKeyCode returnKey(0, UKeyCode::kReturn, 0);
 
     ASSERT_TRUE(GCommandManager::instance().handleKey(returnKey));
@@ -560,13 +568,7 @@ TEST_F(WindowFactoryTest, ReturnInTheProjectWindowOpensTheSelectedPartsAndReturn
     editor->release();
 
     GApplicationHooks::install(nullptr);
-    unit->view->getSelection()->removeAll();
-    closeWindow(projectWindow);
-    project->removeUnit(unit);
-    unit->release();
-    project->removeContext(rootContext);
-    project->release();
-    MProject::instance().removeRoot(root);
+    closeProjectWindow();
     GCommandManager::reset();
     MTimeEditController::resetForTesting();
 }
