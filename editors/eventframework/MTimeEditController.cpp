@@ -61,7 +61,6 @@ namespace {
 
 constexpr const char* kSettingsName = "MTimeEditController";
 constexpr const char* kPreferenceSection = "PEventEdit";
-constexpr int32_t kPlaying = 3;
 // The scheme's margin metric when the tool bar's skin view has no scheme.
 constexpr int32_t kDefaultMargin = 8;
 
@@ -69,6 +68,8 @@ constexpr int32_t kDefaultMargin = 8;
 bool gDeleteOverlaps = false;
 bool gLinkEditors = false;
 MLockValue* gStandardLock = nullptr;
+// While activateWithProject switches projects (main thread only).
+bool gSwitchingProjects = false;
 
 const GKeyTableEntry kKeyTable[] = {
     {"Edit", "Open/Close Editor", UKeyCode(0, UKeyCode::kReturn, 0)},
@@ -484,8 +485,11 @@ void MTimeEditController::activateWithProject(bool on)
     if (!root)
         return;
     MEvent* playRoot = project.getPlayContextEvent();
-    if (project.getActiveRoot() == root && playRoot == root)
+    // Activating the root flushes deferred changes, among them the play focus value's own
+    // that asked for this switch: a nested request would switch a second time, half-way.
+    if ((project.getActiveRoot() == root && playRoot == root) || gSwitchingProjects)
         return;
+    gSwitchingProjects = true;
     // No posted message may arrive while the projects are switched.
     FMessenger* messenger = FMessenger::getMessenger();
     const bool wasBlocked = messenger ? messenger->setBlocked(true) : false;
@@ -542,7 +546,9 @@ void MTimeEditController::activateWithProject(bool on)
         }
     }
     TGTransport& transport = gTransport();
-    const bool wasRunning = transport.getPlayState() == kPlaying;
+    // A transport still in its lead time plays too: the relocate below would cancel it.
+    const int32_t playState = transport.getPlayState();
+    const bool wasRunning = playState == TGTransport::kStarting || playState == TGTransport::kRunning;
     if (wasRunning)
         transport.stop();
     if (switching) {
@@ -566,6 +572,7 @@ void MTimeEditController::activateWithProject(bool on)
         playFocus_->setValue(1);
     if (messenger)
         messenger->setBlocked(wasBlocked);
+    gSwitchingProjects = false;
 }
 
 void MTimeEditController::setPartsMuted(MEditUnitController* unit, bool mute)

@@ -4,8 +4,12 @@
 // editors of a project that is not active ignore the transport position.
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editors/eventframework/MEditUnitController.h"
@@ -18,6 +22,7 @@
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleView.h"
 #include "editors/timeview/PTimeView.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "model/MContext.h"
 #include "model/MModelServices.h"
@@ -25,6 +30,8 @@
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
 #include "transport/TGTransport.h"
+#include "transport/TMonotonicClock.h"
+#include "transport/tests/TransportTestSupport.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
@@ -150,12 +157,13 @@ protected:
         UScheme::resetSchemes();
         MModelServices::resetForTesting();
     }
-    // An editor window of the root's project window context, detached when asked.
-    OpenEditor& open(MRoot* root, bool detached = false)
+    // An editor window of the root's project window context, detached when asked; with a
+    // node, an editor of that node (a part editor, whose context is not the root's).
+    OpenEditor& open(MRoot* root, bool detached = false, MDataNode* node = nullptr)
     {
         OpenEditor e;
         e.editor = new JournalEditor();
-        e.context = new MEditContext(root);
+        e.context = node ? new MEditContext(root, node) : new MEditContext(root);
         e.editor->addContext(e.context);
         if (detached)
             e.editor->setDetached(true);
@@ -334,6 +342,215 @@ TEST_F(TimeEditProjects, ATempoChangeMovesTheCursorOfAMusicalScaleAndReachesTheU
         EXPECT_NE(std::find(a.unit->senders.begin(), a.unit->senders.end(), tempo), a.unit->senders.end());
         tempo->getNode()->resetChangedRange();
         tempo->getNode()->clearChangeFlags(~0u);
+    }
+}
+
+
+// The transport's "Timer" thread on a manual clock: it ticks the transport while the main
+// thread edits, as in the program. Asked for steps, it moves the clock 20 ms before each
+// tick and reports when they are done; free running, it ticks without moving the clock,
+// so that requests of the main thread are taken up on this thread at any moment.
+class TransportTicker {
+public:
+    explicit TransportTicker(TManualClock& clock) : clock_(clock), thread_([this] { loop(); }) {}
+    ~TransportTicker()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    TransportTicker(const TransportTicker&) = delete;
+    TransportTicker& operator=(const TransportTicker&) = delete;
+
+    // Runs that many steps on the timer thread and waits for them.
+    void steps(int32_t count)
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        pendingSteps_ += count;
+        wake_.notify_all();
+        done_.wait(hold, [&] { return pendingSteps_ == 0; });
+    }
+    // Steps until the transport plays, at most a second.
+    bool stepUntilRunning()
+    {
+        for (int32_t i = 0; i < 50 && gTransport().getPlayState() != TGTransport::kRunning; ++i)
+            steps(1);
+        return gTransport().getPlayState() == TGTransport::kRunning;
+    }
+    void freeRun(bool on)
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        freeRunning_ = on;
+        wake_.notify_all();
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        for (;;) {
+            wake_.wait(hold, [&] { return quit_ || freeRunning_ || pendingSteps_ > 0; });
+            if (quit_)
+                return;
+            const bool step = pendingSteps_ > 0;
+            hold.unlock();
+            if (step)
+                clock_.advanceSeconds(TGTransport::kStep);
+            gTransport().tick();
+            if (!step)
+                std::this_thread::yield();
+            hold.lock();
+            if (step && --pendingSteps_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    TManualClock& clock_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    int32_t pendingSteps_ = 0;
+    bool freeRunning_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+// Two projects with two editors each over a transport that the timer thread ticks.
+class TimeEditProjectsOnTheClock : public TimeEditProjects {
+protected:
+    void SetUp() override
+    {
+        TMonotonicClock::install(&clock);
+        clock.setSeconds(100.0);
+        TimeEditProjects::SetUp();
+        ASSERT_TRUE(gTransport().startClock());
+        gTransport().addClient(&client);
+        ticker = std::make_unique<TransportTicker>(clock);
+        for (MRoot* root : {first, second}) {
+            nodes.push_back(new MListNode(root == first ? "Verse" : "Chorus"));
+            auto& pair = root == first ? firstEditors : secondEditors;
+            pair = {&open(root), &open(root, false, nodes.back())};
+        }
+    }
+    void TearDown() override
+    {
+        ticker.reset();
+        // The changes the timer thread deferred reach the editors on this thread.
+        FDependencies::getTable().flushDeferred(nullptr);
+        gTransport().removeClient(&client);
+        TimeEditProjects::TearDown();
+        for (MDataNode* node : nodes)
+            node->release();
+        TGTransport::resetForTesting();
+        TMonotonicClock::install(nullptr);
+    }
+    // Locates, starts and steps until the transport plays.
+    void playFrom(double seconds)
+    {
+        gTransport().locate(TTime(gSecondsDomain, seconds));
+        ticker->steps(1);
+        gTransport().start();
+        ASSERT_TRUE(ticker->stepUntilRunning());
+    }
+    // Brings the editor forward the way its play focus button does, while the timer
+    // thread ticks, and waits until the requests of the switch were taken up.
+    void switchTo(OpenEditor* editor)
+    {
+        ticker->freeRun(true);
+        editor->editor->getPlayFocusValue()->changeValue(1);
+        ticker->freeRun(false);
+        ticker->steps(1);
+    }
+
+    TManualClock clock;
+    RecordingClient client;
+    std::unique_ptr<TransportTicker> ticker;
+    std::vector<MDataNode*> nodes;
+    std::pair<OpenEditor*, OpenEditor*> firstEditors, secondEditors;
+};
+
+TEST_F(TimeEditProjectsOnTheClock, SwitchingProjectsWhilePlayingStopsAndRestartsTheTransport)
+{
+    auto [projectA, partA] = firstEditors;
+    auto [projectB, partB] = secondEditors;
+    playFrom(10.0);
+    ticker->steps(25);
+    const double playedTo = gTransport().getPositionSeconds();
+    ASSERT_GT(playedTo, 10.4);
+
+    client.calls.clear();
+    switchTo(partB);
+    EXPECT_EQ(MProject::instance().getActiveRoot(), second);
+    // Stopped for the switch, located where it played and started again there.
+    ASSERT_EQ(client.calls.size(), 5u) << ::testing::PrintToString(client.calls);
+    EXPECT_EQ(client.calls[0], "stop");
+    EXPECT_EQ(client.calls[1].rfind("prepareLocate", 0), 0u);
+    EXPECT_EQ(client.calls[2].rfind("locate", 0), 0u);
+    EXPECT_EQ(client.calls[3], "locateDone");
+    EXPECT_EQ(client.calls[4], "start");
+    EXPECT_NEAR(gTransport().getPositionSeconds(), playedTo, 1e-9);
+    ASSERT_TRUE(ticker->stepUntilRunning());
+    ticker->steps(10);
+    EXPECT_GT(gTransport().getPositionSeconds(), playedTo + 0.1); // playing on from there
+    EXPECT_EQ(client.calls.size(), 5u);
+
+    // Both editors of the first project let go of the transport, both of the second
+    // follow it, each told once; the project window's context, not the part editor's, is
+    // the play context.
+    for (OpenEditor* e : {projectA, partA}) {
+        EXPECT_EQ(e->editor->heard, (std::vector<std::string>{"Project Deactivate"}));
+        EXPECT_EQ(e->ruler()->getPositionMode(), PTimeScaleView::kPassiveMode);
+        EXPECT_EQ(e->scale()->getFollowController(), nullptr);
+    }
+    for (OpenEditor* e : {projectB, partB}) {
+        EXPECT_EQ(e->editor->heard, (std::vector<std::string>{"Project Activate"}));
+        EXPECT_EQ(e->ruler()->getPositionMode(), PTimeScaleView::kActiveMode);
+        EXPECT_EQ(e->scale()->getFollowController(), e->editor);
+    }
+    MContext* playContext = nullptr;
+    MEvent* playEvent = nullptr;
+    MProject::instance().getPlayContext(playContext, playEvent);
+    EXPECT_EQ(playEvent, second);
+    EXPECT_EQ(playContext, projectB->context);
+    EXPECT_EQ(partB->editor->getPlayFocusValue()->getValue(), 1);
+}
+
+TEST_F(TimeEditProjectsOnTheClock, ASwitchStartsAgainOnlyATransportThatPlaysOrIsAboutTo)
+{
+    struct Case {
+        const char* what;
+        int32_t state;
+        bool startsAgain;
+    } cases[] = {
+        {"located", TGTransport::kLocated, false},
+        {"starting", TGTransport::kStarting, true},
+        {"running", TGTransport::kRunning, true},
+    };
+    bool toSecond = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gTransport().locate(TTime(gSecondsDomain, 20.0));
+        ticker->steps(1);
+        if (c.state >= TGTransport::kStarting) {
+            gTransport().start();
+            ticker->steps(1);
+        }
+        if (c.state == TGTransport::kRunning) {
+            ASSERT_TRUE(ticker->stepUntilRunning());
+        }
+        ASSERT_EQ(gTransport().getPlayState(), c.state);
+        client.calls.clear();
+        switchTo(toSecond ? secondEditors.first : firstEditors.first);
+        EXPECT_EQ(MProject::instance().getActiveRoot(), toSecond ? second : first);
+        toSecond = !toSecond;
+        const bool started = !client.calls.empty() && client.calls.back() == "start";
+        EXPECT_EQ(started, c.startsAgain) << ::testing::PrintToString(client.calls);
+        EXPECT_EQ(ticker->stepUntilRunning(), c.startsAgain);
+        gTransport().stop();
+        ticker->steps(1);
     }
 }
 

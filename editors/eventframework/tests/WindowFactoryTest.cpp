@@ -17,7 +17,10 @@
 #include "editors/eventframework/MWindowFactory.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "framework/GAction.h"
+#include "framework/GApplicationHooks.h"
+#include "framework/GCommandManager.h"
 #include "model/MContext.h"
 #include "model/MPartEvent.h"
 #include "model/MProject.h"
@@ -29,6 +32,8 @@
 #include "model/tests/TestEvents.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -65,6 +70,44 @@ GEditUnitController* makeKeyUnit(const CmContainer& contexts)
         list.add(contexts.at(i));
     return new KeyUnit(list);
 }
+
+// A time view that answers "Edit" / "Open" through its edit-context holder, as the
+// project window's event viewer does.
+class OpeningTimeView : public MTimeView {
+public:
+    using MTimeView::MTimeView;
+    bool handleMessage(FMessage* message) override
+    {
+        const bool query = message && message->isID(2001);
+        auto* action = message && (query || message->isID(2000)) ? dynamic_cast<GAction*>(message->getObject("Action"))
+                                                                  : nullptr;
+        if (!action || !action->is("Edit", "Open"))
+            return MTimeView::handleMessage(message);
+        const int32_t answer = openObjects(action, query);
+        setMessageAnswer(message, answer);
+        return answer != 0;
+    }
+};
+
+// The project window's one unit: a time view over the track's events.
+class ProjectUnit : public GEditUnitController {
+public:
+    explicit ProjectUnit(MEditContext* context, bool opens = false) : context_(context), opens_(opens) {}
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        const URect inside(0, 0, rect.getWidth(), rect.getHeight());
+        view = opens_ ? new OpeningTimeView(inside, context_, nullptr) : new MTimeView(inside, context_, nullptr);
+        frame->addChild(view);
+        addSubController(view);
+        return frame;
+    }
+    MTimeView* view = nullptr;
+
+private:
+    MEditContext* context_;
+    bool opens_;
+};
 
 class WindowFactoryTest : public WindowTest {
 protected:
@@ -153,6 +196,30 @@ protected:
         return names;
     }
 
+    // The active project's window: one unit with a time view over the track; its view
+    // answers "Open" when asked.
+    void openProjectWindow(bool opens)
+    {
+        MProject::instance().addRoot(root);
+        MProject::instance().activateRoot(root);
+        project = new MTimeEditController();
+        project->addContext(rootContext);
+        projectUnit = new ProjectUnit(trackContext, opens);
+        project->addUnit(projectUnit);
+        projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    }
+    void closeProjectWindow()
+    {
+        if (projectUnit->view)
+            projectUnit->view->getSelection()->removeAll();
+        closeWindow(projectWindow);
+        project->removeUnit(projectUnit);
+        projectUnit->release();
+        project->removeContext(rootContext);
+        project->release();
+        MProject::instance().removeRoot(root);
+    }
+
     MRoot* root = nullptr;
     MEditContext* rootContext = nullptr;
     MTrackEvent* track = nullptr;
@@ -160,6 +227,9 @@ protected:
     MTimeEditorConstructor* constructor = nullptr;
     MTimeWindowFactory* factory = nullptr;
     std::vector<UWindow*> windows;
+    MTimeEditController* project = nullptr;
+    ProjectUnit* projectUnit = nullptr;
+    UWindow* projectWindow = nullptr;
 };
 
 TEST_F(WindowFactoryTest, ALayoutRoundTripReopensTheEditorWithBothParts)
@@ -314,6 +384,75 @@ TEST_F(WindowFactoryTest, OwnWindowOpensTheUnitsPartsInAWindowAttachedToTheEdito
     lanes->release();
 }
 
+// Opens a plain window for each context it is given, all at one place, as an editor with
+// a window per part would; it takes the test's own parts, not the key editor's.
+class WindowPerContext : public MEditorConstructor {
+public:
+    static inline const URect kOpenedAt{100, 100, 300, 200};
+    bool acceptsEvent(MEvent* event) override { return event && event->isA("TestEvent") && event->getNode(); }
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override
+    {
+        for (int32_t i = 0; i < contexts.getCount(); ++i) {
+            auto* window = new UDocWindow(kOpenedAt, 0, "part");
+            windows.add(window);
+            opened.push_back(window);
+        }
+        return true;
+    }
+    static inline std::vector<UWindow*> opened;
+};
+
+TEST_F(WindowFactoryTest, OwnWindowCascadesTheWindowsOnlyWhenMoreThanThreeOpen)
+{
+    MEditorConstructor::addToRegistry(new WindowPerContext);
+    auto* lanes = new MTimeEditController();
+    auto* lane = new KeyUnit(CmLinkedList{});
+    lanes->addUnit(lane);
+    UWindow* lanesWindow = keep(lanes->createWindow(URect(10, 10, 400, 300), 0));
+    ASSERT_NE(lanesWindow, nullptr);
+    std::vector<MEditContext*> shown;
+    const UPoint origin = desktop->getPosition();
+    for (int32_t count : {2, 3, 4}) {
+        SCOPED_TRACE(count);
+        while (int32_t(shown.size()) < count) {
+            auto* part = new test::TestEvent(8.0 * double(shown.size()), 4.0);
+            auto* node = new MListNode("Own");
+            part->setNode(node);
+            node->release();
+            ASSERT_TRUE(track->getNode()->addEvent(part));
+            auto* context = new MEditContext(trackContext, part);
+            lane->addContext(context);
+            shown.push_back(context);
+        }
+        WindowPerContext::opened.clear();
+        FMessage message(2000);
+        auto* action = new GAction("Edit", "OwnWindow");
+        action->addAttribute("Controller", lane, false);
+        message.setObject("Action", action, 1);
+        EXPECT_EQ(offerMessage(lanes, &message), 1);
+        const std::vector<UWindow*> opened = WindowPerContext::opened;
+        ASSERT_EQ(opened.size(), size_t(count));
+        for (size_t i = 0; i < opened.size(); ++i) {
+            UWindow* window = opened[i];
+            EXPECT_EQ(window->getParentWindow(), lanesWindow);
+            EXPECT_TRUE(window->isShown());
+            URect expected = WindowPerContext::kOpenedAt;
+            if (count > 3) // from the last one up, each 12 right and 24 down of the one before
+                expected.moveTo(UPoint(origin.x + 12 * int32_t(opened.size() - i), origin.y + 24 * int32_t(opened.size() - i)));
+            EXPECT_EQ(window->getFrame(), expected) << "window " << i;
+        }
+        for (UWindow* window : opened) {
+            lanesWindow->detachWindow(window);
+            closeWindow(keep(window));
+        }
+    }
+    lanes->removeUnit(lane);
+    lane->release();
+    lanes->release();
+    for (MEditContext* context : shown)
+        context->release();
+}
+
 TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
 {
     MPartEvent* verse = addPart("Verse", 0.0);
@@ -330,39 +469,15 @@ TEST_F(WindowFactoryTest, RenamingTheFirstShownPartRenewsTheTitle)
     EXPECT_EQ(after.find("Verse"), std::string::npos) << after;
 }
 
-// The project window's one unit: a time view over the track's events.
-class ProjectUnit : public GEditUnitController {
-public:
-    explicit ProjectUnit(MEditContext* context) : context_(context) {}
-    UView* createView(const URect& rect) override
-    {
-        auto* frame = new GEditFrame(rect, this);
-        view = new MTimeView(URect(0, 0, rect.getWidth(), rect.getHeight()), context_, nullptr);
-        frame->addChild(view);
-        addSubController(view);
-        return frame;
-    }
-    MTimeView* view = nullptr;
-
-private:
-    MEditContext* context_;
-};
-
 TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEditor)
 {
-    MProject::instance().addRoot(root);
-    MProject::instance().activateRoot(root);
     MPartEvent* verse = addPart("Verse", 0.0);
     MPartEvent* chorus = addPart("Chorus", 8.0);
-    auto* project = new MTimeEditController();
-    project->addContext(rootContext);
-    auto* unit = new ProjectUnit(trackContext);
-    project->addUnit(unit);
-    UWindow* projectWindow = keep(project->openWindow(URect(10, 10, 500, 300), UWindow::kStyleCloseBox));
+    openProjectWindow(false);
     ASSERT_NE(projectWindow, nullptr);
-    ASSERT_NE(unit->view, nullptr);
+    ASSERT_NE(projectUnit->view, nullptr);
     ASSERT_EQ(desktop->findWindowForModel("UWindow", root), projectWindow);
-    GSelection* selection = unit->view->getSelection();
+    GSelection* selection = projectUnit->view->getSelection();
     ASSERT_NE(selection, nullptr);
 
     struct Case {
@@ -398,13 +513,64 @@ TEST_F(WindowFactoryTest, WithoutAModelTheProjectWindowsSelectionReopensTheEdito
     selection->add(verse);
     MTimeWindowFactory bare(kFactoryId);
     EXPECT_EQ(bare.restoreWindowFromAttributes(state, nullptr), nullptr);
-    selection->removeAll();
-    closeWindow(projectWindow);
-    project->removeUnit(unit);
-    unit->release();
-    project->removeContext(rootContext);
-    project->release();
-    MProject::instance().removeRoot(root);
+    closeProjectWindow();
+}
+
+// The application's route for performed actions: the desktop's front document window.
+class FrontWindowHooks : public GApplicationHooks {
+public:
+    CmObject* getFrontDocumentWindow() const override
+    {
+        UDesktop* desktop = UDesktop::getDesktop();
+        return desktop ? desktop->getFrontDocumentWindow() : nullptr;
+    }
+};
+
+TEST_F(WindowFactoryTest, ReturnInTheProjectWindowOpensTheSelectedPartsAndReturnInTheEditorClosesIt)
+{
+    GCommandManager::reset();
+    ASSERT_TRUE(MTimeEditController::startup());
+    FrontWindowHooks hooks;
+    GApplicationHooks::install(&hooks);
+    MPartEvent* verse = addPart("Verse", 0.0);
+    MPartEvent* chorus = addPart("Chorus", 8.0);
+    addPart("Bridge", 16.0);
+    openProjectWindow(true);
+    ASSERT_NE(projectWindow, nullptr);
+    run();
+    ASSERT_EQ(desktop->getFrontDocumentWindow(), projectWindow);
+    projectUnit->view->getSelection()->add(verse);
+    projectUnit->view->getSelection()->add(chorus);
+    const UKeyCode returnKey(0, UKeyCode::kReturn, 0);
+
+    ASSERT_TRUE(GCommandManager::instance().handleKey(returnKey));
+    run();
+    UWindow* editor = desktop->getFrontDocumentWindow();
+    ASSERT_NE(editor, projectWindow);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(shownParts(editor), (std::vector<std::string>{"Verse", "Chorus"}));
+    EXPECT_EQ(editor->getParentWindow(), projectWindow);
+    std::vector<UWindow*> all;
+    desktop->collectWindows("UWindow", all);
+    EXPECT_EQ(all.size(), 2u);
+
+    // In the part editor the same key closes it; the project window stays.
+    editor->retain();
+    ASSERT_TRUE(GCommandManager::instance().handleKey(returnKey));
+    EXPECT_TRUE(FMessenger::getMessenger()->isPosted(editor)); // the close waits for the idle pass
+    controller->idle();
+    run();
+    all.clear();
+    desktop->collectWindows("UWindow", all);
+    EXPECT_EQ(all, std::vector<UWindow*>{projectWindow});
+    EXPECT_EQ(editor->getParentWindow(), nullptr);
+    EXPECT_EQ(desktop->getFrontDocumentWindow(), projectWindow);
+    editor->release();
+
+    GApplicationHooks::install(nullptr);
+    closeProjectWindow();
+    GCommandManager::reset();
+    MTimeEditController::resetForTesting();
 }
 
 } // namespace
