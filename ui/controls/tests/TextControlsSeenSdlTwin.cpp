@@ -9,6 +9,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 #include "ui/controls/tests/TextControlScene.h"
 #include "ui/windows/tests/WindowTestSupport.h"
+#include "ui/windows/tests/TwinCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,35 +22,9 @@ namespace {
 
 const URect kFrame(40, 60, 40 + kTextSceneWidth, 60 + kTextSceneHeight);
 
-// Shows the scene's window on the server and answers what the window shows (its structure
-// rect cut from the whole screen that `screen` answers) while it is still open.
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
-    ui::WindowServer::setInstance(&server);
-    raster::PixelMap shown(1, 1, 32);
-    {
-        auto controller = std::make_unique<UController>();
-        auto* window = new UDocWindow(kFrame, UWindow::kStyleCloseBox, "text");
-        controller->addDocumentWindow(window);
-        window->show();
-        buildTextControlScene(window);
-        window->invalidateAll();
-        for (int i = 0; i < 30; ++i)
-            controller->runOnce();
-        server.drawMenuBar();
-        server.flush();
-        const raster::Rect structure = window->server()->structureRect();
-        const raster::PixelMap all = screen();
-        shown = raster::PixelMap(structure.width(), structure.height(), 32);
-        raster::copyBits(all, shown, structure, shown.bounds(), raster::CopyMode::SrcCopy);
-        UDesktop* desktop = controller->getDesktop();
-        for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
-            for (UWindow* w : desktop->getWindows(p)) {
-                desktop->removeWindow(w);
-                w->release();
-            }
-    }
-    return shown;
+    return showDocWindowScene(server, screen, kFrame, "text", [](UWindow* window) { buildTextControlScene(window); });
 }
 
 TEST(TextControlsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
