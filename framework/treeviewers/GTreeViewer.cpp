@@ -103,6 +103,8 @@ GTreeViewerBase::~GTreeViewerBase()
     // are cancelled, not delivered, and so are queued selection changes.
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
+    // An open editor is committed and goes with the viewer.
+    setEditControl(nullptr);
     if (GSelection* selection = getTreeSelection()) {
         selection->setNotifying(false);
         FDependencies::getTable().cancelDeferred(selection);
@@ -1100,6 +1102,9 @@ void GTreeViewer::openCurrent()
         }
         if (informer_->onCellClick(current_, cell, 0, this, 0))
             return;
+        URect row;
+        if (isRenameAllowed() && locateRow(position) && getRowRect(position, row) && beginRename(current_, row))
+            return;
     }
     toggleCurrent();
 }
@@ -1345,8 +1350,11 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
         confirmWindow();
         return true;
     }
-    // Renaming a selected title comes with the editing layer; the informer is offered
-    // the cell of any other column, and the title's on a double click.
+    // A click on the title of a row already selected renames it; the informer is
+    // offered the cell of any other column, and the title's on a double click.
+    if (wasSelected && !doubleClick && isRenameAllowed() && rect.pointInside(where) &&
+        (!columns_ || columns_->getColumnAtPosition(where.x) <= 0) && beginRename(entry, rect))
+        return true;
     if (informer_->getOptions() & GTreeInformer::kNoCellEditing)
         return true;
     int32_t column = columns_ ? columns_->getColumnAtPosition(where.x) : 0;
@@ -1396,11 +1404,11 @@ bool GTreeViewer::getSelectionRect(GSelection* selection, URect& rect)
     return true;
 }
 
-void GTreeViewer::update(CmObject* sender, int32_t hint)
+void GTreeViewer::viewerUpdate(CmObject* sender, int32_t hint)
 {
     GTree* tree = getTree();
     if (!sender || !tree) {
-        GTreeViewerBase::update(sender, hint);
+        GTreeViewerBase::viewerUpdate(sender, hint);
         return;
     }
     GSelection* selection = getSelection();
@@ -1507,7 +1515,7 @@ void GTreeViewer::update(CmObject* sender, int32_t hint)
         redraw();
         return;
     }
-    GTreeViewerBase::update(sender, hint);
+    GTreeViewerBase::viewerUpdate(sender, hint);
 }
 
 void registerTreeViewerClasses()
