@@ -654,20 +654,20 @@ int32_t GTreeViewer::selectParent()
     return 1;
 }
 
-int32_t GTreeViewer::getIconWidth(GTreeEntry* entry)
+int32_t GTreeViewerBase::getIconWidth(GTreeEntry* entry)
 {
     if (hasTreeFlag(kNoIcons))
         return 0;
     if (!entry->getDataObject())
-        return kIconWidth;
+        return GTreeViewer::kIconWidth;
     CmObject* icon = nullptr;
     const int32_t answer = informer_->getIcon(entry->getDataObject(), false, icon);
     if (answer == 1)
-        return kIconWidth;
+        return GTreeViewer::kIconWidth;
     if (answer == 0) {
         CmObject* own = nullptr;
         if (informer_->getEntryIcon(entry, false, own) || entry->isFolder())
-            return kIconWidth;
+            return GTreeViewer::kIconWidth;
     }
     return 0;
 }
@@ -765,7 +765,7 @@ void GTreeViewer::drawExpandBox(UDrawDevice* port, const URect& box, bool expand
     }
 }
 
-void GTreeViewer::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top)
+void GTreeViewerBase::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top)
 {
     if (hasTreeFlag(kNoIcons))
         return;
@@ -820,7 +820,7 @@ void GTreeViewer::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, i
     }
 }
 
-int32_t GTreeViewer::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus)
+int32_t GTreeViewerBase::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus)
 {
     CmStr title;
     const bool titled = getTree()->getEntryName(entry, title);
@@ -834,14 +834,14 @@ int32_t GTreeViewer::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry*
     const int32_t t = port->getTextWidth(title.text());
     const bool target = entry == informer_->getDropTarget();
     const bool highlighted = !plain && (isSelected(entry) || target);
-    const URect cell(rect.left + w, rect.top, rect.left + w + t + 8 + 1, rect.top + kRowHeight);
+    const URect cell(rect.left + w, rect.top, rect.left + w + t + 8 + 1, rect.top + GTreeViewer::kRowHeight);
     if (highlighted) {
         port->setBrush(UBrush(informer_->getColor(target ? GTreeInformer::kColorDropTarget : GTreeInformer::kColorSelection)));
         port->fillRect(cell);
         GTreeInformer::setHighlightText(true);
     }
     port->setFont(informer_->getFont());
-    port->drawTextInRect(title.text(), URect(rect.left + w, rect.top, rect.right, rect.top + kRowHeight), 1, 5);
+    port->drawTextInRect(title.text(), URect(rect.left + w, rect.top, rect.right, rect.top + GTreeViewer::kRowHeight), 1, 5);
     GTreeInformer::setHighlightText(false);
     if (w > 0)
         drawIcon(port, entry, rect.left, rect.top);

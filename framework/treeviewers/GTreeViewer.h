@@ -141,6 +141,8 @@ public:
     // A new entry "New Folder" under the parent, undoably, then renamed.
     void createFolder(GTreeEntry* parent);
     bool isRenameAllowed() const;
+    // 20 with an icon, else 0.
+    int32_t getIconWidth(GTreeEntry* entry);
     bool isDragAllowed() const;
 
     // The Edit actions (2000 perform, 2001 query) and "ResetEditControl".
@@ -167,7 +169,9 @@ public:
 protected:
     // The rename rect from the row rect; the base only moves the left edge past the icon.
     virtual void placeRenameRect(GTreeEntry* entry, URect& rect);
-    virtual int32_t iconWidthOf(GTreeEntry* entry);
+    // The title with its icon, highlighted when selected or the drop target; its width.
+    int32_t drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus);
+    void drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top);
     // Redraws the edited row strip (from x = 0) and, unless only this, the other views.
     void redrawEditedRow(bool everyView);
     // The edit controller's action processor, or none (the commands' default).
@@ -250,13 +254,11 @@ public:
 
     // The 9 × 9 box of a row at depth d and top y.
     static URect expandBoxRect(int32_t depth, int32_t top);
-    int32_t getIconWidth(GTreeEntry* entry);
     // Rows of the vertical line below an entry (cached in the entry).
     int32_t countVisibleDescendants(GTreeEntry* entry);
     int32_t rowFilter() const;
 
     void draw(const URect& update) override;
-    int32_t iconWidthOf(GTreeEntry* entry) override { return getIconWidth(entry); }
     bool onMouseDown(const UPoint& where) override;
     // A press with the modifiers and click kind the event loop reported.
     bool click(const UPoint& where, uint8_t modifiers, bool doubleClick);
@@ -265,8 +267,6 @@ public:
     bool getSelectionRect(GSelection* selection, URect& rect) override;
 
 private:
-    int32_t drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus);
-    void drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top);
     void drawExpandBox(UDrawDevice* port, const URect& box, bool expanded);
     bool entryHasVisibleChildren(GTreeEntry* entry);
     int32_t countRowsBelow(GTreeEntry* entry, bool top);

@@ -84,9 +84,7 @@ GActionProcessorBase* GTreeViewerBase::editProcessor() const
     return controller ? controller->getActionProcessor() : nullptr;
 }
 
-int32_t GTreeViewerBase::iconWidthOf(GTreeEntry*) { return GTreeViewer::kIconWidth; }
-
-void GTreeViewerBase::placeRenameRect(GTreeEntry* entry, URect& rect) { rect.left += iconWidthOf(entry) + 3; }
+void GTreeViewerBase::placeRenameRect(GTreeEntry* entry, URect& rect) { rect.left += getIconWidth(entry) + 3; }
 
 void GTreeViewer::placeRenameRect(GTreeEntry* entry, URect& rect)
 {

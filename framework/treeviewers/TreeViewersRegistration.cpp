@@ -1,6 +1,7 @@
 #include "framework/treeviewers/TreeViewersRegistration.h"
 
 #include "framework/editors/EditorsRegistration.h"
+#include "framework/treeviewers/GFolderViewer.h"
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/treeviewers/GTreeViewer.h"
 #include "framework/trees/TreesRegistration.h"
@@ -13,6 +14,7 @@ RegistrationTable& treeViewersRegistrationTable()
                                    {
                                        &registerTreeSelectionClass,
                                        &registerTreeViewerClasses,
+                                       &registerFolderViewerClass,
                                    });
     return table;
 }
