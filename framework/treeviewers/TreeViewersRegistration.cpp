@@ -1,8 +1,10 @@
 #include "framework/treeviewers/TreeViewersRegistration.h"
 
 #include "framework/editors/EditorsRegistration.h"
+#include "framework/treeviewers/GExplorerView.h"
 #include "framework/treeviewers/GFolderViewer.h"
 #include "framework/treeviewers/GTreeSelection.h"
+#include "framework/treeviewers/GTreeView.h"
 #include "framework/treeviewers/GTreeViewer.h"
 #include "framework/trees/TreesRegistration.h"
 
@@ -15,6 +17,8 @@ RegistrationTable& treeViewersRegistrationTable()
                                        &registerTreeSelectionClass,
                                        &registerTreeViewerClasses,
                                        &registerFolderViewerClass,
+                                       &registerTreeViewClasses,
+                                       &registerExplorerViewClasses,
                                    });
     return table;
 }
