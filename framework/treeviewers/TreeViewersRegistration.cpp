@@ -6,6 +6,7 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/treeviewers/GTreeView.h"
 #include "framework/treeviewers/GTreeViewer.h"
+#include "framework/treeviewers/GWindowsBrowser.h"
 #include "framework/trees/TreesRegistration.h"
 
 namespace lumetra {
@@ -19,6 +20,7 @@ RegistrationTable& treeViewersRegistrationTable()
                                        &registerFolderViewerClass,
                                        &registerTreeViewClasses,
                                        &registerExplorerViewClasses,
+                                       &registerWindowsBrowserClasses,
                                    });
     return table;
 }
