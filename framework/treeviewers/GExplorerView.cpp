@@ -6,6 +6,7 @@
 #include "framework/treeviewers/GTreeView.h"
 #include "framework/trees/GTree.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/USeparatorView.h"
@@ -69,24 +70,19 @@ void GFolderTitleView::update(CmObject* sender, int32_t hint)
 
 bool GFolderTitleView::drawBackground(const URect&)
 {
-    UScheme* scheme = getScheme();
-    if (!scheme)
-        return false;
     UDrawPort port(this);
-    return scheme->drawElement(&port, URect(1, 1, getWidth(), getHeight() - 1), 3, nullptr);
+    return controlScheme(*this).drawElement(&port, URect(1, 1, getWidth(), getHeight() - 1), 3, nullptr);
 }
 
 void GFolderTitleView::draw(const URect& area)
 {
     UDrawPort port(this);
-    UScheme* scheme = getScheme();
-    if (scheme) {
-        port.setBrush(scheme->getBrush(13));
-        port.fillRect(area);
-        UFont font = scheme->getFont(1);
-        font.setColor(UColor(UColor::kBlack));
-        port.setFont(font);
-    }
+    UScheme& scheme = controlScheme(*this);
+    port.setBrush(scheme.getBrush(13));
+    port.fillRect(area);
+    UFont font = scheme.getFont(1);
+    font.setColor(UColor(UColor::kBlack));
+    port.setFont(font);
     CmStr text;
     getTitleText(text);
     URect box;

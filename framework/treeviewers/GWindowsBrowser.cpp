@@ -15,6 +15,7 @@
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
@@ -138,10 +139,10 @@ void GWindowsInformer::update(CmObject* sender, int32_t hint)
 
 void GWindowsBrowserView::measures(const UView* view, int32_t& m, int32_t& bh, int32_t& bw)
 {
-    UScheme* scheme = view ? view->getScheme() : nullptr;
-    m = scheme ? scheme->getMetric(0) : 8;
-    bh = scheme ? scheme->getMetric(1) : 24;
-    bw = int32_t(1.5 * (scheme ? scheme->getMetric(2) : 80));
+    UScheme& scheme = view ? controlScheme(*view) : currentControlScheme();
+    m = scheme.getMetric(0);
+    bh = scheme.getMetric(1);
+    bw = int32_t(1.5 * scheme.getMetric(2));
 }
 
 GWindowsBrowserView::GWindowsBrowserView(const URect& frame) : UView(frame, nullptr)
