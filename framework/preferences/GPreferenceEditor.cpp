@@ -9,7 +9,7 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeInformer.h"
-#include "framework/trees/GTreeView.h"
+#include "framework/trees/GTreeListScrollView.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UTextDisplay.h"
@@ -78,7 +78,7 @@ GPreferenceEditor::GPreferenceEditor(GTree* tree, int32_t pageIndex)
     URect column = localRect(outer);
     column.inset(m, m);
     column.right = column.left + kTreeWidth;
-    treeView_ = new GTreeView(column, new GTreeInformer(tree, kInformerFlags), kViewFlags, kViewerFlags, kScrollFlags);
+    treeView_ = new GTreeListScrollView(column, new GTreeInformer(tree, kInformerFlags), kViewFlags, kViewerFlags, kScrollFlags);
     treeView_->setSizeMode(kFollowHeight);
     outer->addChild(treeView_);
     viewer_ = treeView_->getViewer();

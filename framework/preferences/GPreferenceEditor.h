@@ -15,7 +15,7 @@ namespace lumetra {
 class GPreference;
 class GTree;
 class GTreeEntry;
-class GTreeView;
+class GTreeListScrollView;
 class GTreeListView;
 class UFrame;
 class UTextDisplay;
@@ -45,7 +45,7 @@ public:
     void resetShownPage();
 
     GTreeListView* getViewer() const { return viewer_; }
-    GTreeView* getTreeView() const { return treeView_; }
+    GTreeListScrollView* getTreeView() const { return treeView_; }
     UFrame* getPageFrame() const { return pageFrame_; }
     UView* getCurrentPage() const { return page_; }
     UTextDisplay* getTitleDisplay() const { return title_; }
@@ -59,7 +59,7 @@ private:
     void noteEdited(GPreference* preference);
 
     GTree* tree_ = nullptr;
-    GTreeView* treeView_ = nullptr;
+    GTreeListScrollView* treeView_ = nullptr;
     GTreeListView* viewer_ = nullptr;
     UFrame* pageFrame_ = nullptr;
     UView* page_ = nullptr;

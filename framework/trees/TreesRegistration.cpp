@@ -7,7 +7,7 @@
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeCommand.h"
 #include "framework/trees/GTreeInformer.h"
-#include "framework/trees/GTreeView.h"
+#include "framework/trees/GTreeListScrollView.h"
 
 namespace lumetra {
 
@@ -17,7 +17,7 @@ RegistrationTable& treesRegistrationTable()
                                    {
                                        &registerTreeClasses,
                                        &registerInformerClass,
-                                       &registerTreeViewClasses,
+                                       &registerTreeListScrollViewClasses,
                                        &registerTreeCommandClasses,
                                        &registerPathMapperClass,
                                        &registerFileBrowserClasses,

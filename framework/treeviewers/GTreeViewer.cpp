@@ -103,6 +103,8 @@ GTreeViewerBase::~GTreeViewerBase()
     // are cancelled, not delivered, and so are queued selection changes.
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
+    // An open editor is committed and goes with the viewer.
+    setEditControl(nullptr);
     if (GSelection* selection = getTreeSelection()) {
         selection->setNotifying(false);
         FDependencies::getTable().cancelDeferred(selection);
@@ -652,20 +654,20 @@ int32_t GTreeViewer::selectParent()
     return 1;
 }
 
-int32_t GTreeViewer::getIconWidth(GTreeEntry* entry)
+int32_t GTreeViewerBase::getIconWidth(GTreeEntry* entry)
 {
     if (hasTreeFlag(kNoIcons))
         return 0;
     if (!entry->getDataObject())
-        return kIconWidth;
+        return GTreeViewer::kIconWidth;
     CmObject* icon = nullptr;
     const int32_t answer = informer_->getIcon(entry->getDataObject(), false, icon);
     if (answer == 1)
-        return kIconWidth;
+        return GTreeViewer::kIconWidth;
     if (answer == 0) {
         CmObject* own = nullptr;
         if (informer_->getEntryIcon(entry, false, own) || entry->isFolder())
-            return kIconWidth;
+            return GTreeViewer::kIconWidth;
     }
     return 0;
 }
@@ -763,7 +765,7 @@ void GTreeViewer::drawExpandBox(UDrawDevice* port, const URect& box, bool expand
     }
 }
 
-void GTreeViewer::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top)
+void GTreeViewerBase::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top)
 {
     if (hasTreeFlag(kNoIcons))
         return;
@@ -818,7 +820,7 @@ void GTreeViewer::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, i
     }
 }
 
-int32_t GTreeViewer::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus)
+int32_t GTreeViewerBase::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus)
 {
     CmStr title;
     const bool titled = getTree()->getEntryName(entry, title);
@@ -832,14 +834,14 @@ int32_t GTreeViewer::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry*
     const int32_t t = port->getTextWidth(title.text());
     const bool target = entry == informer_->getDropTarget();
     const bool highlighted = !plain && (isSelected(entry) || target);
-    const URect cell(rect.left + w, rect.top, rect.left + w + t + 8 + 1, rect.top + kRowHeight);
+    const URect cell(rect.left + w, rect.top, rect.left + w + t + 8 + 1, rect.top + GTreeViewer::kRowHeight);
     if (highlighted) {
         port->setBrush(UBrush(informer_->getColor(target ? GTreeInformer::kColorDropTarget : GTreeInformer::kColorSelection)));
         port->fillRect(cell);
         GTreeInformer::setHighlightText(true);
     }
     port->setFont(informer_->getFont());
-    port->drawTextInRect(title.text(), URect(rect.left + w, rect.top, rect.right, rect.top + kRowHeight), 1, 5);
+    port->drawTextInRect(title.text(), URect(rect.left + w, rect.top, rect.right, rect.top + GTreeViewer::kRowHeight), 1, 5);
     GTreeInformer::setHighlightText(false);
     if (w > 0)
         drawIcon(port, entry, rect.left, rect.top);
@@ -1100,6 +1102,9 @@ void GTreeViewer::openCurrent()
         }
         if (informer_->onCellClick(current_, cell, 0, this, 0))
             return;
+        URect row;
+        if (isRenameAllowed() && locateRow(position) && getRowRect(position, row) && beginRename(current_, row))
+            return;
     }
     toggleCurrent();
 }
@@ -1345,8 +1350,11 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
         confirmWindow();
         return true;
     }
-    // Renaming a selected title comes with the editing layer; the informer is offered
-    // the cell of any other column, and the title's on a double click.
+    // A click on the title of a row already selected renames it; the informer is
+    // offered the cell of any other column, and the title's on a double click.
+    if (wasSelected && !doubleClick && isRenameAllowed() && rect.pointInside(where) &&
+        (!columns_ || columns_->getColumnAtPosition(where.x) <= 0) && beginRename(entry, rect))
+        return true;
     if (informer_->getOptions() & GTreeInformer::kNoCellEditing)
         return true;
     int32_t column = columns_ ? columns_->getColumnAtPosition(where.x) : 0;
@@ -1396,11 +1404,11 @@ bool GTreeViewer::getSelectionRect(GSelection* selection, URect& rect)
     return true;
 }
 
-void GTreeViewer::update(CmObject* sender, int32_t hint)
+void GTreeViewer::viewerUpdate(CmObject* sender, int32_t hint)
 {
     GTree* tree = getTree();
     if (!sender || !tree) {
-        GTreeViewerBase::update(sender, hint);
+        GTreeViewerBase::viewerUpdate(sender, hint);
         return;
     }
     GSelection* selection = getSelection();
@@ -1507,7 +1515,7 @@ void GTreeViewer::update(CmObject* sender, int32_t hint)
         redraw();
         return;
     }
-    GTreeViewerBase::update(sender, hint);
+    GTreeViewerBase::viewerUpdate(sender, hint);
 }
 
 void registerTreeViewerClasses()

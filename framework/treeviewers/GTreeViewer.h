@@ -17,10 +17,14 @@ namespace lumetra {
 
 class GTree;
 class GTreeEntry;
+class GAction;
+class GActionProcessorBase;
 class GTreeEntryPredicate;
 class GTreeIterator;
 class GTreeSelection;
 class UColumnList;
+class UControl;
+class UDragPack;
 class UDrawDevice;
 
 struct RowPosition {
@@ -112,6 +116,74 @@ public:
     bool onMouseEnter(const UPoint& where) override;
     bool onMouseLeave(const UPoint& where) override;
 
+    // --- Editing ------------------------------------------------------------------------
+    // Edit modes: a cell editor of the informer, a title rename.
+    static constexpr int32_t kEditCell = -1;
+    static constexpr int32_t kEditRename = -1000;
+    // Tags of the editors, from one counter of every viewer: -1000 down to -9999.
+    static constexpr int32_t kFirstEditTag = -1000;
+    static constexpr int32_t kLastEditTag = -10000;
+    // The tag the next editor gets (after the counter's reset at its end).
+    static int32_t peekEditTag();
+
+    // Ends any open editor, keeps rect and mode, and installs the control (informers
+    // call it from their cell click). The viewer takes over the caller's reference.
+    void startEditControl(UControl* control, const URect& rect, int32_t mode);
+    // Ends the current editor (committing its value) and installs another, or none.
+    void setEditControl(UControl* control);
+    UControl* getEditControl() const { return editControl_; }
+    GTreeEntry* getEditedEntry() const { return editedEntry_; }
+    int32_t getEditedColumn() const { return editedColumn_; }
+    int32_t getEditMode() const { return editMode_; }
+    const URect& getEditRect() const { return editRect_; }
+    // A title editor on the entry; false when the entry may not be renamed.
+    bool beginRename(GTreeEntry* entry, const URect& rowRect);
+    // A new entry "New Folder" under the parent, undoably, then renamed.
+    void createFolder(GTreeEntry* parent);
+    bool isRenameAllowed() const;
+    // 20 with an icon, else 0.
+    int32_t getIconWidth(GTreeEntry* entry);
+    bool isDragAllowed() const;
+
+    // The Edit actions (2000 perform, 2001 query) and "ResetEditControl".
+    bool handleMessage(FMessage* message) override;
+    // The editor's and its value's notices; everything else goes on to the viewer.
+    void update(CmObject* sender, int32_t hint) override;
+    using GViewer::update;
+
+    // --- Drag and drop -----------------------------------------------------------------
+    // Drags the selection from a press (the drag is tracked until it ends).
+    void startDrag();
+    // The drop target under the point, highlighted; whether one accepts.
+    bool trackDropTarget(const UPoint& where, UDragPack* drag);
+    bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    // Removes the highlight; the informer keeps the target (callers clear it).
+    void clearDropTarget(UDragPack* drag);
+    bool onDragLeave(const UPoint& where, UDragPack* drag) override;
+    // 2 inserted (another source), 1 moved (own drag), 0 refused.
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+    int32_t dropAt(const UPoint& where, UDragPack* drag);
+    // The "Delete" action: 1 when something was removed.
+    bool deleteSelection(GAction* action);
+
+protected:
+    // The rename rect from the row rect; the base only moves the left edge past the icon.
+    virtual void placeRenameRect(GTreeEntry* entry, URect& rect);
+    // The title with its icon, highlighted when selected or the drop target; its width.
+    int32_t drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus);
+    void drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top);
+    // Redraws the edited row strip (from x = 0) and, unless only this, the other views.
+    void redrawEditedRow(bool everyView);
+    // The edit controller's action processor, or none (the commands' default).
+    GActionProcessorBase* editProcessor() const;
+    // The dragged objects: of this viewer's own drag, its selection; else the package's.
+    void collectDragged(UDragPack* drag, std::vector<CmObject*>& out);
+    bool acceptsDrop(GTreeEntry* entry, const std::vector<CmObject*>& dragged);
+    // Hides the package's feedback around a redraw of this viewer's own drag.
+    void redrawTargetTitle(GTreeEntry* entry, bool erase, UDragPack* drag);
+    void reselectAfterRemoval(int32_t index);
+    virtual void viewerUpdate(CmObject* sender, int32_t hint);
+
 protected:
     void setTreeFlags(int32_t flags) { treeFlags_ = flags; }
     void setCurrent(GTreeEntry* entry) { current_ = entry; }
@@ -126,6 +198,10 @@ protected:
     int32_t editedColumn_ = 0;
     int32_t pendingEditRow_ = -1;
     int32_t editMode_ = -1;
+    UControl* editControl_ = nullptr;
+    GTreeEntry* editedEntry_ = nullptr;
+    // Each viewer keeps its own rect: a rename in another viewer must not move this one.
+    URect editRect_;
 
 private:
     // The type-ahead selector's list: rows by index, over a snapshot taken per key.
@@ -178,7 +254,6 @@ public:
 
     // The 9 × 9 box of a row at depth d and top y.
     static URect expandBoxRect(int32_t depth, int32_t top);
-    int32_t getIconWidth(GTreeEntry* entry);
     // Rows of the vertical line below an entry (cached in the entry).
     int32_t countVisibleDescendants(GTreeEntry* entry);
     int32_t rowFilter() const;
@@ -187,19 +262,17 @@ public:
     bool onMouseDown(const UPoint& where) override;
     // A press with the modifiers and click kind the event loop reported.
     bool click(const UPoint& where, uint8_t modifiers, bool doubleClick);
-    void update(CmObject* sender, int32_t hint) override;
-    using GTreeViewerBase::update;
+    void viewerUpdate(CmObject* sender, int32_t hint) override;
     // The union of the row rects of the selected entries that are rows; empty when none.
     bool getSelectionRect(GSelection* selection, URect& rect) override;
 
 private:
-    int32_t drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus);
-    void drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top);
     void drawExpandBox(UDrawDevice* port, const URect& box, bool expanded);
     bool entryHasVisibleChildren(GTreeEntry* entry);
     int32_t countRowsBelow(GTreeEntry* entry, bool top);
     // Selection tracking of a click at P; true when the mouse ended on another row.
     bool trackSelection(const UPoint& where, uint8_t modifiers);
+    void placeRenameRect(GTreeEntry* entry, URect& rect) override;
     void changeOpenEntry(GTreeEntry* entry);
 
     GTreeEntry* openEntry_ = nullptr;

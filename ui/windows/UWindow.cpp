@@ -273,6 +273,14 @@ void UWindow::setCloseDuringModal(bool on) { gCloseDuringModal = on; }
 
 bool UWindow::canCloseDuringModal() { return gCloseDuringModal; }
 
+namespace {
+bool gCascadeCollapse = false;
+} // namespace
+
+void UWindow::setCascadeCollapse(bool on) { gCascadeCollapse = on; }
+
+bool UWindow::isCascadeCollapse() { return gCascadeCollapse; }
+
 bool UWindow::canClose()
 {
     if (gCloseDuringModal)
@@ -1023,6 +1031,9 @@ bool UWindow::isCollapsed() const
 
 void UWindow::collapse(bool collapsed)
 {
+    if (gCascadeCollapse)
+        for (UWindow* window : std::vector<UWindow*>(attached_))
+            window->collapse(collapsed);
     if (!native_ || isCollapsed() == collapsed)
         return;
     if (style_ & kStyleCollapseBox) {

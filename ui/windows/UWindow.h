@@ -139,6 +139,10 @@ public:
     virtual bool canClose();
     static void setCloseDuringModal(bool on);
     static bool canCloseDuringModal();
+    // While set, collapsing or restoring a window does the same to the windows attached to
+    // it, floating ones too.
+    static void setCascadeCollapse(bool on);
+    static bool isCascadeCollapse();
     // The close sequence; ends by releasing the window's own reference.
     virtual void close();
     virtual void onWindowActivated();

@@ -1,8 +1,9 @@
 #pragma once
 // The window dragger: moves windows that are dragged by their background (style 0x8000)
 // and resizes frameless resizable windows (0x10000000 with 0x01) from within 5 px of
-// their edges, on either side of the edge. Windows hand it their mouse events; the
+// their edges, inside the window. Windows hand it the mouse events their views left; the
 // application makes the one instance (UApplication::createWindowDragger) and releases it.
+// Neither a maximized nor a collapsed window (state 0x04) is moved or resized.
 
 #include <cstdint>
 
@@ -16,10 +17,13 @@ class UWindow;
 class UWindowDragger : public CmObject {
     LUMETRA_DECLARE_CLASS(UWindowDragger, CmObject)
 public:
-    // The distance from an edge, inside or outside, within which the mouse resizes.
+    // The width of the resize zone along each edge.
     static constexpr int32_t kEdgeDistance = 5;
-    // Edge bits of a resize.
-    static constexpr uint32_t kLeft = 1, kTop = 2, kRight = 4, kBottom = 8;
+    // The standard cursors of the zones.
+    static constexpr int32_t kCursorMainDiagonal = 7; // top-left and bottom-right corners
+    static constexpr int32_t kCursorOtherDiagonal = 8;
+    static constexpr int32_t kCursorHorizontal = 5;
+    static constexpr int32_t kCursorVertical = 6;
 
     // Becomes the process-wide dragger.
     UWindowDragger();
@@ -29,31 +33,41 @@ public:
 
     static UWindowDragger* getInstance();
 
-    // A frameless resizable window that is not maximized takes the mouse near its edges
-    // (the point in window coordinates); true when it did.
-    bool mouseEnter(UWindow* window, const UPoint& where);
-    // Primary button only: near an edge of such a window a resize starts; otherwise a
-    // window dragged by its background that is not maximized starts moving.
+    // Over a border-resizable window: the zone's cursor; true in a zone.
+    bool hover(UWindow* window, const UPoint& where);
+    // Primary button only: a resize in a zone (tracked until the button goes up), else a
+    // move of a window dragged by its background.
     bool mouseDown(UWindow* window);
-    // While the button is down: the window follows the mouse.
+    // While moving: the window follows the mouse, kept on the desktop rect.
     void drag(UWindow* window);
-    void mouseUp(UWindow* window);
+    void endMove(UWindow* window);
+    // Resizes from the zone (hx, hy: -1, 0, +1) while the button is down; false for none.
+    bool trackResize(UWindow* window, int32_t hx, int32_t hy);
+    void beginMove(UWindow* window);
 
-    // The edges (kLeft...) within kEdgeDistance of the point in window coordinates, for a
-    // window of that size.
-    static uint32_t edgesAt(const UPoint& where, int32_t width, int32_t height);
-    bool isDragging() const { return window_ != nullptr; }
-    bool isDragging(const UWindow* window) const { return window && window_ == window; }
-    uint32_t getResizeEdges() const { return edges_; }
+    // What UWindow calls them by.
+    bool mouseEnter(UWindow* window, const UPoint& where) { return hover(window, where); }
+    void mouseUp(UWindow* window) { endMove(window); }
+
+    // The zone of a point in window coordinates for a window of that size.
+    static void zoneAt(const UPoint& where, int32_t width, int32_t height, int32_t& hx, int32_t& hy);
+    // The cursor number of a zone, 0 outside.
+    static int32_t cursorFor(int32_t hx, int32_t hy);
+    bool isMoving() const { return moving_; }
+    bool isDragging() const { return moving_; }
+    bool isDragging(const UWindow* window) const { return window && moving_ && window_ == window; }
 
 private:
     static bool resizesAtEdges(const UWindow* window);
+    static bool setZoneCursor(UWindow* window, int32_t hx, int32_t hy);
+    // From a given mouse position (a press handled after the mouse moved on).
+    void moveFrom(UWindow* window, const UPoint& mouse);
+    bool trackFrom(UWindow* window, int32_t hx, int32_t hy, const UPoint& origin);
 
-    UWindow* window_ = nullptr; // the window being moved or sized; not counted
-    uint32_t edges_ = 0;        // 0 while moving
-    UPoint offset_;             // window position minus mouse, while moving
-    UPoint start_;              // mouse at the start of a resize
-    URect startFrame_;
+    bool moving_ = false;
+    UWindow* window_ = nullptr; // the window being moved; not counted
+    UPoint grabOffset_;         // window position minus mouse
+    UPoint border_{kEdgeDistance, kEdgeDistance};
 };
 
 // Registers nothing by name: the application makes the dragger.

@@ -11,7 +11,7 @@
 #include "framework/preferences/GPreferenceEditor.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/trees/GTree.h"
-#include "framework/trees/GTreeView.h"
+#include "framework/trees/GTreeListScrollView.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"

@@ -465,17 +465,19 @@ public:
     bool opens = false;
 };
 
-TEST(GTreeViewerTest, ReturnOffersTheCellElseTogglesTheEntry)
+TEST(GTreeViewerTest, ReturnOffersTheCellElseRenamesElseTogglesTheEntry)
 {
     struct Case {
         int32_t options;
         bool opens;
         const char* clicks;
         bool toggled;
+        bool renaming;
     } cases[] = {
-        {0, true, "A:0:0", false},
-        {0, false, "A:0:0", true},
-        {GTreeInformer::kNoCellEditing, true, "", true},
+        {0, true, "A:0:0", false, false},
+        {0, false, "A:0:0", false, true}, // nothing opened: the title is renamed
+        {GTreeInformer::kNoRenaming, false, "A:0:0", true, false},
+        {GTreeInformer::kNoCellEditing, true, "", true, false},
     };
     for (const Case& c : cases) {
         auto* tree = new GTree("Root");
@@ -492,6 +494,7 @@ TEST(GTreeViewerTest, ReturnOffersTheCellElseTogglesTheEntry)
             clicks += click;
         EXPECT_EQ(clicks, c.clicks) << c.options << " " << c.opens;
         EXPECT_EQ(a->hasFlag(GTreeEntry::kExpanded), c.toggled) << c.options << " " << c.opens;
+        EXPECT_EQ(viewer->getEditMode() == GTreeViewerBase::kEditRename, c.renaming) << c.options << " " << c.opens;
         viewer->release();
         informer->release();
     }

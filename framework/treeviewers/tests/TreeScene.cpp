@@ -39,3 +39,70 @@ TreeScene::~TreeScene()
 }
 
 } // namespace lumetra::testing
+
+#include "framework/treeviewers/GExplorerView.h"
+#include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeView.h"
+#include "framework/treeviewers/GWindowsBrowser.h"
+#include "ui/windows/UDesktop.h"
+
+namespace lumetra::testing {
+
+ExplorerScene::ExplorerScene()
+{
+    auto* tree = new GTree("Pool");
+    informer_ = new GTreeInformer(tree);
+    tree->release();
+    GTreeEntry* audio = tree->addEntry(tree->getRoot(), "Audio");
+    GTreeEntry* take = tree->addEntry(audio, "Take 1");
+    tree->addEntry(audio, "Take 2");
+    midi_ = tree->addEntry(tree->getRoot(), "MIDI");
+    window_ = new lumetra::UDocWindow(kExplorerWindowRect, UWindow::kStyleCloseBox, "explorer");
+    explorer_ = new GExplorerView(URect(0, 0, kExplorerWindowRect.getWidth(), kExplorerWindowRect.getHeight()), informer_,
+                                  "Pool", true, 0, 16);
+    window_->addChild(explorer_);
+    window_->show();
+    GTreeViewer* viewer = explorer_->getTreeView()->getViewer();
+    viewer->selectEntry(audio, false, false);
+    informer_->setDropTarget(midi_);
+    GFolderViewer* folder = explorer_->getFolderView()->getViewer();
+    RowPosition row;
+    row.entry = take;
+    URect rect;
+    folder->locateRow(row);
+    folder->getRowRect(row, rect);
+    folder->beginRename(take, rect);
+    window_->invalidateAll();
+
+    const URect others[] = {URect(500, 60, 700, 200), URect(520, 220, 720, 360), URect(540, 380, 740, 480)};
+    const char* names[] = {"Song", "Mixer", "Inspector"};
+    for (int i = 0; i < 3; ++i) {
+        others_[i] = new lumetra::UDocWindow(others[i], UWindow::kStyleCloseBox, names[i]);
+        others_[i]->show();
+    }
+    UDesktop::getDesktop()->attachWindow(others_[0]);
+    UDesktop::getDesktop()->attachWindow(others_[1]);
+    others_[0]->attachWindow(others_[2]);
+    browserWindow_ = new lumetra::UDocWindow(URect(40, 400, 440, 720), UWindow::kStyleCloseBox, "browser");
+    browser_ = new GWindowsBrowserView(URect(0, 0, 400, 320));
+    browserWindow_->addChild(browser_);
+    browserWindow_->show();
+    browserWindow_->invalidateAll();
+}
+
+ExplorerScene::~ExplorerScene()
+{
+    informer_->setDropTarget(nullptr);
+    UController* controller = UController::getController();
+    for (UWindow* window : {window_, browserWindow_, others_[2], others_[1], others_[0]}) {
+        if (controller)
+            controller->removeWindow(window);
+        if (UWindow* parent = window->getParentWindow())
+            parent->detachWindow(window);
+    }
+    for (UWindow* window : {window_, browserWindow_, others_[2], others_[1], others_[0]})
+        window->release();
+    informer_->release();
+}
+
+} // namespace lumetra::testing

@@ -62,3 +62,48 @@ TEST(TreeViewerSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The explorer scene's window on both backends.
+raster::PixelMap showExplorer(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    ui::WindowServer::setInstance(&server);
+    raster::PixelMap shown(1, 1, 32);
+    {
+        auto controller = std::make_unique<UController>();
+        {
+            ExplorerScene scene;
+            for (int i = 0; i < 30; ++i)
+                controller->runOnce();
+            server.drawMenuBar();
+            server.flush();
+            const raster::Rect structure = static_cast<ui::Window*>(scene.window()->getWindowRef())->structureRect();
+            const raster::PixelMap all = screen();
+            shown = raster::PixelMap(structure.width(), structure.height(), 32);
+            raster::copyBits(all, shown, structure, shown.bounds(), raster::CopyMode::SrcCopy);
+        }
+        UDesktop* desktop = controller->getDesktop();
+        for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
+            for (UWindow* w : desktop->getWindows(p)) {
+                desktop->removeWindow(w);
+                w->release();
+            }
+    }
+    return shown;
+}
+
+TEST(ExplorerSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showExplorer(server, screen);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "explorer-seen-sdl", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing

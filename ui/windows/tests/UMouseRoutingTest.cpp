@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowDragger.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -194,33 +195,27 @@ TEST_F(MouseRouting, ToolTipsFollowTheMouseOnlyWhileEnabled)
 
 // --- The window dragger -----------------------------------------------------------------
 
-TEST(WindowDraggerEdges, FivePixelsOnEitherSideOfEachEdge)
+TEST(WindowDraggerZones, FivePixelsInsideEachEdgeAndTheirCursors)
 {
-    // A 100 × 80 window: the left edge counts from -5 to 4, the right from 95 to 104.
+    // A 100 × 80 window: x < 5 is the left zone, x > 95 the right one; y likewise.
     struct Case {
         int32_t x, y;
-        uint32_t edges;
+        int32_t hx, hy;
+        int32_t cursor;
     } cases[] = {
-        {-6, 40, 0},
-        {-5, 40, UWindowDragger::kLeft},
-        {4, 40, UWindowDragger::kLeft},
-        {5, 40, 0},
-        {94, 40, 0},
-        {95, 40, UWindowDragger::kRight},
-        {104, 40, UWindowDragger::kRight},
-        {105, 40, 0},
-        {50, -5, UWindowDragger::kTop},
-        {50, 4, UWindowDragger::kTop},
-        {50, 5, 0},
-        {50, 74, 0},
-        {50, 75, UWindowDragger::kBottom},
-        {50, 84, UWindowDragger::kBottom},
-        {50, 85, 0},
-        {0, 0, UWindowDragger::kLeft | UWindowDragger::kTop},
-        {-5, -6, 0}, // beyond the corner
+        {4, 40, -1, 0, 5},   {5, 40, 0, 0, 0},    {-3, 40, -1, 0, 5}, {95, 40, 0, 0, 0},
+        {96, 40, 1, 0, 5},   {50, 4, 0, -1, 6},   {50, 5, 0, 0, 0},   {50, 75, 0, 0, 0},
+        {50, 76, 0, 1, 6},   {0, 0, -1, -1, 7},   {99, 79, 1, 1, 7},  {99, 0, 1, -1, 8},
+        {0, 79, -1, 1, 8},   {50, 40, 0, 0, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(UWindowDragger::edgesAt(UPoint(c.x, c.y), 100, 80), c.edges) << c.x << "," << c.y;
+    for (const Case& c : cases) {
+        int32_t hx = 9;
+        int32_t hy = 9;
+        UWindowDragger::zoneAt(UPoint(c.x, c.y), 100, 80, hx, hy);
+        EXPECT_EQ(hx, c.hx) << c.x << "," << c.y;
+        EXPECT_EQ(hy, c.hy) << c.x << "," << c.y;
+        EXPECT_EQ(UWindowDragger::cursorFor(hx, hy), c.cursor) << c.x << "," << c.y;
+    }
 }
 
 using DraggerMaking = AppTest;
@@ -240,9 +235,9 @@ TEST_F(Dragger, AFramelessResizableWindowResizesFromItsEdges)
     UWindowDragger dragger;
     const uint32_t frameless = UWindow::kStyleFrameless | UWindow::kStyleResizable;
     auto* window = open<UDocWindow>(URect(200, 200, 400, 360), "frameless", frameless);
-    // Over the edge from inside and from outside.
+    // Inside the zone along the edge; the middle is no zone.
     EXPECT_TRUE(window->onMouseEnter(UPoint(2, 50)));
-    EXPECT_TRUE(window->onMouseEnter(UPoint(-3, 50)));
+    EXPECT_TRUE(window->onMouseEnter(UPoint(197, 50)));
     EXPECT_FALSE(window->onMouseEnter(UPoint(50, 50)));
     // A maximized window or one with a frame is not resized from its edges.
     window->setMaximized(true);
@@ -255,6 +250,44 @@ TEST_F(Dragger, AFramelessResizableWindowResizesFromItsEdges)
     dragSlowly(at(window, 198, 50), at(window, 228, 50));
     EXPECT_EQ(window->getFrame(), URect(200, 200, 430, 360));
     EXPECT_FALSE(dragger.isDragging());
+}
+
+TEST_F(Dragger, TheLeftEdgeResizesToTheMinimumKeepingTheRightEdge)
+{
+    UWindowDragger dragger;
+    const uint32_t style = UWindow::kStyleFrameless | UWindow::kStyleResizable | UWindow::kStyleDragByBackground;
+    auto* window = open<UDocWindow>(URect(200, 200, 400, 360), "frameless", style);
+    window->setSizeLimits(URect(120, 60, 1000, 1000));
+    // 3 px from the left edge, 150 px to the right: 50 wide would be under the minimum.
+    dragSlowly(at(window, 3, 50), at(window, 153, 50));
+    EXPECT_EQ(window->getFrame(), URect(280, 200, 400, 360)) << "left = right - minimum width";
+    // One pixel more than the minimum is taken as it is.
+    dragSlowly(at(window, 3, 50), at(window, 2, 50));
+    EXPECT_EQ(window->getFrame().getWidth(), 121);
+}
+
+TEST_F(Dragger, TenPixelsInsideMovesOnlyAWindowDraggedByItsBackground)
+{
+    UWindowDragger dragger;
+    const uint32_t frameless = UWindow::kStyleFrameless | UWindow::kStyleResizable;
+    auto* plain = open<UDocWindow>(URect(200, 200, 400, 360), "plain", frameless);
+    dragSlowly(at(plain, 10, 50), at(plain, 60, 90));
+    EXPECT_EQ(plain->getFrame(), URect(200, 200, 400, 360)) << "neither moved nor resized";
+    auto* movable = open<UDocWindow>(URect(500, 200, 700, 360), "movable", frameless | UWindow::kStyleDragByBackground);
+    dragSlowly(at(movable, 10, 50), at(movable, 60, 90));
+    EXPECT_EQ(movable->getFrame(), URect(550, 240, 750, 400));
+}
+
+TEST_F(Dragger, AMoveKeepsTheMouseOnTheDesktop)
+{
+    UWindowDragger dragger;
+    auto* window = open<UDocWindow>(URect(200, 200, 400, 360), "movable",
+                                    UWindow::kStyleCloseBox | UWindow::kStyleDragByBackground);
+    const URect desktop = UDesktop::getDesktopRect();
+    // Grabbed 40, 30 inside; the mouse goes 300 px past the desktop's right edge.
+    dragSlowly(at(window, 40, 30), raster::pt(desktop.right + 300, 230));
+    // The server keeps its pointer on the last column (right - 1), inside the rect.
+    EXPECT_EQ(window->getPosition(), UPoint(desktop.right - 1 - 40, 200)) << "the clamped mouse";
 }
 
 TEST_F(Dragger, ABackgroundDragKeepsTheOffsetAndPlacesUnchecked)

@@ -1,12 +1,12 @@
 #pragma once
-// The tree view as the preferences dialog uses it: a scroll view whose content viewer lists
+// The preferences dialog's tree: a scroll view whose content viewer lists
 // the visible entries of a tree (each entry with the folder flag 0x200 set), indented by
 // depth, with one selected entry. Selecting an entry, by a click or selectEntry, is
 // announced to the viewer's dependents at once.
 //
-// This is a stand-in with the viewer's selection, drawing and sizing only: no expanding,
-// renaming, dragging, columns or keyboard navigation. Its list is a plain view of its own
-// (GTreeListView): the full tree viewer lives in a library above this one.
+// It has the viewer's selection, drawing and sizing only: no expanding, renaming, dragging,
+// columns or keyboard navigation. Its list is a plain view of its own (GTreeListView): the
+// full tree view (GTreeView over GTreeViewer) lives in a library above the preferences.
 
 #include <cstdint>
 #include <vector>
@@ -58,16 +58,16 @@ private:
     int32_t viewerFlags_ = 0;
 };
 
-class GTreeView : public UScrollView {
-    LUMETRA_DECLARE_CLASS(GTreeView, UScrollView)
+class GTreeListScrollView : public UScrollView {
+    LUMETRA_DECLARE_CLASS(GTreeListScrollView, UScrollView)
 public:
-    GTreeView() = default;
+    GTreeListScrollView() = default;
     // The viewer takes the caller's reference to the informer.
-    GTreeView(const URect& frame, GTreeInformer* informer, int32_t viewFlags, int32_t viewerFlags,
+    GTreeListScrollView(const URect& frame, GTreeInformer* informer, int32_t viewFlags, int32_t viewerFlags,
               int32_t scrollFlags);
     GTreeListView* getViewer() const;
 };
 
-void registerTreeViewClasses();
+void registerTreeListScrollViewClasses();
 
 } // namespace lumetra

@@ -1,4 +1,4 @@
-#include "framework/trees/GTreeView.h"
+#include "framework/trees/GTreeListScrollView.h"
 
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
@@ -123,7 +123,7 @@ bool GTreeListView::onMouseDown(const UPoint& where)
     return true;
 }
 
-GTreeView::GTreeView(const URect& frame, GTreeInformer* informer, int32_t viewFlags, int32_t viewerFlags,
+GTreeListScrollView::GTreeListScrollView(const URect& frame, GTreeInformer* informer, int32_t viewFlags, int32_t viewerFlags,
                      int32_t scrollFlags)
     : UScrollView(frame, scrollFlags | kVerticalBar, new GTreeListView(URect(0, 0, 10, 10), informer), 0)
 {
@@ -132,12 +132,12 @@ GTreeView::GTreeView(const URect& frame, GTreeInformer* informer, int32_t viewFl
         viewer->setViewerFlags(viewerFlags);
 }
 
-GTreeListView* GTreeView::getViewer() const { return dynamic_cast<GTreeListView*>(getContentView()); }
+GTreeListView* GTreeListScrollView::getViewer() const { return dynamic_cast<GTreeListView*>(getContentView()); }
 
-void registerTreeViewClasses()
+void registerTreeListScrollViewClasses()
 {
     registerClass<GTreeListView>(UView::classRecord(), &createDefaultInstance<GTreeListView>);
-    registerClass<GTreeView>(UScrollView::classRecord(), &createDefaultInstance<GTreeView>);
+    registerClass<GTreeListScrollView>(UScrollView::classRecord(), &createDefaultInstance<GTreeListScrollView>);
 }
 
 } // namespace lumetra

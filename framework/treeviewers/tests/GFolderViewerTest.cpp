@@ -1,0 +1,249 @@
+// The folder viewer following its tree viewer: rows and geometry, opening folders, the
+// editor's moves from cell to cell, and the rebuild that keeps the selection.
+#include "framework/treeviewers/GFolderViewer.h"
+
+#include "foundation/messaging/FMessenger.h"
+#include "framework/GModel.h"
+#include "framework/treeviewers/GTreeSelection.h"
+#include "framework/trees/GTree.h"
+#include "ui/controls/UControl.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UKeyCode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+// Root
+//   Songs      (folder): Verse, Chorus, Bridge (folders)
+//   Loops      (folder): Kick (data)
+struct FolderFixture {
+    explicit FolderFixture(int32_t options = 0)
+    {
+        tree = new GTree("Root");
+        informer = new GTreeInformer(tree, options);
+        tree->release();
+        root = tree->getRoot();
+        songs = tree->addEntry(root, "Songs");
+        verse = tree->addEntry(songs, "Verse");
+        chorus = tree->addEntry(songs, "Chorus");
+        bridge = tree->addEntry(songs, "Bridge");
+        loops = tree->addEntry(root, "Loops");
+        model = new GModel("Kick");
+        kick = tree->insertEntry(loops, model, "Kick");
+        kick->clearFlags(GTreeEntry::kFolder);
+        treeViewer = new GTreeViewer(URect(0, 0, 200, 400), informer, 0x1);
+        folder = new GFolderViewer(URect(0, 0, 300, 400), treeViewer);
+    }
+    ~FolderFixture()
+    {
+        folder->release();
+        treeViewer->release();
+        informer->release();
+        model->release();
+    }
+    std::string rows()
+    {
+        std::string out;
+        for (int32_t i = 0; i < folder->getRowCount(); ++i) {
+            RowPosition position;
+            position.index = i;
+            folder->locateRow(position);
+            CmStr name;
+            tree->getEntryName(position.entry, name);
+            out += (out.empty() ? "" : "|") + std::string(name.text());
+        }
+        return out;
+    }
+    GTreeEntry* row(int32_t index)
+    {
+        RowPosition position;
+        position.index = index;
+        return folder->locateRow(position) ? position.entry : nullptr;
+    }
+    GTree* tree;
+    GTreeInformer* informer;
+    GTreeEntry *root, *songs, *verse, *chorus, *bridge, *loops, *kick;
+    GModel* model;
+    GTreeViewer* treeViewer;
+    GFolderViewer* folder;
+};
+
+UKeyCode key(uint8_t named, uint8_t mods = 0) { return UKeyCode(0, named, mods); }
+
+TEST(GFolderViewerTest, ItListsTheFolderOpenInTheTreeViewer)
+{
+    FolderFixture f;
+    EXPECT_EQ(f.folder->getTreeFlags() & GTreeViewerBase::kMultiple, GTreeViewerBase::kMultiple);
+    EXPECT_TRUE(f.folder->getViewerFlags() & GFolderViewer::kFullRowHighlight);
+    EXPECT_EQ(f.folder->getRowCount(), 0) << "nothing open yet";
+    URect content;
+    EXPECT_FALSE(f.folder->getContentSize(content));
+    f.treeViewer->selectEntry(f.songs, false, false);
+    EXPECT_EQ(f.folder->getShownFolder(), f.songs);
+    EXPECT_EQ(f.rows(), "Verse|Chorus|Bridge");
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.verse) << "the first child is current";
+    ASSERT_TRUE(f.folder->getContentSize(content));
+    EXPECT_EQ(content.getHeight(), 16 * 3 + 12);
+    // Another folder: the selection goes, its first child is current.
+    f.folder->getSelection()->add(f.chorus);
+    f.treeViewer->selectEntry(f.loops, false, false);
+    EXPECT_EQ(f.rows(), "Kick");
+    EXPECT_EQ(f.folder->getSelection()->getSize(), 0);
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.kick);
+}
+
+TEST(GFolderViewerTest, RowGeometryAtItsBounds)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    struct Case {
+        int32_t y;
+        int32_t row;
+    } cases[] = {{0, 0}, {15, 0}, {16, 1}, {31, 1}, {32, 2}, {-15, 0}, {-16, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(f.folder->getRowAt(c.y), c.row) << "y " << c.y;
+    EXPECT_EQ(f.folder->getRowTop(2), 32);
+    RowPosition position;
+    position.index = 1;
+    ASSERT_TRUE(f.folder->locateRow(position));
+    URect rect;
+    f.folder->getRowRect(position, rect);
+    EXPECT_EQ(rect.left, 6);
+    EXPECT_EQ(rect.top, 16);
+    EXPECT_EQ(rect.bottom, 32);
+    // With columns the title cell starts 6 right of the title column's left edge.
+    auto* columns = new UColumnList;
+    columns->addColumn(40, "Kind", 20, UColumn::kShown);
+    columns->addColumn(120, "Name", 20, UColumn::kShown);
+    columns->getColumnAt(0)->setNumber(1);
+    columns->getColumnAt(1)->setNumber(0);
+    f.folder->setColumnList(columns);
+    columns->release();
+    f.folder->getRowRect(position, rect);
+    EXPECT_EQ(rect.left, 46);
+    EXPECT_EQ(rect.right, 160);
+}
+
+TEST(GFolderViewerTest, ADoubleClickedFolderOpensInTheTreeViewerAndExpandsItsParent)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    f.tree->setExpanded(f.songs, false);
+    ASSERT_FALSE(f.songs->hasFlag(GTreeEntry::kExpanded));
+    f.folder->click(UPoint(60, 16 + 4), 0, true); // Chorus, on its title
+    EXPECT_TRUE(f.songs->hasFlag(GTreeEntry::kExpanded));
+    EXPECT_EQ(f.treeViewer->getOpenEntry(), f.chorus);
+    EXPECT_EQ(f.folder->getShownFolder(), f.chorus);
+    EXPECT_EQ(f.folder->getRowCount(), 0);
+}
+
+TEST(GFolderViewerTest, AClickOnATitleOutsideItsIconRenamesAtOnce)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    f.folder->click(UPoint(6 + 3, 16 + 4), 0, false); // on the icon: selects only
+    EXPECT_TRUE(f.folder->isSelected(f.chorus));
+    EXPECT_EQ(f.folder->getEditControl(), nullptr);
+    f.folder->click(UPoint(6 + 20 + 2, 32 + 4), 0, false); // Bridge's title, just past the icon
+    EXPECT_TRUE(f.folder->isSelected(f.bridge));
+    EXPECT_EQ(f.folder->getEditMode(), GTreeViewerBase::kEditRename);
+    EXPECT_EQ(f.folder->getEditedEntry(), f.bridge);
+    // A click below the last row changes nothing but closing the editor.
+    f.folder->click(UPoint(40, 16 * 10), 0, false);
+    EXPECT_EQ(f.folder->getEditControl(), nullptr);
+    EXPECT_TRUE(f.folder->isSelected(f.bridge));
+}
+
+TEST(GFolderViewerTest, TabFromTheLastCellWrapsAndPageUpMovesNothing)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    f.folder->selectEntry(f.bridge, false, false);
+    f.folder->openCurrent();
+    ASSERT_EQ(f.folder->getEditedEntry(), f.bridge);
+    ASSERT_NE(f.folder->getEditControl(), nullptr);
+    EXPECT_TRUE(f.folder->onKeyDown(key(UKeyCode::kTab)));
+    EXPECT_EQ(f.folder->getEditedEntry(), f.verse) << "the first row's cell";
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.verse);
+    EXPECT_NE(f.folder->getEditControl(), nullptr);
+    EXPECT_TRUE(f.folder->onKeyDown(key(UKeyCode::kTab, UKeyCode::kShift)));
+    EXPECT_EQ(f.folder->getEditedEntry(), f.bridge) << "backward from the first row: the last";
+    EXPECT_TRUE(f.folder->onKeyDown(key(UKeyCode::kUp)));
+    EXPECT_EQ(f.folder->getEditedEntry(), f.chorus);
+    EXPECT_TRUE(f.folder->onKeyDown(key(UKeyCode::kPageUp)));
+    EXPECT_EQ(f.folder->getEditControl(), nullptr) << "the edit ends";
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.chorus) << "and nothing moves";
+    // Without an editor Tab is left to others.
+    EXPECT_FALSE(f.folder->onKeyDown(key(UKeyCode::kTab)));
+}
+
+TEST(GFolderViewerTest, ATabSearchWithNoEditableCellEndsAfterOneRound)
+{
+    FolderFixture f(GTreeInformer::kNoRenaming);
+    f.treeViewer->selectEntry(f.songs, false, false);
+    f.folder->selectEntry(f.chorus, false, false);
+    f.folder->startEditControl(new UControl(URect(0, 0, 10, 10), nullptr, nullptr), URect(), -1);
+    EXPECT_TRUE(f.folder->onKeyDown(key(UKeyCode::kTab)));
+    EXPECT_EQ(f.folder->getEditControl(), nullptr);
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.chorus) << "one full round ends where it began";
+}
+
+TEST(GFolderViewerTest, LeftAndRightStepThroughTheColumnsAndWrapIntoUpAndDown)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    auto* columns = new UColumnList;
+    columns->addColumn(100, "Name", 20, UColumn::kShown);
+    columns->addColumn(60, "Kind", 20, UColumn::kShown);
+    columns->getColumnAt(1)->setNumber(1);
+    f.folder->setColumnList(columns);
+    columns->release();
+    f.folder->selectEntry(f.chorus, false, false);
+    f.folder->stepHorizontally(false);
+    EXPECT_EQ(f.folder->getEditedColumn(), 1);
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.chorus);
+    f.folder->stepHorizontally(false); // past the last: the first, one row down
+    EXPECT_EQ(f.folder->getEditedColumn(), 0);
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.bridge);
+    f.folder->stepHorizontally(true); // before the first: the last, one row up
+    EXPECT_EQ(f.folder->getEditedColumn(), 1);
+    EXPECT_EQ(f.folder->getCurrentEntry(), f.chorus);
+}
+
+TEST(GFolderViewerTest, ARebuildRestoresTheCurrentRowAndSelectsIt)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    f.folder->selectEntry(f.chorus, false, false);
+    ASSERT_EQ(f.folder->getCurrentEntry(), f.chorus);
+    f.songs->setFlags(GTreeEntry::kAboutToRefresh);
+    f.folder->update(f.songs, GTreeInformer::kHintRefetched);
+    // The children are rebuilt: new entries with the same names.
+    while (GTreeEntry* child = f.songs->getFirstChild())
+        f.tree->removeEntry(child);
+    f.tree->addEntry(f.songs, "Verse");
+    GTreeEntry* chorus = f.tree->addEntry(f.songs, "Chorus");
+    f.tree->addEntry(f.songs, "Bridge");
+    f.songs->clearFlags(GTreeEntry::kAboutToRefresh);
+    f.folder->update(f.songs, GTreeInformer::kHintRedrawNow | GTreeInformer::kHintRefetched);
+    EXPECT_EQ(f.folder->getCurrentEntry(), chorus) << "found again by its row";
+    EXPECT_TRUE(f.folder->isSelected(chorus));
+    EXPECT_EQ(f.folder->getSelection()->getSize(), 1);
+}
+
+TEST(GFolderViewerTest, SelectAllSelectsEveryRow)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    f.folder->selectAll(true);
+    EXPECT_EQ(f.folder->getSelection()->getSize(), 3);
+    EXPECT_EQ(f.folder->getDropTarget(), f.songs) << "without a target: the shown folder";
+}
+
+} // namespace
+} // namespace lumetra
