@@ -16,6 +16,7 @@
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
+#include "zovhost/player/AOpProcess.h"
 
 namespace lumetra {
 
@@ -46,7 +47,7 @@ RegistrationTable& zovHostRegistrationTable()
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
                                     &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
-                                    &registerZovDeckClasses, &registerPerformanceWindowClass});
+                                    &registerZovDeckClasses, &registerPerformanceWindowClass, &registerStreamPlayerClasses});
     return table;
 }
 
