@@ -118,7 +118,11 @@ bool ZOVAudioStreamPlayer::openInMode(int32_t mode)
     for (int32_t i = 0; i < instance_->getNumOutputs() && i < gain->getNumInputs(); ++i)
         instance_->connectNodes(instance_, i, gain, i);
     root->orderChain();
-    instance_->setActive(true);
+    {
+        // The audio thread reads the active flag as it walks the chain.
+        AProcessingHold hold;
+        instance_->setActive(true);
+    }
     open_ = true;
     return true;
 }
@@ -140,7 +144,10 @@ bool ZOVAudioStreamPlayer::close()
         flush();
     stopped_.store(true, std::memory_order_release);
     if (instance_) {
-        instance_->setActive(false);
+        {
+            AProcessingHold hold;
+            instance_->setActive(false);
+        }
         if (AOperatorContainer* root = rootContainer()) {
             root->removeOperator(instance_);
             if (insertsSuspended_)
