@@ -6,6 +6,7 @@
 #include "mixer/model/PMixerDevice.h"
 #include "mixer/model/PMixerGroup.h"
 #include "mixer/model/PMixerGroupValue.h"
+#include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/PDbValue.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVEffectTypeValue.h"
@@ -38,6 +39,7 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerBusValueClasses,
                                        &registerEffectTypeValueClasses,
                                        &registerDbValueClasses,
+                                       &registerOperatorViewClasses,
                                    });
     return table;
 }
