@@ -65,14 +65,21 @@ int32_t SampleRing::read(float* dest, int32_t n)
     return got;
 }
 
+namespace {
+// The ring and the output never overlap: without saying so the loop is not vectorised.
+void addInto(float* __restrict dest, const float* __restrict from, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k)
+        dest[k] += from[k];
+}
+} // namespace
+
 void SampleRing::peekAdd(float* dest, int32_t n) const
 {
     const int32_t r = read_.load(std::memory_order_relaxed);
     const int32_t first = std::min(n, capacity_ - r);
-    for (int32_t k = 0; k < first; ++k)
-        dest[k] += buffer_[r + k];
-    for (int32_t k = first; k < n; ++k)
-        dest[k] += buffer_[k - first];
+    addInto(dest, buffer_ + r, first);
+    addInto(dest + first, buffer_, n - first);
 }
 
 void SampleRing::skip(int32_t n)
