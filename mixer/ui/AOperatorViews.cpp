@@ -2,6 +2,8 @@
 
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOperatorContainer.h"
+#include "devices/audio/AOperatorList.h"
+#include "ui/controls/UMatrixView.h"
 #include "foundation/object/FClass.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -377,7 +379,42 @@ bool AOperatorContainerView::onDrop(const UPoint& where, UDragPack* drag)
     return true;
 }
 
+// --- The operator list ----------------------------------------------------------------------
+
+AOperator* AOperatorListView::operatorAt(int32_t row) const { return list_ && row >= 0 ? list_->at(row) : nullptr; }
+
+bool AOperatorListView::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
+{
+    AOperator* op = operatorAt(row);
+    if (!port || column != 0 || !op)
+        return true;
+    int32_t metrics[4] = {0, 0, 0, 0};
+    port->getFontMetrics(metrics);
+    port->drawText(op->getName().text(), UPoint(cell.left + 3, cell.top + (cell.getHeight() + metrics[1]) / 2));
+    return true;
+}
+
+bool AOperatorListView::editCell(const URect& cell, int32_t, int32_t row, bool fromKeyboard)
+{
+    AOperator* op = operatorAt(row);
+    UController* controller = UController::getController();
+    if (fromKeyboard || !op || !controller || !controller->waitForDrag())
+        return false;
+    auto* pack = new UDragPack(op, view_, 0);
+    pack->setDragRect(cell);
+    pack->track();
+    pack->release();
+    return true;
+}
+
+const char* AOperatorListView::getRowText(int32_t row)
+{
+    AOperator* op = operatorAt(row);
+    return op ? op->getName().text() : nullptr;
+}
+
 namespace {
+CmObject* createListView() { return new AOperatorListView(); }
 CmObject* createNodeView() { return new ANodeView(); }
 CmObject* createOperatorView() { return new AOperatorView(); }
 CmObject* createContainerView() { return new AOperatorContainerView(); }
@@ -388,6 +425,7 @@ void registerOperatorViewClasses()
     registerClass<ANodeView>(UView::classRecord(), &createNodeView);
     registerClass<AOperatorView>(UView::classRecord(), &createOperatorView);
     registerClass<AOperatorContainerView>(UView::classRecord(), &createContainerView);
+    registerClass<AOperatorListView>(UMatrixDef::classRecord(), &createListView);
 }
 
 } // namespace lumetra

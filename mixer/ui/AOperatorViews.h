@@ -5,6 +5,7 @@
 // every connection. The user moves boxes, connects and disconnects pins and drops operators
 // on it. The views never own the operators or nodes they show; the container view rebuilds
 // its boxes whenever the root graph reports a change. Main thread.
+#include "ui/controls/UMatrixDef.h"
 #include "ui/windows/UView.h"
 
 namespace lumetra {
@@ -12,6 +13,7 @@ namespace lumetra {
 class ANode;
 class AOperator;
 class AOperatorContainer;
+class AOperatorList;
 
 class ANodeView : public UView {
     LUMETRA_DECLARE_CLASS(ANodeView, UView)
@@ -105,6 +107,29 @@ private:
     AOperatorContainer* container_ = nullptr;
     int32_t operatorCount_ = 0;
     int32_t dropResult_ = 0;
+};
+
+// The list of operators that may be dropped on a graph: column 0 shows each operator's
+// name; a press on a row that leaves the click square drags the operator.
+class AOperatorListView : public UMatrixDef {
+    LUMETRA_DECLARE_CLASS(AOperatorListView, UMatrixDef)
+public:
+    AOperatorListView() = default;
+    explicit AOperatorListView(AOperatorList* list) : list_(list) {}
+
+    // The window that shows the graph gives the list its operators (not owned).
+    void setList(AOperatorList* list) { list_ = list; }
+    AOperatorList* getList() const { return list_; }
+    AOperator* operatorAt(int32_t row) const;
+
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
+    // A press: drags the row's operator once the mouse leaves the click square.
+    bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+    bool canSelectCell(int32_t, int32_t) override { return true; }
+    const char* getRowText(int32_t row) override;
+
+private:
+    AOperatorList* list_ = nullptr;
 };
 
 // Who opens the mixer's effects window (request 1001) for a box of a send or insert slot;

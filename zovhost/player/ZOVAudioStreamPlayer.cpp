@@ -192,6 +192,9 @@ int64_t ZOVAudioStreamPlayer::writeFrames(int64_t n, const void* buffer)
         return n < 0 ? -1 : 0;
     if (!buffer)
         return -1;
+    // Rings without memory never take a frame: no waiting for room that cannot come.
+    if (capacity_ <= 0)
+        return -1;
     const auto* samples = static_cast<const float*>(buffer);
     if (n < capacity_)
         return writeDirect(int32_t(n), samples);

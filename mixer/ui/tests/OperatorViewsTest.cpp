@@ -219,3 +219,35 @@ TEST_F(OperatorViews, AChangedGraphIsRedrawnWithNewBoxes)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A row of the operator list dragged onto the graph adds an instance of its operator where it
+// was dropped.
+TEST_F(OperatorViews, AListRowDraggedOntoTheGraphAddsItsOperatorThere)
+{
+    AOperatorList list;
+    auto* panner = keep(new AOpSurround("Listed"));
+    list.add(panner);
+    AOperatorListView rows(&list);
+    EXPECT_STREQ(rows.getRowText(0), "Listed");
+    EXPECT_EQ(rows.getRowText(1), nullptr);
+    EXPECT_FALSE(rows.editCell(URect(0, 0, 100, 16), 0, 0, true)) << "not from the keyboard";
+
+    host.press(global(graph, 500, 350)).moveTo(global(graph, 520, 360), 40).moveTo(global(graph, 240, 130), 80).hold(40).release();
+    ui::EventRecord down;
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
+    UController::getEventRecord() = down;
+    controller->mouseDown(UPoint(down.where.h, down.where.v)); // on empty graph: it only notes the press
+    EXPECT_TRUE(rows.editCell(URect(0, 0, 100, 16), 0, 0, false));
+    run();
+    AOperator* added = root->findOperator("Listed");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(graph->getDropResult(), 2);
+    EXPECT_NE(graph->findBox(added), nullptr);
+    list.remove(panner);
+}
+
+} // namespace
+} // namespace lumetra::testing
