@@ -7,6 +7,7 @@
 #include "mixer/model/PMixerGroup.h"
 #include "mixer/model/PMixerGroupValue.h"
 #include "mixer/ui/AOperatorViews.h"
+#include "mixer/ui/AOperatorWindow.h"
 #include "mixer/ui/PDbValue.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVEffectTypeValue.h"
@@ -40,6 +41,7 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerEffectTypeValueClasses,
                                        &registerDbValueClasses,
                                        &registerOperatorViewClasses,
+                                       &registerOperatorWindowClass,
                                    });
     return table;
 }

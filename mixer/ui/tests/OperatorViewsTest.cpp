@@ -10,6 +10,8 @@
 #include "devices/audio/tests/AudioFakes.h"
 #include "foundation/threads/FThreadPool.h"
 #include "mixer/ui/AOperatorViews.h"
+#include "mixer/ui/AOperatorWindow.h"
+#include "ui/controls/UMatrixView.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -247,6 +249,33 @@ TEST_F(OperatorViews, AListRowDraggedOntoTheGraphAddsItsOperatorThere)
     EXPECT_EQ(graph->getDropResult(), 2);
     EXPECT_NE(graph->findBox(added), nullptr);
     list.remove(panner);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The graph's window shows the root graph beside the native operators; a row of the list
+// dragged onto the graph adds that operator.
+TEST_F(OperatorViews, TheOperatorWindowShowsTheRootGraphBesideTheNativeList)
+{
+    AOperator* native = keep(new AOpSurround("Native"));
+    nativeOperatorList()->add(native);
+    auto* shown = new AOperatorWindow(URect(40, 480, 640, 780), UWindow::kStyleCloseBox);
+    registerWindow(shown);
+    shown->show();
+    run();
+    ASSERT_NE(shown->getGraphView(), nullptr);
+    EXPECT_EQ(shown->getGraphView()->getContainer(), rootContainer());
+    EXPECT_EQ(shown->getGraphView()->getOperatorCount(), root->getOperatorCount() + root->getGroupCount());
+    ASSERT_NE(shown->getListView(), nullptr);
+    EXPECT_EQ(shown->getListView()->getRowCount(), nativeOperatorList()->count());
+    EXPECT_EQ(shown->getListView()->getFrame().getWidth(), AOperatorWindow::kListWidth);
+    nativeOperatorList()->remove(native);
+    shown->close();
+    run();
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The document window that shows the operator graph: the root graph's boxes and wires, and
+// beside them the list of the native operators, whose rows drag onto the graph. The root
+// finds it by its class name.
+#include "ui/windows/UDocWindow.h"
+
+namespace lumetra {
+
+class AOperatorContainerView;
+class UMatrixView;
+
+class AOperatorWindow : public UDocWindow {
+    LUMETRA_DECLARE_CLASS(AOperatorWindow, UDocWindow)
+public:
+    static constexpr int32_t kListWidth = 140;
+
+    AOperatorWindow() = default;
+    // Over the root graph and the native operator list of the moment (empty views without).
+    AOperatorWindow(const URect& frame, uint32_t style);
+
+    AOperatorContainerView* getGraphView() const { return graph_; }
+    UMatrixView* getListView() const { return list_; }
+    // The list follows the native operators again (after a plug-in scan).
+    void refreshList();
+
+private:
+    AOperatorContainerView* graph_ = nullptr; // children of the window
+    UMatrixView* list_ = nullptr;
+};
+
+void registerOperatorWindowClass();
+
+} // namespace lumetra
