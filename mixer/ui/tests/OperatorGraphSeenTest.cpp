@@ -12,6 +12,7 @@
 #include "devices/audio/tests/AudioFakes.h"
 #include "foundation/threads/FThreadPool.h"
 #include "mixer/ui/AOperatorViews.h"
+#include "mixer/ui/tests/OperatorGraphScene.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -49,8 +50,6 @@ protected:
     ~OperatorGraphSeen() override
     {
         destroyOperatorGraph();
-        for (AOperator* op : templates)
-            op->release();
         AOpXYZ::instance().clear();
         AudioGraph::resetInstance();
         AOperatorList::resetListIndex();
@@ -70,31 +69,18 @@ protected:
         return out;
     }
 
-    std::vector<AOperator*> templates;
     FakeEngine engine;
     FakeHostBusses busses;
 };
 
 TEST_F(OperatorGraphSeen, ThreeBoxesAndTwoWiresAsTheRulesPaintThem)
 {
-    // A graph of its own: three panners, A's output 0 to B's input 0, B's output 3 to C's
-    // input 1.
-    auto* container = new AOperatorContainer();
-    const char* names[] = {"Alpha", "Beta", "Gamma"};
-    const UPoint places[] = {UPoint(10, 20), UPoint(160, 40), UPoint(300, 110)};
-    AOperator* ops[3];
-    for (int i = 0; i < 3; ++i) {
-        templates.push_back(new AOpSurround(names[i]));
-        ops[i] = container->addOperator(templates.back(), nullptr);
-        ops[i]->setViewPosition(places[i].x, places[i].y);
-    }
-    ASSERT_TRUE(container->connectNodes(ops[0], 0, ops[1], 0));
-    ASSERT_TRUE(container->connectNodes(ops[1], 3, ops[2], 1));
-    container->orderChain();
-
-    const URect frame(40, 60, 40 + 420, 60 + 220);
+    OperatorGraphScene scene;
+    AOperator* const* ops = scene.ops;
+    const UPoint* places = scene.places;
+    const URect frame = kOperatorGraphWindowFrame;
     UDocWindow* seen = open<UDocWindow>(frame, "graph");
-    seen->addChild(new AOperatorContainerView(URect(0, 0, 420, 220), container));
+    scene.show(seen);
     UDocWindow* rule = open<UDocWindow>(frame, "rule");
     std::vector<std::pair<UPoint, UPoint>> wires;
     auto pinCentre = [&](int box, bool output, int i) {
@@ -108,7 +94,7 @@ TEST_F(OperatorGraphSeen, ThreeBoxesAndTwoWiresAsTheRulesPaintThem)
     }
     wires.emplace_back(pinCentre(0, true, 0), pinCentre(1, false, 0));
     wires.emplace_back(pinCentre(1, true, 3), pinCentre(2, false, 1));
-    rule->addChild(new WireRule(URect(0, 0, 420, 220), wires));
+    rule->addChild(new WireRule(URect(0, 0, frame.getWidth(), frame.getHeight()), wires));
 
     seen->invalidateAll();
     rule->invalidateAll();
@@ -123,7 +109,6 @@ TEST_F(OperatorGraphSeen, ThreeBoxesAndTwoWiresAsTheRulesPaintThem)
     seen->close();
     rule->close();
     run();
-    container->release();
 }
 
 } // namespace
