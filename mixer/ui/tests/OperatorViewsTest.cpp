@@ -1,5 +1,6 @@
 // The operator graph's views on the real root graph in a window of the headless server:
 // box geometry, moving a box, pins that connect and disconnect, drops and selection.
+#include "devices/audio/AGainOp.h"
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOpSurround.h"
 #include "devices/audio/AOpXYZ.h"
@@ -276,6 +277,39 @@ TEST_F(OperatorViews, TheOperatorWindowShowsTheRootGraphBesideTheNativeList)
     nativeOperatorList()->remove(native);
     shown->close();
     run();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+std::vector<int32_t> gRequests;
+
+// A double click on the box of an operator in a send or insert slot asks for the mixer's
+// effects window; one without a slot and without an editor opens nothing.
+TEST_F(OperatorViews, ADoubleClickOnASlotsBoxAsksForTheEffectsWindow)
+{
+    gRequests.clear();
+    setOperatorEffectsWindowOpener([](int32_t request) { gRequests.push_back(request); });
+    auto* plain = keep(new AGainOp(2)); // no editor of its own
+    AOperator* op = root->addOperator(plain, nullptr);
+    ASSERT_NE(op, nullptr);
+    op->setViewPosition(40, 200);
+    graph->rebuild();
+    AOperatorView* box = graph->findBox(op);
+    ASSERT_NE(box, nullptr);
+    // The clicks go the whole way: the controller hands them to the box under the mouse.
+    host.doubleClick(global(box, 12, 4));
+    run();
+    EXPECT_TRUE(gRequests.empty()) << "no slot: nothing";
+    op->setSlotIndex(1);
+    box = graph->findBox(op);
+    host.hold(1000).doubleClick(global(box, 12, 4));
+    run();
+    EXPECT_EQ(gRequests, std::vector<int32_t>{1001});
+    setOperatorEffectsWindowOpener(nullptr);
 }
 
 } // namespace
