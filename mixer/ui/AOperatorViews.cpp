@@ -1,5 +1,7 @@
 #include "mixer/ui/AOperatorViews.h"
 
+#include "mixer/ui/AOperatorWindow.h"
+
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOperatorList.h"
@@ -145,10 +147,16 @@ bool AOperatorView::onMouseDown(const UPoint& where)
     if (controller->isDoubleClick()) {
         if (op_->hasEditorFlag())
             op_->showEditor();
-        else if (op_->getSlotIndex() >= 0 && gEffectsWindowOpener)
-            gEffectsWindowOpener(1001);
-        // A plug-in without a slot shows its controls in an operator display, which this
-        // program does not have yet.
+        else if (op_->getSlotIndex() >= 0) {
+            if (gEffectsWindowOpener)
+                gEffectsWindowOpener(1001);
+        } else if (op_->isPlugIn()) {
+            auto* display = new AOperatorDisplay(URect(40, 40, 100, 200), op_);
+            if (display->getContent() && controller->addDocumentWindow(display))
+                display->show();
+            else
+                display->release(); // no controls to show
+        }
         return true;
     }
     retain(); // the graph may be rebuilt while the box follows the mouse

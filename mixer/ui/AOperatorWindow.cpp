@@ -33,9 +33,31 @@ void AOperatorWindow::refreshList()
 }
 
 namespace {
-CmObject* createOperatorWindow() { return new AOperatorWindow(); }
+AOperatorDisplay::ControlsMaker gControlsMaker = nullptr;
 } // namespace
 
-void registerOperatorWindowClass() { registerClass<AOperatorWindow>(UDocWindow::classRecord(), &createOperatorWindow); }
+void AOperatorDisplay::setControlsMaker(ControlsMaker maker) { gControlsMaker = maker; }
+AOperatorDisplay::ControlsMaker AOperatorDisplay::getControlsMaker() { return gControlsMaker; }
+
+AOperatorDisplay::AOperatorDisplay(const URect& frame, AOperator* op) : UDocWindow(frame, kStyle, nullptr)
+{
+    ANEffectInterface* effect = op ? op->getEffect() : nullptr;
+    content_ = effect && gControlsMaker ? gControlsMaker(effect) : nullptr;
+    if (!content_)
+        return;
+    addChild(content_);
+    setSize(UPoint(content_->getWidth(), content_->getHeight()));
+}
+
+namespace {
+CmObject* createOperatorWindow() { return new AOperatorWindow(); }
+CmObject* createOperatorDisplay() { return new AOperatorDisplay(); }
+} // namespace
+
+void registerOperatorWindowClass()
+{
+    registerClass<AOperatorWindow>(UDocWindow::classRecord(), &createOperatorWindow);
+    registerClass<AOperatorDisplay>(UDocWindow::classRecord(), &createOperatorDisplay);
+}
 
 } // namespace lumetra

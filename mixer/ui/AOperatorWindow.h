@@ -6,6 +6,8 @@
 
 namespace lumetra {
 
+class ANEffectInterface;
+class AOperator;
 class AOperatorContainerView;
 class UMatrixView;
 
@@ -26,6 +28,27 @@ public:
 private:
     AOperatorContainerView* graph_ = nullptr; // children of the window
     UMatrixView* list_ = nullptr;
+};
+
+// A small window with a plug-in operator's effect controls; it closes like any document
+// window and is not the operator's editor. Its content comes from the maker the effect
+// controls' library installs; without one there is nothing to show.
+class AOperatorDisplay : public UDocWindow {
+    LUMETRA_DECLARE_CLASS(AOperatorDisplay, UDocWindow)
+public:
+    static constexpr uint32_t kStyle = 466;
+    using ControlsMaker = UView* (*)(ANEffectInterface* effect);
+
+    AOperatorDisplay() = default;
+    // Untitled; the window takes the content's width and height.
+    AOperatorDisplay(const URect& frame, AOperator* op);
+
+    static void setControlsMaker(ControlsMaker maker);
+    static ControlsMaker getControlsMaker();
+    UView* getContent() const { return content_; }
+
+private:
+    UView* content_ = nullptr; // a child
 };
 
 void registerOperatorWindowClass();

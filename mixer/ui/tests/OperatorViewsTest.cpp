@@ -9,6 +9,7 @@
 #include "devices/audio/ABusOps.h"
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"
+#include "devices/audio/tests/FakeProcessor.h"
 #include "foundation/threads/FThreadPool.h"
 #include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/AOperatorWindow.h"
@@ -310,6 +311,47 @@ TEST_F(OperatorViews, ADoubleClickOnASlotsBoxAsksForTheEffectsWindow)
     run();
     EXPECT_EQ(gRequests, std::vector<int32_t>{1001});
     setOperatorEffectsWindowOpener(nullptr);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A double click on a plug-in operator without a slot opens a display of its effect's
+// controls, sized to them; without a maker of controls nothing opens.
+TEST_F(OperatorViews, ADoubleClickOnAPlugInWithoutASlotOpensItsDisplay)
+{
+    auto* plain = keep(new AGainOp(2));
+    AOperator* op = root->addOperator(plain, nullptr);
+    op->setViewPosition(40, 200);
+    op->setPlugIn(true);
+    FakeProcessor processor(2, 2);
+    FakeEffect effect(processor);
+    op->setEffect(&effect, true);
+    graph->rebuild();
+    const size_t before = desktop->getWindows(UDesktop::kDocumentPlane).size();
+    host.doubleClick(global(graph->findBox(op), 12, 4));
+    run();
+    EXPECT_EQ(desktop->getWindows(UDesktop::kDocumentPlane).size(), before) << "no controls to show";
+
+    AOperatorDisplay::setControlsMaker([](ANEffectInterface*) -> UView* { return new UView(URect(0, 0, 150, 90), "controls"); });
+    host.hold(1000).doubleClick(global(graph->findBox(op), 12, 4));
+    run();
+    AOperatorDisplay* display = nullptr;
+    for (UWindow* w : desktop->getWindows(UDesktop::kDocumentPlane))
+        if (auto* d = dynamic_cast<AOperatorDisplay*>(w))
+            display = d;
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->getWidth(), 150);
+    EXPECT_EQ(display->getHeight(), 90);
+    EXPECT_EQ(display->getStyle(), AOperatorDisplay::kStyle);
+    EXPECT_EQ(op->getEditor(), nullptr) << "not the operator's editor";
+    AOperatorDisplay::setControlsMaker(nullptr);
+    display->close();
+    run();
+    op->setEffect(nullptr, true);
 }
 
 } // namespace
