@@ -19,6 +19,7 @@ void registerAudioFileClasses();
 void registerAudioClusterClasses();
 void registerAudioMemoryStreamClasses();
 void registerAudioRingStreamClasses();
+void registerAudioManipStreamClasses();
 void registerAudioAttributeClasses();
 void registerCodecAttributesClasses();
 void registerBroadcastAttributesClasses();
@@ -47,6 +48,7 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioClusterClasses,
                                        &registerAudioMemoryStreamClasses,
                                        &registerAudioRingStreamClasses,
+                                       &registerAudioManipStreamClasses,
                                        &registerAudioAttributeClasses,
                                        &registerCodecAttributesClasses,
                                        &registerBroadcastAttributesClasses,

@@ -5,6 +5,7 @@
 #include "devices/audio/AOperator.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOpNativePresets.h"
+#include "devices/audio/AOpSurround.h"
 #include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
@@ -43,6 +44,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerPortValueClasses,
                                        &registerMidiPortSelectorClasses,
                                        &registerAudioOperatorClasses,
+                                       &registerSurroundOperatorClasses,
                                        &registerBusOperatorClasses,
                                        &registerMasterInsertClasses,
                                        &registerOperatorContainerClasses,

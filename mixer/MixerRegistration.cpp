@@ -6,6 +6,8 @@
 #include "mixer/model/PMixerDevice.h"
 #include "mixer/model/PMixerGroup.h"
 #include "mixer/model/PMixerGroupValue.h"
+#include "mixer/ui/AOperatorViews.h"
+#include "mixer/ui/AOperatorWindow.h"
 #include "mixer/ui/PDbValue.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVEffectTypeValue.h"
@@ -38,6 +40,8 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerBusValueClasses,
                                        &registerEffectTypeValueClasses,
                                        &registerDbValueClasses,
+                                       &registerOperatorViewClasses,
+                                       &registerOperatorWindowClass,
                                    });
     return table;
 }

@@ -6,6 +6,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "mixer/MixerRegistration.h"
+#include "mixer/ui/AOperatorViews.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVPerformanceWindow.h"
@@ -16,6 +17,7 @@
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
+#include "zovhost/player/AOpProcess.h"
 
 namespace lumetra {
 
@@ -33,6 +35,15 @@ void registerEffectInstanceClasses()
     registerZovParamValueClass();
 }
 
+// A box of a send or insert slot in the operator graph opens the mixer's effects window.
+void installOperatorViewHooks()
+{
+    setOperatorEffectsWindowOpener([](int32_t request) {
+        if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+            mixer->openWindow(request);
+    });
+}
+
 void registerHostBussesClasses()
 {
     registerClass<AHostBusses>(CmObject::classRecord(), &createDefaultInstance<AHostBusses>);
@@ -46,7 +57,7 @@ RegistrationTable& zovHostRegistrationTable()
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
                                     &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
-                                    &registerZovDeckClasses, &registerPerformanceWindowClass});
+                                    &registerZovDeckClasses, &registerPerformanceWindowClass, &registerStreamPlayerClasses, &installOperatorViewHooks});
     return table;
 }
 

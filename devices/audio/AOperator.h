@@ -164,6 +164,8 @@ public:
 protected:
     void setInitialised(bool on) { initialised_ = on ? 1 : 0; }
     void setActiveFlag(bool on) { active_ = on ? 1 : 0; }
+    // Built-in operators with a window of their own (a processor's flags say it for plug-ins).
+    void setHasEditorFlag(bool on) { hasEditor_ = on ? 1 : 0; }
     // Copies the device part and every field of `other` that a copy keeps.
     void copyOperatorFields(const AOperator& other);
 

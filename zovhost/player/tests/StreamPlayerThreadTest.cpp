@@ -1,0 +1,156 @@
+// Two players written from their own threads while the engine's thread runs the graph block
+// after block: every frame of both streams reaches the master, once, and nothing races.
+#include "zovhost/player/tests/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace lumetra::testing {
+namespace {
+
+// An engine whose block thread honours holds as the real one must: a hold returns only once
+// no block runs, and no block starts while one is held.
+class ThreadedEngine : public FakeEngine {
+public:
+    void engineHoldProcessing() override
+    {
+        holdDepth_.fetch_add(1);
+        while (inBlock_.load())
+            std::this_thread::yield();
+    }
+    void engineReleaseProcessing() override { holdDepth_.fetch_sub(1); }
+    bool engineSetBusProcessHook(void (*h)(BusEngine*, int32_t)) override
+    {
+        hook_.store(h);
+        return true;
+    }
+    void start()
+    {
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                inBlock_.store(true);
+                if (holdDepth_.load() > 0) {
+                    inBlock_.store(false);
+                    std::this_thread::yield();
+                    continue;
+                }
+                if (auto* hook = hook_.load())
+                    hook(nullptr, blockSize);
+                inBlock_.store(false);
+                done_.fetch_add(1);
+            }
+        });
+    }
+    void stop()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    int64_t done() const { return done_.load(); }
+
+private:
+    std::atomic<int32_t> holdDepth_{0};
+    std::atomic<bool> inBlock_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<void (*)(BusEngine*, int32_t)> hook_{nullptr};
+    std::atomic<int64_t> done_{0};
+    std::thread thread_;
+};
+
+// A wait of 50 ms lasts until the engine has played 50 ms of blocks.
+struct EngineClock {
+    ThreadedEngine* engine;
+    std::atomic<int32_t> now{0};
+    PlayerClock clock()
+    {
+        return PlayerClock{[](void* c, int32_t ms) {
+                               auto* self = static_cast<EngineClock*>(c);
+                               const int64_t until = self->engine->done() + ms * 48 / self->engine->blockSize + 1;
+                               while (self->engine->done() < until)
+                                   std::this_thread::yield();
+                               self->now.fetch_add(ms);
+                           },
+                           [](void* c) { return static_cast<EngineClock*>(c)->now.load(); }, [](void*) {}, this};
+    }
+};
+
+// The sums of the master's samples per channel (the engine's thread adds, the test reads after
+// it stopped).
+struct MasterSums {
+    double sum[2] = {0, 0};
+    static int16_t tap(int16_t c, float* samples, int32_t bytes, uintptr_t user)
+    {
+        auto* self = reinterpret_cast<MasterSums*>(user);
+        for (int32_t k = 0; c >= 0 && c < 2 && k < bytes / 4; ++k)
+            self->sum[c] += samples[k];
+        return 1;
+    }
+};
+
+TEST(StreamPlayerThreadTest, TwoStreamsFromTwoWritersReachTheMasterWhole)
+{
+    FThreadPool::setProcessorCount(1);
+    ChannelGainTable::instance().setPanLaw(2);
+    {
+        ThreadedEngine engine;
+        FakeHostBusses busses;
+        FakeFxManager manager;
+        engine.blockSize = 64;
+        std::vector<float> outputs[2];
+        for (int32_t i = 0; i < 2; ++i) {
+            outputs[i].assign(64, 0.0f);
+            engine.busBuffers[i] = outputs[i].data();
+        }
+        createOperatorGraph();
+        MasterSums sums;
+        dynamic_cast<AMasterBus*>(rootContainer()->findOperator("Master"))->setTap(true, &MasterSums::tap, reinterpret_cast<uintptr_t>(&sums));
+        EngineClock clock{&engine};
+        const PlayerClock pc = clock.clock();
+        ZOVAudioStreamPlayer::setDefaultClock(&pc);
+        engine.start();
+
+        auto* mono = static_cast<ZOVAudioStreamPlayer*>(createStreamPlayer(48000, 1));
+        auto* stereo = static_cast<ZOVAudioStreamPlayer*>(createStreamPlayer(48000, 2));
+        ASSERT_TRUE(mono->openInMode(kAudioOpenReadWrite));
+        ASSERT_TRUE(stereo->openInMode(kAudioOpenReadWrite));
+        constexpr int32_t kMonoFrames = 48000 + 17;
+        constexpr int32_t kStereoFrames = 40000 + 5;
+        auto writer = [](ZOVAudioStreamPlayer* player, int32_t frames, int32_t chunk, std::vector<float> values) {
+            const int32_t channels = player->getNumChannels();
+            std::vector<float> block(size_t(channels) * size_t(chunk));
+            for (int32_t done = 0; done < frames;) {
+                const int32_t n = std::min(chunk, frames - done);
+                for (int32_t c = 0; c < channels; ++c)
+                    std::fill_n(block.begin() + c * n, n, values[size_t(c)]);
+                ASSERT_EQ(player->writeFrames(n, block.data()), n);
+                done += n;
+            }
+            player->drain();
+        };
+        std::thread a(writer, mono, kMonoFrames, 1000, std::vector<float>{0.5f});
+        std::thread b(writer, stereo, kStereoFrames, 3000, std::vector<float>{0.25f, 0.125f});
+        a.join();
+        b.join();
+        EXPECT_GE(mono->getPosition(), kMonoFrames);
+        EXPECT_GE(stereo->getPosition(), kStereoFrames);
+        mono->release();   // closes
+        stereo->release(); // closes
+        EXPECT_EQ(rootContainer()->findOperator("Previewer"), nullptr);
+        engine.stop();
+        ZOVAudioStreamPlayer::setDefaultClock(nullptr);
+
+        EXPECT_DOUBLE_EQ(sums.sum[0], 0.5 * kMonoFrames + 0.25 * kStereoFrames);
+        EXPECT_DOUBLE_EQ(sums.sum[1], 0.5 * kMonoFrames + 0.125 * kStereoFrames);
+        destroyOperatorGraph();
+    }
+    AOpXYZ::instance().clear();
+    AudioGraph::resetInstance();
+    AOperatorList::resetListIndex();
+    AOpVirtualBus::resetBusNumbers();
+    FThreadPool::setProcessorCount(0);
+}
+
+} // namespace
+} // namespace lumetra::testing
