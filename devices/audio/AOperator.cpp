@@ -41,7 +41,7 @@ void AOperator::copyOperatorFields(const AOperator& other) {
     scheduled_ = other.scheduled_;
     fedExternally_ = other.fedExternally_;
     initialised_ = other.initialised_;
-    active_ = other.active_;
+    active_.store(other.active_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     plugIn_ = other.plugIn_;
     hasEditor_ = other.hasEditor_;
     registrable_ = other.registrable_;
@@ -153,14 +153,14 @@ void AOperator::setActive(bool on) {
         for (int32_t i = 0; i < getNumInputs(); ++i)
             if (ANode* node = getInputNode(i))
                 node->clearBuffers();
-        if (processor_ != nullptr && active_ == 0) {
+        if (processor_ != nullptr && active_.load(std::memory_order_relaxed) == 0) {
             if (effect_ != nullptr)
                 effect_->resume();
             else
                 dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
         }
     }
-    active_ = on ? 1 : 0;
+    active_.store(on ? 1 : 0, std::memory_order_release);
 }
 
 // --- Nodes -----------------------------------------------------------------------------------
@@ -226,7 +226,7 @@ bool AOperator::getOutputProperties(void* record, int32_t index) {
 bool AOperator::setSpeakerArrangement(void* inputArrangement, void* outputArrangement) {
     if (processor_ == nullptr || inputArrangement == nullptr || effect_ == nullptr)
         return false;
-    const bool suspendHere = !isSuspended() && active_ != 0;
+    const bool suspendHere = !isSuspended() && active_.load(std::memory_order_acquire) != 0;
     if (suspendHere)
         effect_->suspend();
     const intptr_t answer =
@@ -352,7 +352,7 @@ void AOperator::setCurrentSlice(int32_t slice) {
 // --- Processing ------------------------------------------------------------------------------
 
 bool AOperator::process(int32_t slice) {
-    if (isSuspended() || active_ == 0)
+    if (isSuspended() || active_.load(std::memory_order_acquire) == 0)
         return false;
     if (isPlaying())
         flushParameterEvents(slice);

@@ -42,7 +42,7 @@ public:
     using PDevice::suspend;
 
     // --- Device node -------------------------------------------------------------------
-    bool isActive() override { return active_ != 0; }
+    bool isActive() override { return active_.load(std::memory_order_acquire) != 0; }
     int32_t getParameterCount() override;
     int32_t getParameterValue(int32_t index) override { return index; }
     bool getParameterName(int32_t tag, CmStr& text) override;
@@ -163,7 +163,7 @@ public:
 
 protected:
     void setInitialised(bool on) { initialised_ = on ? 1 : 0; }
-    void setActiveFlag(bool on) { active_ = on ? 1 : 0; }
+    void setActiveFlag(bool on) { active_.store(on ? 1 : 0, std::memory_order_release); }
     // Built-in operators with a window of their own (a processor's flags say it for plug-ins).
     void setHasEditorFlag(bool on) { hasEditor_ = on ? 1 : 0; }
     // Copies the device part and every field of `other` that a copy keeps.
@@ -216,7 +216,8 @@ private:
     uint8_t scheduled_ = 0;
     uint8_t fedExternally_ = 0;
     uint8_t initialised_ = 0;
-    uint8_t active_ = 0;
+    // Switched by the main thread while the engine may be processing the operator.
+    std::atomic<uint8_t> active_{0};
     uint8_t plugIn_ = 0;
     uint8_t hasEditor_ = 0;
     uint8_t registrable_ = 0;
