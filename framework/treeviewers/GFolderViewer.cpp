@@ -7,6 +7,7 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeIterator.h"
+#include "ui/controls/UpdateDeferral.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/draw/UDrawPort.h"
@@ -27,30 +28,6 @@ uint8_t pressModifiers()
     UController* controller = UController::getController();
     return controller ? uint8_t(controller->getModifiers()) : 0;
 }
-
-// Defers the window's updates for a selection change; the previous state comes back
-// without an immediate repaint.
-class QuietUpdates {
-public:
-    explicit QuietUpdates(UView* view) : window_(view->getWindow())
-    {
-        if (window_) {
-            was_ = window_->isUpdateDeferred();
-            window_->setUpdateDeferred(true);
-        }
-    }
-    ~QuietUpdates()
-    {
-        if (window_)
-            window_->setUpdateDeferred(was_);
-    }
-    QuietUpdates(const QuietUpdates&) = delete;
-    QuietUpdates& operator=(const QuietUpdates&) = delete;
-
-private:
-    UWindow* window_;
-    bool was_ = false;
-};
 
 constexpr int32_t kRowFilter = 0x1 | GTreeIterator::kVisibleOnly;
 
@@ -311,7 +288,8 @@ void GFolderViewer::addRow(RowPosition& position, const URect&, bool exclusive)
     GTreeEntry* entry = position.entry;
     if (!entry)
         return;
-    QuietUpdates quiet(this);
+    // The previous state comes back without an immediate repaint.
+    UpdateDeferral quiet(*this);
     GSelection* selection = getSelection();
     if (exclusive) {
         if (current_ && !isSelected(current_)) {

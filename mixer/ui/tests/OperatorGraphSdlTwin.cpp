@@ -3,13 +3,13 @@
 #include "devices/audio/tests/AudioFakes.h"
 #include "foundation/threads/FThreadPool.h"
 #include "mixer/ui/tests/OperatorGraphScene.h"
-#include "platform/raster/CopyBits.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
 #include "ui/windows/tests/AppTestSupport.h"
+#include "ui/windows/tests/TwinCapture.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +23,9 @@ namespace {
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
     ui::WindowServer::setInstance(&server);
-    raster::PixelMap shown(1, 1, 32);
-    {
-        OperatorGraphScene scene;
-        auto controller = std::make_unique<UController>();
-        auto* window = new UDocWindow(kOperatorGraphWindowFrame, UWindow::kStyleCloseBox, "graph");
-        controller->addDocumentWindow(window);
-        window->show();
-        scene.show(window);
-        window->invalidateAll();
-        for (int i = 0; i < 30; ++i)
-            controller->runOnce();
-        server.drawMenuBar();
-        server.flush();
-        const raster::Rect structure = window->server()->structureRect();
-        const raster::PixelMap all = screen();
-        shown = raster::PixelMap(structure.width(), structure.height(), 32);
-        raster::copyBits(all, shown, structure, shown.bounds(), raster::CopyMode::SrcCopy);
-        UDesktop* desktop = controller->getDesktop();
-        for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
-            for (UWindow* w : desktop->getWindows(p)) {
-                desktop->removeWindow(w);
-                w->release();
-            }
-    }
-    return shown;
+    OperatorGraphScene scene;
+    return showDocWindowScene(server, screen, kOperatorGraphWindowFrame, "graph",
+                              [&scene](UWindow* window) { scene.show(window); });
 }
 
 TEST(OperatorGraphSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
