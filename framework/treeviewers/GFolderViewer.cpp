@@ -154,24 +154,7 @@ void GFolderViewer::draw(const URect& r)
     if (!informer_)
         return;
     UDrawPort port(this);
-    if (!hasTreeFlag(kTransparent)) {
-        port.setBrush(informer_->getBackgroundBrush());
-        port.fillRect(r);
-    }
-    const int32_t shown = columns_ ? columns_->countShownColumns() : 0;
-    if (hasTreeFlag(kColumnLines) && shown >= 2) {
-        port.setPen(UPen(informer_->getColor(GTreeInformer::kColorColumnSeparator)));
-        int32_t right = 0;
-        for (int32_t i = 0; i + 1 < shown; ++i) {
-            right += columns_->getShownColumn(i)->getWidth();
-            if (right > r.right)
-                break;
-            if (right >= r.left) {
-                port.moveTo(UPoint(right, r.top));
-                port.lineTo(UPoint(right, r.bottom));
-            }
-        }
-    }
+    paintBackground(port, r);
     if (GTreeIterator* it = newRowIterator()) {
         const int32_t limit = std::min(getWidth(), r.right);
         for (int32_t y = 0; !it->isDone() && y <= r.bottom + kRowHeight; y += kRowHeight) {

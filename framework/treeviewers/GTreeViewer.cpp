@@ -820,6 +820,28 @@ void GTreeViewerBase::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t lef
     }
 }
 
+void GTreeViewerBase::paintBackground(UDrawPort& port, const URect& r)
+{
+    if (!hasTreeFlag(kTransparent)) {
+        port.setBrush(informer_->getBackgroundBrush());
+        port.fillRect(r);
+    }
+    const int32_t shown = columns_ ? columns_->countShownColumns() : 0;
+    if (hasTreeFlag(kColumnLines) && shown >= 2) {
+        port.setPen(UPen(informer_->getColor(GTreeInformer::kColorColumnSeparator)));
+        int32_t right = 0;
+        for (int32_t i = 0; i + 1 < shown; ++i) {
+            right += columns_->getShownColumn(i)->getWidth();
+            if (right > r.right)
+                break;
+            if (right >= r.left) {
+                port.moveTo(UPoint(right, r.top));
+                port.lineTo(UPoint(right, r.bottom));
+            }
+        }
+    }
+}
+
 int32_t GTreeViewerBase::drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus)
 {
     CmStr title;
@@ -858,24 +880,8 @@ void GTreeViewer::draw(const URect& r)
     if (!tree || !informer_)
         return;
     UDrawPort port(this);
-    if (!hasTreeFlag(kTransparent)) {
-        port.setBrush(informer_->getBackgroundBrush());
-        port.fillRect(r);
-    }
+    paintBackground(port, r);
     const int32_t shown = columns_ ? columns_->countShownColumns() : 0;
-    if (hasTreeFlag(kColumnLines) && shown >= 2) {
-        port.setPen(UPen(informer_->getColor(GTreeInformer::kColorColumnSeparator)));
-        int32_t right = 0;
-        for (int32_t i = 0; i + 1 < shown; ++i) {
-            right += columns_->getShownColumn(i)->getWidth();
-            if (right > r.right)
-                break;
-            if (right >= r.left) {
-                port.moveTo(UPoint(right, r.top));
-                port.lineTo(UPoint(right, r.bottom));
-            }
-        }
-    }
     const bool rootShown = hasTreeFlag(kShowRoot);
     GTreeIterator it(tree, rowFilter());
     int32_t y = rootShown ? 6 : -10;

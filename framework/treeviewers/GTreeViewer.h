@@ -26,6 +26,7 @@ class UColumnList;
 class UControl;
 class UDragPack;
 class UDrawDevice;
+class UDrawPort;
 
 struct RowPosition {
     int32_t index = -1;
@@ -172,6 +173,9 @@ protected:
     // The title with its icon, highlighted when selected or the drop target; its width.
     int32_t drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus);
     void drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t left, int32_t top);
+    // The informer's background (unless transparent) and, with two or more shown columns and
+    // the column-lines flag, the lines between them, inside r.
+    void paintBackground(UDrawPort& port, const URect& r);
     // Redraws the edited row strip (from x = 0) and, unless only this, the other views.
     void redrawEditedRow(bool everyView);
     // The edit controller's action processor, or none (the commands' default).

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/raster/CopyBits.h"
+#include "ui/controls/tests/DialogSeenTest.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UAlertDialog.h"
@@ -58,30 +59,7 @@ private:
     const char* text_;
 };
 
-class SmallDialogsSeen : public WindowTest {
-protected:
-    SmallDialogsSeen()
-    {
-        raster::setTestFontMode(true);
-        // The program's schemes, as the application makes them: the dialogs take their
-        // background from them.
-        auto* made = new UScheme;
-        UScheme::setSchemes(made, made, made);
-        made->release();
-        UScheme::initSchemes();
-        screen = [this] {
-            host.server().flush();
-            return copyOf(host.server().composite());
-        };
-    }
-    ~SmallDialogsSeen() override
-    {
-        UScheme::resetSchemes();
-        raster::setTestFontMode(false);
-    }
-
-    std::function<raster::PixelMap()> screen;
-};
+class SmallDialogsSeen : public DialogSeenTest {};
 
 TEST_F(SmallDialogsSeen, AnAlertWithThreeButtonsAndTheCheckBox)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/midi/PMidiDevice.h"
+#include "ui/controls/tests/DialogSeenTest.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/TSyncDialog.h"
 #include "devices/midi/views/tests/SyncDialogScene.h"
@@ -28,28 +29,7 @@
 namespace lumetra::testing {
 namespace {
 
-class SyncDialogSeen : public WindowTest {
-protected:
-    SyncDialogSeen()
-    {
-        raster::setTestFontMode(true);
-        auto* made = new UScheme;
-        UScheme::setSchemes(made, made, made);
-        made->release();
-        UScheme::initSchemes();
-        screen = [this] {
-            host.server().flush();
-            return copyOf(host.server().composite());
-        };
-    }
-    ~SyncDialogSeen() override
-    {
-        UScheme::resetSchemes();
-        raster::setTestFontMode(false);
-    }
-
-    std::function<raster::PixelMap()> screen;
-};
+class SyncDialogSeen : public DialogSeenTest {};
 
 TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
 {
