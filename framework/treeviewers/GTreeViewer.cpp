@@ -1350,6 +1350,19 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
         }
     }
     const bool wasSelected = isSelected(entry);
+    // A press on an editable row's icon or title drags the selection once the mouse leaves
+    // the click square; released inside it, the press goes on as a click (so a selected
+    // title can still be renamed).
+    if (entry->hasFlag(GTreeEntry::kEditable) && isDragAllowed() && !doubleClick &&
+        (rect.pointInside(where) || hasTreeFlag(kWholeRow))) {
+        if (!wasSelected)
+            addRow(position, rect, true);
+        UController* controller = UController::getController();
+        if (controller && controller->waitForDrag()) {
+            startDrag();
+            return true;
+        }
+    }
     if ((!rect.pointInside(where) || !wasSelected) && trackSelection(where, mods))
         return true; // the mouse moved to another row
     if (hasTreeFlag(kDialogMode) && doubleClick) {

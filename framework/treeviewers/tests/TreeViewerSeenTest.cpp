@@ -203,6 +203,46 @@ TEST_F(TreeViewerSeen, AClickDraggedOverRowsFollowsTheMouse)
     EXPECT_TRUE(viewer->getSelection()->isEmpty());
 }
 
+TEST_F(TreeViewerSeen, APressOnATitleThatLeavesTheClickSquareDragsTheRow)
+{
+    // Rows: 0 Root, 1 A, 2 A1 (selected), 3 A2, 4 B, 5 C. Titles start after the 20-pixel
+    // icon at 25 * depth + 6.
+    struct Case {
+        const char* what;
+        int pressRow, pressX;
+        int moveRow, moveX; // -1: released where pressed
+        const char* parentAfter;
+        const char* selectedAfter;
+    } cases[] = {
+        {"A2's title dragged onto C moves it there", 3, 80, 5, 55, "C", "A2"},
+        {"a press released inside the square only selects", 3, 80, -1, 0, "A", "A2"},
+        {"a press right of the title tracks the selection instead", 3, 140, 5, 140, "A", "C"},
+    };
+    for (const Case& c : cases) {
+        TreeScene scene;
+        run();
+        GTreeViewer* viewer = scene.viewer();
+        GTree* tree = viewer->getTree();
+        auto point = [&](int row, int x) { return at(scene.window(), x, 16 * row + 6 + 8); };
+        RowPosition pressed;
+        pressed.index = c.pressRow;
+        ASSERT_TRUE(viewer->locateRow(pressed)) << c.what;
+        GTreeEntry* entry = pressed.entry;
+        host.press(point(c.pressRow, c.pressX));
+        if (c.moveRow >= 0)
+            host.moveTo(point(c.moveRow, c.moveX), 20).hold(200);
+        host.release();
+        run();
+        CmStr name;
+        tree->getEntryName(entry->getParent(), name);
+        EXPECT_STREQ(name.text(), c.parentAfter) << c.what;
+        ASSERT_EQ(viewer->getSelection()->getCount(), 1) << c.what;
+        ASSERT_NE(viewer->getCurrentEntry(), nullptr) << c.what;
+        tree->getEntryName(viewer->getCurrentEntry(), name);
+        EXPECT_STREQ(name.text(), c.selectedAfter) << c.what;
+    }
+}
+
 TEST_F(TreeViewerSeen, ARubberBandDragSelectsTheRangeAndLeavesNoTrace)
 {
     auto* tree = new GTree("Root");
