@@ -1,6 +1,7 @@
 // The explorer pane, an open rename editor, a lit drop target and the windows browser panel
-// as the headless window server shows them: the pixels are checked at the places the
-// layout rules and the informer's colours give.
+// as the headless window server shows them, each compared with a map the test makes: every
+// part drawn alone (in a scratch window) at the rect the layout rules give. The places the
+// rules and the informer's colours fix are checked pixel by pixel too.
 #include <gtest/gtest.h>
 
 #include "framework/treeviewers/GExplorerView.h"
@@ -10,20 +11,76 @@
 #include "framework/treeviewers/GWindowsBrowser.h"
 #include "framework/treeviewers/tests/TreeScene.h"
 #include "framework/trees/GTree.h"
+#include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnView.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <functional>
+#include <vector>
 
 namespace lumetra::testing {
 namespace {
 
-class ExplorerSeen : public WindowTest {};
+// A view and the rect, in its window, where the layout rules put it.
+struct Piece {
+    UView* view;
+    URect rect;
+};
+
+// A window's content area as the server shows it.
+raster::PixelMap contentOf(ui::UiTestHost& host, UWindow* window)
+{
+    host.server().flush();
+    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
+    const raster::PixelMap capture = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), area = shown->contentRect();
+    raster::PixelMap out(area.width(), area.height(), 32);
+    const raster::Rect from = raster::rect(area.left - structure.left, area.top - structure.top,
+                                           area.right - structure.left, area.bottom - structure.top);
+    raster::copyBits(capture, out, from, out.bounds(), raster::CopyMode::SrcCopy);
+    return out;
+}
+
+class ExplorerSeen : public WindowTest {
+protected:
+    // The map: each piece moved alone into a scratch window of the given frame, at its rect;
+    // what it draws there is copied in, and it goes back where it was.
+    raster::PixelMap drawnAlone(const URect& frame, const std::vector<Piece>& pieces)
+    {
+        UDocWindow* scratch = open<UDocWindow>(frame, "alone");
+        scratch->invalidateAll();
+        run();
+        raster::PixelMap expected = contentOf(host, scratch);
+        for (const Piece& piece : pieces) {
+            EXPECT_NE(piece.view, nullptr);
+            if (!piece.view)
+                continue;
+            UView* parent = piece.view->getParent();
+            const URect was = piece.view->getFrame();
+            piece.view->retain();
+            parent->removeChild(piece.view);
+            piece.view->setFrame(piece.rect, false);
+            scratch->addChild(piece.view);
+            scratch->invalidateAll();
+            run();
+            const raster::PixelMap alone = contentOf(host, scratch);
+            const raster::Rect r = raster::rect(piece.rect.left, piece.rect.top, piece.rect.right, piece.rect.bottom);
+            raster::copyBits(alone, expected, r, r, raster::CopyMode::SrcCopy);
+            scratch->removeChild(piece.view);
+            piece.view->setFrame(was, false);
+            parent->addChild(piece.view);
+            piece.view->release();
+        }
+        return expected;
+    }
+};
 
 // The captured content of a window, read by window-local points.
 std::function<uint32_t(int, int)> reader(ui::UiTestHost& host, UWindow* window, raster::PixelMap& keep)
@@ -114,6 +171,45 @@ TEST_F(ExplorerSeen, TitleBarColumnsRenameEditorAndDropTargetSitWhereTheRulesPut
         << "the editor shows the title";
 }
 
+TEST_F(ExplorerSeen, ThePaneEqualsItsPartsDrawnAloneWhereTheLayoutPutsThem)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    ExplorerScene scene;
+    run();
+    const raster::PixelMap shown = contentOf(host, scene.window());
+    GExplorerView* explorer = scene.explorer();
+
+    // The layout: the tree on the left half, the title bar over the contents on the right,
+    // the contents below it, the separator between the halves.
+    const int32_t W = kExplorerWindowRect.getWidth(), H = kExplorerWindowRect.getHeight();
+    UView* separator = nullptr;
+    {
+        std::vector<UView*> children;
+        explorer->getChildren(children);
+        ASSERT_FALSE(children.empty());
+        separator = children.back(); // added last
+    }
+    // The separator opens a gap of its thickness around the middle.
+    const int32_t half = USeparatorView::getThickness() / 2;
+    const int32_t left = W / 2 - half, right = W / 2 + half;
+    const std::vector<Piece> pieces = {
+        {explorer->getTreeView(), URect(0, 0, left, H)},
+        {explorer->getTitleBar(), URect(right, 0, W, GExplorerView::kTitleBarHeight)},
+        {explorer->getFolderView(), URect(right, GExplorerView::kTitleBarHeight, W, H)},
+        {separator, URect(left, 0, right, H)},
+    };
+
+    const raster::PixelMap expected = drawnAlone(kExplorerWindowRect, pieces);
+    expectGolden(shown, expected, "explorer-seen", 0);
+    EXPECT_NE(explorer->getFolderView()->getViewer()->getEditControl(), nullptr) << "the rename editor is in the map";
+    const uint32_t blank = expected.color(W - 2, H - 2).packed();
+    int64_t marks = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            marks += expected.color(x, y).packed() != blank;
+    EXPECT_GT(marks, 500) << "the map is not blank";
+}
+
 TEST_F(ExplorerSeen, TheWindowsBrowserPanelListsTheWindowsBesideItsButtons)
 {
     ASSERT_TRUE(raster::testFontMode());
@@ -141,6 +237,29 @@ TEST_F(ExplorerSeen, TheWindowsBrowserPanelListsTheWindowsBesideItsButtons)
     const UPoint okAt = inWindow(ok, 0, 0);
     const uint32_t panelBack = at(okAt.x - 2, okAt.y + bh / 2);
     EXPECT_TRUE(marked(at, URect(okAt.x, okAt.y, okAt.x + bw, okAt.y + bh), panelBack)) << "the button is drawn";
+    // The panel equals its tree and controls drawn alone at the rects the rules give: the
+    // button column, OK, the mode control 2m below, then the commands m apart.
+    {
+        std::vector<UView*> children;
+        panel->getChildren(children);
+        ASSERT_GE(children.size(), 3u);
+        const int32_t x = 400 - m - bw;
+        std::vector<Piece> pieces = {{panel->getTreeView(), tree},
+                                     {ok, URect(x, m, x + bw, m + bh)},
+                                     {children[2], URect(x, m + bh + 2 * m, x + bw, modeBottom)}};
+        int32_t y = modeBottom + m;
+        for (int32_t tag : {int32_t(GWindowsBrowserView::kActivateTag), int32_t(GWindowsBrowserView::kMinimizeTag),
+                            int32_t(GWindowsBrowserView::kRestoreTag), int32_t(GWindowsBrowserView::kCloseTag)}) {
+            UView* button = panel->findButton(tag);
+            if (!button)
+                continue; // Activate only at run mode 0
+            pieces.push_back({button, URect(x, y, x + bw, y + bh)});
+            y += bh + m;
+        }
+        EXPECT_EQ(children.size(), pieces.size()) << "no other child";
+        const raster::PixelMap shown = contentOf(host, scene.browserWindow());
+        expectGolden(shown, drawnAlone(URect(40, 400, 440, 720), pieces), "windows-browser-seen", 0);
+    }
     // The three attached windows are the rows under the desktop.
     GTreeViewer* viewer = panel->getTreeView()->getViewer();
     EXPECT_EQ(viewer->getRowCount(), 3);
