@@ -68,6 +68,11 @@ void GFolderTitleView::update(CmObject* sender, int32_t hint)
     UView::update(sender, hint);
 }
 
+void GFolderTitleView::updateBounds()
+{
+    bounds_ = URect(2, 2, frame_.getWidth() - 1, frame_.getHeight() - 2);
+}
+
 bool GFolderTitleView::drawBackground(const URect&)
 {
     UDrawPort port(this);

@@ -34,6 +34,8 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     bool drawBackground(const URect& area) override;
     void draw(const URect& area) override;
+    // 2 pixels in on the left, top and bottom, 1 on the right.
+    void updateBounds() override;
 
 private:
     GFolderViewer* viewer_ = nullptr;

@@ -94,9 +94,23 @@ TEST(GExplorerViewTest, ATitleNamesTheTreesOneColumnAndTheScrollFlagsFollow)
             const int32_t holder = folder->getParent()->getFrame().getWidth();
             EXPECT_EQ(explorer->getTitleBar()->getFrame(), URect(0, 0, holder, 20)) << "follows the right edge";
             EXPECT_EQ(explorer->getTitleBar()->getSizeMode(), 0x700u);
+            EXPECT_EQ(explorer->getTitleBar()->getBounds(), URect(2, 2, holder - 1, 18)) << "inset 2/2/1/2";
         }
         explorer->release();
     }
+}
+
+TEST(GExplorerViewTest, TheTitleBarsBoundsStayInsetWhenItIsResized)
+{
+    ExplorerTree t;
+    auto* explorer = new GExplorerView(URect(0, 0, 400, 300), t.informer, "Pool", true, 0, 16);
+    GFolderTitleView* bar = explorer->getTitleBar();
+    for (int32_t width : {3, 4, 198, 500}) {
+        bar->setFrame(URect(0, 0, width, 20), false);
+        EXPECT_EQ(bar->getBounds(), URect(2, 2, width - 1, 18)) << width;
+        EXPECT_EQ(bar->getWidth(), width - 3) << width;
+    }
+    explorer->release();
 }
 
 TEST(GExplorerViewTest, TheTitleBarShowsThePathOfTheOpenedFolder)
