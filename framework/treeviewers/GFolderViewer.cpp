@@ -829,16 +829,35 @@ bool GFolderViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
 
 bool GFolderViewer::scrollRowToPage(int32_t row)
 {
-    UView* scroll = getScrollView();
-    if (!scroll || !scroll->isA("UScrollView"))
-        return false;
+    const int32_t top = getRowTop(row);
+    const URect rowRect(0, top, std::max(getWidth(), int32_t(1)), top + kRowHeight);
+    UScrollView* scroll = nullptr;
+    if (UView* parent = getParent()) {
+        if (parent->isA("UScrollView"))
+            scroll = static_cast<UScrollView*>(parent);
+        else if (UView* grand = parent->getParent(); grand && grand->isA("UScrollView"))
+            scroll = static_cast<UScrollView*>(grand);
+    }
+    if (!scroll)
+        return getParent() && scrollRectIntoView(rowRect);
     URect visible;
     if (!getVisibleRect(visible))
         return false;
-    const int32_t top = getRowTop(row);
     if (top >= visible.top && top + kRowHeight <= visible.bottom)
         return false;
-    return scrollRectIntoView(URect(0, top, 1, top + kRowHeight));
+    // A page at a time: a row above ends the page, a row below starts it.
+    const bool above = top < visible.top || kRowHeight > visible.getHeight();
+    const int32_t delta = (above ? top + kRowHeight - visible.getHeight() : top) - visible.top;
+    // Whole units toward the row, so that it does not pass out of sight.
+    const int32_t units = delta / std::max(scroll->getVScrollUnit(), int32_t(1));
+    const int32_t before = scroll->getVScrollPosition();
+    scroll->setVScrollPosition(before + units);
+    if (scroll->getVScrollPosition() == before)
+        return false;
+    if (!isUpdateDeferred())
+        if (UWindow* window = getWindow())
+            window->handleUpdateEvent();
+    return true;
 }
 
 void registerFolderViewerClass()

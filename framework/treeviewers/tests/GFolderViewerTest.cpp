@@ -2,9 +2,12 @@
 // editor's moves from cell to cell, and the rebuild that keeps the selection.
 #include "framework/treeviewers/GFolderViewer.h"
 
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessenger.h"
 #include "framework/GModel.h"
+#include "framework/treeviewers/GExplorerView.h"
 #include "framework/treeviewers/GTreeSelection.h"
+#include "framework/treeviewers/GTreeView.h"
 #include "framework/trees/GTree.h"
 #include "ui/controls/UControl.h"
 #include "ui/windows/UColumnList.h"
@@ -243,6 +246,52 @@ TEST(GFolderViewerTest, SelectAllSelectsEveryRow)
     f.folder->selectAll(true);
     EXPECT_EQ(f.folder->getSelection()->getSize(), 3);
     EXPECT_EQ(f.folder->getDropTarget(), f.songs) << "without a target: the shown folder";
+}
+
+TEST(GFolderViewerTest, ScrollingARowToThePageEdge)
+{
+    // Forty folders under Many, listed in a folder view of a few rows.
+    auto* tree = new GTree("Root");
+    auto* informer = new GTreeInformer(tree);
+    tree->release();
+    GTreeEntry* many = tree->addEntry(tree->getRoot(), "Many");
+    for (int i = 0; i < 40; ++i)
+        tree->addEntry(many, ("F" + std::to_string(i)).c_str());
+    auto* explorer = new GExplorerView(URect(0, 0, 400, 120), informer, nullptr, false, 0, 16);
+    explorer->getTreeView()->getViewer()->selectEntry(many, false, false);
+    GFolderViewer* folder = explorer->getFolderView()->getViewer();
+    ASSERT_EQ(folder->getRowCount(), 40);
+    // Out of a window nothing sizes the viewer to its rows; a window would.
+    folder->sizeToContent();
+    explorer->getFolderView()->updateScrollBars();
+    URect visible;
+    ASSERT_TRUE(folder->getVisibleRect(visible));
+    const int32_t V = visible.getHeight();
+    ASSERT_GT(V, 3 * 16);
+    const int32_t lastShown = (visible.top + V) / 16 - 1; // the last row fully in view
+    struct Step {
+        const char* what;
+        int32_t row;
+        bool changes;
+        int32_t topAfter; // the visible top afterwards
+    } steps[] = {
+        {"the first row, in view", 0, false, 0},
+        {"the last row fully in view", lastShown, false, 0},
+        {"the next one, cut off below: it starts the page", lastShown + 1, true, 16 * (lastShown + 1)},
+        {"the last row: the page stops at the content's end", 39, true, folder->getFrame().getHeight() - V},
+        {"a row above ends the page", 30, true, 16 * 31 - V},
+        {"the row just above the page", 30 - V / 16, true, 16 * (31 - V / 16) - V},
+        {"a row in view again", 30 - V / 16, false, 16 * (31 - V / 16) - V},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(folder->scrollRowToPage(step.row), step.changes) << step.what;
+        FDependencies::getTable().flushDeferred(nullptr); // the scroll view follows its value
+        ASSERT_TRUE(folder->getVisibleRect(visible)) << step.what;
+        EXPECT_EQ(visible.top, step.topAfter) << step.what;
+        EXPECT_EQ(visible.getHeight(), V) << step.what;
+    }
+    explorer->release();
+    informer->release();
 }
 
 } // namespace
