@@ -7,6 +7,7 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeIterator.h"
+#include "platform/dialogs/BusyCursor.h"
 #include "ui/controls/UpdateDeferral.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UScrollView.h"
@@ -349,6 +350,7 @@ void GFolderViewer::follow()
             if (columns_->hasFlag(32))
                 key = -key;
             if (shown_->getSortKey() != key) {
+                dialogs::BusyCursorScope busy;
                 shown_->setSortKey(int16_t(key));
                 shown_->sortChildren(getTree());
             }
@@ -460,11 +462,14 @@ void GFolderViewer::viewerUpdate(CmObject* sender, int32_t hint)
         int32_t key = columns_->getSortingColumn() + 1;
         if (columns_->hasFlag(32))
             key = -key;
-        if (columns_->hasFlag(128) && shown_->getSortKey() == -key) {
-            shown_->reverseOrder();
-        } else {
-            shown_->setSortKey(int16_t(key));
-            shown_->sortChildren(getTree());
+        {
+            dialogs::BusyCursorScope busy;
+            if (columns_->hasFlag(128) && shown_->getSortKey() == -key) {
+                shown_->reverseOrder();
+            } else {
+                shown_->setSortKey(int16_t(key));
+                shown_->sortChildren(getTree());
+            }
         }
         redraw();
         if (treeViewer_)

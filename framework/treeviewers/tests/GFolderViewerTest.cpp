@@ -9,6 +9,7 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/treeviewers/GTreeView.h"
 #include "framework/trees/GTree.h"
+#include "platform/dialogs/BusyCursor.h"
 #include "ui/controls/UControl.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UKeyCode.h"
@@ -292,6 +293,42 @@ TEST(GFolderViewerTest, ScrollingARowToThePageEdge)
     }
     explorer->release();
     informer->release();
+}
+
+TEST(GFolderViewerTest, SortingAFolderItSwitchesToShowsTheBusyCursor)
+{
+    FolderFixture f;
+    dialogs::ScriptedBusyCursor busy;
+    dialogs::setBusyCursorBackend(&busy);
+    auto* columns = new UColumnList;
+    columns->addColumn(100, "Name", -1, 0);
+    columns->setFlags(uint16_t(8)); // sorted, by column 0 ascending: key 1
+    f.folder->setColumnList(columns);
+    struct Step {
+        const char* what;
+        GTreeEntry* open;
+        int32_t shownAfter;
+    } steps[] = {
+        {"Songs sorted by the list's key", f.songs, 1},
+        {"Loops too", f.loops, 2},
+        {"Songs again: it already carries the key", f.songs, 2},
+    };
+    for (const Step& step : steps) {
+        f.treeViewer->selectEntry(step.open, false, false);
+        EXPECT_EQ(f.folder->getShownFolder(), step.open) << step.what;
+        EXPECT_EQ(busy.shown(), step.shownAfter) << step.what;
+        EXPECT_EQ(busy.open(), 0) << step.what;
+    }
+    EXPECT_EQ(f.songs->getSortKey(), 1);
+    EXPECT_EQ(f.rows(), "Verse|Chorus|Bridge") << "the base informer keeps the order";
+    // The list's sort turned around: the shown folder reverses under the cursor.
+    columns->setFlags(uint16_t(8 | 32));
+    columns->announce(64 | 128);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(busy.shown(), 3);
+    EXPECT_EQ(busy.open(), 0);
+    dialogs::setBusyCursorBackend(nullptr);
+    columns->release();
 }
 
 } // namespace
