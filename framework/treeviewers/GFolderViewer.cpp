@@ -12,6 +12,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -246,7 +247,16 @@ void GFolderViewer::redrawRow(const RowPosition& position, bool, bool plain)
     const int32_t top = getRowTop(position.index);
     if (top > visible.bottom && !isUpdateDeferred())
         return;
-    invalidate(URect(visible.left, top, visible.right, top + kRowHeight));
+    const URect strip(visible.left, top, visible.right, top + kRowHeight);
+    if (isInWindow() && !isUpdateDeferred() && !hasTreeFlag(kTransparent) && informer_) {
+        // Drawn into the back buffer and copied at once: no flicker. The whole strip is
+        // drawn, from its background up to an editor open over it.
+        auto* offscreen = new UOffscreen(this, strip);
+        UDrawPort port(this, offscreen, &strip, 0);
+        drawView(strip);
+        return;
+    }
+    invalidate(strip);
     if (!isUpdateDeferred() && !plain)
         if (UWindow* window = getWindow())
             window->handleUpdateEvent();

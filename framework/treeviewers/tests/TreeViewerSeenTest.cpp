@@ -7,6 +7,9 @@
 
 #include "framework/GModel.h"
 #include "framework/GSelection.h"
+#include "framework/treeviewers/GExplorerView.h"
+#include "framework/treeviewers/GFolderViewer.h"
+#include "framework/treeviewers/GTreeView.h"
 #include "framework/treeviewers/GTreeViewer.h"
 #include "framework/treeviewers/tests/TreeScene.h"
 #include "framework/trees/GTree.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -240,6 +244,33 @@ TEST_F(TreeViewerSeen, APressOnATitleThatLeavesTheClickSquareDragsTheRow)
         ASSERT_NE(viewer->getCurrentEntry(), nullptr) << c.what;
         tree->getEntryName(viewer->getCurrentEntry(), name);
         EXPECT_STREQ(name.text(), c.selectedAfter) << c.what;
+    }
+}
+
+TEST_F(TreeViewerSeen, AFolderViewerRowRedrawnAloneShowsWhatAFullRedrawShows)
+{
+    ExplorerScene scene;
+    run();
+    host.server().flush();
+    auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
+    const raster::PixelMap full = host.server().captureWindow(shown);
+    GFolderViewer* folder = scene.explorer()->getFolderView()->getViewer();
+    // Row 0 carries the open rename editor, row 1 is a plain row; drawn at once even when
+    // the caller asks for no repaint of the window.
+    for (const auto& [index, plain] : {std::pair{0, false}, std::pair{1, true}}) {
+        RowPosition position;
+        position.index = index;
+        ASSERT_TRUE(folder->locateRow(position)) << index;
+        {
+            UDrawPort port(folder);
+            port.setBrush(UBrush(UColor(0xFF0000u)));
+            port.fillRect(URect(0, 16 * index, folder->getWidth(), 16 * index + 16));
+        }
+        host.server().flush();
+        EXPECT_GT(compareImages(host.server().captureWindow(shown), full, 0).count, 0) << index;
+        folder->redrawRow(position, true, plain);
+        host.server().flush();
+        EXPECT_EQ(compareImages(host.server().captureWindow(shown), full, 0).count, 0) << index;
     }
 }
 
