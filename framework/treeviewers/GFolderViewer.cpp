@@ -795,8 +795,8 @@ bool GFolderViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
             startDrag();
         return true;
     }
-    if (!wasSelected || selection->getEntries().getCount() > 1)
-        addRow(position, rect, true);
+    if (trackSelection(where, mods))
+        return true; // the mouse moved to another row
     if (hasTreeFlag(kDialogMode) && doubleClick) {
         confirmWindow();
         return true;

@@ -1174,11 +1174,12 @@ void GTreeViewer::expandAll(bool expand)
     redraw();
 }
 
-bool GTreeViewer::trackSelection(const UPoint& where, uint8_t modifiers)
+bool GTreeViewerBase::trackSelection(const UPoint& where, uint8_t modifiers)
 {
+    const int32_t firstTop = getRowTop(0);
     RowPosition position;
     position.index = getRowAt(where.y);
-    if (where.y < kTopMargin || !locateRow(position))
+    if (where.y < firstTop || !locateRow(position))
         return true;
     URect rect;
     getRowRect(position, rect);
@@ -1297,7 +1298,7 @@ bool GTreeViewer::trackSelection(const UPoint& where, uint8_t modifiers)
         }
         if (band.band)
             band.band->trackTo(mouse);
-        row = std::clamp(getRowAt(std::max(mouse.y, int32_t(kTopMargin))), 0, last);
+        row = std::clamp(getRowAt(std::max(mouse.y, firstTop)), 0, last);
     }
     return row != position.index;
 }

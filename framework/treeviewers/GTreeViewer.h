@@ -189,6 +189,9 @@ protected:
     virtual void viewerUpdate(CmObject* sender, int32_t hint);
 
 protected:
+    // Selection tracking of a click at P, following the mouse across the rows while the
+    // button is down; true when the mouse ended on another row.
+    bool trackSelection(const UPoint& where, uint8_t modifiers);
     void setTreeFlags(int32_t flags) { treeFlags_ = flags; }
     void setCurrent(GTreeEntry* entry) { current_ = entry; }
     // The window is told with a temporary value (tag 1, value 1).
@@ -274,8 +277,6 @@ private:
     void drawExpandBox(UDrawDevice* port, const URect& box, bool expanded);
     bool entryHasVisibleChildren(GTreeEntry* entry);
     int32_t countRowsBelow(GTreeEntry* entry, bool top);
-    // Selection tracking of a click at P; true when the mouse ended on another row.
-    bool trackSelection(const UPoint& where, uint8_t modifiers);
     void placeRenameRect(GTreeEntry* entry, URect& rect) override;
     void changeOpenEntry(GTreeEntry* entry);
 

@@ -274,6 +274,28 @@ TEST_F(TreeViewerSeen, AFolderViewerRowRedrawnAloneShowsWhatAFullRedrawShows)
     }
 }
 
+TEST_F(TreeViewerSeen, AFolderViewerPressDraggedOverRowsFollowsTheMouse)
+{
+    ExplorerScene scene;
+    run();
+    GFolderViewer* folder = scene.explorer()->getFolderView()->getViewer();
+    auto row = [&](int index) {
+        UPoint p(120, 16 * index + 8); // on the title, right of the icon
+        folder->localToWindow(p);
+        return at(scene.window(), p.x, p.y);
+    };
+    // Pressed on Take 1's title (row 0), dragged down to Take 2 (row 1) and held: with
+    // multiple selection the rows passed over join the pressed one, which stays current.
+    host.press(row(0)).moveTo(row(1), 20).hold(200).release();
+    run();
+    ASSERT_NE(folder->getCurrentEntry(), nullptr);
+    CmStr name;
+    folder->getTree()->getEntryName(folder->getCurrentEntry(), name);
+    EXPECT_STREQ(name.text(), "Take 1");
+    EXPECT_EQ(folder->getSelection()->getCount(), 2);
+    EXPECT_EQ(folder->getEditControl(), nullptr) << "a press that moved opens no editor";
+}
+
 TEST_F(TreeViewerSeen, ARubberBandDragSelectsTheRangeAndLeavesNoTrace)
 {
     auto* tree = new GTree("Root");
