@@ -745,26 +745,7 @@ bool GFolderViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
     position.index = getRowAt(where.y);
     const bool onRow = where.y >= 0 && locateRow(position);
     if (mods & (UKeyCode::kShift | UKeyCode::kCommand)) {
-        if (onRow) {
-            URect rect;
-            getRowRect(position, rect);
-            if (mods & UKeyCode::kCommand) {
-                if (isSelected(position.entry))
-                    removeRow(position, rect);
-                else
-                    addRow(position, rect, false);
-            } else {
-                // From the current row to the clicked one.
-                const int32_t from = current_ ? std::max(0, getCurrentIndex()) : position.index;
-                for (int32_t i = std::min(from, position.index); i <= std::max(from, position.index); ++i) {
-                    RowPosition each;
-                    each.index = i;
-                    if (locateRow(each))
-                        getSelection()->add(each.entry);
-                }
-                redraw();
-            }
-        }
+        trackSelection(where, mods);
         return true;
     }
     GTreeSelection* selection = getTreeViewerSelection();

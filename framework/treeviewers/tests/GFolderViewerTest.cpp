@@ -331,5 +331,34 @@ TEST(GFolderViewerTest, SortingAFolderItSwitchesToShowsTheBusyCursor)
     columns->release();
 }
 
+TEST(GFolderViewerTest, ShiftAndCommandClicksTrackTheSelection)
+{
+    FolderFixture f;
+    f.treeViewer->selectEntry(f.songs, false, false);
+    ASSERT_EQ(f.rows(), "Verse|Chorus|Bridge");
+    auto selected = [&] {
+        std::string out;
+        for (int32_t i = 0; i < f.folder->getRowCount(); ++i)
+            out += f.folder->isSelected(f.row(i)) ? "x" : "-";
+        return out;
+    };
+    struct Step {
+        const char* what;
+        int32_t row;
+        uint8_t mods;
+        const char* after;
+    } steps[] = {
+        {"a plain click selects Verse", 0, 0, "x--"},
+        {"shift to Bridge: the range from the first selected", 2, UKeyCode::kShift, "xxx"},
+        {"command on Chorus takes it out", 1, UKeyCode::kCommand, "x-x"},
+        {"command on Chorus puts it back", 1, UKeyCode::kCommand, "xxx"},
+        {"shift back to Chorus: Bridge leaves the range", 1, UKeyCode::kShift, "xx-"},
+    };
+    for (const Step& step : steps) {
+        f.folder->click(UPoint(200, 16 * step.row + 4), step.mods, false);
+        EXPECT_EQ(selected(), step.after) << step.what;
+    }
+}
+
 } // namespace
 } // namespace lumetra
