@@ -9,6 +9,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UOffscreen.h"
+#include "platform/dialogs/BusyCursor.h"
 #include "ui/draw/URubberBand.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
@@ -17,6 +18,7 @@
 #include "ui/windows/UWindow.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -1008,6 +1010,7 @@ void GTreeViewer::addRow(RowPosition& position, const URect& rect, bool exclusiv
     current_ = entry;
     const GTreeEntry* oldOpen = openEntry_;
     if (entry->hasFlag(GTreeEntry::kFolder) && entry != openEntry_) {
+        dialogs::BusyCursorScope busy; // opening may load the folder
         GTree* tree = getTree();
         if (openEntry_)
             tree->setOpen(openEntry_, false);
@@ -1344,6 +1347,9 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
                 changeOpenEntry(entry);
                 selection->setNotifying(true);
             }
+            std::optional<dialogs::BusyCursorScope> busy;
+            if (!expanded && !entry->hasChildren())
+                busy.emplace(); // its children may be loaded now
             tree->setExpanded(entry, !expanded);
             sizeToContent();
             redraw();

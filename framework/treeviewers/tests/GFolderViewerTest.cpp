@@ -304,14 +304,15 @@ TEST(GFolderViewerTest, SortingAFolderItSwitchesToShowsTheBusyCursor)
     columns->addColumn(100, "Name", -1, 0);
     columns->setFlags(uint16_t(8)); // sorted, by column 0 ascending: key 1
     f.folder->setColumnList(columns);
+    // Each folder the tree viewer opens shows it once; each sort once more.
     struct Step {
         const char* what;
         GTreeEntry* open;
         int32_t shownAfter;
     } steps[] = {
-        {"Songs sorted by the list's key", f.songs, 1},
-        {"Loops too", f.loops, 2},
-        {"Songs again: it already carries the key", f.songs, 2},
+        {"Songs opened and sorted by the list's key", f.songs, 2},
+        {"Loops too", f.loops, 4},
+        {"Songs again: opened, but it already carries the key", f.songs, 5},
     };
     for (const Step& step : steps) {
         f.treeViewer->selectEntry(step.open, false, false);
@@ -325,7 +326,7 @@ TEST(GFolderViewerTest, SortingAFolderItSwitchesToShowsTheBusyCursor)
     columns->setFlags(uint16_t(8 | 32));
     columns->announce(64 | 128);
     FDependencies::getTable().flushDeferred(nullptr);
-    EXPECT_EQ(busy.shown(), 3);
+    EXPECT_EQ(busy.shown(), 6);
     EXPECT_EQ(busy.open(), 0);
     dialogs::setBusyCursorBackend(nullptr);
     columns->release();
@@ -358,6 +359,29 @@ TEST(GFolderViewerTest, ShiftAndCommandClicksTrackTheSelection)
         f.folder->click(UPoint(200, 16 * step.row + 4), step.mods, false);
         EXPECT_EQ(selected(), step.after) << step.what;
     }
+}
+
+TEST(GFolderViewerTest, OpeningAFolderInTheTreeViewerShowsTheBusyCursor)
+{
+    FolderFixture f;
+    dialogs::ScriptedBusyCursor busy;
+    dialogs::setBusyCursorBackend(&busy);
+    struct Step {
+        const char* what;
+        GTreeEntry* select;
+        int32_t shownAfter;
+    } steps[] = {
+        {"Songs opens", f.songs, 1},
+        {"Songs again: already open", f.songs, 1},
+        {"Kick is no folder", f.kick, 1},
+        {"Loops opens", f.loops, 2},
+    };
+    for (const Step& step : steps) {
+        f.treeViewer->selectEntry(step.select, false, false);
+        EXPECT_EQ(busy.shown(), step.shownAfter) << step.what;
+        EXPECT_EQ(busy.open(), 0) << step.what;
+    }
+    dialogs::setBusyCursorBackend(nullptr);
 }
 
 } // namespace
