@@ -3,9 +3,15 @@
 #include "devices/audio/AOpSurround.h"
 #include "devices/audio/AOpXYZ.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "mixer/ui/AOpSurroundView.h"
+#include "persistence/attributes/FAttributes.h"
+#include "foundation/object/FByteStream.h"
+#include "ui/windows/UWindow.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace lumetra {
@@ -65,8 +71,10 @@ UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue
     if (dynamic_cast<AOpSurround*>(op)) {
         auto* display = new AOpSurroundDisplay(URect(40, 40, 200, 300), channel, x, y);
         display->attachTo(op);
-        display->openWindow(UBaseView::kDocumentWindow, true);
-        display->show();
+        if (otherKind != UBaseView::kStoredKind) {
+            display->openWindow(UBaseView::kDocumentWindow, true);
+            display->show();
+        }
         return display;
     }
     // Another kind of panner brings its own editor; none is built yet, and an editor pane
@@ -75,9 +83,98 @@ UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue
     return nullptr;
 }
 
+// --- AOpSurroundFactory --------------------------------------------------------------------
+
+namespace {
+AOpSurroundFactory::ChannelSource gChannelSource = nullptr;
+} // namespace
+
+void AOpSurroundFactory::setChannelSource(ChannelSource source) { gChannelSource = source; }
+
+AOpSurroundFactory* AOpSurroundFactory::instance()
+{
+    static AOpSurroundFactory* factory = new AOpSurroundFactory();
+    return factory;
+}
+
+AOpSurroundDisplay* AOpSurroundFactory::displayOf(UWindow* window)
+{
+    return window ? dynamic_cast<AOpSurroundDisplay*>(window->getFirstChild()) : nullptr;
+}
+
+bool AOpSurroundFactory::isFactoryOf(UWindow* window) const { return displayOf(window) != nullptr; }
+
+bool AOpSurroundFactory::saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* context)
+{
+    AOpSurroundDisplay* display = displayOf(window);
+    const int32_t index = display && display->getChannel() ? display->getChannel()->getChannelIndex() : 0;
+    if (!attributes.setInt(kChannelKey, index))
+        return false;
+    return UWindowFactory::saveWindowAttributes(window, attributes, context);
+}
+
+UWindow* AOpSurroundFactory::reopen(int32_t index)
+{
+    Channel found;
+    if (!gChannelSource || !gChannelSource(std::max(0, index), found) || !found.channel)
+        return nullptr;
+    AOperator* op = AOpXYZ::instance().findInstanceForChannel(found.channel);
+    if (!op)
+        return nullptr;
+    auto* pane = dynamic_cast<UBaseView*>(op->getEditor());
+    const bool made = pane == nullptr;
+    if (made)
+        pane = dynamic_cast<UBaseView*>(openPannerEditor(found.channel, op, found.x, found.y, UBaseView::kStoredKind));
+    if (!pane)
+        return nullptr;
+    if (!pane->getOwnWindow())
+        pane->openWindow(UBaseView::kStoredKind, false);
+    UWindow* window = pane->getOwnWindow();
+    if (!window && made)
+        pane->release(); // no window took it: it is no editor either
+    return window;
+}
+
+UWindow* AOpSurroundFactory::restoreWindowFromStream(FByteStream& stream, CmObject*)
+{
+    int32_t first = 0, index = 0;
+    if (!stream.readInt32(first) || !stream.readInt32(index))
+        return nullptr;
+    UWindow* window = reopen(index);
+    if (!window)
+        return nullptr;
+    window->readState(stream);
+    // Placed by the layout: showing it must not apply the size and place of the settings.
+    window->setStateBits(UWindow::kStateRestored, true);
+    window->show();
+    return window;
+}
+
+UWindow* AOpSurroundFactory::restoreWindowFromAttributes(FAttributes& attributes, CmObject*)
+{
+    const int64_t stored = attributes.getInt(kChannelKey);
+    UWindow* window = reopen(int32_t(std::clamp<int64_t>(stored, 0, INT32_MAX)));
+    if (!window)
+        return nullptr;
+    window->loadAttributes(attributes);
+    window->setStateBits(UWindow::kStateRestored, true);
+    window->show();
+    return window;
+}
+
 namespace {
 CmObject* createSurroundDisplay() { return new AOpSurroundDisplay(); }
 } // namespace
+
+void installSurroundFactory()
+{
+    static FInitializer hook(
+        [] {
+            AOpSurroundFactory::instance();
+            return true;
+        },
+        "AOpSurroundView");
+}
 
 void registerSurroundDisplayClass()
 {

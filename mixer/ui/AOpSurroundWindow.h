@@ -44,6 +44,51 @@ private:
 // answered.
 UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue* y, int32_t otherKind);
 
+// Reopens panner windows from stored layouts: the layout keeps the channel's index, and the
+// window comes back over that channel's own pan values as its panner's editor.
+class AOpSurroundFactory : public UWindowFactory {
+    LUMETRA_DECLARE_CLASS(AOpSurroundFactory, UWindowFactory)
+public:
+    static constexpr const char* kFactoryId = "AOpSurround";
+    static constexpr const char* kChannelKey = "Channel";
+
+    // A channel of the mixer device with its two pan values (tags 1026 and 'PAN1').
+    struct Channel {
+        AMixerChannel* channel = nullptr;
+        UValue* x = nullptr;
+        UValue* y = nullptr;
+    };
+    // Finds the mixer device's channel of an index; false when there is no mixer device or
+    // no such channel. The mixer device installs it: the mixer's views do not know it.
+    using ChannelSource = bool (*)(int32_t index, Channel& out);
+    static void setChannelSource(ChannelSource source);
+
+    // The process-wide factory, registered with the window manager on first use.
+    static AOpSurroundFactory* instance();
+
+    const char* getFactoryId() const override { return kFactoryId; }
+    // A window that holds a surround display.
+    bool isFactoryOf(UWindow* window) const override;
+    bool acceptsWindow(UWindow*, CmObject*) const override { return true; }
+    // Reads two int32, the second the channel's index (negative is 0), then the window's
+    // own state.
+    UWindow* restoreWindowFromStream(FByteStream& stream, CmObject* context) override;
+    // "Channel" (negative is 0), then the window's own attributes.
+    UWindow* restoreWindowFromAttributes(FAttributes& attributes, CmObject* context) override;
+    // "Channel": the display's channel index, 0 without one; then the window's own.
+    bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* context) override;
+
+    // The display a window holds; null for any other window.
+    static AOpSurroundDisplay* displayOf(UWindow* window);
+
+private:
+    // The channel's panner editor in a window of the stored kind; null without a mixer
+    // device, channel, panner or window.
+    UWindow* reopen(int32_t index);
+};
+
+// The start-up hook "AOpSurroundView" that registers the factory with the window manager.
+void installSurroundFactory();
 void registerSurroundDisplayClass();
 
 } // namespace lumetra

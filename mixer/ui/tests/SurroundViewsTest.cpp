@@ -8,6 +8,8 @@
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
 #include "ui/controls/UJoyPad.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -239,6 +241,118 @@ TEST_F(SurroundViews, ADestroyedValueIsForgotten)
     view->getYValue()->setValue(10);
     settle();
     drop(view);
+}
+
+// The mixer device's channels as the factory's channel source finds them.
+struct MixerStandIn {
+    Channel* channels[8] = {};
+    UIntValue x{0, 32767}, y{0, 32767};
+};
+MixerStandIn* gMixer = nullptr;
+
+bool findChannel(int32_t index, AOpSurroundFactory::Channel& out)
+{
+    if (!gMixer || index < 0 || index >= 8 || !gMixer->channels[index])
+        return false;
+    out.channel = gMixer->channels[index];
+    out.x = &gMixer->x;
+    out.y = &gMixer->y;
+    return true;
+}
+
+class SurroundFactory : public SurroundViews {
+protected:
+    SurroundFactory()
+    {
+        mixer.channels[0] = &unlinked;
+        mixer.channels[4] = &linked;
+        gMixer = &mixer;
+        AOpSurroundFactory::setChannelSource(&findChannel);
+    }
+    ~SurroundFactory() override
+    {
+        for (AOpSurroundDisplay* display : displays())
+            display->closeWindow();
+        run();
+        AOpSurroundFactory::setChannelSource(nullptr);
+        gMixer = nullptr;
+    }
+    AOpSurroundFactory* factory = AOpSurroundFactory::instance();
+    MixerStandIn mixer;
+};
+
+// A stored "Channel" reopens that channel's panner window over the channel's own values, as
+// the panner's editor; its attributes go back out with the channel. Negative is channel 0,
+// and a channel without a panner (or none at all) opens nothing.
+TEST_F(SurroundFactory, AStoredChannelReopensItsPannerWindow)
+{
+    EXPECT_STREQ(factory->getFactoryId(), "AOpSurround");
+    const struct {
+        int64_t channel;
+        bool opens;
+    } cases[] = {{4, true}, {-1, false}, {0, false}, {3, false}, {INT64_MAX, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        FAttributes stored;
+        stored.setInt("Channel", c.channel);
+        UWindow* window = factory->restoreWindowFromAttributes(stored, nullptr);
+        run();
+        EXPECT_EQ(window != nullptr, c.opens);
+        if (!window)
+            continue;
+        AOpSurroundDisplay* display = AOpSurroundFactory::displayOf(window);
+        ASSERT_NE(display, nullptr);
+        EXPECT_TRUE(factory->isFactoryOf(window));
+        EXPECT_TRUE(window->isShown());
+        EXPECT_EQ(instance->getEditor(), display);
+        EXPECT_EQ(display->getView()->getXValue(), &mixer.x) << "the channel's own pan value";
+        mixer.x.setValue(8191);
+        settle();
+        EXPECT_FLOAT_EQ(instance->getParameter(0), 8191.0f / 32767);
+        FAttributes saved;
+        EXPECT_TRUE(factory->saveWindowAttributes(window, saved, nullptr));
+        EXPECT_EQ(saved.getInt("Channel"), 4);
+        display->closeWindow();
+        run();
+    }
+    EXPECT_TRUE(displays().empty());
+    EXPECT_FALSE(factory->isFactoryOf(window)) << "a window without a display";
+    FAttributes saved;
+    EXPECT_TRUE(factory->saveWindowAttributes(window, saved, nullptr));
+    EXPECT_EQ(saved.getInt("Channel"), 0);
+}
+
+// The oldest layouts keep two int32, the second the channel; an open window is reused.
+TEST_F(SurroundFactory, TheStreamFormNamesTheChannelSecond)
+{
+    FMemoryStream stream;
+    ASSERT_TRUE(stream.writeInt32(77));
+    ASSERT_TRUE(stream.writeInt32(4));
+    stream.rewind();
+    UWindow* window = factory->restoreWindowFromStream(stream, nullptr);
+    run();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(displays().size(), 1u);
+    FAttributes stored;
+    stored.setInt("Channel", 4);
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, nullptr), window) << "the panner's open editor";
+    run();
+    EXPECT_EQ(displays().size(), 1u);
+
+    FMemoryStream shortStream;
+    ASSERT_TRUE(shortStream.writeInt32(4));
+    shortStream.rewind();
+    EXPECT_EQ(factory->restoreWindowFromStream(shortStream, nullptr), nullptr) << "a short state";
+}
+
+// Without a mixer device (no channel source) nothing opens.
+TEST_F(SurroundFactory, WithoutAMixerDeviceNothingOpens)
+{
+    AOpSurroundFactory::setChannelSource(nullptr);
+    FAttributes stored;
+    stored.setInt("Channel", 4);
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, nullptr), nullptr);
+    EXPECT_TRUE(displays().empty());
 }
 
 } // namespace
