@@ -135,31 +135,21 @@ UWindow* AOpSurroundFactory::reopen(int32_t index)
     return window;
 }
 
-UWindow* AOpSurroundFactory::restoreWindowFromStream(FByteStream& stream, CmObject*)
+UWindow* AOpSurroundFactory::createWindow(CmObject*) { return reopen(pending_); }
+
+UWindow* AOpSurroundFactory::restoreWindowFromStream(FByteStream& stream, CmObject* context)
 {
     int32_t first = 0, index = 0;
     if (!stream.readInt32(first) || !stream.readInt32(index))
         return nullptr;
-    UWindow* window = reopen(index);
-    if (!window)
-        return nullptr;
-    window->readState(stream);
-    // Placed by the layout: showing it must not apply the size and place of the settings.
-    window->setStateBits(UWindow::kStateRestored, true);
-    window->show();
-    return window;
+    pending_ = index;
+    return UWindowFactory::restoreWindowFromStream(stream, context);
 }
 
-UWindow* AOpSurroundFactory::restoreWindowFromAttributes(FAttributes& attributes, CmObject*)
+UWindow* AOpSurroundFactory::restoreWindowFromAttributes(FAttributes& attributes, CmObject* context)
 {
-    const int64_t stored = attributes.getInt(kChannelKey);
-    UWindow* window = reopen(int32_t(std::clamp<int64_t>(stored, 0, INT32_MAX)));
-    if (!window)
-        return nullptr;
-    window->loadAttributes(attributes);
-    window->setStateBits(UWindow::kStateRestored, true);
-    window->show();
-    return window;
+    pending_ = int32_t(std::clamp<int64_t>(attributes.getInt(kChannelKey), 0, INT32_MAX));
+    return UWindowFactory::restoreWindowFromAttributes(attributes, context);
 }
 
 namespace {

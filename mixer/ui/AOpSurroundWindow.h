@@ -70,6 +70,8 @@ public:
     // A window that holds a surround display.
     bool isFactoryOf(UWindow* window) const override;
     bool acceptsWindow(UWindow*, CmObject*) const override { return true; }
+    // The panner window of the channel that the restore being made names.
+    UWindow* createWindow(CmObject* context) override;
     // Reads two int32, the second the channel's index (negative is 0), then the window's
     // own state.
     UWindow* restoreWindowFromStream(FByteStream& stream, CmObject* context) override;
@@ -85,6 +87,8 @@ private:
     // The channel's panner editor in a window of the stored kind; null without a mixer
     // device, channel, panner or window.
     UWindow* reopen(int32_t index);
+
+    int32_t pending_ = 0;
 };
 
 // The start-up hook "AOpSurroundView" that registers the factory with the window manager.

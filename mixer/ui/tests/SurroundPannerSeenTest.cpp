@@ -7,6 +7,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawPort.h"
+#include "mixer/ui/tests/WindowContent.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,18 +44,7 @@ private:
 
 class SurroundPannerSeen : public WindowTest {
 protected:
-    raster::PixelMap contentOf(UDocWindow* window)
-    {
-        host.server().flush();
-        ui::Window* shown = window->server();
-        const raster::PixelMap capture = host.server().captureWindow(shown);
-        const raster::Rect s = shown->structureRect(), c = shown->contentRect();
-        raster::PixelMap out(c.right - c.left, c.bottom - c.top, 32);
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                out.setColor(x, y, capture.color(c.left - s.left + x, c.top - s.top + y));
-        return out;
-    }
+    raster::PixelMap contentOf(UDocWindow* window) { return windowContent(host, window); }
 };
 
 TEST_F(SurroundPannerSeen, BothFormsShowTheFieldAndTheDotWhereTheRulesPutThem)
