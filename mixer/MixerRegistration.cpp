@@ -8,6 +8,8 @@
 #include "mixer/model/PMixerGroupValue.h"
 #include "mixer/ui/AOperatorViews.h"
 #include "mixer/ui/AOperatorWindow.h"
+#include "mixer/ui/AOpSurroundView.h"
+#include "mixer/ui/AOpSurroundWindow.h"
 #include "mixer/ui/PDbValue.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVEffectTypeValue.h"
@@ -42,6 +44,8 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerDbValueClasses,
                                        &registerOperatorViewClasses,
                                        &registerOperatorWindowClass,
+                                       &registerSurroundViewClasses,
+                                       &registerSurroundDisplayClass,
                                    });
     return table;
 }

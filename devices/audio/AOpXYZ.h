@@ -19,6 +19,8 @@ class AMixerChannel {
 public:
     virtual ~AMixerChannel() = default;
     virtual int32_t getChannelIndex() const = 0;
+    // What window titles call the channel.
+    virtual const char* getChannelName() const { return ""; }
 };
 
 class AOpXYZ : public CmObject {

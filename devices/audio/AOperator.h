@@ -121,6 +121,8 @@ public:
     virtual void flushParameterEvents(int32_t slice);
 
     UView* getEditor() const { return editor_; }
+    // The open editor pane (not owned); the pane takes itself away again when it goes.
+    void setEditor(UView* pane) { editor_ = pane; }
     void showEditor();
 
     // Points the current rows at slice `slice` of the tables (the root container does it

@@ -17,6 +17,8 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GCommandManager.h"
 #include "framework/preferences/GEditModifiers.h"
+#include "mixer/ui/AOpSurroundView.h"
+#include "mixer/ui/AOpSurroundWindow.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "foundation/object/FArchive.h"
@@ -35,6 +37,7 @@
 #include "project/cli/ProgramStart.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
@@ -649,6 +652,12 @@ void registerApplicationClass()
 {
     registerClass<PApplication>(GApplication::classRecord(), nullptr);
     static FInitializer hook(&PApplication::startupHook, "PApplication");
+    // The panner's pictures follow the skin of the moment, which owns them.
+    AOpSurroundView::setBitmapSource([](const char* name) -> UBitmap* {
+        UIDescription* skin = UIWizard::instance().getDescription();
+        return skin ? skin->findBitmap(name, true) : nullptr;
+    });
+    installSurroundFactory();
 }
 
 } // namespace lumetra

@@ -15,6 +15,7 @@
 #include "mixer/ui/tests/OperatorGraphScene.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/draw/UDrawPort.h"
+#include "mixer/ui/tests/WindowContent.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +57,7 @@ protected:
         AOpVirtualBus::resetBusNumbers();
         FThreadPool::setProcessorCount(0);
     }
-    raster::PixelMap contentOf(UDocWindow* window)
-    {
-        host.server().flush();
-        ui::Window* shown = window->server();
-        const raster::PixelMap capture = host.server().captureWindow(shown);
-        const raster::Rect s = shown->structureRect(), c = shown->contentRect();
-        raster::PixelMap out(c.right - c.left, c.bottom - c.top, 32);
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                out.setColor(x, y, capture.color(c.left - s.left + x, c.top - s.top + y));
-        return out;
-    }
+    raster::PixelMap contentOf(UDocWindow* window) { return windowContent(host, window); }
 
     FakeEngine engine;
     FakeHostBusses busses;

@@ -18,6 +18,9 @@
 #include "project/document/PProjectFiles.h"
 #include "ui/controls/UOnlineHelp.h"
 #include "ui/skin/UIDescription.h"
+#include "mixer/ui/AOpSurroundView.h"
+#include "ui/controls/UJoyPad.h"
+#include "ui/windows/UWindowManager.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindow.h"
 
@@ -157,6 +160,15 @@ TEST_F(AppStartup, TheProgramsOwnSkinArchiveIsLoaded)
     EXPECT_NE(UIWizard::instance().getDescription()->findViewDescription("Demo"), nullptr);
     EXPECT_NE(UIWizard::instance().getDescription()->findViewDescription("PopupSliderVertical"), nullptr);
     EXPECT_TRUE(contains(application->getStartupHistory(), "Initializing: Help System"));
+    // The surround panner's pictures come from it, and its window factory is registered.
+    for (const bool small : {false, true}) {
+        auto* view = new AOpSurroundView(URect(0, 0, 0, 0), nullptr, small, nullptr, nullptr);
+        ASSERT_NE(view->getBitmap(), nullptr) << small;
+        EXPECT_EQ(view->getWidth(), small ? 60 : 322);
+        EXPECT_EQ(view->getPad()->getHandleSize(), small ? 4 : 12);
+        view->release();
+    }
+    EXPECT_NE(UWindowManager::getInstance()->findFactoryById("AOpSurround"), nullptr);
     application->release();
 }
 

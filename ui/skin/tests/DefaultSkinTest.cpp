@@ -120,7 +120,8 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
     auto* strip = static_cast<UFilmStrip*>(knob);
     EXPECT_EQ(strip->getFrameCount(), skinart::kKnobFrames);
     EXPECT_EQ(strip->getFrameWidth(), skinart::kKnobSize);
-    for (const char* name : {"DemoBackground", "DemoLamp", "DemoSwitch", "bmRadioButton"}) {
+    for (const char* name : {"DemoBackground", "DemoLamp", "DemoSwitch", "bmRadioButton", "bmSurround", "bmSurroundDot",
+                             "bmSurroundSmall", "bmSmallDot"}) {
         UBitmap* bitmap = description->findBitmap(name, false);
         ASSERT_NE(bitmap, nullptr) << name;
         const skinart::Picture* picture = nullptr;

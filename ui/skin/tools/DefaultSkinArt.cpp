@@ -58,6 +58,23 @@ uint32_t radio(int x, int y)
     return d > 13 * 13 ? opaque(80, 80, 88) : opaque(250, 250, 250);
 }
 
+// The surround panner's field: a dark room with its centre lines; front at the top.
+uint32_t surroundField(int x, int y, int w, int h)
+{
+    if (x == w / 2 || y == h / 2)
+        return opaque(72, 84, 104);
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        return opaque(96, 112, 136);
+    return opaque(28, 34, 44);
+}
+
+// The panner's dot: a light disk on the field's colour.
+uint32_t surroundDot(int x, int y, int size)
+{
+    const int dx = 2 * x - (size - 1), dy = 2 * y - (size - 1);
+    return dx * dx + dy * dy <= size * size ? opaque(240, 200, 80) : opaque(28, 34, 44);
+}
+
 uint32_t preview(int x, int y) { return background(x * 240 / 64, y * 120 / 32); }
 
 } // namespace
@@ -71,6 +88,10 @@ const std::vector<Picture>& pictures()
         {"images/switch.png", 40, 40, sliding},
         {"images/radio.png", 18, 36, radio},
         {"images/preview.png", 64, 32, preview},
+        {"images/surround.png", 322, 282, [](int x, int y) { return surroundField(x, y, 322, 282); }},
+        {"images/surround-dot.png", 12, 12, [](int x, int y) { return surroundDot(x, y, 12); }},
+        {"images/surround-small.png", 60, 50, [](int x, int y) { return surroundField(x, y, 60, 50); }},
+        {"images/surround-small-dot.png", 4, 4, [](int x, int y) { return surroundDot(x, y, 4); }},
     };
     return all;
 }
