@@ -37,6 +37,7 @@ AOpSurroundView::AOpSurroundView(const URect& frame, AMixerChannel* channel, boo
     padFrame.inset(inset, inset);
     pad_ = new UBitmapJoyPad(padFrame, x_, y_, skinBitmap(small ? "bmSmallDot" : "bmSurroundDot"), getBitmap(),
                              UPoint(inset, inset));
+    pad_->setResetPoint((x_->getMax() - x_->getMin()) / 2, 0);
     addChild(pad_);
     pushValues();
 }

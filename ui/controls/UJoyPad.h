@@ -31,6 +31,12 @@ public:
     UValue* getYValue() const { return y_; }
     int32_t getResetX() const { return resetX_; }
     int32_t getResetY() const { return resetY_; }
+    // The reference position, in value units.
+    void setResetPoint(int32_t x, int32_t y)
+    {
+        resetX_ = x;
+        resetY_ = y;
+    }
     uint32_t getStyle() const { return style_; }
 
     virtual int32_t getHandleSize() const { return handleSize_; }

@@ -148,7 +148,7 @@ TEST_F(SurroundViews, TheValuesReachThePannerNormalised)
 }
 
 // The pad covers the field inset by 10 pixels (1 in the small form).
-TEST_F(SurroundViews, ThePadCoversTheFieldInset)
+TEST_F(SurroundViews, ThePadCoversTheFieldInsetWithItsReferenceAtTheFrontCentre)
 {
     for (const bool small : {false, true}) {
         SCOPED_TRACE(small);
@@ -156,6 +156,8 @@ TEST_F(SurroundViews, ThePadCoversTheFieldInset)
         const int32_t inset = small ? 1 : 10;
         EXPECT_EQ(view->getPad()->getFrame(), URect(inset, inset, (small ? 60 : 322) - inset, (small ? 50 : 282) - inset));
         EXPECT_EQ(view->getPad()->getHandleSize(), small ? 4 : 12) << "the dot's width";
+        EXPECT_EQ(view->getPad()->getResetX(), 32767 / 2) << "half the x range";
+        EXPECT_EQ(view->getPad()->getResetY(), 0);
         drop(view);
     }
 }
