@@ -141,10 +141,6 @@ bool AOpSurround::initialise()
     return true;
 }
 
-namespace {
-CmObject* createSurround() { return new AOpSurround(); }
-} // namespace
-
-void registerSurroundOperatorClasses() { registerClass<AOpSurround>(AOperator::classRecord(), &createSurround); }
+void registerSurroundOperatorClasses() { registerClass<AOpSurround>(AOperator::classRecord(), &createDefaultInstance<AOpSurround>); }
 
 } // namespace lumetra

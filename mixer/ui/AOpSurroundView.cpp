@@ -113,10 +113,6 @@ bool AOpSurroundView::openPannerWindow()
            nullptr;
 }
 
-namespace {
-CmObject* createSurroundView() { return new AOpSurroundView(); }
-} // namespace
-
-void registerSurroundViewClasses() { registerClass<AOpSurroundView>(UImage::classRecord(), &createSurroundView); }
+void registerSurroundViewClasses() { registerClass<AOpSurroundView>(UImage::classRecord(), &createDefaultInstance<AOpSurroundView>); }
 
 } // namespace lumetra

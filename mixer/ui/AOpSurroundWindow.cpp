@@ -152,10 +152,6 @@ UWindow* AOpSurroundFactory::restoreWindowFromAttributes(FAttributes& attributes
     return UWindowFactory::restoreWindowFromAttributes(attributes, context);
 }
 
-namespace {
-CmObject* createSurroundDisplay() { return new AOpSurroundDisplay(); }
-} // namespace
-
 void installSurroundFactory()
 {
     static FInitializer hook(
@@ -168,7 +164,7 @@ void installSurroundFactory()
 
 void registerSurroundDisplayClass()
 {
-    registerClass<AOpSurroundDisplay>(UBaseView::classRecord(), &createSurroundDisplay);
+    registerClass<AOpSurroundDisplay>(UBaseView::classRecord(), &createDefaultInstance<AOpSurroundDisplay>);
 }
 
 } // namespace lumetra

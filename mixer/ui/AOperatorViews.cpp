@@ -421,19 +421,12 @@ const char* AOperatorListView::getRowText(int32_t row)
     return op ? op->getName().text() : nullptr;
 }
 
-namespace {
-CmObject* createListView() { return new AOperatorListView(); }
-CmObject* createNodeView() { return new ANodeView(); }
-CmObject* createOperatorView() { return new AOperatorView(); }
-CmObject* createContainerView() { return new AOperatorContainerView(); }
-} // namespace
-
 void registerOperatorViewClasses()
 {
-    registerClass<ANodeView>(UView::classRecord(), &createNodeView);
-    registerClass<AOperatorView>(UView::classRecord(), &createOperatorView);
-    registerClass<AOperatorContainerView>(UView::classRecord(), &createContainerView);
-    registerClass<AOperatorListView>(UMatrixDef::classRecord(), &createListView);
+    registerClass<ANodeView>(UView::classRecord(), &createDefaultInstance<ANodeView>);
+    registerClass<AOperatorView>(UView::classRecord(), &createDefaultInstance<AOperatorView>);
+    registerClass<AOperatorContainerView>(UView::classRecord(), &createDefaultInstance<AOperatorContainerView>);
+    registerClass<AOperatorListView>(UMatrixDef::classRecord(), &createDefaultInstance<AOperatorListView>);
 }
 
 } // namespace lumetra

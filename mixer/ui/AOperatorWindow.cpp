@@ -49,15 +49,10 @@ AOperatorDisplay::AOperatorDisplay(const URect& frame, AOperator* op) : UDocWind
     setSize(UPoint(content_->getWidth(), content_->getHeight()));
 }
 
-namespace {
-CmObject* createOperatorWindow() { return new AOperatorWindow(); }
-CmObject* createOperatorDisplay() { return new AOperatorDisplay(); }
-} // namespace
-
 void registerOperatorWindowClass()
 {
-    registerClass<AOperatorWindow>(UDocWindow::classRecord(), &createOperatorWindow);
-    registerClass<AOperatorDisplay>(UDocWindow::classRecord(), &createOperatorDisplay);
+    registerClass<AOperatorWindow>(UDocWindow::classRecord(), &createDefaultInstance<AOperatorWindow>);
+    registerClass<AOperatorDisplay>(UDocWindow::classRecord(), &createDefaultInstance<AOperatorDisplay>);
 }
 
 } // namespace lumetra

@@ -88,14 +88,13 @@ bool AOpProcess::process(int32_t)
 
 namespace {
 CmObject* createStreamPlayerObject() { return new ZOVAudioStreamPlayer(44100, 2); }
-CmObject* createPreviewer() { return new AOpProcess(); }
 } // namespace
 
 void registerStreamPlayerClasses()
 {
     registerClass<AudioStreamPlayer>(AudioStream::classRecord(), nullptr);
     registerClass<ZOVAudioStreamPlayer>(AudioStreamPlayer::classRecord(), &createStreamPlayerObject);
-    registerClass<AOpProcess>(AOperator::classRecord(), &createPreviewer);
+    registerClass<AOpProcess>(AOperator::classRecord(), &createDefaultInstance<AOpProcess>);
 }
 
 } // namespace lumetra

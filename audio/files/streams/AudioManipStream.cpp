@@ -159,13 +159,9 @@ int64_t AudioManipStream::readFrames(int64_t count, void* out)
     return sourceRead(count - k - m, dest + (k + m) * F) ? count : -1;
 }
 
-namespace {
-CmObject* createAudioManipStream() { return new AudioManipStream(); }
-} // namespace
-
 void registerAudioManipStreamClasses()
 {
-    registerClass<AudioManipStream>(AudioStream::classRecord(), &createAudioManipStream);
+    registerClass<AudioManipStream>(AudioStream::classRecord(), &createDefaultInstance<AudioManipStream>);
 }
 
 } // namespace lumetra
