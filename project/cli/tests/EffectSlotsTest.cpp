@@ -69,7 +69,9 @@ protected:
     {
         const std::string path = folder / "sweep.wav";
         if (!fs::exists(path)) {
-            const CliRun run = test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", path,
+            // Undithered: sox dithers a 16-bit synth with fresh noise each run, and a test
+            // should hear the same sweep every time.
+            const CliRun run = test::runProgram("/usr/bin/sox", {"-D", "-n", "-r", "44100", "-b", "16", "-c", "2", path,
                                                                  "synth", "1", "sine", "100-8000", "vol", "0.5"});
             EXPECT_EQ(run.code, 0) << run.err;
         }
