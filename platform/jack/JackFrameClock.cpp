@@ -33,15 +33,33 @@ JackFrameClock::Line JackFrameClock::cycle(jack_client_t* client)
     // The moment this callback runs: never before the period began.
     const auto now = double(TMonotonicClock::systemNanoseconds());
     const jack_nframes_t frame = jack_last_frame_time(client);
-    const Line line = last();
-    // Another client of this process updated the clock for this period already.
-    if (line.nanosPerFrame > 0 && line.frame == frame)
+    Line line = last();
+    if (covers(line, frame))
         return line;
     if (writing_.test_and_set(std::memory_order_acquire))
         return line.nanosPerFrame > 0 ? line : Line{frame, now, 1e9 / double(jack_get_sample_rate(client))};
+    // Another client may have published this period between the look above and taking the
+    // writer's place: observed twice, the period read as frames going back.
+    line = last();
+    if (covers(line, frame)) {
+        writing_.clear(std::memory_order_release);
+        return line;
+    }
     const Line fresh = observe(frame, now, double(jack_get_sample_rate(client)));
     writing_.clear(std::memory_order_release);
     return fresh;
+}
+
+bool JackFrameClock::covers(const Line& line, uint32_t frame)
+{
+    // Another client of this process updated the clock for this period already, or for a
+    // later one: a client whose callback runs late may still be in an earlier period than
+    // another client of the server (their callbacks need not wait on each other). Its late
+    // start says nothing of the line, and its earlier frame is no step back of the server.
+    if (!(line.nanosPerFrame > 0))
+        return false;
+    const auto behind = int32_t(line.frame - frame);
+    return behind >= 0 && double(behind) * line.nanosPerFrame < kStaleSeconds * 1e9;
 }
 
 void JackFrameClock::anchor(uint64_t frame, double nanos)

@@ -64,6 +64,9 @@ public:
     // at most this much a second.
     static constexpr double kSettleSeconds = 0.5;
     static constexpr double kFallAllowance = 20e-6;
+    // How far a client's period may lag the line's and still be a late callback of this
+    // server (farther back, the frames went back: a new server).
+    static constexpr double kStaleSeconds = 1.0;
     // Periods in a row that start more than a period after the line before it starts again.
     static constexpr int kLateRun = 16;
     // After an xrun: the periods watched, and by how much every one of them must start
@@ -72,6 +75,8 @@ public:
     static constexpr double kShiftNanos = 100000;
 
 private:
+    // Whether a published line already holds this frame's period (or a later one's).
+    static bool covers(const Line& line, uint32_t frame);
     void anchor(uint64_t frame, double nanos);
     void publish(const Line& line);
 
