@@ -16,14 +16,7 @@
 namespace lumetra {
 namespace {
 
-class Channel : public AMixerChannel {
-public:
-    explicit Channel(int32_t index) : index_(index) {}
-    int32_t getChannelIndex() const override { return index_; }
-
-private:
-    int32_t index_;
-};
+using Channel = FakeMixerChannel;
 
 // Holds one reference to each operator it is given, as the root container does, and gives
 // it back on removal (an instance through its template).

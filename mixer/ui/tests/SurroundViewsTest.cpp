@@ -24,16 +24,7 @@
 namespace lumetra::testing {
 namespace {
 
-class Channel : public AMixerChannel {
-public:
-    Channel(int32_t index, const char* name) : index_(index), name_(name) {}
-    int32_t getChannelIndex() const override { return index_; }
-    const char* getChannelName() const override { return name_; }
-
-private:
-    int32_t index_;
-    const char* name_;
-};
+using Channel = FakeMixerChannel;
 
 // The test skin's four pictures, by name.
 std::map<std::string, UBitmap*> gArt;
