@@ -5,6 +5,7 @@
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOperator.h"
 #include "devices/audio/AOperatorContainer.h"
+#include "ui/windows/UWindowContent.h"
 
 #include <algorithm>
 
@@ -58,10 +59,11 @@ bool AOpXYZ::registerOperator(AOperator* op) {
     entry->kind = kRegistration;
     entry->op = op;
     op->retain();
+    entry->busIndex = registeredCount_;
     append(entry);
     op->setProcessedExternally(true);
     if (AHostBussesInterface* busses = AHostBussesInterface::instance())
-        entry->operatorBus = busses->addExternalBus(op->getName().text(), kExternalBusKind, registeredCount_);
+        entry->operatorBus = busses->addExternalBus(op->getName().text(), kExternalBusKind, entry->busIndex);
     if (entry->operatorBus < 0)
         entry->operatorBus = -1;
     ++registeredCount_;
@@ -110,6 +112,44 @@ bool AOpXYZ::addChannelLink(AMixerChannel* channel, AOperator* linked, AOperator
     return true;
 }
 
+AOperator* AOpXYZ::linkChannel(AMixerChannel* channel, AOperator* linked, bool stereo) {
+    Entry* registration = findRegistration(linked);
+    if (channel == nullptr || registration == nullptr)
+        return nullptr;
+    unlinkChannel(channel);
+    AOperator* instance = linked->createInstance();
+    if (instance == nullptr)
+        return nullptr;
+    // Registered in turn, the instance would take a bus of its own and leave the chain; its
+    // inputs take the channel's signal from the channel bus, not from other operators.
+    instance->setRegistrable(false);
+    instance->setFedExternally(true);
+    if (container_ != nullptr) {
+        if (container_->addOperator(instance, nullptr) != instance) {
+            linked->releaseInstance(instance);
+            return nullptr;
+        }
+        instance->release(); // the container's reference is the one that stays
+    }
+    auto* entry = new Entry;
+    entry->kind = kChannelLink;
+    entry->linkedOperator = linked;
+    entry->op = instance;
+    entry->channel = channel;
+    entry->stereo = stereo ? 1 : 0;
+    entry->routed = 0;
+    if (AHostBussesInterface* busses = AHostBussesInterface::instance())
+        entry->channelBus = busses->addExternalBus(channel->getChannelName(), kChannelBusKind, registration->busIndex);
+    if (entry->channelBus < 0)
+        entry->channelBus = -1;
+    append(entry);
+    mirrorInto(instance, linked);
+    instance->setActive(true);
+    if (container_ != nullptr)
+        container_->orderChain();
+    return instance;
+}
+
 void AOpXYZ::removeFromContainer(AOperator* instance) {
     if (container_ != nullptr)
         container_->removeOperator(instance);
@@ -128,12 +168,17 @@ void AOpXYZ::unlinkChannel(AMixerChannel* channel) {
             if (e->kind != kChannelLink || e->channel != channel)
                 continue;
             unlink(e);
+            // The editor shows this channel, which may be going away with the link.
+            if (UWindowContent* editor = UWindowContent::contentOf(e->op->getEditor()))
+                editor->closeWindow();
             e->op->setActive(false);
-            AEngineInterface* engine = AEngineInterface::instance();
-            const int32_t index = channel->getChannelIndex();
-            engine->engineSetChannelOutputPair(index, 0);
-            if (e->stereo != 0)
-                engine->engineSetChannelOutputPair(index + 1, 0);
+            if (e->routed != 0) {
+                AEngineInterface* engine = AEngineInterface::instance();
+                const int32_t index = channel->getChannelIndex();
+                engine->engineSetChannelOutputPair(index, 0);
+                if (e->stereo != 0)
+                    engine->engineSetChannelOutputPair(index + 1, 0);
+            }
             if (AHostBussesInterface* busses = AHostBussesInterface::instance(); busses != nullptr && e->channelBus >= 0)
                 busses->removeExternalBus(e->channelBus);
             removeFromContainer(e->op);
@@ -147,28 +192,45 @@ void AOpXYZ::unlinkChannel(AMixerChannel* channel) {
 void AOpXYZ::mirrorConnections(AOperator* op) {
     if (op == nullptr)
         return;
-    for (Entry* e = head_; e != nullptr; e = e->next) {
-        if (e->kind != kChannelLink || e->linkedOperator != op)
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->kind == kChannelLink && e->linkedOperator == op)
+            mirrorInto(e->op, op);
+}
+
+void AOpXYZ::mirrorInto(AOperator* instance, AOperator* op) {
+    for (int32_t i = 0; i < instance->getNumOutputs(); ++i)
+        if (ANode* node = instance->getOutputNode(i))
+            node->disconnectAll();
+    const int32_t count = std::min(instance->getNumOutputs(), op->getNumOutputs());
+    for (int32_t i = 0; i < count; ++i) {
+        ANode* from = instance->getOutputNode(i);
+        ANode* source = op->getOutputNode(i);
+        if (from == nullptr || source == nullptr)
             continue;
-        AOperator* instance = e->op;
-        for (int32_t i = 0; i < instance->getNumOutputs(); ++i)
-            if (ANode* node = instance->getOutputNode(i))
-                node->disconnectAll();
-        const int32_t count = std::min(instance->getNumOutputs(), op->getNumOutputs());
-        for (int32_t i = 0; i < count; ++i) {
-            ANode* from = instance->getOutputNode(i);
-            ANode* source = op->getOutputNode(i);
-            if (from == nullptr || source == nullptr)
-                continue;
-            if (PPort* target = source->getConnection(0))
-                from->connect(target);
-        }
+        if (PPort* target = source->getConnection(0))
+            from->connect(target);
     }
 }
 
 AOperator* AOpXYZ::findInstanceForChannel(AMixerChannel* channel) const {
     for (Entry* e = head_; e != nullptr; e = e->next)
         if (e->kind == kChannelLink && e->channel == channel)
+            return e->op;
+    return nullptr;
+}
+
+AMixerChannel* AOpXYZ::findChannelForInstance(const AOperator* instance) const {
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->kind == kChannelLink && e->op == instance)
+            return e->channel;
+    return nullptr;
+}
+
+AOperator* AOpXYZ::findOperatorWithEditor(const UView* editor) const {
+    if (editor == nullptr)
+        return nullptr;
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->op != nullptr && e->op->getEditor() == editor)
             return e->op;
     return nullptr;
 }

@@ -12,6 +12,7 @@ namespace lumetra {
 
 class AOperator;
 class AOperatorContainer;
+class UView;
 
 // A mixer channel as the registry sees it: its own index field, which engine routing and
 // the lookups use.
@@ -27,6 +28,9 @@ class AOpXYZ : public CmObject {
     LUMETRA_DECLARE_CLASS(AOpXYZ, CmObject)
 public:
     static constexpr int32_t kExternalBusKind = 8;
+    // A channel's bus: an alias of its registered operator's bus (same index), not counted
+    // among the host's busses.
+    static constexpr int32_t kChannelBusKind = 17;
 
     AOpXYZ() = default;
     // A copy starts empty: entries hold references and external busses that only one
@@ -59,14 +63,27 @@ public:
     // an argument is missing.
     bool addChannelLink(AMixerChannel* channel, AOperator* linked, AOperator* instance, int32_t channelBus,
                         bool stereo);
-    // Takes every link of the channel away: its instance is deactivated and removed, the
-    // channel (and its neighbour when stereo) goes back to output pair 0, its bus is removed.
+    // Routes a channel into registered operator `linked`: a new instance of it (not itself
+    // registered) joins the container, active, with the registered operator's output
+    // connections, over a channel bus named after the channel. A link the channel had goes
+    // first. The channel's engine output stays where it is: no engine path carries a
+    // channel's playback into an operator's inputs yet, and moving it would silence the
+    // channel. The instance; null when `linked` is not registered, the channel is missing or
+    // no instance could be made.
+    AOperator* linkChannel(AMixerChannel* channel, AOperator* linked, bool stereo);
+    // Takes every link of the channel away: the instance's editor window closes (it shows the
+    // channel), the instance is deactivated and removed, the channel (and its neighbour when
+    // stereo) goes back to output pair 0 when the link had moved it, its bus is removed.
     void unlinkChannel(AMixerChannel* channel);
     // Gives every channel instance linked to `op` the registered operator's output
     // connections (the first connection of each output node).
     void mirrorConnections(AOperator* op);
     // Null when the channel has no link.
     AOperator* findInstanceForChannel(AMixerChannel* channel) const;
+    // The channel an instance processes; null when it processes none.
+    AMixerChannel* findChannelForInstance(const AOperator* instance) const;
+    // The operator of an entry whose editor window shows `editor`; null for none.
+    AOperator* findOperatorWithEditor(const UView* editor) const;
     // Whether any entry's operator runs the plug-in manager's entry `plugInIndex`.
     bool isPlugInHosted(int32_t plugInIndex) const;
     // The channel of the first entry whose operator is a container holding an operator of
@@ -87,8 +104,12 @@ private:
         AMixerChannel* channel = nullptr;
         int32_t channelBus = -1;
         int32_t operatorBus = -1;
+        // A registration: the index its bus was made with, which its channels' busses name.
+        int32_t busIndex = 0;
         uint8_t kind = 0;
         uint8_t stereo = 0;
+        // A channel link whose maker moved the channel's engine output.
+        uint8_t routed = 1;
     };
     static constexpr uint8_t kRegistration = 1;
     static constexpr uint8_t kChannelLink = 0;
@@ -97,6 +118,7 @@ private:
     void unlink(Entry* entry);
     Entry* findRegistration(AOperator* op) const;
     void removeFromContainer(AOperator* op);
+    static void mirrorInto(AOperator* instance, AOperator* op);
     void freeEntries();
 
     Entry* head_ = nullptr;

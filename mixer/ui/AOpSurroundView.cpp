@@ -7,6 +7,7 @@
 #include "ui/controls/UJoyPad.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
 
@@ -108,7 +109,7 @@ bool AOpSurroundView::openPannerWindow()
     if (!op)
         return false;
     const UController* controller = UController::getController();
-    const bool option = controller && (controller->getLastModifiers() & 4u) != 0;
+    const bool option = controller && (controller->getLastModifiers() & UKeyCode::kOption) != 0;
     return openPannerEditor(channel_, op, x_, y_, option ? UBaseView::kDocumentWindow : UBaseView::kFloatingPanel) !=
            nullptr;
 }

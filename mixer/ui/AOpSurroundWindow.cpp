@@ -6,6 +6,7 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "mixer/ui/AOpSurroundView.h"
+#include "mixer/ui/AOperatorWindow.h"
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/object/FByteStream.h"
 #include "ui/windows/UWindow.h"
@@ -24,6 +25,30 @@ std::string titled(const char* prefix, AMixerChannel* channel)
         title += channel->getChannelName();
     return title;
 }
+
+// A pane that is an operator's editor holds the operator; letting go of one clears the
+// other, so the operator never keeps a pane that is gone.
+void letGo(UView* pane, AOperator*& held)
+{
+    if (!held)
+        return;
+    if (held->getEditor() == pane)
+        held->setEditor(nullptr);
+    held->release();
+    held = nullptr;
+}
+
+void holdAsEditor(UView* pane, AOperator*& held, AOperator* op)
+{
+    if (op == held)
+        return;
+    if (op)
+        op->retain();
+    letGo(pane, held);
+    held = op;
+    if (held)
+        held->setEditor(pane);
+}
 } // namespace
 
 AOpSurroundDisplay::AOpSurroundDisplay(const URect& frame, AMixerChannel* channel, UValue* x, UValue* y)
@@ -34,30 +59,30 @@ AOpSurroundDisplay::AOpSurroundDisplay(const URect& frame, AMixerChannel* channe
     setContentSize(UPoint(view_->getWidth(), view_->getHeight()));
 }
 
-AOpSurroundDisplay::~AOpSurroundDisplay()
+AOpSurroundDisplay::~AOpSurroundDisplay() { letGo(this, op_); }
+
+void AOpSurroundDisplay::attachTo(AOperator* op) { holdAsEditor(this, op_, op); }
+
+// --- AOpPannerEditor -----------------------------------------------------------------------
+
+AOpPannerEditor* AOpPannerEditor::create(AMixerChannel* channel, AOperator* op)
 {
-    if (!op_)
-        return;
-    if (op_->getEditor() == this)
-        op_->setEditor(nullptr);
-    op_->release();
+    ANEffectInterface* effect = op ? op->getEffect() : nullptr;
+    const AOperatorDisplay::ControlsMaker maker = AOperatorDisplay::getControlsMaker();
+    UView* content = effect && maker ? maker(effect) : nullptr;
+    return content ? new AOpPannerEditor(channel, op, content) : nullptr;
 }
 
-void AOpSurroundDisplay::attachTo(AOperator* op)
+AOpPannerEditor::AOpPannerEditor(AMixerChannel* channel, AOperator* op, UView* content)
+    : UBaseView(URect(200, 200, 300, 300), 0, titled("Panner - ", channel).c_str()), channel_(channel),
+      content_(content)
 {
-    if (op == op_)
-        return;
-    if (op)
-        op->retain();
-    if (op_) {
-        if (op_->getEditor() == this)
-            op_->setEditor(nullptr);
-        op_->release();
-    }
-    op_ = op;
-    if (op_)
-        op_->setEditor(this);
+    addChild(content_);
+    setContentSize(UPoint(content_->getWidth(), content_->getHeight()));
+    holdAsEditor(this, op_, op);
 }
+
+AOpPannerEditor::~AOpPannerEditor() { letGo(this, op_); }
 
 UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue* y, int32_t otherKind)
 {
@@ -77,10 +102,13 @@ UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue
         }
         return display;
     }
-    // Another kind of panner brings its own editor; none is built yet, and an editor pane
-    // that cannot take itself off its operator must not become one.
-    (void)otherKind;
-    return nullptr;
+    // Another kind of panner (a plug-in) shows its effect's controls.
+    AOpPannerEditor* editor = AOpPannerEditor::create(channel, op);
+    if (editor && otherKind != UBaseView::kStoredKind) {
+        editor->openWindow(otherKind, true);
+        editor->show();
+    }
+    return editor;
 }
 
 // --- AOpSurroundFactory --------------------------------------------------------------------
@@ -90,6 +118,7 @@ AOpSurroundFactory::ChannelSource gChannelSource = nullptr;
 } // namespace
 
 void AOpSurroundFactory::setChannelSource(ChannelSource source) { gChannelSource = source; }
+AOpSurroundFactory::ChannelSource AOpSurroundFactory::getChannelSource() { return gChannelSource; }
 
 AOpSurroundFactory* AOpSurroundFactory::instance()
 {
@@ -102,12 +131,24 @@ AOpSurroundDisplay* AOpSurroundFactory::displayOf(UWindow* window)
     return window ? dynamic_cast<AOpSurroundDisplay*>(window->getFirstChild()) : nullptr;
 }
 
-bool AOpSurroundFactory::isFactoryOf(UWindow* window) const { return displayOf(window) != nullptr; }
+AOperator* AOpSurroundFactory::pannerOf(UWindow* window)
+{
+    return window ? AOpXYZ::instance().findOperatorWithEditor(window->getFirstChild()) : nullptr;
+}
+
+bool AOpSurroundFactory::isFactoryOf(UWindow* window) const
+{
+    return displayOf(window) != nullptr || pannerOf(window) != nullptr;
+}
 
 bool AOpSurroundFactory::saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* context)
 {
-    AOpSurroundDisplay* display = displayOf(window);
-    const int32_t index = display && display->getChannel() ? display->getChannel()->getChannelIndex() : 0;
+    AMixerChannel* channel = nullptr;
+    if (AOpSurroundDisplay* display = displayOf(window))
+        channel = display->getChannel();
+    else if (AOperator* panner = pannerOf(window))
+        channel = AOpXYZ::instance().findChannelForInstance(panner);
+    const int32_t index = channel ? channel->getChannelIndex() : 0;
     if (!attributes.setInt(kChannelKey, index))
         return false;
     return UWindowFactory::saveWindowAttributes(window, attributes, context);
@@ -165,6 +206,7 @@ void installSurroundFactory()
 void registerSurroundDisplayClass()
 {
     registerClass<AOpSurroundDisplay>(UBaseView::classRecord(), &createDefaultInstance<AOpSurroundDisplay>);
+    registerClass<AOpPannerEditor>(UBaseView::classRecord(), &createDefaultInstance<AOpPannerEditor>);
 }
 
 } // namespace lumetra

@@ -38,10 +38,36 @@ private:
     AOperator* op_ = nullptr;         // retained while attached
 };
 
-// Opens the window of a channel's panner `op` as its editor: a surround display at `frame`
-// over the values (another panner's editor would open in window kind `otherKind`). Null
-// when there is no window to show; an already open editor is brought to the front and
-// answered.
+// The editor window of a panner that is a plug-in: the effect's controls, made by the maker
+// AOperatorDisplay asks (the effect controls' library installs it), titled "Panner - " and
+// the channel's name. Its operator's editor while it lives.
+class AOpPannerEditor : public UBaseView {
+    LUMETRA_DECLARE_CLASS(AOpPannerEditor, UBaseView)
+public:
+    AOpPannerEditor() = default;
+    // Null when the operator has no effect, no maker is installed or it makes nothing.
+    static AOpPannerEditor* create(AMixerChannel* channel, AOperator* op);
+    // Stops being its operator's editor.
+    ~AOpPannerEditor() override;
+    AOpPannerEditor(const AOpPannerEditor&) = delete;
+    AOpPannerEditor& operator=(const AOpPannerEditor&) = delete;
+
+    AMixerChannel* getChannel() const { return channel_; }
+    AOperator* getOperator() const { return op_; }
+    UView* getContent() const { return content_; }
+
+private:
+    AOpPannerEditor(AMixerChannel* channel, AOperator* op, UView* content);
+
+    AMixerChannel* channel_ = nullptr;
+    UView* content_ = nullptr; // a child
+    AOperator* op_ = nullptr;  // retained
+};
+
+// Opens the window of a channel's panner `op` as its editor: a surround display at (40, 40,
+// 200, 300) over the values, another panner's editor (AOpPannerEditor) in window kind
+// `otherKind` (kStoredKind: the caller opens it). Null when there is nothing to show; an
+// already open editor is brought to the front and answered.
 UView* openPannerEditor(AMixerChannel* channel, AOperator* op, UValue* x, UValue* y, int32_t otherKind);
 
 // Reopens panner windows from stored layouts: the layout keeps the channel's index, and the
@@ -62,12 +88,14 @@ public:
     // no such channel. The mixer device installs it: the mixer's views do not know it.
     using ChannelSource = bool (*)(int32_t index, Channel& out);
     static void setChannelSource(ChannelSource source);
+    static ChannelSource getChannelSource();
 
     // The process-wide factory, registered with the window manager on first use.
     static AOpSurroundFactory* instance();
 
     const char* getFactoryId() const override { return kFactoryId; }
-    // A window that holds a surround display.
+    // A window that holds a surround display, or the editor of a panner instance the
+    // operator registry knows.
     bool isFactoryOf(UWindow* window) const override;
     bool acceptsWindow(UWindow*, CmObject*) const override { return true; }
     // The panner window of the channel that the restore being made names.
@@ -77,11 +105,14 @@ public:
     UWindow* restoreWindowFromStream(FByteStream& stream, CmObject* context) override;
     // "Channel" (negative is 0), then the window's own attributes.
     UWindow* restoreWindowFromAttributes(FAttributes& attributes, CmObject* context) override;
-    // "Channel": the display's channel index, 0 without one; then the window's own.
+    // "Channel": the display's channel index (for a panner's editor, that of the channel
+    // linked to its operator), 0 without one; then the window's own.
     bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* context) override;
 
     // The display a window holds; null for any other window.
     static AOpSurroundDisplay* displayOf(UWindow* window);
+    // The panner instance whose editor a window holds; null for any other window.
+    static AOperator* pannerOf(UWindow* window);
 
 private:
     // The channel's panner editor in a window of the stored kind; null without a mixer

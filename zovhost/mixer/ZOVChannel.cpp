@@ -225,6 +225,8 @@ ZOVChannel::ZOVChannel(const char* name, PMixerDevice* device, int32_t number, b
 
 ZOVChannel::~ZOVChannel()
 {
+    // A panner left linked would process a channel that is gone.
+    AOpXYZ::instance().unlinkChannel(this);
     // The insert effects hang here without being owned.
     hideInsertNodes();
     leaveGroupChannel();

@@ -8,6 +8,7 @@
 //
 // Main thread only, like every engine call it makes.
 
+#include "devices/audio/AOpXYZ.h"
 #include "mixer/model/PMixerChannel.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVFreqValue.h"
@@ -37,7 +38,9 @@ constexpr int32_t tagIndexIn(int32_t tag, int32_t first, int32_t count)
     return tag >= first && tag < first + count ? tag - first : -1;
 }
 
-class ZOVChannel : public PMixerChannel {
+// A channel is also what the operator registry links to a panner: by its number, under its
+// name.
+class ZOVChannel : public PMixerChannel, public AMixerChannel {
     LUMETRA_DECLARE_CLASS(ZOVChannel, PMixerChannel)
 public:
     // Channel kinds (bit words).
@@ -136,6 +139,8 @@ public:
     ~ZOVChannel() override;
 
     int32_t getNumber() const { return int32_t(getChannelFormat()); }
+    int32_t getChannelIndex() const override { return getNumber(); }
+    const char* getChannelName() const override { return getName().text(); }
     bool isBusStrip() const { return getNumber() >= kFirstBusStrip; }
     int32_t getKind() const { return kind_; }
     // A kind with the group bit also switches stereo on.

@@ -13,6 +13,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
+#include "mixer/ui/AOpSurroundWindow.h"
 #include "platform/dialogs/Alerts.h"
 #include "ui/windows/UAlert.h"
 #include "zovhost/busses/AHostBusses.h"
@@ -57,6 +58,24 @@ UTranslatedString tFxWindow{"FX Window"};
 UTranslatedString tMfxWindow{"MFX Window"};
 UTranslatedString tInsertsBypass{"Inserts Bypass"};
 UTranslatedString tEqAll{"EQ All Enable"};
+
+// The panner windows of stored layouts find their channel by its number, with the channel's
+// pan (x) and front-rear pan (y).
+bool findSurroundChannel(int32_t index, AOpSurroundFactory::Channel& out)
+{
+    if (!gMixer)
+        return false;
+    for (int32_t i = 0, n = gMixer->getChannelCount(); i < n; ++i) {
+        auto* channel = dynamic_cast<ZOVChannel*>(gMixer->getChannel(i));
+        if (!channel || channel->getNumber() != index)
+            continue;
+        out.channel = channel;
+        out.x = &channel->pan_;
+        out.y = &channel->panFrontRear_;
+        return true;
+    }
+    return false;
+}
 
 using D = ZOVMixerDevice;
 
@@ -260,6 +279,7 @@ bool ZOVMixerDevice::startup()
     ZOVBusRegistry::setInstance(&ZOVHostBusRegistry::instance());
     ANEffect::setMixer(&effectMixerLink());
     ZOVDeviceOutputs::install(*gMixer);
+    AOpSurroundFactory::setChannelSource(&findSurroundChannel);
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
         section->setInt("Meter Hold", 0);
         section->setInt("Meter Fast", 0);
@@ -270,6 +290,8 @@ bool ZOVMixerDevice::startup()
 void ZOVMixerDevice::shutdown()
 {
     ZOVDeviceOutputs::resetForTesting();
+    if (AOpSurroundFactory::getChannelSource() == &findSurroundChannel)
+        AOpSurroundFactory::setChannelSource(nullptr);
     if (ZOVBusRegistry::instance() == &ZOVHostBusRegistry::instance())
         ZOVBusRegistry::setInstance(nullptr);
     if (ANEffect::getMixer() == &effectMixerLink())

@@ -3,6 +3,7 @@
 
 #include "devices/audio/AEngineInterface.h"
 #include "devices/audio/AHostBussesInterface.h"
+#include "devices/audio/AOpXYZ.h"
 
 #include <map>
 #include <mutex>
@@ -11,6 +12,18 @@
 #include <vector>
 
 namespace lumetra {
+
+// A mixer channel as the operator registry sees it: a number and a name.
+class FakeMixerChannel : public AMixerChannel {
+public:
+    explicit FakeMixerChannel(int32_t index, const char* name = "") : index_(index), name_(name) {}
+    int32_t getChannelIndex() const override { return index_; }
+    const char* getChannelName() const override { return name_; }
+
+private:
+    int32_t index_;
+    const char* name_;
+};
 
 class FakeEngine : public AEngineInterface {
 public:

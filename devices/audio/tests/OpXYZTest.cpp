@@ -1,4 +1,5 @@
 #include "devices/audio/ANode.h"
+#include "devices/audio/AOpSurround.h"
 #include "devices/audio/AOpXYZ.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOperator.h"
@@ -15,14 +16,7 @@
 namespace lumetra {
 namespace {
 
-class Channel : public AMixerChannel {
-public:
-    explicit Channel(int32_t index) : index_(index) {}
-    int32_t getChannelIndex() const override { return index_; }
-
-private:
-    int32_t index_;
-};
+using Channel = FakeMixerChannel;
 
 // Holds one reference to each operator it is given, as the root container does, and gives
 // it back on removal (an instance through its template).
@@ -225,6 +219,26 @@ TEST_F(OpXYZTest, UnlinkingWithoutAContainerGivesTheInstanceBackToItsTemplate) {
     EXPECT_EQ(busses.removedBusses, std::vector<int32_t>{5});
     EXPECT_EQ(registry.findInstanceForChannel(&channel), nullptr);
     EXPECT_EQ(registry.getRegisteredCount(), 1); // the registration stays
+    op->release();
+}
+
+// Without a container the registry holds a linked channel's instance and gives it back to
+// its template when the link ends (the leak check sees both paths).
+TEST_F(OpXYZTest, WithoutAContainerTheRegistryHoldsALinkedInstance) {
+    AOperator* op = new AOpSurround("Panner");
+    ASSERT_TRUE(op->initialise());
+    ASSERT_TRUE(registry.registerOperator(op));
+    Channel first(2), second(3);
+    AOperator* instance = registry.linkChannel(&first, op, true);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getTemplate(), op);
+    EXPECT_FALSE(instance->isRegistrable());
+    ASSERT_NE(registry.linkChannel(&second, op, false), nullptr);
+    registry.unlinkChannel(&first);
+    EXPECT_EQ(registry.findInstanceForChannel(&first), nullptr);
+    EXPECT_TRUE(engine.outputPairs.empty()) << "the link never moved the channel";
+    registry.clear(); // the second link ends with the registration
+    EXPECT_EQ(registry.findInstanceForChannel(&second), nullptr);
     op->release();
 }
 

@@ -5,8 +5,11 @@
 #include "devices/audio/AOpXYZ.h"
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"
+#include "devices/audio/tests/FakeProcessor.h"
+#include "mixer/ui/AOperatorWindow.h"
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
+#include "ui/controls/UBaseView.h"
 #include "ui/controls/UJoyPad.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -21,16 +24,7 @@
 namespace lumetra::testing {
 namespace {
 
-class Channel : public AMixerChannel {
-public:
-    Channel(int32_t index, const char* name) : index_(index), name_(name) {}
-    int32_t getChannelIndex() const override { return index_; }
-    const char* getChannelName() const override { return name_; }
-
-private:
-    int32_t index_;
-    const char* name_;
-};
+using Channel = FakeMixerChannel;
 
 // The test skin's four pictures, by name.
 std::map<std::string, UBitmap*> gArt;
@@ -345,6 +339,129 @@ TEST_F(SurroundFactory, TheStreamFormNamesTheChannelSecond)
     ASSERT_TRUE(shortStream.writeInt32(4));
     shortStream.rewind();
     EXPECT_EQ(factory->restoreWindowFromStream(shortStream, nullptr), nullptr) << "a short state";
+}
+
+// A channel whose panner is a plug-in: its window shows the effect's controls from the maker
+// the operator display asks, titled after the channel, as the panner's editor; the factory
+// knows it by the registry's link. Without a maker (the effect controls are not installed)
+// nothing opens and the panner keeps no editor.
+class PlugInPanner : public SurroundFactory {
+protected:
+    PlugInPanner()
+    {
+        plugIn = new AOperator("Pan Plug", &processor.record);
+        plugIn->setPlugIn(true);
+        plugIn->setPlugInIndex(9);
+        plugIn->setEffect(&effect, true);
+        EXPECT_TRUE(registry.addChannelLink(&bass, panner, plugIn, 21, false));
+        mixer.channels[5] = &bass;
+    }
+    ~PlugInPanner() override
+    {
+        AOperatorDisplay::setControlsMaker(nullptr);
+        std::vector<UWindow*> open;
+        for (const int32_t plane : {UDesktop::kDocumentPlane, UDesktop::kFloatingPlane})
+            for (UWindow* w : desktop->getWindows(plane))
+                if (AOpSurroundFactory::pannerOf(w))
+                    open.push_back(w);
+        for (UWindow* w : open)
+            w->close();
+        run();
+        registry.unlinkChannel(&bass);
+    }
+    static void installMaker()
+    {
+        AOperatorDisplay::setControlsMaker(
+            [](ANEffectInterface*) -> UView* { return new UView(URect(0, 0, 150, 90), "controls"); });
+    }
+
+    FakeProcessor processor{2, 5};
+    FakeEffect effect{processor};
+    AOperator* plugIn = nullptr; // the registry's link holds it
+    Channel bass{5, "Bass \xC3\xA9"};
+};
+
+TEST_F(PlugInPanner, ItsWindowShowsTheEffectsControlsOnlyWithAMaker)
+{
+    FAttributes stored;
+    stored.setInt("Channel", 5);
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, nullptr), nullptr) << "no maker";
+    EXPECT_EQ(plugIn->getEditor(), nullptr);
+    UIntValue x(0, 32767), y(0, 32767);
+    auto* small = place(new AOpSurroundView(URect(10, 10, 70, 60), &bass, true, &x, &y));
+    EXPECT_FALSE(small->openPannerWindow());
+    EXPECT_EQ(plugIn->getEditor(), nullptr);
+
+    installMaker();
+    UWindow* window = factory->restoreWindowFromAttributes(stored, nullptr);
+    run();
+    ASSERT_NE(window, nullptr);
+    auto* editor = dynamic_cast<AOpPannerEditor*>(window->getFirstChild());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(AOpSurroundFactory::pannerOf(window), plugIn);
+    EXPECT_EQ(AOpSurroundFactory::displayOf(window), nullptr);
+    EXPECT_TRUE(factory->isFactoryOf(window));
+    EXPECT_EQ(plugIn->getEditor(), editor);
+    EXPECT_STREQ(editor->getName().text(), "Panner - Bass \xC3\xA9");
+    ASSERT_NE(editor->getContent(), nullptr);
+    EXPECT_EQ(editor->getContent()->getWidth(), 150);
+    EXPECT_EQ(editor->getContent()->getHeight(), 90);
+    FAttributes saved;
+    EXPECT_TRUE(factory->saveWindowAttributes(window, saved, nullptr));
+    EXPECT_EQ(saved.getInt("Channel"), 5);
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, nullptr), window) << "the open editor again";
+    EXPECT_TRUE(small->openPannerWindow()) << "brought to the front";
+
+    window->close();
+    run();
+    EXPECT_EQ(plugIn->getEditor(), nullptr) << "the closed window is no editor";
+    drop(small);
+}
+
+// The small form's double click opens a plug-in panner's editor as a floating panel, as a
+// document window with the option key held.
+TEST_F(PlugInPanner, TheOptionKeyOpensTheEditorAsADocumentWindow)
+{
+    installMaker();
+    UIntValue x(0, 32767), y(0, 32767);
+    auto* small = place(new AOpSurroundView(URect(10, 10, 70, 60), &bass, true, &x, &y));
+    const struct {
+        bool option;
+        int32_t kind;
+    } cases[] = {{false, lumetra::UBaseView::kFloatingPanel}, {true, lumetra::UBaseView::kDocumentWindow}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        if (c.option)
+            host.keyDown(ui::kKeyOption);
+        host.hold(1000).doubleClick(global(small, 30, 25));
+        if (c.option)
+            host.keyUp(ui::kKeyOption);
+        run();
+        auto* editor = dynamic_cast<AOpPannerEditor*>(plugIn->getEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getWindowKind(), c.kind);
+        ASSERT_NE(editor->getOwnWindow(), nullptr);
+        EXPECT_TRUE(editor->getOwnWindow()->isShown());
+        editor->closeWindow();
+        run();
+        EXPECT_EQ(plugIn->getEditor(), nullptr);
+    }
+    drop(small);
+}
+
+// A channel's link that ends (the channel goes, or its panner) closes the window that shows
+// it, so no window is left over a channel that is gone.
+TEST_F(SurroundFactory, AnEndedLinkClosesThePannerWindow)
+{
+    FAttributes stored;
+    stored.setInt("Channel", 4);
+    ASSERT_NE(factory->restoreWindowFromAttributes(stored, nullptr), nullptr);
+    run();
+    ASSERT_EQ(displays().size(), 1u);
+    registry.unlinkChannel(&linked);
+    run();
+    EXPECT_TRUE(displays().empty());
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, nullptr), nullptr) << "no panner any more";
 }
 
 // Without a mixer device (no channel source) nothing opens.
