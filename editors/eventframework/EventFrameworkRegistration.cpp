@@ -1,5 +1,6 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
+#include "editors/eventframework/MDistinctMoveCommand.h"
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
@@ -31,6 +32,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
                                        &registerRangeSelectionMoveCommandClass,
+                                       &registerDistinctMoveCommandClass,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
                                        &registerParamDialogClass,
