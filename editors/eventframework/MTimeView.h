@@ -14,9 +14,11 @@ namespace lumetra {
 
 class CmLinkedList;
 class CmStr;
+class GAction;
 class GManipulator;
 class GTool;
 class MEventImage;
+class PRangeSelection;
 class UColor;
 class UDragPack;
 
@@ -102,6 +104,19 @@ public:
     bool getObjectRect(CmObject* object, URect& rect) override;
     bool getSelectionRect(GSelection* selection, URect& rect) override;
 
+    // --- Range selections ------------------------------------------------------------------
+    // Relative times are offsets from the start of the edited data that the view's edit
+    // unit reports (0 without one).
+    void relativeToAbsolute(const TTime& relative, TTime& out);
+    void absoluteToRelative(const TTime& time, TTime& out);
+    // "Left", "Right", "Start Left", "Start Right", "End Left", "End Right": the range's
+    // sides by one grid step. -1 without a range selection, a grid step or a known name.
+    int32_t nudgeRangeSelection(const GAction* action, bool query);
+    // A range dragged inside this view moves with its content: -1 when the drop is not
+    // such a drop, 0 when nothing was done, else the viewer base's answer.
+    int32_t dropRangeSelection(const UPoint& where, UDragPack* drag);
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+
     // The viewer operations under the names of the event editors.
     CmObject* findEventAtPoint(const UPoint& where) { return getObjectAt(where); }
     bool collectEventsInRect(const URect& rect, CmContainer& list) { return collectObjectsInRect(rect, list); }
@@ -120,6 +135,10 @@ private:
     void forgetDrawn();
     void setSelectionDisplay(GSelection* selection, bool shown);
     void locateToSelection();
+    bool getDataOrigin(TTime& origin);
+    // The range's sides as absolute times, and back.
+    void rangeTimes(PRangeSelection& range, TTime& start, TTime& end);
+    void setRangeTimes(PRangeSelection& range, const TTime& start, const TTime& end);
     void followRoots();
 
     // Asks the view for the manipulator of a press.
