@@ -27,6 +27,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
     static RegistrationTable table("eventframework", {&timeViewRegistrationTable(), &midiCurvesRegistrationTable()},
                                    {
                                        &registerTimeViewEventClasses,
+                                       &registerTimeViewHook,
                                        &registerEventImageClasses,
                                        &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
