@@ -3,21 +3,17 @@
 // one grid step to the right after the window first drew it. The headless seen test and
 // the SDL2 twin open it on whatever window server is current.
 
-#include "ui/draw/UGeometry.h"
+#include <cstdint>
 
 namespace lumetra {
 
-class MEditContext;
-class MListNode;
-class MRoot;
 class MTimeView;
 class PRangeSelection;
-class PTimeEditController;
 class UWindow;
 
 namespace testing {
 
-class RangeNudgeUnit;
+class SceneEditor;
 
 class RangeNudgeScene {
 public:
@@ -26,19 +22,14 @@ public:
     ~RangeNudgeScene();
     RangeNudgeScene(const RangeNudgeScene&) = delete;
     RangeNudgeScene& operator=(const RangeNudgeScene&) = delete;
-    UWindow* window() const { return window_; }
+    UWindow* window() const;
     MTimeView* view() const;
     PRangeSelection* range() const { return range_; }
     // The view's answer to the nudge action of that name.
     int32_t nudge(const char* name);
 
 private:
-    MRoot* root_ = nullptr;
-    MListNode* node_ = nullptr;
-    MEditContext* context_ = nullptr;
-    PTimeEditController* editor_ = nullptr;
-    RangeNudgeUnit* unit_ = nullptr;
-    UWindow* window_ = nullptr;
+    SceneEditor* editor_ = nullptr;
     PRangeSelection* range_ = nullptr;
 };
 
