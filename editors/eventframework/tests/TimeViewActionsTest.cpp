@@ -15,6 +15,7 @@
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "framework/editors/GTool.h"
+#include "model/MPartEvent.h"
 #include "model/MTrackEvent.h"
 #include "transport/TGTransport.h"
 
@@ -401,6 +402,50 @@ TEST_F(TimeViewActionsTest, TheNamedMessagesAndTheEventOperations)
     EXPECT_EQ(operations.lastHolder, static_cast<CmObject*>(view));
     view->removeContext(own);
     own->release();
+}
+
+TEST_F(TimeViewActionsTest, TheInsertCursorMovesToTheStartOfTheEditedPart)
+{
+    // The project's own context lies in no parent context.
+    view->addContext(context);
+    view->setCurrentContext(context);
+    EXPECT_EQ(send("Edit", "Move Insert Cursor To Part Start", true), -1);
+    view->removeContext(context);
+    auto* part = new MPartEvent;
+    auto* node = new MPartNode("part");
+    part->setNode(node);
+    node->release();
+    part->setStart(7.0);
+    part->setLength(4.0);
+    nodeOf(0)->addEvent(part);
+    auto* inPart = new MEditContext(trackContexts[0], part);
+    view->addContext(inPart);
+    view->setCurrentContext(inPart);
+    EXPECT_EQ(send("Edit", "Move Insert Cursor To Part Start", true), 1);
+    EXPECT_NE(editor->getInsertPosition().convertInto(gSecondsDomain), 7.0) << "a query moves nothing";
+    EXPECT_EQ(send("Edit", "Move Insert Cursor To Part Start", false), 1);
+    EXPECT_DOUBLE_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 7.0);
+    view->removeContext(inPart);
+    inPart->release();
+}
+
+TEST_F(TimeViewActionsTest, TheRangeToolsAlternateFollowsTheToolOptionOnlyWhenItDiffers)
+{
+    showRange(1.0, 2.0);
+    auto* tool = new PRangeSelectTool(view);
+    view->setTool(tool); // takes over the reference
+    FMessage configure("ToolConfigure");
+    configure.setObject("Tool", tool, 0);
+    auto option = [&](int32_t value) {
+        configure.setInt("OptionTag", value);
+        EXPECT_EQ(offerMessage(view, &configure), 1);
+        return (tool->getToolFlags() & PRangeSelectTool::kAlternateCurrent) != 0;
+    };
+    EXPECT_FALSE(option(0)) << "already off";
+    EXPECT_TRUE(option(5));
+    EXPECT_TRUE(option(1)) << "already on: no second swap";
+    EXPECT_FALSE(option(0));
+    view->setTool(nullptr); // the view held the only reference
 }
 
 } // namespace
