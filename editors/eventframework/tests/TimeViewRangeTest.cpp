@@ -10,7 +10,10 @@
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "framework/GAction.h"
+#include "framework/editors/GTool.h"
+#include "platform/ui/Drag.h"
 #include "ui/windows/UDragPack.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
 namespace {
@@ -233,6 +236,40 @@ TEST_F(RangeDropTest, InEditModeWithTheTransportStoppedADropLocatesToo)
     transport.running = true;
     drop(UPoint(50, 2), UPoint(80, 2));
     EXPECT_EQ(transport.locates.size(), 1u) << "a running transport is not moved";
+}
+
+TEST_F(RangeDropTest, AConstrainedDropKeepsTheRangesTimeOrItsRows)
+{
+    // In the editor window, so that the drag's tracking decides the axis as for a user.
+    view->addChild(dropView);
+    const int32_t h = rowHeight();
+    auto constrained = [&](UPoint from, UPoint to) {
+        auto* drag = new UDragPack(nullptr, dropView, GSelectTool::kConstrainedDragFlags);
+        UPoint start = from, at = to;
+        dropView->localToGlobal(start);
+        dropView->localToGlobal(at);
+        drag->setStartPoint(start);
+        auto* native = static_cast<ui::Window*>(window->getWindowRef());
+        UDragPack::nativeTrackingHandler(ui::DragTrackingMessage::enterWindow, native, *drag->getDrag());
+        EXPECT_TRUE(drag->findTarget(dropView, to));
+        drag->trackOver(at);
+        const uint32_t locks = drag->getFlags() & (UDragPack::kVertical | UDragPack::kHorizontal);
+        const int32_t answer = dropView->dropRangeSelection(to, drag);
+        UDragPack::nativeTrackingHandler(ui::DragTrackingMessage::leaveWindow, native, *drag->getDrag());
+        drag->release();
+        EXPECT_EQ(answer, 1);
+        return locks;
+    };
+    // Farther down than across: the column stays, only the rows move.
+    EXPECT_EQ(constrained(UPoint(50, h + 2), UPoint(58, 3 * h + 2)), UDragPack::kVertical);
+    EXPECT_EQ(sides(*range), std::make_pair(4.0, 6.0));
+    EXPECT_EQ(std::make_pair(range->firstTrack(), range->lastTrack()), std::make_pair(3, 4));
+    // Farther across than down: the rows stay, only the time moves.
+    // (Unconstrained, a row and a half down would move the rows by two.)
+    EXPECT_EQ(constrained(UPoint(50, 5), UPoint(98, 5 + 3 * h / 2)), UDragPack::kHorizontal);
+    EXPECT_EQ(sides(*range), std::make_pair(10.0, 12.0));
+    EXPECT_EQ(std::make_pair(range->firstTrack(), range->lastTrack()), std::make_pair(3, 4));
+    view->removeChild(dropView);
 }
 
 } // namespace
