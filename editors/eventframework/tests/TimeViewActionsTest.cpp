@@ -252,7 +252,6 @@ TEST_F(TimeViewActionsTest, LocatorsAndLocatesComeFromTheSelectionRange)
 TEST_F(TimeViewActionsTest, PlayActionsArmTheStopTimeAfterTheLocate)
 {
     showRange(10.0, 20.0);
-    TGTransport& transport = TGTransport::instance();
     struct Case {
         const char* name;
         double preroll, postroll;
@@ -273,7 +272,6 @@ TEST_F(TimeViewActionsTest, PlayActionsArmTheStopTimeAfterTheLocate)
         TGTransport::instance().processCommands();
         EXPECT_DOUBLE_EQ(TGTransport::instance().getPositionSeconds(), c.locateTo);
     }
-    (void)transport;
 
     // The range with pre- and post-roll switched on.
     TGTransport::resetForTesting();
@@ -289,6 +287,18 @@ TEST_F(TimeViewActionsTest, PlayActionsArmTheStopTimeAfterTheLocate)
     TGTransport::instance().setState(TGTransport::kRunning);
     EXPECT_EQ(send("Transport", "Play Selection Range", false), 0);
     EXPECT_EQ(TGTransport::instance().getPendingCommand(), TGTransport::kPendingStop);
+
+    // With the select tool and nothing selected it is the play switch.
+    TGTransport::resetForTesting();
+    view->setTool(new GSelectTool(view));
+    view->setSelection(selection = new GSelectionList(view));
+    EXPECT_EQ(send("Transport", "Play Selection Range", true), -1) << "nothing to play";
+    EXPECT_EQ(send("Transport", "Play Selection Range", false), 0);
+    EXPECT_EQ(TGTransport::instance().getPendingCommand(), TGTransport::kPendingStart);
+    TGTransport::instance().setState(TGTransport::kRunning);
+    send("Transport", "Play Selection Range", false);
+    EXPECT_EQ(TGTransport::instance().getPendingCommand(), TGTransport::kPendingStop);
+    view->setTool(nullptr);
 }
 
 TEST_F(TimeViewActionsTest, TheNeighbourSearchSkipsBoundariesInTheSameColumnAndTheMasterTrack)
