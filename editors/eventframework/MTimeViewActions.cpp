@@ -315,7 +315,7 @@ int32_t MTimeView::transportAction(GAction* action, bool query)
     if (next || named(action, "Locate Previous Event")) {
         if (query)
             return 1;
-        if (getParent() && getParent()->isA("MTimeView"))
+        if (getParent() && getParent()->isA("PTimeView"))
             return 0;
         const TTime position = TGTransport::instance().getPosition();
         TTime found = position;
@@ -418,8 +418,6 @@ bool MTimeView::findNeighbourEventTime(const TTime& time, TTime& out, bool forwa
             MEvent* track = context ? context->getTrackEvent() : nullptr;
             anySelected = anySelected || (track && track->isSelected());
         }
-    int32_t column = 0;
-    timeToPixel(time, column);
     bool found = false;
     TTime best = time;
     for (MTimeView* row : rows) {
@@ -429,7 +427,9 @@ bool MTimeView::findNeighbourEventTime(const TTime& time, TTime& out, bool forwa
             continue;
         TTime candidate = time;
         row->locateNeighbourEvent(time, candidate, forwards);
-        int32_t x = 0;
+        // Both columns in the row's own time scale.
+        int32_t x = 0, column = 0;
+        row->timeToPixel(time, column);
         if (!row->timeToPixel(candidate, x) || x == column)
             continue;
         if (!found || std::abs(seconds(candidate) - seconds(time)) < std::abs(seconds(best) - seconds(time))) {
