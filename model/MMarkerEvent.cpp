@@ -47,6 +47,19 @@ TTime MTransportDeviceHook::getDisplayedPositionTime() const
 }
 void MTransportDeviceHook::setLocator(int32_t tag, const TTime& time) { setTransportLocator(tag, time); }
 
+void MTransportDeviceHook::setLocators(const TTime& left, const TTime& right, bool play)
+{
+    setLocator(kLeftLocatorTag, left);
+    setLocator(kRightLocatorTag, right);
+    if (!play)
+        return;
+    TTime from(gSecondsDomain, left);
+    if (isPrePostRollOn())
+        from.setValue(from.getValue() - getPrerollTime().convertInto(gSecondsDomain));
+    locate(from);
+    start();
+}
+
 // --- Position marker -------------------------------------------------------------------------
 
 MMarkerEvent::MMarkerEvent() { setFlags(uint16_t(getFlags() | kMarkerLocks | kMarkerFlags)); }

@@ -151,6 +151,10 @@ public:
     // Sets the value and notifies its dependents: every listener's update runs with the
     // value as the sender (also when the time did not change; callers compare first).
     virtual void setLocator(int32_t tag, const TTime& time);
+    // Both locators; with play the position moves to the left locator (less the pre-roll
+    // while pre- and post-roll are on) and playback starts. A device without locators of
+    // its own sets them through setLocator and then locates and starts itself.
+    virtual void setLocators(const TTime& left, const TTime& right, bool play);
     // Makes the listener a dependent of both locator values, or stops that.
     virtual void addLocatorListener(CmObject*) {}
     virtual void removeLocatorListener(CmObject*) {}

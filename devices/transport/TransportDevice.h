@@ -168,7 +168,7 @@ public:
     // Ignored while recording: both locators, the punch times following them, on the
     // device and on the transport; with play the cycle goes on and playback starts at the
     // left locator (less the pre-roll while pre/post-roll is on).
-    void setLocators(const TTime& left, const TTime& right, bool play = false);
+    void setLocators(const TTime& left, const TTime& right, bool play = false) override;
     // The project length: the upper limit of "time" and "displayTime".
     void setMaxTime(const TTime& length) override;
     void setCycle(bool on);

@@ -1,5 +1,6 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
+#include "editors/eventframework/MDistinctMoveCommand.h"
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
@@ -26,11 +27,13 @@ RegistrationTable& eventFrameworkRegistrationTable()
     static RegistrationTable table("eventframework", {&timeViewRegistrationTable(), &midiCurvesRegistrationTable()},
                                    {
                                        &registerTimeViewEventClasses,
+                                       &registerTimeViewHook,
                                        &registerEventImageClasses,
                                        &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
                                        &registerRangeSelectionMoveCommandClass,
+                                       &registerDistinctMoveCommandClass,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
                                        &registerParamDialogClass,

@@ -493,8 +493,11 @@ bool MTimeView::getObjectStart(CmObject* object, TTime& time)
         object = getSelection();
     if (!object)
         return false;
-    if (object->isA("GSelection") && static_cast<GSelection*>(object)->getKind() == PRangeSelection::kKind)
-        return false; // the range selection's own operations answer it
+    if (object->isA("GSelection") && static_cast<GSelection*>(object)->getKind() == PRangeSelection::kKind) {
+        TTime end(time.getDomain(), 0.0);
+        rangeTimes(*static_cast<PRangeSelection*>(object), time, end);
+        return true;
+    }
     auto* container = dynamic_cast<CmContainer*>(object);
     if (!container)
         return false;
@@ -517,6 +520,10 @@ bool MTimeView::getObjectRange(CmObject* object, TTime& start, TTime& end)
     if (!object)
         object = getSelection();
     auto* selection = dynamic_cast<GSelection*>(object);
+    if (selection && selection->getKind() == PRangeSelection::kKind) {
+        rangeTimes(*static_cast<PRangeSelection*>(selection), start, end);
+        return true;
+    }
     if (!selection || selection->getKind() != GSelection::kKindList)
         return false;
     double first = std::numeric_limits<double>::max(), last = 0.0;

@@ -14,9 +14,12 @@ namespace lumetra {
 
 class CmLinkedList;
 class CmStr;
+class GAction;
 class GManipulator;
+struct GKeyTableEntry;
 class GTool;
 class MEventImage;
+class PRangeSelection;
 class UColor;
 class UDragPack;
 
@@ -102,6 +105,35 @@ public:
     bool getObjectRect(CmObject* object, URect& rect) override;
     bool getSelectionRect(GSelection* selection, URect& rect) override;
 
+    // --- Range selections ------------------------------------------------------------------
+    // Relative times are offsets from the start of the edited data that the view's edit
+    // unit reports (0 without one).
+    void relativeToAbsolute(const TTime& relative, TTime& out);
+    void absoluteToRelative(const TTime& time, TTime& out);
+    // "Left", "Right", "Start Left", "Start Right", "End Left", "End Right": the range's
+    // sides by one grid step. -1 without a range selection, a grid step or a known name.
+    int32_t nudgeRangeSelection(const GAction* action, bool query);
+    // A range dragged inside this view moves with its content: -1 when the drop is not
+    // such a drop, 0 when nothing was done, else the viewer base's answer.
+    int32_t dropRangeSelection(const UPoint& where, UDragPack* drag);
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+
+    // --- Actions ---------------------------------------------------------------------------
+    // Answers 1 handled (or enabled), 0 not handled, -1 refused, 2 handled after a change of
+    // the range selection; what it does not answer goes to the time view base.
+    bool handleMessage(FMessage* message) override;
+    // The boundary of an event nearest to the time in one direction: over the child time
+    // views of a container of rows (the selected tracks' only, when any is selected), else
+    // over the current context. The time itself when there is none.
+    bool findNeighbourEventTime(const TTime& time, TTime& out, bool forwards);
+    bool locateNeighbourEvent(const TTime& time, TTime& out, bool forwards);
+    // The song-position cursor of the view's MTimeEditController as a time and a column;
+    // false (time 0, column 0) without one.
+    bool getCursor(TTime& time, int32_t& column) const;
+    // The "MTimeView" start-up hook's key commands.
+    static bool startup();
+    static const GKeyTableEntry* getKeyTable(int32_t& count);
+
     // The viewer operations under the names of the event editors.
     CmObject* findEventAtPoint(const UPoint& where) { return getObjectAt(where); }
     bool collectEventsInRect(const URect& rect, CmContainer& list) { return collectObjectsInRect(rect, list); }
@@ -120,6 +152,16 @@ private:
     void forgetDrawn();
     void setSelectionDisplay(GSelection* selection, bool shown);
     void locateToSelection();
+    bool getDataOrigin(TTime& origin);
+    // Not an answer: the time view base answers the message.
+    static constexpr int32_t kPassOn = 0x7fffffff;
+    int32_t answerMessage(FMessage* message);
+    int32_t editAction(GAction* action, bool query);
+    int32_t transportAction(GAction* action, bool query);
+    int32_t playAction(GSelection* selection, int32_t bits, bool query);
+    // The range's sides as absolute times, and back.
+    void rangeTimes(PRangeSelection& range, TTime& start, TTime& end);
+    void setRangeTimes(PRangeSelection& range, const TTime& start, const TTime& end);
     void followRoots();
 
     // Asks the view for the manipulator of a press.
@@ -143,5 +185,7 @@ private:
 };
 
 void registerTimeViewEventClasses();
+// The start-up hook "MTimeView" that registers the time views' key commands.
+void registerTimeViewHook();
 
 } // namespace lumetra

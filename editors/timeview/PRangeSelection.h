@@ -36,6 +36,8 @@ public:
     static constexpr int32_t kShown = 0x2;
     static constexpr int32_t kAllTracks = 0x4;
     static constexpr int32_t kAnchorAtStart = 0x8;
+    // The times are offsets from the start of the edited data (the view's edit unit).
+    static constexpr int32_t kRelative = 0x10;
     static constexpr int32_t kAnchorTrackTop = 0x20;
     static constexpr int32_t kQuiet = 0x40;
     static constexpr int32_t kCollectObjects = 0x80;
@@ -143,6 +145,7 @@ public:
     void show();
     void hide();
     bool isShown() const { return (flags_ & kShown) != 0; }
+    bool isRelative() const { return (flags_ & kRelative) != 0; }
     void setShown(bool shown) { setFlag(kShown, shown); }
 
     // --- Links ----------------------------------------------------------------------------

@@ -59,6 +59,8 @@ public:
     bool isPassive() const { return positionMode_ != kActiveMode; }
     // Own locator values (retained and observed); null for both follows the transport's.
     void setLocatorValues(TTimeValue* left, TTimeValue* right);
+    // Sets and notifies the ruler's own value, else the transport device's locator.
+    void setLocatorTime(bool right, const TTime& time);
     bool usesTransportLocators() const { return transportLocators_; }
     TTime getLeftLocatorTime() const;
     TTime getRightLocatorTime() const;
@@ -105,7 +107,6 @@ private:
     void drawHandles(UDrawDevice& port, const URect& area);
     int32_t tickColor(int32_t level) const;
     bool locatorPixels(int32_t& left, int32_t& right) const;
-    void setLocatorTime(bool right, const TTime& time);
     bool trackWithoutController(const UPoint& where);
     bool trackZoom(const UPoint& where);
     bool trackDrag(const UPoint& where, uint32_t modifiers);

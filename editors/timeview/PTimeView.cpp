@@ -348,6 +348,15 @@ bool PTimeView::getSnapUnit(TTime& time) const
     return true;
 }
 
+bool PTimeView::getGridStep(TTime& time) const
+{
+    if (!scale_ || !(scale_->getGridStep() > 0.0))
+        return false;
+    // A length, not an instant: its value is converted from the start of the time line.
+    time.setValue(TTime(scale_->getDisplayDomain(), scale_->getGridStep()).convertInto(time.getDomain()));
+    return true;
+}
+
 bool PTimeView::snapTime(TTime& time, int32_t, CmObject*, int32_t direction)
 {
     if (!isSnapOn() || !scale_)

@@ -60,6 +60,8 @@ public:
     virtual bool isSnapOn() const;
     bool isSnapping() const { return isSnapOn(); }
     virtual bool getSnapUnit(TTime& time) const;
+    // The scale's grid length, in the given time's domain; false when there is no grid.
+    bool getGridStep(TTime& time) const;
     virtual bool snapTime(TTime& time, int32_t y, CmObject* context, int32_t direction);
     virtual bool snapY(int32_t& y, CmObject* context);
     virtual bool drawRangeSelection(UDrawDevice& port, const URect& area);

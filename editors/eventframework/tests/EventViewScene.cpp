@@ -1,5 +1,6 @@
 #include "editors/eventframework/tests/EventViewScene.h"
 
+#include <functional>
 #include <map>
 
 #include "editors/eventframework/MEventImage.h"
@@ -48,18 +49,64 @@ public:
 
 class SceneUnit : public GEditUnitController {
 public:
+    explicit SceneUnit(const std::function<MTimeView*(const URect&)>& makeView) : makeView_(makeView) {}
     UView* createView(const URect& rect) override
     {
         auto* frame = new GEditFrame(rect, this);
-        view = new SceneView();
+        view = makeView_(URect(0, 0, kWidth, 100));
         scroll = new lumetra::UScrollView(URect(0, 0, kWidth, 100), 0, view, 16);
         frame->addChild(scroll);
         addSubController(view);
         return frame;
     }
-    SceneView* view = nullptr;
+    MTimeView* view = nullptr;
     lumetra::UScrollView* scroll = nullptr;
+
+private:
+    std::function<MTimeView*(const URect&)> makeView_;
 };
+
+SceneEditor::SceneEditor(const std::function<MTimeView*(const URect&)>& makeView)
+{
+    node_ = new MListNode("root");
+    root_ = new MRoot(nullptr, "root");
+    root_->setNode(node_);
+    node_->release();
+    node_->setRoot(root_);
+    root_->setLength(600.0);
+    context_ = new MEditContext(root_, node_);
+
+    editor_ = new PTimeEditController();
+    unit_ = new SceneUnit(makeView);
+    editor_->addUnit(unit_);
+    PTimeEditController::initSettingsDefaults(*editor_->getSettings(), true);
+    window_ = editor_->openWindow(kWindowRect, UWindow::kStyleCloseBox);
+    MTimeView* shown = unit_->view;
+    shown->setController(unit_);
+    editor_->setScrollView(unit_->scroll);
+    PTimeScale* scale = editor_->getTimeScale();
+    scale->setDisplayFormat(kDomainSeconds);
+    scale->setEnd(TTime(gSecondsDomain, 3600.0));
+    editor_->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+    shown->addContext(context_);
+}
+
+SceneEditor::~SceneEditor()
+{
+    unit_->view->setSelection(nullptr);
+    unit_->view->removeAllContexts();
+    if (UController* application = UController::getController())
+        application->removeWindow(window_);
+    window_->release();
+    editor_->setScrollView(nullptr);
+    unit_->release();
+    editor_->release();
+    context_->release();
+    node_->setRoot(nullptr);
+    root_->release();
+}
+
+MTimeView* SceneEditor::view() const { return unit_->view; }
 
 EventViewScene::EventViewScene()
 {
@@ -71,27 +118,8 @@ EventViewScene::EventViewScene()
     lock->release();
     UIDescription::setCurrent(skin_);
 
-    node_ = new MListNode("root");
-    root_ = new MRoot(nullptr, "root");
-    root_->setNode(node_);
-    node_->release();
-    node_->setRoot(root_);
-    root_->setLength(600.0);
-    context_ = new MEditContext(root_, node_);
-
-    editor_ = new PTimeEditController();
-    unit_ = new SceneUnit();
-    editor_->addUnit(unit_);
-    PTimeEditController::initSettingsDefaults(*editor_->getSettings(), true);
-    window_ = editor_->openWindow(kWindowRect, UWindow::kStyleCloseBox);
-    SceneView* view = unit_->view;
-    view->setController(unit_);
-    editor_->setScrollView(unit_->scroll);
-    PTimeScale* scale = editor_->getTimeScale();
-    scale->setDisplayFormat(kDomainSeconds);
-    scale->setEnd(TTime(gSecondsDomain, 3600.0));
-    editor_->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
-    view->addContext(context_);
+    editor_ = new SceneEditor([](const URect&) { return new SceneView(); });
+    auto* view = static_cast<SceneView*>(editor_->view());
     view->setEventImage(new MEventImage(view));
 
     auto add = [&](double start, double length, int32_t row, const char* name) {
@@ -101,7 +129,7 @@ EventViewScene::EventViewScene()
             event->setNode(content);
             content->release();
         }
-        node_->addEvent(event);
+        editor_->node()->addEvent(event);
         view->rows[event] = row;
         return event;
     };
@@ -114,21 +142,12 @@ EventViewScene::EventViewScene()
     MEvent* sized = add(6.0, 16.0, 2, "Pad");
     view->getSelection()->add(mutedSelected);
     view->getSelection()->add(sized);
-    window_->invalidateAll();
+    editor_->window()->invalidateAll();
 }
 
 EventViewScene::~EventViewScene()
 {
-    unit_->view->removeAllContexts();
-    if (UController* application = UController::getController())
-        application->removeWindow(window_);
-    window_->release();
-    editor_->setScrollView(nullptr);
-    unit_->release();
-    editor_->release();
-    context_->release();
-    node_->setRoot(nullptr);
-    root_->release();
+    delete editor_;
     UIDescription::setCurrent(nullptr);
     skin_->release();
 }

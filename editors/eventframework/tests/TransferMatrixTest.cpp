@@ -408,5 +408,66 @@ TEST_F(TransferMatrixTest, TheRangeMoveCommandSwapsBetweenItsRangesWithOrWithout
     command->release();
 }
 
+TEST_F(TransferMatrixTest, TheRangeMoveCommandGoesToTheFirstViewWithAContextOnTheEventOnly)
+{
+    auto rangeOf = [&](LaneView* on, double a, double b) {
+        auto* range = new TestRange(on);
+        range->setRange(TTime(gSecondsDomain, a), TTime(gSecondsDomain, b));
+        return range;
+    };
+    // A second view in the same unit and one in a later unit, both on the first track.
+    auto* second = new LaneView(URect(0, 0, 100, 100), nullptr, nullptr);
+    unit->addSubController(second);
+    auto* laterUnit = new LaneUnit();
+    editor->addUnit(laterUnit);
+    auto* later = new LaneView(URect(0, 0, 100, 100), nullptr, nullptr);
+    laterUnit->addSubController(later);
+    for (LaneView* each : {second, later})
+        each->addContext(trackContexts[0]);
+    TestRange* secondRange = rangeOf(second, 1.0, 2.0);
+    TestRange* laterRange = rangeOf(later, 1.0, 2.0);
+    second->setSelection(secondRange);
+    later->setSelection(laterRange);
+    auto* command = new PRangeSelectionMoveCommand(tracks[0], rangeOf(nullptr, 1.0, 2.0), rangeOf(nullptr, 5.0, 9.0));
+
+    // The first view with a context on the event has a plain selection: the search stops
+    // there all the same, and no later view gets the range.
+    command->execute();
+    EXPECT_DOUBLE_EQ(secondRange->startSeconds(), 1.0);
+    EXPECT_DOUBLE_EQ(laterRange->startSeconds(), 1.0);
+    command->undo();
+
+    // Without the first view's context the second view of the unit is first; the later
+    // unit still gets nothing.
+    view->removeContext(trackContexts[0]);
+    static_cast<ShowingEditor*>(editor)->shown = second; // the window still shows the track
+    command->execute();
+    EXPECT_EQ(std::make_pair(secondRange->startSeconds(), secondRange->endSeconds()), std::make_pair(5.0, 9.0));
+    EXPECT_DOUBLE_EQ(laterRange->startSeconds(), 1.0);
+    command->undo();
+    EXPECT_EQ(std::make_pair(secondRange->startSeconds(), secondRange->endSeconds()), std::make_pair(1.0, 2.0));
+
+    // With the editor closed between the action and its undo, the undo swaps silently, so
+    // that the redo that follows still applies the new range.
+    command->execute();
+    UController::getController()->removeWindow(window);
+    command->undo();
+    EXPECT_DOUBLE_EQ(secondRange->startSeconds(), 5.0) << "no window shows the event: nothing on screen changes";
+    EXPECT_DOUBLE_EQ(static_cast<TestRange*>(command->getRangeToApply())->startSeconds(), 5.0);
+    EXPECT_DOUBLE_EQ(static_cast<TestRange*>(command->getOtherRange())->startSeconds(), 1.0);
+
+    command->release();
+    for (LaneView* each : {second, later}) {
+        each->setSelection(nullptr);
+        each->removeAllContexts();
+    }
+    unit->removeSubController(second);
+    laterUnit->removeSubController(later);
+    editor->removeUnit(laterUnit);
+    laterUnit->release();
+    second->release();
+    later->release();
+}
+
 } // namespace
 } // namespace lumetra::testing
