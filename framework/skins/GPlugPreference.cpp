@@ -78,13 +78,13 @@ void GPlugPrefScanListener::classScanned(FModule* module, const FClassInfo* clas
     if (!factory)
         return;
     void* object = nullptr;
-    if (factory->createInstance(classInfo->cid, kPlugPreferenceQueryIID, &object) != kCmResultOk || !object)
+    if (factory->createInstance(classInfo->cid, kPlugDescriptionProviderIID, &object) != kCmResultOk || !object)
         return;
-    auto* query = static_cast<UPlugPreferenceQuery*>(object);
-    int32_t offers = 0;
-    const bool asked = query->query("preference", 0, 0, &offers) == kCmResultOk;
-    query->release();
-    if (!asked || offers <= 0)
+    auto* provider = static_cast<UPlugDescriptionProvider*>(object);
+    int32_t size = 0;
+    const bool asked = provider->getDescription(GPlugPreference::kPreferenceKey, nullptr, nullptr, &size) == kCmResultOk;
+    provider->release();
+    if (!asked || size <= 0)
         return;
     const CmStr category = fieldText(classInfo->category, sizeof classInfo->category);
     const char* folder = UTranslator::instance().translate(category.text());

@@ -16,6 +16,9 @@ namespace lumetra {
 class GPlugPreference : public GPreference {
     LUMETRA_DECLARE_CLASS(GPlugPreference, GPreference)
 public:
+    // The key of a page's description and controller.
+    static constexpr const char* kPreferenceKey = "preference";
+
     GPlugPreference() : GPlugPreference(nullptr, nullptr, nullptr) {}
     // Named after the class.
     GPlugPreference(const char* moduleName, const uint8_t* classID, const char* className);
