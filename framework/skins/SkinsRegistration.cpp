@@ -1,6 +1,7 @@
 #include "framework/skins/SkinsRegistration.h"
 
 #include "framework/preferences/PreferencesRegistration.h"
+#include "framework/skins/GPlugHostContext.h"
 #include "framework/skins/GPlugPreference.h"
 #include "framework/skins/GSkinPreference.h"
 #include "ui/skin/SkinRegistration.h"
@@ -12,6 +13,7 @@ RegistrationTable& skinsRegistrationTable()
     static RegistrationTable table("framework_skins", {&preferencesRegistrationTable(), &skinRegistrationTable()},
                                    {
                                        &registerSkinPreferenceClasses,
+                                       &registerPlugHostContext,
                                        &registerPlugPreferenceClasses,
                                    });
     return table;
