@@ -3,6 +3,7 @@
 #include "framework/preferences/PreferencesRegistration.h"
 #include "framework/skins/GPlugHostContext.h"
 #include "framework/skins/GPlugPreference.h"
+#include "framework/skins/GPluginsView.h"
 #include "framework/skins/GSkinPreference.h"
 #include "ui/skin/SkinRegistration.h"
 
@@ -15,6 +16,7 @@ RegistrationTable& skinsRegistrationTable()
                                        &registerSkinPreferenceClasses,
                                        &registerPlugHostContext,
                                        &registerPlugPreferenceClasses,
+                                       &registerPluginsPageClasses,
                                    });
     return table;
 }

@@ -214,12 +214,12 @@ public:
             return kCmResultFalse;
         const int32_t actual = int32_t(found->second.size());
         if (!buffer) {
-            *size = actual + resourceLie;
+            *size = lied(actual, resourceLie);
             return kCmResultOk;
         }
         const int32_t n = std::min(*size, actual);
         std::memcpy(buffer, found->second.data(), size_t(n));
-        *size = n + secondResourceLie;
+        *size = lied(n, secondResourceLie);
         return kCmResultOk;
     }
     CmUnknownInterface* unknown() { return getUnknown(); }
@@ -257,6 +257,11 @@ protected:
     uint32_t faceRelease() override { return CmUnknown::faceRelease(); }
 
 private:
+    // A lie that stays an int32: the fuzzer's may be near either end.
+    static int32_t lied(int32_t actual, int32_t lie)
+    {
+        return int32_t(std::clamp<int64_t>(int64_t(actual) + lie, INT32_MIN, INT32_MAX));
+    }
     bool resources_;
 };
 
