@@ -9,7 +9,6 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/skins/GPluginsView.h"
 #include "framework/skins/tests/PluginsPageScene.h"
-#include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UMatrixDef.h"
@@ -20,6 +19,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UCursor.h"
+#include "ui/controls/tests/SmallDialogScene.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,17 +83,11 @@ protected:
         UTranslator::instance().resetForTesting();
         raster::setTestFontMode(false);
     }
-    raster::PixelMap contentOf(UWindow* window)
+    // The window's content, read from the whole screen.
+    raster::PixelMap shot(UWindow* window)
     {
         host.server().flush();
-        auto* shown = static_cast<ui::Window*>(window->getWindowRef());
-        const raster::PixelMap capture = host.server().captureWindow(shown);
-        const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
-        raster::PixelMap inside(kInfoWidth, kInfoHeight, 32);
-        const int ox = content.left - structure.left, oy = content.top - structure.top;
-        raster::copyBits(capture, inside, raster::rect(ox, oy, ox + kInfoWidth, oy + kInfoHeight), inside.bounds(),
-                         raster::CopyMode::SrcCopy);
-        return inside;
+        return lumetra::testing::contentOf(copyOf(host.server().composite()), window);
     }
 };
 
@@ -104,7 +98,7 @@ TEST_F(PluginsPageSeen, TheRowShowsItsCheckBoxTextsAndLinks)
     buildInfoPage(window, page);
     window->invalidateAll();
     run();
-    const raster::PixelMap shown = contentOf(window);
+    const raster::PixelMap shown = shot(window);
     window->hide();
 
     UScheme* scheme = UScheme::getCurrentScheme();
@@ -134,7 +128,7 @@ TEST_F(PluginsPageSeen, TheRowShowsItsCheckBoxTextsAndLinks)
         painted->addChild(table);
         painted->invalidateAll();
         run();
-        raster::PixelMap map = contentOf(painted);
+        raster::PixelMap map = shot(painted);
         painted->hide();
         return map;
     };

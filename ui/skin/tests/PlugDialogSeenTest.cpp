@@ -4,44 +4,25 @@
 // scratch dialog at the rect the dialog's sizing gives.
 #include <gtest/gtest.h>
 
-#include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UKnob.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/tests/DialogSeenTest.h"
 #include "ui/controls/tests/SmallDialogScene.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/tests/PlugDialogScene.h"
-#include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
 namespace {
 
 constexpr int32_t m = 8, b = 24, kButtonWidth = 80;
 
-class PlugDialogSeen : public WindowTest {
+class PlugDialogSeen : public DialogSeenTest {
 protected:
-    PlugDialogSeen()
-    {
-        raster::setTestFontMode(true);
-        auto* made = new UScheme;
-        UScheme::setSchemes(made, made, made);
-        made->release();
-        UScheme::initSchemes();
-        screen = [this] {
-            host.server().flush();
-            return copyOf(host.server().composite());
-        };
-    }
-    ~PlugDialogSeen() override
-    {
-        UIWizard::resetForTests();
-        UScheme::resetSchemes();
-        raster::setTestFontMode(false);
-    }
-    std::function<raster::PixelMap()> screen;
+    ~PlugDialogSeen() override { UIWizard::resetForTests(); }
 };
 
 TEST_F(PlugDialogSeen, APluginsDialogWithAKnobAndOkCancel)
