@@ -200,6 +200,14 @@ CmObject* GPluginsPreference::createEditor(int32_t left, int32_t top, int32_t ri
     return view_;
 }
 
+void GPluginsPreference::closeEditor()
+{
+    if (!view_)
+        return;
+    view_ = nullptr;
+    FComponentManager::storeAvailability(category_.text());
+}
+
 void registerPluginsPageClasses()
 {
     registerClass<PluginsMatrixDef>(UMatrixDef::classRecord(), &createDefaultInstance<PluginsMatrixDef>);

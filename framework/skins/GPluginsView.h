@@ -84,7 +84,9 @@ public:
 
     // The table in the frame, widened to 300 pixels when narrower; remembered, not owned.
     CmObject* createEditor(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-    void closeEditor() override { view_ = nullptr; }
+    // Forgets the view and writes the category's availability to the settings, so that
+    // what the check boxes changed outlives the run.
+    void closeEditor() override;
 
 private:
     CmStr category_;

@@ -10,6 +10,10 @@
 #include "foundation/settings/FDefaults.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/skins/GPlugPreference.h"
+#include "framework/skins/GPluginsView.h"
+#include "ui/controls/UMatrixView.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
@@ -216,6 +220,42 @@ TEST_F(PlugPreferences, APageViewIsBuiltFromTheModuleWithOneUseAndItsValuesAreSa
     GPreferenceManager::resetForTesting();
     manager = GPreferenceManager::createInstance();
     ::dlclose(handle);
+}
+
+// The information page over the scanned module's classes: their rows, and a check box
+// whose change reaches the settings when the page closes.
+TEST_F(PlugPreferences, TheInformationPageListsTheModulesClassesAndStoresTheirAvailability)
+{
+    tree.addBundle("", "Prefs", "PreferenceModule", "zov");
+    ASSERT_EQ(scan(), 1);
+    // The program installs the scanner as the component manager's settings layer.
+    FComponentModules* modules = FComponentManager::getModules();
+    FComponentManager::setModules(&FComponentScanner::instance());
+    GPluginsPreference info;
+    info.setCategory(kCategory);
+    auto* view = dynamic_cast<GPluginsView*>(info.createEditor(0, 0, 200, 100));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getFrame().getWidth(), 300);
+    UMatrixView* matrix = view->getMatrix();
+    ASSERT_EQ(matrix->getRowCount(), 4);
+    auto* def = static_cast<PluginsMatrixDef*>(matrix->getMatrixDef());
+    FComponent* first = def->componentAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(PluginsMatrixDef::shownText(first, PluginsMatrixDef::kVendor).text(), "Fixture Works");
+    EXPECT_STREQ(PluginsMatrixDef::shownText(first, PluginsMatrixDef::kFile).text(), "Prefs.zov");
+    EXPECT_TRUE(first->isAvailable());
+    EXPECT_TRUE(def->editCell(URect(), PluginsMatrixDef::kEnabled, 0, false));
+    EXPECT_FALSE(first->isAvailable());
+    EXPECT_EQ(def->componentAt(4), nullptr);
+    info.closeEditor();
+    view->release();
+    CmStr section;
+    section.format(FComponentScanner::kAvailabilityFormat, kCategory);
+    int32_t stored = -1;
+    EXPECT_TRUE(FDefaultPool::lookupInt(section.text(), first->getName().text(), stored)) << section.text();
+    EXPECT_EQ(stored, 0);
+    first->setAvailable(true);
+    FComponentManager::setModules(modules);
 }
 
 TEST_F(PlugPreferences, APageOfAMissingModuleHasNoView)
