@@ -139,11 +139,14 @@ TEST_F(PlugPreferences, APageViewIsBuiltFromTheModuleWithOneUseAndItsValuesAreSa
     ASSERT_TRUE(counters.alive && counters.controllers && counters.initialised && counters.terminated &&
                 counters.resources);
 
+    FModuleBase* shown = nullptr;
+    int32_t usesBefore = 0;
     for (const bool fromCache : {false, true}) {
         SCOPED_TRACE(fromCache ? "from the cache" : "from the scan");
         if (fromCache) {
             manager->release();
             GPreferenceManager::resetForTesting();
+            EXPECT_EQ(shown->getUseCount(), usesBefore) << "the pages gave their uses back";
             manager = GPreferenceManager::createInstance();
             restart();
             ASSERT_TRUE(GPlugPrefInitHook());
@@ -155,6 +158,8 @@ TEST_F(PlugPreferences, APageViewIsBuiltFromTheModuleWithOneUseAndItsValuesAreSa
         FModuleBase* module = FComponentScanner::instance().findModule("Prefs");
         ASSERT_NE(module, nullptr);
         const int32_t uses = module->getUseCount();
+        shown = module;
+        usesBefore = uses;
         const int initialised = counters.initialised();
         CmStr title;
         EXPECT_FALSE(plug->getTitle(title)) << "no title without a view";

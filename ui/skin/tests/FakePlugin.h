@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,7 +52,12 @@ class FakePlugView : public CmInterfaceFaceOf<UPlugExtendedView>, public CmUnkno
 public:
     explicit FakePlugView(bool extended = true) : extended_(extended) {}
     int32_t attached(void* window) override { return note(window ? "attached window" : "attached none"); }
-    int32_t removed() override { return note("removed"); }
+    int32_t removed() override
+    {
+        if (onRemoved)
+            onRemoved();
+        return note("removed");
+    }
     int32_t idle() override { return note("idle"); }
     int32_t onWheel(float distance) override { return note("wheel " + std::to_string(distance)); }
     int32_t onKeyDown(int8_t character, uint8_t, uint8_t) override
@@ -70,6 +76,7 @@ public:
     UPlugViewInterface* face() { return this; }
 
     std::vector<std::string> journal;
+    std::function<void()> onRemoved;
 
 protected:
     int32_t faceQuery(const uint8_t* iid, void** object) override

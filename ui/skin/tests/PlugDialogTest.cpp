@@ -85,6 +85,8 @@ TEST_F(PlugDialogs, APluginViewPassesItsEventsAndDrawsOnlyThroughTheExtendedView
         EXPECT_TRUE(view->wantsFocus());
         UDocWindow* window = open<UDocWindow>(URect(40, 60, 140, 160), "plug");
         const int32_t receivers = controller->countIdleReceivers();
+        int32_t receiversAtRemoval = -1;
+        plug->onRemoved = [&] { receiversAtRemoval = controller->countIdleReceivers(); };
         window->addChild(view);
         EXPECT_EQ(controller->countIdleReceivers(), receivers + 1);
         controller->idle();
@@ -103,7 +105,7 @@ TEST_F(PlugDialogs, APluginViewPassesItsEventsAndDrawsOnlyThroughTheExtendedView
         view->activate(false);
         view->retain();
         window->removeChild(view);
-        EXPECT_EQ(controller->countIdleReceivers(), receivers) << "detached leaves the idle pass";
+        EXPECT_EQ(receiversAtRemoval, receivers) << "the idle pass is left before the plug-in hears of it";
         controller->idle();
         view->release();
         view->release();
@@ -228,6 +230,15 @@ TEST_F(PlugDialogs, TheDialogFramesTheViewAndClosesOnOkAndCancelOnly)
     dialog->update(&notAValue, 0);
     EXPECT_EQ(dialog->closes, 2);
     dialog->release();
+
+    // A help button only for a topic (and only while online help exists).
+    UWindow::setOnlineHelp([](const char*) {});
+    for (const char* topic : {static_cast<const char*>(nullptr), "", "plug-in"}) {
+        auto* helped = new UPlugDialog(new UView(URect(0, 0, 200, 40), "content"), nullptr, topic);
+        EXPECT_EQ(helped->getChildCount(), topic && *topic ? 4 : 3) << (topic ? topic : "none");
+        helped->release();
+    }
+    UWindow::setOnlineHelp(nullptr);
 }
 
 TEST_F(PlugDialogs, RunPlugInDialogAnswersZeroOnlyAfterOk)
