@@ -5,12 +5,10 @@
 // Input: int32 first size, int32 second size, int32 resource size lie (each most
 // significant byte first; 0x7FFFFFFF keeps the honest answer), 128 bytes of view name,
 // then the description.
-#include "foundation/object/FInitializer.h"
 #include "ui/draw/UIEventCollection.h"
-#include "ui/draw/UScheme.h"
-#include "ui/skin/SkinRegistration.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/UPlugDialog.h"
+#include "ui/skin/fuzz/SkinFuzzSetup.h"
 #include "ui/skin/tests/FakePlugin.h"
 #include "ui/windows/UView.h"
 
@@ -33,17 +31,7 @@ int32_t word(const uint8_t* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        registerSkin();
-        FInitializer::runAll();
-        if (!UScheme::getCurrentScheme()) {
-            auto* scheme = new UScheme;
-            UScheme::setSchemes(scheme, scheme, scheme);
-            scheme->release();
-        }
-        return true;
-    }();
-    (void)ready;
+    prepareSkinFuzzing();
     constexpr size_t kHeader = 12 + UPlugDescriptionProvider::kViewNameSize;
     if (size < kHeader)
         return 0;
