@@ -1,5 +1,6 @@
 #include "framework/skins/GPlugPreference.h"
 
+#include "foundation/components/FComponentScanner.h"
 #include "foundation/components/FModule.h"
 #include "foundation/components/FPluginFactory.h"
 #include "foundation/misc/FComponentManager.h"
@@ -8,7 +9,15 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/preferences/GPreferenceManager.h"
+#include "framework/skins/GPlugHostContext.h"
+#include "persistence/attributes/FAttributeValue.h"
+#include "persistence/attributes/FAttributes.h"
+#include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UPlugDescriptionClient.h"
+#include "ui/skin/UPlugDialog.h"
 #include "ui/skin/UPlugInterfaces.h"
+#include "ui/windows/UView.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +57,141 @@ GPlugPreference::GPlugPreference(const GPlugPreference& other) : GPreference(oth
     std::memcpy(classID_, other.classID_, sizeof classID_);
 }
 
+GPlugPreference::~GPlugPreference()
+{
+    closeEditor();
+    if (moduleInUse_) {
+        moduleInUse_->releaseUse();
+        moduleInUse_->release();
+    }
+}
+
+namespace {
+
+template <class Face>
+Face* queryFace(CmUnknownInterface* object, const uint8_t* iid)
+{
+    void* found = nullptr;
+    if (!object || object->queryInterface(iid, &found) != kCmResultOk)
+        return nullptr;
+    return static_cast<Face*>(found);
+}
+
+} // namespace
+
+CmObject* GPlugPreference::createEditor(int32_t, int32_t, int32_t, int32_t)
+{
+    auto* module = dynamic_cast<FModule*>(FComponentScanner::instance().findModule(moduleName_.text()));
+    if (!module)
+        return nullptr;
+    FPluginFactoryInterface* factory = module->getPluginFactory();
+    if (!factory)
+        return nullptr;
+    module->addUse();
+    void* object = nullptr;
+    if (factory->createInstance(classID_, kPlugDescriptionProviderIID, &object) != kCmResultOk || !object) {
+        module->releaseUse();
+        return nullptr;
+    }
+    auto* provider = static_cast<UPlugDescriptionProvider*>(object);
+    auto* init = queryFace<UPlugHostInit>(provider, kPlugHostInitIID);
+    if (init)
+        init->initialize(GPlugHostContext::instance().getServicesInterface());
+
+    UView* view = nullptr;
+    CmStr viewName;
+    std::string text;
+    if (readPlugInDescription(provider, kPreferenceKey, viewName, text)) {
+        UPlugValueOwner* controller = nullptr;
+        if (provider->getController(kPreferenceKey, &controller) == kCmResultOk && controller) {
+            UPlugDescriptionClient* made = nullptr;
+            view = buildPlugInView(provider, viewName.text(), text, controller, module, nullptr, &made);
+            if (made) {
+                closeEditor();
+                viewController_ = made; // the page's reference: saving asks it for values
+            }
+            controller->release();
+        }
+    }
+    if (view) {
+        // One use per page, however often its view is built again.
+        if (!moduleInUse_) {
+            module->addUse();
+            module->retain();
+            moduleInUse_ = module;
+        }
+        UScheme* scheme = UScheme::getCurrentScheme();
+        const int32_t m = scheme ? scheme->getMetric(0) : 8;
+        const URect frame = view->getFrame();
+        view->setFrame(URect(m, m, m + frame.getWidth(), m + frame.getHeight()), false);
+    }
+    if (init) {
+        init->terminate();
+        init->release();
+    }
+    provider->release();
+    module->releaseUse();
+    return view;
+}
+
+void GPlugPreference::closeEditor()
+{
+    if (viewController_) {
+        viewController_->release();
+        viewController_ = nullptr;
+    }
+}
+
+bool GPlugPreference::getTitle(CmStr& text) const
+{
+    if (!viewController_)
+        return false;
+    text = getName();
+    text += moduleName_.text();
+    return true;
+}
+
+template <class Visit>
+bool GPlugPreference::forEachParameter(Visit visit) const
+{
+    if (!viewController_)
+        return false;
+    auto* list = queryFace<UPlugParameterList>(viewController_->getController(), kPlugParameterListIID);
+    if (!list)
+        return false;
+    const int32_t count = list->countParameters();
+    for (int32_t i = 0; i < count; ++i) {
+        char name[UPlugParameterList::kNameSize] = {};
+        if (list->getParameterName(i, name) != kCmResultOk)
+            continue;
+        name[sizeof name - 1] = 0;
+        visit(name);
+    }
+    list->release();
+    return true;
+}
+
+bool GPlugPreference::saveAttributes(FAttributes& attributes)
+{
+    forEachParameter([&](const char* name) {
+        if (UValue* value = viewController_->getValue(name))
+            attributes.setInt(name, int64_t(value->getValue()));
+    });
+    return true;
+}
+
+bool GPlugPreference::loadAttributes(FAttributes& attributes)
+{
+    forEachParameter([&](const char* name) {
+        const FStringIDAttribute* cell = attributes.findNamedAttribute(name);
+        if (!cell || cell->getValueKind() != FAttributeValue::kKindInt64)
+            return;
+        if (UValue* value = viewController_->getValue(name))
+            value->setValue(int32_t(cell->getInt()));
+    });
+    return true;
+}
+
 CmStr GPlugPrefScanListener::keyOf(int32_t index)
 {
     char key[48];
@@ -78,13 +222,13 @@ void GPlugPrefScanListener::classScanned(FModule* module, const FClassInfo* clas
     if (!factory)
         return;
     void* object = nullptr;
-    if (factory->createInstance(classInfo->cid, kPlugPreferenceQueryIID, &object) != kCmResultOk || !object)
+    if (factory->createInstance(classInfo->cid, kPlugDescriptionProviderIID, &object) != kCmResultOk || !object)
         return;
-    auto* query = static_cast<UPlugPreferenceQuery*>(object);
-    int32_t offers = 0;
-    const bool asked = query->query("preference", 0, 0, &offers) == kCmResultOk;
-    query->release();
-    if (!asked || offers <= 0)
+    auto* provider = static_cast<UPlugDescriptionProvider*>(object);
+    int32_t size = 0;
+    const bool asked = provider->getDescription(GPlugPreference::kPreferenceKey, nullptr, nullptr, &size) == kCmResultOk;
+    provider->release();
+    if (!asked || size <= 0)
         return;
     const CmStr category = fieldText(classInfo->category, sizeof classInfo->category);
     const char* folder = UTranslator::instance().translate(category.text());

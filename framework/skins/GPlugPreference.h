@@ -13,21 +13,54 @@
 
 namespace lumetra {
 
+class FModuleBase;
+class UPlugDescriptionClient;
+
 class GPlugPreference : public GPreference {
     LUMETRA_DECLARE_CLASS(GPlugPreference, GPreference)
 public:
+    // The key of a page's description and controller.
+    static constexpr const char* kPreferenceKey = "preference";
+
     GPlugPreference() : GPlugPreference(nullptr, nullptr, nullptr) {}
     // Named after the class.
     GPlugPreference(const char* moduleName, const uint8_t* classID, const char* className);
+    // A copy names the same class; it has no view.
     GPlugPreference(const GPlugPreference& other);
+    // Gives back the page's use of its module.
+    ~GPlugPreference() override;
     CmObject* clone() const override { return new GPlugPreference(*this); }
 
     const CmStr& getModuleName() const { return moduleName_; }
     const uint8_t* getClassID() const { return classID_; }
+    // The controller of the page view while one exists.
+    UPlugDescriptionClient* getViewController() const { return viewController_; }
+    // The module the page holds a use of since its first view was built, or null.
+    FModuleBase* getModuleInUse() const { return moduleInUse_; }
+
+    // The page view built from the class's "preference" description, at (m, m) of the
+    // frame; null when the module, the class or the description gives none. The first
+    // view built takes a use of the module, which the page keeps until it goes.
+    CmObject* createEditor(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    // Forgets the view controller.
+    void closeEditor() override;
+    // While a view exists: the page name directly followed by the module name.
+    bool getTitle(CmStr& text) const override;
+    // Every parameter the view's controller lists, as a 64-bit integer attribute of its
+    // name; nothing without a view or a parameter list.
+    bool saveAttributes(FAttributes& attributes) override;
+    // The listed parameters that have an integer attribute take it; the others stay.
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
+    // Calls the function with each name the view controller's parameter list gives.
+    template <class Visit>
+    bool forEachParameter(Visit visit) const;
+
     CmStr moduleName_;
     uint8_t classID_[16] = {};
+    UPlugDescriptionClient* viewController_ = nullptr; // one reference while a view exists
+    FModuleBase* moduleInUse_ = nullptr;                // retained, with one use
 };
 
 class GPlugPrefScanListener : public FComponentListener {

@@ -1,7 +1,9 @@
 #include "framework/skins/SkinsRegistration.h"
 
 #include "framework/preferences/PreferencesRegistration.h"
+#include "framework/skins/GPlugHostContext.h"
 #include "framework/skins/GPlugPreference.h"
+#include "framework/skins/GPluginsView.h"
 #include "framework/skins/GSkinPreference.h"
 #include "ui/skin/SkinRegistration.h"
 
@@ -12,7 +14,9 @@ RegistrationTable& skinsRegistrationTable()
     static RegistrationTable table("framework_skins", {&preferencesRegistrationTable(), &skinRegistrationTable()},
                                    {
                                        &registerSkinPreferenceClasses,
+                                       &registerPlugHostContext,
                                        &registerPlugPreferenceClasses,
+                                       &registerPluginsPageClasses,
                                    });
     return table;
 }

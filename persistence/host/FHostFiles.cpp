@@ -350,7 +350,11 @@ int32_t FHostFileSystem::pathFromUrl(const char* url, FPathInterface** outPath)
         *outPath = nullptr;
     if (!url || !outPath)
         return kCmResultInvalidArgument;
-    auto* path = new FNPath(urlPathText(url).c_str(), kPathFile);
+    // A decoded zero would end the path early and name another file than the URL does.
+    const std::string text = urlPathText(url);
+    if (text.find('\0') != std::string::npos)
+        return kCmResultFalse;
+    auto* path = new FNPath(text.c_str(), kPathFile);
     auto* host = new (std::nothrow) FHostPath(path);
     path->release();
     if (!host)

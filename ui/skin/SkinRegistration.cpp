@@ -6,6 +6,7 @@
 #include "ui/skin/UDialogController.h"
 #include "ui/skin/UWizardController.h"
 #include "ui/skin/FSkinManager.h"
+#include "ui/skin/UPlugDialog.h"
 #include "ui/skin/UPlugValue.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
@@ -28,6 +29,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerColorSetupControllerClasses,
                                        &registerSkinManagerClasses,
                                        &registerPlugValueClasses,
+                                       &registerPlugDialogClass,
                                        &registerExpansionBoxControlClass,
                                    });
     return table;

@@ -83,8 +83,8 @@ UView* UPlugDescriptionClient::createCustomView(UIElement* element, UIDescriptio
         auto* view = dynamic_cast<UIViewElement*>(element);
         if (view) {
             const URect rect = getSkinViewRect(view);
-            CmUnknownInterface* plugView = nullptr;
-            factory->createView(view->getName().text(), rect, &plugView);
+            UPlugViewInterface* plugView = nullptr;
+            factory->createView(view->getName().text(), toPlugRect(rect), &plugView);
             if (plugView) {
                 factory->release();
                 return new UPlugView(rect, view->title.text(), plugView);

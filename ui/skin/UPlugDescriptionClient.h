@@ -6,12 +6,15 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FShared.h"
 #include "ui/controls/UDescriptionClient.h"
+#include "ui/windows/UWindowOwner.h"
 
 namespace lumetra {
 
+class FModuleBase;
 class UPlugValueOwner;
 
-class UPlugDescriptionClient : public UDescriptionClient, public FShared {
+// As a window's owner (a plug-in dialog's) it counts the window among its users.
+class UPlugDescriptionClient : public UDescriptionClient, public UWindowOwner, public FShared {
     LUMETRA_DECLARE_CLASS(UPlugDescriptionClient, FShared)
 public:
     // Adds a reference to the controller; one reference for the caller.
@@ -25,6 +28,16 @@ public:
     void setNextClient(UDescriptionClient* client);
     UDescriptionClient* getNextClient() const { return next_; }
     int32_t countValues() const { return values_.getCount(); }
+    UPlugValueOwner* getController() const { return controller_; }
+    // The module that supplied the controller; not retained (whoever made the client holds
+    // a use of it).
+    void setModule(FModuleBase* module) { module_ = module; }
+    FModuleBase* getModule() const { return module_; }
+
+    void addUse() override { FShared::retain(); }
+    void removeUse() override { FShared::release(); }
+    CmObject* getOwnerObject() override { return this; }
+    int32_t handleOwnerMessage(FMessage* message) override { return handleMessage(message) ? 1 : 0; }
 
     // The users of a built view tree count through these.
     void retain() override { FShared::retain(); }
@@ -39,8 +52,12 @@ public:
 
 private:
     UPlugValueOwner* controller_ = nullptr;
+    FModuleBase* module_ = nullptr;
     CmLinkedList values_;
     UDescriptionClient* next_ = nullptr;
 };
+
+// The name the plug-in hosting knows it by.
+using UPlugViewController = UPlugDescriptionClient;
 
 } // namespace lumetra

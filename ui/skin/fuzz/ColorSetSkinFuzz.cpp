@@ -1,17 +1,15 @@
 // Whatever a skin's text holds, the colour set grids built from its "<set> SetupView"
 // descriptions and the colour set editor built from any of its templates must follow their
 // sets through inserts and removals and take the editor's buttons without crashing.
-#include "foundation/object/FInitializer.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UColorSet.h"
 #include "ui/draw/UIEventCollection.h"
-#include "ui/draw/UScheme.h"
-#include "ui/skin/SkinRegistration.h"
 #include "ui/skin/UColorSetController.h"
 #include "ui/skin/UColorSetupController.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/fuzz/SkinFuzzSetup.h"
 #include "ui/windows/UView.h"
 
 #include <cstdint>
@@ -59,17 +57,7 @@ void churn(UColorSet* set)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        registerSkin();
-        FInitializer::runAll();
-        if (!UScheme::getCurrentScheme()) {
-            auto* scheme = new UScheme;
-            UScheme::setSchemes(scheme, scheme, scheme);
-            scheme->release();
-        }
-        return true;
-    }();
-    (void)ready;
+    prepareSkinFuzzing();
     const std::string text(reinterpret_cast<const char*>(data), size);
     UIWizard& wizard = UIWizard::instance();
     wizard.addDescriptionText(text.c_str());

@@ -1,12 +1,10 @@
 // Whatever a skin's text holds, building each of its templates and groups for a client that
 // answers nothing must end (templates may name each other) and never crash.
-#include "foundation/object/FInitializer.h"
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/draw/UIEventCollection.h"
-#include "ui/draw/UScheme.h"
-#include "ui/skin/SkinRegistration.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/fuzz/SkinFuzzSetup.h"
 #include "ui/windows/UView.h"
 
 #include <cstdint>
@@ -37,17 +35,7 @@ void collectNames(UIElement* element, int32_t kind, std::vector<std::string>& ou
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        registerSkin();
-        FInitializer::runAll();
-        if (!UScheme::getCurrentScheme()) {
-            auto* scheme = new UScheme;
-            UScheme::setSchemes(scheme, scheme, scheme);
-            scheme->release();
-        }
-        return true;
-    }();
-    (void)ready;
+    prepareSkinFuzzing();
     const std::string text(reinterpret_cast<const char*>(data), size);
     UIWizard& wizard = UIWizard::instance();
     wizard.addDescriptionText(text.c_str());

@@ -48,7 +48,28 @@ TEST_F(PlugValues, IdentifiersAreTheStoredBytes)
     EXPECT_EQ(std::memcmp(kPlugValueNotifierIID, "\x6a\x19\x37\xc8\x5b\x9b\x4c\x5f\xba\xa6\x08\x2c\xee\xab\x33\x0f", 16), 0);
     EXPECT_EQ(std::memcmp(kPlugValueOwnerIID, "\x04\x66\xb7\x81\xa0\x86\x11\xd5\xbe\xcc\x00\xa0\xc9\xa6\x36\xbc", 16), 0);
     EXPECT_EQ(std::memcmp(kPlugViewFactoryIID, "\x5d\xb4\x4b\xa4\xf1\xf7\x41\xd5\xbd\x31\x21\xb9\x58\xba\x99\x4b", 16), 0);
-    EXPECT_EQ(std::memcmp(kPlugPreferenceQueryIID, "\x04\x66\xb7\x83\xa0\x86\x11\xd5\xbe\xcc\x00\xa0\xc9\xa6\x36\xbc", 16), 0);
+    // Written as four words, each most significant byte first.
+    const struct {
+        const uint8_t* bytes;
+        uint32_t words[4];
+    } faces[] = {
+        {kPlugDescriptionProviderIID, {0x0466b783, 0xa08611d5, 0xbecc00a0, 0xc9a636bc}},
+        {kPlugExtendedViewIID, {0x8bd6ad29, 0x7b1449b0, 0xa39960d7, 0x5413a674}},
+        {kPlugResourceProviderIID, {0x4b99140e, 0x67e44d4c, 0xa93f8f4f, 0xcee79f70}},
+        {kPlugHostInitIID, {0x22888ddb, 0x156e45ae, 0x8358b348, 0x08190625}},
+        {kPlugParameterListIID, {0x0466b782, 0xa08611d5, 0xbecc00a0, 0xc9a636bc}},
+        {kPlugApplicationIID, {0xcc0b7716, 0x362b4ee5, 0x89ee5f41, 0x5458463f}},
+        {kPlugApplicationIID2, {0x14129ee3, 0x811948a8, 0x83c6b4ba, 0x6fbae976}},
+        {kPlugUIServicesIID, {0x0466b784, 0xa08611d5, 0xbecc00a0, 0xc9a636bc}},
+        {kPlugSettingsIID, {0x14960b00, 0xa15411d5, 0xbecc00a0, 0xc9a636bc}},
+    };
+    for (const auto& face : faces) {
+        uint8_t expected[16];
+        for (int w = 0; w < 4; ++w)
+            for (int b = 0; b < 4; ++b)
+                expected[w * 4 + b] = uint8_t(face.words[w] >> (24 - 8 * b));
+        EXPECT_EQ(std::memcmp(face.bytes, expected, 16), 0) << std::hex << face.words[0];
+    }
 }
 
 TEST_F(PlugValues, AHostValueAnswersItsInterfacesOnOneCount)

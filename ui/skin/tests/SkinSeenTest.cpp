@@ -258,7 +258,7 @@ TEST_F(SkinSeen, APluginsSkinFollowsThePluginsValue)
     const URect customRect(16, 4, 36, 20);
     UDocWindow* alone = open<UDocWindow>(URect(140, 60, 140 + kWidth, 60 + kHeight), "alone");
     auto* back = new UImage(URect(0, 0, kWidth, kHeight), wizard.getDescription()->findBitmap("Back", false));
-    back->addChild(new UPlugView(customRect, "Meter", (new FakePlugView)->getUnknown()));
+    back->addChild(new UPlugView(customRect, "Meter", (new FakePlugView)->face()));
     alone->addChild(back);
     alone->invalidateAll();
     run();

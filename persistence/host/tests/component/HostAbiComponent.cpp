@@ -323,6 +323,14 @@ void fileSystem(const HostAbiServices& host)
         CHECK(fromUrl->getFullPath(buffer) == 0 && std::strcmp(buffer, "/tmp/My Song.wav") == 0);
         CHECK(fromUrl->release() == 0);
     }
+    // A decoded zero would cut the path short: refused, nothing out.
+    fromUrl = reinterpret_cast<FPathInterface*>(1);
+    CHECK(fs->pathFromUrl("file:///tmp/safe.wav%00.evil", &fromUrl) == 1 && fromUrl == nullptr);
+    CHECK(fs->pathFromUrl("file:///tmp/zero%2500.wav", &fromUrl) == 0 && fromUrl != nullptr);
+    if (fromUrl) {
+        CHECK(fromUrl->getFullPath(buffer) == 0 && std::strcmp(buffer, "/tmp/zero%00.wav") == 0);
+        CHECK(fromUrl->release() == 0);
+    }
     // The host's dialogs run headless here, so every dialog is cancelled.
     FPathInterface* chosen = reinterpret_cast<FPathInterface*>(1);
     const FHostFileTypeRecord wave{0x57415645, "wav", "Wave File"};
