@@ -2,6 +2,7 @@
 
 #include "foundation/object/FClass.h"
 #include "midi/setup/PMidiNoteNames.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UFont.h"
@@ -250,11 +251,9 @@ void PKeyboardView::drawLabel(UDrawDevice& device, int32_t note, const URect& re
     const char* name = getNoteName(0);
     char text[32];
     std::snprintf(text, sizeof text, "%s%d", name ? name : "", int(note / 12 - 2));
-    if (UScheme* scheme = getScheme()) {
-        UFont font = scheme->getFont(kLabelFont);
-        font.color = UColor(UColor::kBlack);
-        device.setFont(font);
-    }
+    UFont font = controlScheme(*this).getFont(kLabelFont);
+    font.color = UColor(UColor::kBlack);
+    device.setFont(font);
     URect moved = rect;
     moved.offset(-2, 0);
     device.drawTextInRect(text, moved, 2, 0);
@@ -360,16 +359,14 @@ bool PKeyboardView::drawBackground(const URect&)
 {
     if (!(options_ & kFramed))
         return true;
-    UScheme* scheme = getScheme();
+    UScheme& scheme = controlScheme(*this);
     UDrawPort port(this);
     // The port's origin is the bounds' corner; the frame lies around them.
     URect around(0, 0, frame_.getWidth(), frame_.getHeight());
     around.offset(-bounds_.left, -bounds_.top);
-    if (scheme)
-        draw3DFrame(scheme, &port, around, false);
+    draw3DFrame(&scheme, &port, around, false);
     around.inset(1);
-    if (scheme)
-        port.setPen(scheme->getPen(kFramePen));
+    port.setPen(scheme.getPen(kFramePen));
     port.frameRect(around);
     return true;
 }
