@@ -205,9 +205,12 @@ UColor PMidiColorMenu::getEventColor(MEvent* event, MEditContext* context, int32
         MEventImage::lookupEventColor(result, event, context);
         return result;
     }
-    auto* midi = dynamic_cast<MMidiEvent*>(event);
-    const int32_t setNumber = colorSetFor(mode, dynamic_cast<MMidiNote*>(event) != nullptr);
-    if (!midi || !setNumber || midi->getStatus() == 0xF0)
+    // Only MIDI events carry MIDI data; the note test is asked only where it matters.
+    if (!event || !event->hasMidiData())
+        return result;
+    auto* midi = static_cast<MMidiEvent*>(event);
+    const int32_t setNumber = colorSetFor(mode, mode == kPitch && dynamic_cast<MMidiNote*>(event) != nullptr);
+    if (!setNumber || midi->getStatus() == 0xF0)
         return result;
     const UColorSet* set = PMidiSetup::get().getColorSet(setNumber);
     if (!set)
