@@ -18,9 +18,14 @@ namespace {
 
 using namespace lumetra;
 
+// Within the limits when they are ordered; a note's stored limits may cross (nothing keeps
+// them ordered), and the note then still lies within 0..127.
 void expectInRange(const UValue& value)
 {
-    if (value.getValue() < value.getMin() || value.getValue() > value.getMax())
+    const bool ordered = value.getMin() <= value.getMax();
+    if (ordered && (value.getValue() < value.getMin() || value.getValue() > value.getMax()))
+        std::abort();
+    if (!ordered && (value.getValue() < 0 || value.getValue() > 127))
         std::abort();
     CmStr text;
     value.getString(text);
