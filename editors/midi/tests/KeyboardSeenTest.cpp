@@ -5,6 +5,7 @@
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/tests/KeyboardScene.h"
 #include "midi/setup/PMidiNoteNames.h"
+#include "mixer/ui/tests/WindowContent.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/ControlScheme.h"
@@ -108,19 +109,6 @@ private:
     UPoint origin_;
 };
 
-raster::PixelMap contentOf(ui::UiTestHost& host, UDocWindow* window)
-{
-    host.server().flush();
-    ui::Window* shown = window->server();
-    const raster::PixelMap capture = host.server().captureWindow(shown);
-    const raster::Rect s = shown->structureRect(), c = shown->contentRect();
-    raster::PixelMap out(c.right - c.left, c.bottom - c.top, 32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setColor(x, y, capture.color(c.left - s.left + x, c.top - s.top + y));
-    return out;
-}
-
 class KeyboardSeen : public WindowTest {};
 
 TEST_F(KeyboardSeen, BothKeyboardsShowTheirKeysWhereTheRulesPutThem)
@@ -135,8 +123,8 @@ TEST_F(KeyboardSeen, BothKeyboardsShowTheirKeysWhereTheRulesPutThem)
     seen->invalidateAll();
     rule->invalidateAll();
     run();
-    const raster::PixelMap shown = contentOf(host, seen);
-    const raster::PixelMap expected = contentOf(host, rule);
+    const raster::PixelMap shown = windowContent(host, seen);
+    const raster::PixelMap expected = windowContent(host, rule);
     const auto pixel = [&](const URect& keyboard, int32_t border, int32_t x, int32_t y) {
         return shown.color(keyboard.left + border + x, keyboard.top + border + y).packed();
     };
@@ -153,6 +141,7 @@ TEST_F(KeyboardSeen, BothKeyboardsShowTheirKeysWhereTheRulesPutThem)
     EXPECT_EQ(pixel(kHorizontalKeyboardFrame, 2, 25, 15), pressed);
     EXPECT_EQ(pixel(kHorizontalKeyboardFrame, 2, 22, 15), black);
     expectGolden(shown, expected, "keyboard-rule", 0);
+
     seen->close();
     rule->close();
     run();

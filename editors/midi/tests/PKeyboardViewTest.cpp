@@ -4,6 +4,8 @@
 
 #include "foundation/object/FClassRegistry.h"
 #include "midi/setup/PMidiNoteNames.h"
+#include "mixer/ui/tests/WindowContent.h"
+#include "ui/draw/UColor.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +291,17 @@ TEST_F(KeyboardPlaying, ToggleModeSwitchesTheKeyUnderTheMouse)
     run();
     EXPECT_FALSE(view->isKeyPressed(2));
     EXPECT_EQ(listener.calls.size(), 3u);
+
+    // A key drawn alone is filled whole, its line over the fill: C# (kind 1, p 10) over
+    // (6, 0, 12, 30), the line at x 7.
+    host.click(global(view, 10, 10));
+    run();
+    ASSERT_TRUE(view->isKeyPressed(1));
+    const raster::PixelMap shown = testing::windowContent(host, window);
+    const auto pixel = [&](int32_t x, int32_t y) { return shown.color(10 + 1 + x, 10 + 1 + y).packed(); };
+    EXPECT_EQ(pixel(6, 15), UColor::getNamedRGB(4));
+    EXPECT_EQ(pixel(11, 15), UColor::getNamedRGB(4));
+    EXPECT_EQ(pixel(7, 15), UColor::getNamedRGB(1));
     window->close();
     run();
 }
