@@ -403,7 +403,8 @@ bool PKeyboardView::onMouseDown(const UPoint& where)
             const int32_t lastPixel = (isHorizontal() ? visible.right : visible.bottom) - 1;
             if (along <= first || along >= lastPixel) {
                 along += along <= first ? -1 : 1;
-                if (scrollPointIntoView(out))
+                // The pixel there, which an empty rectangle on the visible edge would not ask for.
+                if (scrollRectIntoView(URect(out.x, out.y, out.x + 1, out.y + 1)))
                     hasVisible = getVisibleRect(visible);
             }
         }

@@ -6,6 +6,7 @@
 #include "midi/setup/PMidiNoteNames.h"
 #include "mixer/ui/tests/WindowContent.h"
 #include "ui/draw/UColor.h"
+#include "ui/windows/tests/ViewTestSupport.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,37 @@ TEST_F(KeyboardPlaying, ToggleModeSwitchesTheKeyUnderTheMouse)
     EXPECT_EQ(pixel(6, 15), UColor::getNamedRGB(4));
     EXPECT_EQ(pixel(11, 15), UColor::getNamedRGB(4));
     EXPECT_EQ(pixel(7, 15), UColor::getNamedRGB(1));
+    window->close();
+    run();
+}
+
+TEST_F(KeyboardPlaying, HoldingAtTheVisibleEdgeScrollsOn)
+{
+    window = open<testing::UDocWindow>(URect(40, 60, 40 + 300, 60 + 120), "keys");
+    auto* scroller = new testing::UScrollView(URect(10, 10, 110, 62), false, true);
+    window->addChild(scroller);
+    auto* view = new PKeyboardView(URect(0, 0, 252, 52), PKeyboardView::kHorizontal);
+    scroller->addChild(view);
+    run();
+    URect visible;
+    ASSERT_TRUE(view->getVisibleRect(visible));
+    ASSERT_LT(visible.right, view->getWidth());
+    auto& axis = scroller->axes[UScrollViewAccess::kHorizontal];
+
+    // One pixel before the last visible one: no scroll.
+    host.press(global(view, visible.right - 2, 40)).hold(200).release();
+    run();
+    EXPECT_EQ(axis.position, 0);
+    // On the last visible pixel the view scrolls on to the right while the button is held.
+    host.press(global(view, visible.right - 1, 40)).hold(200).release();
+    run();
+    EXPECT_GT(axis.position, 0);
+    // On the first visible pixel it scrolls back.
+    axis.position = 50;
+    host.press(global(view, visible.left, 40)).hold(200).release();
+    run();
+    EXPECT_LT(axis.position, 50);
+    EXPECT_EQ(view->countPressedKeys(), 0);
     window->close();
     run();
 }
