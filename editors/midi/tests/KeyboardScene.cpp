@@ -21,6 +21,14 @@ void KeyboardScene::show(UView* window)
     horizontal->setKeyColor(65, 13);   // F painted light red
     horizontal->setKeyColor(66, 18);   // F# painted blue
     window->addChild(horizontal);
+
+    // White keys not in colour 1 get a white line under each separator.
+    grey = new PKeyboardView(kGreyKeyboardFrame, PKeyboardView::kOctaveLabels);
+    grey->keySize = 12.0;
+    grey->setWhiteKeyColor(8);
+    grey->setKeyState(0, true);
+    grey->setKeyState(13, true);
+    window->addChild(grey);
 }
 
 } // namespace lumetra::testing

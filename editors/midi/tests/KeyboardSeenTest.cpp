@@ -31,6 +31,7 @@ public:
         UDrawPort port(this);
         paint(port, *scene_.vertical);
         paint(port, *scene_.horizontal);
+        paint(port, *scene_.grey);
     }
 
 private:
@@ -69,7 +70,7 @@ private:
             port.frameRect(around);
         }
         port.setClipRect(URect(origin_.x, origin_.y, origin_.x + W, origin_.y + H));
-        fill(port, UColor::kWhite, URect(0, 0, W, H));
+        fill(port, keys.getWhiteKeyColor(), URect(0, 0, W, H));
         const bool across = keys.isHorizontal();
         if (across)
             line(port, UColor::kBlack, 0, 0, 0, H - 1);
@@ -89,6 +90,8 @@ private:
                 } else {
                     const int32_t top = int32_t(H + 1 - p - k);
                     line(port, UColor::kBlack, 0, top, W - 1, top);
+                    if (keys.getWhiteKeyColor() != UColor::kWhite)
+                        line(port, UColor::kWhite, 0, top + 1, W - 1, top + 1);
                     if (pressed)
                         fill(port, keys.getPressedColor(), r);
                     if (note % 12 == 0)
@@ -140,6 +143,10 @@ TEST_F(KeyboardSeen, BothKeyboardsShowTheirKeysWhereTheRulesPutThem)
     EXPECT_EQ(pixel(kHorizontalKeyboardFrame, 2, 42, 40), UColor::getNamedRGB(13));
     EXPECT_EQ(pixel(kHorizontalKeyboardFrame, 2, 25, 15), pressed);
     EXPECT_EQ(pixel(kHorizontalKeyboardFrame, 2, 22, 15), black);
+    // Grey keys, k 12, H 180: the separator above C-2 at trunc(181 - 12) = 169, white below it.
+    EXPECT_EQ(pixel(kGreyKeyboardFrame, 1, 40, 169), black);
+    EXPECT_EQ(pixel(kGreyKeyboardFrame, 1, 40, 170), UColor::getNamedRGB(1));
+    EXPECT_EQ(pixel(kGreyKeyboardFrame, 1, 40, 166), UColor::getNamedRGB(8));
     expectGolden(shown, expected, "keyboard-rule", 0);
 
     seen->close();
