@@ -4,6 +4,7 @@
 
 #include "foundation/misc/FHostClassEntry.h"
 #include "foundation/misc/UniqueID.h"
+#include "foundation/object/FInitializer.h"
 #include "midi/setup/PMidiNoteNames.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ protected:
 
 TEST_F(MidiHostValues, FiveIdentifiersInTheirOrder)
 {
+    bool placed = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        placed = placed || std::string(FInitializer::getHook(i)->getName()) == "PMidiValues";
+    EXPECT_TRUE(placed);
+
     ASSERT_TRUE(registerMidiValueHostClasses());
     EXPECT_EQ(FHostClassEntry::getClassCount(), 5);
     const struct {

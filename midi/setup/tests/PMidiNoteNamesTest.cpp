@@ -3,6 +3,7 @@
 
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslatedString.h"
+#include "foundation/object/FInitializer.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "ui/controls/UValue.h"
@@ -98,6 +99,12 @@ protected:
 
 TEST_F(NoteNameStylePreference, IsAListUnderEventDisplayMidiThatSetsTheStyleAtOnce)
 {
+    // The library's registration placed the start-up hook.
+    bool placed = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        placed = placed || std::string(FInitializer::getHook(i)->getName()) == "NoteNameStyle";
+    EXPECT_TRUE(placed);
+
     ASSERT_TRUE(registerNoteNameStylePreference());
     const char* path[] = {"Event Display", "MIDI", "Note Name Style", nullptr};
     auto* preference = dynamic_cast<GPreferenceValue*>(manager->getPreference(path));

@@ -71,6 +71,9 @@ TEST_F(MidiValues, TypedNotesGiveTheirNumbers)
         {kNoteStyleMidi, 5, "C-2", 0}, // the shown text of note 0 reads back
         {kNoteStyleMidi, 5, "G8", 127},
         {kNoteStyleMidi, 5, "G9", 127},  // clamped to the range
+        {kNoteStyleMidi, 5, "C8", 120},  // octave index 10, the highest
+        {kNoteStyleMidi, 5, "C9", 120},  // 11 is held at 10
+        {kNoteStyleMidi, 5, "C-3", 0},   // -1 is held at 0
         {kNoteStyleMidi, 5, "C99999999999", 120}, // octave index clamped to 10
         {kNoteStyleMidi, 5, "C", 24},    // no number: octave 0
         {kNoteStyleMidi, 60, "3+", 63},
