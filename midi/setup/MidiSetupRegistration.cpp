@@ -13,6 +13,8 @@
 #include "midi/setup/PMidiFilterPages.h"
 #include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiNoteNames.h"
+#include "midi/setup/PMidiValues.h"
 #include "midi/setup/PMidiSetup.h"
 #include "transport/TransportRegistration.h"
 
@@ -29,6 +31,8 @@ RegistrationTable& midiSetupRegistrationTable()
                                        &registerMidiSetupClasses,
                                        &registerQuantizePresetValueClasses,
                                        &registerControllerValueClasses,
+                                       &registerNoteNameClasses,
+                                       &registerMidiValueClasses,
                                        &registerMidiEditSettingsClasses,
                                        &registerMidiFilterPageClasses,
                                        &registerDrumMapClasses,

@@ -148,6 +148,11 @@ bool PControllerValue::read(FArchive& archive)
     return stream && stream->readInt32(min) && stream->readInt32(max) && UValue::read(archive);
 }
 
+bool isSwitchController(int32_t controller)
+{
+    return controller == 64 || controller == 65 || (controller >= 123 && controller <= 127);
+}
+
 void registerControllerValueClasses()
 {
     registerClass<PControllerValue>(UValue::classRecord(), &createDefaultInstance<PControllerValue>);

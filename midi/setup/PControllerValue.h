@@ -51,6 +51,9 @@ private:
     int32_t value_ = 0;
 };
 
+// The controller lanes draw these as on/off: 64, 65 and 123..127.
+bool isSwitchController(int32_t controller);
+
 void registerControllerValueClasses();
 
 } // namespace lumetra

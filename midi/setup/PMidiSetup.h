@@ -129,6 +129,7 @@ public:
 
     // 1 channel, 2 pitch, 3 velocity colours; none for any other kind.
     UColorSet* getColorScheme(int32_t kind) const;
+    UColorSet* getColorSet(int32_t kind) const { return getColorScheme(kind); }
     // (Re)fills the scheme of the kind with its built-in colours, made when missing; the
     // score colours (kind 0) are built only on demand.
     void buildColorScheme(int32_t kind);

@@ -6,11 +6,20 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/UTranslator.h"
 #include "persistence/attributes/FAttributes.h"
 
 namespace lumetra {
 
 PMixerGroupValue::PMixerGroupValue(int32_t min, int32_t max) : UIntValue(min, max) {}
+
+void PMixerGroupValue::getString(CmStr& text) const
+{
+    if (value_ < 0)
+        text = tr("Off");
+    else
+        UIntValue::getString(text);
+}
 
 CmObject* PMixerGroupValue::clone() const
 {

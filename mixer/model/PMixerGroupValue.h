@@ -16,6 +16,8 @@ public:
 
     // Clamps; a new number recomputes the scale and notifies, the same number does nothing.
     void setValue(int32_t value) override;
+    // A negative number is the translated "Off"; others show as they are.
+    void getString(CmStr& text) const override;
     // Stores the scale as given and sets the number it stands for; notifies either way.
     void setScale(double scale);
     double getScale() const { return scale_; }

@@ -1,4 +1,5 @@
 #include "ui/controls/UValue.h"
+#include "ui/controls/URelativeEntry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -378,31 +379,25 @@ void UIntValue::getString(CmStr& text) const { text.format("%d", value_); }
 
 
 
-void UIntValue::setString(const char* text)
+int32_t applyRelativeEntry(int32_t value, const char* text)
 {
     const char last = lastCharOf(text);
     const float f = readFloat(withDecimalPoint(text).text());
-    const int32_t value = getValue();
-    int32_t result;
     switch (last) {
     case '+':
-        result = saturate(int64_t(value) + saturate(double(f)));
-        break;
+        return saturate(int64_t(value) + saturate(double(f)));
     case '-':
-        result = saturate(int64_t(value) - saturate(double(f)));
-        break;
+        return saturate(int64_t(value) - saturate(double(f)));
     case '*':
-        result = saturate(double(float(value) * f));
-        break;
+        return saturate(double(float(value) * f));
     case '/':
-        result = f == 0.0f ? value : saturate(double(float(value) / f));
-        break;
+        return f == 0.0f ? value : saturate(double(float(value) / f));
     default:
-        result = saturate(double(f));
-        break;
+        return saturate(double(f));
     }
-    changeValue(result);
 }
+
+void UIntValue::setString(const char* text) { changeValue(applyRelativeEntry(getValue(), text)); }
 
 // --- UFloatValue ---------------------------------------------------------------------------
 

@@ -93,6 +93,17 @@ TEST_F(MixerGroupTest, GroupValueScaleFormula)
     EXPECT_EQ(clamp.getValue(), 0);
 }
 
+TEST_F(MixerGroupTest, GroupValueShowsNegativeNumbersAsOff)
+{
+    PMixerGroupValue value(-5, 5);
+    for (auto [number, text] : {std::pair{-5, "Off"}, std::pair{-1, "Off"}, std::pair{0, "0"}, std::pair{1, "1"}}) {
+        value.setValue(number);
+        CmStr shown;
+        value.getString(shown);
+        EXPECT_STREQ(shown.text(), text) << number;
+    }
+}
+
 TEST_F(MixerGroupTest, RelativeSpreadStopsAMemberAtItsRangeEnd)
 {
     auto made = channels(2);
