@@ -80,8 +80,11 @@ UMenu* PMidiColorMenu::buildMenu()
         for (int32_t each = colorMode_->getMin(); each <= colorMode_->getMax(); ++each) {
             CmStr text;
             colorMode_->getStringForValue(each, text);
-            if (UMenuItem* item = menu->appendItem(text.text(), kFirstModeTag + each, this))
+            if (UMenuItem* item = menu->appendItem(text.text(), kFirstModeTag + each, this)) {
                 item->setChecked(each == mode);
+                if (each == mode)
+                    menu->setTitle(text.text());
+            }
         }
     }
     menu->addSeparator();
@@ -116,8 +119,11 @@ void PMidiColorMenu::update(CmObject* sender, int32_t hint)
         UMenu* menu = menuValue_->getMenu();
         for (int32_t i = 0; i < menu->countItems(); ++i) {
             UMenuItem* item = menu->getItem(i);
-            if (item->getTag() >= kFirstModeTag && item->getTag() <= kLastTag)
+            if (item->getTag() >= kFirstModeTag && item->getTag() <= kLastTag) {
                 item->setChecked(item->getTag() == kFirstModeTag + mode);
+                if (item->getTag() == kFirstModeTag + mode)
+                    menu->setTitle(item->getTitle().c_str());
+            }
         }
         if (UMenuItem* setup = menu->findItemByTag(kSetupTag))
             setup->setEnabled(showsSetup(mode));

@@ -337,6 +337,17 @@ UMenuItem* UMenu::addItem(UMenuItem* item)
     return item;
 }
 
+void UMenu::setTitle(const char* title)
+{
+    if (!title)
+        return;
+    title_ = title;
+    if (identity_)
+        if (ui::WindowServer* s = server())
+            if (ui::Menu* m = s->menu(identity_))
+                m->setTitle(title_);
+}
+
 UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, CmObject* target, uint32_t flags)
 {
     return addItem(new UMenuItem(title, tag, key, target, flags));

@@ -119,6 +119,8 @@ public:
     CmObject* clone() const override;
 
     const std::string& getTitle() const { return title_; }
+    // A null title leaves the title; a shown menu shows the new one at once.
+    void setTitle(const char* title);
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t flags) { flags_ = flags; }
     // The menu's own ID, taken when it is made and freed with it (0 when none was left).

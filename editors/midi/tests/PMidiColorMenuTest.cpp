@@ -196,6 +196,7 @@ TEST_F(MidiColorMenuTest, TheMenuListsTheModesAndSetup)
     EXPECT_FALSE(shown->getItem(0)->isChecked());
     EXPECT_EQ(shown->getItem(0)->getTarget(), menu);
     EXPECT_TRUE(shown->getItem(5)->isEnabled());
+    EXPECT_EQ(shown->getTitle(), "Pitch");
     CmStr text;
     value->getString(text);
     EXPECT_STREQ(text.text(), "Pitch");
@@ -208,6 +209,7 @@ TEST_F(MidiColorMenuTest, TheMenuListsTheModesAndSetup)
     EXPECT_TRUE(shown->getItem(3)->isChecked());
     EXPECT_FALSE(shown->getItem(1)->isChecked());
     EXPECT_FALSE(shown->getItem(5)->isEnabled());
+    EXPECT_EQ(shown->getTitle(), "Part");
     value->getString(text);
     EXPECT_STREQ(text.text(), "Part");
     EXPECT_TRUE(choose(1004));

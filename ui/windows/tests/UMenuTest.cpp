@@ -71,6 +71,12 @@ TEST_F(Menus, TitlesAreCutAfterOneHundredCharactersAndShowAsTheyAre)
     EXPECT_EQ(shown->item(number)->text, "Save / Load;");
     item->setTitle(UMenuItem::kSeparator);
     EXPECT_TRUE(item->isSeparator());
+    // So does the menu's own title.
+    menu->setTitle("Colours");
+    EXPECT_EQ(menu->getTitle(), "Colours");
+    EXPECT_EQ(shown->title(), "Colours");
+    menu->setTitle(nullptr);
+    EXPECT_EQ(shown->title(), "Colours") << "a null title leaves it";
     bar.remove();
 }
 
