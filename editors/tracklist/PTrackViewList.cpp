@@ -66,7 +66,12 @@ PTrackViewList::~PTrackViewList()
         if (PTrackListEntry* entry = view->getEntry())
             entry->removeView(view);
         view->setEntry(nullptr);
+        removeChild(view);
+        view->release();
     }
+    views_.clear();
+    for (PTrackListEntry* entry : entries_)
+        entry->release();
     entries_.clear();
 }
 
@@ -131,6 +136,8 @@ bool PTrackViewList::addTrackView(PTrackListEntry* entry, int32_t index)
 {
     if (!entry || !entry->getTrackEvent())
         return false;
+    // Retained: the track list lets go of a dropped entry before it tells the rows.
+    entry->retain();
     if (index >= 0 && index < int32_t(entries_.size()))
         entries_.insert(entries_.begin() + index, entry);
     else
@@ -177,7 +184,10 @@ bool PTrackViewList::addTrackView(PTrackListEntry* entry, int32_t index)
 
 bool PTrackViewList::removeTrackView(PTrackListEntry* entry)
 {
-    entries_.erase(std::remove(entries_.begin(), entries_.end(), entry), entries_.end());
+    auto listed = std::find(entries_.begin(), entries_.end(), entry);
+    if (listed == entries_.end())
+        return true;
+    entries_.erase(listed);
     for (auto at = views_.begin(); at != views_.end(); ++at) {
         PTrackView* view = *at;
         if (view->getEntry() != entry)
@@ -191,6 +201,7 @@ bool PTrackViewList::removeTrackView(PTrackListEntry* entry)
         view->release();
         break;
     }
+    entry->release();
     return true;
 }
 
@@ -361,8 +372,10 @@ void PTrackViewList::reorder()
     }
     // A view whose entry the list lost meanwhile is not shown any more.
     for (PTrackView* view : kept) {
-        if (PTrackListEntry* entry = view->getEntry())
+        if (PTrackListEntry* entry = view->getEntry()) {
             entry->removeView(view);
+            entry->release();
+        }
         if (view == lastTrackView_)
             lastTrackView_ = nullptr;
         view->release();

@@ -297,8 +297,7 @@ int32_t PTrackViewList::fallThrough(GAction* action, bool query, FMessage* messa
                 return answer;
             }
             if (answer == 2 && duplicate->hasTarget()) {
-                action->addSubAction(duplicate);
-                duplicate->release();
+                action->addSubAction(duplicate); // takes the reference
                 duplicate = action->duplicate();
                 added = true;
             }

@@ -203,7 +203,7 @@ int32_t PTrackViewList::moveObjects(GAction* action, bool query)
                     }
                 }
                 if (dstTrack && dstCtx) {
-                    MEventOperations* operations = target ? target->getEventOperations(nullptr) : nullptr;
+                    MEventOperations* operations = dstCtx->getEventOperations();
                     if (operations)
                         moving.erase(std::remove_if(moving.begin(), moving.end(),
                                                     [operations](MEvent* e) { return !operations->accepts(e); }),
@@ -227,7 +227,7 @@ int32_t PTrackViewList::moveObjects(GAction* action, bool query)
                     moving.clear();
                 }
             }
-            MEventOperations* dstOperations = target ? target->getEventOperations(nullptr) : nullptr;
+            MEventOperations* dstOperations = dstCtx ? dstCtx->getEventOperations() : nullptr;
             const bool newTrack =
                 std::find(newContexts.begin(), newContexts.end(), dstCtx) != newContexts.end();
             MRemoveOverlapsPostCommand* overlaps = nullptr;
