@@ -33,6 +33,9 @@ bool PTrackView::getEventRect(MEvent* event, MEditContext* context, URect& rect,
     PTimeScale* scale = getTimeScale();
     if (!event || !context || !scale)
         return false;
+    // An event of another row's node is not drawn here.
+    if (event->getParentNode() && context->getNode() && event->getParentNode() != context->getNode())
+        return false;
     const double start = display && display->start ? context->localToGlobal(*display->start)
                                                    : context->eventStartToGlobal(event);
     const double end = start + context->eventLengthToGlobal(event);
