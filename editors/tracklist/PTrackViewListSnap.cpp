@@ -74,8 +74,12 @@ bool PTrackViewList::getDragOffset(const UPoint& mouse, UDragPack* pack, UPoint&
         return true;
     PTimeSnapper* snapper = snapperOf(*this);
     if (snapper && snapper->isShuffleMode()) {
-        if (pack)
-            out.x = pack->getStartPoint().x - mouse.x;
+        if (pack) {
+            // The pack keeps its start in screen coordinates; the mouse is the list's.
+            UPoint start = pack->getStartPoint();
+            globalToLocal(start);
+            out.x = start.x - mouse.x;
+        }
         return true;
     }
     double start = 0.0, offset = 0.0;
