@@ -26,12 +26,13 @@
 #include "ui/controls/UScale.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
 
 namespace {
 
-constexpr uint32_t kShiftKey = 0x1;
+constexpr uint32_t kShiftKey = UKeyCode::kShift;
 constexpr double kNoLowest = 100000000000.0;
 
 const UPoint* pointAttribute(GAction* action, const char* name)
