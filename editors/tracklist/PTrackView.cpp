@@ -1,12 +1,16 @@
 #include "editors/tracklist/PTrackView.h"
 
+#include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeScale.h"
+#include "editors/tracklist/PTrackViewList.h"
 #include "model/MContext.h"
 #include "model/MEvent.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
 #include "transport/TTime.h"
 #include "ui/draw/UDrawDevice.h"
+
+#include <algorithm>
 
 namespace lumetra {
 
@@ -54,6 +58,32 @@ void PTrackView::drawEvent(MEvent* event, MEditContext*, UDrawDevice& port, cons
     (void)drawRect;
     port.setBrushColor(event->isSelected() ? kSelectedColour : kEventColour);
     port.fillRect(URect(eventRect.left, eventRect.top + 1, eventRect.right, eventRect.bottom - 1));
+}
+
+void PTrackView::drawBackdropHook(UDrawDevice& port, const URect& area)
+{
+    UView* parent = getParent();
+    if (!parent || !parent->isA("PTrackViewList"))
+        return;
+    auto* list = static_cast<PTrackViewList*>(parent);
+    auto fill = [&](int32_t left, int32_t right) {
+        const URect strip(std::max(left, area.left), area.top, std::min(right, area.right), area.bottom);
+        if (strip.left < strip.right && strip.top < strip.bottom)
+            port.fillRect(strip);
+    };
+    URect locators;
+    list->getLocatorRect(locators);
+    port.setBrushColor(PTrackViewList::kLocatorColour);
+    fill(locators.left, locators.right);
+    GSelection* selection = list->getSelection();
+    if (!selection || selection->getKind() != PRangeSelection::kKind)
+        return;
+    auto* range = static_cast<PRangeSelection*>(selection);
+    int32_t x1 = 0, x2 = 0;
+    if (!range->isEmptyRange() && range->includesTrack(list->rowOf(this)) && range->getPixelRange(x1, x2)) {
+        port.setBrush(list->getRangeSelectionBrush());
+        fill(x1, x2);
+    }
 }
 
 CmObject* PTrackView::create(CmObject* track, CmObject* context)

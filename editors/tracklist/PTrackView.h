@@ -28,6 +28,10 @@ public:
     void drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& eventRect,
                    const URect& drawRect, const URect& visibleRect, const MEventDisplay* display = nullptr) override;
 
+    // The list's locator strip and the list's range where it covers this row, behind the
+    // row's events.
+    void drawBackdropHook(UDrawDevice& port, const URect& area) override;
+
     // The view factory registered for track events.
     static CmObject* create(CmObject* track, CmObject* context);
 

@@ -807,6 +807,8 @@ void PTrackViewList::drawLocatorRange(UDrawDevice& port, const URect& area)
     port.fillRect(fill);
 }
 
+void PTrackViewList::drawEvents(UDrawDevice&, const URect& area) { UView::draw(area); }
+
 bool PTrackViewList::createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner)
 {
     MRoot* root = currentRoot();

@@ -103,6 +103,8 @@ public:
     void setTool(GTool* tool) override;
     void drawLocatorRange(UDrawDevice& port, const URect& area);
     void drawBackdropHook(UDrawDevice& port, const URect& area) override { drawLocatorRange(port, area); }
+    // The list shows no events of its own: its rows draw theirs.
+    void drawEvents(UDrawDevice& port, const URect& area) override;
     void getLocatorRect(URect& rect) const;
     bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
     MEditContext* makeTransferContext(MEvent* event, MEvent* second);
