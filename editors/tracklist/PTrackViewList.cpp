@@ -12,6 +12,7 @@
 #include "model/MDataNode.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
 #include "transport/TGTransport.h"
@@ -529,7 +530,8 @@ void PTrackViewList::update(CmObject* sender, int32_t hint)
         rootChanged(root, hint);
         return;
     }
-    if (sender && root && sender == reinterpret_cast<CmObject*>(root->getTempoMap())) {
+    // Tempo changes reach dependents from the root's tempo track.
+    if (sender && root && root->getTempoTrack() && sender == static_cast<CmObject*>(root->getTempoTrack())) {
         if (own && own->getKind() == PRangeSelection::kKind)
             setViewerFlag(kRefreshPending, true);
         for (PTrackView* view : views_) {

@@ -4,6 +4,7 @@
 
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/PColorController.h"
+#include "ui/draw/UColorSet.h"
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -187,7 +188,7 @@ int32_t PTrackViewList::answerAction(GAction* action, bool query, FMessage* mess
         return answerEdit(action, query, message);
     if (isCategory(action, "Color")) {
         if (isName(action, "Apply") && action->getAttribute("ColorSet") &&
-            action->getAttribute("ColorSet") == reinterpret_cast<CmObject*>(PColorController::getEventColors(currentRoot())))
+            action->getAttribute("ColorSet") == static_cast<CmObject*>(PColorController::getEventColors(currentRoot())))
             return applyColor(action, query);
         return fallThrough(action, query, message);
     }

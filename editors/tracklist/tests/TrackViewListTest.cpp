@@ -3,6 +3,9 @@
 
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
+#include "editors/timeview/PColorController.h"
+#include "model/MTempoTrackEvent.h"
+#include "ui/draw/UColorSet.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "foundation/misc/FComponentManager.h"
 #include "framework/GCommand.h"
@@ -107,7 +110,7 @@ TEST_F(TrackViewListTest, EachRowHasItsOwnContextOnItsTrack)
     EXPECT_EQ(seen, (std::vector<MEvent*>{onA, onB}));
 }
 
-TEST_F(TrackViewListTest, ContentHeightAddsARowTheScrollViewAndTwentyRowsWithTheFlag)
+TEST_F(TrackViewListTest, ContentHeightIsTheLastRowPlusARowAndAtLeastTheScrollView)
 {
     EXPECT_EQ(view->getContentHeight(), unit->scroll->getHeight());
     for (const char* name : {"A", "B", "C", "D", "E"})
@@ -176,6 +179,25 @@ TEST_F(TrackViewListTest, LocatorsSwappedAndClippedAtTheLeftEdge)
     view->updates.clear();
     transport.setLocator(MTransportDeviceHook::kRightLocatorTag, seconds(20.0));
     EXPECT_TRUE(view->updates.empty());
+}
+
+TEST_F(TrackViewListTest, ATempoChangeRedrawsTheMusicalRowsOnly)
+{
+    addTrack("A");
+    addTrack("B");
+    ASSERT_NE(root->getTempoTrack(), nullptr);
+    view->getTrackView(1)->currentContext()->setDomain(TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
+    run();
+    window->validate();
+    view->update(static_cast<CmObject*>(root->getTempoTrack()), 0);
+    URect musical = view->getTrackView(1)->getFrame();
+    UPoint origin(0, 0);
+    view->localToWindow(origin);
+    musical.offset(origin.x, origin.y);
+    const URect invalid = window->getInvalidArea();
+    EXPECT_LE(invalid.top, musical.top);
+    EXPECT_GE(invalid.bottom, musical.bottom - 1);
+    EXPECT_GT(invalid.top, view->getTrackView(0)->getFrame().top + origin.y); // row 0 is in seconds
 }
 
 TEST_F(TrackViewListTest, RecordSnapPassesItsModeUnchanged)
@@ -358,6 +380,22 @@ TEST_F(TrackViewListTest, DeleteWithNothingSelectedRemovesTheTrack)
     act("Edit", "Delete");
     EXPECT_EQ(command->executed, 0);
     GCommandManager::instance().removeCommand("Project", "Remove Track");
+}
+
+TEST_F(TrackViewListTest, ColourIsAppliedOnlyWithTheRootsColourSet)
+{
+    addTrack("A");
+    view->setSelection(new PTrackListSelection(view, root));
+    GAction* own = new GAction("Color", "Apply");
+    own->addAttribute("ColorSet", static_cast<CmObject*>(PColorController::getEventColors(root)), false);
+    act(own);
+    own->release();
+    EXPECT_EQ(view->reached, std::vector<std::string>{"applyColor"});
+    view->reached.clear();
+    GAction* other = new GAction("Color", "Apply");
+    act(other);
+    other->release();
+    EXPECT_TRUE(view->reached.empty());
 }
 
 TEST_F(TrackViewListTest, FallThroughQueryWithEmptyObjectSelectionAnswersZero)
