@@ -1,6 +1,8 @@
 #include "editors/tracklist/PTrackViewList.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeScale.h"
@@ -139,11 +141,13 @@ bool PTrackViewList::addTrackView(PTrackListEntry* entry, int32_t index)
         return false;
     // Retained: the track list lets go of a dropped entry before it tells the rows.
     entry->retain();
-    if (index >= 0 && index < int32_t(entries_.size()))
+    int32_t row = int32_t(entries_.size());
+    if (index >= 0 && index < row) {
         entries_.insert(entries_.begin() + index, entry);
-    else
+        row = index;
+    } else {
         entries_.push_back(entry);
-    const int32_t row = int32_t(std::find(entries_.begin(), entries_.end(), entry) - entries_.begin());
+    }
 
     MTrackEvent* track = entry->getTrackEvent();
     MEditContext* current = currentContext();
@@ -175,7 +179,7 @@ bool PTrackViewList::addTrackView(PTrackListEntry* entry, int32_t index)
         }
     }
     views_.insert(views_.begin() + at, view);
-    if (GSelection* selection = getSelection()) {
+    if (GSelection* selection = existingSelection()) {
         if (selection->getKind() != PRangeSelection::kKind ||
             static_cast<PRangeSelection*>(selection)->hasFlag(PRangeSelection::kShown))
             showSelection(selection);
@@ -341,27 +345,32 @@ void PTrackViewList::reorder()
     PTrackList* list = getTrackList();
     if (!list || views_.empty())
         return;
+    // One pass: each view goes to the slot of its entry's index in the track list.
     const int32_t count = list->getEntryCount();
+    std::unordered_map<const PTrackListEntry*, int32_t> indexOf;
+    indexOf.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        indexOf.emplace(list->getEntry(i), i);
     std::vector<PTrackView*> slots(size_t(count), nullptr);
+    std::vector<PTrackView*> lost;
+    std::unordered_set<const PTrackListEntry*> shown;
     for (PTrackView* view : views_) {
-        const int32_t index = list->indexOfEntry(view->getEntry());
-        if (index >= 0 && index < count)
-            slots[size_t(index)] = view;
+        shown.insert(view->getEntry());
+        auto at = indexOf.find(view->getEntry());
+        if (at != indexOf.end())
+            slots[size_t(at->second)] = view;
+        else
+            lost.push_back(view);
     }
     for (PTrackView* view : views_)
         removeChild(view);
-    std::vector<PTrackView*> kept(views_);
     views_.clear();
-    // Entries without a view (no view class) keep their place in the list so that they
-    // are not tried again; entries with one follow the track list's order.
+    // Entries without a view (no view class) stay listed, so that they are not tried
+    // again; entries with one follow the track list's order.
     std::vector<PTrackListEntry*> viewless;
-    for (PTrackListEntry* entry : entries_) {
-        bool shown = false;
-        for (PTrackView* view : kept)
-            shown = shown || view->getEntry() == entry;
-        if (!shown)
+    for (PTrackListEntry* entry : entries_)
+        if (!shown.count(entry))
             viewless.push_back(entry);
-    }
     entries_.clear();
     for (PTrackView* view : slots) {
         if (!view)
@@ -369,10 +378,9 @@ void PTrackViewList::reorder()
         addChild(view);
         views_.push_back(view);
         entries_.push_back(view->getEntry());
-        kept.erase(std::find(kept.begin(), kept.end(), view));
     }
     // A view whose entry the list lost meanwhile is not shown any more.
-    for (PTrackView* view : kept) {
+    for (PTrackView* view : lost) {
         if (PTrackListEntry* entry = view->getEntry()) {
             entry->removeView(view);
             entry->release();
@@ -471,7 +479,7 @@ void PTrackViewList::rangeChanged()
 void PTrackViewList::rootChanged(CmObject* root, int32_t hint)
 {
     lastTrackView_ = nullptr;
-    if (GSelection* selection = getSelection()) {
+    if (GSelection* selection = existingSelection()) {
         if (selection->getKind() == PRangeSelection::kKind)
             static_cast<PRangeSelection*>(selection)->invalidateObjects();
         else
@@ -493,13 +501,14 @@ void PTrackViewList::update(CmObject* sender, int32_t hint)
         for (PTrackListEntry* entry : std::vector<PTrackListEntry*>(entries_))
             if (!list->containsEntry(entry))
                 removeTrackView(entry);
+        std::unordered_set<const PTrackListEntry*> listed(entries_.begin(), entries_.end());
         for (int32_t i = 0; i < list->getEntryCount(); ++i) {
             PTrackListEntry* entry = list->getEntry(i);
-            if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end())
+            if (!listed.count(entry))
                 addTrackView(entry, i);
         }
         reorder();
-        if (GSelection* selection = getSelection(); selection && selection->getKind() != PRangeSelection::kKind)
+        if (GSelection* selection = existingSelection(); selection && selection->getKind() != PRangeSelection::kKind)
             selection->update(currentRoot(), hint);
         setViewerFlag(kRefreshPending, true);
         if (UScale* rows = getRowScale())
@@ -518,8 +527,8 @@ void PTrackViewList::update(CmObject* sender, int32_t hint)
         redraw();
         return;
     }
-    GSelection* own = getSelection();
-    if (sender && sender == own) {
+    GSelection* own = existingSelection();
+    if (sender && own && sender == own) {
         if (own->getKind() == PRangeSelection::kKind)
             rangeChanged();
         MTimeView::update(sender, hint);
@@ -666,7 +675,7 @@ bool PTrackViewList::getObjectRect(CmObject* object, URect& rect)
 
 bool PTrackViewList::collectInRangeSelection(CmContainer& list)
 {
-    GSelection* selection = getSelection();
+    GSelection* selection = existingSelection();
     if (!selection || selection->getKind() != PRangeSelection::kKind)
         return false;
     auto* range = static_cast<PRangeSelection*>(selection);
@@ -681,7 +690,7 @@ bool PTrackViewList::collectInRangeSelection(CmContainer& list)
 
 bool PTrackViewList::getSelectionRect(GSelection* selection, URect& rect)
 {
-    GSelection* chosen = selection ? selection : getSelection();
+    GSelection* chosen = selection ? selection : existingSelection();
     if (chosen && chosen->getKind() == PRangeSelection::kKind)
         return MTimeView::getSelectionRect(chosen, rect);
     if (views_.empty())

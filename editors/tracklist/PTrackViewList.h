@@ -93,6 +93,9 @@ public:
     bool getSelectionTimeRange(GSelection* selection, TTime& start, TTime& end);
     bool getContentRange(TTime& start, TTime& end) override;
     GSelection* createSelection() override;
+    void setSelection(GSelection* selection) override;
+    // The selection when the viewer has one; unlike getSelection, none is made.
+    GSelection* existingSelection() const { return knownSelection_; }
     bool onMouseMove(const UPoint& where) override;
     // The click-to-locate answer: 1 done, 0 without a manipulator.
     int32_t clickToLocateAt(GManipulator* manipulator, const UPoint& where);
@@ -205,6 +208,7 @@ private:
     UScale* verticalScale_ = nullptr;
     PTrackView* lastTrackView_ = nullptr;
     bool punchListening_ = false;
+    GSelection* knownSelection_ = nullptr; // the viewer's own, as last made or set
 };
 
 void registerTrackViewListClasses();

@@ -355,7 +355,14 @@ GSelection* PTrackViewList::createSelection()
     }
     setViewerFlag(kSplitRange, false);
     setViewerFlag(kRefreshPending, true);
+    knownSelection_ = made;
     return made;
+}
+
+void PTrackViewList::setSelection(GSelection* selection)
+{
+    MTimeView::setSelection(selection);
+    knownSelection_ = selection;
 }
 
 bool PTrackViewList::onMouseMove(const UPoint& where)
