@@ -8,6 +8,7 @@
 // - Move: 1,000 selected events on one row moved by a second through the list's drop
 //   handling. Its peer collects the same 1,000 moves straight into a transaction and
 //   commits them.
+#include "bench/editors/BenchEvents.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackView.h"
@@ -42,21 +43,7 @@ void registerOnce()
     (void)done;
 }
 
-class BenchEvent : public MEvent {
-public:
-    BenchEvent(double start, double length) : start_(start), length_(length) {}
-    CmObject* clone() const override { return new BenchEvent(*this); }
-    void setStart(double v) override { start_ = v; }
-    double getStart() const override { return start_; }
-    void setLength(double v) override { length_ = v; }
-    double getLength() const override { return length_; }
-    MDataNode* getParentNode() const override { return parent_; }
-    void setParentNode(MDataNode* node) override { parent_ = node; }
-
-private:
-    double start_, length_;
-    MDataNode* parent_ = nullptr;
-};
+using bench::BenchEvent;
 
 // A project of tracks with events, its track list and a list over it (no window).
 struct Project {

@@ -30,10 +30,7 @@ protected:
     void SetUp() override
     {
         TrackViewListTest::SetUp();
-        for (const char* name : {"T0", "T1", "T2"})
-            tracks.push_back(addTrack(name));
-        selection = new PTrackListSelection(view, root);
-        view->setSelection(selection);
+        addRowsAndSelection(3);
         editor->getSnapValue()->setValue(0); // exact times unless a test snaps
     }
     void TearDown() override
@@ -73,8 +70,6 @@ protected:
             out.push_back(e->getStart());
         return out;
     }
-    std::vector<TestTrack*> tracks;
-    PTrackListSelection* selection = nullptr;
 };
 
 TEST_F(MoveObjectsTest, AMoveInTimeKeepsTheDistancesAndStopsAtZero)

@@ -24,52 +24,10 @@
 
 namespace lumetra::testing {
 
-class SceneTransport final : public MTransportDeviceHook {
-public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime& position) override
-    {
-        position_ = position;
-        return true;
-    }
-    TTime getPositionTime() override { return position_; }
-    TTime getDisplayedPositionTime() const override { return position_; }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
-    TTime getLocator(int32_t tag) override
-    {
-        return TTime(gSecondsDomain, tag == kLeftLocatorTag ? 5.0 : 15.0);
-    }
-
-private:
-    TTime position_;
-};
-
-class TrackListSceneUnit : public GEditUnitController {
-public:
-    TrackListSceneUnit(PTrackList* list, MEditContext* context) : list_(list), context_(context) {}
-    UView* createView(const URect& rect) override
-    {
-        auto* frame = new GEditFrame(rect, this);
-        view = new PTrackViewList(list_, context_);
-        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 120), 0, view, 16);
-        frame->addChild(scroll);
-        addSubController(view);
-        return frame;
-    }
-    PTrackViewList* view = nullptr;
-    lumetra::UScrollView* scroll = nullptr;
-
-private:
-    PTrackList* list_;
-    MEditContext* context_;
-};
-
-TrackListScene::TrackListScene() : transport_(std::make_unique<SceneTransport>())
+TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>())
 {
+    transport_->left = TTime(gSecondsDomain, 5.0);
+    transport_->right = TTime(gSecondsDomain, 15.0);
     test::registerTestEvents();
     MModelServices::instance().transportDevice = transport_.get();
     root_ = new MRoot(nullptr, "Scene");
@@ -77,7 +35,7 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<SceneTransport>()
     auto* list = static_cast<PTrackList*>(root_->getTrackListModel());
     context_ = new MEditContext(root_, root_->getNode());
     editor_ = new PTimeEditController();
-    unit_ = new TrackListSceneUnit(list, context_);
+    unit_ = new TrackListUnit(list, context_);
     editor_->addUnit(unit_);
     PTimeEditController::initSettingsDefaults(*editor_->getSettings(), true);
     window_ = editor_->openWindow(kTimeEditorRect, UWindow::kStyleCloseBox);

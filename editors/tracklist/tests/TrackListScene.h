@@ -7,7 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "editors/timeview/tests/TimeViewScene.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "framework/editors/GEditUnitController.h"
 #include "model/MModelServices.h"
+#include "transport/TTime.h"
+#include "ui/controls/UScrollView.h"
 
 namespace lumetra {
 
@@ -16,13 +21,87 @@ class MEvent;
 class MRoot;
 class MTrackEvent;
 class PTimeEditController;
-class PTrackViewList;
+class PTrackList;
 class UWindow;
 
 namespace testing {
 
-class TrackListSceneUnit;
-class SceneTransport;
+// A transport device with two locator values the list depends on.
+class LocatorTransport final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime& position) override
+    {
+        position_ = position;
+        locates.push_back(position.convertInto(gSecondsDomain));
+        return true;
+    }
+    TTime getPositionTime() override { return position_; }
+    TTime getDisplayedPositionTime() const override { return position_; }
+    bool isRunning() const override { return running; }
+    bool start() override
+    {
+        running = true;
+        ++starts;
+        return true;
+    }
+    bool stop() override
+    {
+        running = false;
+        ++stops;
+        return true;
+    }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(); }
+    TTime getPostrollTime() override { return TTime(); }
+    TTime getLocator(int32_t tag) override { return tag == kLeftLocatorTag ? left : right; }
+    void setLocator(int32_t tag, const TTime& time) override
+    {
+        (tag == kLeftLocatorTag ? left : right) = time;
+        for (CmObject* listener : std::vector<CmObject*>(locatorListeners))
+            listener->update(tag == kLeftLocatorTag ? &leftValue : &rightValue, 0);
+    }
+    void addLocatorListener(CmObject* listener) override { locatorListeners.push_back(listener); }
+    void removeLocatorListener(CmObject* listener) override { std::erase(locatorListeners, listener); }
+    bool isLocatorValue(const CmObject* sender) const override { return sender == &leftValue || sender == &rightValue; }
+
+    bool running = false;
+    int32_t starts = 0;
+    int32_t stops = 0;
+    std::vector<double> locates;
+    std::vector<CmObject*> locatorListeners;
+    TTime left{gSecondsDomain, 0.0};
+    TTime right{gSecondsDomain, 0.0};
+    TTime leftValue, rightValue; // the two values' identities
+
+private:
+    TTime position_;
+};
+
+// The editor unit whose view is the track view list, 400 pixels wide, in a scroll view.
+class TrackListUnit : public GEditUnitController {
+public:
+    TrackListUnit(PTrackList* list, MEditContext* context) : list_(list), context_(context) {}
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        view = makeList();
+        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 120), 0, view, 16);
+        frame->addChild(scroll);
+        addSubController(view);
+        return frame;
+    }
+    virtual PTrackViewList* makeList() { return new PTrackViewList(list_, context_); }
+    PTrackViewList* view = nullptr;
+    lumetra::UScrollView* scroll = nullptr;
+
+protected:
+    PTrackList* list_;
+    MEditContext* context_;
+};
+
 
 class TrackListScene {
 public:
@@ -33,11 +112,11 @@ public:
     const std::vector<MTrackEvent*>& tracks() const { return tracks_; }
 
 private:
-    std::unique_ptr<SceneTransport> transport_;
+    std::unique_ptr<LocatorTransport> transport_;
     MRoot* root_ = nullptr;
     MEditContext* context_ = nullptr;
     PTimeEditController* editor_ = nullptr;
-    TrackListSceneUnit* unit_ = nullptr;
+    TrackListUnit* unit_ = nullptr;
     UWindow* window_ = nullptr;
     std::vector<MTrackEvent*> tracks_; // the root holds them
 };

@@ -37,7 +37,6 @@ protected:
     TestEvent* a1 = nullptr;
     TestEvent* a2 = nullptr;
     TestEvent* b1 = nullptr;
-    PTrackListSelection* selection = nullptr;
 };
 
 TEST_F(TrackListSelectionTest, CountsLazilyAndKeepsTheCountWithoutAWalk)

@@ -14,6 +14,7 @@
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/tests/TimeViewScene.h"
+#include "editors/tracklist/tests/TrackListScene.h"
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -107,60 +108,6 @@ private:
     bool makesLike_;
 };
 
-// A transport device with two locator values the list depends on.
-class LocatorTransport final : public MTransportDeviceHook {
-public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime& position) override
-    {
-        position_ = position;
-        locates.push_back(position.convertInto(gSecondsDomain));
-        return true;
-    }
-    TTime getPositionTime() override { return position_; }
-    TTime getDisplayedPositionTime() const override { return position_; }
-    bool isRunning() const override { return running; }
-    bool start() override
-    {
-        running = true;
-        ++starts;
-        return true;
-    }
-    bool stop() override
-    {
-        running = false;
-        ++stops;
-        return true;
-    }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
-    TTime getLocator(int32_t tag) override { return tag == kLeftLocatorTag ? left : right; }
-    void setLocator(int32_t tag, const TTime& time) override
-    {
-        (tag == kLeftLocatorTag ? left : right) = time;
-        for (CmObject* listener : std::vector<CmObject*>(locatorListeners))
-            listener->update(tag == kLeftLocatorTag ? &leftValue : &rightValue, 0);
-    }
-    void addLocatorListener(CmObject* listener) override { locatorListeners.push_back(listener); }
-    void removeLocatorListener(CmObject* listener) override { std::erase(locatorListeners, listener); }
-    bool isLocatorValue(const CmObject* sender) const override { return sender == &leftValue || sender == &rightValue; }
-
-    bool running = false;
-    int32_t starts = 0;
-    int32_t stops = 0;
-    std::vector<double> locates;
-    std::vector<CmObject*> locatorListeners;
-    TTime left{gSecondsDomain, 0.0};
-    TTime right{gSecondsDomain, 0.0};
-    TTime leftValue, rightValue; // the two values' identities
-
-private:
-    TTime position_;
-};
-
 // A list that notes the areas it updates and the operations of the dispatcher not built
 // yet that it reached.
 class RecordingList : public PTrackViewList {
@@ -183,26 +130,12 @@ public:
     int32_t pendingAnswer = 7;
 };
 
-// The editor unit whose view is the track view list, 400 pixels wide, in a scroll view.
-class TrackListUnit : public GEditUnitController {
+// The harness's unit makes the noting list.
+class RecordingUnit : public TrackListUnit {
 public:
-    explicit TrackListUnit(PTrackList* list, MEditContext* context) : list_(list), context_(context) {}
-    UView* createView(const URect& rect) override
-    {
-        auto* frame = new GEditFrame(rect, this);
-        view = makeList();
-        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 120), 0, view, 16);
-        frame->addChild(scroll);
-        addSubController(view);
-        return frame;
-    }
-    virtual RecordingList* makeList() { return new RecordingList(list_, context_); }
-    RecordingList* view = nullptr;
-    lumetra::UScrollView* scroll = nullptr;
-
-protected:
-    PTrackList* list_;
-    MEditContext* context_;
+    using TrackListUnit::TrackListUnit;
+    PTrackViewList* makeList() override { return new RecordingList(list_, context_); }
+    RecordingList* recording() const { return static_cast<RecordingList*>(view); }
 };
 
 class TrackViewListTest : public WindowTest {
@@ -222,7 +155,7 @@ protected:
         editor->addUnit(unit);
         PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
         window = editor->openWindow(kTimeEditorRect, UWindow::kStyleCloseBox);
-        view = unit->view;
+        view = unit->recording();
         view->setController(unit);
         view->setObserved(list->getScale());
         list->getScale()->addDependent(view);
@@ -237,7 +170,7 @@ protected:
         snapper->release();
         run();
     }
-    virtual TrackListUnit* makeUnit() { return new TrackListUnit(list, context); }
+    virtual RecordingUnit* makeUnit() { return new RecordingUnit(list, context); }
     void TearDown() override
     {
         list->getScale()->removeDependent(view);
@@ -267,6 +200,14 @@ protected:
         }
         rebuild();
         return track;
+    }
+    // Tracks "T0", "T1", ... appended, and an empty object selection on the list.
+    void addRowsAndSelection(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            tracks.push_back(addTrack(("T" + std::to_string(i)).c_str()));
+        selection = new PTrackListSelection(view, root);
+        view->setSelection(selection);
     }
     void removeTrack(MTrackEvent* track)
     {
@@ -332,11 +273,13 @@ protected:
     PTrackList* list = nullptr;
     MEditContext* context = nullptr;
     PTimeEditController* editor = nullptr;
-    TrackListUnit* unit = nullptr;
+    RecordingUnit* unit = nullptr;
     UWindow* window = nullptr;
     PTimeScale* scale = nullptr;
     PSnapper* snapper = nullptr;
     RecordingList* view = nullptr;
+    std::vector<TestTrack*> tracks;
+    PTrackListSelection* selection = nullptr;
 };
 
 } // namespace lumetra::testing

@@ -15,11 +15,8 @@ protected:
     void SetUp() override
     {
         TrackViewListTest::SetUp();
-        for (const char* name : {"T0", "T1", "T2", "T3", "T4", "T5"})
-            tracks.push_back(addTrack(name));
-        view->setSelection(new PTrackListSelection(view, root));
+        addRowsAndSelection(6);
     }
-    std::vector<TestTrack*> tracks;
 };
 
 TEST_F(TrackViewListGeometryTest, RowsAreFoundByPointAndByObject)

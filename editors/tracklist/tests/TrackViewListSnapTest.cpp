@@ -14,10 +14,7 @@ protected:
     void SetUp() override
     {
         TrackViewListTest::SetUp();
-        for (const char* name : {"T0", "T1", "T2"})
-            tracks.push_back(addTrack(name));
-        selection = new PTrackListSelection(view, root);
-        view->setSelection(selection);
+        addRowsAndSelection(3);
     }
     // A drag of the list's objects that started at a list point, outlined by a rect.
     UDragPack* pack(const UPoint& start, const URect& outline)
@@ -37,8 +34,6 @@ protected:
             *answer = result;
         return time.convertInto(gSecondsDomain);
     }
-    std::vector<TestTrack*> tracks;
-    PTrackListSelection* selection = nullptr;
 };
 
 TEST_F(TrackViewListSnapTest, ATimeIsNeverSnappedBelowZero)
