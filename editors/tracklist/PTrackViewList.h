@@ -168,7 +168,7 @@ public:
     int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
     int32_t selectObjects(CmObject*) { return pendingOperation("selectObjects", nullptr, false, 0); }
     int32_t navigate(const CmStr&) { return pendingOperation("navigate", nullptr, false, 0); }
-    void autoSelectAt(int32_t x, bool force) override { PTimeView::autoSelectAt(x, force); }
+    void autoSelectAt(int32_t x, bool force) override { pendingOperation("autoSelectAt", nullptr, force, x); }
     void punchIn(double) override {}
     void punchOut(double) override {}
     void markSelectionShown() {}

@@ -217,6 +217,56 @@ TEST_F(TrackViewListTest, RecordSnapPassesItsModeUnchanged)
     EXPECT_EQ(offerMessage(view, &noTime), -1);
 }
 
+TEST_F(TrackViewListTest, SelectionChangedOfTheRootFromElsewhereAutoSelectsAtTheCursor)
+{
+    addTrack("A");
+    view->setCursorPosition(123, false);
+    struct Case {
+        CmObject* model;
+        CmObject* initiator;
+        bool selects;
+    };
+    CmObject other;
+    const Case cases[] = {{root, &other, true}, {root, nullptr, true}, {root, view, false}, {&other, &other, false}};
+    for (const Case& c : cases) {
+        view->reached.clear();
+        FMessage message("Selection Changed");
+        message.setObject("Model", c.model, 0);
+        message.setObject("Initiator", c.initiator, 0);
+        offerMessage(view, &message);
+        EXPECT_EQ(view->reached, c.selects ? std::vector<std::string>{"autoSelectAt(123)"} : std::vector<std::string>{});
+    }
+}
+
+// Notes what the track list offers to the rows' views and controllers.
+class OfferHooks : public PTrackListHooks {
+public:
+    bool offer(CmObject* receiver, FMessage*) override
+    {
+        offered.push_back(receiver);
+        return false;
+    }
+    std::vector<CmObject*> offered;
+};
+
+TEST_F(TrackViewListTest, SoloMuteAndRecordEnableGoToTheTrackList)
+{
+    addTrack("A");
+    TestTrack* b = addTrack("B");
+    b->setSelected(true);
+    OfferHooks hooks;
+    PTrackList::setHooks(&hooks);
+    view->setSelection(new PTrackListSelection(view, root));
+    for (const char* name : {"Solo", "Mute", "Record Enable"}) {
+        hooks.offered.clear();
+        view->reached.clear();
+        act("Edit", name);
+        EXPECT_EQ(hooks.offered, std::vector<CmObject*>{view->getTrackView(1)}) << name;
+        EXPECT_TRUE(view->reached.empty());
+    }
+    PTrackList::setHooks(nullptr);
+}
+
 TEST_F(TrackViewListTest, NamedMessages)
 {
     TestTrack* a = addTrack("A");
