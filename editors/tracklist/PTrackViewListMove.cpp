@@ -192,9 +192,10 @@ int32_t PTrackViewList::moveObjects(GAction* action, bool query)
             if (dstTrack == srcTrack) {
                 if (!moving.empty()) {
                     const double first = dstCtx->globalToLocal(dstCtx->eventStartToGlobal(moving.front()) + timeDelta);
-                    transaction.moveEventsInside(moving, *dstCtx, first, false, 0);
+                    rowDone = transaction.moveEventsInside(moving, *dstCtx, first, false, 0);
                 }
-                rowDone = true;
+                // Not collected (a locked or shuffle-exempt event): moved one by one below.
+                rowDone = rowDone || moving.empty();
             } else {
                 if (!dstTrack && !moving.empty()) {
                     MEditContext* made = nullptr;

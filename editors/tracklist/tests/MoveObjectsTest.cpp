@@ -309,5 +309,23 @@ TEST_F(MoveObjectsTest, AShuffleMoveWithinATrackIsOneShuffleMoveOfTheWholeList)
     EXPECT_EQ(b->getStart(), 3.0);
 }
 
+TEST_F(MoveObjectsTest, AShuffleMoveToAnotherTrackMovesTheListBetweenNodes)
+{
+    editor->getSnapValue()->setValue(1);
+    snapper->setMode(PSnapper::kShuffle);
+    auto* a = addEvent(tracks[0], 0.0, 1.0);
+    auto* b = addEvent(tracks[0], 1.0, 1.0);
+    auto* after = addEvent(tracks[0], 3.0, 1.0);
+    auto* c = addEvent(tracks[1], 0.0, 2.0);
+    selection->add(a);
+    selection->add(b);
+    ASSERT_EQ(drop("Move", 0.0, 0, 2.0, 1, 0), 1);
+    EXPECT_EQ(eventsOf(tracks[0]), std::vector<MEvent*>{after});
+    EXPECT_EQ(startsOf(tracks[1]), (std::vector<double>{0.0, 2.0, 3.0}));
+    EXPECT_EQ(eventsOf(tracks[1])[0], c);
+    // The source closes the gap the block left.
+    EXPECT_EQ(after->getStart(), 1.0);
+}
+
 } // namespace
 } // namespace lumetra::testing
