@@ -121,6 +121,18 @@ TEST_F(TrackViewListTest, ContentHeightIsTheLastRowPlusARowAndAtLeastTheScrollVi
     EXPECT_EQ(view->getFrame().getHeight(), view->getContentHeight());
 }
 
+TEST_F(TrackViewListTest, AResizeBringsTheHeightBackToTheContent)
+{
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        addTrack(name);
+    const URect right = view->getFrame();
+    ASSERT_EQ(right.getHeight(), view->getContentHeight());
+    view->setFrame(URect(right.left, right.top, right.right, right.top + 10), false);
+    view->onResized(view->getBounds());
+    EXPECT_EQ(view->getFrame().getHeight(), view->getContentHeight());
+    EXPECT_TRUE(view->getFlags() & UView::kResizeNotify);
+}
+
 TEST_F(TrackViewListTest, LocatorMovesRedrawTheWidenedStripClippedToTheView)
 {
     addTrack("A");
