@@ -125,6 +125,9 @@ public:
                           (query ? "?" : ""));
         return pendingAnswer;
     }
+    void punchIn(double seconds) override { punches.push_back(seconds); }
+    void punchOut(double seconds) override { punches.push_back(-seconds); }
+    std::vector<double> punches;
     std::vector<URect> updates;
     std::vector<std::string> reached;
     int32_t pendingAnswer = 7;

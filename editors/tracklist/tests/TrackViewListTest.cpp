@@ -37,6 +37,10 @@ TEST_F(TrackViewListTest, ConstructionSetsOptionsAndDependsOnLocatorsAndPunch)
         other->release();
     }
     EXPECT_EQ(transport.locatorListeners, std::vector<CmObject*>{view});
+    // The transport's punches reach the list (and no released list).
+    TGTransport::instance().onEvent(TGTransport::kPunchInEvent, 2.0);
+    TGTransport::instance().onEvent(TGTransport::kPunchOutEvent, 3.0);
+    EXPECT_EQ(view->punches, (std::vector<double>{2.0, -3.0}));
 }
 
 TEST_F(TrackViewListTest, RowsFollowInsertRemoveAndReorderOfTheTrackList)
