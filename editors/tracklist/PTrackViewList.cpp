@@ -820,6 +820,13 @@ void PTrackViewList::drawLocatorRange(UDrawDevice& port, const URect& area)
 
 void PTrackViewList::drawEvents(UDrawDevice&, const URect& area) { UView::draw(area); }
 
+MTransferMatrix* PTrackViewList::createTransfer(GSelection* selection)
+{
+    if (selection && selection->getKind() == PRangeSelection::kKind)
+        return createRangeTransfer(selection, false);
+    return createObjectTransfer(selection, false);
+}
+
 bool PTrackViewList::createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner)
 {
     MRoot* root = currentRoot();

@@ -15,6 +15,7 @@ namespace lumetra {
 class FMessage;
 class GAction;
 class MTrackEvent;
+class MTransferMatrix;
 class MTransportDeviceHook;
 class PTrackList;
 class PTrackListEntry;
@@ -110,6 +111,19 @@ public:
     void drawEvents(UDrawDevice& port, const URect& area) override;
     void getLocatorRect(URect& rect) const;
     bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
+    // The transfer of a selection: of its range or of its objects, never shared.
+    MTransferMatrix* createTransfer(GSelection* selection);
+    // Built with the capture of selections as transfers; none until then.
+    MTransferMatrix* createObjectTransfer(GSelection*, bool /*shared*/)
+    {
+        pendingOperation("createObjectTransfer", nullptr, false, 0);
+        return nullptr;
+    }
+    MTransferMatrix* createRangeTransfer(GSelection*, bool /*shared*/)
+    {
+        pendingOperation("createRangeTransfer", nullptr, false, 0);
+        return nullptr;
+    }
     MEditContext* makeTransferContext(MEvent* event, MEvent* second);
 
     // --- Snapping and drag geometry ---------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
+#include "editors/timeview/PRangeSelection.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
@@ -173,6 +174,16 @@ TEST_F(TrackViewListGeometryTest, AMouseMoveBelowTheRowsGoesToTheTool)
     ASSERT_EQ(tool->moves.size(), 1u);
     EXPECT_EQ(tool->moves[0], UPoint(10, rowTop(6) + 4));
     view->setTool(nullptr);
+}
+
+TEST_F(TrackViewListGeometryTest, TransfersAreOfTheRangeOrOfTheObjects)
+{
+    view->reached.clear();
+    EXPECT_EQ(view->createTransfer(view->getSelection()), nullptr);
+    auto* range = new PRangeSelection(view, list->getScale());
+    view->createTransfer(range);
+    range->release();
+    EXPECT_EQ(view->reached, (std::vector<std::string>{"createObjectTransfer", "createRangeTransfer"}));
 }
 
 TEST_F(TrackViewListGeometryTest, TransferContextsNestTheInnerTrack)
