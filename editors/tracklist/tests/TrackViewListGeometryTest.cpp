@@ -186,6 +186,40 @@ TEST_F(TrackViewListGeometryTest, TransfersAreOfTheRangeOrOfTheObjects)
     EXPECT_EQ(view->reached, (std::vector<std::string>{"createObjectTransfer", "createRangeTransfer"}));
 }
 
+// Makes a track for test events: a plain one, or for refused events a folder holding one.
+class TestTrackClass : public MTrackClassEntry {
+public:
+    MEvent* create(const MContext&, CmObject* object) override
+    {
+        auto* track = new TestTrack("Made");
+        if (object->isA("RefusedEvent"))
+            track->getNode()->addEvent(new TestTrack("Inner"));
+        return track;
+    }
+    bool accepts(const MContext&, CmObject* object) override { return object && object->isA("TestEvent"); }
+};
+
+TEST_F(TrackViewListGeometryTest, ANewTrackForAnObjectAndItsInnerTrack)
+{
+    TestTrackClass kind;
+    MTrackEvent::registerInstance(&kind);
+    TestEvent plain(1.0, 1.0);
+    RefusedEvent boxed(1.0, 1.0);
+    CmObject other;
+    MTrackEvent* track = nullptr;
+    MTrackEvent* inner = nullptr;
+    ASSERT_TRUE(view->createTrackFor(&plain, track, inner));
+    EXPECT_EQ(track, inner);
+    EXPECT_STREQ(track->getName(), "Made");
+    track->release();
+    ASSERT_TRUE(view->createTrackFor(&boxed, track, inner));
+    EXPECT_NE(track, inner);
+    EXPECT_STREQ(inner->getName(), "Inner");
+    track->release();
+    EXPECT_FALSE(view->createTrackFor(&other, track, inner));
+    MTrackEvent::resetTrackClasses();
+}
+
 TEST_F(TrackViewListGeometryTest, TransferContextsNestTheInnerTrack)
 {
     auto* outer = new TestTrack("Outer");
