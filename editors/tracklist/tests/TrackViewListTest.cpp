@@ -197,6 +197,27 @@ TEST_F(TrackViewListTest, LocatorsSwappedAndClippedAtTheLeftEdge)
     EXPECT_TRUE(view->updates.empty());
 }
 
+TEST_F(TrackViewListTest, ARootChangeTellsTheSelectionAndAsksForARefresh)
+{
+    TestTrack* a = addTrack("A");
+    TestEvent* event = addEvent(a, 1.0, 1.0);
+    auto* selection = new PTrackListSelection(view, root);
+    view->setSelection(selection);
+    EXPECT_EQ(selection->getSize(), 0);
+    event->setSelected(true); // by another editor
+    view->setViewerFlag(PTimeView::kRefreshPending, false);
+    view->update(root, 1);
+    EXPECT_TRUE(selection->isStale());
+    EXPECT_EQ(selection->getSize(), 1);
+    EXPECT_TRUE(view->hasViewerFlag(PTimeView::kRefreshPending));
+    // While recording the root cannot be resized: no refresh is asked for.
+    root->setFlag(MEvent::kRecording, true);
+    view->setViewerFlag(PTimeView::kRefreshPending, false);
+    view->update(root, 1);
+    EXPECT_FALSE(view->hasViewerFlag(PTimeView::kRefreshPending));
+    root->setFlag(MEvent::kRecording, false);
+}
+
 TEST_F(TrackViewListTest, ATempoChangeRedrawsTheMusicalRowsOnly)
 {
     addTrack("A");
