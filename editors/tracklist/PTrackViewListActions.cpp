@@ -15,8 +15,10 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GApplicationHooks.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "framework/editors/GEditController.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "model/MEvent.h"
@@ -306,9 +308,9 @@ int32_t PTrackViewList::fallThrough(GAction* action, bool query, FMessage* messa
         duplicate->release();
         if (added) {
             action->setDescription(tr(action->getName().text()));
-            GActionProcessorBase* processor = nullptr;
-            if (GEditController* controller = getEditController())
-                processor = controller->getActionProcessor();
+            GEditController* controller = getEditController();
+            GActionProcessorBase* processor = controller ? controller->getActionProcessor()
+                                                         : GApplicationHooks::get().getActionProcessor();
             if (processor)
                 processor->perform(action);
             return 1;
