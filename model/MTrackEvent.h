@@ -104,6 +104,19 @@ public:
     virtual MAccessor* createAutomationAccessor(int32_t mode);
     virtual bool isAutomationTrack() const { return false; }
     virtual bool isFolder() const { return false; }
+    bool isFolderTrack() const { return isFolder(); }
+    // A new empty track of the same kind (track) and the event to insert for it (the
+    // track itself, or a folder holding it); false when the kind makes none.
+    virtual bool createLike(MTrackEvent*& track, MEvent*& insert) const
+    {
+        track = nullptr;
+        insert = nullptr;
+        return false;
+    }
+    // The kind's option word: kClearOnDrop makes events dropped on the track remove the
+    // other events that start inside the span of the dropped ones.
+    static constexpr uint32_t kClearOnDrop = 0x1;
+    virtual uint32_t getOptionWord() const { return 0; }
     // Retains the new track, releases the old.
     virtual void setTrack(MTrack* track);
     virtual MTrack* getTrack() const { return track_; }

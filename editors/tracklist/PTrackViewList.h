@@ -1,0 +1,230 @@
+#pragma once
+// The event area of the project window: one track view per row of the track list, kept in
+// step with it, the viewer through which every edit of the window's objects and ranges
+// passes (the action dispatcher), the locator range behind the rows, and the transport's
+// punch-in and punch-out.
+
+#include <cstdint>
+#include <vector>
+
+#include "editors/eventframework/MTimeView.h"
+#include "transport/TTransport.h"
+
+namespace lumetra {
+
+class FMessage;
+class GAction;
+class MTrackEvent;
+class MTransferMatrix;
+class MTransportDeviceHook;
+class PTrackList;
+class PTrackListEntry;
+class PTrackView;
+class UScale;
+
+class PTrackViewList : public MTimeView, public TPunchListener {
+    LUMETRA_DECLARE_CLASS(PTrackViewList, MTimeView)
+public:
+    // Viewer options.
+    static constexpr uint32_t kResizeOption = 0x1;
+    static constexpr uint32_t kSplitRange = 0x2;
+    // Track list flag: the list leaves room for 20 more rows below the last.
+    static constexpr uint16_t kExtraRows = 0x1;
+    static constexpr int32_t kExtraRowCount = 20;
+    // The strip around the locators redrawn when they move: the old extent widened by 15,
+    // the new one by 10.
+    static constexpr int32_t kOldLocatorMargin = 15;
+    static constexpr int32_t kNewLocatorMargin = 10;
+    static constexpr int32_t kLocatorColour = 5;
+    // Action messages.
+    static constexpr uint32_t kPerform = 2000;
+    static constexpr uint32_t kQuery = 2001;
+
+    // No track list, no edit context (the class registry's instance).
+    PTrackViewList() : PTrackViewList(nullptr, nullptr) {}
+    PTrackViewList(PTrackList* list, MEditContext* context);
+    PTrackViewList(const PTrackViewList&) = delete;
+    ~PTrackViewList() override;
+    CmObject* clone() const override { return nullptr; }
+
+    PTrackList* getTrackList() const;
+    // The track list's row scale when the list observes one.
+    UScale* getRowScale() const override;
+    int32_t countTrackViews() const { return int32_t(views_.size()); }
+    PTrackView* getTrackView(int32_t row) const;
+    int32_t rowOf(const PTrackView* view) const;
+    const std::vector<PTrackListEntry*>& getTrackEntries() const { return entries_; }
+    int32_t getLocatorLeftX() const { return locatorLeftX_; }
+    int32_t getLocatorRightX() const { return locatorRightX_; }
+    bool holdsLocators() const { return locatorDevice_ != nullptr; }
+    UScale* getVerticalScaleObject() const { return verticalScale_; }
+
+    bool addTrackView(PTrackListEntry* entry, int32_t index);
+    bool removeTrackView(PTrackListEntry* entry);
+    int32_t getContentHeight() const;
+    MEditContext* contextOf(MEvent* event);
+    MEditContext* findContext(const MEvent* event) const override;
+    bool forEachEvent(EventCallback callback, void* data) override;
+    bool setTimeScale(PTimeScale* scale) override;
+    bool sizeToTimeRange() override;
+    bool onDisplayFormatChanged() override;
+    virtual double getVerticalZoom() const;
+
+    using MTimeView::update;
+    void update(CmObject* sender, int32_t hint) override;
+    bool handleMessage(FMessage* message) override;
+    void onResized(const URect& oldBounds) override;
+
+    // --- Rows, geometry and time ranges ------------------------------------------------
+    PTrackView* trackViewAt(const UPoint& where) const;
+    virtual MTrackEvent* trackEventAt(const UPoint& where) const;
+    bool findTrackOf(CmObject* object, MTrackEvent*& track, int32_t& row) const;
+    PTrackView* trackViewOf(CmObject* object) const;
+    virtual bool getTrackRect(MTrackEvent* track, URect& rect) const;
+    // The top of row i (the bottom of row i - 1) on the row scale.
+    int32_t rowTop(int32_t row) const;
+    int32_t rowIndexAt(int32_t y) const;
+    CmObject* getObjectAt(const UPoint& where) override;
+    bool collectObjectsInRect(const URect& rect, CmContainer& list) override;
+    bool getObjectRect(CmObject* object, URect& rect) override;
+    bool getObjectRectInContext(CmObject* object, MEditContext* context, URect& rect);
+    bool collectInRangeSelection(CmContainer& list) override;
+    bool getSelectionRect(GSelection* selection, URect& rect) override;
+    bool getSelectionStart(GSelection* selection, TTime& time);
+    bool getSelectionTimeRange(GSelection* selection, TTime& start, TTime& end);
+    bool getContentRange(TTime& start, TTime& end) override;
+    GSelection* createSelection() override;
+    void setSelection(GSelection* selection) override;
+    // The selection when the viewer has one; unlike getSelection, none is made.
+    GSelection* existingSelection() const { return knownSelection_; }
+    bool onMouseMove(const UPoint& where) override;
+    // The click-to-locate answer: 1 done, 0 without a manipulator.
+    int32_t clickToLocateAt(GManipulator* manipulator, const UPoint& where);
+    void clickToLocate(GManipulator* manipulator, const UPoint& where) override
+    {
+        clickToLocateAt(manipulator, where);
+    }
+    void setTool(GTool* tool) override;
+    void drawLocatorRange(UDrawDevice& port, const URect& area);
+    void drawBackdropHook(UDrawDevice& port, const URect& area) override { drawLocatorRange(port, area); }
+    // The list shows no events of its own: its rows draw theirs.
+    void drawEvents(UDrawDevice& port, const URect& area) override;
+    void getLocatorRect(URect& rect) const;
+    bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
+    // The transfer of a selection: of its range or of its objects, never shared.
+    MTransferMatrix* createTransfer(GSelection* selection);
+    // Built with the capture of selections as transfers; none until then.
+    MTransferMatrix* createObjectTransfer(GSelection*, bool /*shared*/)
+    {
+        pendingOperation("createObjectTransfer", nullptr, false, 0);
+        return nullptr;
+    }
+    MTransferMatrix* createRangeTransfer(GSelection*, bool /*shared*/)
+    {
+        pendingOperation("createRangeTransfer", nullptr, false, 0);
+        return nullptr;
+    }
+    MEditContext* makeTransferContext(MEvent* event, MEvent* second);
+
+    // --- Snapping and drag geometry ---------------------------------------------------
+    bool findSelectionStart(GSelection* selection, double& start, double& offset);
+    bool getDragOffset(const UPoint& mouse, UDragPack* pack, UPoint& out);
+    bool snapPoint(UPoint& point, CmObject* dragObject) override;
+    bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
+
+    // --- Moving and copying objects -----------------------------------------------------
+    // 1 done, -1 refused or nothing to do.
+    int32_t moveObjects(GAction* action, bool query);
+
+    // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
+    // Every operation below that is not built yet answers through here (0), with its
+    // name and its argument (modes packed as tens and units).
+    virtual int32_t pendingOperation(const char* operation, GAction* action, bool query, int32_t argument)
+    {
+        (void)operation, (void)action, (void)query, (void)argument;
+        return 0;
+    }
+    int32_t selectAll(GAction* action, bool query) { return pendingOperation("selectAll", action, query, 0); }
+    int32_t selectNone(GAction* action, bool query) { return pendingOperation("selectNone", action, query, 0); }
+    int32_t selectInLoop(GAction* action, bool query) { return pendingOperation("selectInLoop", action, query, 0); }
+    int32_t selectAllOnTracks(GAction* action, bool query) { return pendingOperation("selectAllOnTracks", action, query, 0); }
+    int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return pendingOperation("pasteObjects", action, query, int32_t(timeMode) * 10 + int32_t(origin)); }
+    int32_t splitObjects(GAction* action, bool query) { return pendingOperation("splitObjects", action, query, 0); }
+    int32_t glueObjects(GAction* action, bool query) { return pendingOperation("glueObjects", action, query, 0); }
+    int32_t insertObjects(GAction* action, bool query) { return pendingOperation("insertObjects", action, query, 0); }
+    int32_t groupObjects(GAction* action, bool query, bool on) { return pendingOperation("groupObjects", action, query, int32_t(on)); }
+    int32_t lockObjects(GAction* action, bool query, bool on) { return pendingOperation("lockObjects", action, query, int32_t(on)); }
+    int32_t splitAtCursor(GAction* action, bool query) { return pendingOperation("splitAtCursor", action, query, 0); }
+    int32_t splitLoop(GAction* action, bool query) { return pendingOperation("splitLoop", action, query, 0); }
+    int32_t fillLoop(GAction* action, bool query) { return pendingOperation("fillLoop", action, query, 0); }
+    int32_t deleteTime(GAction* action, bool query) { return pendingOperation("deleteTime", action, query, 0); }
+    int32_t insertSilence(GAction* action, bool query) { return pendingOperation("insertSilence", action, query, 0); }
+    int32_t rangeMove(GAction* action, bool query) { return pendingOperation("rangeMove", action, query, 0); }
+    int32_t rangeDuplicate(GAction* action, bool query) { return pendingOperation("rangeDuplicate", action, query, 0); }
+    int32_t rangeDelete(GAction* action, bool query) { return pendingOperation("rangeDelete", action, query, 0); }
+    int32_t rangeCut(GAction* action, bool query) { return pendingOperation("rangeCut", action, query, 0); }
+    int32_t rangeCutTime(GAction* action, bool query) { return pendingOperation("rangeCutTime", action, query, 0); }
+    int32_t rangeCopy(GAction* action, bool query) { return pendingOperation("rangeCopy", action, query, 0); }
+    int32_t rangeRepeat(GAction* action, bool query) { return pendingOperation("rangeRepeat", action, query, 0); }
+    int32_t splitRange(GAction* action, bool query) { return pendingOperation("splitRange", action, query, 0); }
+    int32_t cropRange(GAction* action, bool query) { return pendingOperation("cropRange", action, query, 0); }
+    int32_t duplicateObjects(GAction* action, bool query) { return pendingOperation("duplicateObjects", action, query, 0); }
+    int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
+    int32_t sizeObjects(GAction* action, bool query) { return pendingOperation("sizeObjects", action, query, 0); }
+    int32_t deleteObjects(GAction* action, bool query) { return pendingOperation("deleteObjects", action, query, 0); }
+    int32_t cutObjects(GAction* action, bool query) { return pendingOperation("cutObjects", action, query, 0); }
+    int32_t copyObjectsToClipboard(GAction* action, bool query) { return pendingOperation("copyObjectsToClipboard", action, query, 0); }
+    int32_t makeRealCopies(GAction* action, bool query) { return pendingOperation("makeRealCopies", action, query, 0); }
+    int32_t repeatObjects(GAction* action, bool query) { return pendingOperation("repeatObjects", action, query, 0); }
+    int32_t orderObjects(GAction* action, bool query, bool onTop) { return pendingOperation("orderObjects", action, query, int32_t(onTop)); }
+    int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
+    int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }
+    int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
+    int32_t selectObjects(CmObject*) { return pendingOperation("selectObjects", nullptr, false, 0); }
+    int32_t navigate(const CmStr&) { return pendingOperation("navigate", nullptr, false, 0); }
+    void autoSelectAt(int32_t x, bool force) override { pendingOperation("autoSelectAt", nullptr, force, x); }
+    void punchIn(double) override {}
+    void punchOut(double) override {}
+    void markSelectionShown() {}
+
+    // The message answer (1, 0, -1, 2) of a message.
+    int32_t answerMessage(FMessage* message);
+
+private:
+    struct Deferral {
+        explicit Deferral(UView* view);
+        ~Deferral();
+        UWindow* window = nullptr;
+        bool wasDeferred = false;
+    };
+    void takeLocators();
+    void dropLocators();
+    void setOwnFrame(const URect& frame);
+    void reorder();
+    void layoutRows();
+    void locatorsChanged();
+    void rangeChanged();
+    void rootChanged(CmObject* root, int32_t hint);
+    void childrenInOrder(std::vector<UView*>& children) const;
+    int32_t answerAction(GAction* action, bool query, FMessage* message);
+    int32_t answerEdit(GAction* action, bool query, FMessage* message);
+    int32_t fallThrough(GAction* action, bool query, FMessage* message);
+    int32_t base(FMessage* message);
+    int32_t offerMessageTo(FMessage* message);
+    int32_t performHolderAction(GAction* action, bool query);
+    int32_t removeTrackRule(GAction* action, bool query, bool& handled);
+
+    std::vector<PTrackListEntry*> entries_; // not retained
+    std::vector<PTrackView*> views_;        // the children, row order
+    MTransportDeviceHook* locatorDevice_ = nullptr;
+    int32_t locatorLeftX_ = 0;
+    int32_t locatorRightX_ = 0;
+    UScale* verticalScale_ = nullptr;
+    PTrackView* lastTrackView_ = nullptr;
+    bool punchListening_ = false;
+    GSelection* knownSelection_ = nullptr; // the viewer's own, as last made or set
+};
+
+void registerTrackViewListClasses();
+
+} // namespace lumetra

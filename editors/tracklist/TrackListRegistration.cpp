@@ -1,0 +1,22 @@
+#include "editors/tracklist/TrackListRegistration.h"
+
+#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "editors/tracklist/PTrackListSelection.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "project/model/ProjectModelRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& trackListRegistrationTable()
+{
+    static RegistrationTable table("tracklist", {&eventFrameworkRegistrationTable(), &projectModelRegistrationTable()},
+                                   {
+                                       &registerTrackListSelectionClasses,
+                                       &registerTrackViewListClasses,
+                                   });
+    return table;
+}
+
+void registerTrackList() { trackListRegistrationTable().run(); }
+
+} // namespace lumetra

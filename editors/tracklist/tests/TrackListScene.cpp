@@ -1,0 +1,99 @@
+#include "editors/tracklist/tests/TrackListScene.h"
+
+#include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/tests/TimeViewScene.h"
+#include "editors/tracklist/PTrackView.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "framework/editors/GEditUnitController.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MListNode.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "model/tests/TestEvents.h"
+#include "project/model/PTrackList.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+
+namespace lumetra::testing {
+
+TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>())
+{
+    transport_->left = TTime(gSecondsDomain, 5.0);
+    transport_->right = TTime(gSecondsDomain, 15.0);
+    test::registerTestEvents();
+    MModelServices::instance().transportDevice = transport_.get();
+    root_ = new MRoot(nullptr, "Scene");
+    root_->setLength(600.0);
+    auto* list = static_cast<PTrackList*>(root_->getTrackListModel());
+    context_ = new MEditContext(root_, root_->getNode());
+    editor_ = new PTimeEditController();
+    unit_ = new TrackListUnit(list, context_);
+    editor_->addUnit(unit_);
+    PTimeEditController::initSettingsDefaults(*editor_->getSettings(), true);
+    window_ = editor_->openWindow(kTimeEditorRect, UWindow::kStyleCloseBox);
+    PTrackViewList* view = unit_->view;
+    view->setController(unit_);
+    view->setObserved(list->getScale());
+    editor_->setScrollView(unit_->scroll);
+    PTimeScale* scale = editor_->getTimeScale();
+    scale->setDisplayFormat(kDomainSeconds);
+    scale->setEnd(TTime(gSecondsDomain, 3600.0));
+    editor_->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+
+    // Five rows with one or two events each; the second event of row 3 selected.
+    const double starts[5][2] = {{1.0, 24.0}, {8.0, 33.0}, {2.0, 40.0}, {12.0, 26.0}, {30.0, -1.0}};
+    for (int32_t row = 0; row < 5; ++row) {
+        auto* content = new MListNode("Content");
+        auto* track = new MTrackEvent(content, nullptr);
+        content->release();
+        root_->getNode()->addEvent(track);
+        tracks_.push_back(track);
+        for (double start : starts[row])
+            if (start >= 0.0) {
+                auto* event = new test::TestEvent(start, 4.0);
+                content->addEvent(event);
+                if (row == 3 && start == 26.0)
+                    event->setSelected(true);
+            }
+    }
+    root_->getNode()->setChangeFlags(MDataNode::kChangedEvents);
+    list->update(root_, 1);
+    root_->getNode()->clearChangeFlags(MDataNode::kChangedEvents);
+    // Rows of one unit each, so that the strip below the last row shows in the window.
+    for (int32_t row = 0; row < list->getEntryCount(); ++row)
+        list->getEntry(row)->setRows(1);
+    list->relayout(true);
+    view->update(list, 1);
+
+    auto* range = new PRangeSelection(view, list->getScale());
+    view->setSelection(range);
+    range->setRange(TTime(gSecondsDomain, 20.0), TTime(gSecondsDomain, 30.0));
+    range->setTracks(1, 2);
+    window_->invalidateAll();
+}
+
+TrackListScene::~TrackListScene()
+{
+    if (UController* application = UController::getController())
+        application->removeWindow(window_);
+    window_->release();
+    editor_->setScrollView(nullptr);
+    unit_->release();
+    editor_->release();
+    context_->release();
+    root_->release();
+    MProject::resetForTesting();
+    MModelServices::resetForTesting();
+}
+
+PTrackViewList* TrackListScene::list() const { return unit_->view; }
+
+} // namespace lumetra::testing
