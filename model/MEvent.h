@@ -143,7 +143,8 @@ public:
     virtual bool split(const MContext& context, double position, MEvent*& left, MEvent*& right);
     // The base cannot join events: none.
     virtual MEvent* glue(const MContext& context, MEvent* other);
-    virtual bool snapPosition(const MContext&, double&) { return false; }
+    // Moves a split time to a better place (audio: the nearest zero crossing); true when moved.
+    virtual bool adjustSplitTime(const MContext&, double&) { return false; }
     // In global seconds.
     virtual bool getSizeLimits(const MContext& context, int32_t flag, double& earliestStart, double& latestStart,
                                double& earliestEnd, double& latestEnd);

@@ -107,8 +107,22 @@ bool PTrackViewList::snapPoint(UPoint& point, CmObject* dragObject)
     }
     if (getRowScale())
         point.y = rowTop(rowIndexAt(point.y));
-    // The zero-crossing move belongs to the events that have one (audio); the plain event
-    // has none, so nothing moves the x here yet.
+    // A plain point over an event may move to the event's better split place (audio: a
+    // zero crossing), on the time scale of the row it lies in.
+    if (snapper && !dragObject && snapper->isZeroCrossingSnap()) {
+        CmObject* object = getObjectAt(point);
+        auto* event = dynamic_cast<MEvent*>(object);
+        PTrackView* view = event ? trackViewOf(event) : nullptr;
+        PTimeScale* rowScale = view ? view->getTimeScale() : nullptr;
+        MEditContext* context = view ? view->currentContext() : nullptr;
+        if (rowScale && context) {
+            TTime t(gSecondsDomain, 0.0);
+            rowScale->pixelToTime(point.x, t);
+            double seconds = t.convertInto(gSecondsDomain);
+            if (event->adjustSplitTime(*context, seconds))
+                rowScale->timeToPixel(TTime(gSecondsDomain, seconds), point.x);
+        }
+    }
     return true;
 }
 

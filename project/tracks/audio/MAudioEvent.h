@@ -96,7 +96,7 @@ public:
     void setParentNode(MDataNode* node) override { owner_ = node; }
     bool split(const MContext& context, double position, MEvent*& left, MEvent*& right) override;
     MEvent* glue(const MContext& context, MEvent* other) override;
-    bool snapPosition(const MContext& context, double& position) override { return snapToZeroCrossing(context, position); }
+    bool adjustSplitTime(const MContext& context, double& position) override { return snapToZeroCrossing(context, position); }
     bool getSizeLimits(const MContext& context, int32_t contentStays, double& earliestStart, double& latestStart,
                        double& earliestEnd, double& latestEnd) override;
     // The offset's range: 0.0 to clip length minus event length, as global durations.
