@@ -104,6 +104,8 @@ public:
     virtual MAccessor* createAutomationAccessor(int32_t mode);
     virtual bool isAutomationTrack() const { return false; }
     virtual bool isFolder() const { return false; }
+    // The name the folder kinds' callers know it by: the folder track and its summary lane.
+    bool isFolderTrack() const { return isFolder(); }
     // Retains the new track, releases the old.
     virtual void setTrack(MTrack* track);
     virtual MTrack* getTrack() const { return track_; }

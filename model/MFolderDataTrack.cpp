@@ -1,0 +1,472 @@
+#include "model/MFolderDataTrack.h"
+
+#include "devices/core/PortReference.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FClass.h"
+#include "model/MAccessor.h"
+#include "model/MContext.h"
+#include "model/MEditCandidateList.h"
+#include "model/MFolderDataOperations.h"
+#include "model/MListNode.h"
+#include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/MTrack.h"
+#include "transport/TGTransport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumetra {
+
+namespace {
+
+// The node's events, read through an accessor that is let go before any of them is looked
+// at, so that the caller may open accessors of its own on the way.
+std::vector<MEvent*> eventsOf(MDataNode* node)
+{
+    std::vector<MEvent*> events;
+    MAccessor* accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return events;
+    accessor->first();
+    while (!accessor->isDone())
+        if (MEvent* event = accessor->next())
+            events.push_back(event);
+    accessor->release();
+    return events;
+}
+
+MEditContext* memberContext(MEditContext* parent, MEvent* member) { return new MEditContext(parent, member); }
+
+} // namespace
+
+// ---- Context list
+
+void MFolderContextList::clear()
+{
+    for (MEditContext* context : items_)
+        context->release();
+    items_.clear();
+}
+
+// ---- Folder part
+
+MFolderDataTrack* MFolderDataEvent::getLane() const
+{
+    return static_cast<MFolderDataTrack*>(getAttributes().getObject(kLaneId, "MFolderDataTrack"));
+}
+
+void MFolderDataEvent::setLane(MFolderDataTrack* lane) { getAttributes().setObject(kLaneId, lane, 0, true); }
+
+MEditCandidateList* MFolderDataEvent::getSubList() const
+{
+    return static_cast<MEditCandidateList*>(getAttributes().getObject(kSubListId, "MEditCandidateList"));
+}
+
+void MFolderDataEvent::adoptSubList(MEditCandidateList* list)
+{
+    if (!getAttributes().setObject(kSubListId, list, 1, true) && list)
+        list->release();
+}
+
+int32_t MFolderDataEvent::muteBalance() const
+{
+    const MEditCandidateList* list = getSubList();
+    int32_t balance = 0;
+    for (int32_t i = 0; list && i < list->getCount(); ++i)
+        if (auto* part = dynamic_cast<MEvent*>(list->getObject(i)))
+            balance += part->isMuted() ? 1 : -1;
+    return balance;
+}
+
+bool MFolderDataEvent::isEditable() const
+{
+    MFolderDataTrack* lane = getLane();
+    return !lane || !lane->isRecording();
+}
+
+const char* MFolderDataEvent::getName() const
+{
+    MFolderDataTrack* lane = getLane();
+    MTrackEvent* folder = lane ? lane->getFolderTrack() : nullptr;
+    return folder ? folder->getName() : "Folder";
+}
+
+// ---- Folder range
+
+MFolderRange::~MFolderRange()
+{
+    if (list_)
+        list_->release();
+}
+
+MEditCandidateList* MFolderRange::takeList()
+{
+    MEditCandidateList* list = list_;
+    list_ = nullptr;
+    return list;
+}
+
+// ---- Lane
+
+MFolderDataTrack::MFolderDataTrack(MEditContext* folderContext) : context_(folderContext)
+{
+    MEvent* folder = context_ ? context_->getEvent() : nullptr;
+    auto* node = new MListNode(folder ? folder->getName() : nullptr);
+    auto* track = new MTrack(context_ ? context_->getRoot() : nullptr, PortReference());
+    setNode(node);
+    setTrack(track);
+    node->release();
+    track->release();
+    if (context_)
+        context_->retain();
+    if (folder) {
+        folder->getAttributes().setObject(eventAttributeId("Data"), this, 0, true);
+        setLength(folder->getLength());
+        setStart(folder->getStart());
+    }
+    setRoot(context_ ? context_->getRoot() : nullptr);
+    listenToTempo(true);
+    rebuild(true);
+    // The lane reports its folder's place in the track tree.
+    if (folder)
+        setParentNode(folder->getParentNode());
+}
+
+MFolderDataTrack::~MFolderDataTrack()
+{
+    if (listening_)
+        gTransport().removePunchListener(this);
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    listenToTempo(false);
+    if (MEvent* folder = context_ ? context_->getEvent() : nullptr) {
+        FAttributeList& attributes = folder->getAttributes();
+        if (attributes.getObject(eventAttributeId("Data")) == this)
+            attributes.remove(eventAttributeId("Data"));
+    }
+    // The parts go before the context they point into.
+    if (MAccessor* accessor = getNode() ? getNode()->createAccessor(MDataNode::kUnlocked) : nullptr) {
+        accessor->removeAll();
+        accessor->release();
+    }
+    if (context_)
+        context_->release();
+}
+
+MTrackEvent* MFolderDataTrack::getFolderTrack() const
+{
+    MEvent* event = context_ ? context_->getEvent() : nullptr;
+    return event && event->isTrackEvent() ? static_cast<MTrackEvent*>(event) : nullptr;
+}
+
+MEventOperations* MFolderDataTrack::getOperations() const { return &MFolderDataOperations::instance(); }
+
+void MFolderDataTrack::listenToTempo(bool on)
+{
+    if (on) {
+        MRoot* root = context_ ? context_->getRoot() : nullptr;
+        MTempoTrackEvent* tempo = root ? root->getTempoTrack() : nullptr;
+        tempoNode_ = tempo ? tempo->getNode() : nullptr;
+        if (tempoNode_) {
+            tempoNode_->retain();
+            tempoNode_->addDependent(this);
+        }
+        return;
+    }
+    if (tempoNode_) {
+        tempoNode_->removeDependent(this);
+        tempoNode_->release();
+        tempoNode_ = nullptr;
+    }
+}
+
+bool MFolderDataTrack::isTempoSender(CmObject* sender) const
+{
+    if (!sender)
+        return false;
+    MRoot* root = context_ ? context_->getRoot() : nullptr;
+    MTempoTrackEvent* tempo = root ? root->getTempoTrack() : nullptr;
+    return tempo && (sender == static_cast<CmObject*>(static_cast<MEvent*>(tempo)) || sender == tempo->getNode());
+}
+
+// ---- Rebuilds
+
+void MFolderDataTrack::update(CmObject* sender, int32_t)
+{
+    if (isTempoSender(sender)) {
+        if (getTrackFlags() & kFollowsTempo)
+            rebuild(true);
+        return;
+    }
+    MTrackEvent* folder = getFolderTrack();
+    MDataNode* members = folder ? folder->getNode() : nullptr;
+    if (!sender || sender != members)
+        return;
+    MRoot* root = context_ ? context_->getRoot() : nullptr;
+    if (root && !root->canResize())
+        return;
+    if (members->isModified() && members->getUserCount() > 0 &&
+        (members->getChangeFlags() & MDataNode::kChangedTrackContent)) {
+        MDataNode* own = getNode();
+        const bool muteOnly = own && own->getChangeFlags() == kMuteOnlyChange;
+        rebuild(!muteOnly);
+        return;
+    }
+    if (members->getChangeFlags() & MDataNode::kChangedName)
+        if (MDataNode* own = getNode())
+            own->extendChangedRange(0.0, getLength(), false);
+}
+
+bool MFolderDataTrack::handleMessage(FMessage* message)
+{
+    if (message && message->is(kRebuildMessage)) {
+        if (listening_ && !isRecording()) {
+            gTransport().removePunchListener(this);
+            listening_ = false;
+        }
+        rebuild(true);
+        return true;
+    }
+    return false;
+}
+
+void MFolderDataTrack::punchOut(double)
+{
+    if (!isRecording())
+        return;
+    MTrackEvent::setRecording(false);
+    // The listener leaves with the rebuild: the transport is walking its listeners now,
+    // and one leaving under the walk would make it pass over the next lane.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->post(this, new FMessage(kRebuildMessage));
+}
+
+void MFolderDataTrack::rebuild(bool full)
+{
+    if (!full) {
+        refreshMutes();
+        return;
+    }
+    if (isRecording() || !context_)
+        return;
+    std::vector<MFolderRange*> ranges;
+    setTrackFlags(getTrackFlags() & ~kFollowsTempo);
+    MTrackEvent* folder = getFolderTrack();
+    for (MEvent* member : eventsOf(folder ? folder->getNode() : nullptr)) {
+        MEditContext* context = memberContext(context_, member);
+        if (context->getDomain().getId() == kDomainMusical)
+            setTrackFlags(getTrackFlags() | kFollowsTempo);
+        collectRanges(ranges, context, 1);
+        context->release();
+        if (isRecording())
+            break;
+    }
+    if (isRecording()) {
+        if (!listening_)
+            listening_ = gTransport().addPunchListener(this);
+        for (MFolderRange* range : ranges)
+            range->release();
+        return;
+    }
+    MAccessor* accessor = getNode()->createAccessor(MAccessor::kWrite);
+    accessor->removeAll();
+    for (MFolderRange* range : ranges) {
+        auto* part = new MFolderDataEvent(range->getStart(), range->getEnd() - range->getStart());
+        part->setLane(this);
+        if (range->getList()) {
+            part->adoptSubList(range->takeList());
+            if (part->muteBalance() > 0)
+                part->setMuted(true);
+        }
+        accessor->insert(part);
+        range->release();
+    }
+    accessor->release();
+}
+
+void MFolderDataTrack::refreshMutes()
+{
+    MDataNode* own = getNode();
+    MAccessor* accessor = own ? own->createAccessor(MAccessor::kWrite) : nullptr;
+    if (!accessor)
+        return;
+    accessor->first();
+    while (MEvent* event = accessor->next()) {
+        auto* part = dynamic_cast<MFolderDataEvent*>(event);
+        if (!part || !part->getSubList())
+            continue;
+        part->setMuted(part->muteBalance() > 0);
+        own->eventChanged(part, false);
+    }
+    own->clearChangeFlags(kMuteOnlyChange);
+    own->changed(1);
+    accessor->release();
+}
+
+void MFolderDataTrack::collectRanges(std::vector<MFolderRange*>& ranges, MEditContext* context, int32_t depth)
+{
+    if (depth > kMaxNestingDepth)
+        return;
+    for (MEvent* event : eventsOf(context->getNode())) {
+        if (event->isTrackEvent()) {
+            MEditContext* inner = memberContext(context, event);
+            collectRanges(ranges, inner, depth + 1);
+            inner->release();
+            if (isRecording())
+                return;
+            continue;
+        }
+        if (event->isRecording()) {
+            MTrackEvent::setRecording(true);
+            return;
+        }
+        if (event->isPointEvent())
+            continue;
+        const double s = context->eventStartToGlobal(event);
+        const double e = context->eventEndToGlobal(event);
+        MFolderRange* merged = nullptr;
+        std::vector<size_t> removed;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            MFolderRange* range = ranges[i];
+            const double rs = range->getStart();
+            const double re = range->getEnd();
+            double overlap = -1.0;
+            if (re >= s && rs <= e)
+                overlap = rs < s ? re - s : e - rs;
+            if (overlap <= 0.0)
+                continue; // ranges that only touch stay apart
+            const bool contained = (rs >= s && re <= e) || (s >= rs && e <= re);
+            if (!contained && !(overlap > std::fabs(rs - s)) && !(overlap > std::fabs(re - e)))
+                continue;
+            if (!merged) {
+                if (s < rs)
+                    range->setStart(s);
+                if (e > re)
+                    range->setEnd(e);
+                if (MEditCandidateList* list = range->getList())
+                    list->add(event, context);
+                merged = range;
+                continue;
+            }
+            if (rs < merged->getStart())
+                merged->setStart(rs);
+            if (re > merged->getEnd())
+                merged->setEnd(re);
+            if (range->getList() && merged->getList())
+                merged->getList()->takeOver(*range->getList());
+            removed.push_back(i);
+        }
+        if (!merged) {
+            auto* list = new MEditCandidateList(MEditCandidateList::kRetainContexts);
+            list->add(event, context);
+            ranges.push_back(new MFolderRange(s, e, list));
+            continue;
+        }
+        for (auto at = removed.rbegin(); at != removed.rend(); ++at) {
+            ranges[*at]->release();
+            ranges.erase(ranges.begin() + std::ptrdiff_t(*at));
+        }
+    }
+}
+
+// ---- Sub-lists and members
+
+MEditCandidateList* MFolderDataTrack::getSubList(const MContext& context, MEvent* event)
+{
+    MEvent* owner = context.getEvent();
+    auto* part = dynamic_cast<MFolderDataEvent*>(event);
+    if (!owner || !owner->isA("MFolderDataTrack") || !part)
+        return nullptr;
+    if (MEditCandidateList* list = part->getSubList())
+        return list;
+    auto* list = new MEditCandidateList(MEditCandidateList::kRetainContexts);
+    static_cast<MFolderDataTrack*>(owner)->buildSubList(part, *list);
+    part->adoptSubList(list);
+    return part->getSubList();
+}
+
+void MFolderDataTrack::buildSubList(MEvent* part, MEditCandidateList& list)
+{
+    MTrackEvent* folder = getFolderTrack();
+    if (!part || !folder)
+        return;
+    const double start = part->getStart();
+    const double end = start + part->getLength();
+    for (MEvent* member : eventsOf(folder->getNode())) {
+        MEditContext* context = memberContext(context_, member);
+        collectInto(list, context, start, end, 1);
+        context->release();
+    }
+}
+
+void MFolderDataTrack::collectInto(MEditCandidateList& list, MEditContext* context, double start, double end,
+                                   int32_t depth)
+{
+    if (depth > kMaxNestingDepth)
+        return;
+    for (MEvent* event : eventsOf(context->getNode())) {
+        if (event->isTrackEvent()) {
+            MEditContext* inner = memberContext(context, event);
+            collectInto(list, inner, start, end, depth + 1);
+            inner->release();
+            continue;
+        }
+        if (event->isPointEvent())
+            continue;
+        const double s = context->eventStartToGlobal(event);
+        const double e = context->eventEndToGlobal(event);
+        if (s >= start && s < end && e > start && e <= end)
+            list.add(event, context);
+    }
+}
+
+void MFolderDataTrack::collectMemberTracks(std::vector<MTrackEvent*>& list) const
+{
+    MTrackEvent* folder = getFolderTrack();
+    collectTracks(folder ? folder->getNode() : nullptr, list, 1);
+}
+
+void MFolderDataTrack::collectTracks(MDataNode* node, std::vector<MTrackEvent*>& list, int32_t depth) const
+{
+    if (depth > kMaxNestingDepth)
+        return;
+    for (MEvent* event : eventsOf(node)) {
+        if (!event->isTrackEvent())
+            continue;
+        auto* track = static_cast<MTrackEvent*>(event);
+        list.push_back(track);
+        if (track->isFolderTrack())
+            collectTracks(track->getNode(), list, depth + 1);
+    }
+}
+
+void MFolderDataTrack::collectMemberContexts(MFolderContextList& list) const
+{
+    if (context_)
+        collectContexts(context_, list, 1);
+}
+
+void MFolderDataTrack::collectContexts(MEditContext* parent, MFolderContextList& list, int32_t depth) const
+{
+    if (depth > kMaxNestingDepth)
+        return;
+    for (MEvent* event : eventsOf(parent->getNode())) {
+        if (!event->isTrackEvent())
+            continue;
+        MEditContext* context = memberContext(parent, event);
+        list.adopt(context);
+        if (static_cast<MTrackEvent*>(event)->isFolderTrack())
+            collectContexts(context, list, depth + 1);
+    }
+}
+
+void registerFolderDataTrackClasses()
+{
+    registerClass<MFolderDataTrack>(MTrackEvent::classRecord(), &createDefaultInstance<MFolderDataTrack>, 0);
+    registerClass<MFolderDataEvent>(MEvent::classRecord(), &createDefaultInstance<MFolderDataEvent>, 0);
+}
+
+} // namespace lumetra
