@@ -216,8 +216,10 @@ void MFolderDataTrack::update(CmObject* sender, int32_t)
         return;
     }
     if (members->getChangeFlags() & MDataNode::kChangedName)
-        if (MDataNode* own = getNode())
+        if (MDataNode* own = getNode()) {
             own->extendChangedRange(0.0, getLength(), false);
+            own->changed(1);
+        }
 }
 
 bool MFolderDataTrack::handleMessage(FMessage* message)

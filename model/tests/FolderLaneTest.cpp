@@ -209,14 +209,21 @@ TEST_F(FolderLaneTest, ATempoChangeRebuildsOnlyWithAMemberInBarsAndBeats)
 }
 
 // While a member part is recorded the lane keeps its parts; after the punch-out one full
-// rebuild follows from the idle loop.
-TEST_F(FolderLaneTest, ARecordingLaneWaitsForThePunchOutThenRebuildsOnce)
+// rebuild follows from the idle loop. Two folders recording together both hear it.
+TEST_F(FolderLaneTest, RecordingLanesWaitForThePunchOutThenRebuildOnce)
 {
     MFolderDataTrack* lane = laneWithParts({{0, 10}});
+    MFolderTrack* second = addFolderTrack("Second");
+    MTrackEvent* other = addTrack("O", second->getMemberList());
+    addPart(other, "o", 50.0, 5.0);
+    MFolderDataTrack* otherLane = laneOf(second);
     MPartEvent* take = addPart(members[0], "take", 20.0, 5.0);
+    MPartEvent* otherTake = addPart(other, "take", 60.0, 5.0);
     take->setRecording(true);
+    otherTake->setRecording(true);
     lane->rebuild(true);
-    EXPECT_TRUE(lane->isRecording());
+    otherLane->rebuild(true);
+    EXPECT_TRUE(lane->isRecording() && otherLane->isRecording());
     EXPECT_EQ(parts(lane), "0-10[1]");
     EXPECT_FALSE(partAt(lane, 0)->isEditable());
     addPart(members[0], "more", 40.0, 5.0);
@@ -224,18 +231,25 @@ TEST_F(FolderLaneTest, ARecordingLaneWaitsForThePunchOutThenRebuildsOnce)
     EXPECT_EQ(parts(lane), "0-10[1]") << "no rebuild while waiting";
 
     take->setRecording(false);
+    otherTake->setRecording(false);
     FMessenger* messenger = FMessenger::getMessenger();
     ASSERT_NE(messenger, nullptr);
     messenger->dispatch();
     gTransport().punchOut(30.0);
     EXPECT_FALSE(lane->isRecording());
+    EXPECT_FALSE(otherLane->isRecording());
     EXPECT_TRUE(messenger->isPosted(lane));
+    EXPECT_TRUE(messenger->isPosted(otherLane));
     EXPECT_EQ(parts(lane), "0-10[1]") << "the rebuild comes from the idle loop";
     messenger->dispatch();
     EXPECT_EQ(parts(lane), "0-10[1] 20-25[1] 40-45[1]");
+    EXPECT_EQ(parts(otherLane), "50-55[1] 60-65[1]");
     EXPECT_TRUE(partAt(lane, 0)->isEditable());
+    // The listeners are gone: a later punch-out posts nothing.
     gTransport().punchOut(31.0);
-    EXPECT_FALSE(messenger->isPosted(lane)) << "the listener is gone";
+    EXPECT_FALSE(messenger->isPosted(lane));
+    EXPECT_FALSE(messenger->isPosted(otherLane));
+    messenger->dispatch();
 }
 
 TEST_F(FolderLaneTest, TheLaneTakesItsFoldersPlaceAndLeavesItWhenItGoes)
