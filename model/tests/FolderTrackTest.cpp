@@ -1,5 +1,6 @@
 // The folder track: its stored forms, copies, time domain, switch, nesting and component.
 
+#include "devices/core/PStudio.h"
 #include "devices/core/PortReference.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/misc/FComponentManager.h"
@@ -285,6 +286,37 @@ TEST_F(FolderTrackTest, TheSwitchTakesTheRequestAndPostsADeferredChange)
     EXPECT_FALSE(listener.hints.empty());
     EXPECT_EQ(std::count(listener.hints.begin(), listener.hints.end(), 1), int(listener.hints.size()));
     folder->removeDependent(&listener);
+}
+
+// Activation files the switch with the studio before the members; a soloed folder that
+// leaves releases the others from its solo and keeps its own bit for the next time.
+TEST_F(FolderTrackTest, TheSwitchIsInTheStudioWhileTheFolderIsActive)
+{
+    auto* studio = new PStudio();
+    MFolderTrack* soloed = addFolderTrack("Soloed");
+    MFolderTrack* other = addFolderTrack("Other");
+    soloed->setFlagWord(SoloMuteSwitch::kSolo);
+    ASSERT_TRUE(other->activate());
+    ASSERT_TRUE(soloed->activate());
+    EXPECT_EQ(studio->getSoloMuteSwitches().getCount(), 2);
+    EXPECT_TRUE(studio->isSoloActive());
+    EXPECT_EQ(other->isMute(), 1) << "muted by the other folder's solo";
+    EXPECT_EQ(soloed->isSolo(), 1);
+
+    ASSERT_TRUE(soloed->deactivate());
+    EXPECT_EQ(studio->getSoloMuteSwitches().getCount(), 1);
+    EXPECT_FALSE(studio->isSoloActive());
+    EXPECT_EQ(other->isMute(), 0);
+    EXPECT_EQ(soloed->isSolo(), 1) << "solos again when it comes back";
+    ASSERT_TRUE(soloed->activate());
+    EXPECT_TRUE(studio->isSoloActive());
+    soloed->deactivate();
+    other->deactivate();
+    EXPECT_EQ(studio->getSoloMuteSwitches().getCount(), 0);
+    studio->deactivate();
+    studio->clear();
+    delete studio;
+    FDependencies::getTable().flushDeferred(nullptr);
 }
 
 TEST_F(FolderTrackTest, NestingLevelsCountTheEnclosingFoldersAndAutomation)
