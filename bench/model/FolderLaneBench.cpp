@@ -1,8 +1,9 @@
 // A folder's summary lane rebuilt from its members: 16 tracks of 500 parts each, placed so
-// that parts of neighbouring tracks overlap (each part 1.5 s every 2 s, each track 0.1 s
-// later than the one before). The peer reads the same parts through the same contexts,
-// sorts their global spans and merges overlapping ones in one sweep; the lane also keeps
-// each folder part's member pairs and its merge rule, which the sweep does not.
+// that the parts at each position overlap (each part 1.5 s every 4 s, each track 0.05 s
+// later than the one before): 500 folder parts of 16 member parts each. The peer reads
+// the same parts through the same contexts, sorts their global spans and merges
+// overlapping ones in one sweep; the lane also keeps each folder part's member pairs and
+// applies its merge rule against every range so far, which the sweep does not.
 #include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "model/MFolderDataTrack.h"
@@ -49,7 +50,7 @@ struct Folder {
                 auto* content = new MPartNode("part");
                 part->setNode(content);
                 content->release();
-                part->setStart(2.0 * p + 0.1 * t);
+                part->setStart(4.0 * p + 0.05 * t);
                 part->setLength(1.5);
                 node->addEvent(part);
             }

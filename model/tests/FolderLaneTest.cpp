@@ -34,6 +34,18 @@ protected:
         return laneOf(folder);
     }
 
+    // The next case of a table starts without the last one's folder.
+    void startOver()
+    {
+        if (folder) {
+            tracks->removeEvent(folder);
+            folder->release();
+            folder = nullptr;
+        }
+        members.clear();
+        memberParts.clear();
+    }
+
     MFolderTrack* folder = nullptr;
     std::vector<MTrackEvent*> members;
     std::vector<MPartEvent*> memberParts;
@@ -63,11 +75,7 @@ TEST_F(FolderLaneTest, MemberPartsMergeByTheirOverlap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parts);
-        tracks->removeEvent(folder);
-        if (folder)
-            folder->release();
-        members.clear();
-        memberParts.clear();
+        startOver();
         MFolderDataTrack* lane = laneWithParts(c.spans);
         EXPECT_EQ(parts(lane), c.parts);
     }
@@ -120,12 +128,7 @@ TEST_F(FolderLaneTest, APartShowsMutedWhenMostOfItsMemberPartsAre)
     };
     for (const Case& c : {Case{3, 2, true}, Case{2, 2, false}, Case{2, 3, false}, Case{1, 0, true}}) {
         SCOPED_TRACE(c.muted * 10 + c.open);
-        if (folder) {
-            tracks->removeEvent(folder);
-            folder->release();
-        }
-        members.clear();
-        memberParts.clear();
+        startOver();
         folder = addFolderTrack("F");
         for (int i = 0; i < c.muted + c.open; ++i) {
             MTrackEvent* member = addTrack("M", folder->getMemberList());
@@ -182,12 +185,7 @@ TEST_F(FolderLaneTest, ATempoChangeRebuildsOnlyWithAMemberInBarsAndBeats)
 {
     for (bool musical : {false, true}) {
         SCOPED_TRACE(musical);
-        if (folder) {
-            tracks->removeEvent(folder);
-            folder->release();
-        }
-        members.clear();
-        memberParts.clear();
+        startOver();
         folder = addFolderTrack("F");
         MTrackEvent* linear = addTrack("Linear", folder->getMemberList());
         MTrackEvent* other = addTrack("Other", folder->getMemberList());

@@ -47,7 +47,6 @@ protected:
         FolderFixture::SetUp();
         PartTrack::registerClass();
     }
-    GActionProcessor& history() { return *root->getActionProcessor(); }
 
     // A closed folder of member tracks, each with parts (start, length) of its own.
     MFolderTrack* closedFolder(const char* name, const std::vector<std::vector<std::pair<double, double>>>& content,
@@ -76,21 +75,7 @@ protected:
     {
         return static_cast<MTrackEvent*>(folder->getMemberList()->getEvent(index));
     }
-    // "start-end" of the events of a track's node.
-    static std::string spans(MTrackEvent* track)
-    {
-        std::string text;
-        MAccessor* accessor = track->getNode()->createAccessor(MAccessor::kRead);
-        accessor->first();
-        while (MEvent* e = accessor->next()) {
-            char piece[64];
-            std::snprintf(piece, sizeof piece, "%s%g-%g", text.empty() ? "" : " ", e->getStart(),
-                          e->getStart() + e->getLength());
-            text += piece;
-        }
-        accessor->release();
-        return text;
-    }
+    static std::string spans(MTrackEvent* track) { return EditFixture::spans(track->getNode()); }
     MContext* laneContext(MFolderDataTrack* lane)
     {
         auto* context = new MContext(*rootContext, lane);
@@ -99,7 +84,6 @@ protected:
     }
     void TearDown() override
     {
-        history().clear();
         laneContexts.clear();
         FolderFixture::TearDown();
     }

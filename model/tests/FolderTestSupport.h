@@ -8,18 +8,18 @@
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
 #include "model/MRootUpdater.h"
-#include "model/tests/ProjectFixture.h"
+#include "model/tests/EditFixture.h"
 
 #include <cstdio>
 #include <string>
 
 namespace lumetra::test {
 
-class FolderFixture : public ProjectFixture {
+class FolderFixture : public EditFixture {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
+        EditFixture::SetUp();
         rootContext = new MEditContext(root);
     }
     void TearDown() override
@@ -29,7 +29,7 @@ protected:
         for (MEditContext* context : folderContexts)
             context->release();
         rootContext->release();
-        ProjectFixture::TearDown();
+        EditFixture::TearDown();
     }
 
     // A folder appended to `list` (the project's by default).
