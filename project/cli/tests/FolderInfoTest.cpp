@@ -1,33 +1,20 @@
 // Folder tracks through the command line: added by kind, listed with their members
 // indented and with the folder parts they show, and kept through a save and a reopen.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliJobFixture.h"
 #include "project/cli/tests/JsonValue.h"
 
-#include "foundation/object/FInitializer.h"
 #include "model/MContext.h"
 #include "model/MFolderTrack.h"
 #include "model/MListNode.h"
 #include "model/MPartEvent.h"
 #include "model/MRoot.h"
 #include "model/MTrackList.h"
-#include "project/document/tests/ProjectTestSupport.h"
 
 namespace lumetra {
 namespace {
 
-class FolderInfoTest : public test::ProjectFilesFixture {
+class FolderInfoTest : public test::CliJobFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const bool started = FInitializer::runAll();
-        (void)started;
-    }
-    test::CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(),
-                         {"--config-home", (folder / "config").string(), "--data-home", (folder / "data").string()});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
     // A part at global seconds, whatever the track's time domain.
     static MPartEvent* part(const MContext& frame, double start, double length, bool muted = false)
     {
