@@ -199,7 +199,10 @@ TEST_F(FolderLaneTest, ATempoChangeRebuildsOnlyWithAMemberInBarsAndBeats)
         unseen->setStart(50.0);
         unseen->setLength(5.0);
         ASSERT_TRUE(static_cast<MListNode*>(linear->getNode())->addEvent(unseen));
-        folder->update(static_cast<MEvent*>(root->getTempoTrack()), 1);
+        deliver();
+        // A real tempo change, delivered as the idle loop does.
+        ASSERT_TRUE(root->getTempoTrack()->setTempo(0.0, musical ? 90.0f : 100.0f, 0));
+        deliver();
         EXPECT_EQ(parts(lane), musical ? "0-10[1] 50-55[1]" : "0-10[1]");
         lane->getNode()->didChange();
         linear->getNode()->didChange();
