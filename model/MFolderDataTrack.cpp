@@ -137,7 +137,7 @@ MFolderDataTrack::MFolderDataTrack(MEditContext* folderContext) : context_(folde
 
 MFolderDataTrack::~MFolderDataTrack()
 {
-    if (listening_)
+    if (listening_.load(std::memory_order_acquire))
         gTransport().removePunchListener(this);
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
@@ -225,10 +225,7 @@ void MFolderDataTrack::update(CmObject* sender, int32_t)
 bool MFolderDataTrack::handleMessage(FMessage* message)
 {
     if (message && message->is(kRebuildMessage)) {
-        if (listening_ && !isRecording()) {
-            gTransport().removePunchListener(this);
-            listening_ = false;
-        }
+        endRecordingWait();
         rebuild(true);
         return true;
     }
@@ -237,13 +234,20 @@ bool MFolderDataTrack::handleMessage(FMessage* message)
 
 void MFolderDataTrack::punchOut(double)
 {
-    if (!isRecording())
+    // The transport punches out from its timer thread as well: the lane only asks the
+    // main thread, once, to end the wait there.
+    if (listening_.load(std::memory_order_acquire) && !punchedOut_.exchange(true, std::memory_order_acq_rel))
+        if (FMessenger* messenger = FMessenger::getMessenger())
+            messenger->post(this, new FMessage(kRebuildMessage));
+}
+
+void MFolderDataTrack::endRecordingWait()
+{
+    if (!punchedOut_.exchange(false, std::memory_order_acq_rel))
         return;
     MTrackEvent::setRecording(false);
-    // The listener leaves with the rebuild: the transport is walking its listeners now,
-    // and one leaving under the walk would make it pass over the next lane.
-    if (FMessenger* messenger = FMessenger::getMessenger())
-        messenger->post(this, new FMessage(kRebuildMessage));
+    gTransport().removePunchListener(this);
+    listening_.store(false, std::memory_order_release);
 }
 
 void MFolderDataTrack::rebuild(bool full)
@@ -267,8 +271,8 @@ void MFolderDataTrack::rebuild(bool full)
             break;
     }
     if (isRecording()) {
-        if (!listening_)
-            listening_ = gTransport().addPunchListener(this);
+        if (!listening_.load(std::memory_order_acquire))
+            listening_.store(gTransport().addPunchListener(this), std::memory_order_release);
         for (MFolderRange* range : ranges)
             range->release();
         return;

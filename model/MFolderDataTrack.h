@@ -10,6 +10,7 @@
 #include "model/MTrackEvent.h"
 #include "transport/TTransport.h"
 
+#include <atomic>
 #include <vector>
 
 namespace lumetra {
@@ -141,7 +142,7 @@ public:
     MEventOperations* getOperations() const override;
     bool isFolder() const override { return true; }
     void punchIn(double) override {}
-    // A recording on a member ended: one full rebuild follows from the idle loop.
+    // A recording on a member ended: the idle loop ends the wait and rebuilds once.
     void punchOut(double seconds) override;
 
     MTrackEvent* getFolderTrack() const;
@@ -177,10 +178,13 @@ private:
     void refreshMutes();
     void listenToTempo(bool on);
     bool isTempoSender(CmObject* sender) const;
+    // On the main thread after a punch-out: the recording flag and the listener go.
+    void endRecordingWait();
 
     MEditContext* context_ = nullptr; // retained
     MDataNode* tempoNode_ = nullptr;  // listened to, not retained
-    bool listening_ = false;          // to the transport's punches
+    std::atomic<bool> listening_{false};  // to the transport's punches
+    std::atomic<bool> punchedOut_{false}; // a rebuild is on its way from the idle loop
 };
 
 void registerFolderDataTrackClasses();

@@ -237,16 +237,19 @@ TEST_F(FolderLaneTest, RecordingLanesWaitForThePunchOutThenRebuildOnce)
     ASSERT_NE(messenger, nullptr);
     messenger->dispatch();
     gTransport().punchOut(30.0);
-    EXPECT_FALSE(lane->isRecording());
-    EXPECT_FALSE(otherLane->isRecording());
+    gTransport().punchOut(30.5); // once is enough
+    EXPECT_EQ(messenger->getPostedCount(), 2);
     EXPECT_TRUE(messenger->isPosted(lane));
     EXPECT_TRUE(messenger->isPosted(otherLane));
     EXPECT_EQ(parts(lane), "0-10[1]") << "the rebuild comes from the idle loop";
     messenger->dispatch();
+    EXPECT_FALSE(lane->isRecording());
+    EXPECT_FALSE(otherLane->isRecording());
     EXPECT_EQ(parts(lane), "0-10[1] 20-25[1] 40-45[1]");
     EXPECT_EQ(parts(otherLane), "50-55[1] 60-65[1]");
     EXPECT_TRUE(partAt(lane, 0)->isEditable());
     // The listeners are gone: a later punch-out posts nothing.
+    messenger->dispatch(); // the record state notices of the rebuild
     gTransport().punchOut(31.0);
     EXPECT_FALSE(messenger->isPosted(lane));
     EXPECT_FALSE(messenger->isPosted(otherLane));
