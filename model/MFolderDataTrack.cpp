@@ -9,6 +9,7 @@
 #include "model/MContext.h"
 #include "model/MEditCandidateList.h"
 #include "model/MFolderDataOperations.h"
+#include "model/MFolderTrack.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
@@ -123,7 +124,7 @@ MFolderDataTrack::MFolderDataTrack(MEditContext* folderContext) : context_(folde
     if (context_)
         context_->retain();
     if (folder) {
-        folder->getAttributes().setObject(eventAttributeId("Data"), this, 0, true);
+        folder->getAttributes().setObject(MFolderTrack::kLaneId, this, 0, true);
         setLength(folder->getLength());
         setStart(folder->getStart());
     }
@@ -144,8 +145,8 @@ MFolderDataTrack::~MFolderDataTrack()
     listenToTempo(false);
     if (MEvent* folder = context_ ? context_->getEvent() : nullptr) {
         FAttributeList& attributes = folder->getAttributes();
-        if (attributes.getObject(eventAttributeId("Data")) == this)
-            attributes.remove(eventAttributeId("Data"));
+        if (attributes.getObject(MFolderTrack::kLaneId) == this)
+            attributes.remove(MFolderTrack::kLaneId);
     }
     // The parts go before the context they point into.
     if (MAccessor* accessor = getNode() ? getNode()->createAccessor(MDataNode::kUnlocked) : nullptr) {

@@ -73,7 +73,9 @@ void MFolderTrack::update(CmObject* sender, int32_t hint)
     }
     MRoot* root = list ? list->getRoot() : nullptr;
     MTempoTrackEvent* tempo = root ? root->getTempoTrack() : nullptr;
-    if (sender && tempo && (sender == static_cast<CmObject*>(static_cast<MEvent*>(tempo)) || sender == tempo->getNode())) {
+    const bool fromTempo =
+        tempo && (sender == static_cast<CmObject*>(static_cast<MEvent*>(tempo)) || sender == tempo->getNode());
+    if (sender && fromTempo) {
         if (lane)
             lane->update(static_cast<MEvent*>(tempo), hint);
         return;

@@ -55,7 +55,8 @@ protected:
         MFolderTrack* folder = addFolderTrack(name);
         folder->setExpanded(false);
         for (const auto& spans : content) {
-            MTrackEvent* member = partTracks ? addPartTrack(folder->getMemberList()) : addTrack("M", folder->getMemberList());
+            MTrackList* list = folder->getMemberList();
+            MTrackEvent* member = partTracks ? addPartTrack(list) : addTrack("M", list);
             for (const auto& [start, length] : spans)
                 addPart(member, "p", start, length);
         }
@@ -234,8 +235,11 @@ TEST_F(FolderOperationsTest, ALockedMemberStopsARangeOperation)
     memberAt(folder, 1)->setLocked(true);
     MFolderDataTrack* lane = laneOf(folder);
     MEditTransaction transaction(root);
-    EXPECT_FALSE(
-        MFolderDataOperations::instance().deleteRange(transaction, *laneContext(lane), 0.0, 30.0, false, nullptr, false));
+    MEventOperations& operations = MFolderDataOperations::instance();
+    EXPECT_FALSE(operations.deleteRange(transaction, *laneContext(lane), 0.0, 30.0, false, nullptr, false));
+    memberAt(folder, 1)->setLocked(false);
+    MEditTransaction unlocked(root);
+    EXPECT_TRUE(operations.deleteRange(unlocked, *laneContext(lane), 0.0, 30.0, false, nullptr, false));
 }
 
 TEST_F(FolderOperationsTest, ARangeCopyHasOneTransferTrackPerMemberInMemberOrder)
