@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace lumetra {
 
@@ -42,6 +43,79 @@ std::vector<MEvent*> eventsOf(MDataNode* node)
 MEditContext* memberContext(MEditContext* parent, MEvent* member) { return new MEditContext(parent, member); }
 
 } // namespace
+
+// The folder ranges of one rebuild in the order they were made, with an index by start so
+// that a member part is compared only with the ranges that may reach it: every range
+// starts within the longest range's length before the part's start.
+class MFolderRangeSet {
+public:
+    MFolderRangeSet() = default;
+    MFolderRangeSet(const MFolderRangeSet&) = delete;
+    MFolderRangeSet& operator=(const MFolderRangeSet&) = delete;
+    ~MFolderRangeSet()
+    {
+        for (auto& [order, slot] : slots_)
+            slot.range->release();
+    }
+
+    // Takes over the caller's reference.
+    void append(MFolderRange* range)
+    {
+        const uint64_t order = next_++;
+        slots_.emplace(order, Slot{range, starts_.emplace(range->getStart(), order)});
+        noteLength(*range);
+    }
+    MFolderRange* at(uint64_t order) const { return slots_.at(order).range; }
+    void setSpan(uint64_t order, double start, double end)
+    {
+        Slot& slot = slots_.at(order);
+        if (start != slot.range->getStart()) {
+            starts_.erase(slot.byStart);
+            slot.byStart = starts_.emplace(start, order);
+            slot.range->setStart(start);
+        }
+        slot.range->setEnd(end);
+        noteLength(*slot.range);
+    }
+    void remove(uint64_t order)
+    {
+        auto found = slots_.find(order);
+        starts_.erase(found->second.byStart);
+        found->second.range->release();
+        slots_.erase(found);
+    }
+    // The ranges that may overlap [start, end], in the order they were made. The margin
+    // only widens the search: every candidate is tested exactly by the caller.
+    void candidates(double start, double end, std::vector<uint64_t>& out) const
+    {
+        out.clear();
+        const double from = start - longest_ - 1e-9 * (1.0 + std::fabs(start) + longest_);
+        for (auto it = starts_.lower_bound(from); it != starts_.end() && it->first <= end; ++it)
+            out.push_back(it->second);
+        std::sort(out.begin(), out.end());
+    }
+    // Hands each range, in the order made, to `use`, which takes over its reference.
+    template <typename Use>
+    void drain(Use use)
+    {
+        for (auto& [order, slot] : slots_)
+            use(slot.range);
+        slots_.clear();
+        starts_.clear();
+    }
+
+private:
+    struct Slot {
+        MFolderRange* range;
+        std::multimap<double, uint64_t>::iterator byStart;
+    };
+    void noteLength(const MFolderRange& range) { longest_ = std::max(longest_, range.getEnd() - range.getStart()); }
+
+    std::map<uint64_t, Slot> slots_;
+    std::multimap<double, uint64_t> starts_;
+    double longest_ = 0.0;
+    uint64_t next_ = 0;
+};
 
 // ---- Context list
 
@@ -259,7 +333,7 @@ void MFolderDataTrack::rebuild(bool full)
     }
     if (isRecording() || !context_)
         return;
-    std::vector<MFolderRange*> ranges;
+    MFolderRangeSet ranges;
     setTrackFlags(getTrackFlags() & ~kFollowsTempo);
     MTrackEvent* folder = getFolderTrack();
     for (MEvent* member : eventsOf(folder ? folder->getNode() : nullptr)) {
@@ -274,13 +348,11 @@ void MFolderDataTrack::rebuild(bool full)
     if (isRecording()) {
         if (!listening_.load(std::memory_order_acquire))
             listening_.store(gTransport().addPunchListener(this), std::memory_order_release);
-        for (MFolderRange* range : ranges)
-            range->release();
         return;
     }
     MAccessor* accessor = getNode()->createAccessor(MAccessor::kWrite);
     accessor->removeAll();
-    for (MFolderRange* range : ranges) {
+    ranges.drain([&](MFolderRange* range) {
         auto* part = new MFolderDataEvent(range->getStart(), range->getEnd() - range->getStart());
         part->setLane(this);
         if (range->getList()) {
@@ -290,7 +362,7 @@ void MFolderDataTrack::rebuild(bool full)
         }
         accessor->insert(part);
         range->release();
-    }
+    });
     accessor->release();
 }
 
@@ -313,10 +385,11 @@ void MFolderDataTrack::refreshMutes()
     accessor->release();
 }
 
-void MFolderDataTrack::collectRanges(std::vector<MFolderRange*>& ranges, MEditContext* context, int32_t depth)
+void MFolderDataTrack::collectRanges(MFolderRangeSet& ranges, MEditContext* context, int32_t depth)
 {
     if (depth > kMaxNestingDepth)
         return;
+    std::vector<uint64_t> near;
     for (MEvent* event : eventsOf(context->getNode())) {
         if (event->isTrackEvent()) {
             MEditContext* inner = memberContext(context, event);
@@ -334,10 +407,13 @@ void MFolderDataTrack::collectRanges(std::vector<MFolderRange*>& ranges, MEditCo
             continue;
         const double s = context->eventStartToGlobal(event);
         const double e = context->eventEndToGlobal(event);
+        // Each range is tested against the part as it stood before the part joined any:
+        // only the first range it joins grows on the way, and that one is not tested again.
+        ranges.candidates(s, e, near);
         MFolderRange* merged = nullptr;
-        std::vector<size_t> removed;
-        for (size_t i = 0; i < ranges.size(); ++i) {
-            MFolderRange* range = ranges[i];
+        uint64_t mergedOrder = 0;
+        for (uint64_t order : near) {
+            MFolderRange* range = ranges.at(order);
             const double rs = range->getStart();
             const double re = range->getEnd();
             double overlap = -1.0;
@@ -349,32 +425,22 @@ void MFolderDataTrack::collectRanges(std::vector<MFolderRange*>& ranges, MEditCo
             if (!contained && !(overlap > std::fabs(rs - s)) && !(overlap > std::fabs(re - e)))
                 continue;
             if (!merged) {
-                if (s < rs)
-                    range->setStart(s);
-                if (e > re)
-                    range->setEnd(e);
+                ranges.setSpan(order, std::min(s, rs), std::max(e, re));
                 if (MEditCandidateList* list = range->getList())
                     list->add(event, context);
                 merged = range;
+                mergedOrder = order;
                 continue;
             }
-            if (rs < merged->getStart())
-                merged->setStart(rs);
-            if (re > merged->getEnd())
-                merged->setEnd(re);
+            ranges.setSpan(mergedOrder, std::min(rs, merged->getStart()), std::max(re, merged->getEnd()));
             if (range->getList() && merged->getList())
                 merged->getList()->takeOver(*range->getList());
-            removed.push_back(i);
+            ranges.remove(order);
         }
         if (!merged) {
             auto* list = new MEditCandidateList(MEditCandidateList::kRetainContexts);
             list->add(event, context);
-            ranges.push_back(new MFolderRange(s, e, list));
-            continue;
-        }
-        for (auto at = removed.rbegin(); at != removed.rend(); ++at) {
-            ranges[*at]->release();
-            ranges.erase(ranges.begin() + std::ptrdiff_t(*at));
+            ranges.append(new MFolderRange(s, e, list));
         }
     }
 }

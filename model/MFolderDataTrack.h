@@ -19,6 +19,7 @@ class MEditCandidateList;
 class MEditContext;
 class MEditTransaction;
 class MFolderDataTrack;
+class MFolderRangeSet;
 class MTransferFolder;
 class MTransferTrack;
 
@@ -171,7 +172,7 @@ public:
                                     const MTransferTrack& folder, double start, double end, bool share);
 
 private:
-    void collectRanges(std::vector<MFolderRange*>& ranges, MEditContext* context, int32_t depth);
+    void collectRanges(MFolderRangeSet& ranges, MEditContext* context, int32_t depth);
     void collectInto(MEditCandidateList& list, MEditContext* context, double start, double end, int32_t depth);
     void collectTracks(MDataNode* node, std::vector<MTrackEvent*>& list, int32_t depth) const;
     void collectContexts(MEditContext* parent, MFolderContextList& list, int32_t depth) const;

@@ -7,6 +7,9 @@
 #include "model/tests/FolderTestSupport.h"
 #include "transport/TGTransport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,79 @@ TEST_F(FolderLaneTest, MemberPartsMergeByTheirOverlap)
         startOver();
         MFolderDataTrack* lane = laneWithParts(c.spans);
         EXPECT_EQ(parts(lane), c.parts);
+    }
+}
+
+// The merge rule as written, range by range in the order made, over plain spans: the
+// lane's indexed merge must give the same folder parts for any layout.
+std::vector<std::pair<double, double>> mergedAsWritten(const std::vector<std::vector<std::pair<double, double>>>& members)
+{
+    std::vector<std::pair<double, double>> ranges;
+    for (const auto& parts : members) {
+        for (const auto& [s, e] : parts) {
+            int merged = -1;
+            std::vector<size_t> removed;
+            for (size_t i = 0; i < ranges.size(); ++i) {
+                const double rs = ranges[i].first, re = ranges[i].second;
+                double overlap = -1.0;
+                if (re >= s && rs <= e)
+                    overlap = rs < s ? re - s : e - rs;
+                if (overlap <= 0.0)
+                    continue;
+                const bool contained = (rs >= s && re <= e) || (s >= rs && e <= re);
+                if (!contained && !(overlap > std::fabs(rs - s)) && !(overlap > std::fabs(re - e)))
+                    continue;
+                if (merged < 0) {
+                    ranges[i] = {std::min(s, rs), std::max(e, re)};
+                    merged = int(i);
+                    continue;
+                }
+                auto& into = ranges[size_t(merged)];
+                into = {std::min(rs, into.first), std::max(re, into.second)};
+                removed.push_back(i);
+            }
+            if (merged < 0)
+                ranges.emplace_back(s, e);
+            for (auto at = removed.rbegin(); at != removed.rend(); ++at)
+                ranges.erase(ranges.begin() + std::ptrdiff_t(*at));
+        }
+    }
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+TEST_F(FolderLaneTest, RandomLayoutsMergeAsTheRuleIsWritten)
+{
+    std::mt19937 random(1637);
+    std::uniform_int_distribution<int> start(0, 400);
+    std::uniform_int_distribution<int> length(1, 60);
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        startOver();
+        folder = addFolderTrack("Random");
+        std::vector<std::vector<std::pair<double, double>>> layout(6);
+        for (auto& parts : layout) {
+            MTrackEvent* member = addTrack("M", folder->getMemberList());
+            // Quarter steps make touching and equal edges common.
+            for (int p = 0; p < 30; ++p) {
+                const double s = start(random) / 4.0;
+                const double e = s + length(random) / 4.0;
+                addPart(member, "p", s, e - s);
+            }
+            // The lane reads each member's parts in start order, as the node keeps them.
+            for (int32_t i = 0; i < member->getNode()->getEventCount(); ++i) {
+                MEvent* part = member->getNode()->getEvent(i);
+                parts.emplace_back(part->getStart(), part->getStart() + part->getLength());
+            }
+        }
+        MFolderDataTrack* lane = laneOf(folder);
+        std::vector<std::pair<double, double>> made;
+        for (int32_t i = 0; i < lane->getNode()->getEventCount(); ++i) {
+            MEvent* part = lane->getNode()->getEvent(i);
+            made.emplace_back(part->getStart(), part->getStart() + part->getLength());
+        }
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, mergedAsWritten(layout));
     }
 }
 
