@@ -28,13 +28,9 @@ const bool* deleteOverlapsSource = nullptr;
 
 } // namespace
 
-std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MAccessor* accessor)
+std::vector<MEvent*> MEventOperations::readEvents(MAccessor* accessor)
 {
     std::vector<MEvent*> events;
-    if (!accessor) {
-        MDataNode* node = context.getNode();
-        accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
-    }
     if (!accessor)
         return events;
     accessor->first();
@@ -43,6 +39,15 @@ std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MA
             events.push_back(event);
     accessor->release();
     return events;
+}
+
+std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MAccessor* accessor)
+{
+    if (!accessor) {
+        MDataNode* node = context.getNode();
+        accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
+    }
+    return readEvents(accessor);
 }
 
 std::vector<MEvent*> MEventOperations::collectEvents(const MEditTransaction& transaction, const MContext& context,

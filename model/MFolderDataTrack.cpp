@@ -28,16 +28,7 @@ namespace {
 // at, so that the caller may open accessors of its own on the way.
 std::vector<MEvent*> eventsOf(MDataNode* node)
 {
-    std::vector<MEvent*> events;
-    MAccessor* accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
-    if (!accessor)
-        return events;
-    accessor->first();
-    while (!accessor->isDone())
-        if (MEvent* event = accessor->next())
-            events.push_back(event);
-    accessor->release();
-    return events;
+    return MEventOperations::readEvents(node ? node->createAccessor(MAccessor::kRead) : nullptr);
 }
 
 MEditContext* memberContext(MEditContext* parent, MEvent* member) { return new MEditContext(parent, member); }
