@@ -309,6 +309,29 @@ TEST_F(FolderOperationsTest, APasteNeedsAMemberOfTheSameClassAtEachPosition)
     EXPECT_EQ(spans(memberAt(triple, 2)), "12-14") << "starting past the range: left out";
 }
 
+// A track whose flag 0x1 is set has the range cleared before the paste lands on it.
+TEST_F(FolderOperationsTest, APasteClearsTheRangeFirstOnATrackThatAsksForIt)
+{
+    MFolderTrack* source = closedFolder("Source", {{{4, 2}}}, true);
+    MFolderTrack* target = closedFolder("Target", {{{9, 3}, {20, 2}}}, true);
+    std::unique_ptr<MTransferTrack> copy(
+        MFolderDataOperations::instance().copyRange(*laneContext(laneOf(source)), 4.0, 4.0, 0, false));
+    ASSERT_NE(copy, nullptr);
+    MFolderDataTrack* into = laneOf(target);
+    {
+        MEditTransaction transaction(root);
+        ASSERT_TRUE(MFolderDataTrack::pasteTransferFolder(into, transaction, *copy, 10.0, 14.0, false));
+        ASSERT_TRUE(transaction.commit("Paste"));
+    }
+    EXPECT_EQ(spans(memberAt(target, 0)), "9-12 10-12 20-22") << "a plain track keeps what was there";
+    history().undo();
+    memberAt(target, 0)->setTrackFlags(memberAt(target, 0)->getTrackFlags() | 0x1);
+    MEditTransaction transaction(root);
+    ASSERT_TRUE(MFolderDataTrack::pasteTransferFolder(into, transaction, *copy, 10.0, 14.0, false));
+    ASSERT_TRUE(transaction.commit("Paste"));
+    EXPECT_EQ(spans(memberAt(target, 0)), "9-10 10-12 20-22");
+}
+
 TEST_F(FolderOperationsTest, ATransferFolderFromFolderPartsGroupsByMember)
 {
     MFolderTrack* folder = closedFolder("F", {{{0, 10}, {11, 2}}, {{2, 10}}, {{40, 5}}});
