@@ -9,6 +9,7 @@
 #include "model/commands/MCommand.h"
 #include "model/MEventOperations.h"
 #include "model/MFolderDataOperations.h"
+#include "model/MRangeOperationVisitor.h"
 #include "model/tests/FolderTestSupport.h"
 
 #include <memory>
@@ -199,6 +200,25 @@ TEST_F(FolderOperationsTest, InsertTimeReachesEveryMemberOfAClosedFolderOnly)
     EXPECT_EQ(spans(memberAt(folder, 0)), "14-19");
     EXPECT_EQ(spans(memberAt(folder, 1)), "24-29");
     EXPECT_EQ(spans(deep), "34-39");
+}
+
+// The project's own range edit walks into folders at any depth, one undoable step.
+TEST_F(FolderOperationsTest, AProjectWideInsertTimeReachesTheMembersOfNestedFolders)
+{
+    MFolderTrack* folder = closedFolder("F", {{{10, 5}}});
+    MFolderTrack* inner = addFolderTrack("Inner", folder->getMemberList());
+    MTrackEvent* deep = addTrack("Deep", inner->getMemberList());
+    addPart(deep, "d", 30.0, 5.0);
+    MTrackEvent* top = addTrack("Top");
+    addPart(top, "t", 2.0, 1.0);
+    const int32_t before = history().countUndoActions();
+    ASSERT_TRUE(performRangeOperation(root, MRangeOperationVisitor::Kind::InsertTime, 5.0, 10.0, false, "Insert Time"));
+    EXPECT_EQ(history().countUndoActions(), before + 1);
+    EXPECT_EQ(spans(memberAt(folder, 0)), "20-25");
+    EXPECT_EQ(spans(deep), "40-45");
+    EXPECT_EQ(spans(top), "2-3");
+    history().undo();
+    EXPECT_EQ(spans(deep), "30-35");
 }
 
 TEST_F(FolderOperationsTest, DeleteTimeOnAnOpenFolderIsTheLanesOnlyWhenTheEditCoversItAlone)
