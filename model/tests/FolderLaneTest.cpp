@@ -86,7 +86,9 @@ TEST_F(FolderLaneTest, MemberPartsMergeByTheirOverlap)
 
 // The merge rule as written, range by range in the order made, over plain spans: the
 // lane's indexed merge must give the same folder parts for any layout.
-std::vector<std::pair<double, double>> mergedAsWritten(const std::vector<std::vector<std::pair<double, double>>>& members)
+using Spans = std::vector<std::pair<double, double>>;
+
+Spans mergedAsWritten(const std::vector<Spans>& members)
 {
     std::vector<std::pair<double, double>> ranges;
     for (const auto& parts : members) {
