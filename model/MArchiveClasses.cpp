@@ -27,7 +27,7 @@ const FClassFilter& modelArchiveClasses()
     static const FClassAllowList* own = new FClassAllowList{
         // The tree.
         "MDataNode", "MListNode", "MEventList", "MPartEvent", "MPartNode", "MGroupEvent", "MTrackList",
-        "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent",
+        "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent", "MFolderTrack",
         "MAutomationTrack", "MAutoListNode", "MParamEvent",
         "MVirtualGroup", "MVirtualGroupEvent", "MArrayNode", "MEventArray",
         // The root, under both its names, and what it owns.

@@ -51,6 +51,21 @@ MEditTransaction::~MEditTransaction()
         pending_->release();
     for (CmObject* object : kept_)
         object->release();
+    for (MContext* context : trackContexts_)
+        context->release();
+}
+
+void MEditTransaction::addTrackContext(MContext* context)
+{
+    if (!context)
+        return;
+    context->retain();
+    trackContexts_.push_back(context);
+}
+
+MContext* MEditTransaction::getTrackContext(int32_t index) const
+{
+    return index >= 0 && index < countTrackContexts() ? trackContexts_[size_t(index)] : nullptr;
 }
 
 // ---- Completion

@@ -56,6 +56,11 @@ public:
     void keepObject(CmObject* object);
     CmObject* getKeptObject(int32_t index) const;
     int32_t countKeptObjects() const { return int32_t(kept_.size()); }
+    // The track contexts the edit covers (one per track row of a range edit), retained
+    // until the transaction goes.
+    void addTrackContext(MContext* context);
+    int32_t countTrackContexts() const { return int32_t(trackContexts_.size()); }
+    MContext* getTrackContext(int32_t index) const;
 
     // The members of the event's virtual group that the macro does not touch yet.
     void collectGroupMembers(MEvent* event, std::vector<MEvent*>& list);
@@ -106,6 +111,7 @@ private:
     MMacroCommand* macro_ = nullptr;
     MMacroCommand* pending_ = nullptr;
     std::vector<CmObject*> kept_;
+    std::vector<MContext*> trackContexts_;
     std::unordered_set<const MEvent*> leaving_;
     bool shuffle_;
 };

@@ -28,13 +28,9 @@ const bool* deleteOverlapsSource = nullptr;
 
 } // namespace
 
-std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MAccessor* accessor)
+std::vector<MEvent*> MEventOperations::readEvents(MAccessor* accessor)
 {
     std::vector<MEvent*> events;
-    if (!accessor) {
-        MDataNode* node = context.getNode();
-        accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
-    }
     if (!accessor)
         return events;
     accessor->first();
@@ -43,6 +39,15 @@ std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MA
             events.push_back(event);
     accessor->release();
     return events;
+}
+
+std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MAccessor* accessor)
+{
+    if (!accessor) {
+        MDataNode* node = context.getNode();
+        accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
+    }
+    return readEvents(accessor);
 }
 
 std::vector<MEvent*> MEventOperations::collectEvents(const MEditTransaction& transaction, const MContext& context,
@@ -436,6 +441,17 @@ bool MEventOperations::splitRange(MEditTransaction& transaction, const MContext&
     return !checkOnly;
 }
 
+void MEventOperations::trimToRange(const MContext& context, MEvent* copy, double start, double end)
+{
+    const double s = context.eventStartToGlobal(copy);
+    if (s < start && !isNearlyEqual(s, start, 0.0))
+        copy->trimStart(context, start - s);
+    const double e = context.eventEndToGlobal(copy);
+    if (e > end)
+        copy->trimEnd(context, e - end);
+    context.setEventStartFromGlobal(copy, context.eventStartToGlobal(copy) - start);
+}
+
 MTransferTrack* MEventOperations::copyRange(const MContext& context, double start, double length, int32_t owner,
                                             bool force)
 {
@@ -468,13 +484,7 @@ MTransferTrack* MEventOperations::copyRange(const MContext& context, double star
     // The transfer track takes over the copies one by one.
     copies.setOwnershipMode(CmContainer::kModeNone);
     while (auto* copy = static_cast<MEvent*>(copies.removeFirst())) {
-        const double s = context.eventStartToGlobal(copy);
-        if (s < start && !isNearlyEqual(s, start, 0.0))
-            copy->trimStart(context, start - s);
-        const double e = context.eventEndToGlobal(copy);
-        if (e > end)
-            copy->trimEnd(context, e - end);
-        context.setEventStartFromGlobal(copy, context.eventStartToGlobal(copy) - start);
+        trimToRange(context, copy, start, end);
         if (!force)
             copy->setFlag(MEvent::kPositionLocked, false);
         track->addEvent(copy);

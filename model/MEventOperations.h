@@ -103,6 +103,14 @@ public:
     virtual bool moveEventTo(const MContext& context, MEvent* event, double global);
     virtual CmObject* createManipulator(CmObject* context, CmObject* argument);
 
+    // The events an accessor passes, in its order; the accessor is released (none gives
+    // none), so the caller may open accessors of its own while it looks at them.
+    static std::vector<MEvent*> readEvents(MAccessor* accessor);
+
+    // A copy taken from a range made relative to it: trimmed to the range (global start
+    // and end), then its start moved back by the range's start.
+    static void trimToRange(const MContext& context, MEvent* copy, double start, double end);
+
     // The overlap removal's way of clearing a range: deleteRange without check and
     // without force.
     bool clearRange(MEditTransaction& transaction, const MContext& context, double start, double length)

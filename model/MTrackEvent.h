@@ -104,6 +104,7 @@ public:
     virtual MAccessor* createAutomationAccessor(int32_t mode);
     virtual bool isAutomationTrack() const { return false; }
     virtual bool isFolder() const { return false; }
+    // The name the folder kinds' callers know it by: the folder track and its summary lane.
     bool isFolderTrack() const { return isFolder(); }
     // A new empty track of the same kind (track) and the event to insert for it (the
     // track itself, or a folder holding it); false when the kind makes none.

@@ -93,22 +93,48 @@ bool MTrackList::read(FArchive& archive)
             // would hold the list that holds it: the list is damaged.
             if (!MEventList::isFree(tracks_, event) || archive.isBeingRead(event)) {
                 event->release();
+                dropTracks();
                 return false;
             }
             tracks_.addLast(event);
             continue;
         }
         const int32_t error = archive.getError();
-        if (error != kArchiveNoError && error != kArchiveObjectReadFailed && error != kArchiveMissing)
+        if (error != kArchiveNoError && error != kArchiveObjectReadFailed && error != kArchiveMissing) {
+            dropTracks();
             return false;
+        }
         archive.setError(kArchiveNoError);
         // A damaged count must not spin on a stream that has nothing more to give.
-        if (!positioned || positioned->tell() == before)
+        if (!positioned || positioned->tell() == before) {
+            dropTracks();
             return false;
+        }
     }
     for (CmIDLink* link = tracks_.getFirst(); link; link = link->getNext())
         static_cast<MEvent*>(link)->setParentNode(this);
-    return true;
+    return refuseLoop();
+}
+
+bool MTrackList::refuseLoop()
+{
+    // A track at or below this list (a folder's member) whose stored node is this list
+    // again would send every walk round the loop and keep the list and itself alive:
+    // the list lets its tracks go, which breaks the loop, and is refused.
+    if (!showsItself())
+        return true;
+    dropTracks();
+    return false;
+}
+
+void MTrackList::dropTracks()
+{
+    // A track read so far may hold this list (a stored back-reference as its node): let
+    // go of each, so that a refused list does not keep itself alive through them.
+    while (auto* event = static_cast<MEvent*>(tracks_.removeFirst())) {
+        event->setParentNode(nullptr);
+        event->release();
+    }
 }
 
 bool MTrackList::write(FArchive& archive)
@@ -150,7 +176,7 @@ bool MTrackList::loadAttributes(FAttributes& attributes)
         event->setParentNode(this);
         tracks_.addLast(event);
     }
-    return true;
+    return refuseLoop();
 }
 
 MEvent* MTrackList::getEvent(int32_t index) const { return static_cast<MEvent*>(tracks_.at(index)); }

@@ -50,6 +50,9 @@ private:
     friend class MTrackListAccessor;
     // Parent node, root and change bookkeeping of a track event that entered the list.
     void adopt(MEvent* event);
+    // False (the tracks let go) when stored data made the list its own descendant.
+    bool refuseLoop();
+    void dropTracks();
 
     CmIDLinkedList tracks_; // mode 0: an added event's reference passes to the list
 };

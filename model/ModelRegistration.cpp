@@ -27,6 +27,9 @@ void registerTrackClasses();
 void registerTrackEventClasses();
 void registerAutomationNodeClasses();
 void registerDeviceTrackClasses();
+void registerFolderTrackClasses();
+void registerFolderTrackKind();
+void registerFolderDataTrackClasses();
 void registerPoolClasses();
 void registerPoolImportOptionsClasses();
 void registerArrayNodeClasses();
@@ -80,6 +83,9 @@ RegistrationTable& modelRegistrationTable()
                                        &registerTrackEventClasses,
                                        &registerAutomationNodeClasses,
                                        &registerDeviceTrackClasses,
+                                       &registerFolderTrackClasses,
+                                       &registerFolderTrackKind,
+                                       &registerFolderDataTrackClasses,
                                        &registerPoolClasses,
                                        &registerPoolImportOptionsClasses,
                                        &registerTempoTrackClasses,

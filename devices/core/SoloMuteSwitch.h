@@ -62,6 +62,8 @@ public:
     virtual bool applySolo(bool on);
 
     uint32_t getFlags() const { return flags_; }
+    // The whole word as an owner stores and loads it (bits 0 to 4); no notification.
+    void setFlagWord(uint32_t flags) { flags_ = flags & 0x1Fu; }
 
     // Bit operations: no notification, no propagation. Any nonzero low byte is on.
     void setSolo(int32_t on) { setBit(kSolo, on); }

@@ -9,6 +9,8 @@
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
 #include "model/MDataNode.h"
+#include "model/MFolderDataTrack.h"
+#include "model/MFolderTrack.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTrack.h"
@@ -481,6 +483,38 @@ int commandNew(const CliOptions& options, CliSession& session)
 
 ZOVChannel* trackChannel(MRoot* root, int32_t number);
 
+struct FolderPartRow {
+    double start;
+    double end;
+    bool muted;
+};
+
+// The folder parts a closed folder shows, from a summary lane made for the folder's
+// context as its track view makes one.
+std::vector<FolderPartRow> folderParts(MEditContext& top, MFolderTrack* folder)
+{
+    std::vector<FolderPartRow> rows;
+    // The context chain from the project's track list down to the folder.
+    std::vector<MEvent*> chain{folder};
+    for (MTrackEvent* outer = folder->getFolder(); outer; outer = outer->getFolder())
+        chain.insert(chain.begin(), outer);
+    std::vector<MEditContext*> contexts;
+    MEditContext* context = &top;
+    for (MEvent* event : chain) {
+        context = new MEditContext(context, event);
+        contexts.push_back(context);
+    }
+    auto* lane = new MFolderDataTrack(context);
+    MDataNode* node = lane->getNode();
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (MEvent* part = node->getEvent(i))
+            rows.push_back({part->getStart(), part->getStart() + part->getLength(), part->isMuted()});
+    lane->release();
+    for (auto at = contexts.rbegin(); at != contexts.rend(); ++at)
+        (*at)->release();
+    return rows;
+}
+
 int commandInfo(const CliOptions& options, CliSession& session)
 {
     OpenProject project;
@@ -497,19 +531,34 @@ int commandInfo(const CliOptions& options, CliSession& session)
     std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
                        ",\"rate\":" + std::to_string(rate) + ",\"bits\":" + std::to_string(bits) + ",\"tracks\":[";
     MContext top(root);
+    MEditContext editTop(root);
     for (size_t t = 0; t < tracks.size(); ++t) {
         MTrackEvent* track = tracks[t];
         const std::string kind = trackKind(root, track);
-        text += trackLine(t + 1, kind, nameOf(track)) + "\n";
-        json += std::string(t ? "," : "") + "{" + trackFields(t + 1, kind, nameOf(track)) + ",\"events\":[";
+        const int32_t level = MFolderTrack::getNestingLevel(track);
+        text += std::string(size_t(2 * level), ' ') + trackLine(t + 1, kind, nameOf(track)) + "\n";
+        json += std::string(t ? "," : "") + "{" + trackFields(t + 1, kind, nameOf(track)) +
+                ",\"level\":" + std::to_string(level) + ",\"events\":[";
         MDataNode* node = track->getNode();
-        if (node && !track->isFolder()) {
+        if (track->isA("MFolderTrack")) {
+            json += "],\"parts\":[";
+            const std::string indent(size_t(2 * level), ' ');
+            const std::vector<FolderPartRow> parts = folderParts(editTop, static_cast<MFolderTrack*>(track));
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const FolderPartRow& part = parts[p];
+                text += indent + "  Folder part " + std::to_string(p + 1) + ": " + seconds3(part.start) + " s to " +
+                        seconds3(part.end) + " s" + (part.muted ? ", muted" : "") + "\n";
+                json += std::string(p ? "," : "") + "{\"number\":" + std::to_string(p + 1) +
+                        ",\"start\":" + seconds3(part.start) + ",\"end\":" + seconds3(part.end) +
+                        ",\"muted\":" + (part.muted ? "true" : "false") + "}";
+            }
+        } else if (node && !track->isFolder()) {
             MContext frame(top, track);
             for (int32_t e = 0; e < node->getEventCount(); ++e) {
                 MEvent* event = node->getEvent(e);
                 if (!event)
                     continue;
-                text += eventLine(project, frame, e + 1, event) + "\n";
+                text += std::string(size_t(2 * level), ' ') + eventLine(project, frame, e + 1, event) + "\n";
                 json += std::string(e ? "," : "") + eventObject(project, frame, e + 1, event);
             }
         }
@@ -549,7 +598,7 @@ int commandInfo(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
-const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Marker", "Video"};
+const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Marker", "Video", "Folder"};
 
 int commandAddTrack(const CliOptions& options, CliSession& session)
 {
@@ -559,7 +608,7 @@ int commandAddTrack(const CliOptions& options, CliSession& session)
         known = known || kind == name;
     if (!known)
         return failWith(kExitUsage, "unknown track kind \"" + kind +
-                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", Marker and Video");
+                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", Marker, Video and Folder");
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;

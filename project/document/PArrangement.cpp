@@ -7,6 +7,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MArchiveClasses.h"
+#include "model/MFolderTrack.h"
 #include "model/MProject.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MCommand.h"
@@ -481,6 +482,11 @@ MTrackEvent* PArrangement::findAutomationFolder(int32_t kind)
         }
     }
     return nullptr;
+}
+
+MTrackEvent* PArrangementHooks::createFolderTrack(MRoot* root, const char* name)
+{
+    return new MFolderTrack(root, name);
 }
 
 MTrackEvent* PArrangement::createAutomationFolder(int32_t kind, MMacroCommand* macro)

@@ -64,13 +64,8 @@ public:
         (void)kind;
         return nullptr;
     }
-    // A new folder track of that name on the root; none while no folder kind exists.
-    virtual MTrackEvent* createFolderTrack(MRoot* root, const char* name)
-    {
-        (void)root;
-        (void)name;
-        return nullptr;
-    }
+    // A new folder track of that name on the root (the caller owns it).
+    virtual MTrackEvent* createFolderTrack(MRoot* root, const char* name);
     // A window that shows the document gets the message ("Document Activation",
     // "Document Deactivation").
     virtual void tellWindow(PArrangement* document, const char* message)

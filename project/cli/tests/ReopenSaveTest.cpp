@@ -2,7 +2,7 @@
 // project operations, is written byte for byte as it was read (a field left
 // uninitialised would differ between two writes).
 #include "project/cli/DemoInputs.h"
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliJobFixture.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -15,20 +15,7 @@
 namespace lumetra {
 namespace {
 
-class ReopenSaveTest : public test::ProjectFilesFixture {
-protected:
-    static void SetUpTestSuite()
-    {
-        static const bool started = FInitializer::runAll();
-        (void)started;
-    }
-    test::CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(),
-                         {"--config-home", (folder / "config").string(), "--data-home", (folder / "data").string()});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-};
+class ReopenSaveTest : public test::CliJobFixture {};
 
 TEST_F(ReopenSaveTest, AnUnchangedProjectIsWrittenBackByteForByte)
 {

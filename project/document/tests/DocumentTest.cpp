@@ -1,3 +1,4 @@
+#include "model/MFolderTrack.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
@@ -13,12 +14,6 @@
 
 namespace lumetra {
 namespace {
-
-class FolderTrack : public MTrackEvent {
-public:
-    explicit FolderTrack(const char* name) : MTrackEvent(new MTrackList(name), nullptr) { getNode()->release(); }
-    bool isFolder() const override { return true; }
-};
 
 class FakeTargets : public PArrangementHooks {
 public:
@@ -58,7 +53,6 @@ public:
         return true;
     }
     void checkClipRates(MRoot*) override { ++clipChecks; }
-    MTrackEvent* createFolderTrack(MRoot*, const char* name) override { return new FolderTrack(name); }
     void tellWindow(PArrangement*, const char* message) override { told.emplace_back(message); }
     CmObject* createWindow(PArrangement*, int32_t kind) override
     {
@@ -216,6 +210,11 @@ TEST_F(DocumentTest, AutomationFoldersGroupDeviceKinds)
     auto* macro = new MMacroCommand;
     MTrackEvent* folder = document->createAutomationFolder(5, macro);
     ASSERT_NE(folder, nullptr);
+    // Every hooks object makes real folders, with or without a window.
+    ASSERT_TRUE(folder->isA("MFolderTrack"));
+    EXPECT_STREQ(folder->getName(), "ZOV Instrument Automation");
+    EXPECT_TRUE(static_cast<MFolderTrack*>(folder)->isExpanded());
+    EXPECT_EQ(static_cast<MFolderTrack*>(folder)->getFolderRoot(), root);
     EXPECT_EQ(document->createAutomationFolder(1, macro), nullptr);
     EXPECT_TRUE(document->isAutomationFolder(folder));
     EXPECT_EQ(folder->getAttributes().getInt64Value(PArrangement::kDeviceFolderKey), int64_t(eventAttributeId("InAF")));
@@ -227,7 +226,7 @@ TEST_F(DocumentTest, AutomationFoldersGroupDeviceKinds)
     macro->release();
 
     // A folder an older version marked with the code itself is found and converted.
-    auto* old = new FolderTrack("Old");
+    auto* old = new MFolderTrack(root, "Old");
     old->getAttributes().setInt64(eventAttributeId("MsAF"), 1);
     root->getNode()->addEvent(old);
     EXPECT_EQ(document->findAutomationFolder(3), old);
