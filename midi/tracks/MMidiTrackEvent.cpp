@@ -235,6 +235,13 @@ bool MMidiTrackEvent::handleMessage(FMessage* message)
     return MTrackEvent::handleMessage(message);
 }
 
+bool MMidiTrackEvent::createLike(MTrackEvent*& track, MEvent*& insert) const
+{
+    track = static_cast<MTrackEvent*>(copy(1));
+    insert = track;
+    return track != nullptr;
+}
+
 MEvent* MMidiTrackEvent::copy(int32_t mode) const
 {
     switch (mode) {

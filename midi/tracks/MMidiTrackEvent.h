@@ -57,6 +57,8 @@ public:
     bool handleMessage(FMessage* message) override;
     // Mode 1: an empty track on the same output, sharing the input connection; mode 2: none.
     MEvent* copy(int32_t mode) const override;
+    // An empty track of this kind, on the same output (the empty copy); inserted itself.
+    bool createLike(MTrackEvent*& track, MEvent*& insert) const override;
     bool activate() override;
     bool deactivate() override;
     void setSelected(bool on) override;

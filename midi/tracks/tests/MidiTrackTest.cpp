@@ -999,6 +999,14 @@ TEST_F(MidiTrackEventTest, CopiesShareTheInputConnectionAndOperationsTakeMidiPar
     EXPECT_EQ(copy->getMidiTrack()->getInputConnection().index, 2);
     EXPECT_NE(copy->getMidiTrack(), event->getMidiTrack());
     copy->release();
+    // A like track for objects moved below the last row is that empty copy.
+    MTrackEvent* like = nullptr;
+    MEvent* insert = nullptr;
+    ASSERT_TRUE(event->createLike(like, insert));
+    ASSERT_NE(dynamic_cast<MMidiTrackEvent*>(like), nullptr);
+    EXPECT_EQ(insert, like);
+    EXPECT_EQ(static_cast<MMidiTrackEvent*>(like)->getMidiTrack()->getInputConnection().index, 2);
+    like->release();
     MEventOperations* operations = event->getOperations();
     auto* part = new MMidiPartEvent;
     EXPECT_TRUE(operations->accepts(part));

@@ -239,6 +239,13 @@ bool MAudioTrackEvent::handleMessage(FMessage* message)
     return true;
 }
 
+bool MAudioTrackEvent::createLike(MTrackEvent*& track, MEvent*& insert) const
+{
+    track = static_cast<MTrackEvent*>(copy(1));
+    insert = track;
+    return track != nullptr;
+}
+
 MEvent* MAudioTrackEvent::copy(int32_t mode) const
 {
     switch (mode) {

@@ -405,6 +405,14 @@ TEST_F(AudioTrackTest, CopiesOfTracksAndTheirConnections)
     EXPECT_EQ(empty->getNode()->getEventCount(), 0);
     EXPECT_EQ(static_cast<MTrackEvent*>(empty)->getTrack()->getPortReference().index, 2);
     empty->release();
+    // A like track for objects moved below the last row is that empty copy.
+    MTrackEvent* like = nullptr;
+    MEvent* insert = nullptr;
+    ASSERT_TRUE(static_cast<MTrackEvent*>(track)->createLike(like, insert));
+    EXPECT_NE(dynamic_cast<MAudioTrackEvent*>(like), nullptr);
+    EXPECT_EQ(insert, like);
+    EXPECT_EQ(like->getNode()->getEventCount(), 0);
+    like->release();
     EXPECT_EQ(track->copy(2), nullptr);
 
     // A full copy goes through the in-memory archive: the events share their clip.
