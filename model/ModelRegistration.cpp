@@ -56,6 +56,8 @@ void registerAutomationClasses();
 void registerAutomationTrackClasses();
 void registerAutomationPlayerClasses();
 void registerControllerHooks();
+void registerPreviewerClasses();
+void registerOriginTimeCommandClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -100,6 +102,8 @@ RegistrationTable& modelRegistrationTable()
                                        &registerVGroupCommandClasses,
                                        &registerShuffleCommandClasses,
                                        &registerTempoCommandClasses,
+                                       &registerOriginTimeCommandClasses,
+                                       &registerPreviewerClasses,
                                        &registerAutomationPointClasses,
                                        &registerAutoListNodeClasses,
                                        &registerAutomationTrackEventClasses,
