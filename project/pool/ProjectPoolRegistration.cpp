@@ -1,9 +1,13 @@
 #include "project/pool/ProjectPoolRegistration.h"
 
+#include "audio/clips/ClipsRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "framework/treeviewers/TreeViewersRegistration.h"
 #include "mixer/MixerRegistration.h"
 #include "model/ModelRegistration.h"
+#include "project/tracks/waveform/WaveformRegistration.h"
 #include "project/pool/PGetTimeDialog.h"
+#include "project/pool/PPoolInformer.h"
 #include "project/pool/PPoolStatusView.h"
 
 namespace lumetra {
@@ -11,8 +15,10 @@ namespace lumetra {
 RegistrationTable& projectPoolRegistrationTable()
 {
     static RegistrationTable table("project_pool",
-                                   {&modelRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable()},
+                                   {&modelRegistrationTable(), &audioClipsRegistrationTable(), &waveformRegistrationTable(),
+                                    &treeViewersRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable()},
                                    {
+                                       &registerPoolInformerClasses,
                                        &registerPoolStatusViewClasses,
                                        &registerGetTimeDialogClasses,
                                    });

@@ -1,5 +1,5 @@
 #pragma once
-// The registration table of the pool window's classes: the status strip and the time dialog.
+// The registration table of the pool window's classes: the informer, the status strip and the time dialog.
 
 #include "foundation/object/Registration.h"
 
