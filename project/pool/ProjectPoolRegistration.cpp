@@ -6,6 +6,7 @@
 #include "mixer/MixerRegistration.h"
 #include "model/ModelRegistration.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
+#include "project/pool/PAudioFormatSelector.h"
 #include "project/pool/PGetTimeDialog.h"
 #include "project/pool/PPoolInformer.h"
 #include "project/pool/PPoolStatusView.h"
@@ -21,6 +22,7 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerPoolInformerClasses,
                                        &registerPoolStatusViewClasses,
                                        &registerGetTimeDialogClasses,
+                                       &registerAudioFormatSelectorClasses,
                                    });
     return table;
 }
