@@ -8,6 +8,7 @@
 #include "project/tracks/waveform/WaveformRegistration.h"
 #include "project/pool/PAudioFormatSelector.h"
 #include "project/pool/PGetTimeDialog.h"
+#include "project/pool/PPoolConvertWindow.h"
 #include "project/pool/PPoolInformer.h"
 #include "project/pool/PPoolStatusView.h"
 
@@ -23,6 +24,7 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerPoolStatusViewClasses,
                                        &registerGetTimeDialogClasses,
                                        &registerAudioFormatSelectorClasses,
+                                       &registerPoolConvertWindowClasses,
                                    });
     return table;
 }
