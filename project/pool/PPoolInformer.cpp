@@ -532,7 +532,11 @@ int32_t PPoolInformer::compareEntries(GTreeEntry* a, GTreeEntry* b)
     default:
         break;
     }
-    return answer != 0 ? answer : GTreeInformer::compareEntries(a, b);
+    if (answer != 0)
+        return answer;
+    // A media row's title is its name: compared in place, as the base compares titles,
+    // without copying both for every comparison.
+    return compareIgnoreCase(first->getName().text(), second->getName().text());
 }
 
 void registerPoolInformerClasses()
