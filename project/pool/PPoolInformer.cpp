@@ -17,6 +17,7 @@
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "project/tracks/waveform/PAudioImageStyle.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/draw/UDrawDevice.h"
@@ -208,11 +209,12 @@ void PPoolInformer::getRegionText(const PRegionClip* region, CmStr& text)
 
 void PPoolInformer::getOriginText(double seconds, CmStr& text)
 {
-    TTimeValue value(TTime(gSecondsDomain, seconds), true);
+    // A value in the display domain of its own: following the transport would make every
+    // drawn cell a dependent of the transport device for the moment it lives.
+    const TTime shown(gTransport().getDisplayDomain(), TTime(gSecondsDomain, seconds));
+    TTimeValue value(shown, true);
     value.setNoOffset(true);
-    value.setFollowsDisplayDomain(true);
     value.getText(text);
-    value.setFollowsDisplayDomain(false);
 }
 
 // --- Drawing ---------------------------------------------------------------------------------

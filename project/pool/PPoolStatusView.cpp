@@ -13,6 +13,8 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace lumetra {
@@ -53,6 +55,7 @@ void PPoolStatusView::count()
     if (tree) {
         // Clips that share a file count once towards the size.
         std::vector<FPath*> paths;
+        std::unordered_set<std::string> seen;
         GTreeIterator rows(tree, GTreeIterator::kDataOnly | GTreeIterator::kDescend);
         while (GTreeEntry* entry = rows.next()) {
             auto* item = dynamic_cast<PMediaDescriptor*>(entry->getDataObject());
@@ -64,12 +67,8 @@ void PPoolStatusView::count()
                     ++used_;
                 for (int32_t i = 0; i < item->getFileCount(); ++i) {
                     FPath* file = item->getFile(i);
-                    if (!file)
-                        continue;
-                    bool known = false;
-                    for (FPath* seen : paths)
-                        known = known || seen->isEqual(file);
-                    if (!known)
+                    CmStr full;
+                    if (file && file->getFullPath(full) && seen.insert(full.text()).second)
                         paths.push_back(file);
                 }
             }
