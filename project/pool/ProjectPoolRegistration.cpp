@@ -7,6 +7,7 @@
 #include "model/ModelRegistration.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
 #include "project/pool/PAudioFormatSelector.h"
+#include "project/pool/PAudioPreviewController.h"
 #include "project/pool/PGetTimeDialog.h"
 #include "project/pool/PPoolConvertWindow.h"
 #include "project/pool/PPoolInformer.h"
@@ -25,6 +26,7 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerGetTimeDialogClasses,
                                        &registerAudioFormatSelectorClasses,
                                        &registerPoolConvertWindowClasses,
+                                       &registerAudioPreviewControllerClasses,
                                    });
     return table;
 }
