@@ -290,6 +290,7 @@ void PAudioPreviewController::updateTimeScale()
             scaleView_ = new PTimeScaleView(URect(0, 0, timeFrame_->getWidth(), timeFrame_->getHeight()), 0);
             scaleView_->setTimeScale(scale_);
             scaleView_->addDependent(this);
+            // Ours, and the frame's while it shows the strip.
             scaleView_->retain();
             timeFrame_->addChild(scaleView_);
         }
@@ -298,6 +299,7 @@ void PAudioPreviewController::updateTimeScale()
         scaleView_->invalidateAll();
     } else if (scaleView_) {
         timeFrame_->removeChild(scaleView_);
+        scaleView_->release(); // the frame's reference, handed back
         scaleView_->removeDependent(this);
         scaleView_->release();
         scaleView_ = nullptr;

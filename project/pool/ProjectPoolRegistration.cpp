@@ -8,6 +8,7 @@
 #include "project/tracks/waveform/WaveformRegistration.h"
 #include "project/pool/PAudioFormatSelector.h"
 #include "project/pool/PAudioPreviewController.h"
+#include "project/pool/PFilePreview.h"
 #include "project/pool/PGetTimeDialog.h"
 #include "project/pool/PPoolConvertWindow.h"
 #include "project/pool/PPoolInformer.h"
@@ -27,6 +28,7 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerAudioFormatSelectorClasses,
                                        &registerPoolConvertWindowClasses,
                                        &registerAudioPreviewControllerClasses,
+                                       &registerFilePreviewClasses,
                                    });
     return table;
 }

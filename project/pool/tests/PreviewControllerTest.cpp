@@ -297,6 +297,7 @@ TEST_F(PreviewControllerTest, TheTimeStripsCursorFollowsThePositionAndStaysAtThe
     controller.setClip(clip("take.wav", 44100));
     PTimeScaleView* strip = controller.getTimeScaleView();
     ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getRetainCount(), 2) << "the controller's and the time frame's";
     const int32_t width = strip->getWidth();
     PAudioFilePreviewer* previewer = previewerOf(controller);
     previewer->startRange(nullptr, 0, 1000, &controller);
@@ -312,8 +313,12 @@ TEST_F(PreviewControllerTest, TheTimeStripsCursorFollowsThePositionAndStaysAtThe
         EXPECT_TRUE(controller.handleMessage(&idle));
         EXPECT_EQ(strip->getCursorX(), c.x);
     }
+    strip->retain();
     controller.setClip(nullptr);
     EXPECT_EQ(controller.getTimeScaleView(), nullptr) << "no clip, no strip";
+    EXPECT_EQ(strip->getParent(), nullptr);
+    EXPECT_EQ(strip->getRetainCount(), 1) << "only the test's own reference is left";
+    strip->release();
 }
 
 } // namespace
