@@ -11,6 +11,7 @@
 #include "foundation/text/CmString.h"
 #include "foundation/text/UTranslator.h"
 #include "model/PMediaDescriptor.h"
+#include "model/PPool.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "project/pool/PAudioPreviewController.h"
@@ -304,10 +305,32 @@ bool PFilePreviewView::handleMessage(FMessage* message)
     return true;
 }
 
+namespace {
+
+// The pool's import choosers: a preview with its player and its information panel.
+CmObject* makePoolFilePreview(CmObject*& view)
+{
+    auto* preview = new PFilePreview(PFilePreview::kController | PFilePreview::kInfoPanel);
+    view = preview->getView();
+    return preview;
+}
+
+} // namespace
+
+void installFilePreviewHook()
+{
+    PPoolHooks hooks = PPool::getHooks();
+    if (!hooks.makeFilePreview) {
+        hooks.makeFilePreview = &makePoolFilePreview;
+        PPool::setHooks(hooks);
+    }
+}
+
 void registerFilePreviewClasses()
 {
     registerClass<PFilePreview>(CmObject::classRecord(), &createDefaultInstance<PFilePreview>);
     registerClass<PFilePreviewView>(UView::classRecord(), &createDefaultInstance<PFilePreviewView>);
+    installFilePreviewHook();
 }
 
 } // namespace lumetra

@@ -105,5 +105,7 @@ private:
 };
 
 void registerFilePreviewClasses();
+// The pool's import choosers show a preview (flags 3), unless a hook is installed already.
+void installFilePreviewHook();
 
 } // namespace lumetra

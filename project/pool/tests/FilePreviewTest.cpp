@@ -7,7 +7,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/text/CmString.h"
+#include "model/PPool.h"
 #include "model/PPreviewer.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "project/pool/PAudioPreviewController.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UScrollView.h"
@@ -220,6 +222,32 @@ TEST_F(FilePreviewTest, TheNamedPreviewIsAPlayerWithItsOwnSettingsSection)
     EXPECT_FALSE(panelOnly.play(path.get()));
     EXPECT_FALSE(panelOnly.togglePlay(clip.get()));
     EXPECT_EQ(panelOnly.createView(URect(0, 0, 20, 20)), nullptr);
+}
+
+TEST_F(FilePreviewTest, ThePoolsImportChoosersShowAPreviewBesideTheirList)
+{
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    struct Case {
+        const char* name;
+        bool hooked;
+    };
+    for (const Case c : {Case{"with the hook", true}, Case{"without it", false}}) {
+        SCOPED_TRACE(c.name);
+        PPool::resetForTesting();
+        if (c.hooked)
+            installFilePreviewHook();
+        Ref<PPool> pool(new PPool(nullptr));
+        files.cancel();
+        EXPECT_FALSE(pool->importAudioFiles());
+        ASSERT_FALSE(files.requests().empty());
+        // The preview lived for the dialog only: its address is all that is left to see.
+        EXPECT_EQ(files.requests().back().addedView != nullptr, c.hooked);
+        EXPECT_EQ(files.requests().back().title, "Import Audio");
+    }
+    PPool::resetForTesting();
+    installFilePreviewHook();
+    dialogs::setBackend(nullptr);
 }
 
 } // namespace
