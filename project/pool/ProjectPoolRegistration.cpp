@@ -9,6 +9,7 @@
 #include "project/pool/PAudioFormatSelector.h"
 #include "project/pool/PAudioPreviewController.h"
 #include "project/pool/PFilePreview.h"
+#include "project/pool/PSearchView.h"
 #include "project/pool/PGetTimeDialog.h"
 #include "project/pool/PPoolConvertWindow.h"
 #include "project/pool/PPoolInformer.h"
@@ -29,6 +30,7 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerPoolConvertWindowClasses,
                                        &registerAudioPreviewControllerClasses,
                                        &registerFilePreviewClasses,
+                                       &registerSearchViewClasses,
                                    });
     return table;
 }
