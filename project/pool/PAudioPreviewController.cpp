@@ -1,5 +1,6 @@
 #include "project/pool/PAudioPreviewController.h"
 
+#include "project/pool/PoolMetrics.h"
 #include "audio/clips/PAudioClip.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleView.h"
@@ -33,11 +34,6 @@ namespace lumetra {
 
 namespace {
 
-int32_t metric(int32_t n)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme ? scheme->getMetric(n) : 0;
-}
 
 UBitmap* skinBitmap(const char* name)
 {
@@ -218,17 +214,17 @@ UView* PAudioPreviewController::createView(const URect& rect)
         rowBottom = h + 3 + 17;
     } else {
         UIntValue* value = ownedValue(this, kPlayTag, 1);
-        playButton_ = new UTextButton(URect(0, 0, metric(2), metric(1)), 0, value, tr("Play"));
+        playButton_ = new UTextButton(URect(0, 0, poolMetric(2), poolMetric(1)), 0, value, tr("Play"));
         value->release();
         container->addChild(playButton_);
-        rowBottom = metric(1);
+        rowBottom = poolMetric(1);
     }
     int32_t autoPlay = 0;
     if (section && section->lookupInt(kAutoPlayKey, autoPlay))
         autoPlayValue_->setValue(autoPlay != 0 ? 1 : 0);
     autoPlayValue_->setOwner(this, kAutoPlayTag);
     const int32_t top = rowBottom + 4;
-    auto* check = new UCheckBox(URect(0, top, 100, top + std::max(metric(3), 16)), autoPlayValue_, tr("Auto Play"));
+    auto* check = new UCheckBox(URect(0, top, 100, top + std::max(poolMetric(3), 16)), autoPlayValue_, tr("Auto Play"));
     check->setSizeMode(0x100);
     check->sizeToChildren(0, 0);
     container->addChild(check);

@@ -1,5 +1,6 @@
 #include "project/pool/PFilePreview.h"
 
+#include "project/pool/PoolMetrics.h"
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/formats/BroadcastAttributes.h"
 #include "audio/files/streams/AudioFile.h"
@@ -27,11 +28,6 @@ namespace lumetra {
 
 namespace {
 
-int32_t metric(int32_t n)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme ? scheme->getMetric(n) : 0;
-}
 
 UFont textFont()
 {
@@ -159,7 +155,7 @@ bool PFilePreview::getFileInfo(PMediaDescriptor* media, CmStr& text)
 // --- PFilePreviewView -----------------------------------------------------------------------
 
 PFilePreviewView::PFilePreviewView(PFilePreview* preview)
-    : UView(URect(0, 0, kWidth, 3 * metric(1) + 10), nullptr), preview_(preview)
+    : UView(URect(0, 0, kWidth, 3 * poolMetric(1) + 10), nullptr), preview_(preview)
 {
     inner_ = new UView(URect(0, 0, getWidth(), getHeight()), nullptr);
     inner_->setSizeMode(int16_t(kSizeModeMask));
@@ -207,14 +203,14 @@ const char* PFilePreviewView::getShownText() const
 
 void PFilePreviewView::showText(const char* text)
 {
-    const int32_t m = metric(0);
+    const int32_t m = poolMetric(0);
     URect local;
     infoPanel_->getLocalRect(local);
     const UFont font = textFont();
     const int32_t height = measureWrappedHeight(text, local.getWidth() - 2 * m, font);
     if (height > local.getHeight()) {
         URect rect = local;
-        rect.right -= m + metric(6);
+        rect.right -= m + poolMetric(6);
         rect.bottom = rect.top + height;
         if (!scrollText_) {
             scrollText_ = new UTextView(rect, text, 1);

@@ -1,5 +1,6 @@
 #include "project/pool/PGetTimeDialog.h"
 
+#include "project/pool/PoolMetrics.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
@@ -11,20 +12,10 @@
 
 namespace lumetra {
 
-namespace {
-
-int32_t metric(int32_t n)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme ? scheme->getMetric(n) : 0;
-}
-
-} // namespace
-
 PGetTimeDialog::PGetTimeDialog(const TTime* time, const char* title)
-    : UModalDialog(URect(0, 0, kWidth, 5 * metric(1)), kStyle, title)
+    : UModalDialog(URect(0, 0, kWidth, 5 * poolMetric(1)), kStyle, title)
 {
-    const int32_t m = metric(0), h1 = metric(1), h3 = metric(3);
+    const int32_t m = poolMetric(0), h1 = poolMetric(1), h3 = poolMetric(3);
     auto* frame = new UFrame(URect(m, m, getWidth() - m, getHeight() - h1 - 2 * m), kFrameStyle, nullptr);
     frame->setSizeMode(int16_t(UView::kSizeModeMask));
     addChild(frame);

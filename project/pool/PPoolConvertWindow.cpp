@@ -1,5 +1,6 @@
 #include "project/pool/PPoolConvertWindow.h"
 
+#include "project/pool/PoolMetrics.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
@@ -14,26 +15,21 @@ namespace lumetra {
 
 namespace {
 
-int32_t metric(int32_t n)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme ? scheme->getMetric(n) : 0;
-}
 
 int32_t heightFor()
 {
-    const int32_t m = metric(0);
-    return m + PAudioFormatSelector::kHeight + m + metric(3) + 2 * m + metric(1) + m;
+    const int32_t m = poolMetric(0);
+    return m + PAudioFormatSelector::kHeight + m + poolMetric(3) + 2 * m + poolMetric(1) + m;
 }
 
 } // namespace
 
 PPoolConvertWindow::PPoolConvertWindow(PPoolConvertOptionsDialog* model)
-    : UModalDialog(URect(0, 0, PAudioFormatSelector::kWidth + 2 * metric(0), heightFor()), kStyleAdded,
+    : UModalDialog(URect(0, 0, PAudioFormatSelector::kWidth + 2 * poolMetric(0), heightFor()), kStyleAdded,
                    model ? model->getTitle().c_str() : nullptr),
       model_(model)
 {
-    const int32_t m = metric(0);
+    const int32_t m = poolMetric(0);
     using D = PPoolConvertOptionsDialog;
     CmLinkedList types;
     types.setOwnershipMode(CmContainer::kModeOwned);
@@ -52,7 +48,7 @@ PPoolConvertWindow::PPoolConvertWindow(PPoolConvertOptionsDialog* model)
     for (int32_t i = D::kNewFiles; i <= D::kNewAndReplaceInPool; ++i)
         menu->appendItem(tr(texts[i]), 0);
     const int32_t top = selector_->getFrame().bottom + m;
-    options_ = new UOptionMenu(URect(m, top, m + kMenuWidth, top + metric(3)), PAudioFormatSelector::kMenuStyle, menu,
+    options_ = new UOptionMenu(URect(m, top, m + kMenuWidth, top + poolMetric(3)), PAudioFormatSelector::kMenuStyle, menu,
                                tr(D::kOptions), kLabelWidth, false);
     menu->release();
     PAudioFormatSelector::choose(options_, model_ ? model_->getReplaceOption() : D::kNewFiles);

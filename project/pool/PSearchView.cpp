@@ -1,5 +1,6 @@
 #include "project/pool/PSearchView.h"
 
+#include "project/pool/PoolMetrics.h"
 #include "audio/clips/PAudioClip.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
@@ -18,7 +19,9 @@
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UAnimation.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/draw/UFilmStrip.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
@@ -36,11 +39,6 @@ namespace lumetra {
 
 namespace {
 
-int32_t metric(int32_t n)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme ? scheme->getMetric(n) : 0;
-}
 
 CmLinkedList* ownedList()
 {
@@ -145,14 +143,21 @@ bool PFileFinderDef::editCell(const URect&, int32_t column, int32_t row, bool fr
 // --- PSearchAnimation ------------------------------------------------------------------------
 
 PSearchAnimation::PSearchAnimation(const URect& frame, UBitmap* strip, int32_t frames, int32_t intervalMs)
-    : UView(frame, nullptr), strip_(strip), frames_(std::max(1, frames)), interval_(intervalMs)
+    : UView(frame, nullptr)
 {
-    if (strip_)
-        strip_->retain();
+    if (!strip)
+        return;
+    strip_ = new UFilmStrip(strip, std::max(1, frames), UFilmStrip::kVertical, intervalMs, 0);
+    animation_ = new UFilmStripAnimation(this, strip_);
+    animation_->setRepeat(1);
 }
 
 PSearchAnimation::~PSearchAnimation()
 {
+    if (animation_) {
+        animation_->stop();
+        animation_->release();
+    }
     if (strip_)
         strip_->release();
 }
@@ -160,40 +165,28 @@ PSearchAnimation::~PSearchAnimation()
 void PSearchAnimation::start()
 {
     running_ = true;
-    frame_ = 0;
-    last_ = UController::getMilliseconds();
-    enableIdle(true);
+    if (animation_)
+        animation_->start();
     invalidateAll();
 }
 
 void PSearchAnimation::stop()
 {
     running_ = false;
-    enableIdle(false);
+    if (animation_)
+        animation_->stop();
     invalidateAll();
 }
 
-bool PSearchAnimation::onIdle()
-{
-    if (!running_)
-        return false;
-    const int32_t now = UController::getMilliseconds();
-    if (now - last_ >= interval_) {
-        last_ = now;
-        frame_ = (frame_ + 1) % frames_;
-        invalidateAll();
-    }
-    return true;
-}
+bool PSearchAnimation::isRunning() const { return running_; }
 
 void PSearchAnimation::draw(const URect&)
 {
-    if (!strip_ || !running_)
+    if (!animation_ || !running_)
         return;
     UDrawPort port(this);
-    const int32_t h = strip_->getHeight() / frames_;
-    port.drawBitmap(strip_, URect(0, frame_ * h, strip_->getWidth(), (frame_ + 1) * h),
-                    URect(0, 0, getWidth(), getHeight()), 4);
+    const URect all(0, 0, getWidth(), getHeight());
+    animation_->draw(&port, all, all, 4);
 }
 
 // --- PSearchView ------------------------------------------------------------------------------
@@ -207,7 +200,7 @@ PSearchView::PSearchView(const URect& frame, PPool* pool)
         setBrush(scheme->getBrush(18));
     FNFileSystem::getNativeFileSystem().listVolumes(*volumes_, kVolumeMask);
     preview_ = new PFilePreview(kPreviewName);
-    const int32_t m0 = metric(0), m1 = metric(1), m2 = metric(2), m3 = metric(3);
+    const int32_t m0 = poolMetric(0), m1 = poolMetric(1), m2 = poolMetric(2), m3 = poolMetric(3);
 
     auto* panel = new UView(URect(0, 0, kPanelWidth, getHeight()), nullptr);
     URect r(m0, m0, m0 + kPanelWidth, m0 + m3);

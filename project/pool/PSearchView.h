@@ -17,6 +17,8 @@ class PFilePreview;
 class PPool;
 class PSearchThread;
 class UBitmap;
+class UFilmStrip;
+class UFilmStripAnimation;
 class UMatrixView;
 class UMenu;
 class UMenuValue;
@@ -49,7 +51,8 @@ private:
     int32_t rowIndex_ = -1;
 };
 
-// The searching animation: frames one below the other, one every interval.
+// The searching animation: a film strip of frames one below the other, stepped by the
+// toolkit's film-strip animation on the controller's timer.
 class PSearchAnimation : public UView {
     LUMETRA_DECLARE_CLASS(PSearchAnimation, UView)
 public:
@@ -58,17 +61,12 @@ public:
     ~PSearchAnimation() override;
     void start();
     void stop();
-    bool isRunning() const { return running_; }
-    int32_t getFrame() const { return frame_; }
+    bool isRunning() const;
     void draw(const URect& area) override;
-    bool onIdle() override;
 
 private:
-    UBitmap* strip_ = nullptr;
-    int32_t frames_ = 1;
-    int32_t interval_ = 100;
-    int32_t frame_ = 0;
-    int32_t last_ = 0;
+    UFilmStrip* strip_ = nullptr;
+    UFilmStripAnimation* animation_ = nullptr;
     bool running_ = false;
 };
 

@@ -19,7 +19,10 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UBitmap.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -224,6 +227,38 @@ TEST_F(SearchViewTest, LeavingTheWindowStopsTheSearchAndDropsQueuedResults)
     FMessenger::getMessenger()->dispatch();
     EXPECT_EQ(view->getResults()->getCount(), 0);
     EXPECT_STREQ(view->getStatusText(), "No Files Found...");
+}
+
+TEST_F(SearchViewTest, TheAnimationRunsWhileASearchRunsWhenTheSkinHasIt)
+{
+    {
+        Ref<PSearchView> plain(make());
+        EXPECT_EQ(plain->getAnimation(), nullptr) << "no picture, no animation";
+    }
+    UIDescription* skin = UIWizard::instance().getDescription();
+    auto* strip = new UBitmap(UPoint(16, 96));
+    skin->addBitmap("bmSearchAni", strip);
+    strip->release();
+    UIDescription::setCurrent(skin);
+    audio("tree/a.wav");
+    Ref<PSearchView> view(make());
+    PSearchAnimation* animation = view->getAnimation();
+    ASSERT_NE(animation, nullptr);
+    // One 16 × 16 frame, centred between the import button and the panel's right edge.
+    const URect import = view->getImportButton()->getFrame();
+    EXPECT_EQ(animation->getWidth(), 16);
+    EXPECT_EQ(animation->getHeight(), 16);
+    EXPECT_EQ(animation->getFrame().left, import.right + (PSearchView::kPanelWidth - import.right - 16) / 2);
+    EXPECT_EQ(animation->getFrame().top, import.top + (import.getHeight() - 16) / 2);
+    EXPECT_FALSE(animation->isRunning());
+    chooseFolder(view.get(), folder / "tree");
+    view->getNameValue()->setString("a");
+    press(view->getSearchButton());
+    EXPECT_TRUE(animation->isRunning());
+    finish(view.get());
+    EXPECT_FALSE(animation->isRunning());
+    UIDescription::setCurrent(nullptr);
+    UIWizard::resetForTests();
 }
 
 TEST_F(SearchViewTest, ImportTakesTheSelectedFilesThePoolDoesNotUseYet)
