@@ -59,6 +59,8 @@ void registerAutomationClasses();
 void registerAutomationTrackClasses();
 void registerAutomationPlayerClasses();
 void registerControllerHooks();
+void registerPreviewerClasses();
+void registerOriginTimeCommandClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -106,6 +108,8 @@ RegistrationTable& modelRegistrationTable()
                                        &registerVGroupCommandClasses,
                                        &registerShuffleCommandClasses,
                                        &registerTempoCommandClasses,
+                                       &registerOriginTimeCommandClasses,
+                                       &registerPreviewerClasses,
                                        &registerAutomationPointClasses,
                                        &registerAutoListNodeClasses,
                                        &registerAutomationTrackEventClasses,

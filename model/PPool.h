@@ -55,6 +55,9 @@ struct PPoolHooks {
     // The missing-files panel, run modally with the missing paths in order; it re-points
     // what the user locates through PPool::rebindFile.
     void (*locateMissingFiles)(PPool* pool, const std::vector<FNPath*>& missing) = nullptr;
+    // The preview the import choosers show beside their file list: one reference to the
+    // preview for the caller, its view (held by the preview) through `view`.
+    CmObject* (*makeFilePreview)(CmObject*& view) = nullptr;
 };
 
 class PPool : public GModel {

@@ -185,8 +185,13 @@ bool PPool::chooseImportFiles(const char* title, const char* pathKey, const std:
     CmLinkedList result;
     result.setOwnershipMode(CmContainer::kModeOwned);
     FNFileSystem& files = FNFileSystem::getNativeFileSystem();
-    const int32_t count =
-        files.chooseFiles(tr(title), result, &typeList, 0, remembered ? &start : nullptr, nullptr, 0, 0);
+    // The dialog's preview lives as long as the dialog runs.
+    CmObject* previewView = nullptr;
+    CmObject* preview = getHooks().makeFilePreview ? getHooks().makeFilePreview(previewView) : nullptr;
+    const int32_t count = files.chooseFilesShowing(preview ? previewView : nullptr, tr(title), result, &typeList, 0,
+                                                   remembered ? &start : nullptr);
+    if (preview)
+        preview->release();
     std::unique_ptr<CmIterator> it(result.newIterator());
     while (CmObject* element = it->next())
         if (auto* path = dynamic_cast<FNPath*>(element)) {

@@ -44,7 +44,7 @@ FPath* runFolderDialog(FNFileSystem& system, int32_t mode, const char* title, FP
 // first of them (one reference), list copies of all when given.
 int32_t runFileDialog(int32_t mode, const char* title, CmContainer* types, int16_t typeIndex, FPath* start,
                       int16_t* chosenType, CmObject* extension, int32_t extensionValue, int32_t option,
-                      FPath** first, CmContainer* list)
+                      FPath** first, CmContainer* list, CmObject* addedView = nullptr)
 {
     FNPath& dialogFolder = FNFileSystem::getDialogFolder();
     FPath* from = start;
@@ -64,6 +64,8 @@ int32_t runFileDialog(int32_t mode, const char* title, CmContainer* types, int16
         selector.setOption(option);
     if (extension)
         selector.setExtension(extension, extensionValue);
+    if (addedView)
+        selector.setAddedView(addedView);
     const int32_t count = selector.run();
     if (list)
         for (int32_t i = 0; i < count; ++i)
@@ -126,6 +128,13 @@ int32_t FNFileSystem::chooseFiles(const char* title, CmContainer& result, CmCont
 {
     return runFileDialog(UFileSelector::kOpenFiles, title, types, typeIndex, start, nullptr, extension,
                          extensionValue, option, nullptr, &result);
+}
+
+int32_t FNFileSystem::chooseFilesShowing(CmObject* addedView, const char* title, CmContainer& result, CmContainer* types,
+                                         int16_t typeIndex, FPath* start)
+{
+    return runFileDialog(UFileSelector::kOpenFiles, title, types, typeIndex, start, nullptr, nullptr, 0, 0, nullptr,
+                         &result, addedView);
 }
 
 FPath* FNFileSystem::chooseSaveFile(const char* title, CmContainer* types, int16_t typeIndex, FPath* start,

@@ -129,6 +129,10 @@ public:
     // Adds a copy of every chosen path to result; answers their number.
     virtual int32_t chooseFiles(const char* title, CmContainer& result, CmContainer* types, int16_t typeIndex,
                                 FPath* start, CmObject* extension, int32_t extensionValue, int32_t option);
+    // chooseFiles with a view in the dialog's custom area (retained while it runs), which
+    // hears the dialog's "FileSelector" messages; none shows the plain dialog.
+    int32_t chooseFilesShowing(CmObject* addedView, const char* title, CmContainer& result, CmContainer* types,
+                               int16_t typeIndex, FPath* start);
     virtual FPath* chooseSaveFileOfType(const char* title, const FFileType& type, FPath* start,
                                         CmObject* extension, int32_t extensionValue, int32_t option);
     // chosenType receives the index of the type chosen in the dialog, when given.

@@ -9,6 +9,7 @@
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/ProgramStart.h"
 #include "project/export/views/ExportViewsRegistration.h"
+#include "project/pool/ProjectPoolRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
 
@@ -23,7 +24,7 @@ RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                                     &deckViewsRegistrationTable(), &skinsRegistrationTable(),
-                                                    &exportViewsRegistrationTable()},
+                                                    &exportViewsRegistrationTable(), &projectPoolRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,

@@ -135,6 +135,28 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
                 wrong += (bitmap->getPixels()->color(x, y).packed() & 0xFFFFFF) != (picture->pixel(x, y) & 0xFFFFFF);
         EXPECT_EQ(wrong, 0) << name;
     }
+    // The pool's marks and icons and the preview's buttons, by their files.
+    const std::pair<const char*, const char*> named[] = {
+        {"RecordedFile", "images/pool-recorded.png"},     {"ExternFile", "images/pool-extern.png"},
+        {"EditedFile", "images/pool-edited.png"},         {"PoolTrashFolder", "images/pool-trash.png"},
+        {"RecordFolderOpen", "images/pool-record-open.png"}, {"RecordFolderClosed", "images/pool-record-closed.png"},
+        {"bmRegionObject", "images/pool-region.png"},     {"bmSearchAni", "images/search-animation.png"},
+        {"bmPreviewPlay", "images/preview-play.png"},     {"bmPreviewStop", "images/preview-stop.png"},
+        {"bmPreviewPause", "images/preview-pause.png"},
+    };
+    for (const auto& [name, file] : named) {
+        UBitmap* bitmap = description->findBitmap(name, false);
+        ASSERT_NE(bitmap, nullptr) << name;
+        const skinart::Picture* picture = skinart::findPicture(file);
+        ASSERT_NE(picture, nullptr) << file;
+        ASSERT_EQ(bitmap->getWidth(), picture->width) << name;
+        ASSERT_EQ(bitmap->getHeight(), picture->height) << name;
+        int wrong = 0;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x)
+                wrong += (bitmap->getPixels()->color(x, y).packed() & 0xFFFFFF) != (picture->pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << name;
+    }
 }
 
 // The pictures as an outside reader decodes them from the staged skin folder.

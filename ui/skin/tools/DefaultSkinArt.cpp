@@ -1,6 +1,7 @@
 #include "ui/skin/tools/DefaultSkinArt.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace lumetra::skinart {
@@ -75,6 +76,77 @@ uint32_t surroundDot(int x, int y, int size)
     return dx * dx + dy * dy <= size * size ? opaque(240, 200, 80) : opaque(28, 34, 44);
 }
 
+// The pool's marks and icons: small shapes on white.
+constexpr uint32_t kPaper = opaque(255, 255, 255);
+
+uint32_t disk(int x, int y, int size, uint32_t ink)
+{
+    const int dx = 2 * x - (size - 1), dy = 2 * y - (size - 1);
+    return dx * dx + dy * dy <= (size - 1) * (size - 1) ? ink : kPaper;
+}
+
+// A box with an arrow leaving it to the top right: the file lies elsewhere.
+uint32_t externMark(int x, int y)
+{
+    const bool box = (x == 0 || y == 10 || (x <= 6 && y == 4) || (y >= 4 && x == 6)) && x <= 6 && y >= 4;
+    const bool arrow = (x - 3 == 7 - y && x >= 3) || (y == 0 && x >= 6) || (x == 10 && y <= 4);
+    return box || arrow ? opaque(40, 80, 160) : kPaper;
+}
+
+// A pencil stroke from the bottom left to the top right: the clip has edits.
+uint32_t editedMark(int x, int y) { return std::abs((10 - y) - x) <= 1 ? opaque(200, 120, 20) : kPaper; }
+
+// A folder: a tab on the left of the top, the body below; open folders show a lighter front.
+uint32_t folder(int x, int y, bool open, bool record)
+{
+    const int w = 16;
+    if (y < 2)
+        return x >= 1 && x < 7 ? opaque(200, 160, 60) : kPaper;
+    if (x == 0 || x == w - 1 || y == 2 || y == 13)
+        return opaque(150, 110, 30);
+    if (record && disk(x - 8, y - 5, 6, 1) == 1)
+        return opaque(210, 30, 30);
+    return open && y >= 6 ? opaque(250, 220, 120) : opaque(230, 190, 90);
+}
+
+// A can with a lid and three ribs.
+uint32_t trash(int x, int y)
+{
+    if (y <= 1)
+        return x >= 5 && x <= 9 ? opaque(90, 90, 96) : kPaper;
+    if (y == 2 || y == 3)
+        return opaque(90, 90, 96);
+    if (x < 2 || x > 12)
+        return kPaper;
+    return x == 2 || x == 12 || y == 13 || x == 5 || x == 9 ? opaque(90, 90, 96) : opaque(200, 200, 206);
+}
+
+// A bracket around a short wave: a region of a clip.
+uint32_t region(int x, int y)
+{
+    if (x == 0 || x == 13)
+        return opaque(60, 60, 60);
+    const int wave = 6 + int(std::lround(3.0 * std::sin(x * 0.9)));
+    return y == wave ? opaque(30, 110, 60) : kPaper;
+}
+
+// Six frames of a turning spoke, one below the other.
+uint32_t searchAnimation(int x, int y)
+{
+    const int frame = y / 16;
+    const double angle = frame * M_PI / 3.0;
+    const double dx = x - 7.5, dy = (y % 16) - 7.5;
+    const double along = dx * std::cos(angle) + dy * std::sin(angle);
+    const double across = std::fabs(-dx * std::sin(angle) + dy * std::cos(angle));
+    if (std::sqrt(dx * dx + dy * dy) > 7.0)
+        return kPaper;
+    return along > 0 && across < 1.5 ? opaque(40, 40, 48) : opaque(210, 214, 222);
+}
+
+uint32_t playButton(int x, int y) { return x >= 3 && std::abs(y - 6) <= (x - 3) / 1.5 && x <= 10 ? opaque(30, 30, 30) : kPaper; }
+uint32_t stopButton(int x, int y) { return x >= 3 && x <= 9 && y >= 3 && y <= 9 ? opaque(30, 30, 30) : kPaper; }
+uint32_t pauseButton(int x, int y) { return y >= 3 && y <= 9 && ((x >= 3 && x <= 4) || (x >= 8 && x <= 9)) ? opaque(30, 30, 30) : kPaper; }
+
 uint32_t preview(int x, int y) { return background(x * 240 / 64, y * 120 / 32); }
 
 } // namespace
@@ -92,6 +164,17 @@ const std::vector<Picture>& pictures()
         {"images/surround-dot.png", 12, 12, [](int x, int y) { return surroundDot(x, y, 12); }},
         {"images/surround-small.png", 60, 50, [](int x, int y) { return surroundField(x, y, 60, 50); }},
         {"images/surround-small-dot.png", 4, 4, [](int x, int y) { return surroundDot(x, y, 4); }},
+        {"images/pool-recorded.png", 11, 11, [](int x, int y) { return disk(x, y, 11, opaque(210, 30, 30)); }},
+        {"images/pool-extern.png", 11, 11, externMark},
+        {"images/pool-edited.png", 11, 11, editedMark},
+        {"images/pool-trash.png", 15, 14, trash},
+        {"images/pool-record-open.png", 16, 14, [](int x, int y) { return folder(x, y, true, true); }},
+        {"images/pool-record-closed.png", 16, 14, [](int x, int y) { return folder(x, y, false, true); }},
+        {"images/pool-region.png", 14, 12, region},
+        {"images/search-animation.png", 16, 96, searchAnimation},
+        {"images/preview-play.png", 13, 13, playButton},
+        {"images/preview-stop.png", 13, 13, stopButton},
+        {"images/preview-pause.png", 13, 13, pauseButton},
     };
     return all;
 }

@@ -1,0 +1,40 @@
+#include "project/pool/ProjectPoolRegistration.h"
+
+#include "audio/clips/ClipsRegistration.h"
+#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "framework/treeviewers/TreeViewersRegistration.h"
+#include "mixer/MixerRegistration.h"
+#include "model/ModelRegistration.h"
+#include "project/tracks/waveform/WaveformRegistration.h"
+#include "project/pool/PAudioFormatSelector.h"
+#include "project/pool/PAudioPreviewController.h"
+#include "project/pool/PFilePreview.h"
+#include "project/pool/PSearchView.h"
+#include "project/pool/PGetTimeDialog.h"
+#include "project/pool/PPoolConvertWindow.h"
+#include "project/pool/PPoolInformer.h"
+#include "project/pool/PPoolStatusView.h"
+
+namespace lumetra {
+
+RegistrationTable& projectPoolRegistrationTable()
+{
+    static RegistrationTable table("project_pool",
+                                   {&modelRegistrationTable(), &audioClipsRegistrationTable(), &waveformRegistrationTable(),
+                                    &treeViewersRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable()},
+                                   {
+                                       &registerPoolInformerClasses,
+                                       &registerPoolStatusViewClasses,
+                                       &registerGetTimeDialogClasses,
+                                       &registerAudioFormatSelectorClasses,
+                                       &registerPoolConvertWindowClasses,
+                                       &registerAudioPreviewControllerClasses,
+                                       &registerFilePreviewClasses,
+                                       &registerSearchViewClasses,
+                                   });
+    return table;
+}
+
+void registerProjectPool() { projectPoolRegistrationTable().run(); }
+
+} // namespace lumetra
