@@ -1,0 +1,22 @@
+#include "mixer/ui/MixerViewsRegistration.h"
+
+#include "foundation/object/Registration.h"
+#include "mixer/MixerRegistration.h"
+#include "mixer/ui/PChannelView.h"
+#include "mixer/ui/PMixerWindow.h"
+
+namespace lumetra {
+
+RegistrationTable& mixerViewsRegistrationTable()
+{
+    static RegistrationTable table("mixer_views", {&mixerRegistrationTable()},
+                                   {
+                                       &registerChannelViewClasses,
+                                       &registerMixerWindowClass,
+                                   });
+    return table;
+}
+
+void registerMixerViews() { mixerViewsRegistrationTable().run(); }
+
+} // namespace lumetra
