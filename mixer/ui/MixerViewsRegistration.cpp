@@ -3,6 +3,7 @@
 #include "foundation/object/Registration.h"
 #include "mixer/MixerRegistration.h"
 #include "mixer/ui/PChannelView.h"
+#include "mixer/ui/PMixerView.h"
 #include "mixer/ui/PMixerWindow.h"
 
 namespace lumetra {
@@ -13,6 +14,7 @@ RegistrationTable& mixerViewsRegistrationTable()
                                    {
                                        &registerChannelViewClasses,
                                        &registerMixerWindowClass,
+                                       &registerMixerViewClasses,
                                    });
     return table;
 }

@@ -1,7 +1,7 @@
 // Channel views and strips over a mixer device's channels, and the mixer window that keeps
 // a row of strips in step with the device: order by channel number, strips kept across a
 // device change, filtered and ended channels, numbering, width limits and the group
-// actions.
+// actions; and the mixer views that show a device or a mixer set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include "mixer/model/PMixerDevice.h"
 #include "mixer/model/PMixerGroup.h"
 #include "mixer/ui/PChannelView.h"
+#include "mixer/ui/PMixerSet.h"
+#include "mixer/ui/PMixerView.h"
 #include "mixer/ui/PMixerWindow.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/URowColumn.h"
@@ -348,6 +350,81 @@ TEST_F(MixerWindowTest, TheWindowAnswersViewMasterAndLeavesItsDevice)
     window = nullptr;
     EXPECT_EQ(device->getMixerWindow(), nullptr);
     EXPECT_EQ(device->getParameterTag("viewMaster"), nullptr);
+}
+
+std::vector<std::string> shownNames(PMixerView& view)
+{
+    std::vector<UView*> strips;
+    view.getStripRow()->getChildren(strips);
+    std::sort(strips.begin(), strips.end(),
+              [](const UView* a, const UView* b) { return a->getFrame().left < b->getFrame().left; });
+    std::vector<std::string> names;
+    for (UView* strip : strips) {
+        auto* channelView = dynamic_cast<PChannelView*>(strip);
+        auto* channel = channelView ? dynamic_cast<PMixerChannel*>(channelView->getChannel()) : nullptr;
+        names.push_back(channel ? channel->getName().text() : "?");
+    }
+    return names;
+}
+
+TEST(MixerView, AddsAtAnyPositionBelowTheCountAndFollowsItsDevice)
+{
+    auto* device = new PMixerDevice("Mixer");
+    auto* a = new StripChannel("A", device, 0);
+    auto* b = new StripChannel("B", device, 1);
+    auto* c = new StripChannel("C", device, 2);
+    auto* view = new PMixerView(URect(0, 0, 400, 300), device);
+    view->addChannel(b, 0);
+    view->addChannel(c, 0);
+    view->addChannel(a, 5);
+    // Position 0 goes first (not to the end), past the count appends.
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"C", "B", "A"}));
+    view->removeChannel(b);
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"C", "A"}));
+    // A device change adds what is missing at its device index.
+    view->update(device, 1);
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"C", "B", "A"}));
+    // An ending channel leaves.
+    view->update(a, 2);
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"C", "B"}));
+    auto* blank = new StripChannel("Blank", device, 3, 0);
+    view->addChannel(blank, 0);
+    EXPECT_EQ(view->getShownChannels().size(), 2u) << "a channel without a strip is not listed";
+    view->release();
+    device->release();
+}
+
+TEST(MixerSetView, ShowsTheSetsShownChannelsAndRebuildsOnItsChanges)
+{
+    auto* device = new PMixerDevice("Mixer");
+    const char* const names[] = {"T0", "T1", "T2", "G0", "G1"};
+    for (int32_t i = 0; i < 5; ++i)
+        new StripChannel(names[i], device, uint32_t(i));
+    auto* set = new PMixerSet("Set");
+    set->addFolder(3, "Tracks");
+    set->addFolder(2, "Groups");
+    set->setChannelShown(0, 1, false);
+    set->setChannelShown(1, 0, false);
+    auto* view = new PMixerSetView(URect(0, 0, 400, 300), device);
+    view->setMixerSet(set);
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"T0", "T2", "G1"}));
+    // The set's change notice rebuilds the row.
+    set->setChannelShown(0, 1, true);
+    view->update(set, 1);
+    EXPECT_EQ(shownNames(*view), (std::vector<std::string>{"T0", "T1", "T2", "G1"}));
+    int32_t position = -1;
+    bool more = true;
+    EXPECT_EQ(view->getChannelFor(1, 1, 0, position, more), device->getChannel(4));
+    EXPECT_EQ(position, 4);
+    EXPECT_FALSE(more);
+    // A channel's own change is ignored; the set's end empties the view.
+    view->update(device->getChannel(0), 1);
+    EXPECT_EQ(shownNames(*view).size(), 4u);
+    set->release();
+    EXPECT_EQ(view->getMixerSet(), nullptr);
+    EXPECT_TRUE(shownNames(*view).empty());
+    view->release();
+    device->release();
 }
 
 } // namespace
