@@ -5,6 +5,7 @@
 #include "mixer/ui/PChannelView.h"
 #include "mixer/ui/PMixerView.h"
 #include "mixer/ui/PMixerWindow.h"
+#include "mixer/ui/ZOVMenuControls.h"
 
 namespace lumetra {
 
@@ -15,6 +16,7 @@ RegistrationTable& mixerViewsRegistrationTable()
                                        &registerChannelViewClasses,
                                        &registerMixerWindowClass,
                                        &registerMixerViewClasses,
+                                       &registerMixerControlClasses,
                                    });
     return table;
 }

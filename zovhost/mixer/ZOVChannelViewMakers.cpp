@@ -11,6 +11,7 @@
 #include "ui/skin/UIWizard.h"
 #include "zovhost/ZovHostRegistration.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVControls.h"
 #include "zovhost/mixer/ZOVEqDisplay.h"
 
 namespace lumetra {
@@ -74,7 +75,8 @@ void installZovChannelViewMakers()
 RegistrationTable& zovMixerViewsRegistrationTable()
 {
     static RegistrationTable table("zovhost_mixer_views", {&zovHostRegistrationTable(), &mixerViewsRegistrationTable()},
-                                   {&registerEqDisplayClasses, &installZovChannelViewMakers});
+                                   {&registerEqDisplayClasses, &registerZOVControlClasses, &registerZOVControls,
+                                    &installZovChannelViewMakers});
     return table;
 }
 
