@@ -11,6 +11,7 @@
 #include "project/export/views/ExportViewsRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
+#include "zovhost/mixer/ZOVChannelViewMakers.h"
 
 namespace lumetra {
 
@@ -22,7 +23,7 @@ namespace {
 RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable(), &skinsRegistrationTable(),
+                                                    &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
