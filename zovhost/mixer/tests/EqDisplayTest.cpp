@@ -9,6 +9,8 @@
 
 #include "midi/numeric/FilterResponse.h"
 #include "transport/TGTransport.h"
+#include "ui/skin/UIAttributes.h"
+#include "ui/skin/UIViewElement.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 #include "zovhost/mixer/ZOVEqDisplay.h"
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
@@ -307,6 +309,43 @@ TEST_F(EqDisplayTest, ClicksSelectDoubleClicksSwitchOffAndDragsEdit)
     host.hold(1000).doubleClick(global(at.x + 2, at.y - 2));
     run();
     EXPECT_EQ(channel->bands_[1].on.getValue(), 0);
+}
+
+TEST_F(EqDisplayTest, TheChannelMakesItsEqDisplayForTheSkinAndKeepsTheLastOne)
+{
+    UIViewElement element;
+    FXmlAttributeList attributes;
+    attributes.set("name", "ZOVEqDisplay");
+    element.readAttributes(attributes);
+    element.position = UPoint(4, 6);
+    element.width = 300;
+    element.height = 150;
+    UView* first = channel->createNamedView(&element, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getFrame(), URect(4, 6, 304, 156));
+    EXPECT_EQ(channel->getEqDisplay(), first);
+    UView* second = channel->createNamedView(&element, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(channel->getEqDisplay(), second) << "only the second is the channel's";
+    first->release();
+    second->release();
+    EXPECT_EQ(channel->getEqDisplay(), second) << "the channel holds its own reference";
+    // Other names make nothing here.
+    for (const char* name : {"eqPresetOptionMenu", "ZOVEqDisplay2", ""}) {
+        UIViewElement other;
+        FXmlAttributeList named;
+        named.set("name", name);
+        other.readAttributes(named);
+        EXPECT_EQ(channel->createNamedView(&other, nullptr), nullptr) << name;
+    }
+    // Kind 1007: an EQ window for the caller, titled after the channel.
+    UView* made = channel->createView(1007);
+    auto* eqWindow = dynamic_cast<ZOVEQGraphikWindow*>(made);
+    ASSERT_NE(eqWindow, nullptr);
+    EXPECT_STREQ(eqWindow->getName().text(), "Audio 1: EQ-Graphic");
+    ASSERT_NE(eqWindow->getDisplay(), nullptr);
+    eqWindow->close();
+    run();
 }
 
 } // namespace
