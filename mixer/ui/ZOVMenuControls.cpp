@@ -299,6 +299,69 @@ void ZOVChanNameEdit::update(CmObject* sender, int32_t hint)
     ZOVTextEdit::update(sender, hint);
 }
 
+// ---- ZOVChannelNameEdit -------------------------------------------------------------------
+
+ZOVChannelNameEdit::ZOVChannelNameEdit() : ZOVChannelNameEdit(URect(0, 0, 100, 16), nullptr, UPoint(0, 0)) {}
+
+ZOVChannelNameEdit::ZOVChannelNameEdit(const URect& frame, UBitmap* bitmap, const UPoint& offset)
+    : ZOVTextEdit(frame, nullptr, bitmap, offset), text_(new UStringValue())
+{
+    setValue(text_);
+    getCell().setValue(text_);
+    setFrame(frame, false);
+}
+
+ZOVChannelNameEdit::~ZOVChannelNameEdit()
+{
+    getCell().endEdit();
+    setValue(nullptr);
+    text_->release();
+}
+
+void ZOVChannelNameEdit::onFocusGained()
+{
+    ZOVTextEdit::onFocusGained();
+    if (!isEditing())
+        getCell().beginEdit(getEffectiveFont(), getAlignment());
+}
+
+// ---- ZOVInputControl ---------------------------------------------------------------------
+
+ZOVInputControl::ZOVInputControl(const URect& frame, UBitmap* bitmap, UValue* value, UValue* inputBus, int32_t skinLeft)
+    : USwitch(frame, value, bitmap, kMode)
+{
+    menu_ = new ZOVMenuControl(URect(0, 0, frame.getWidth(), frame.getHeight()), inputBus, bitmap, UPoint(skinLeft, 0),
+                               ZOVMenuControl::kCentred);
+    if (UScheme* scheme = getScheme()) {
+        UFont font = scheme->getFont(3);
+        font.setColor(UColor(0));
+        menu_->setFont(font);
+    }
+    if (!addChild(menu_)) {
+        menu_->release();
+        menu_ = nullptr;
+    }
+}
+
+bool ZOVInputControl::onMouseDown(const UPoint& where)
+{
+    UController* controller = UController::getController();
+    const bool command = controller && (controller->getModifiers() & 4) != 0;
+    if (menu_ && (command || menuArea_.pointInside(where))) {
+        menu_->onMouseDown(where);
+        invalidateAll();
+        return true;
+    }
+    return USwitch::onMouseDown(where);
+}
+
+void ZOVInputControl::draw(const URect& area)
+{
+    USwitch::draw(area);
+    if (menu_)
+        menu_->draw(area);
+}
+
 // ---- ZOVSoloControl ----------------------------------------------------------------------
 
 ZOVSoloControl::ZOVSoloControl(const URect& frame, UValue* value, UValue* soloDefeat, UBitmap* bitmap)
@@ -342,6 +405,8 @@ void registerMixerControlClasses()
     registerClass<ZOVTextEdit>(UTextEdit::classRecord(), &createDefaultInstance<ZOVTextEdit>);
     registerClass<ZOVChanNameEdit>(ZOVTextEdit::classRecord(), &createDefaultInstance<ZOVChanNameEdit>);
     registerClass<ZOVSoloControl>(USwitch::classRecord(), &createDefaultInstance<ZOVSoloControl>);
+    registerClass<ZOVChannelNameEdit>(ZOVTextEdit::classRecord(), &createDefaultInstance<ZOVChannelNameEdit>);
+    registerClass<ZOVInputControl>(USwitch::classRecord(), &createDefaultInstance<ZOVInputControl>);
 }
 
 } // namespace lumetra

@@ -17,6 +17,7 @@ namespace lumetra {
 class UBitmap;
 class UMenu;
 class UMenuItem;
+class UStringValue;
 
 class ZOVMenuControl : public UControl {
     LUMETRA_DECLARE_CLASS(ZOVMenuControl, UControl)
@@ -104,6 +105,40 @@ public:
     void draw(const URect& area) override;
     void update(CmObject* sender, int32_t hint) override;
     using UTextEdit::update;
+};
+
+// A name field of its own text (no channel link) that edits as soon as it has the focus.
+class ZOVChannelNameEdit : public ZOVTextEdit {
+    LUMETRA_DECLARE_CLASS(ZOVChannelNameEdit, ZOVTextEdit)
+public:
+    ZOVChannelNameEdit();
+    ZOVChannelNameEdit(const URect& frame, UBitmap* bitmap, const UPoint& offset);
+    ~ZOVChannelNameEdit() override;
+    void onFocusGained() override;
+
+private:
+    UStringValue* text_ = nullptr; // owned
+};
+
+// An input switch with a menu of the input bus over it: a command-click, or a click in
+// the menu area, goes to the menu.
+class ZOVInputControl : public USwitch {
+    LUMETRA_DECLARE_CLASS(ZOVInputControl, USwitch)
+public:
+    static constexpr int16_t kMode = 513;
+
+    ZOVInputControl() = default;
+    // The bitmap is the switch's icon and the menu's background from (skinLeft, 0).
+    ZOVInputControl(const URect& frame, UBitmap* bitmap, UValue* value, UValue* inputBus, int32_t skinLeft = 0);
+
+    void setMenuArea(const URect& area) { menuArea_ = area; }
+    ZOVMenuControl* getMenu() const { return menu_; }
+    bool onMouseDown(const UPoint& where) override;
+    void draw(const URect& area) override;
+
+private:
+    URect menuArea_;
+    ZOVMenuControl* menu_ = nullptr; // a child
 };
 
 class ZOVSoloControl : public USwitch {

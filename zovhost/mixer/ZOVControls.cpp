@@ -13,7 +13,11 @@
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UMenu.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "zovhost/busses/AHostBusses.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
+#include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/AFxEntry.h"
 #include "zovhost/plugins/AFxManager.h"
 
@@ -213,6 +217,97 @@ bool ZOVFXTypeMenu::onMouseDown(const UPoint&)
     return true;
 }
 
+// ---- ZOVMultiChannelBusMenuControl ------------------------------------------------------
+
+bool ZOVMultiChannelBusMenuControl::onMouseDown(const UPoint&)
+{
+    UValue* value = getValue();
+    AHostBusses* busses = AHostBusses::get();
+    if (!value || !busses)
+        return false;
+    auto* menu = new UMenu();
+    const int32_t current = int16_t(value->getValue());
+    for (int32_t i = 0; i < busses->getActiveOutputCount(); ++i) {
+        CmStr name;
+        busses->getOutputDestinationName(i, name, false);
+        if (UMenuItem* item = menu->appendItem(name.text(), i))
+            item->setChecked(i == current);
+    }
+    if (UMenuItem* chosen = popUp(*menu, globalCorner(false)))
+        value->changeValue(chosen->getTag());
+    menu->release();
+    return true;
+}
+
+// ---- ZOVFileMenu -------------------------------------------------------------------------
+
+namespace {
+UTranslatedString tFile{"File"};
+UTranslatedString tLoadBank{"Load Bank"};
+UTranslatedString tSaveBank{"Save Bank"};
+UTranslatedString tLoadInstrument{"Load Instrument"};
+UTranslatedString tSaveInstrument{"Save Instrument"};
+UTranslatedString tLoadEffect{"Load Effect"};
+UTranslatedString tSaveEffect{"Save Effect"};
+} // namespace
+
+ZOVFileMenu::ZOVFileMenu(const URect& frame, ANEffect* effect, int32_t style)
+    : UView(frame, "ZOVFileMenu"), effect_(effect), style_(style)
+{
+    if (UScheme* scheme = getScheme()) {
+        font_ = scheme->getFont(2);
+        font_.setColor(scheme->getColor(10));
+    }
+}
+
+void ZOVFileMenu::draw(const URect&)
+{
+    UDrawPort port(this);
+    const URect bounds(0, 0, getWidth(), getHeight());
+    if (UScheme* scheme = getScheme()) {
+        port.setBrush(UBrush(scheme->getColor(9)));
+        port.fillRect(bounds);
+        if (style_ & kFramed)
+            scheme->drawElement(&port, bounds, 6, nullptr);
+    }
+    port.setFont(font_);
+    port.drawTextInRect(tFile.getText(), bounds, 1, 0);
+}
+
+UMenu* ZOVFileMenu::buildMenu(int32_t slotKind)
+{
+    auto* menu = new UMenu();
+    const bool instrument = slotKind == 4;
+    menu->appendItem(tLoadBank.getText(), kLoadBank);
+    menu->appendItem(tSaveBank.getText(), kSaveBank);
+    menu->appendItem(instrument ? tLoadInstrument.getText() : tLoadEffect.getText(), kLoadProgram);
+    menu->appendItem(instrument ? tSaveInstrument.getText() : tSaveEffect.getText(), kSaveProgram);
+    return menu;
+}
+
+bool ZOVFileMenu::onMouseDown(const UPoint&)
+{
+    AFxManager* manager = AFxManager::get();
+    if (!effect_ || !manager)
+        return false;
+    UMenu* menu = buildMenu(effect_->getKind());
+    UPoint corner(0, getHeight());
+    localToGlobal(corner);
+    if (UMenuItem* chosen = ZOVMenuControl::popUp(*menu, corner)) {
+        switch (chosen->getTag()) {
+        case kLoadBank: manager->loadBankFile(effect_); break;
+        case kSaveBank: manager->saveBankFile(effect_); break;
+        case kLoadProgram: manager->loadProgramFile(effect_); break;
+        case kSaveProgram: manager->saveProgramFile(effect_); break;
+        default: break;
+        }
+        if (UView* parent = getParent())
+            parent->update(this, 1);
+    }
+    menu->release();
+    return true;
+}
+
 // ---- ZOVMeterControl ---------------------------------------------------------------------
 
 bool ZOVMeterControl::onMouseDown(const UPoint&)
@@ -266,6 +361,17 @@ Control* withFont(Control* control, const SkinParts& parts)
     if (parts.hasFont)
         control->setFont(parts.font);
     return control;
+}
+
+UView* makeInput(UIControlElement* element, UDescriptionClient* client)
+{
+    if (!element || !client)
+        return nullptr;
+    SkinParts parts = partsOf(element, client);
+    UValue* inputBus = client->getValue("inputBus");
+    if (!parts.bitmap || !inputBus)
+        return nullptr;
+    return new ZOVInputControl(parts.frame, parts.bitmap, parts.value, inputBus, parts.frame.left);
 }
 
 UView* makeSolo(UIControlElement* element, UDescriptionClient* client)
@@ -344,10 +450,14 @@ void registerZOVControlClasses()
 {
     registerClass<ZOVFXTypeMenu>(ZOVMenuControl::classRecord(), &createDefaultInstance<ZOVFXTypeMenu>);
     registerClass<ZOVMeterControl>(UBitmapScale::classRecord(), &createDefaultInstance<ZOVMeterControl>);
+    registerClass<ZOVMultiChannelBusMenuControl>(ZOVMenuControl::classRecord(),
+                                                 &createDefaultInstance<ZOVMultiChannelBusMenuControl>);
+    registerClass<ZOVFileMenu>(UView::classRecord(), &createDefaultInstance<ZOVFileMenu>);
 }
 
 void registerZOVControls()
 {
+    UIWizard::registerControlClass("ZOVInputControl", &makeInput);
     UIWizard::registerControlClass("ZOVSoloControl", &makeSolo);
     UIWizard::registerControlClass("ZOVTextEdit", &makeTextEdit);
     UIWizard::registerControlClass("ZOVChanNameEdit", &makeChanNameEdit);

@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class ANEffect;
 class UMenu;
 class UMenuItem;
 
@@ -38,6 +39,36 @@ public:
 
 private:
     int32_t slotKind_ = 0;
+};
+
+// One item per active output, named with its side; the value is the output's number.
+class ZOVMultiChannelBusMenuControl : public ZOVMenuControl {
+    LUMETRA_DECLARE_CLASS(ZOVMultiChannelBusMenuControl, ZOVMenuControl)
+public:
+    using ZOVMenuControl::ZOVMenuControl;
+    bool onMouseDown(const UPoint& where) override;
+};
+
+// An effect window's "File" button: loads and saves the effect's banks and programs.
+class ZOVFileMenu : public UView {
+    LUMETRA_DECLARE_CLASS(ZOVFileMenu, UView)
+public:
+    static constexpr int32_t kFramed = 1;
+    enum Choice : int32_t { kLoadBank = 1, kSaveBank = 2, kLoadProgram = 3, kSaveProgram = 4 };
+
+    ZOVFileMenu() = default;
+    // The effect is not counted (the window outlives the menu).
+    ZOVFileMenu(const URect& frame, ANEffect* effect, int32_t style);
+    virtual void setFont(const UFont& font) { font_ = font; }
+    void draw(const URect& area) override;
+    bool onMouseDown(const UPoint& where) override;
+    // The menu's titles for the effect's slot kind.
+    static UMenu* buildMenu(int32_t slotKind);
+
+private:
+    ANEffect* effect_ = nullptr;
+    int32_t style_ = 0;
+    UFont font_;
 };
 
 class ZOVMeterControl : public UBitmapScale {

@@ -247,5 +247,53 @@ TEST_F(ZovControlsTest, TheMeterTogglesMeterHold)
     ZOVMixerDevice::shutdown();
 }
 
+TEST_F(ZovMenuControls, TheInputSwitchHandsMenuClicksToItsBusMenu)
+{
+    UIntValue on(0, 1), bus(0, 3);
+    UWindow* window = open<UDocWindow>(URect(10, 10, 210, 110), "input");
+    auto* input = new ZOVInputControl(URect(5, 5, 65, 25), nullptr, &on, &bus);
+    window->addChild(input);
+    run();
+    ASSERT_NE(input->getMenu(), nullptr);
+    // Outside the menu area the switch takes the click; inside, the menu pops up.
+    gPick = 2;
+    input->onMouseDown(UPoint(40, 10));
+    EXPECT_EQ(gPopUps, 0);
+    input->setMenuArea(URect(0, 0, 30, 20));
+    input->onMouseDown(UPoint(10, 10));
+    EXPECT_EQ(gPopUps, 1);
+    EXPECT_EQ(bus.getValue(), 2);
+    window->removeChild(input);
+    input->release();
+}
+
+TEST_F(ZovMenuControls, TheChannelNameFieldEditsOnFocusAndTheFileMenuNamesItsKind)
+{
+    UWindow* window = open<UDocWindow>(URect(10, 10, 210, 110), "name");
+    auto* edit = new ZOVChannelNameEdit(URect(5, 5, 105, 25), nullptr, UPoint(0, 0));
+    window->addChild(edit);
+    run();
+    EXPECT_EQ(edit->getChannelSelection(), nullptr);
+    EXPECT_TRUE(edit->wantsFocus());
+    EXPECT_TRUE(edit->isEditing()) << "the window's focus went to it, and it edits at once";
+    edit->getCell().endEdit();
+    EXPECT_FALSE(edit->isEditing());
+    edit->onFocusGained();
+    EXPECT_TRUE(edit->isEditing());
+    window->removeChild(edit);
+    edit->release();
+
+    for (int32_t kind : {4, 2}) {
+        UMenu* menu = ZOVFileMenu::buildMenu(kind);
+        EXPECT_EQ(shape(*menu), kind == 4 ? "Load Bank,Save Bank,Load Instrument,Save Instrument"
+                                          : "Load Bank,Save Bank,Load Effect,Save Effect");
+        menu->release();
+    }
+    // Without an effect (or a plug-in manager) the file menu does nothing.
+    ZOVFileMenu file(URect(0, 0, 45, 13), nullptr, ZOVFileMenu::kFramed);
+    EXPECT_FALSE(file.onMouseDown(UPoint(2, 2)));
+    EXPECT_EQ(gPopUps, 0);
+}
+
 } // namespace
 } // namespace lumetra::testing
