@@ -501,7 +501,7 @@ ZOVEQGraphikWindow::ZOVEQGraphikWindow(ZOVChannel* channel) : UDocWindow(URect(1
     const URect frame = bitmap ? URect(0, 0, bitmap->getWidth(), bitmap->getHeight()) : URect(0, 0, 0, 0);
     display_ = new ZOVEqDisplay(frame, bitmap, UPoint(0, 0), ZOVChannel::kBands, channel);
     display_->addDependent(this);
-    display_->sizeToChildren(0, 0);
+    // The display keeps the picture's size (it has no children to size itself to).
     addChild(display_);
     setSize(UPoint(frame.getWidth(), frame.getHeight()));
     display_->computeCurve();
