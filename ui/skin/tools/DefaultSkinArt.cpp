@@ -75,6 +75,29 @@ uint32_t surroundDot(int x, int y, int size)
     return dx * dx + dy * dy <= size * size ? opaque(240, 200, 80) : opaque(28, 34, 44);
 }
 
+// The EQ display's grid: the cubic frequency axis from 20 Hz at x = 17 to 20 kHz 23 pixels
+// in from the right edge, lines at 100 Hz, 1 kHz and 10 kHz, the 0 dB row and +-12 dB.
+uint32_t eqGraphic(int x, int y, int w, int h)
+{
+    const int points = w - 23;
+    const int half = h / 2 - 3;
+    auto xOf = [&](double hz) {
+        const double k = 19980.0 / double(points - 1) / double(points - 1) / double(points - 1);
+        return 17 + int(std::cbrt((hz - 20.0) / k));
+    };
+    const bool vertical = x == xOf(100.0) || x == xOf(1000.0) || x == xOf(10000.0);
+    const int quarter = int(double(half - 5) * 0.7071 + 0.5);
+    const bool zero = y == half;
+    const bool twelve = y == half - quarter || y == half + quarter;
+    if (x < 17 || x > 17 + points - 1 || y < 5 || y > 2 * half - 5)
+        return opaque(24, 28, 34);
+    if (zero)
+        return opaque(110, 120, 130);
+    if (vertical || twelve)
+        return opaque(60, 68, 78);
+    return opaque(34, 40, 48);
+}
+
 uint32_t preview(int x, int y) { return background(x * 240 / 64, y * 120 / 32); }
 
 } // namespace
@@ -92,6 +115,7 @@ const std::vector<Picture>& pictures()
         {"images/surround-dot.png", 12, 12, [](int x, int y) { return surroundDot(x, y, 12); }},
         {"images/surround-small.png", 60, 50, [](int x, int y) { return surroundField(x, y, 60, 50); }},
         {"images/surround-small-dot.png", 4, 4, [](int x, int y) { return surroundDot(x, y, 4); }},
+        {"images/eq-graphic.png", 300, 150, [](int x, int y) { return eqGraphic(x, y, 300, 150); }},
     };
     return all;
 }

@@ -11,6 +11,11 @@
 #include "transport/TGTransport.h"
 #include "ui/skin/UIAttributes.h"
 #include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
+#include "persistence/files/FPath.h"
+#include "mixer/model/PMixerDevice.h"
+#include "mixer/ui/PChannelView.h"
+#include "ui/controls/UDecor.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 #include "zovhost/mixer/ZOVEqDisplay.h"
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
@@ -346,6 +351,36 @@ TEST_F(EqDisplayTest, TheChannelMakesItsEqDisplayForTheSkinAndKeepsTheLastOne)
     ASSERT_NE(eqWindow->getDisplay(), nullptr);
     eqWindow->close();
     run();
+}
+
+TEST_F(EqDisplayTest, TheProgramSkinLaysOutTheChannelStripAndEqStrip)
+{
+    ASSERT_TRUE(UIWizard::instance().loadSkinFile(FNPath(LUMETRA_DEFAULT_SKIN_XML, kPathFile)))
+        << UIWizard::instance().getErrorText();
+    auto* device = new PMixerDevice("Mixer");
+    auto* c = new ZOVChannel("Bass", device, 0, false);
+    device->insertChannelSorted(c);
+    // The strip (kind 1000) lays out "ZOVChannelView" with itself as the skin's client.
+    UView* made = c->createView(1000);
+    auto* strip = dynamic_cast<PChannelStrip*>(made);
+    ASSERT_NE(strip, nullptr);
+    strip->setChannel(c);
+    ASSERT_NE(strip->getChannelView(), nullptr);
+    EXPECT_EQ(strip->getFrame().getWidth(), 64);
+    ASSERT_NE(strip->getIndexLabel(), nullptr);
+    strip->setIndex(0);
+    EXPECT_STREQ(strip->getIndexLabel()->getName().text(), "1");
+    strip->setChannel(nullptr);
+    strip->release();
+    // The EQ strip (kind 1006) holds the channel's EQ display over the skin's picture.
+    UView* eq = c->createView(1006);
+    ASSERT_NE(eq, nullptr);
+    ASSERT_NE(c->getEqDisplay(), nullptr);
+    auto* display = dynamic_cast<ZOVEqDisplay*>(c->getEqDisplay());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->getPointCount(), 277);
+    eq->release();
+    device->release();
 }
 
 } // namespace
