@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "devices/midi/views/PPortMenu.h"
 #include "foundation/object/FClass.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
@@ -432,6 +433,23 @@ UView* makeMenu(UIControlElement* element, UDescriptionClient* client)
                     parts);
 }
 
+// A menu control whose clicks go to a port menu covering it; only inside a template.
+UView* makePortMenu(UIControlElement* element, UDescriptionClient* client)
+{
+    if (!element || !client || !element->findAncestorOfKind(kSkinTemplate))
+        return nullptr;
+    SkinParts parts = partsOf(element, client);
+    if (!parts.value)
+        return nullptr;
+    const URect cover(0, 0, parts.frame.getWidth(), parts.frame.getHeight());
+    auto* ports = new PPortMenu(cover, PPortMenu::kSkinStyle, parts.value, element->title.text(), 0);
+    auto* menu = withFont(new ZOVMenuControl(parts.frame, ports, parts.value, parts.bitmap, parts.offset,
+                                             intAttribute(element, "just", ZOVMenuControl::kCentred)),
+                          parts);
+    menu->setToolTip(element->tip.text());
+    return menu;
+}
+
 UView* makeTypeMenu(UIControlElement* element, UDescriptionClient* client)
 {
     if (!element || !client)
@@ -464,6 +482,7 @@ void registerZOVControls()
     UIWizard::registerControlClass("ZOVChannelBusMenuControl", &makeBusMenu);
     UIWizard::registerControlClass("ZOVMenuControl", &makeMenu);
     UIWizard::registerControlClass("ZOVFXTypeMenu", &makeTypeMenu);
+    UIWizard::registerControlClass("ZOVMidiPortMenu", &makePortMenu);
 }
 
 } // namespace lumetra

@@ -9,6 +9,9 @@
 
 #include "foundation/settings/FDefaults.h"
 #include "foundation/messaging/FMessage.h"
+#include "ui/skin/UIAttributes.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 #include "zovhost/mixer/ZOVControls.h"
@@ -293,6 +296,43 @@ TEST_F(ZovMenuControls, TheChannelNameFieldEditsOnFocusAndTheFileMenuNamesItsKin
     ZOVFileMenu file(URect(0, 0, 45, 13), nullptr, ZOVFileMenu::kFramed);
     EXPECT_FALSE(file.onMouseDown(UPoint(2, 2)));
     EXPECT_EQ(gPopUps, 0);
+}
+
+class OneValue : public UDescriptionClient {
+public:
+    UValue* getValue(const char* name) override { return std::string(name) == "port" ? &value : nullptr; }
+    UIntValue value{0, 3};
+};
+
+TEST_F(ZovMenuControls, APortMenuControlIsMadeOnlyInsideATemplate)
+{
+    UControlFactory make = UIWizard::findControlClass("ZOVMidiPortMenu");
+    ASSERT_NE(make, nullptr);
+    OneValue client;
+    auto* control = new UIControlElement();
+    FXmlAttributeList attributes;
+    attributes.set("name", "port");
+    control->readAttributes(attributes);
+    control->width = 80;
+    control->height = 16;
+    EXPECT_EQ(make(control, &client), nullptr) << "outside a template";
+    UITemplateElement holder;
+    holder.addChild(control);
+    UView* made = make(control, &client);
+    ASSERT_NE(made, nullptr);
+    auto* menu = dynamic_cast<ZOVMenuControl*>(made);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getChildCount(), 1);
+    EXPECT_TRUE(menu->getFirstChild()->isA("PPortMenu"));
+    EXPECT_EQ(menu->getFirstChild()->getFrame(), URect(0, 0, 80, 16));
+    made->release();
+    // A value the client lacks makes none.
+    control->readAttributes([] {
+        FXmlAttributeList other;
+        other.set("name", "nothing");
+        return other;
+    }());
+    EXPECT_EQ(make(control, &client), nullptr);
 }
 
 } // namespace
