@@ -21,6 +21,10 @@
 #include "mixer/ui/PMixerSet.h"
 #include "mixer/ui/PMixerView.h"
 #include "mixer/ui/PMixerWindow.h"
+#include "mixer/ui/ZOVBusValue.h"
+#include "mixer/ui/ZOVMenuControls.h"
+#include "mixer/ui/tests/FakeBusRegistry.h"
+#include "ui/windows/UMenu.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UScrollView.h"
@@ -425,6 +429,43 @@ TEST(MixerSetView, ShowsTheSetsShownChannelsAndRebuildsOnItsChanges)
     EXPECT_TRUE(shownNames(*view).empty());
     view->release();
     device->release();
+}
+
+// The item of the popped-up menu with that title.
+std::string gChoose;
+std::vector<std::string> gOffered;
+UMenuItem* chooseByTitle(UMenu& menu, const UPoint&)
+{
+    gOffered.clear();
+    UMenuItem* chosen = nullptr;
+    for (int32_t i = 0; i < menu.countItems(); ++i) {
+        gOffered.push_back(menu.getItem(i)->getTitle());
+        if (menu.getItem(i)->getTitle() == gChoose)
+            chosen = menu.getItem(i);
+    }
+    return chosen;
+}
+
+TEST(BusMenuControl, AChoiceInTheBusMenuSetsTheChannelsBus)
+{
+    test::FakeBusses busses;
+    ZOVMenuControl::setPopper(&chooseByTitle);
+    ZOVBusValue bus(ZOVBusValue::kOutputPair);
+    bus.setBusWidth(0, 9);
+    bus.setValue(0);
+    ZOVChannelBusMenuControl control(URect(0, 0, 80, 16), &bus, nullptr, UPoint(0, 0), ZOVMenuControl::kCentred);
+    gChoose = "Group 1";
+    EXPECT_TRUE(control.onMouseDown(UPoint(4, 4)));
+    EXPECT_EQ(gOffered, (std::vector<std::string>{"Out 1", "Out 3", "~-~", "Group 1"}));
+    EXPECT_EQ(bus.getValue(), 2);
+    CmStr text;
+    bus.getString(text);
+    EXPECT_STREQ(text.text(), "Group 1");
+    // No choice keeps the bus.
+    gChoose = "";
+    control.onMouseDown(UPoint(4, 4));
+    EXPECT_EQ(bus.getValue(), 2);
+    ZOVMenuControl::setPopper(nullptr);
 }
 
 } // namespace
