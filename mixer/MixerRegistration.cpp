@@ -11,6 +11,7 @@
 #include "mixer/ui/AOpSurroundView.h"
 #include "mixer/ui/AOpSurroundWindow.h"
 #include "mixer/ui/PDbValue.h"
+#include "mixer/ui/PMixerSet.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVEffectTypeValue.h"
 #include "mixer/ui/ZOVFreqValue.h"
@@ -46,6 +47,7 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerOperatorWindowClass,
                                        &registerSurroundViewClasses,
                                        &registerSurroundDisplayClass,
+                                       &registerMixerSetClasses,
                                    });
     return table;
 }

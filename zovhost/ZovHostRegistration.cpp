@@ -14,6 +14,7 @@
 #include "zovhost/instruments/ZovSynthRack.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
+#include "zovhost/mixer/ZovMixerSetValue.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -56,7 +57,7 @@ RegistrationTable& zovHostRegistrationTable()
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerMixerSetValueClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
                                     &registerZovDeckClasses, &registerPerformanceWindowClass, &registerStreamPlayerClasses, &installOperatorViewHooks});
     return table;
 }

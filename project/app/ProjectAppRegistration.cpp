@@ -12,6 +12,7 @@
 #include "project/pool/ProjectPoolRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
+#include "zovhost/mixer/ZOVChannelViewMakers.h"
 
 namespace lumetra {
 
@@ -23,7 +24,7 @@ namespace {
 RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable(), &skinsRegistrationTable(),
+                                                    &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,

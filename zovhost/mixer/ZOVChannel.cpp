@@ -1,4 +1,5 @@
 #include "zovhost/mixer/ZOVChannel.h"
+#include "ui/windows/UView.h"
 
 #include "devices/audio/AEngineInterface.h"
 #include "devices/core/PDevice.h"
@@ -227,6 +228,7 @@ ZOVChannel::~ZOVChannel()
 {
     // A panner left linked would process a channel that is gone.
     AOpXYZ::instance().unlinkChannel(this);
+    keepEqDisplay(nullptr);
     // The insert effects hang here without being owned.
     hideInsertNodes();
     leaveGroupChannel();
@@ -711,6 +713,12 @@ void ZOVChannel::resetEq()
 
 void ZOVChannel::update(CmObject* sender, int32_t hint)
 {
+    // The EQ display goes away.
+    if (sender && eqDisplay_ && sender == static_cast<CmObject*>(eqDisplay_) && hint == 2) {
+        eqDisplay_->removeDependent(this);
+        eqDisplay_ = nullptr;
+        return;
+    }
     PMixerChannel::update(sender, hint);
     if (!sender || !sender->isA("UValue"))
         return;

@@ -253,6 +253,42 @@ public:
     static std::vector<std::string>& loadMessages();
     const CmStr& getStoredGroupName() const { return storedGroupName_; }
 
+    // --- Views of the channel ----------------------------------------------------------
+    // The view layer builds them; headless none is made. Strips (kinds 1000, 1001, 4096,
+    // 4097) come from the strip maker, the settings window (kind 0) from its maker.
+    struct ViewMakers {
+        // The named skin layout built with the client and no parent.
+        UView* (*layout)(const char* name, UDescriptionClient* client) = nullptr;
+        // A new EQ window of the channel (kind 1007).
+        UView* (*eqWindow)(ZOVChannel& channel) = nullptr;
+        // "ZOVEqDisplay" and "ZOVChannelStripNormal".
+        UView* (*namedView)(ZOVChannel& channel, UIElement* element, UIDescription* description) = nullptr;
+    };
+    using StripMaker = UView* (*)(ZOVChannel& channel, const char* layout);
+    // Brings the channel's window to front, or makes, shows and keeps a new one.
+    using SettingsWindowMaker = UView* (*)(ZOVChannel& channel);
+    static void setViewMakers(const ViewMakers& makers);
+    static void setStripMaker(StripMaker maker);
+    static StripMaker getStripMaker();
+    static void setSettingsWindowMaker(SettingsWindowMaker maker);
+    // The caller owns what it gets; an unknown kind, or a layout the skin lacks, gives none.
+    UView* createView(int32_t kind) override;
+    // The skin's questions by exact name: "stereo", "surround", "pan", "disk", "synth",
+    // "rewire", "submixer".
+    virtual bool hasProperty(const char* name);
+    bool testCondition(const char* name) override { return hasProperty(name); }
+    UView* createCustomView(UIElement* element, UIDescription* description) override
+    {
+        return createNamedView(element, description);
+    }
+    UView* createNamedView(UIElement* element, UIDescription* description);
+    // Kind 0: "Narrow", "Wide"; kind 1 adds the inserts, EQ and sends strips; else none.
+    UValue* createChoiceValue(int32_t kind) override;
+    // The EQ display last made for the skin: the channel holds a reference and follows
+    // it; a new one replaces (and releases) the one before.
+    void keepEqDisplay(UView* display);
+    UView* getEqDisplay() const { return eqDisplay_; }
+
     // Engine sample rate for automation times (the deck's, once it exists).
     static void setSampleRate(double rate) { sampleRate_ = rate; }
 
@@ -349,6 +385,7 @@ private:
     ZOVEqPreset eqPreset_;
     ZOVChannelInput* input_ = nullptr;   // owned
     ZOVChannelOutput* output_ = nullptr; // owned
+    UView* eqDisplay_ = nullptr;         // counted
     int32_t kind_ = kDisk;
     bool inactive_ = true;
     static double sampleRate_;

@@ -4,6 +4,7 @@
 #include "devices/audio/AEngineInterface.h"
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PStudio.h"
+#include "mixer/ui/PMixerSet.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/messaging/FDependencies.h"
@@ -165,10 +166,14 @@ EffectMixerLink& effectMixerLink()
 
 // ---------------------------------------------------------------- construction
 
-ZOVMixerDevice::ZOVMixerDevice() : PMixerDevice("ZOV Mixer") { initValues(); }
+ZOVMixerDevice::ZOVMixerDevice() : PMixerDevice("ZOV Mixer"), mixerSets_(new ZovMixerSets())
+{
+    initValues();
+}
 
 ZOVMixerDevice::~ZOVMixerDevice()
 {
+    mixerSets_->release();
     delete clipboard_;
     if (AFxManager* manager = AFxManager::get()) {
         for (int32_t kind : {1, 4, 0}) {

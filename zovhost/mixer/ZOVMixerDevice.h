@@ -36,6 +36,7 @@ class FByteStream;
 class FMemoryStream;
 class ZOVChannel;
 class ZOVMixerDevice;
+class ZovMixerSets;
 
 // The reader and writer of the mixer sets' part of the device record (flag 3); without
 // them that part is kept as it was read.
@@ -283,6 +284,8 @@ public:
     void setImporting(bool on) { importing_ = on; }
     bool isImporting() const { return importing_; }
     static void setMixerSetsIO(const ZOVMixerSetsIO& io);
+    // The device's mixer sets (two at the start); stored in its record.
+    ZovMixerSets& getMixerSets() const { return *mixerSets_; }
 
     // Mixer settings files: the commands 5072-5079 ask for a file and save or load it.
     enum FileCommand : int32_t {
@@ -412,6 +415,7 @@ private:
     // Flag 3 and what followed it in the last record read, written back unchanged while
     // no mixer sets' writer exists.
     std::vector<uint8_t> keptSets_;
+    ZovMixerSets* mixerSets_ = nullptr; // owned
     FMemoryStream* clipboard_ = nullptr; // owned
 };
 

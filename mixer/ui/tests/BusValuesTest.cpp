@@ -9,6 +9,7 @@
 
 #include "devices/audio/AFxManagerInterface.h"
 #include "mixer/ui/ZOVBusRegistry.h"
+#include "mixer/ui/tests/FakeBusRegistry.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVEffectTypeValue.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -25,111 +26,8 @@ std::string textOf(const UValue& value)
     return text.text();
 }
 
-constexpr int32_t id(int32_t type, int32_t number) { return int32_t((uint32_t(type) << 24) | uint32_t(number)); }
-
-// Four active outputs (two pairs), then destinations of other types: a group bus pair
-// (type 2), a virtual bus (type 4) named "Ext…", another virtual bus; sends: four fixed
-// entries, the four outputs, the group bus pair. Channel 5's output goes to outputs 2/3, so
-// that pair is not offered as its send; destinations of odd index are refused to channel 9.
-class FakeBusses : public ZOVBusRegistry {
-public:
-    struct Entry {
-        int32_t id;
-        const char* name;
-    };
-    std::vector<Entry> destinations{
-        {id(1, 0), "Out 1"},  {id(1, 1), "Out 2"},  {id(1, 2), "Out 3"}, {id(1, 3), "Out 4"},
-        {id(2, 0), "Group 1"}, {id(2, 1), "Group 1 R"}, {id(4, 0), "Ext Bus"}, {id(4, 1), "Ext Bus R"},
-        {id(4, 2), "Sub"},    {id(4, 3), "Sub R"},
-    };
-    std::vector<Entry> sends{
-        {id(0x10, 0), "FX 1"}, {id(0x10, 1), "FX 2"}, {id(0x10, 2), "FX 3"}, {id(0x10, 3), "FX 4"},
-        {id(1, 0), "Out 1"},   {id(1, 1), "Out 2"},   {id(1, 2), "Out 3"},   {id(1, 3), "Out 4"},
-        {id(2, 0), "Group 1"}, {id(2, 1), "Group 1 R"},
-    };
-    std::vector<const char*> inputs{"In 1", "In 2", "In 3", "In 4", "In 5"};
-
-    FakeBusses() { old_ = ZOVBusRegistry::setInstance(this); }
-    ~FakeBusses() override { ZOVBusRegistry::setInstance(old_); }
-
-    int32_t getDestinationCount() override { return int32_t(destinations.size()); }
-    int32_t getDestinationId(int32_t index) override
-    {
-        return index >= 0 && index < getDestinationCount() ? destinations[size_t(index)].id : 0;
-    }
-    int32_t getDestinationIndex(int32_t busId) override
-    {
-        if ((uint32_t(busId) >> 24) == 0)
-            busId = id(1, busId);
-        for (size_t i = 0; i < destinations.size(); ++i)
-            if (destinations[i].id == busId)
-                return int32_t(i);
-        return -1;
-    }
-    bool getDestinationName(int32_t index, CmStr& text, bool full) override
-    {
-        text = "";
-        if (index < 0 || index >= getDestinationCount())
-            return false;
-        text = destinations[size_t(index)].name;
-        if (!full && index < 4)
-            text += index % 2 ? " (R)" : " (L)";
-        return true;
-    }
-    bool isDestinationAllowed(int32_t channel, int32_t index) override
-    {
-        return index >= 0 && index < getDestinationCount() && !(channel == 9 && index == 8);
-    }
-    int32_t getSendCount() override { return int32_t(sends.size()); }
-    int32_t getSendId(int32_t index) override
-    {
-        return index >= 0 && index < getSendCount() ? sends[size_t(index)].id : 0;
-    }
-    int32_t getSendIndex(int32_t busId) override
-    {
-        for (size_t i = 0; i < sends.size(); ++i)
-            if (sends[i].id == busId)
-                return int32_t(i);
-        return -1;
-    }
-    bool getSendName(int32_t index, CmStr& text) override
-    {
-        text = "";
-        if (index < 0 || index >= getSendCount())
-            return false;
-        text = sends[size_t(index)].name;
-        return true;
-    }
-    bool isSendAllowed(int32_t channel, int32_t index) override
-    {
-        return index >= 0 && index < getSendCount() && !(channel == 5 && (index == 6 || index == 7));
-    }
-    int32_t getActiveInputCount() override { return int32_t(inputs.size()); }
-    bool getInputName(int32_t index, CmStr& text) override
-    {
-        if (index < 0 || index >= getActiveInputCount()) {
-            text = "None";
-            return false;
-        }
-        text = inputs[size_t(index)];
-        return true;
-    }
-    int32_t getActiveOutputCount() override { return 4; }
-    int32_t getOutputCount() override { return 6; }
-    bool getOutputPairName(int32_t channel, CmStr& text, bool numbered) override
-    {
-        if (channel < 0 || channel >= 6)
-            return false;
-        if (numbered)
-            text.format("Out %d+%d", channel + 1, channel + 2);
-        else
-            text = "Out";
-        return true;
-    }
-
-private:
-    ZOVBusRegistry* old_ = nullptr;
-};
+constexpr int32_t id(int32_t type, int32_t number) { return test::busId(type, number); }
+using test::FakeBusses;
 
 struct MenuDeleter {
     void operator()(UMenu* menu) const { menu->release(); }

@@ -147,6 +147,29 @@ uint32_t playButton(int x, int y) { return x >= 3 && std::abs(y - 6) <= (x - 3) 
 uint32_t stopButton(int x, int y) { return x >= 3 && x <= 9 && y >= 3 && y <= 9 ? opaque(30, 30, 30) : kPaper; }
 uint32_t pauseButton(int x, int y) { return y >= 3 && y <= 9 && ((x >= 3 && x <= 4) || (x >= 8 && x <= 9)) ? opaque(30, 30, 30) : kPaper; }
 
+// The EQ display's grid: the cubic frequency axis from 20 Hz at x = 17 to 20 kHz 23 pixels
+// in from the right edge, lines at 100 Hz, 1 kHz and 10 kHz, the 0 dB row and +-12 dB.
+uint32_t eqGraphic(int x, int y, int w, int h)
+{
+    const int points = w - 23;
+    const int half = h / 2 - 3;
+    auto xOf = [&](double hz) {
+        const double k = 19980.0 / double(points - 1) / double(points - 1) / double(points - 1);
+        return 17 + int(std::cbrt((hz - 20.0) / k));
+    };
+    const bool vertical = x == xOf(100.0) || x == xOf(1000.0) || x == xOf(10000.0);
+    const int quarter = int(double(half - 5) * 0.7071 + 0.5);
+    const bool zero = y == half;
+    const bool twelve = y == half - quarter || y == half + quarter;
+    if (x < 17 || x > 17 + points - 1 || y < 5 || y > 2 * half - 5)
+        return opaque(24, 28, 34);
+    if (zero)
+        return opaque(110, 120, 130);
+    if (vertical || twelve)
+        return opaque(60, 68, 78);
+    return opaque(34, 40, 48);
+}
+
 uint32_t preview(int x, int y) { return background(x * 240 / 64, y * 120 / 32); }
 
 } // namespace
@@ -175,6 +198,7 @@ const std::vector<Picture>& pictures()
         {"images/preview-play.png", 13, 13, playButton},
         {"images/preview-stop.png", 13, 13, stopButton},
         {"images/preview-pause.png", 13, 13, pauseButton},
+        {"images/eq-graphic.png", 300, 150, [](int x, int y) { return eqGraphic(x, y, 300, 150); }},
     };
     return all;
 }

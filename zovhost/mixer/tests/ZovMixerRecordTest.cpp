@@ -1,7 +1,7 @@
 // The mixer device's stored record: its fields in order (read back by a reader of the
 // test's own), the older versions, the bounds of an effect record and of the bus
-// configuration, the load messages of missing or surplus effects, the mixer sets' bytes
-// kept as read, and copy and paste of a channel.
+// configuration, the load messages of missing or surplus effects, the mixer sets, and copy
+// and paste of a channel.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/instruments/ZovSynthRack.h"
+#include "mixer/ui/PMixerSet.h"
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -260,8 +261,22 @@ TEST_F(ZovMixerRecordTest, EveryFieldIsWhereTheRecordPutsItAndReadsBackToTheSame
     const int32_t image = r.i32();
     EXPECT_EQ(image, AHostBusses::get()->getStoredSize());
     r.raw(size_t(image));
-    for (int flag = 0; flag < 4; ++flag)
+    for (int flag = 0; flag < 2; ++flag)
         EXPECT_EQ(r.i16(), 0) << flag;
+    // Flag 3: the mixer sets, whose record reads as two sets and fills all but the last flag.
+    EXPECT_EQ(r.i16(), 1);
+    {
+        Bytes setsRecord(bytes.begin() + int64_t(r.at), bytes.end() - 2);
+        FMemoryStream stream(setsRecord.data(), int64_t(setsRecord.size()));
+        FBinaryArchive archive(&stream, false);
+        auto* sets = new ZovMixerSets();
+        EXPECT_TRUE(sets->read(archive));
+        EXPECT_EQ(stream.tell(), int64_t(setsRecord.size()));
+        EXPECT_EQ(sets->getCount(), 2);
+        sets->release();
+        r.at = bytes.size() - 2;
+    }
+    EXPECT_EQ(r.i16(), 0);
     EXPECT_EQ(r.at, bytes.size());
 
     // Into a mixer reset to its defaults, and out again unchanged.
@@ -621,21 +636,67 @@ TEST_F(ZovMixerRecordTest, TheRackBlockReportsSurplusInstrumentsAndBoundsItsChan
     EXPECT_FALSE(readRack(untagged.bytes).first);
 }
 
-TEST_F(ZovMixerRecordTest, TheMixerSetsAreWrittenBackAsTheyWereRead)
+TEST_F(ZovMixerRecordTest, TheMixerSetsTravelInTheRecordAfterFlag3)
 {
-    Bytes bytes = record();
-    // Flag 3 set, some bytes of the sets' record, and flag 4 after them.
-    bytes.resize(bytes.size() - 4);
-    const Bytes sets = {0x00, 0x01, 'S', 'E', 'T', 'S', 0x00, 0x00, 0x00, 0x07, 0x00, 0x00};
-    bytes.insert(bytes.end(), sets.begin(), sets.end());
-    ASSERT_TRUE(read(bytes));
-    EXPECT_EQ(record(), bytes);
-    // A record without them forgets them.
-    Bytes plain = bytes;
-    plain.resize(plain.size() - sets.size());
-    plain.insert(plain.end(), {0, 0, 0, 0});
-    ASSERT_TRUE(read(plain));
-    EXPECT_EQ(record(), plain);
+    ZovMixerSets& sets = mixer().getMixerSets();
+    ASSERT_EQ(sets.getCount(), 2);
+    sets.getSet(0)->setName("Drums");
+    sets.getSet(0)->setChannelShown(ZOVMixerSet::kChannels, 3, false);
+    sets.getSet(1)->place().x = 321;
+    sets.getSet(1)->place().flags = 7;
+    const Bytes bytes = record();
+
+    // The sets' record closes the device record: flag 3, the sets, the input effects' flag.
+    Reader tail{bytes};
+    size_t setsBytes = 4;
+    for (int32_t set = 0; set < 2; ++set) {
+        setsBytes += 10 * 4 + 4 + std::strlen(sets.getSet(set)->getName().text()) + 1;
+        for (const char* title : {"Channels", "ReWire", "ZOV Instruments", "Groups"})
+            setsBytes += 4 + 4 + 4 + std::strlen(title) + 1;
+        setsBytes += size_t(96 + 128 + 2 + 128) * 4;
+    }
+    tail.at = bytes.size() - 2 - setsBytes - 2;
+    EXPECT_EQ(tail.i16(), 1);
+    EXPECT_EQ(tail.i32(), 2);
+    EXPECT_EQ(tail.i32(), 4) << "folders of the first set";
+    EXPECT_EQ(tail.i32(), 40);
+    EXPECT_EQ(tail.i32(), 100);
+    EXPECT_EQ(tail.i32(), 200);
+    EXPECT_EQ(tail.i32(), 400);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tail.i32(), 0);
+    EXPECT_EQ(tail.text(), "Drums");
+    EXPECT_EQ(tail.i32(), 96);
+    EXPECT_EQ(tail.i32(), 1) << "the folder is shown";
+    for (int32_t channel = 0; channel < 96; ++channel)
+        EXPECT_EQ(tail.i32(), channel == 3 ? 0 : 1) << channel;
+    EXPECT_EQ(tail.text(), "Channels");
+
+    // A device made afresh (the project opened again) reads the same sets.
+    MixerHolder reopened;
+    {
+        Bytes copy = bytes;
+        FMemoryStream stream(copy.data(), int64_t(copy.size()));
+        FBinaryArchive archive(&stream, false);
+        ASSERT_TRUE(reopened.mixer->read(archive));
+    }
+    ZovMixerSets& again = reopened.mixer->getMixerSets();
+    ASSERT_EQ(again.getCount(), 2);
+    EXPECT_STREQ(again.getSet(0)->getName().text(), "Drums");
+    EXPECT_FALSE(again.getSet(0)->isChannelShown(ZOVMixerSet::kChannels, 3));
+    EXPECT_TRUE(again.getSet(0)->isChannelShown(ZOVMixerSet::kChannels, 4));
+    EXPECT_EQ(again.getSet(1)->place(), sets.getSet(1)->place());
+    EXPECT_STREQ(again.getSet(1)->getName().text(), " 2  All but Tracks");
+    EXPECT_EQ(again.getSet(1)->countShown(ZOVMixerSet::kChannels), 0);
+
+    // A damaged sets' record fails the read and leaves the sets as they were.
+    Writer damaged;
+    damaged.raw(Bytes(bytes.begin(), bytes.end() - 2 - int64_t(setsBytes) - 2));
+    damaged.i16(1);
+    damaged.i32(3); // three sets announced, none there
+    damaged.i16(0);
+    EXPECT_FALSE(read(damaged.bytes));
+    EXPECT_EQ(mixer().getMixerSets().getCount(), 2);
 }
 
 TEST_F(ZovMixerRecordTest, PasteTakesTheCopiedSettingsButKeepsNameAndBusses)

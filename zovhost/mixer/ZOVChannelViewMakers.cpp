@@ -1,0 +1,85 @@
+#include "zovhost/mixer/ZOVChannelViewMakers.h"
+
+#include <cstring>
+
+#include "foundation/object/Registration.h"
+#include "mixer/ui/MixerViewsRegistration.h"
+#include "mixer/ui/PChannelView.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
+#include "zovhost/ZovHostRegistration.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVControls.h"
+#include "zovhost/mixer/ZOVEqDisplay.h"
+
+namespace lumetra {
+
+namespace {
+
+// A channel strip whose content is the named skin layout, built with the strip as client
+// (so the strip answers "recordState", conditions and custom views for its channel).
+class ZOVLayoutStrip : public PChannelStrip {
+public:
+    ZOVLayoutStrip(const char* layout) : PChannelStrip(URect(0, 0, 0, 0), layout), layout_(layout) {}
+
+protected:
+    UView* makeChannelView(PDeviceNode*) override { return UIWizard::instance().createView(layout_.text(), this); }
+
+private:
+    CmStr layout_;
+};
+
+UView* makeStrip(ZOVChannel&, const char* layout) { return new ZOVLayoutStrip(layout); }
+
+UView* makeLayout(const char* name, UDescriptionClient* client) { return UIWizard::instance().createView(name, client); }
+
+UView* makeEqWindow(ZOVChannel& channel) { return new ZOVEQGraphikWindow(&channel); }
+
+UView* makeNamedView(ZOVChannel& channel, UIElement* element, UIDescription* description)
+{
+    auto* viewElement = dynamic_cast<UIViewElement*>(element);
+    if (!viewElement)
+        return nullptr;
+    const char* name = element->getName().text();
+    const URect frame = getSkinViewRect(viewElement);
+    if (std::strcmp(name, "ZOVEqDisplay") == 0) {
+        UIDescription* skin = description ? description : UIWizard::instance().getDescription();
+        UBitmap* bitmap = skin ? skin->findBitmap("bmZOVEQGraphic") : nullptr;
+        auto* display = new ZOVEqDisplay(frame, bitmap, UPoint(0, 0), ZOVChannel::kBands, &channel);
+        channel.keepEqDisplay(display);
+        return display;
+    }
+    if (std::strcmp(name, "ZOVChannelStripNormal") == 0) {
+        ZOVChannel::StripMaker maker = ZOVChannel::getStripMaker();
+        UView* strip = maker ? maker(channel, "ZOVChannelStripNormal") : nullptr;
+        if (auto* view = dynamic_cast<PChannelView*>(strip))
+            view->setChannel(&channel);
+        if (strip)
+            strip->setFrame(frame, false);
+        return strip;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installZovChannelViewMakers()
+{
+    ZOVChannel::setViewMakers({&makeLayout, &makeEqWindow, &makeNamedView});
+    if (!ZOVChannel::getStripMaker())
+        ZOVChannel::setStripMaker(&makeStrip);
+}
+
+RegistrationTable& zovMixerViewsRegistrationTable()
+{
+    static RegistrationTable table("zovhost_mixer_views", {&zovHostRegistrationTable(), &mixerViewsRegistrationTable()},
+                                   {&registerEqDisplayClasses, &registerZOVControlClasses, &registerZOVControls,
+                                    &installZovChannelViewMakers});
+    return table;
+}
+
+void registerZovMixerViews() { zovMixerViewsRegistrationTable().run(); }
+
+} // namespace lumetra
