@@ -327,8 +327,8 @@ int32_t MEventViewer::selectAll(bool all)
                 answer = 0;
             } else if (any) {
                 TTime a(range->getDomain(), 0.0), b(range->getDomain(), 0.0);
-                absoluteToRelative(TTime(gSecondsDomain, first), a);
-                absoluteToRelative(TTime(gSecondsDomain, last), b);
+                toRange(*range, TTime(gSecondsDomain, first), a);
+                toRange(*range, TTime(gSecondsDomain, last), b);
                 range->setRange(a, b);
                 if (UScale* rows = range->getRowScale(); rows && range->lastTrack() >= 0)
                     range->setTracks(0, range->lastTrack());
@@ -382,8 +382,8 @@ int32_t MEventViewer::selectInLoop(bool query)
         if (query)
             return 1;
         TTime a(range->getDomain(), 0.0), b(range->getDomain(), 0.0);
-        a.setTime(TTime(gSecondsDomain, left));
-        b.setTime(TTime(gSecondsDomain, right));
+        toRange(*range, TTime(gSecondsDomain, left), a);
+        toRange(*range, TTime(gSecondsDomain, right), b);
         range->setRange(a, b);
     } else {
         bool found = false;
@@ -409,6 +409,22 @@ int32_t MEventViewer::selectInLoop(bool query)
     selection->setNotifying(true);
     showSelection(selection);
     return 1;
+}
+
+void MEventViewer::toRange(const PRangeSelection& range, const TTime& time, TTime& out)
+{
+    if (range.isRelative())
+        absoluteToRelative(time, out);
+    else
+        out.setTime(time);
+}
+
+void MEventViewer::toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out)
+{
+    if (range.isRelative())
+        relativeToAbsolute(value, out);
+    else
+        out.setTime(value);
 }
 
 void MEventViewer::reveal(MEvent* event) { scrollToObject(event, true, true); }
@@ -562,22 +578,20 @@ bool MEventViewer::snapDragPoint(int32_t& y, CmObject* source)
         const URect& outline = drag->getDragRect();
         UPoint start = drag->getStartPoint();
         globalToLocal(start);
-        int32_t from = (getViewerFlags() & kPlacesVertically) ? outline.top : start.y;
-        int32_t current = (drag->getFlags() & UDragPack::kHorizontal) ? from : y;
-        int32_t laneFrom = 0, laneNow = 0, top = 0, bottom = 0;
-        if (!yToKey(from, laneFrom) || !yToKey(current, laneNow)) {
-            y = from;
+        const int32_t from = (getViewerFlags() & kPlacesVertically) ? outline.top : start.y;
+        const int32_t current = (drag->getFlags() & UDragPack::kHorizontal) ? from : y;
+        int32_t laneFrom = 0, laneNow = 0;
+        if (!yToKey(from, laneFrom))
             return true;
-        }
-        int32_t delta = laneNow - laneFrom;
-        // The outline's edges stay on existing lanes.
-        if (yToKey(outline.top, top) && yToKey(outline.bottom - 1, bottom)) {
-            const int32_t low = std::min(top, bottom), high = std::max(top, bottom);
-            if (low + delta < 0)
-                delta = -low;
-            if (getMaxKey() >= 0 && high + delta > getMaxKey() + 1)
-                delta = getMaxKey() + 1 - high;
-        }
+        // No lane under the mouse: the outline stays on its rows.
+        int32_t delta = yToKey(current, laneNow) ? laneNow - laneFrom : 0;
+        // The lane under the outline's top stays at 0 or above, the one under its bottom
+        // edge at most one past the largest key.
+        int32_t top = 0, bottom = 0;
+        if (yToKey(outline.top, top) && top + delta < 0)
+            delta = -top;
+        if (getMaxKey() >= 0 && yToKey(outline.bottom, bottom) && bottom + delta > getMaxKey() + 1)
+            delta = getMaxKey() + 1 - bottom;
         keyToY(laneFrom + delta, y);
         return true;
     }
@@ -595,8 +609,8 @@ int32_t MEventViewer::collectRangeEvents(CmContainer& list)
     if (!range)
         return 0;
     TTime a(gSecondsDomain, 0.0), b(gSecondsDomain, 0.0);
-    relativeToAbsolute(range->getStart(), a);
-    relativeToAbsolute(range->getEnd(), b);
+    toAbsolute(*range, range->getStart(), a);
+    toAbsolute(*range, range->getEnd(), b);
     const double start = seconds(a), end = seconds(b);
     const bool stepMode = (getViewerFlags() & kStepMode) != 0;
     const bool opened = forEachContext(*this, MAccessor::kRead, [&](MEditContext* context, MAccessor* accessor) {

@@ -15,6 +15,7 @@ class CmContainer;
 class GAction;
 class GSelection;
 class MEventFilter;
+class PRangeSelection;
 
 class MEventViewer : public MTimeView {
     LUMETRA_DECLARE_CLASS(MEventViewer, MTimeView)
@@ -125,6 +126,9 @@ private:
     int32_t colorAction(GAction* action, FMessage* message, bool query);
     int32_t selectionAnswer() const;
     void reveal(MEvent* event);
+    // Range values (relative to the data start when the range is) and absolute times.
+    void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
+    void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
 
     uint32_t options_ = 0;

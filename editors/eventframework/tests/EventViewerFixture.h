@@ -1,0 +1,262 @@
+#pragma once
+// The fixture of the event viewer's tests: an editor window whose one unit shows an event
+// viewer with ten 10-px key lanes (key 9 at the top) over two parts of one track (0 .. 20 s
+// and 30 .. 40 s), at 8 px
+// a second, over a transport device the test drives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "editors/eventframework/MEventViewer.h"
+#include "editors/eventframework/tests/EventViewFixture.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/MEventOperations.h"
+
+namespace lumetra::testing {
+
+// A note-like event: a start, a length and a key.
+class KeyEvent : public TestEvent {
+public:
+    KeyEvent(double start, double length, int32_t key) : TestEvent(start, length), key_(key) {}
+    CmObject* clone() const override { return new KeyEvent(*this); }
+    int32_t getVertical() const override { return key_; }
+    void setVertical(int32_t key) override { key_ = key; }
+
+private:
+    int32_t key_;
+};
+
+class KeyViewer : public MEventViewer {
+public:
+    using MEventViewer::MEventViewer;
+    static constexpr int32_t kLaneHeight = 10;
+    struct Drawn {
+        std::string name;
+        double start; // the start it was shown at
+        int32_t key;
+        bool operator==(const Drawn&) const = default;
+    };
+    bool yToKey(int32_t y, int32_t& key) const override
+    {
+        const int32_t lane = y < 0 ? -1 : y / kLaneHeight;
+        if (lane < 0 || lane > maxKey)
+            return false;
+        key = hasOption(kValuesGrowDown) ? lane : maxKey - lane;
+        return true;
+    }
+    bool keyToY(int32_t key, int32_t& y) const override
+    {
+        y = laneOfKey(key) * kLaneHeight;
+        return true;
+    }
+    int32_t getMaxKey() const override { return maxKey; }
+    int32_t getBigStep() const override { return bigStep; }
+    bool getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay* display) override
+    {
+        const double start = display && display->start ? *display->start : event->getStart();
+        const int32_t key = display && display->key ? *display->key : event->getVertical();
+        int32_t x1 = 0, x2 = 0, y = 0;
+        getTimeScale()->timeToPixel(TTime(gSecondsDomain, context->localToGlobal(start)), x1);
+        getTimeScale()->timeToPixel(TTime(gSecondsDomain, context->localToGlobal(start + event->getLength())), x2);
+        keyToY(key, y);
+        rect = URect(x1, y, std::max(x2, x1 + 1), y + kLaneHeight);
+        return true;
+    }
+    void drawEvent(MEvent* event, MEditContext*, UDrawDevice& port, const URect& eventRect, const URect&,
+                   const URect&, const MEventDisplay* display) override
+    {
+        drawn.push_back({names[event], display && display->start ? *display->start : event->getStart(),
+                         display && display->key ? *display->key : event->getVertical()});
+        flagsWhileDrawn.push_back(getViewerFlags());
+        if (paint) {
+            port.setBrush(UBrush(paintColor));
+            port.fillRect(eventRect);
+        }
+    }
+    bool moveVertical(int32_t step, const char*) override
+    {
+        verticalMoves.push_back(step);
+        return true;
+    }
+    void onEventStepped(MEvent* event) override { stepped.push_back(names[event]); }
+
+    std::map<MEvent*, std::string> names;
+    std::vector<Drawn> drawn;
+    std::vector<uint32_t> flagsWhileDrawn;
+    std::vector<int32_t> verticalMoves;
+    std::vector<std::string> stepped;
+    int32_t maxKey = 9;
+    int32_t bigStep = 10;
+    bool paint = false;
+    int32_t paintColor = 0;
+};
+
+// The unit of the viewer, over the track's parts (its data runs from the first part's
+// start to the last part's end).
+class ViewerUnit : public MEditUnitController {
+public:
+    using MEditUnitController::MEditUnitController;
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        view = new KeyViewer(URect(0, 0, kClientWidth, 100), nullptr, nullptr);
+        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100), 0, view, 16);
+        frame->addChild(scroll);
+        addSubController(view);
+        return frame;
+    }
+    KeyViewer* view = nullptr;
+    lumetra::UScrollView* scroll = nullptr;
+};
+
+// The parts' operations accept test events and answer "Glue" themselves.
+class KeyOperations : public MEventOperations {
+public:
+    static KeyOperations& instance()
+    {
+        static KeyOperations* operations = new KeyOperations;
+        return *operations;
+    }
+    bool accepts(CmObject* object) override { return object && object->isA("TestEvent"); }
+    int32_t performAction(CmObject*, GAction* action, CmObject*) override
+    {
+        return action->is("Edit", "Glue") ? 7 : 0;
+    }
+};
+
+class KeyPart : public TestEvent {
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new KeyPart(*this); }
+    MEventOperations* getOperations() const override { return &KeyOperations::instance(); }
+};
+
+class EventViewerTest : public WindowTest {
+protected:
+    // Part A from 0 s to 20 s, part B from 30 s to 40 s, both without offset.
+    static constexpr double kPartA = 0.0, kPartB = 30.0;
+
+    void SetUp() override
+    {
+        test::registerTestEvents();
+        TGTransport::resetForTesting();
+        MModelServices::instance().transportDevice = &transport;
+        rootNode = new MListNode("root");
+        root = new MRoot(nullptr, "root");
+        root->setNode(rootNode);
+        rootNode->release();
+        rootNode->setRoot(root);
+        root->setLength(600.0);
+        rootContext = new MEditContext(root, rootNode);
+        track = new MTrackEvent();
+        auto* trackNode = new MListNode("track");
+        track->setNode(trackNode);
+        trackNode->release();
+        track->setLength(600.0);
+        rootNode->addEvent(track);
+        trackContext = new MEditContext(rootContext, track);
+        addPart(kPartA, "part A");
+        addPart(kPartB, "part B");
+
+        editor = new PTimeEditController();
+        unit = new ViewerUnit(contextA);
+        unit->addContext(contextB);
+        editor->addUnit(unit);
+        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
+        window = editor->openWindow(kTimeEditorRect, UWindow::kStyleCloseBox);
+        unit->view->setController(unit);
+        editor->setScrollView(unit->scroll);
+        scale = editor->getTimeScale();
+        scale->setDisplayFormat(kDomainSeconds);
+        scale->setEnd(TTime(gSecondsDomain, 3600.0));
+        editor->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+        view = unit->view;
+        view->addContext(contextA);
+        view->addContext(contextB);
+        run();
+    }
+    void TearDown() override
+    {
+        view->removeAllContexts();
+        if (UController* application = UController::getController())
+            application->removeWindow(window);
+        window->release();
+        editor->setScrollView(nullptr);
+        unit->release();
+        editor->release();
+        contextA->release();
+        contextB->release();
+        trackContext->release();
+        rootContext->release();
+        rootNode->setRoot(nullptr);
+        root->release();
+        MModelServices::resetForTesting();
+        UWindowManager::setLayoutInProgress(false);
+    }
+    void addPart(double start, const char* name)
+    {
+        auto* part = new KeyPart(start, start == kPartA ? 20.0 : 10.0);
+        auto* node = new MListNode(name);
+        part->setNode(node);
+        node->release();
+        track->getNode()->addEvent(part);
+        (start == kPartA ? contextA : contextB) = new MEditContext(trackContext, part);
+    }
+    // An event of a part at a local start (seconds from the part's start).
+    KeyEvent* add(MEditContext* part, const char* name, double start, double length, int32_t key)
+    {
+        auto* event = new KeyEvent(start, length, key);
+        static_cast<MListNode*>(part->getNode())->addEvent(event);
+        view->names[event] = name;
+        return event;
+    }
+    int32_t send(const char* category, const char* name, bool query, GAction* given = nullptr)
+    {
+        GAction* action = given ? given : new GAction(category, name);
+        FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
+        message.setObject("Action", action, 0);
+        const int32_t answer = offerMessage(view, &message);
+        if (!given)
+            action->release();
+        return answer;
+    }
+    std::vector<std::string> selectedNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& [event, name] : view->names)
+            if (event->isSelected())
+                names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void setLocators(double left, double right)
+    {
+        transport.setLocator(MTransportDeviceHook::kLeftLocatorTag, TTime(gSecondsDomain, left));
+        transport.setLocator(MTransportDeviceHook::kRightLocatorTag, TTime(gSecondsDomain, right));
+    }
+    int32_t undoCount() { return root->getActionProcessor()->countUndoActions(); }
+
+    EditTransport transport;
+    MListNode* rootNode = nullptr;
+    MRoot* root = nullptr;
+    MEditContext* rootContext = nullptr;
+    MTrackEvent* track = nullptr;
+    MEditContext* trackContext = nullptr;
+    MEditContext* contextA = nullptr;
+    MEditContext* contextB = nullptr;
+    PTimeEditController* editor = nullptr;
+    ViewerUnit* unit = nullptr;
+    UWindow* window = nullptr;
+    PTimeScale* scale = nullptr;
+    KeyViewer* view = nullptr;
+};
+
+} // namespace lumetra::testing
