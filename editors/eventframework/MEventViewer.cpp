@@ -9,6 +9,7 @@
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/timeview/MTransferMatrix.h"
 #include "editors/timeview/PColorController.h"
+#include "ui/draw/UColorSet.h"
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -164,8 +165,12 @@ void MEventViewer::update(CmObject* sender, int32_t hint)
             setOption(kIgnoreNextChange, false);
             return;
         }
-        // Only an existing selection: a change creates none.
-        if (GSelection* selection = peekSelection())
+        // Only an existing selection: a change creates none. An event selection's member
+        // list is stale; a range's collected contents are.
+        GSelection* selection = peekSelection();
+        if (PRangeSelection* range = asRange(selection))
+            range->invalidateObjects();
+        else if (selection)
             selection->update(this, 1);
     } else if (sender && sender == currentContext()) {
         GSelection* selection = peekSelection();
@@ -772,7 +777,7 @@ int32_t MEventViewer::colorAction(GAction* action, FMessage* message, bool query
         MEditContext* context = currentContext();
         MEvent* owner = context ? (context->getTrackEvent() ? context->getTrackEvent() : context->getEvent()) : nullptr;
         CmObject* set = action->getAttribute("ColorSet");
-        if (set && set == reinterpret_cast<CmObject*>(PColorController::getEventColors(owner)))
+        if (set && set == static_cast<CmObject*>(PColorController::getEventColors(owner)))
             colorizeObjects(action, query);
     } else if (named(action, "Setup Changed") && !query) {
         UWindow* window = getWindow();

@@ -9,6 +9,7 @@
 #include "editors/timeview/PRangeSelection.h"
 #include "framework/GActionProcessor.h"
 #include "model/MAccessor.h"
+#include "model/MDataNode.h"
 #include "ui/controls/UScale.h"
 #include "ui/windows/UDragPack.h"
 
@@ -294,6 +295,28 @@ TEST_F(EventViewerTestCase, RangeContentsFollowTheLanesAndStepMode)
     EXPECT_EQ(view->names[static_cast<MEvent*>(step.at(0))], "b");
     view->setViewerFlag(MTimeView::kStepMode, false);
     view->setSelection(nullptr);
+}
+
+TEST_F(EventViewerTestCase, ARootChangeIsIgnoredOnceWhenAskedAndOnlyWithAPendingChange)
+{
+    auto* selection = dynamic_cast<MEventSelection*>(view->getSelection());
+    ASSERT_NE(selection, nullptr);
+    selection->add(a);
+    EXPECT_EQ(selection->getSize(), 1);
+    view->setOption(MEventViewer::kIgnoreNextChange, true);
+    // No part has a pending change: nothing happens, the switch stays.
+    view->update(root, 0);
+    EXPECT_TRUE(view->hasOption(MEventViewer::kIgnoreNextChange));
+    EXPECT_FALSE(selection->needsRecount());
+    // A pending change in part B is the one ignored.
+    contextB->getNode()->extendChangedRange(0.0, 1.0, true);
+    view->update(root, 0);
+    EXPECT_FALSE(view->hasOption(MEventViewer::kIgnoreNextChange));
+    EXPECT_FALSE(selection->needsRecount());
+    // The next one makes the selection count again.
+    view->update(root, 0);
+    EXPECT_TRUE(selection->needsRecount());
+    contextB->getNode()->resetChangedRange();
 }
 
 TEST_F(EventViewerTestCase, DragRowsStayOnLanesWithinTheKeys)
