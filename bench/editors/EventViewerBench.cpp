@@ -41,7 +41,7 @@ private:
 // 128 keys of 4 px, events filled as rectangles.
 class BenchViewer : public MEventViewer {
 public:
-    BenchViewer(MEditContext* context) : MEventViewer(URect(0, 0, 1600, 512), context, nullptr) {}
+    explicit BenchViewer(MEditContext* context) : MEventViewer(URect(0, 0, 1600, 512), context, nullptr) {}
     bool yToKey(int32_t y, int32_t& key) const override
     {
         if (y < 0 || y >= 512)
@@ -147,8 +147,8 @@ void BM_OutlineFrameOf20EventsAgainstPlainDrawing(benchmark::State& state)
         const auto middle = Clock::now();
         for (MEvent* event : events) {
             URect r;
-            view->getEventRect(event, project.context, r);
-            view->drawEvent(event, project.context, port, r, visible, visible);
+            view->getEventRect(event, project.context, r, nullptr);
+            view->drawEvent(event, project.context, port, r, visible, visible, nullptr);
         }
         benchmark::ClobberMemory();
         const auto end = Clock::now();

@@ -11,6 +11,7 @@
 #include "editors/eventframework/MEventDragFeedback.h"
 #include "editors/eventframework/tests/DragFeedbackScene.h"
 #include "editors/eventframework/tests/KeyViewer.h"
+#include "editors/eventframework/tests/SeenCapture.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
@@ -27,25 +28,7 @@ namespace {
 class DragFeedbackSeenTest : public WindowTest {
 protected:
     void TearDown() override { UWindowManager::setLayoutInProgress(false); }
-    raster::PixelMap shot(UWindow* window)
-    {
-        run();
-        host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
-    }
-    // A rectangle of the viewer in the captured window's pixels.
-    URect inWindow(DragFeedbackScene& scene, const URect& rect)
-    {
-        UPoint topLeft(rect.left, rect.top);
-        scene.view()->localToGlobal(topLeft);
-        const auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
-        const int32_t dx = topLeft.x - rect.left - shown->structureRect().left;
-        const int32_t dy = topLeft.y - rect.top - shown->structureRect().top;
-        return URect(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
-    }
+    raster::PixelMap shot(UWindow* window) { return windowAsItStands(host, window); }
     void expectPainted(DragFeedbackScene::Kind kind, const std::vector<URect>& rects, int32_t color,
                        const char* golden)
     {
@@ -58,7 +41,7 @@ protected:
         raster::copyBits(plain, expected, plain.bounds(), expected.bounds(), raster::CopyMode::SrcCopy);
         const raster::Rgb rgb = raster::Rgb::fromPacked(UColor::getNamedRGB(color));
         for (const URect& each : rects) {
-            const URect r = inWindow(*scene, each);
+            const URect r = viewRectInWindow(scene->view(), scene->window(), each);
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x)
                     expected.setColor(x, y, rgb);

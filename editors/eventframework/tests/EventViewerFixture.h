@@ -63,45 +63,26 @@ public:
     MEventOperations* getOperations() const override { return &KeyOperations::instance(); }
 };
 
-class EventViewerTest : public WindowTest {
+class EventViewerTest : public EditorWindowTest {
 protected:
     // Part A from 0 s to 20 s, part B from 30 s to 40 s, both without offset.
     static constexpr double kPartA = 0.0, kPartB = 30.0;
 
     void SetUp() override
     {
-        test::registerTestEvents();
-        TGTransport::resetForTesting();
-        MModelServices::instance().transportDevice = &transport;
-        rootNode = new MListNode("root");
-        root = new MRoot(nullptr, "root");
-        root->setNode(rootNode);
-        rootNode->release();
-        rootNode->setRoot(root);
-        root->setLength(600.0);
-        rootContext = new MEditContext(root, rootNode);
+        openProject();
         track = new MTrackEvent();
         auto* trackNode = new MListNode("track");
         track->setNode(trackNode);
         trackNode->release();
         track->setLength(600.0);
         rootNode->addEvent(track);
-        trackContext = new MEditContext(rootContext, track);
+        trackContext = new MEditContext(context, track);
         addPart(kPartA, "part A");
         addPart(kPartB, "part B");
-
-        editor = new PTimeEditController();
         unit = new ViewerUnit(contextA);
         unit->addContext(contextB);
-        editor->addUnit(unit);
-        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
-        window = editor->openWindow(kTimeEditorRect, UWindow::kStyleCloseBox);
-        unit->view->setController(unit);
-        editor->setScrollView(unit->scroll);
-        scale = editor->getTimeScale();
-        scale->setDisplayFormat(kDomainSeconds);
-        scale->setEnd(TTime(gSecondsDomain, 3600.0));
-        editor->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+        openEditor(unit);
         view = unit->view;
         view->addContext(contextA);
         view->addContext(contextB);
@@ -110,20 +91,11 @@ protected:
     void TearDown() override
     {
         view->removeAllContexts();
-        if (UController* application = UController::getController())
-            application->removeWindow(window);
-        window->release();
-        editor->setScrollView(nullptr);
-        unit->release();
-        editor->release();
+        closeEditor();
         contextA->release();
         contextB->release();
         trackContext->release();
-        rootContext->release();
-        rootNode->setRoot(nullptr);
-        root->release();
-        MModelServices::resetForTesting();
-        UWindowManager::setLayoutInProgress(false);
+        closeProject();
     }
     void addPart(double start, const char* name)
     {
@@ -168,18 +140,11 @@ protected:
     }
     int32_t undoCount() { return root->getActionProcessor()->countUndoActions(); }
 
-    EditTransport transport;
-    MListNode* rootNode = nullptr;
-    MRoot* root = nullptr;
-    MEditContext* rootContext = nullptr;
     MTrackEvent* track = nullptr;
     MEditContext* trackContext = nullptr;
     MEditContext* contextA = nullptr;
     MEditContext* contextB = nullptr;
-    PTimeEditController* editor = nullptr;
     ViewerUnit* unit = nullptr;
-    UWindow* window = nullptr;
-    PTimeScale* scale = nullptr;
     KeyViewer* view = nullptr;
 };
 
