@@ -135,6 +135,10 @@ void BM_OutlineFrameOf20EventsAgainstPlainDrawing(benchmark::State& state)
     UPoint to(outline.left + 102, outline.top + 14);
     view->localToGlobal(to);
     feedback->move(drag, to);
+    URect moved;
+    feedback->drawOutline(drag, moved, false);
+    if (moved.isEmpty() || moved.left <= outline.left)
+        state.SkipWithError("the outline was not laid out at its new place");
     UDrawPort port(view);
     URect visible;
     view->getLocalRect(visible);

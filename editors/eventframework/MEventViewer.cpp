@@ -9,6 +9,7 @@
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/timeview/MTransferMatrix.h"
 #include "editors/timeview/PColorController.h"
+#include "ui/controls/UScale.h"
 #include "ui/draw/UColorSet.h"
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -335,10 +336,8 @@ int32_t MEventViewer::selectAll(bool all)
                 toRange(*range, TTime(gSecondsDomain, first), a);
                 toRange(*range, TTime(gSecondsDomain, last), b);
                 range->setRange(a, b);
-                if (UScale* rows = range->getRowScale(); rows && range->lastTrack() >= 0)
-                    range->setTracks(0, range->lastTrack());
-                else if (rows)
-                    range->setFlag(PRangeSelection::kAllTracks, true);
+                if (UScale* rows = range->getRowScale(); rows && rows->getCount() > 0)
+                    range->setTracks(0, rows->getCount() - 1);
             }
         }
     } else if (!all) {

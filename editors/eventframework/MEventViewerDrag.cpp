@@ -208,7 +208,6 @@ void MEventOutlineFeedback::drawOutline(UDragPack* drag, URect& rect, bool draw)
         return;
     URect visible;
     view->getVisibleRect(visible);
-    const uint32_t flags = view->getViewerFlags();
     view->setViewerFlag(MEventViewer::kOutlineDrawing, true);
     view->setViewerFlag(MEventViewer::kOutlineKeyChange, dl != 0);
     {
@@ -222,8 +221,8 @@ void MEventOutlineFeedback::drawOutline(UDragPack* drag, URect& rect, bool draw)
                 view->drawEvent(record.event, record.context, *port, eventRect, visible, visible, &record.display);
         }
     }
-    view->setViewerFlag(MEventViewer::kOutlineDrawing, (flags & MEventViewer::kOutlineDrawing) != 0);
-    view->setViewerFlag(MEventViewer::kOutlineKeyChange, (flags & MEventViewer::kOutlineKeyChange) != 0);
+    view->setViewerFlag(MEventViewer::kOutlineDrawing, false);
+    view->setViewerFlag(MEventViewer::kOutlineKeyChange, false);
     if (!rect.isEmpty())
         rect.inset(-2);
 }

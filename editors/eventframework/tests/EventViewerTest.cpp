@@ -7,6 +7,7 @@
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/tests/EventViewerFixture.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "foundation/object/FClassRegistry.h"
 #include "framework/GActionProcessor.h"
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
@@ -48,6 +49,26 @@ TEST_F(EventViewerTestCase, PartEventsAreLocalToTheirPart)
 {
     EXPECT_EQ(contextA->eventStartToGlobal(a), 1.0);
     EXPECT_EQ(contextB->eventStartToGlobal(e), 32.0);
+}
+
+TEST_F(EventViewerTestCase, TheFactoryMakesABareViewerAndTheEditorsOneShowsItsSelectionAndTakesTheFocus)
+{
+    CmObject* made = FClassRegistry::getRegistry().createObject("MEventViewer");
+    auto* bare = dynamic_cast<MEventViewer*>(made);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(bare->isA("MTimeView"));
+    EXPECT_EQ(bare->getOptions(), 0u);
+    // Only what the time view's own default construction sets.
+    EXPECT_EQ(bare->getViewerFlags() & MEventViewer::kTakesUnitTool, 0u);
+    EXPECT_EQ(bare->getFlags() & UView::kWantFocus, 0u);
+    made->release();
+    EXPECT_EQ(view->getViewerFlags() & (MEventViewer::kTakesUnitTool | PTimeView::kSelectionShown),
+              MEventViewer::kTakesUnitTool | PTimeView::kSelectionShown);
+    EXPECT_NE(view->getFlags() & UView::kWantFocus, 0u);
+    view->setOptions(MEventViewer::kOffersNudge | MEventViewer::kNoLanes);
+    auto* copy = static_cast<MEventViewer*>(view->clone());
+    EXPECT_EQ(copy->getOptions(), MEventViewer::kOffersNudge | MEventViewer::kNoLanes);
+    copy->release();
 }
 
 TEST_F(EventViewerTestCase, DispatchAnswersByNameOptionsAndSelectionKind)
@@ -119,12 +140,24 @@ TEST_F(EventViewerTestCase, SelectAllTakesEveryPartAndSelectNoneEmpties)
     EXPECT_EQ(selectedNames(), Names{});
     EXPECT_EQ(send("Edit", "Select None", true), 0);
 
-    // A range selection spans the first start to the last end over all parts.
-    PRangeSelection* range = useRange();
+    // A range selection spans the first start to the last end over all parts, and every
+    // lane it has.
+    static UScale* rows = [] {
+        auto* made = new UScale();
+        made->setCount(10);
+        return made;
+    }();
+    auto* range = new PRangeSelection(view, rows);
+    view->setSelection(range);
+    EXPECT_FALSE(view->anyEvent(true));
     EXPECT_EQ(view->selectAll(true), 1);
     EXPECT_EQ(range->getStart().convertInto(gSecondsDomain), 1.0);
     EXPECT_EQ(range->getEnd().convertInto(gSecondsDomain), 33.0);
+    EXPECT_EQ(range->firstTrack(), 0);
+    EXPECT_EQ(range->lastTrack(), 9);
     EXPECT_TRUE(view->anyEvent(true));
+    EXPECT_EQ(view->selectAll(false), 1);
+    EXPECT_FALSE(view->anyEvent(true));
 }
 
 TEST_F(EventViewerTestCase, NavigationStepsAndExtendsTheSelectionAndQueriesOnlyAnswer)
