@@ -74,18 +74,14 @@ public:
     }
 };
 
-struct Project {
+// The events' keys run through an octave; the viewer shows them at 100 px a second.
+struct Project : bench::BenchProject {
     Project(int32_t events, double spacing)
+        : BenchProject(events, spacing,
+                       [](int32_t i, double start, double length) -> MEvent* {
+                           return new KeyedEvent(start, length, 60 + i % 12);
+                       })
     {
-        node = new MListNode("root");
-        root = new MRoot(nullptr, "root");
-        root->setNode(node);
-        node->release();
-        node->setRoot(root);
-        root->setLength(events * spacing + 10.0);
-        for (int32_t i = 0; i < events; ++i)
-            node->addEvent(new KeyedEvent(i * spacing, spacing * 0.8, 60 + i % 12));
-        context = new MEditContext(root, node);
         scale = new PTimeScale();
         scale->setDisplayFormat(kDomainSeconds);
         scale->setEnd(TTime(gSecondsDomain, events * spacing + 10.0));
@@ -98,13 +94,7 @@ struct Project {
         view->setSelection(nullptr);
         view->release();
         scale->release();
-        context->release();
-        node->setRoot(nullptr);
-        root->release();
     }
-    MListNode* node;
-    MRoot* root;
-    MEditContext* context;
     PTimeScale* scale;
     BenchViewer* view;
 };

@@ -129,22 +129,27 @@ private:
     TTime position_;
 };
 
-// An editor window whose one unit shows a lane view of 400 x 100 pixels over 0 .. 50 s
-// (0.125 s a pixel, so that column times are exact).
-class LaneUnit : public GEditUnitController {
+// An editor window's one unit whose lane shows a view of 400 x 100 pixels over 0 .. 50 s
+// (0.125 s a pixel, so that column times are exact) in a scroll view, on whichever unit base
+// a test needs.
+template <class View, class Base>
+class LaneUnitOf : public Base {
 public:
+    using Base::Base;
     UView* createView(const URect& rect) override
     {
         auto* frame = new GEditFrame(rect, this);
-        view = new LaneView(URect(0, 0, kClientWidth, 100), nullptr, nullptr);
+        view = new View(URect(0, 0, kClientWidth, 100), nullptr, nullptr);
         scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100), 0, view, 16);
         frame->addChild(scroll);
-        addSubController(view);
+        this->addSubController(view);
         return frame;
     }
-    LaneView* view = nullptr;
+    View* view = nullptr;
     lumetra::UScrollView* scroll = nullptr;
 };
+
+using LaneUnit = LaneUnitOf<LaneView, GEditUnitController>;
 
 // A project root over one node with a context on it, and an editor window whose one unit
 // the test gives, its view 400 pixels over 0 .. 50 s; over a transport device the test drives.

@@ -25,21 +25,7 @@ namespace lumetra::testing {
 
 // The unit of the viewer, over the track's parts (its data runs from the first part's
 // start to the last part's end).
-class ViewerUnit : public MEditUnitController {
-public:
-    using MEditUnitController::MEditUnitController;
-    UView* createView(const URect& rect) override
-    {
-        auto* frame = new GEditFrame(rect, this);
-        view = new KeyViewer(URect(0, 0, kClientWidth, 100), nullptr, nullptr);
-        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100), 0, view, 16);
-        frame->addChild(scroll);
-        addSubController(view);
-        return frame;
-    }
-    KeyViewer* view = nullptr;
-    lumetra::UScrollView* scroll = nullptr;
-};
+using ViewerUnit = LaneUnitOf<KeyViewer, MEditUnitController>;
 
 // The parts' operations accept test events and answer "Glue" themselves.
 class KeyOperations : public MEventOperations {
