@@ -231,6 +231,15 @@ TEST_F(EventViewerDragTest, TheShuffleMarkerStandsAtTheDropColumnOnTheFirstEvent
     // Down to key 0, the lowest row.
     EXPECT_EQ(drawAt(50, 99).top, 90);
     EXPECT_EQ(first->getVertical(), 5);
+
+    // Keys growing downwards (key 5 at y 50): one lane down is key 6, the bar goes down too.
+    drag->clearFeedback();
+    drag->release();
+    drag = nullptr;
+    view->setOptions(MEventViewer::kValuesGrowDown);
+    ASSERT_TRUE(enter(10, 55));
+    EXPECT_EQ(drawAt(50, 65).top, 60);
+    EXPECT_EQ(drawAt(50, 45).top, 40);
 }
 
 TEST_F(EventViewerDragTest, TransferMatricesAreAcceptedForTheParentsKindAndExactDomain)
