@@ -3,6 +3,9 @@
 // and removal with the node's change bookkeeping, and two time searches built on the
 // iteration. A plain accessor is always empty; the node kinds supply the real ones.
 
+#include <memory>
+#include <vector>
+
 #include "foundation/object/FShared.h"
 
 namespace lumetra {
@@ -16,7 +19,10 @@ public:
     enum : int32_t { kRead = 0, kWrite = 1 };
 
     explicit MAccessor(int32_t mode = kRead) : mode_(mode) {}
-    MAccessor(const MAccessor& other) : FShared(other), mode_(other.mode_), filter_(other.filter_) {}
+    MAccessor(const MAccessor& other)
+        : FShared(other), mode_(other.mode_), filter_(other.filter_), ownedFilters_(other.ownedFilters_)
+    {
+    }
 
     CmObject* clone() const override { return new MAccessor(*this); }
 
@@ -43,6 +49,13 @@ public:
     // The filter is not owned. Setting it rewinds to the first accepted event.
     virtual void setFilter(MEventFilter* filter);
     virtual MEventFilter* getFilter() const { return filter_; }
+    // Sets a filter that lives as long as this accessor (and its copies); a filter set
+    // before stays alive with it, so the new one may consult it.
+    void adoptFilter(std::shared_ptr<MEventFilter> filter)
+    {
+        ownedFilters_.push_back(filter);
+        setFilter(filter.get());
+    }
 
     int32_t getMode() const { return mode_; }
 
@@ -51,6 +64,7 @@ protected:
 
     int32_t mode_;
     MEventFilter* filter_ = nullptr;
+    std::vector<std::shared_ptr<MEventFilter>> ownedFilters_;
 };
 
 } // namespace lumetra

@@ -90,29 +90,7 @@ public:
     }
 };
 
-struct Project {
-    explicit Project(int32_t events, double spacing)
-    {
-        node = new MListNode("root");
-        root = new MRoot(nullptr, "root");
-        root->setNode(node);
-        node->release();
-        node->setRoot(root);
-        root->setLength(events * spacing + 10.0);
-        for (int32_t i = 0; i < events; ++i)
-            node->addEvent(new BenchEvent(i * spacing, spacing * 0.8));
-        context = new MEditContext(root, node);
-    }
-    ~Project()
-    {
-        context->release();
-        node->setRoot(nullptr);
-        root->release();
-    }
-    MListNode* node;
-    MRoot* root;
-    MEditContext* context;
-};
+using Project = bench::BenchProject;
 
 PTimeScale* makeScale(double resolution, double start)
 {

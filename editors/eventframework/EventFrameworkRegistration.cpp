@@ -5,6 +5,7 @@
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
+#include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -32,6 +33,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
+                                       &registerEventViewerClass,
                                        &registerRangeSelectionMoveCommandClass,
                                        &registerDistinctMoveCommandClass,
                                        &registerSnapperHooks,

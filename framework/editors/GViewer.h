@@ -47,6 +47,8 @@ public:
     virtual void setTool(GTool* tool);
     // Created on first use.
     virtual GSelection* getSelection();
+    // The selection when one exists; none is made here.
+    GSelection* peekSelection() const { return selection_; }
     // Releases the old selection and takes over the caller's reference.
     virtual void setSelection(GSelection* selection);
     // A new selection list owned by this viewer; the caller holds the reference.

@@ -129,26 +129,33 @@ private:
     TTime position_;
 };
 
-// An editor window whose one unit shows a lane view of 400 x 100 pixels over 0 .. 50 s
-// (0.125 s a pixel, so that column times are exact).
-class LaneUnit : public GEditUnitController {
+// An editor window's one unit whose lane shows a view of 400 x 100 pixels over 0 .. 50 s
+// (0.125 s a pixel, so that column times are exact) in a scroll view, on whichever unit base
+// a test needs.
+template <class View, class Base>
+class LaneUnitOf : public Base {
 public:
+    using Base::Base;
     UView* createView(const URect& rect) override
     {
         auto* frame = new GEditFrame(rect, this);
-        view = new LaneView(URect(0, 0, kClientWidth, 100), nullptr, nullptr);
+        view = new View(URect(0, 0, kClientWidth, 100), nullptr, nullptr);
         scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100), 0, view, 16);
         frame->addChild(scroll);
-        addSubController(view);
+        this->addSubController(view);
         return frame;
     }
-    LaneView* view = nullptr;
+    View* view = nullptr;
     lumetra::UScrollView* scroll = nullptr;
 };
 
-class EventViewTest : public WindowTest {
+using LaneUnit = LaneUnitOf<LaneView, GEditUnitController>;
+
+// A project root over one node with a context on it, and an editor window whose one unit
+// the test gives, its view 400 pixels over 0 .. 50 s; over a transport device the test drives.
+class EditorWindowTest : public WindowTest {
 protected:
-    void SetUp() override
+    void openProject()
     {
         test::registerTestEvents();
         TGTransport::resetForTesting();
@@ -160,18 +167,60 @@ protected:
         rootNode->setRoot(root);
         root->setLength(600.0);
         context = new MEditContext(root, rootNode);
-
+    }
+    // The unit's createView has made the view and the scroll view by the time the window
+    // is open; `shown` answers them.
+    template <class Unit>
+    void openEditor(Unit* shown)
+    {
         editor = makeEditor();
-        unit = new LaneUnit();
-        editor->addUnit(unit);
+        editorUnit = shown;
+        editor->addUnit(shown);
         PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
         window = editor->openWindow(kTimeEditorRect, UWindow::kStyleCloseBox);
-        unit->view->setController(unit);
-        editor->setScrollView(unit->scroll);
+        shown->view->setController(shown);
+        editor->setScrollView(shown->scroll);
         scale = editor->getTimeScale();
         scale->setDisplayFormat(kDomainSeconds);
         scale->setEnd(TTime(gSecondsDomain, 3600.0));
         editor->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+    }
+    virtual PTimeEditController* makeEditor() { return new PTimeEditController(); }
+    void closeEditor()
+    {
+        if (UController* application = UController::getController())
+            application->removeWindow(window);
+        window->release();
+        editor->setScrollView(nullptr);
+        editorUnit->release();
+        editor->release();
+    }
+    void closeProject()
+    {
+        context->release();
+        rootNode->setRoot(nullptr);
+        root->release();
+        MModelServices::resetForTesting();
+        UWindowManager::setLayoutInProgress(false);
+    }
+
+    EditTransport transport;
+    MListNode* rootNode = nullptr;
+    MRoot* root = nullptr;
+    MEditContext* context = nullptr;
+    PTimeEditController* editor = nullptr;
+    GEditUnitController* editorUnit = nullptr;
+    UWindow* window = nullptr;
+    PTimeScale* scale = nullptr;
+};
+
+class EventViewTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        openProject();
+        unit = new LaneUnit();
+        openEditor(unit);
         view = unit->view;
         view->addContext(context);
         run();
@@ -181,21 +230,11 @@ protected:
         scale->pixelToTime(211, t);
         ASSERT_EQ(t.convertInto(gSecondsDomain), 26.375);
     }
-    virtual PTimeEditController* makeEditor() { return new PTimeEditController(); }
     void TearDown() override
     {
         view->removeAllContexts();
-        if (UController* application = UController::getController())
-            application->removeWindow(window);
-        window->release();
-        editor->setScrollView(nullptr);
-        unit->release();
-        editor->release();
-        context->release();
-        rootNode->setRoot(nullptr);
-        root->release();
-        MModelServices::resetForTesting();
-        UWindowManager::setLayoutInProgress(false);
+        closeEditor();
+        closeProject();
     }
     TestEvent* add(const char* name, double start, double length, int32_t row = 0, MListNode* node = nullptr,
                    bool point = false)
@@ -234,14 +273,7 @@ protected:
         return view->rows[event].name;
     }
 
-    EditTransport transport;
-    MListNode* rootNode = nullptr;
-    MRoot* root = nullptr;
-    MEditContext* context = nullptr;
-    PTimeEditController* editor = nullptr;
     LaneUnit* unit = nullptr;
-    UWindow* window = nullptr;
-    PTimeScale* scale = nullptr;
     LaneView* view = nullptr;
 };
 

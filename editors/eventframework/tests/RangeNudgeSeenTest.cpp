@@ -9,6 +9,7 @@
 
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/tests/RangeNudgeScene.h"
+#include "editors/eventframework/tests/SeenCapture.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
@@ -25,28 +26,14 @@ namespace {
 class RangeNudgeSeenTest : public WindowTest {
 protected:
     void TearDown() override { UWindowManager::setLayoutInProgress(false); }
-    // The window as it stands, without a fresh redraw.
-    raster::PixelMap shot(UWindow* window)
-    {
-        run();
-        host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
-    }
+    raster::PixelMap shot(UWindow* window) { return windowAsItStands(host, window); }
     // The range's rectangle in the captured window's pixels.
     URect bandIn(RangeNudgeScene& scene)
     {
         URect rect;
         EXPECT_TRUE(scene.range()->getRect(scene.view(), rect));
         rect.bottom = rect.top + scene.view()->getHeight();
-        UPoint topLeft(rect.left, rect.top);
-        scene.view()->localToGlobal(topLeft);
-        const auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
-        const int32_t dx = topLeft.x - rect.left - shown->structureRect().left;
-        const int32_t dy = topLeft.y - rect.top - shown->structureRect().top;
-        return URect(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
+        return viewRectInWindow(scene.view(), scene.window(), rect);
     }
 };
 

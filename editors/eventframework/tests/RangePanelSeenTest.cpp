@@ -4,6 +4,7 @@
 
 #include "editors/eventframework/PRangeSelectionView.h"
 #include "editors/eventframework/tests/RangePanelScene.h"
+#include "editors/eventframework/tests/SeenCapture.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -22,12 +23,7 @@ protected:
     raster::PixelMap shot(UWindow* window)
     {
         window->invalidateAll();
-        run();
-        host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
+        return windowAsItStands(host, window);
     }
 };
 

@@ -1,0 +1,139 @@
+#pragma once
+// The base view of every event editor: a time view over the events of its edit contexts
+// with an event or range selection, select all / none / in loop, arrow-key stepping of the
+// selection, a vertical axis of lanes that subclasses map to pixels, accessors narrowed to
+// each context's part, the deletion of selected events, the dispatch of the "Edit",
+// "Nudge", "Color" and "Navigate" actions, and the drag entry with its feedback.
+
+#include <cstdint>
+
+#include "editors/eventframework/MTimeView.h"
+
+namespace lumetra {
+
+class CmContainer;
+class GAction;
+class GSelection;
+class MEventFilter;
+class PRangeSelection;
+
+class MEventViewer : public MTimeView {
+    LUMETRA_DECLARE_CLASS(MEventViewer, MTimeView)
+public:
+    // The option word.
+    static constexpr uint32_t kIgnoreNextChange = 0x2;
+    static constexpr uint32_t kDistinctMoves = 0x4;
+    static constexpr uint32_t kNoLanes = 0x8;
+    static constexpr uint32_t kNoRangeEdits = 0x10;
+    static constexpr uint32_t kNoHorizontalSteps = 0x80;
+    static constexpr uint32_t kValuesGrowDown = 0x100;
+    static constexpr uint32_t kOffersLocks = 0x200;
+    static constexpr uint32_t kNoDragOutline = 0x400;
+    static constexpr uint32_t kOffersNudge = 0x800;
+    static constexpr uint32_t kExtendAtEnd = 0x1000;
+    static constexpr uint32_t kExtendedByKeys = 0x2000;
+    // Viewer flags.
+    static constexpr uint32_t kTakesUnitTool = 0x1;
+    static constexpr uint32_t kOutlineDrawing = 0x200;
+    static constexpr uint32_t kOutlineKeyChange = 0x400;
+    // Dragged events get a live outline up to this many.
+    static constexpr int32_t kMaxOutlineEvents = 20;
+    // The navigation directions of GEditUnitController::parseNavigation.
+    static constexpr uint8_t kLeft = 11, kUp = 12, kRight = 13, kDown = 14;
+
+    // The registered factory: options 0, no viewer flags, no focus.
+    MEventViewer();
+    MEventViewer(const URect& frame, MEditContext* context, CmObject* model);
+    MEventViewer(const URect& frame, const MEditContextHolder& holder);
+    MEventViewer(const MEventViewer& other);
+    CmObject* clone() const override { return new MEventViewer(*this); }
+
+    uint32_t getOptions() const { return options_; }
+    void setOptions(uint32_t options) { options_ = options; }
+    void setOption(uint32_t bit, bool on) { options_ = on ? (options_ | bit) : (options_ & ~bit); }
+    bool hasOption(uint32_t bit) const { return (options_ & bit) != 0; }
+
+    // --- The view ---------------------------------------------------------------------------
+    using MTimeView::update;
+    void update(CmObject* sender, int32_t hint) override;
+    bool handleMessage(FMessage* message) override;
+    bool onDragEnter(const UPoint& where, UDragPack* drag) override;
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+    void onDetached(UView* parent) override;
+    GSelection* createSelection() override;
+    void setTool(GTool* tool) override;
+    // A drag's vertical position is the vertical snap.
+    bool snapY(int32_t& y, CmObject* source) override { return snapDragPoint(y, source); }
+    // What a range selection of this view covers.
+    bool collectInRangeSelection(CmContainer& list) override { return collectRangeEvents(list) != 0; }
+    void prepareAccessor(MAccessor* accessor, MEditContext* context) override;
+
+    // The holder's package of the selected objects (a transfer matrix) with the selection
+    // block's start and length; none when nothing could be copied. One reference for the
+    // caller.
+    virtual CmObject* createSelectionPackage(GSelection* selection);
+    // Whether a dropped object (or a transfer matrix of them) may land here.
+    virtual bool acceptsObject(CmObject* drag, CmObject* object);
+    using MTimeView::acceptsObject;
+
+    // --- The lane axis ----------------------------------------------------------------------
+    virtual bool yToKey(int32_t, int32_t&) const { return false; }
+    virtual bool keyToY(int32_t, int32_t&) const { return false; }
+    // -1: no limit.
+    virtual int32_t getMaxKey() const { return -1; }
+    // -1.0: the length stays.
+    virtual double snapLength(double, double, int32_t) const { return -1.0; }
+    virtual int32_t getBigStep() const { return 10; }
+    // The lane an event's key is shown on.
+    int32_t laneOfKey(int32_t key) const { return hasOption(kValuesGrowDown) ? key : getMaxKey() - key; }
+
+    // --- Shared operations ------------------------------------------------------------------
+    void selectEvent(MEvent* event, bool select);
+    // The predicate, when given, is a member test of MEvent.
+    bool anyEvent(bool selectedOnly, bool (MEvent::*predicate)() const = nullptr);
+    double snapGlobalTime(double global, int32_t y, CmObject* snapArgument);
+    void restrictToRangeLanes(MAccessor* accessor);
+    int32_t selectAll(bool all);
+    int32_t selectInLoop(bool query);
+    void stepSelection(bool forward, bool extend);
+    int32_t deleteEvents(GAction* action, bool query);
+    // Keeps the outline of this view's drags on lanes; always true.
+    bool snapDragPoint(int32_t& y, CmObject* drag);
+    // 1 when the view's range selection listed what it covers into the container.
+    int32_t collectRangeEvents(CmContainer& list);
+
+    // --- The edit operations of the event editors -------------------------------------------
+    // Moving, copying, sizing, nudging and the range and paste edits of the event editors
+    // come with the displays that offer them: the actions this view dispatches to them
+    // ("Paste", "Size", "Lock", splits, "Glue", "Repeat", "Duplicate", the range edits,
+    // "Move", "Move to Cursor", "Cut", "Copy", layers and nudging events) go here, and the
+    // answer 0 leaves them unhandled until a display answers them.
+    virtual int32_t eventEditOperation(GAction* action, bool query, GSelection* selection);
+    // A vertical move of the selected events by lanes; nothing here.
+    virtual bool moveVertical(int32_t step, const char* description);
+
+protected:
+    // The hook of a keyboard step: the event stepped to.
+    virtual void onEventStepped(MEvent*) {}
+
+private:
+    // Not an answer: the time view answers the message.
+    static constexpr int32_t kPassOn = 0x7fffffff;
+    void initViewer();
+    int32_t dispatchAction(GAction* action, FMessage* message, bool query);
+    int32_t editCategory(GAction* action, bool query);
+    int32_t navigate(GAction* action, bool query);
+    int32_t colorAction(GAction* action, FMessage* message, bool query);
+    int32_t selectionAnswer() const;
+    void reveal(MEvent* event);
+    // Range values (relative to the data start when the range is) and absolute times.
+    void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
+    void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
+    void extendSelection(bool forward);
+
+    uint32_t options_ = 0;
+};
+
+void registerEventViewerClass();
+
+} // namespace lumetra
