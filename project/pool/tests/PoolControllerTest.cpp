@@ -33,6 +33,7 @@
 #include "ui/windows/UMenu.h"
 #include "ui/windows/USeparatorView.h"
 #include "platform/raster/Fonts.h"
+#include "project/pool/tests/PoolTestSupport.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,60 +73,33 @@ public:
     void documentRenamed() override {}
 };
 
-class PoolControllerTest : public testing::WindowTest {
+class PoolControllerTest : public testing::PoolPartTest {
 protected:
     void SetUp() override
     {
-        test::startFormats();
-        raster::setTestFontMode(true);
-        FDefaultPool::removeSection(PPoolInformer::kSection, PPoolInformer::kSectionVersion);
-        auto* made = new UScheme;
-        UScheme::setSchemes(made, made, made);
-        made->release();
-        UScheme::initSchemes();
-        PPoolInformer::releaseBitmaps();
-        PPoolInformer::registerColumns();
-        std::filesystem::create_directories(folder / "Library/Audio");
+        PoolPartTest::SetUp();
         studio = new PStudio();
-        pool = new PPool(nullptr);
     }
     void TearDown() override
     {
-        if (frame)
-            frame->release();
-        if (controller)
-            controller->release();
-        pool->release();
+        drop();
         studio->release();
-        PPoolInformer::releaseBitmaps();
-        UIWizard::resetForTests();
-        UScheme::resetSchemes();
-        FDefaultPool::removeSection(PPoolInformer::kSection, PPoolInformer::kSectionVersion);
-        raster::setTestFontMode(false);
-    }
-    void makeLibrary()
-    {
-        Ref<FNPath> wd(test::nativePath(folder / "Library", kPathFolder));
-        pool->setWorkingDirectory(wd.get());
+        PoolPartTest::TearDown();
     }
     void build(int32_t width = 400, int32_t height = 300)
     {
         controller = new C(pool);
         frame = controller->createView(URect(10, 20, 10 + width, 20 + height));
     }
-    PAudioClip* clip(const std::string& where, int64_t frames)
+    // The content and the controller go, as with the window.
+    void drop()
     {
-        Ref<PAudioClip> made;
-        if (frames > 0) {
-            AudioShape shape;
-            shape.samples = std::vector<int16_t>(size_t(frames), 100);
-            made.reset(test::clipOver(folder / where, shape));
-        } else {
-            Ref<FNPath> path(test::nativePath(folder / where));
-            made.reset(new PAudioClip(path.get()));
-        }
-        pool->addMedia(made.get());
-        return made.get();
+        if (frame)
+            frame->release();
+        frame = nullptr;
+        if (controller)
+            controller->release();
+        controller = nullptr;
     }
     void select(CmObject* object)
     {
@@ -150,9 +124,7 @@ protected:
         flush();
     }
 
-    testing::TempFolder folder;
     PStudio* studio = nullptr;
-    PPool* pool = nullptr;
     C* controller = nullptr;
     UView* frame = nullptr;
 };
@@ -252,10 +224,7 @@ TEST_F(PoolControllerTest, TheStoredStatusSettingShowsTheStripOnlyAboveZero)
         EXPECT_EQ(value("infoButton")->getValue(), c.shown ? 1 : 0) << c.stored;
         PPoolStatusView* status = controller->getStatusView();
         EXPECT_EQ(status && status->getParent() == frame, c.shown) << c.stored;
-        frame->release();
-        frame = nullptr;
-        controller->release();
-        controller = nullptr;
+        drop();
     }
 }
 
@@ -313,10 +282,7 @@ TEST_F(PoolControllerTest, TheSearchPaneTakesHalfTheTreeAndLeavesItEightyPixels)
         EXPECT_EQ(search->getParent(), nullptr);
         EXPECT_EQ(controller->getSearchView(), search) << "kept for the next show";
         EXPECT_EQ(controller->getTreeView()->getFrame(), URect(0, 0, 400, c.height));
-        frame->release();
-        frame = nullptr;
-        controller->release();
-        controller = nullptr;
+        drop();
     }
 }
 
@@ -404,10 +370,7 @@ TEST_F(PoolControllerTest, TheTitleNamesTheLibraryOrTheProject)
         CmStr title;
         EXPECT_TRUE(controller->getTitle(title));
         EXPECT_STREQ(title.text(), "Pool - Untitled");
-        frame->release();
-        frame = nullptr;
-        controller->release();
-        controller = nullptr;
+        drop();
     }
     makeLibrary();
     controller = new C(pool);
@@ -602,10 +565,7 @@ TEST_F(PoolControllerTest, GoingAwayStopsOnlyThePreviewItStarted)
 
     UValue* held = value("preview");
     held->retain();
-    frame->release();
-    frame = nullptr;
-    controller->release();
-    controller = nullptr;
+    drop();
     EXPECT_FALSE(previewer->isPlaying());
     EXPECT_EQ(held->getOwner(), nullptr);
     held->changeValue(0);
@@ -620,10 +580,7 @@ TEST_F(PoolControllerTest, GoingAwayStopsOnlyThePreviewItStarted)
     previewer->startRange(present, 0, 0, pool);
     flush();
     EXPECT_EQ(value("preview")->getValue(), 0);
-    frame->release();
-    frame = nullptr;
-    controller->release();
-    controller = nullptr;
+    drop();
     EXPECT_TRUE(previewer->isPlaying());
     previewer->stop();
 }
