@@ -45,7 +45,6 @@ public:
     static constexpr int32_t kSeparatorLimit = 70;
     static constexpr int32_t kToolBarWidth = 350;
     static constexpr int32_t kToolBarHeight = 30;
-    static constexpr const char* kToolBarTemplate = "PoolToolBar";
     static constexpr const char* kShowStatusKey = "Show Statusbar";
     static constexpr char kPathSeparator = '\\';
 
