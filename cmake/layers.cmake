@@ -61,7 +61,7 @@ lumetra_layer(tracklist                      24 app  "the project window's event
 lumetra_layer(midi_setup                     21 app  "the MIDI setup: filters, quantize, length snap, editor settings")
 lumetra_layer(midi_io                        21 app  "the MIDI interface device, its sockets and MIDI instruments")
 lumetra_layer(mixer                          21 app  "the mixer model (channels, devices, groups) and the mixer's values")
-lumetra_layer(project_pool                   24 app  "the pool window's parts: the informer behind its table, the status strip, the time dialog")
+lumetra_layer(project_pool                   24 app  "the pool window's parts: the informer behind its table, the status strip, the search pane, the time dialog, the pool controller")
 lumetra_layer(mixer_views                    22 app  "the mixer's windows, channel strips, sets' views and skin controls")
 lumetra_layer(fades_views                    21 ui   "the curve view and the curve editor")
 lumetra_layer(waveform                       22 ui   "waveform drawing: lanes, grid, peaks, zoomed-in samples, crossfades")

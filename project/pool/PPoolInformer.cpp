@@ -119,7 +119,7 @@ PPoolInformer::~PPoolInformer()
         pool_->release();
 }
 
-bool PPoolInformer::isLibrary() const { return pool_ && !pool_->getRoot() && pool_->getOwnWorkingDirectory(); }
+bool PPoolInformer::isLibraryPool(const PPool* pool) { return pool && !pool->getRoot() && pool->getOwnWorkingDirectory(); }
 
 // --- Titles and icons ------------------------------------------------------------------------
 

@@ -93,7 +93,8 @@ public:
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t flags) { flags_ = flags; }
     // A pool of its own folder without a project: it shows no record folder.
-    bool isLibrary() const;
+    bool isLibrary() const { return isLibraryPool(pool_); }
+    static bool isLibraryPool(const PPool* pool);
 
 private:
     bool drawFolderCell(GTreeEntry* entry, UDrawDevice& device, const URect& cell, int32_t column);

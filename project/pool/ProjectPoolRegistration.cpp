@@ -11,6 +11,7 @@
 #include "project/pool/PFilePreview.h"
 #include "project/pool/PSearchView.h"
 #include "project/pool/PGetTimeDialog.h"
+#include "project/pool/PPoolController.h"
 #include "project/pool/PPoolConvertWindow.h"
 #include "project/pool/PPoolInformer.h"
 #include "project/pool/PPoolStatusView.h"
@@ -31,6 +32,7 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerAudioPreviewControllerClasses,
                                        &registerFilePreviewClasses,
                                        &registerSearchViewClasses,
+                                       &registerPoolControllerClasses,
                                    });
     return table;
 }

@@ -20,6 +20,7 @@
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/tests/PiecesAlone.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <functional>
@@ -28,57 +29,15 @@
 namespace lumetra::testing {
 namespace {
 
-// A view and the rect, in its window, where the layout rules put it.
-struct Piece {
-    UView* view;
-    URect rect;
-};
-
-// A window's content area as the server shows it.
-raster::PixelMap contentOf(ui::UiTestHost& host, UWindow* window)
-{
-    host.server().flush();
-    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
-    const raster::PixelMap capture = host.server().captureWindow(shown);
-    const raster::Rect structure = shown->structureRect(), area = shown->contentRect();
-    raster::PixelMap out(area.width(), area.height(), 32);
-    const raster::Rect from = raster::rect(area.left - structure.left, area.top - structure.top,
-                                           area.right - structure.left, area.bottom - structure.top);
-    raster::copyBits(capture, out, from, out.bounds(), raster::CopyMode::SrcCopy);
-    return out;
-}
-
 class ExplorerSeen : public WindowTest {
 protected:
-    // The map: each piece moved alone into a scratch window of the given frame, at its rect;
-    // what it draws there is copied in, and it goes back where it was.
+    // The map: each piece drawn alone in a scratch window of the given frame, at its rect.
     raster::PixelMap drawnAlone(const URect& frame, const std::vector<Piece>& pieces)
     {
-        UDocWindow* scratch = open<UDocWindow>(frame, "alone");
-        scratch->invalidateAll();
-        run();
-        raster::PixelMap expected = contentOf(host, scratch);
-        for (const Piece& piece : pieces) {
+        for (const Piece& piece : pieces)
             EXPECT_NE(piece.view, nullptr);
-            if (!piece.view)
-                continue;
-            UView* parent = piece.view->getParent();
-            const URect was = piece.view->getFrame();
-            piece.view->retain();
-            parent->removeChild(piece.view);
-            piece.view->setFrame(piece.rect, false);
-            scratch->addChild(piece.view);
-            scratch->invalidateAll();
-            run();
-            const raster::PixelMap alone = contentOf(host, scratch);
-            const raster::Rect r = raster::rect(piece.rect.left, piece.rect.top, piece.rect.right, piece.rect.bottom);
-            raster::copyBits(alone, expected, r, r, raster::CopyMode::SrcCopy);
-            scratch->removeChild(piece.view);
-            piece.view->setFrame(was, false);
-            parent->addChild(piece.view);
-            piece.view->release();
-        }
-        return expected;
+        UDocWindow* scratch = open<UDocWindow>(frame, "alone");
+        return paintPiecesAlone(host, scratch, [this] { run(); }, pieces);
     }
 };
 
@@ -176,7 +135,7 @@ TEST_F(ExplorerSeen, ThePaneEqualsItsPartsDrawnAloneWhereTheLayoutPutsThem)
     ASSERT_TRUE(raster::testFontMode());
     ExplorerScene scene;
     run();
-    const raster::PixelMap shown = contentOf(host, scene.window());
+    const raster::PixelMap shown = windowContentOf(host, scene.window());
     GExplorerView* explorer = scene.explorer();
 
     // The layout: the tree on the left half, the title bar over the contents on the right,
@@ -257,7 +216,7 @@ TEST_F(ExplorerSeen, TheWindowsBrowserPanelListsTheWindowsBesideItsButtons)
             y += bh + m;
         }
         EXPECT_EQ(children.size(), pieces.size()) << "no other child";
-        const raster::PixelMap shown = contentOf(host, scene.browserWindow());
+        const raster::PixelMap shown = windowContentOf(host, scene.browserWindow());
         expectGolden(shown, drawnAlone(URect(40, 400, 440, 720), pieces), "windows-browser-seen", 0);
     }
     // The three attached windows are the rows under the desktop.

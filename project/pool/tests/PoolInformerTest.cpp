@@ -17,6 +17,7 @@
 #include "ui/windows/UColumnList.h"
 #include "platform/raster/Fonts.h"
 #include "ui/windows/tests/ViewTestSupport.h"
+#include "project/pool/tests/PoolTestSupport.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +61,13 @@ public:
     UBitmap* mark;
 };
 
-class PoolInformerTest : public testing::WindowTest {
+class PoolInformerTest : public testing::PoolPartTest {
 protected:
     void SetUp() override
     {
-        test::startFormats();
-        raster::setTestFontMode(true);
-        FDefaultPool::removeSection(I::kSection, I::kSectionVersion);
-        auto* made = new UScheme;
-        UScheme::setSchemes(made, made, made);
-        made->release();
-        UScheme::initSchemes();
-        // The region icon, as code gives the skin a bitmap.
+        PoolPartTest::SetUp();
+        // The region icon, as code gives the skin a bitmap; the shared bitmaps are made
+        // again with it.
         UIDescription* skin = UIWizard::instance().getDescription();
         auto* bitmap = new UBitmap(UPoint(4, 6));
         skin->addBitmap("bmRegionObject", bitmap);
@@ -79,42 +75,14 @@ protected:
         UIDescription::setCurrent(skin);
         I::releaseBitmaps();
         I::registerColumns();
-        std::filesystem::create_directories(folder / "Library/Audio");
-        pool = new PPool(nullptr);
         informer = new I(pool);
     }
     void TearDown() override
     {
         informer->release();
-        pool->release();
-        I::releaseBitmaps();
         UIDescription::setCurrent(nullptr);
-        UIWizard::resetForTests();
-        UScheme::resetSchemes();
-        FDefaultPool::removeSection(I::kSection, I::kSectionVersion);
-        raster::setTestFontMode(false);
+        PoolPartTest::TearDown();
     }
-    void makeLibrary()
-    {
-        Ref<FNPath> wd(test::nativePath(folder / "Library", kPathFolder));
-        pool->setWorkingDirectory(wd.get());
-    }
-    // A clip over a new file of `frames` frames (or over a missing file), in the pool.
-    PAudioClip* clip(const std::string& where, int64_t frames, GTreeEntry* into = nullptr)
-    {
-        Ref<PAudioClip> made;
-        if (frames > 0) {
-            AudioShape shape;
-            shape.samples = std::vector<int16_t>(size_t(frames), 100);
-            made.reset(test::clipOver(folder / where, shape));
-        } else {
-            Ref<FNPath> path(test::nativePath(folder / where));
-            made.reset(new PAudioClip(path.get()));
-        }
-        pool->addMedia(made.get(), into);
-        return made.get();
-    }
-    GTreeEntry* entryOf(CmObject* object) { return pool->getTree()->findEntry(object); }
     Calls draw(GTreeEntry* entry, int32_t column, const URect& cell = URect(100, 20, 300, 36))
     {
         BitmapDevice device;
@@ -127,8 +95,6 @@ protected:
         return out;
     }
 
-    testing::TempFolder folder;
-    PPool* pool = nullptr;
     I* informer = nullptr;
     UBitmap* markBitmap = nullptr;
 };
