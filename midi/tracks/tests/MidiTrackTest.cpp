@@ -2330,7 +2330,9 @@ TEST_F(MidiTrackPresetTest, PendingBankAndPatchBecomeAProgramWhenThePortConnects
     };
     for (const Case& c : {Case{1, 2, 10, true}, Case{-1, 3, -1, true}, Case{1, 7, 15, true}, Case{2, 0, -1, true},
                           Case{-1, -1, -1, false}}) {
-        track->getProgramValue()->setValue(-1);
+        // Back to no preset: a choice's own setValue stays within the bank.
+        auto* choice = static_cast<PPresetChoiceValue*>(track->getProgramValue());
+        choice->setBank(choice->getBank(), -1);
         track->setProgram(-1);
         track->setBankAndPatchQuietly(c.bank, c.patch);
         EXPECT_EQ(track->isProgramPending(), c.pending);
