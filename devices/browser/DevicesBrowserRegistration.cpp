@@ -1,5 +1,7 @@
 #include "devices/browser/DevicesBrowserRegistration.h"
 
+#include "devices/browser/PDeviceTreeController.h"
+#include "devices/browser/PDeviceTreeInformer.h"
 #include "devices/browser/PPresetChoice.h"
 #include "devices/browser/PPresetChoiceInformer.h"
 #include "devices/browser/PPresetInformerBase.h"
@@ -18,6 +20,8 @@ RegistrationTable& devicesBrowserRegistrationTable()
                                        &registerPresetInformerClasses,
                                        &registerPresetChoiceInformerClasses,
                                        &registerPresetChoiceControlClasses,
+                                       &registerDeviceTreeInformerClasses,
+                                       &registerDeviceTreeControllerClasses,
                                    });
     return table;
 }
