@@ -48,8 +48,9 @@ void refreshStudioNode(PDeviceNode* node)
 
 PDeviceTreeController::~PDeviceTreeController()
 {
-    if (GTreeViewer* viewer = getViewer())
-        viewer->removeDependent(this);
+    if (viewer_)
+        viewer_->removeDependent(this);
+    viewer_ = nullptr;
     stopObserving();
     informer_ = nullptr;
     explorer_ = nullptr;
@@ -87,12 +88,12 @@ UWindow* PDeviceTreeController::openDevicePanel(CmObject*, PDeviceNode* node, bo
         return nullptr;
     UController* controller = UController::getController();
     if (view->isA("UWindow")) {
+        // The node's reference becomes the open window's own.
         auto* window = static_cast<UWindow*>(view);
         if (toFront)
             window->show();
         if (controller)
             controller->addDocumentWindow(window);
-        view->release();
         return window;
     }
     if (UWindow* window = view->getWindow()) {
@@ -105,8 +106,7 @@ UWindow* PDeviceTreeController::openDevicePanel(CmObject*, PDeviceNode* node, bo
     auto* window = new UWindow(URect(100, 100, 100 + frame.getWidth(), 100 + frame.getHeight()), kPanelWindowStyle,
                                view->getName().text());
     view->setFrame(URect(0, 0, frame.getWidth(), frame.getHeight()), false);
-    window->addChild(view);
-    view->release();
+    window->addChild(view); // the window takes over the reference
     if (toFront)
         window->show();
     if (controller)
@@ -152,8 +152,10 @@ UView* PDeviceTreeController::createView(const URect& rect)
                                   devices ? devices->getName().text() : "Devices", true, 0, 16);
     explorer_->setSizeMode(int16_t(kExplorerSizeMode));
     frame->addChild(explorer_);
-    if (GTreeViewer* viewer = getViewer())
-        viewer->addDependent(this);
+    GTreeView* treeView = explorer_->getTreeView();
+    viewer_ = treeView ? treeView->getViewer() : nullptr;
+    if (viewer_)
+        viewer_->addDependent(this);
     // The views hold tree and informer from here on.
     tree->release();
     informer_->release();
@@ -166,11 +168,7 @@ bool PDeviceTreeController::getTitle(CmStr& text)
     return true;
 }
 
-GTreeViewer* PDeviceTreeController::getViewer() const
-{
-    GTreeView* view = explorer_ ? explorer_->getTreeView() : nullptr;
-    return view ? view->getViewer() : nullptr;
-}
+GTreeViewer* PDeviceTreeController::getViewer() const { return viewer_; }
 
 GTreeEntry* PDeviceTreeController::singleSelection() const
 {
@@ -264,9 +262,21 @@ void PDeviceTreeController::update(CmObject* sender, int32_t hint)
     }
     GTreeViewer* viewer = getViewer();
     if (viewer && sender == static_cast<CmObject*>(viewer)) {
+        GTreeEntry* current = hint == UValue::kHintDestroyed ? nullptr : viewer->getCurrentEntry();
+        PDeviceNode* node = current ? asNode(current->getDataObject()) : nullptr;
+        // The same node stays observed: leaving its values would drop their queued changes.
+        if (node && node == observedNode_)
+            return;
         stopObserving();
-        GTreeEntry* current = viewer->getCurrentEntry();
-        if (PDeviceNode* node = current ? asNode(current->getDataObject()) : nullptr; node && node->getParameterCount() > 0)
+        if (hint == UValue::kHintDestroyed) {
+            // The window's views go: nothing of them is left to follow.
+            viewer_->removeDependent(this);
+            viewer_ = nullptr;
+            explorer_ = nullptr;
+            informer_ = nullptr;
+            return;
+        }
+        if (node && node->getParameterCount() > 0)
             observe(node);
         return;
     }

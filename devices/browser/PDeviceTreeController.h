@@ -69,6 +69,7 @@ private:
     CmLinkedList* observedValues_ = nullptr; // retaining, made on demand
     PDeviceNode* observedNode_ = nullptr;     // not counted; this is its dependent
     GExplorerView* explorer_ = nullptr;       // not counted: the frame holds it
+    GTreeViewer* viewer_ = nullptr;           // not counted; this is its dependent
     PDeviceTreeInformer* informer_ = nullptr; // not counted: the view holds it
 };
 
