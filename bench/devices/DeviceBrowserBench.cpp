@@ -66,8 +66,7 @@ struct Banks {
         top.names.clear();
         for (int32_t i = 0; i < 100; ++i) {
             auto* bank = new NamedBank(("Bank " + std::to_string(i)).c_str(), i);
-            top.addChild(bank);
-            bank->release();
+            top.addChild(bank); // the top bank takes it over
             banks.push_back(bank);
         }
     }
@@ -99,7 +98,7 @@ void BM_FilteredChildren(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
     PPresetFilter::instance().reset();
-    state.counters["matches"] = double(found);
+    state.counters["entries"] = double(found); // the banks listed at the top and the presets
 }
 BENCHMARK(BM_FilteredChildren)->Unit(benchmark::kMicrosecond);
 
@@ -114,7 +113,7 @@ void BM_PlainScan(benchmark::State& state)
             for (const std::string& name : bank->names)
                 if (containsIgnoringCase(name.c_str(), filter))
                     matches.push_back(name.c_str());
-        found = matches.size() + tree.banks.size() / 100; // the top bank's one list
+        found = matches.size();
         benchmark::DoNotOptimize(matches.data());
     }
     state.counters["matches"] = double(found);

@@ -105,6 +105,7 @@ private:
 } // namespace
 
 UBitmap* presetPanelHeaderBitmap() { return gHeaderBitmap; }
+void setPresetPanelHeaderBitmap(UBitmap* bitmap) { gHeaderBitmap = bitmap; }
 
 PPresetChoice::PPresetChoice() = default;
 
@@ -215,11 +216,11 @@ UPopupWindow* PPresetChoice::openPanel()
     const int32_t width = frame.getWidth();
     if (UBitmap* background = presetPanelHeaderBitmap()) {
         window->addChild(new PresetPanelHeader(URect(0, 0, width, kHeaderHeight), background));
-        auto* label = new UTextDisplay(URect(0, 0, kFilterLabelWidth, kHeaderHeight), 0, nullptr, "Filter", 0);
+        auto* label = new UTextDisplay(URect(0, 0, kFilterLabelWidth, kHeaderHeight), UTextDisplay::kFixedFrame, nullptr, "Filter", 0);
         label->setText(UTranslator::instance().translate("Filter"));
         window->addChild(label);
         auto* filter = new UStringValue(PPresetFilter::instance().getText().text());
-        auto* field = new UTextEdit(URect(kFilterLabelWidth, 0, width, kHeaderHeight), 0, filter, "FilterText", 0);
+        auto* field = new UTextEdit(URect(kFilterLabelWidth, 0, width, kHeaderHeight), UTextDisplay::kFixedFrame, filter, "FilterText", 0);
         filter->addDependent(informer);
         window->addChild(field);
         filter->release();

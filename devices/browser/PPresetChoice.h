@@ -68,9 +68,11 @@ private:
     PPresetChoiceInformer* panelInformer_ = nullptr; // not counted: the panel's tree view holds it
 };
 
-// The skin's background of the panel's header; null when the skin has none.
 class UBitmap;
+// The skin's background of the panel's header, as the start-up hook found it; null when
+// the skin has none (the panel then has no header). Tests set one of their own.
 UBitmap* presetPanelHeaderBitmap();
+void setPresetPanelHeaderBitmap(UBitmap* bitmap);
 void registerPresetChoiceControlClasses();
 
 } // namespace lumetra

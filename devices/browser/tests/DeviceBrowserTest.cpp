@@ -584,3 +584,4 @@ TEST_F(DeviceBrowserTest, AValueChangedElsewhereRedrawsItsRow)
 
 } // namespace
 } // namespace lumetra
+
