@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/browser/tests/BrowserScene.h"
+#include "devices/browser/tests/PresetPanelScene.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -22,6 +23,17 @@ TEST(BrowserSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
         return showSceneWindow<BrowserScene>(server, screen);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "device-browser-seen-sdl", 0);
+}
+
+TEST(PresetPanelSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showSceneWindow<PresetPanelScene>(server, screen);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "preset-panel-seen-sdl", 0);
 }
 
 } // namespace
