@@ -2294,6 +2294,11 @@ TEST_F(MidiTrackPresetTest, TheTracksProgramIsAppliedThroughTheInstrumentsList)
 {
     ASSERT_EQ(track->getLinkedInstrument(0), synth);
     ASSERT_EQ(track->getPresetList(), synth->bank);
+    // The instrument the output reaches is the track's one preset target.
+    EXPECT_EQ(track->getPresetTargetCount(), 1);
+    EXPECT_EQ(track->getPresetTarget(0), synth);
+    EXPECT_EQ(track->getPresetTarget(1), nullptr);
+    EXPECT_EQ(track->getPresetTarget(-1), nullptr);
     ASSERT_NE(track->getProgramValue(), nullptr);
     // No MIDI goes out for bank and patch; the list selects the program instead.
     track->setBankAndPatchQuietly(1, 2);
