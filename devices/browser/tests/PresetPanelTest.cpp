@@ -121,6 +121,16 @@ TEST_F(PresetPanelTest, ThePanelOpensWithItsHeaderAndTheActivePresetCurrent)
         EXPECT_TRUE(FMessenger::getMessenger()->isPosted(panel));
         EXPECT_EQ(device.getPresetChoiceValue()->getValue(), 7);
         FMessenger::getMessenger()->cancelPosted(panel, nullptr);
+        // Browsing with the keys: the selected preset is auditioned by the controller's idle
+        // passes once the user has paused.
+        GTreeEntry* other = current->getNextSibling();
+        ASSERT_NE(other, nullptr);
+        view->getViewer()->selectEntry(other, false, false);
+        informer->selectionChanged(view->getViewer());
+        host.runTicks(12);
+        EXPECT_EQ(device.getPresetChoiceValue()->getValue(), 8);
+        EXPECT_FALSE(informer->isIdlePending());
+        device.getPresetChoiceValue()->setValue(7);
         close(panel);
         close(window);
     }
