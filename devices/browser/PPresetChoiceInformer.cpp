@@ -16,6 +16,7 @@
 #include "platform/ui/TickClock.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/draw/UGeometry.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
@@ -235,6 +236,12 @@ bool PPresetChoiceInformer::entryClicked(GTreeEntry* entry, const UPoint&, int32
         tree->setExpanded(entry, !entry->hasFlag(GTreeEntry::kExpanded));
     redrawViews(true);
     return true;
+}
+
+bool PPresetChoiceInformer::onCellClick(GTreeEntry* entry, const URect& cell, int32_t, UView* viewer,
+                                        int32_t clickKind)
+{
+    return entryClicked(entry, UPoint(cell.left, cell.top), clickKind == 1 ? kDoubleClick : 0, viewer);
 }
 
 void PPresetChoiceInformer::selectionChanged(UView* viewer)

@@ -53,6 +53,8 @@ public:
     bool getChildren(CmObject* object, CmContainer& list, int32_t& outFlags) override;
     bool getEntryIcon(GTreeEntry* entry, bool shownOpen, CmObject*& icon) override;
     bool canRemove(CmObject*, bool) override { return false; }
+    // The viewers' clicks on a row (click kind 1: a double click) are entry clicks.
+    bool onCellClick(GTreeEntry* entry, const URect& cell, int32_t column, UView* viewer, int32_t clickKind) override;
     void selectionChanged(UView* viewer) override;
     bool handleMessage(FMessage* message) override;
     void update(CmObject* sender, int32_t hint) override;

@@ -380,6 +380,14 @@ TEST_F(PresetChoiceTest, ClickingTheActivePresetAppliesNothingAnotherIsApplied)
     EXPECT_EQ(panel.device.getPresetChoiceValue()->getValue(), 2);
     EXPECT_TRUE(panel.informer->isActivePreset(panel.preset(2)));
     EXPECT_FALSE(panel.informer->isActivePreset(panel.preset(0)));
+    // The viewers' double click on a row's title is such a click.
+    EXPECT_TRUE(panel.informer->onCellClick(panel.preset(1), URect(), 0, panel.viewer, 1));
+    EXPECT_EQ(panel.bank.selected, (std::vector<int32_t>{2, 1}));
+    // A bank's click toggles its expansion.
+    GTreeEntry* root = panel.informer->getTree()->getRoot();
+    const bool open = root->hasFlag(GTreeEntry::kExpanded);
+    EXPECT_TRUE(panel.informer->entryClicked(root, UPoint(), 0, panel.viewer));
+    EXPECT_NE(root->hasFlag(GTreeEntry::kExpanded), open);
 }
 
 TEST_F(PresetChoiceTest, TheIdleStepWaitsForAPauseSinceTheLastUserEvent)

@@ -131,6 +131,19 @@ TEST_F(PresetPanelTest, ThePanelOpensWithItsHeaderAndTheActivePresetCurrent)
         EXPECT_EQ(device.getPresetChoiceValue()->getValue(), 8);
         EXPECT_FALSE(informer->isIdlePending());
         device.getPresetChoiceValue()->setValue(7);
+        // A click on a preset's row selects it; after the pause it is applied, and the
+        // panel stays open.
+        if (c.boxTop < 100) {
+            const int32_t row = 4; // the bank, then presets 0 to 3
+            const int32_t y = frame.top + PPresetChoice::kTreeTop + GTreeViewer::kTopMargin +
+                              GTreeViewer::kRowHeight * row + GTreeViewer::kRowHeight / 2;
+            host.click(raster::pt(frame.left + 90, y));
+            run();
+            host.runTicks(12);
+            EXPECT_EQ(device.getPresetChoiceValue()->getValue(), 3);
+            EXPECT_TRUE(UDesktop::getDesktop()->containsWindow(panel));
+            device.getPresetChoiceValue()->setValue(7);
+        }
         close(panel);
         close(window);
     }
