@@ -109,6 +109,13 @@ void setPresetPanelHeaderBitmap(UBitmap* bitmap) { gHeaderBitmap = bitmap; }
 
 PPresetChoice::PPresetChoice() = default;
 
+PPresetChoice::~PPresetChoice()
+{
+    if (panelInformer_)
+        panelInformer_->release();
+    panelInformer_ = nullptr;
+}
+
 PPresetChoice::PPresetChoice(const URect& frame, uint32_t style, MTrackEvent* track)
     : UValueBox(frame, style | kStyleBits, nullptr, nullptr, 0), track_(track)
 {
@@ -216,19 +223,23 @@ UPopupWindow* PPresetChoice::openPanel()
     const int32_t width = frame.getWidth();
     if (UBitmap* background = presetPanelHeaderBitmap()) {
         window->addChild(new PresetPanelHeader(URect(0, 0, width, kHeaderHeight), background));
-        auto* label = new UTextDisplay(URect(0, 0, kFilterLabelWidth, kHeaderHeight), UTextDisplay::kFixedFrame, nullptr, "Filter", 0);
+        auto* label = new UTextDisplay(URect(0, 0, kFilterLabelWidth, kHeaderHeight), UTextDisplay::kFixedFrame,
+                                       nullptr, "Filter", 0);
         label->setText(UTranslator::instance().translate("Filter"));
         window->addChild(label);
         auto* filter = new UStringValue(PPresetFilter::instance().getText().text());
-        auto* field = new UTextEdit(URect(kFilterLabelWidth, 0, width, kHeaderHeight), UTextDisplay::kFixedFrame, filter, "FilterText", 0);
-        filter->addDependent(informer);
+        auto* field = new UTextEdit(URect(kFilterLabelWidth, 0, width, kHeaderHeight), UTextDisplay::kFixedFrame,
+                                    filter, "FilterText", 0);
+        informer->followFilterField(filter);
         window->addChild(field);
         filter->release();
     }
     auto* view = new GTreeView(URect(0, kTreeTop, width, frame.getHeight()), informer, 0, 0, 0);
     window->addChild(view);
+    // The box keeps the latest panel's informer until the next panel or its own end.
+    if (panelInformer_)
+        panelInformer_->release();
     panelInformer_ = informer;
-    informer->release();
     window->show();
     informer->selectCurrent();
     return window;

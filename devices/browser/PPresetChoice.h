@@ -33,6 +33,7 @@ public:
     PPresetChoice(const URect& frame, uint32_t style, MTrackEvent* track);
     PPresetChoice(const PPresetChoice&) = delete;
     PPresetChoice& operator=(const PPresetChoice&) = delete;
+    ~PPresetChoice() override;
 
     MTrackEvent* getTrackEvent() const { return track_; }
     // Binds the box to the preset choice of the track's first preset target, or to an
@@ -55,7 +56,7 @@ public:
     static URect panelRect(const UPoint& anchor, const URect& desktop);
     // Opens the panel (the caller holds no reference); null when the box has no device.
     UPopupWindow* openPanel();
-    // The open panel's informer, for tests and the inspector.
+    // The latest panel's informer (null before the first).
     PPresetChoiceInformer* getPanelInformer() const { return panelInformer_; }
 
 private:
@@ -65,7 +66,7 @@ private:
     void popUpMenu(PDeviceNode* device, PPresetBank* bank);
 
     MTrackEvent* track_ = nullptr; // not counted
-    PPresetChoiceInformer* panelInformer_ = nullptr; // not counted: the panel's tree view holds it
+    PPresetChoiceInformer* panelInformer_ = nullptr; // counted
 };
 
 class UBitmap;

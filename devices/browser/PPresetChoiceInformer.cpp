@@ -74,6 +74,7 @@ PPresetChoiceInformer::PPresetChoiceInformer(CmObject* root, PDeviceNode* device
 
 PPresetChoiceInformer::~PPresetChoiceInformer()
 {
+    followFilterField(nullptr);
     if (idleRegistered_)
         if (UController* controller = UController::getController())
             controller->removeIdleReceiver(this);
@@ -297,8 +298,21 @@ bool PPresetChoiceInformer::handleMessage(FMessage* message)
     return CmObject::handleMessage(message);
 }
 
+void PPresetChoiceInformer::followFilterField(UStringValue* field)
+{
+    if (filterField_)
+        filterField_->removeDependent(this);
+    filterField_ = field;
+    if (filterField_)
+        filterField_->addDependent(this);
+}
+
 void PPresetChoiceInformer::update(CmObject* sender, int32_t hint)
 {
+    if (sender && sender == static_cast<CmObject*>(filterField_) && hint == UValue::kHintDestroyed) {
+        followFilterField(nullptr);
+        return;
+    }
     if (sender && sender->isA("UStringValue")) {
         setFilter(static_cast<UStringValue*>(sender)->getText().text());
         return;

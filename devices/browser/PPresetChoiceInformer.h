@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class FMessage;
+class UStringValue;
 class UPoint;
 
 // The filter text every preset browser shares.
@@ -66,6 +67,8 @@ public:
     // Answers whether the click was handled.
     bool entryClicked(GTreeEntry* entry, const UPoint& where, int32_t flags, UView* viewer);
     void setFilter(const char* text);
+    // Follows the panel's filter field (not counted; left again when either goes).
+    void followFilterField(UStringValue* field);
     void selectCurrent();
     // The idle step with the time since the last user event.
     void idleStep(int64_t quietMs);
@@ -81,6 +84,7 @@ private:
     void closePanel(UView* viewer);
 
     PDeviceNode* device_ = nullptr; // not counted
+    UStringValue* filterField_ = nullptr; // not counted; this is its dependent
     bool pending_ = false;
     bool idleRegistered_ = false;
 };

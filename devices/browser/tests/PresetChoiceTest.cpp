@@ -450,7 +450,7 @@ TEST_F(PresetChoiceTest, TheFilterFieldRebuildsTheTreeAndSelectsTheActivePreset)
     auto* informer = new PPresetChoiceInformer(&t.top, &device);
     auto* viewer = new GTreeViewer(URect(0, 0, 230, 300), informer, 0);
     auto* field = new UStringValue("");
-    field->addDependent(informer);
+    informer->followFilterField(field);
     field->assign("organ");
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_STREQ(PPresetFilter::instance().getText().text(), "organ");
@@ -464,10 +464,10 @@ TEST_F(PresetChoiceTest, TheFilterFieldRebuildsTheTreeAndSelectsTheActivePreset)
     FDependencies::getTable().flushDeferred(nullptr);
     ASSERT_NE(viewer->getCurrentEntry(), nullptr);
     EXPECT_TRUE(informer->isActivePreset(viewer->getCurrentEntry()));
-    field->removeDependent(informer);
-    field->release();
     viewer->release();
-    informer->release();
+    informer->release(); // leaves the field
+    field->assign("still alive");
+    field->release();
 }
 
 } // namespace
