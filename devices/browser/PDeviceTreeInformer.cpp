@@ -106,6 +106,12 @@ PDeviceTreeInformer::PDeviceTreeInformer(GTree* tree, int32_t options)
     removed_.setOwnershipMode(CmContainer::kModeShared);
 }
 
+PDeviceTreeInformer::~PDeviceTreeInformer()
+{
+    if (GTree* tree = getTree())
+        tree->removeDependent(this);
+}
+
 bool PDeviceTreeInformer::getTitle(CmObject* object, CmStr& title)
 {
     if (PDeviceNode* node = asNode(object)) {

@@ -44,6 +44,8 @@ public:
     explicit PDeviceTreeInformer(GTree* tree = nullptr, int32_t options = 0);
     PDeviceTreeInformer(const PDeviceTreeInformer&) = delete;
     PDeviceTreeInformer& operator=(const PDeviceTreeInformer&) = delete;
+    // Stops depending on its tree.
+    ~PDeviceTreeInformer() override;
     CmObject* clone() const override { return nullptr; }
 
     bool getTitle(CmObject* object, CmStr& title) override;
