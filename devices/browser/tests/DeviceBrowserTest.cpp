@@ -27,6 +27,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UContextMenu.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
@@ -585,3 +586,42 @@ TEST_F(DeviceBrowserTest, AValueChangedElsewhereRedrawsItsRow)
 } // namespace
 } // namespace lumetra
 
+
+namespace lumetra {
+namespace {
+
+TEST_F(DeviceBrowserTest, TheOpenPanelItemOpensTheSelectedNodesPanel)
+{
+    auto* device = new PanelDevice("Panelled", PanelDevice::Kind::view);
+    studio->addDevice(device, 0);
+    ASSERT_EQ(model()->openBrowser(1), 1);
+    PDeviceTreeController* unit = browserIn(PDeviceTreeController::findBrowser(model()));
+    ASSERT_NE(unit, nullptr);
+    GTree* tree = unit->getInformer()->getTree();
+    tree->setExpanded(tree->getRoot(), true);
+    GTreeEntry* entry = tree->getRoot()->findChildFor(device);
+    ASSERT_NE(entry, nullptr);
+
+    FMessage other(UController::kMenuCommandMessage);
+    other.setInt("Tag", 0);
+    EXPECT_TRUE(unit->handleMessage(&other)); // nothing selected: nothing opens
+    EXPECT_EQ(device->asked, 0);
+
+    viewerOf(unit)->selectEntry(entry, false, false);
+    FMessage tagged(UController::kMenuCommandMessage);
+    tagged.setInt("Tag", 5);
+    EXPECT_TRUE(unit->handleMessage(&tagged)); // another item's tag
+    EXPECT_EQ(device->asked, 0);
+    FMessage open(UController::kMenuCommandMessage);
+    open.setInt("Tag", 0);
+    EXPECT_TRUE(unit->handleMessage(&open));
+    EXPECT_EQ(device->asked, 1);
+    bool panelShown = false;
+    for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
+        for (UWindow* w : desktop->getWindows(p))
+            panelShown = panelShown || w->getName().compare("Panel View") == 0;
+    EXPECT_TRUE(panelShown);
+}
+
+} // namespace
+} // namespace lumetra
