@@ -73,6 +73,7 @@ lumetra_layer(devices_transport              23 core "the transport device: the 
 lumetra_layer(devices_transport_window       24 ui   "the transport panel built from the skin: its sections, layouts and window factory")
 lumetra_layer(fade_models                    23 core "fades and crossfades, their files and render jobs")
 lumetra_layer(midi_tracks                    23 core "MIDI tracks and their track events")
+lumetra_layer(devices_browser                24 ui   "the device browser, the preset box, its menu and its browser panel")
 lumetra_layer(audio_tracks                   24 core "audio events and audio tracks")
 lumetra_layer(midi_files                     24 core "Standard MIDI File import and export")
 lumetra_layer(midi_devices                   24 app  "the default MIDI ports and the MIDI clock generator")

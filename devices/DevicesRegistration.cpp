@@ -13,6 +13,7 @@
 #include "devices/core/PEventQueueLocked.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
+#include "devices/core/PParameter.h"
 #include "devices/core/PPort.h"
 #include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
@@ -38,6 +39,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerMidiPortClasses,
                                        &registerEventQueueLockedClasses,
                                        &registerPresetBankClasses,
+                                       &registerParameterClasses,
                                        &registerPresetChoiceClasses,
                                        &registerStudioClasses,
                                        &registerStudioSetupClasses,

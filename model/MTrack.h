@@ -60,6 +60,9 @@ public:
     virtual bool setDevice(PDeviceNode* device);
     virtual void reconnect();
     virtual PDeviceNode* getDevice() const { return device_; }
+    // The device nodes whose presets the track chooses; none by default.
+    virtual int32_t getPresetTargetCount() const { return 0; }
+    virtual PDeviceNode* getPresetTarget(int32_t) const { return nullptr; }
     virtual const PortReference& getPortReference() const { return connection_; }
     virtual void setPortReference(const PortReference& connection);
     virtual PPort* getInputPort() const { return nullptr; }

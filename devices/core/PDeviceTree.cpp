@@ -29,6 +29,14 @@ bool PDeviceTree::addDevice(PDevice* device) { return root_ && device && root_->
 
 bool PDeviceTree::removeDevice(PDevice* device) { return root_ && device && root_->removeChild(device); }
 
+namespace {
+PDeviceTree::BrowserOpener gBrowserOpener = nullptr;
+} // namespace
+
+void PDeviceTree::setBrowserOpener(BrowserOpener opener) { gBrowserOpener = opener; }
+bool PDeviceTree::hasBrowserOpener() { return gBrowserOpener != nullptr; }
+int32_t PDeviceTree::openBrowser(int32_t kind) { return gBrowserOpener ? gBrowserOpener(this, kind) : -1; }
+
 void registerDeviceTreeClasses() { registerClass<PDeviceTree>(FTree::classRecord(), &createDefaultInstance<PDeviceTree>); }
 
 } // namespace lumetra

@@ -1,6 +1,8 @@
 #pragma once
 // The tree that holds every studio device under one root node, "Device Root".
 
+#include <cstdint>
+
 #include "persistence/tree/FNode.h"
 
 namespace lumetra {
@@ -24,6 +26,12 @@ public:
     // The root's addChild / removeChild; false without a root. Removing does not release.
     bool addDevice(PDevice* device);
     bool removeDevice(PDevice* device);
+
+    // The device browser answers through the opener its layer installs; -1 without one.
+    using BrowserOpener = int32_t (*)(PDeviceTree* model, int32_t kind);
+    static void setBrowserOpener(BrowserOpener opener);
+    static bool hasBrowserOpener();
+    int32_t openBrowser(int32_t kind);
 
 private:
     PDeviceNode* root_; // counted

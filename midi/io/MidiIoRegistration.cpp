@@ -2,6 +2,7 @@
 
 #include "devices/DevicesRegistration.h"
 #include "midi/io/PMergedMidiInput.h"
+#include "midi/io/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
@@ -18,6 +19,7 @@ RegistrationTable& midiIoRegistrationTable()
                                        &registerMidiInterfaceClasses,
                                        &registerMidiSocketClasses,
                                        &registerMidiDeviceManagerClasses,
+                                       &registerMidiMessageFilterClasses,
                                        &registerMidiParameterNodeClasses,
                                        &registerMidiInterfaceSetupViewClasses,
                                        &registerMergedMidiInputClasses,

@@ -13,6 +13,7 @@
 
 namespace lumetra {
 
+class CmContainer;
 class PMidiParameterNode;
 class PMidiString;
 class UValue;
@@ -102,6 +103,17 @@ public:
     }
     PDeviceNode* getBound() const { return bound_; }
 
+    // What the device definition offers: parameters and message filters (lent).
+    virtual int32_t getMidiParameterCount() { return 0; }
+    virtual CmObject* getMidiParameter(int32_t) { return nullptr; }
+    // The node at the top of its device's definition.
+    virtual bool isTopNode() const { return false; }
+    // Moving in the device tree; refused until device definitions can be rearranged.
+    virtual bool canMoveTo(PDeviceNode*) { return false; }
+    virtual bool moveTo(PDeviceNode*) { return false; }
+    // Adds the device nodes a move or removal of this node changes.
+    virtual void collectAffected(CmContainer&) {}
+
 private:
     PDeviceNode* bound_ = nullptr; // not counted
 };
@@ -118,6 +130,8 @@ public:
     // Attaches the node's default parameters (for a channel node those of its channel).
     virtual bool attachDefaults(PMidiParameterNode& node) = 0;
     virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b) = 0;
+    // Takes the node out of the device definitions; false when it cannot.
+    virtual bool removeNode(PMidiDeviceNode*) { return false; }
 
     // The installed manager (not owned), null when none is.
     static PMidiDeviceManager* get();

@@ -802,6 +802,11 @@ void MMidiTrack::queueControllerReset(double time)
         }
 }
 
+PDeviceNode* MMidiTrack::getPresetTarget(int32_t index) const
+{
+    return index == 0 ? dynamic_cast<PDeviceNode*>(getLinkedInstrument(0)) : nullptr;
+}
+
 PPresetBank* MMidiTrack::getPresetList() const
 {
     auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));

@@ -177,6 +177,9 @@ public:
     void resolvePendingProgram();
     // The first linked instrument's preset list and program value (none without them).
     PPresetBank* getPresetList() const;
+    // The device node the track's output reaches, when it is one.
+    int32_t getPresetTargetCount() const override { return getPresetTarget(0) ? 1 : 0; }
+    PDeviceNode* getPresetTarget(int32_t index) const override;
     UIntValue* getProgramValue() const;
     // The value's preset goes to the first linked instrument, when its bank recalls
     // presets from tracks.

@@ -5,6 +5,8 @@
 
 #include "project/app/PApplication.h"
 
+#include "devices/core/PDeviceTree.h"
+#include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
@@ -269,9 +271,16 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     if (same(category, "AddTrack") || same(category, "Transport"))
         return forwardToProjectWindow(message);
     if (same(category, "Devices")) {
-        // The device setup dialog and the device browser do not exist yet.
-        if (same(name, "Setup") || same(name, "Open Device Browser"))
+        // The device setup dialog does not exist yet.
+        if (same(name, "Setup"))
             return -1;
+        if (same(name, "Open Device Browser")) {
+            PStudio* studio = PStudio::getStudio();
+            PDeviceTree* devices = studio ? studio->getDeviceTree() : nullptr;
+            if (!devices || !PDeviceTree::hasBrowserOpener())
+                return -1;
+            return !perform || devices->openBrowser(1) >= 0 ? 1 : -1;
+        }
         return 0;
     }
     if (same(category, "Edit") && same(name, "History"))

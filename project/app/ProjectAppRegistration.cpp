@@ -1,5 +1,6 @@
 #include "project/app/ProjectAppRegistration.h"
 
+#include "devices/browser/DevicesBrowserRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
@@ -25,7 +26,8 @@ RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &skinsRegistrationTable(),
-                                                    &exportViewsRegistrationTable(), &projectPoolRegistrationTable()},
+                                                    &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
+                                                    &devicesBrowserRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,

@@ -2302,6 +2302,11 @@ TEST_F(MidiTrackPresetTest, TheTracksProgramIsAppliedThroughTheInstrumentsList)
 {
     ASSERT_EQ(track->getLinkedInstrument(0), synth);
     ASSERT_EQ(track->getPresetList(), synth->bank);
+    // The instrument the output reaches is the track's one preset target.
+    EXPECT_EQ(track->getPresetTargetCount(), 1);
+    EXPECT_EQ(track->getPresetTarget(0), synth);
+    EXPECT_EQ(track->getPresetTarget(1), nullptr);
+    EXPECT_EQ(track->getPresetTarget(-1), nullptr);
     ASSERT_NE(track->getProgramValue(), nullptr);
     // No MIDI goes out for bank and patch; the list selects the program instead.
     track->setBankAndPatchQuietly(1, 2);
@@ -2338,7 +2343,9 @@ TEST_F(MidiTrackPresetTest, PendingBankAndPatchBecomeAProgramWhenThePortConnects
     };
     for (const Case& c : {Case{1, 2, 10, true}, Case{-1, 3, -1, true}, Case{1, 7, 15, true}, Case{2, 0, -1, true},
                           Case{-1, -1, -1, false}}) {
-        track->getProgramValue()->setValue(-1);
+        // Back to no preset: a choice's own setValue stays within the bank.
+        auto* choice = static_cast<PPresetChoiceValue*>(track->getProgramValue());
+        choice->setBank(choice->getBank(), -1);
         track->setProgram(-1);
         track->setBankAndPatchQuietly(c.bank, c.patch);
         EXPECT_EQ(track->isProgramPending(), c.pending);

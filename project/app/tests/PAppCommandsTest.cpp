@@ -127,7 +127,7 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"AddTrack", "Audio", 0},
         {"Transport", "Panel", 0},
         {"Devices", "Setup", -1},
-        {"Devices", "Open Device Browser", -1},
+        {"Devices", "Open Device Browser", 1}, // the device browser installs its opener
         {"Devices", "Mixer", 0},
         {"Edit", "History", -1},
         {"Zoom", "Zoom In", 0},

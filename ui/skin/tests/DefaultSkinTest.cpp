@@ -121,14 +121,17 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
     EXPECT_EQ(strip->getFrameCount(), skinart::kKnobFrames);
     EXPECT_EQ(strip->getFrameWidth(), skinart::kKnobSize);
     for (const char* name : {"DemoBackground", "DemoLamp", "DemoSwitch", "bmRadioButton", "bmSurround", "bmSurroundDot",
-                             "bmSurroundSmall", "bmSmallDot"}) {
+                             "bmSurroundSmall", "bmSmallDot", "bmDevtreePresetOpen", "bmDevtreeActivePresetOpen",
+                             "bmDevtreeMidiDevRootClosed", "bmDevtreeMidiInDevOpen", "SearchPatchBkgnd"}) {
         UBitmap* bitmap = description->findBitmap(name, false);
         ASSERT_NE(bitmap, nullptr) << name;
-        const skinart::Picture* picture = nullptr;
-        for (const skinart::Picture& p : skinart::pictures())
-            if (p.width == bitmap->getWidth() && p.height == bitmap->getHeight())
-                picture = &p;
+        // The picture drawn for the element's file (several share a size).
+        UIBitmapElement* element = description->findBitmapElement(name);
+        ASSERT_NE(element, nullptr) << name;
+        const skinart::Picture* picture = skinart::findPicture(element->path.text());
         ASSERT_NE(picture, nullptr) << name;
+        ASSERT_EQ(picture->width, bitmap->getWidth()) << name;
+        ASSERT_EQ(picture->height, bitmap->getHeight()) << name;
         int wrong = 0;
         for (int y = 0; y < picture->height; ++y)
             for (int x = 0; x < picture->width; ++x)

@@ -172,6 +172,22 @@ uint32_t eqGraphic(int x, int y, int w, int h)
 
 uint32_t preview(int x, int y) { return background(x * 240 / 64, y * 120 / 32); }
 
+// A device-tree icon: a framed 14-pixel tile in the kind's colour on white, lighter when the
+// entry is open; an active preset gets a dot in its middle.
+uint32_t deviceIcon(int x, int y, uint32_t r, uint32_t g, uint32_t b, bool open, bool dot = false)
+{
+    if (x < 1 || y < 1 || x > 14 || y > 14)
+        return opaque(255, 255, 255);
+    if (x == 1 || y == 1 || x == 14 || y == 14)
+        return opaque(r / 2, g / 2, b / 2);
+    if (dot && x >= 6 && x <= 9 && y >= 6 && y <= 9)
+        return opaque(250, 250, 250);
+    return open ? opaque((r + 255) / 2, (g + 255) / 2, (b + 255) / 2) : opaque(r, g, b);
+}
+
+// The preset browser's filter row: a quiet vertical gradient.
+uint32_t searchRow(int, int y) { return opaque(200 - y * 2, 206 - y * 2, 216 - y * 2); }
+
 } // namespace
 
 const std::vector<Picture>& pictures()
@@ -199,6 +215,38 @@ const std::vector<Picture>& pictures()
         {"images/preview-stop.png", 13, 13, stopButton},
         {"images/preview-pause.png", 13, 13, pauseButton},
         {"images/eq-graphic.png", 300, 150, [](int x, int y) { return eqGraphic(x, y, 300, 150); }},
+        {"images/devtree-preset-open.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 64, 128, 200, true); }},
+        {"images/devtree-preset-closed.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 64, 128, 200, false); }},
+        {"images/devtree-active-preset-open.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 40, 150, 80, true, true); }},
+        {"images/devtree-preset-slot-open.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 200, 150, 60, true); }},
+        {"images/devtree-preset-slot-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 200, 150, 60, false); }},
+        {"images/devtree-midi-interface-open.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 120, 90, 170, true); }},
+        {"images/devtree-midi-interface-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 120, 90, 170, false); }},
+        {"images/devtree-midi-out-port-open.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 200, 80, 80, true); }},
+        {"images/devtree-midi-out-port-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 200, 80, 80, false); }},
+        {"images/devtree-midi-in-port-open.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 80, 170, 170, true); }},
+        {"images/devtree-midi-in-port-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 80, 170, 170, false); }},
+        {"images/devtree-midi-manager-open.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 110, 110, 120, true); }},
+        {"images/devtree-midi-manager-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 110, 110, 120, false); }},
+        {"images/devtree-midi-device-root-open.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 150, 60, 150, true); }},
+        {"images/devtree-midi-device-root-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 150, 60, 150, false); }},
+        {"images/devtree-midi-device-open.png", 16, 16, [](int x, int y) { return deviceIcon(x, y, 180, 100, 180, true); }},
+        {"images/devtree-midi-device-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 180, 100, 180, false); }},
+        {"images/devtree-midi-in-device-open.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 60, 140, 120, true); }},
+        {"images/devtree-midi-in-device-closed.png", 16, 16,
+         [](int x, int y) { return deviceIcon(x, y, 60, 140, 120, false); }},
+        {"images/search-patch.png", 230, 18, searchRow},
     };
     return all;
 }
