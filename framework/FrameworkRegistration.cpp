@@ -20,12 +20,13 @@
 #include "framework/UKeyListDialogs.h"
 #include "framework/UValueProxy.h"
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/panels/PanelsRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& frameworkRegistrationTable()
 {
-    static RegistrationTable table("framework", {&settingsRegistrationTable(), &controlsRegistrationTable()},
+    static RegistrationTable table("framework", {&settingsRegistrationTable(), &controlsRegistrationTable(), &panelsRegistrationTable()},
                                    {
                                        &registerActionClasses,
                                        &registerActionProcessorClasses,
