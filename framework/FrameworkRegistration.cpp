@@ -20,13 +20,12 @@
 #include "framework/UKeyListDialogs.h"
 #include "framework/UValueProxy.h"
 #include "ui/controls/ControlsRegistration.h"
-#include "ui/panels/PanelsRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& frameworkRegistrationTable()
 {
-    static RegistrationTable table("framework", {&settingsRegistrationTable(), &controlsRegistrationTable(), &panelsRegistrationTable()},
+    static RegistrationTable table("framework", {&settingsRegistrationTable(), &controlsRegistrationTable()},
                                    {
                                        &registerActionClasses,
                                        &registerActionProcessorClasses,

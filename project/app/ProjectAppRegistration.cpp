@@ -10,6 +10,7 @@
 #include "project/cli/ProgramStart.h"
 #include "project/export/views/ExportViewsRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/panels/PanelsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
 
 namespace lumetra {
@@ -21,7 +22,7 @@ namespace {
 
 RegistrationTable& projectAppRegistrationTable()
 {
-    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
+    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                                     &deckViewsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable()},
                                    {

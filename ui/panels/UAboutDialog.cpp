@@ -152,9 +152,12 @@ bool UAboutDialog::onMouseDown(const UPoint& where)
         return true;
     UController* controller = UController::getController();
     UWindowDragger* dragger = UWindowDragger::getInstance();
-    if (dragger && controller && controller->waitForDrag())
-        dragger->mouseDown(this);
-    else
+    if (dragger && controller && controller->waitForDrag()) {
+        // The mouse has left the click square already: the window catches up with it at
+        // once, and the moves still to come reach the dragger through the window.
+        if (dragger->mouseDown(this))
+            dragger->drag(this);
+    } else
         close();
     return true;
 }
@@ -186,10 +189,14 @@ void UAboutDialog::presentFor(UApplication& application, bool splash)
 
 void UAboutDialog::formatAddingText(const char* name, size_t nameSize, CmStr& text)
 {
+    formatAddingText(kAddingPlugIn.getText(), name, nameSize, text);
+}
+
+void UAboutDialog::formatAddingText(const char* format, const char* name, size_t nameSize, CmStr& text)
+{
     // The stored name need not end in a zero: at most its 64 bytes.
     const std::string className = name ? std::string(name, strnlen(name, std::min(nameSize, kClassNameSize))) : "";
-    const char* format = kAddingPlugIn.getText();
-    if (!takesOneText(format))
+    if (!format || !takesOneText(format))
         format = kAddingPlugInEnglish;
     // Expanded here rather than by printf, so a translation never acts as a format.
     std::string out;

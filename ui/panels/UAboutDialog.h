@@ -52,6 +52,8 @@ public:
     // in a zero); the translation is used only when it holds one "%s" and no other
     // conversion.
     static void formatAddingText(const char* name, size_t nameSize, CmStr& text);
+    // The same with the format given (the translated text).
+    static void formatAddingText(const char* format, const char* name, size_t nameSize, CmStr& text);
 
 private:
     class Listener;
