@@ -43,6 +43,7 @@ bool UPopupTracker::track(const UPoint& position, int32_t& row, int32_t& column)
     auto* window = new UPopupWindow(URect(position.x, position.y, position.x + frame.getWidth(),
                                           position.y + frame.getHeight()),
                                     0, nullptr);
+    // The window's reference: the caller keeps its own view when the pop-up goes.
     view_->retain();
     window->addChild(view_);
     window->show();
@@ -131,7 +132,6 @@ bool UPopupTracker::track(const UPoint& position, int32_t& row, int32_t& column)
     }
 
     window->close();
-    view_->release();
     if (result == 1 && currentRow >= 0) {
         row = currentRow;
         column = currentColumn;
