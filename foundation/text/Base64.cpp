@@ -3,12 +3,28 @@
 #include "foundation/text/CmStr.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace lumetra {
 
 namespace {
+
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12-bit group: each three bytes are two lookups.
+struct PairTable {
+    char pairs[4096][2];
+    constexpr PairTable() : pairs()
+    {
+        for (int i = 0; i < 4096; ++i) {
+            pairs[i][0] = kAlphabet[i >> 6];
+            pairs[i][1] = kAlphabet[i & 63];
+        }
+    }
+};
+constexpr PairTable kPairs;
+
 } // namespace
 
 bool encodeBase64(CmStr& text)
@@ -31,10 +47,8 @@ bool encodeBase64(CmStr& text)
     int32_t i = 0;
     for (; i + 3 <= length; i += 3) {
         const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
-        o[0] = kAlphabet[v >> 18];
-        o[1] = kAlphabet[(v >> 12) & 63];
-        o[2] = kAlphabet[(v >> 6) & 63];
-        o[3] = kAlphabet[v & 63];
+        std::memcpy(o, kPairs.pairs[v >> 12], 2);
+        std::memcpy(o + 2, kPairs.pairs[v & 4095], 2);
         o += 4;
     }
     const int32_t rest = length - i;
