@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace lumetra::testing {
@@ -40,11 +41,24 @@ protected:
             host.runTicks(1);
         ASSERT_NE(controller->getMouseButtons(), 0);
     }
+    // Records the highlight calls in order: "+row" on, "-row" off.
+    struct Recording : UMatrixPopupTracker {
+        using UMatrixPopupTracker::UMatrixPopupTracker;
+        bool setCellHilite(int32_t row, int32_t column, bool on) override
+        {
+            calls.push_back((on ? "+" : "-") + std::to_string(row));
+            return UMatrixPopupTracker::setCellHilite(row, column, on);
+        }
+        std::vector<std::string> calls;
+    };
     bool track(int32_t& row, int32_t& column)
     {
-        UMatrixPopupTracker tracker(table);
-        return tracker.track(UPoint(kPopupX, kPopupY), row, column);
+        Recording tracker(table);
+        const bool picked = tracker.track(UPoint(kPopupX, kPopupY), row, column);
+        hilites = tracker.calls;
+        return picked;
     }
+    std::vector<std::string> hilites;
 
     UMatrixView* table = nullptr;
     int32_t rowHeight = 0;
@@ -61,7 +75,8 @@ TEST_F(TrackerTest, HoldMoveAndReleaseOnARowPicksIt)
     // The table moved to 0, 0 inside the pop-up, which closed.
     EXPECT_EQ(table->getFrame().left, 0);
     EXPECT_EQ(table->getFrame().top, 0);
-    // Only the last highlight is left: the first went before the second was set.
+    // Each highlight went before the next was set; the last one stays.
+    EXPECT_EQ(hilites, (std::vector<std::string>{"+1", "-1", "+2", "-2", "+4"}));
     EXPECT_FALSE(table->isRowSelected(2));
     EXPECT_TRUE(table->isRowSelected(4));
 }
