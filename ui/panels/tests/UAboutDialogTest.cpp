@@ -13,6 +13,8 @@
 #include "platform/raster/Fonts.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UOffscreen.h"
+#include "ui/draw/UResLoader.h"
+#include "platform/raster/Png.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowDragger.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,34 @@ TEST_F(AboutTest, WithoutAPictureAPlainWindowShowsTheNameCentredOnTheDesktop)
     EXPECT_EQ(about->getFrame().top, 300);
     about->release();
 
+}
+
+TEST_F(AboutTest, APictureGivesTheWindowItsSizeAndAnImage)
+{
+    const std::filesystem::path store = folders.root() / "pictures";
+    std::filesystem::create_directories(store / "PICT");
+    raster::PixelMap picture(240, 160, 32);
+    picture.clear(0x80);
+    ASSERT_TRUE(raster::writePng(picture, store / "PICT/1000.png"));
+    resources::resetForTesting();
+    UResLoader::getDefault().setFile(resources::openStore(store.string()));
+
+    auto* splash = new UAboutDialog(true, "Splash", UAboutDialog::kSplashPicture, false);
+    EXPECT_EQ(splash->getWidth(), 240);
+    EXPECT_EQ(splash->getHeight(), 160);
+    std::vector<UView*> children;
+    splash->getChildren(children);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_TRUE(children[0]->isA("UImage"));
+    EXPECT_EQ(children[0]->getFrame(), URect(0, 0, 240, 160));
+    // With a picture the window keeps its drag-by-background style and gains nothing.
+    EXPECT_EQ(splash->getStyle() & 0x80F0u, 0x8000u);
+    EXPECT_EQ(splash->getFrame().left, (1280 - 240) / 2);
+    EXPECT_EQ(splash->getFrame().top, (800 - 160) / 2);
+    splash->close();
+
+    UResLoader::getDefault().setFile(0);
+    resources::resetForTesting();
 }
 
 TEST_F(AboutTest, OnTwoScreensTheBoxIsCentredOnScreenZero)
