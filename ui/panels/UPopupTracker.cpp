@@ -119,6 +119,13 @@ bool UPopupTracker::track(const UPoint& position, int32_t& row, int32_t& column)
             break;
         }
         if (pressed != buttons) {
+            // A press or release that came with a move is judged where the pointer is now,
+            // on the next pass (after its cell is highlighted), not where it was.
+            UPoint now;
+            controller->getMousePosition(now);
+            view_->globalToLocal(now);
+            if (now != mouse)
+                continue;
             buttons = pressed;
             if (pressed && !inside)
                 result = -1;

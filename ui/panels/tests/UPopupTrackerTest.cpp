@@ -109,13 +109,14 @@ TEST_F(TrackerTest, AnEarlyReleaseOutsideKeepsTracking)
     const raster::Point outside = raster::pt(kPopupX - 100, kPopupY + 500);
     // The press that opened the pop-up ends outside before any row lit: tracking goes on,
     // and a click on a row picks it.
-    host.press(press).hold(30).release().hold(50).moveTo(rowAt(3), 30).hold(50).click(rowAt(3));
+    // The click moves onto the row and presses at the same instant.
+    host.press(press).hold(30).release().hold(50).click(rowAt(3));
     run();
     EXPECT_EQ(opener->picked, 1);
     EXPECT_EQ(opener->row, 3);
 
     // The same early release, then a click outside: nothing is picked, row untouched.
-    host.press(press).hold(30).release().hold(50).moveTo(outside, 30).hold(50).click(outside);
+    host.press(press).hold(30).release().hold(50).click(outside);
     run();
     EXPECT_EQ(opener->picked, 0);
     EXPECT_EQ(opener->row, -7);
