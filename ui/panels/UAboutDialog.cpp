@@ -220,9 +220,7 @@ const char* UUserTips::getText(int32_t index)
 
 CmObject*& UUserTips::tipsObject() { return gTips; }
 
-namespace {
-
-bool releaseTips()
+bool UUserTips::release()
 {
     if (gTips)
         gTips->release();
@@ -230,11 +228,9 @@ bool releaseTips()
     return true;
 }
 
-} // namespace
-
 void registerAboutClasses()
 {
-    static FTerminator* hook = new FTerminator(&releaseTips, "UUserTips"); // in the shut-down list
+    static FTerminator* hook = new FTerminator(&UUserTips::release, "UUserTips"); // in the shut-down list
     (void)hook;
     UApplication::setAboutPresenter(&UAboutDialog::presentFor);
 }

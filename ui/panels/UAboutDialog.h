@@ -67,6 +67,8 @@ private:
 struct UUserTips {
     static const char* getText(int32_t index); // 0 … 6, null beyond
     static CmObject*& tipsObject();
+    // The shut-down hook "UUserTips": releases the tips object when there is one. True.
+    static bool release();
 };
 
 // Makes the splash and about box of UApplication::showAbout.

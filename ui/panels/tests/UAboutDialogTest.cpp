@@ -7,6 +7,7 @@
 #include "foundation/components/FComponentListener.h"
 #include "foundation/components/FPluginFactory.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UDecor.h"
@@ -237,6 +238,23 @@ TEST_F(AboutTest, TheApplicationShowsAndHidesItsSplash)
     EXPECT_STREQ(dialog->getStatusLabel()->getName().text(), "Adding Plug-In Chorus ...");
     app.hideAbout();
     EXPECT_EQ(app.getSplash(), nullptr);
+}
+
+TEST_F(AboutTest, TheTipsHookReleasesTheTipsObject)
+{
+    auto* tips = new FShared;
+    tips->retain();
+    UUserTips::tipsObject() = tips;
+    EXPECT_TRUE(UUserTips::release());
+    EXPECT_EQ(UUserTips::tipsObject(), nullptr);
+    EXPECT_EQ(tips->getRetainCount(), 1);
+    tips->release();
+    // Without a tips object the hook does nothing.
+    EXPECT_TRUE(UUserTips::release());
+    EXPECT_STREQ(UUserTips::getText(0), "Tip of the Day");
+    EXPECT_STREQ(UUserTips::getText(6), "Hide Index");
+    EXPECT_EQ(UUserTips::getText(7), nullptr);
+    EXPECT_EQ(UUserTips::getText(-1), nullptr);
 }
 
 TEST_F(AboutTest, SeenWithoutAPicture)
