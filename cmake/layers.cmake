@@ -33,6 +33,7 @@ lumetra_layer(ui_draw                         9 ui   "draw devices, offscreens, 
 lumetra_layer(ui_windows                     10 ui   "views, windows, the desktop, the application base and its event controller")
 lumetra_layer(ui_controls                    11 ui   "controls and values: buttons, sliders, knobs, menus, scales, scroll values")
 lumetra_layer(ui_skin                        11 ui   "skin descriptions: elements, size expressions, the parser, the skin document, conditions, font descriptions")
+lumetra_layer(ui_panels                      11 ui   "the splash and about box, the progression display, the threads panel, the pop-up cell tracker, the dock tile")
 lumetra_layer(framework                      12 app  "the application framework: commands, key commands, preferences")
 lumetra_layer(framework_trees                13 app  "the tree model behind expandable lists, its commands, the path mapper")
 lumetra_layer(framework_finder               13 app  "the search framework: the finder, its views and windows, the file finder")

@@ -1,5 +1,6 @@
 #include "foundation/threads/FThread.h"
 
+#include "foundation/threads/FThreadRegistry.h"
 #include "platform/posix/PosixPriorities.h"
 #include "platform/posix/PosixScheduler.h"
 #include "platform/posix/PosixSemaphore.h"
@@ -95,6 +96,7 @@ FThread::FThread() : state_(new State) { track(state_); }
 
 FThread::~FThread()
 {
+    FThreadRegistry::instance().remove(this);
     untrack(state_);
     {
         std::lock_guard<std::mutex> guard(state_->lock);
@@ -128,14 +130,19 @@ int32_t FThread::entry(void* self)
 
 bool FThread::start(void*, const char* name)
 {
-    std::lock_guard<std::mutex> guard(state_->lock);
-    if (state_->started)
-        return false;
-    state_->handle = posix::startThread(&FThread::entry, this, name);
-    if (!state_->handle)
-        return false;
-    state_->started = true;
-    state_->applyPriority();
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        if (state_->started)
+            return false;
+        state_->handle = posix::startThread(&FThread::entry, this, name);
+        if (!state_->handle)
+            return false;
+        state_->started = true;
+        state_->applyPriority();
+    }
+    // Outside the thread's own lock: the registry measures under its lock and then asks
+    // each thread for its handle, so its lock comes first.
+    FThreadRegistry::instance().add(this);
     return true;
 }
 
@@ -172,6 +179,8 @@ posix::ThreadHandle FThread::getHandle() const
 
 bool FThread::waitForExit(int32_t)
 {
+    // Leaves the registry before the join, so that no clock of a finished thread is read.
+    FThreadRegistry::instance().remove(this);
     std::unique_lock<std::mutex> guard(state_->lock);
     if (!state_->handle)
         return true;

@@ -1,7 +1,8 @@
 #include "persistence/streams/FFileStream.h"
 
+#include "foundation/text/ByteCountText.h"
+
 #include "foundation/object/FClass.h"
-#include "foundation/text/UTranslatedString.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -177,29 +178,9 @@ int64_t FFileStream::getSize()
     return int64_t(size);
 }
 
-namespace {
-UTranslatedString kBytesUnit{"Bytes"};
-UTranslatedString kKilobytesUnit{"KB"};
-UTranslatedString kMegabytesUnit{"MB"};
-UTranslatedString kGigabytesUnit{"GB"};
-} // namespace
-
 void formatFileSize(double bytes, char* text, size_t size)
 {
-    if (!text || size == 0)
-        return;
-    UTranslatedString* units[] = {&kBytesUnit, &kKilobytesUnit, &kMegabytesUnit,
-                                        &kGigabytesUnit};
-    int divisions = 0;
-    while (bytes > 1024 && divisions < 3) {
-        bytes /= 1024;
-        ++divisions;
-    }
-    const char* unit = units[divisions]->getText();
-    if (divisions == 0)
-        std::snprintf(text, size, "%d %s", int(bytes), unit);
-    else
-        std::snprintf(text, size, "%.2f %s", bytes, unit);
+    formatByteCount(text, size, bytes);
 }
 
 void registerFileStreamClasses()

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace lumetra::posix {
 
@@ -78,6 +79,24 @@ void detachThread(ThreadHandle thread)
 bool threadHasEnded(ThreadHandle thread)
 {
     return thread->ended.load();
+}
+
+bool threadCpuTime(ThreadHandle thread, int64_t& nanoseconds)
+{
+    if (!thread)
+        return false;
+    // Under the live lock: the clock id of a thread that has gone must not be read.
+    std::lock_guard<std::mutex> guard(thread->liveLock);
+    if (!thread->alive)
+        return false;
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread->thread, &clock) != 0)
+        return false;
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0)
+        return false;
+    nanoseconds = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return true;
 }
 
 ThreadHandle currentThread()

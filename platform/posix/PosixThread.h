@@ -33,6 +33,10 @@ void detachThread(ThreadHandle thread);
 // True once the thread's entry has returned (the system thread may still be finishing).
 bool threadHasEnded(ThreadHandle thread);
 
+// The processor time the thread has used so far, in nanoseconds (its CPU-time clock).
+// False for a null handle, a thread that has ended, or when the system refuses.
+bool threadCpuTime(ThreadHandle thread, int64_t& nanoseconds);
+
 // The handle of the calling thread when it was started by startThread; null for any other
 // thread (the main thread, threads of libraries).
 ThreadHandle currentThread();

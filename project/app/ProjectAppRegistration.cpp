@@ -12,6 +12,7 @@
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/panels/PanelsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 RegistrationTable& projectAppRegistrationTable()
 {
-    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
+    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable()},

@@ -41,6 +41,7 @@ std::string* gVersionInfo = new std::string;
 int32_t gRunMode = -1;
 uint32_t gLastStamp = 0;
 int32_t gMinimumSplash = 8000;
+UApplication::AboutPresenter gAboutPresenter = nullptr;
 USkinServices gSkin;
 
 UTranslatedString kApplication{"Application"};
@@ -333,9 +334,15 @@ int32_t UApplication::getRunMode() const { return gRunMode; }
 
 void UApplication::showAbout(bool splash)
 {
+    if (gAboutPresenter) {
+        gAboutPresenter(*this, splash);
+        return;
+    }
     if (!splash)
         showNoteAlert(getAppName());
 }
+
+void UApplication::setAboutPresenter(AboutPresenter presenter) { gAboutPresenter = presenter; }
 
 void UApplication::hideAbout()
 {

@@ -127,9 +127,14 @@ public:
     virtual uint32_t getCreatorCode() const { return 0x3F3F3F3Fu; } // '????'
 
     // --- Splash and about box ----------------------------------------------------------------------
-    // With splash false the base shows the application's name in a note alert; with
-    // true nothing. A subclass that shows a window hands it to setSplash.
+    // The installed presenter builds and shows the splash (handing it to setSplash) or the
+    // about box. Without one, the base shows the application's name in a note alert for the
+    // about box and nothing for the splash. A subclass that shows a window of its own hands
+    // it to setSplash.
     virtual void showAbout(bool splash);
+    using AboutPresenter = void (*)(UApplication& application, bool splash);
+    // Installed by the library that holds the about box; null removes it.
+    static void setAboutPresenter(AboutPresenter presenter);
     virtual void hideAbout();
     virtual void showStartupMessage(const char*) {}
     // Takes over the caller's reference.
