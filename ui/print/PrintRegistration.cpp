@@ -5,12 +5,14 @@
 namespace lumetra {
 
 void registerPrinterClasses();
+void registerPageSetupDialog();
 
 RegistrationTable& printRegistrationTable()
 {
     static RegistrationTable table("print", {&controlsRegistrationTable()},
                                    {
                                        &registerPrinterClasses,
+                                       &registerPageSetupDialog,
                                    });
     return table;
 }
