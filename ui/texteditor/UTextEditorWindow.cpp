@@ -140,9 +140,9 @@ void UTextEditorView::onAttached(UView* parent)
                 return measureTextWidth(font, one);
             },
             [&] {
+                // The font's height: its ascent and descent.
                 URect bounds;
                 measureText(font_, "Ag", bounds);
-                ascent_ = std::max(1, -bounds.top);
                 return std::max(1, bounds.getHeight());
             }());
         if (!scrollBar_) {
@@ -250,6 +250,9 @@ void UTextEditorView::draw(const URect& area)
         const int32_t first = t.topLine(), last = std::min<int32_t>(int32_t(lines.size()), first + t.visibleLines() + 1);
         const int32_t selStart = t.selectionStart(), selEnd = t.selectionEnd();
         port.setFont(font_);
+        int32_t metrics[4];
+        port.getFontMetrics(metrics);
+        const int32_t ascent = metrics[1];
         for (int32_t i = first; i < last; ++i) {
             const auto& line = lines[size_t(i)];
             const int32_t top = kMargin + (i - first) * t.lineHeight();
@@ -268,7 +271,7 @@ void UTextEditorView::draw(const URect& area)
             int32_t x = kMargin, pieceStart = line.start;
             auto flush = [&] {
                 if (!piece.empty()) {
-                    port.drawText(piece.c_str(), UPoint(x, top + ascent_));
+                    port.drawText(piece.c_str(), UPoint(x, top + ascent));
                     x += t.widthOf(pieceStart, int32_t(piece.size()));
                     piece.clear();
                 }

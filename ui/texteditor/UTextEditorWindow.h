@@ -115,7 +115,6 @@ private:
     std::unique_ptr<textobject::TextObject> text_;
     UScrollBar* scrollBar_ = nullptr;
     UScrollValue* scrollValue_ = nullptr;
-    int32_t ascent_ = 9;
     bool focused_ = false;
     bool syncing_ = false;
 };

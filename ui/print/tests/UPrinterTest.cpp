@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -70,8 +71,12 @@ class Printer : public PrintTest {};
 
 TEST_F(Printer, ATwoPageJobIsAPdfOfTwoSheetsWithTheContentAtThePrintableOffset)
 {
-    if (!havePoppler())
+    if (!havePoppler()) {
+        // CI requires the outside reader; elsewhere its absence is a skip.
+        if (std::getenv("LUMETRA_REQUIRE_SMOKE"))
+            FAIL() << "pdfinfo and pdftoppm (poppler-utils) are not installed";
         GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are not installed";
+    }
     const print::PageFormat format = smallFormat(144);
     UPrinter::setPageFormat(&format);
     const std::string pdf = path("Zweiseiter – übung.pdf");
