@@ -6,6 +6,7 @@ namespace lumetra {
 
 void registerPrinterClasses();
 void registerPageSetupDialog();
+void registerPrintDialogClasses();
 
 RegistrationTable& printRegistrationTable()
 {
@@ -13,6 +14,7 @@ RegistrationTable& printRegistrationTable()
                                    {
                                        &registerPrinterClasses,
                                        &registerPageSetupDialog,
+                                       &registerPrintDialogClasses,
                                    });
     return table;
 }
