@@ -2,14 +2,11 @@
 // the headless window server captures it.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
-#include "ui/draw/UScheme.h"
+#include "ui/controls/tests/DialogSeenTest.h"
 #include "ui/print/tests/PageSetupScene.h"
-#include "ui/windows/UController.h"
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
@@ -21,18 +18,7 @@ TEST(PageSetupSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
     LUMETRA_NEED_SDL_DISPLAY(twin);
     UserFolders folders;
     twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
-        ui::WindowServer::setInstance(&server);
-        auto* made = new UScheme;
-        UScheme::setSchemes(made, made, made);
-        made->release();
-        UScheme::initSchemes();
-        raster::PixelMap shown(1, 1, 32);
-        {
-            auto controller = std::make_unique<UController>();
-            shown = runPageSetupScene(server, screen);
-        }
-        UScheme::resetSchemes();
-        return shown;
+        return showWithProgramSchemes(server, [&] { return runPageSetupScene(server, screen); });
     });
     ASSERT_EQ(twin.headlessCapture().width(), 340);
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "page-setup-seen-sdl", 0);
