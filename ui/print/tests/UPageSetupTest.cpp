@@ -200,6 +200,29 @@ TEST_F(PageSetup, TypedMarginsTakeTheirUnit)
     }
 }
 
+TEST_F(PageSetup, AFieldIsReadToItsThirtyFirstCharacter)
+{
+    // The digit "1" as the 30th, 31st or 32nd character of a run of zeros, in points.
+    struct Case {
+        int32_t zeros;
+        int32_t hundredths;
+    };
+    const Case cases[] = {{29, hundredthsOfPoints(1)}, {30, hundredthsOfPoints(1)}, {31, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zeros);
+        UPrinter::margins() = all(1500);
+        const std::string text = std::string(size_t(c.zeros), '0') + "1";
+        clickUnit(3);
+        step([text](UPageSetupDialog& d) {
+            d.getField(1)->setText(text.c_str());
+            d.hit(2);
+        });
+        EXPECT_TRUE(runDialog(ui::kKeyReturn));
+        EXPECT_EQ(UPrinter::margins().left, c.hundredths);
+        UPageSetupDialog::marginUnit() = 0;
+    }
+}
+
 TEST_F(PageSetup, ChoosingAUnitRewritesTheFieldsOnlyWhenItChanges)
 {
     std::string afterSame, afterOther;

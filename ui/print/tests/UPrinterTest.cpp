@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "persistence/archives/FBinaryArchive.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/print/PrintSession.h"
@@ -203,6 +205,20 @@ TEST_F(Printer, WithoutASessionTheJobAlertsAndAnswersFalse)
     EXPECT_FALSE(printer.beginPage());
     EXPECT_FALSE(printer.endPage());
     EXPECT_FALSE(printer.endDocument());
+}
+
+TEST_F(Printer, TheClassesAndHooksAreRegisteredUnderTheirNames)
+{
+    for (const char* name : {"UPrinter", "USavePrinterSettings"}) {
+        CmObject* made = FClassRegistry::getRegistry().createObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+        made->release();
+    }
+    bool started = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        started = started || std::string(FInitializer::getHook(i)->getName()) == "UPrinter";
+    EXPECT_TRUE(started);
 }
 
 TEST_F(Printer, TheCoordinateLimitsAreFixed)

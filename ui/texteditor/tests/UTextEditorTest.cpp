@@ -9,6 +9,8 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/UClipboard.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/CmString.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -329,6 +331,20 @@ TEST_F(TextEditor, TheBufferCountsItsOwnReferencesAndOutlivesNoView)
     own->release(); // destroyed: the view forgets it
     EXPECT_EQ(shown->getBuffer(), nullptr);
     shown->release();
+}
+
+TEST_F(TextEditor, TheClassesAndHooksAreRegisteredUnderTheirNames)
+{
+    for (const char* name : {"UTextEditorBuffer", "UTextEditorView", "UTextEditorWindow"}) {
+        CmObject* made = FClassRegistry::getRegistry().createObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+        made->release();
+    }
+    bool started = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        started = started || std::string(FInitializer::getHook(i)->getName()) == "UTextEditorWindow";
+    EXPECT_TRUE(started);
 }
 
 TEST_F(TextEditor, LongTextScrollsWithTheCaret)
