@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,42 @@ std::string temporaryBeside(const std::string& path)
 }
 
 std::string systemReason(int error) { return std::strerror(error); }
+
+// A target that exists must be a plain file (not a folder, a device or a link): the
+// finished job is renamed over it.
+bool isWritableTarget(const std::string& path, std::string& reason)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (status.type() == std::filesystem::file_type::regular)
+        return true;
+    reason = "\"" + path + "\" is not a plain file.";
+    return false;
+}
+
+// Temporaries of the target left by a process that was killed while it printed.
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code error;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const pid_t pid = pid_t(std::stol(digits));
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
 
 } // namespace
 
@@ -171,6 +208,9 @@ struct PrintSession::Job {
     std::unique_ptr<raster::Port> port;
     std::vector<std::string> written; // PNG pages, kept only when the job ends well
     bool inPage = false;
+    // A page that could not be delivered fails the whole job at its end.
+    int32_t pageError = kNoError;
+    std::string pageErrorText;
 
     ~Job()
     {
@@ -186,19 +226,23 @@ std::unique_ptr<PrintSession> PrintSession::create()
     return std::unique_ptr<PrintSession>(new PrintSession());
 }
 
-PrintSession::~PrintSession()
+PrintSession::~PrintSession() { discardJob(); }
+
+void PrintSession::discardJob()
 {
-    // An unfinished job leaves no output behind.
-    if (job_) {
-        std::error_code ignored;
-        if (!job_->pdfPath.empty()) {
+    // An unfinished or failed job leaves no output behind.
+    if (!job_)
+        return;
+    std::error_code ignored;
+    if (!job_->pdfPath.empty()) {
+        if (job_->pdf)
             cairo_surface_destroy(job_->pdf);
-            job_->pdf = nullptr;
-            std::filesystem::remove(job_->pdfPath, ignored);
-        }
-        for (const std::string& path : job_->written)
-            std::filesystem::remove(path, ignored);
+        job_->pdf = nullptr;
+        std::filesystem::remove(job_->pdfPath, ignored);
     }
+    for (const std::string& path : job_->written)
+        std::filesystem::remove(path, ignored);
+    job_.reset();
 }
 
 int32_t PrintSession::fail(int32_t error, std::string text)
@@ -258,6 +302,10 @@ int32_t PrintSession::beginDocument(const PageFormat& format, const PrintSetting
         } else {
             if (destination.path.empty())
                 return fail(kWriteFailed, "No file was named.");
+            std::string reason;
+            if (!isWritableTarget(destination.path, reason))
+                return fail(kWriteFailed, reason);
+            removeStaleTemporaries(destination.path);
             job->pdfPath = temporaryBeside(destination.path);
         }
         job->pdf = cairo_pdf_surface_create(job->pdfPath.c_str(), format.sheetWidth(), format.sheetHeight());
@@ -303,6 +351,18 @@ int32_t PrintSession::endPage()
 {
     if (!job_ || !job_->inPage)
         return fail(kBadState);
+    const int32_t result = deliverPage();
+    if (result != kNoError && job_->pageError == kNoError) {
+        job_->pageError = result;
+        job_->pageErrorText = errorText_;
+    }
+    job_->port.reset();
+    job_->page.reset();
+    return result;
+}
+
+int32_t PrintSession::deliverPage()
+{
     Job& job = *job_;
     job.inPage = false;
     const raster::PixelMap& page = *job.page;
@@ -348,8 +408,6 @@ int32_t PrintSession::endPage()
             return fail(kWriteFailed, reason);
         job.written.push_back(path);
     }
-    job.port.reset();
-    job.page.reset();
     ++pagesDone_;
     return kNoError;
 }
@@ -358,6 +416,13 @@ int32_t PrintSession::endDocument()
 {
     if (!job_ || job_->inPage)
         return fail(kBadState);
+    if (job_->pageError != kNoError) {
+        // What was written goes.
+        const int32_t error = job_->pageError;
+        std::string text = job_->pageErrorText;
+        discardJob();
+        return fail(error, std::move(text));
+    }
     std::unique_ptr<Job> job = std::move(job_);
     if (!job->pdf) {
         job->written.clear(); // kept

@@ -133,7 +133,8 @@ public:
     raster::Port* beginPage();
     const raster::PixelMap* pagePixels() const;
     int32_t endPage();
-    // Finishes the output; for the printer, hands the PDF to `lp` and waits for it.
+    // Finishes the output; for the printer, hands the PDF to `lp` and waits for it. A job
+    // whose page could not be delivered fails here too, and leaves nothing behind.
     int32_t endDocument();
     int32_t error() const { return error_; }
     // The system's reason for the last failed write or spooler run.
@@ -151,6 +152,8 @@ private:
     std::string errorText_;
     int32_t pagesDone_ = 0;
     int32_t fail(int32_t error, std::string text = {});
+    int32_t deliverPage();
+    void discardJob();
 };
 
 // Runs the spooler with an argument vector (never through a shell) and waits for it:

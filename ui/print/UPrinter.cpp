@@ -167,12 +167,32 @@ bool UPrinter::beginDocument(UPageRange* range)
         // 9999 and above (as unsigned, so negative values too) stand for every page.
         range->pageCount = uint32_t(last) >= 9999u ? 9999 : last - first + 1;
     }
-    return session_->beginDocument(format, *printSettings_, destinationOf(answer)) == print::kNoError;
+    if (session_->beginDocument(format, *printSettings_, destinationOf(answer)) != print::kNoError) {
+        reportFailure();
+        return false;
+    }
+    return true;
 }
 
 bool UPrinter::endDocument()
 {
-    return session_ && session_->endDocument() == print::kNoError;
+    if (!session_)
+        return false;
+    if (session_->endDocument() != print::kNoError) {
+        reportFailure();
+        return false;
+    }
+    return true;
+}
+
+void UPrinter::reportFailure() const
+{
+    // The user chose where the job goes: what kept it from getting there is theirs to know.
+    const std::string& reason = session_->errorText();
+    if (reason.empty())
+        return;
+    const std::string message = std::string(kJobFailed) + "\n" + reason;
+    showNoteAlert(message.c_str());
 }
 
 bool UPrinter::beginPage()

@@ -36,6 +36,7 @@ public:
     static constexpr double kInchPerMillimetre = 0.039375;
     static constexpr int32_t kDefaultMargin = 1500;
     static constexpr const char* kSessionFailed = "Print Session could not be initialized.";
+    static constexpr const char* kJobFailed = "The document could not be printed.";
 
     UPrinter();
     ~UPrinter() override;
@@ -87,6 +88,9 @@ public:
     static void resetForTesting();
 
 private:
+    // A note with the session's reason for a job that could not be written or spooled.
+    void reportFailure() const;
+
     std::unique_ptr<print::PrintSession> session_;
     std::unique_ptr<print::PrintSettings> printSettings_;
     raster::Port* pagePort_ = nullptr;

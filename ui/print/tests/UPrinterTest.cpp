@@ -154,6 +154,70 @@ TEST_F(Printer, PngPagesHoldThePagesPixels)
     }
 }
 
+TEST_F(Printer, AJobThatCannotBeDeliveredSaysWhyAndLeavesNothing)
+{
+    const print::PageFormat format = smallFormat(72);
+    UPrinter::setPageFormat(&format);
+    std::filesystem::create_directory(path("folder.pdf"));
+    struct Case {
+        const char* what;
+        dialogs::PrintDialogAnswer::Output output;
+        std::string file;
+        bool begins;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a folder as the file", dialogs::PrintDialogAnswer::Output::pdfFile, path("folder.pdf"), false,
+         "is not a plain file"},
+        {"a missing folder", dialogs::PrintDialogAnswer::Output::pdfFile, path("gone/job.pdf"), false, "error"},
+        {"PNG pages into a missing folder", dialogs::PrintDialogAnswer::Output::pngFiles, path("gone/job.png"), true,
+         "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs::PrintDialogAnswer answer = toPdf(c.file);
+        answer.output = c.output;
+        printDialogs.confirm(answer);
+        const size_t alertsBefore = alerts.records().size();
+        UPrinter printer;
+        UPageRange range{1, 1};
+        ASSERT_EQ(printer.beginDocument(&range), c.begins);
+        if (c.begins) {
+            ASSERT_TRUE(printer.beginPage());
+            EXPECT_FALSE(printer.endPage());
+            EXPECT_FALSE(printer.endDocument());
+        }
+        ASSERT_EQ(alerts.records().size(), alertsBefore + 1);
+        const std::string& message = alerts.records().back().request.message;
+        EXPECT_EQ(message.rfind("The document could not be printed.\n", 0), 0u) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path("folder.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(path("gone")));
+}
+
+TEST_F(Printer, AFinishedPdfReplacesTheOldFileAndStaleTemporariesGo)
+{
+    const print::PageFormat format = smallFormat(72);
+    UPrinter::setPageFormat(&format);
+    const std::string pdf = path("sheet.pdf");
+    std::ofstream(pdf) << "old";
+    std::ofstream(pdf + ".tmp-999999999") << "left by a killed run";
+    std::ofstream(pdf + ".tmp-notapid") << "someone else's";
+    printDialogs.confirm(toPdf(pdf));
+    UPrinter printer;
+    UPageRange range{1, 1};
+    ASSERT_TRUE(printer.beginDocument(&range));
+    printSquares(printer, {URect(0, 0, 5, 5)});
+    ASSERT_TRUE(printer.endDocument());
+    std::ifstream in(pdf);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    EXPECT_FALSE(std::filesystem::exists(pdf + ".tmp-999999999"));
+    EXPECT_TRUE(std::filesystem::exists(pdf + ".tmp-notapid"));
+}
+
 TEST_F(Printer, ACancelledOrUnscriptedDialogAnswersFalseAndWritesNothing)
 {
     printDialogs.cancel();
