@@ -12,6 +12,7 @@
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UFileDialog.h"
 #include "ui/controls/UProgressDialog.h"
+#include "ui/print/UPrintDialog.h"
 #include "ui/windows/UApplication.h"
 #include "zovhost/plugins/AFxManager.h"
 
@@ -111,13 +112,14 @@ int main(int argc, char** argv)
         if (lumetra::ui::WindowServer::hasInstance() &&
             !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
         {
-            // On a display the toolkit's own alert, progress, file and text dialogs answer
+            // On a display the toolkit's own alert, progress, file, text and print dialogs answer
             // instead of the server's plain boxes, the all-cancel file dialog and the
             // cancelling prompt.
             lumetra::installToolkitAlerts();
             lumetra::installToolkitProgress();
             lumetra::installToolkitFileDialogs();
             lumetra::installToolkitTextPrompts();
+            lumetra::installToolkitPrintDialogs();
         }
         application->run();
         code = application->exitCode();

@@ -4,6 +4,7 @@
 // headless screen after a flush.
 
 #include <functional>
+#include <memory>
 
 #include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
@@ -35,5 +36,23 @@ protected:
 
     std::function<raster::PixelMap()> screen;
 };
+
+// Runs a scene on the server with the program's schemes and a controller of its own, as an
+// SDL2 twin shows it on each backend.
+inline raster::PixelMap showWithProgramSchemes(ui::WindowServer& server, const std::function<raster::PixelMap()>& scene)
+{
+    ui::WindowServer::setInstance(&server);
+    auto* made = new UScheme;
+    UScheme::setSchemes(made, made, made);
+    made->release();
+    UScheme::initSchemes();
+    raster::PixelMap shown(1, 1, 32);
+    {
+        auto controller = std::make_unique<UController>();
+        shown = scene();
+    }
+    UScheme::resetSchemes();
+    return shown;
+}
 
 } // namespace lumetra::testing

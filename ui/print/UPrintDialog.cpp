@@ -1,0 +1,138 @@
+#include "ui/print/UPrintDialog.h"
+
+#include "foundation/object/FClass.h"
+#include "foundation/text/CmStr.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UValue.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace lumetra {
+
+namespace {
+
+const char* const kOutputs[] = {"PDF File", "PNG Pages", "Printer", nullptr};
+const char* const kFieldNames[] = {"From", "To", "File"};
+constexpr uint32_t kFieldStyle = 0x0001; // framed
+
+std::string textOf(const UTextEdit* field)
+{
+    CmStr text;
+    field->getText(text);
+    return text.text();
+}
+
+// A page number as typed; `empty` when there is none.
+int32_t pageOf(const std::string& text, int32_t empty)
+{
+    size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos)
+        return empty;
+    int32_t page = empty;
+    const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), page);
+    (void)end;
+    return ec == std::errc() && page >= 1 ? page : empty;
+}
+
+std::string defaultPath()
+{
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/Print.pdf";
+}
+
+} // namespace
+
+UPrintDialog::UPrintDialog() : UPrintDialog(dialogs::PrintDialogRequest{}) {}
+
+UPrintDialog::UPrintDialog(const dialogs::PrintDialogRequest& request)
+    : UModalDialog(URect(100, 100, 460, 280), kStyleReturnToDialog, "Print"), request_(request)
+{
+    const std::string texts[3] = {std::to_string(std::max(1, request.minPage)), "", defaultPath()};
+    const URect rects[3] = {URect(10, 12, 170, 32), URect(190, 12, 350, 32), URect(10, 76, 350, 96)};
+    for (size_t f = 0; f < 3; ++f) {
+        values_[f] = new UStringValue(texts[f].c_str());
+        fields_[f] = new UTextEdit(rects[f], kFieldStyle, values_[f], kFieldNames[f], 50);
+        addChild(fields_[f]);
+    }
+    outputValue_ = new UStringListValue(kOutputs);
+    outputMenu_ = new UOptionMenu(URect(10, 44, 350, 64), 0, outputValue_, "Output", 50);
+    addChild(outputMenu_);
+    printerValue_ = new UStringListValue(nullptr);
+    for (const std::string& name : request.printers)
+        printerValue_->appendString(name.c_str());
+    printerValue_->setValue(0);
+    printerMenu_ = new UOptionMenu(URect(10, 108, 350, 128), 0, printerValue_, "Printer", 50);
+    addChild(printerMenu_);
+    addOkCancelButtons(kOkTag, kCancelTag);
+    setFocusView(fields_[kFrom]);
+}
+
+UPrintDialog::~UPrintDialog()
+{
+    for (UValue* value : values_)
+        if (value)
+            value->release();
+    if (outputValue_)
+        outputValue_->release();
+    if (printerValue_)
+        printerValue_->release();
+}
+
+void UPrintDialog::update(CmObject* sender, int32_t hint)
+{
+    auto* value = sender && sender->isA("UValue") ? static_cast<UValue*>(sender) : nullptr;
+    const int32_t tag = value ? value->getTag() : 0;
+    if (value && (tag == kOkTag || tag == kCancelTag)) {
+        if (result_ != 0)
+            return; // a button may report more than once for one press
+        result_ = tag == kOkTag ? 1 : -1;
+        for (UTextEdit* field : fields_)
+            field->getCell().endEdit();
+        close();
+        return;
+    }
+    UModalDialog::update(sender, hint);
+}
+
+dialogs::PrintDialogAnswer UPrintDialog::answer() const
+{
+    dialogs::PrintDialogAnswer a;
+    a.confirmed = result_ == 1;
+    a.firstPage = pageOf(textOf(fields_[kFrom]), 1);
+    a.lastPage = pageOf(textOf(fields_[kTo]), 9999);
+    if (a.lastPage < a.firstPage)
+        a.lastPage = a.firstPage;
+    a.output = dialogs::PrintDialogAnswer::Output(std::clamp(outputValue_->getValue(), 0, 2));
+    a.path = textOf(fields_[kPath]);
+    const int32_t printer = printerValue_->getValue();
+    if (printer >= 0 && printer < int32_t(request_.printers.size()))
+        a.printer = request_.printers[size_t(printer)];
+    return a;
+}
+
+dialogs::PrintDialogAnswer ToolkitPrintDialogs::run(const dialogs::PrintDialogRequest& request)
+{
+    auto* dialog = new UPrintDialog(request);
+    dialog->runModal();
+    dialogs::PrintDialogAnswer answer = dialog->answer();
+    dialog->release();
+    if (!answer.confirmed)
+        return {};
+    return answer;
+}
+
+void installToolkitPrintDialogs()
+{
+    static ToolkitPrintDialogs dialogs;
+    dialogs::setPrintDialogBackend(&dialogs);
+}
+
+void registerPrintDialogClasses()
+{
+    registerClass<UPrintDialog>(UModalDialog::classRecord(), &createDefaultInstance<UPrintDialog>);
+}
+
+} // namespace lumetra

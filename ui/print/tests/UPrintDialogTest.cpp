@@ -1,0 +1,105 @@
+// The toolkit's print dialog running modally on the headless window server: the range
+// typed, an empty "to" for every page, the output and printer chosen, and Cancel.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "platform/ui/KeyCodes.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UValue.h"
+#include "ui/print/UPrintDialog.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UTimer.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+// Runs one step against the modal print dialog from a timer.
+class Stepper : public CmObject {
+public:
+    bool handleMessage(FMessage*) override
+    {
+        auto* dialog = dynamic_cast<UPrintDialog*>(UController::getController()->getDesktop()->getModalDialog());
+        if (dialog && step) {
+            step(*dialog);
+            step = nullptr;
+        }
+        return true;
+    }
+    std::function<void(UPrintDialog&)> step;
+};
+
+class PrintDialog : public WindowTest {
+protected:
+    PrintDialog() { timer = controller->createTimer(&stepper, 0, 100); }
+    ~PrintDialog() override { controller->releaseTimer(timer); }
+    dialogs::PrintDialogAnswer runDialog(std::function<void(UPrintDialog&)> step, uint8_t closingKey)
+    {
+        stepper.step = std::move(step);
+        host.hold(500).key(closingKey);
+        dialogs::PrintDialogRequest request;
+        request.minPage = 1;
+        request.maxPage = 10;
+        request.printers = {"Office", "Studio"};
+        ToolkitPrintDialogs backend;
+        return backend.run(request);
+    }
+    Stepper stepper;
+    UTimer* timer = nullptr;
+};
+
+TEST_F(PrintDialog, TheRangeTheOutputAndThePrinterAreTheAnswer)
+{
+    const auto answer = runDialog(
+        [](UPrintDialog& d) {
+            d.getField(UPrintDialog::kFrom)->setText("3");
+            d.getField(UPrintDialog::kTo)->setText("5");
+            d.getField(UPrintDialog::kPath)->setText("/tmp/sheet.png");
+            d.getOutputMenu()->getValue()->changeValue(1);
+            d.getPrinterMenu()->getValue()->changeValue(1);
+        },
+        ui::kKeyReturn);
+    EXPECT_TRUE(answer.confirmed);
+    EXPECT_EQ(answer.firstPage, 3);
+    EXPECT_EQ(answer.lastPage, 5);
+    EXPECT_EQ(answer.output, dialogs::PrintDialogAnswer::Output::pngFiles);
+    EXPECT_EQ(answer.path, "/tmp/sheet.png");
+    EXPECT_EQ(answer.printer, "Studio");
+}
+
+TEST_F(PrintDialog, AnEmptyOrUnreadableToPrintsEveryPage)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        int32_t first, last;
+    };
+    const Case cases[] = {{"2", "", 2, 9999}, {"x", "pages", 1, 9999}, {"7", "4", 7, 7}, {"0", "1", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "-" + c.to);
+        const auto answer = runDialog(
+            [&c](UPrintDialog& d) {
+                d.getField(UPrintDialog::kFrom)->setText(c.from);
+                d.getField(UPrintDialog::kTo)->setText(c.to);
+            },
+            ui::kKeyReturn);
+        ASSERT_TRUE(answer.confirmed);
+        EXPECT_EQ(answer.firstPage, c.first);
+        EXPECT_EQ(answer.lastPage, c.last);
+        EXPECT_EQ(answer.output, dialogs::PrintDialogAnswer::Output::pdfFile);
+    }
+}
+
+TEST_F(PrintDialog, CancelAnswersNothing)
+{
+    const auto answer = runDialog([](UPrintDialog& d) { d.getField(UPrintDialog::kTo)->setText("4"); }, ui::kKeyEscape);
+    EXPECT_FALSE(answer.confirmed);
+    EXPECT_TRUE(answer.path.empty());
+}
+
+} // namespace
+} // namespace lumetra::testing
