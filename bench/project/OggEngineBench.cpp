@@ -1,6 +1,7 @@
 // Ten minutes of 44.1 kHz 16-bit stereo exported through OggEngine at quality 0.5 and 1.0,
 // against oggenc at -q 5 and -q 10 on the same samples (a raw file in the page cache); and
 // the file decoded through AudioFile against oggdec decoding it to /dev/null.
+#include "audio/files/codecs/ID3v1Tag.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FInitializer.h"
 #include "project/export/OggEngine.h"

@@ -56,7 +56,8 @@ CmObject* makeOggEngineView(OggEngine& engine)
     // Channels: mono or stereo.
     const int32_t pairHeight = 3 * m + 2 * (box + 3) + 1;
     auto* channels = new UFrame(URect(w + m, top, 2 * w + m, top + pairHeight), kGroupStyle, tr("Channels"));
-    auto* group = new URadioGroup(URect(0, 0, w, 2 * (box + 3)));
+    const int32_t inner = channels->getWidth();
+    auto* group = new URadioGroup(URect(0, 0, inner, 2 * (box + 3)));
     const struct {
         const char* title;
         int32_t tag;
@@ -68,7 +69,7 @@ CmObject* makeOggEngineView(OggEngine& engine)
         value->setValue(radios[i].on ? 1 : 0);
         value->setOwner(&engine, radios[i].tag);
         const int32_t y = i * (box + 3);
-        group->addChild(new URadioButton(URect(m, y, w - m, y + box), value, tr(radios[i].title)));
+        group->addChild(new URadioButton(URect(m, y, inner - m, y + box), value, tr(radios[i].title)));
         value->release();
     }
     channels->addChild(group);
@@ -79,7 +80,7 @@ CmObject* makeOggEngineView(OggEngine& engine)
     auto* rates = new UFrame(URect(x, top, x + w, top + 2 * row + 3), kGroupStyle, tr("Sample Rate"));
     UStringListValue* rate =
         menuValue(engine, OggEngine::kRateTexts, 7, OggEngine::kRateMenuTag, engine.rateMenuItem());
-    rates->addChild(new UOptionMenu(URect(m, 0, w - m, row), kMenuStyle, rate, nullptr, 0));
+    rates->addChild(new UOptionMenu(URect(m, 0, rates->getWidth() - m, row), kMenuStyle, rate, nullptr, 0));
     rate->release();
     view->addChild(rates);
 
