@@ -350,19 +350,24 @@ int64_t OggEncoder::write(const void* buffer, int64_t count)
         if (frames > INT32_MAX)
             return -1;
         float** channels = vorbis_analysis_buffer(&state_->dsp, int(frames));
+        const auto* in = static_cast<const uint8_t*>(buffer);
         if (bitsPerSample_ == 32) {
-            const auto* in = static_cast<const uint8_t*>(buffer);
-            for (int64_t i = 0; i < frames; ++i)
-                for (int32_t c = 0; c < channels_; ++c)
-                    std::memcpy(&channels[c][i], in + (i * channels_ + c) * 4, 4);
+            for (int32_t c = 0; c < channels_; ++c) {
+                float* out = channels[c];
+                const uint8_t* at = in + c * 4;
+                for (int64_t i = 0; i < frames; ++i, at += frameBytes)
+                    std::memcpy(out + i, at, 4);
+            }
         } else if (bitsPerSample_ == 16) {
-            const auto* in = static_cast<const uint8_t*>(buffer);
-            for (int64_t i = 0; i < frames; ++i)
-                for (int32_t c = 0; c < channels_; ++c) {
-                    const uint8_t* at = in + (i * channels_ + c) * 2;
-                    const auto value = int16_t(bigEndian_ ? (at[0] << 8 | at[1]) : (at[1] << 8 | at[0]));
-                    channels[c][i] = float(value / 32768.0);
-                }
+            // Dividing by 2^15 is exact in float: the same values as the division in double.
+            constexpr float kScale = 1.0f / 32768.0f;
+            const int hi = bigEndian_ ? 0 : 1, lo = 1 - hi;
+            for (int32_t c = 0; c < channels_; ++c) {
+                float* out = channels[c];
+                const uint8_t* at = in + c * 2;
+                for (int64_t i = 0; i < frames; ++i, at += frameBytes)
+                    out[i] = float(int16_t(uint16_t(at[hi] << 8 | at[lo]))) * kScale;
+            }
         }
         vorbis_analysis_wrote(&state_->dsp, int(frames));
     }
