@@ -12,8 +12,6 @@
 #include "project/export/OggEngine.h"
 #include "ui/controls/UValue.h"
 
-#include <array>
-#include <cstdio>
 
 namespace lumetra::test {
 namespace {
@@ -27,15 +25,6 @@ protected:
         FDefaultPool::removeSection(ID3v1Tag::kSection, 0);
     }
 };
-
-void report(CoderEngine& engine, int32_t tag, int32_t value)
-{
-    auto* control = new UIntValue(0, 10);
-    control->setTag(tag);
-    control->setValue(value);
-    engine.update(control, UValue::kHintChanged);
-    control->release();
-}
 
 void storeQuality(double quality)
 {
@@ -195,8 +184,6 @@ TEST_F(OggEngineTest, PreparedFilesAre16BitWithTheEnginesSettings)
     }
 }
 
-bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
-
 TEST_F(OggEngineTest, AMixdownExportsAndPlaysElsewhere)
 {
     const int64_t start = 300, end = 300 + 44100;
@@ -233,14 +220,8 @@ TEST_F(OggEngineTest, AMixdownExportsAndPlaysElsewhere)
         EXPECT_GT(10.0 * std::log10(signal / std::max(noise, 1.0)), 20.0);
 
         if (haveTool("oggdec")) {
-            FILE* pipe = popen(("oggdec -Q -R -b 16 -e 0 -s 1 -o - '" + result.files[0] + "'").c_str(), "r");
-            ASSERT_NE(pipe, nullptr);
-            std::array<char, 65536> buffer;
-            size_t total = 0, got = 0;
-            while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-                total += got;
-            EXPECT_EQ(pclose(pipe), 0);
-            EXPECT_EQ(int64_t(total), (end - start) * channels * 2);
+            const std::string decoded = output("oggdec -Q -R -b 16 -e 0 -s 1 -o - '" + result.files[0] + "'", false);
+            EXPECT_EQ(int64_t(decoded.size()), (end - start) * channels * 2);
         }
     }
 }

@@ -3,6 +3,7 @@
 // order and decode to the length we wrote. Each case skips when a tool is missing.
 #include "audio/files/codecs/ID3v1Tag.h"
 #include "audio/files/codecs/tests/OggTestSupport.h"
+#include "audio/files/codecs/tests/ToolSupport.h"
 #include "audio/files/formats/tests/support/FormatTestSupport.h"
 #include "persistence/files/tests/TempFolder.h"
 
@@ -19,28 +20,10 @@ namespace {
 
 using namespace lumetra::testing;
 
-bool haveTools(std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) != 0)
-            return false;
-    return true;
-}
-
-// The command's standard output (and its error output when asked); ok is its success.
+// The command's output and whether it succeeded.
 std::string run(const std::string& command, bool& ok, bool withErrors = false)
 {
-    std::string text;
-    FILE* pipe = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    ok = false;
-    if (!pipe)
-        return text;
-    std::array<char, 65536> buffer;
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), got);
-    ok = pclose(pipe) == 0;
-    return text;
+    return output(command, &ok, withErrors);
 }
 
 class OggInteropTest : public ::testing::Test {
