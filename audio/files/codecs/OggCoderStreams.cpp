@@ -47,6 +47,10 @@ struct OggDecoder::State {
     bool failed = false;
     int32_t channels = 0;
     int32_t rate = 0;
+    // One frame decoded for a read that wanted less of it, and the part not yet handed out.
+    char carry[OggDecoder::kMaxChannels * 2] = {};
+    int32_t carryStart = 0;
+    int32_t carryEnd = 0;
 };
 
 namespace {
@@ -125,35 +129,65 @@ bool OggDecoder::close()
 
 bool OggDecoder::isOpen() const { return state_ && state_->open; }
 
+long OggDecoder::decode(char* out, int64_t bytes)
+{
+    // Whole frames only: the library hands out nothing for less than one.
+    while (true) {
+        int link = 0;
+        const long got = ov_read(&state_->file, out, int(std::min<int64_t>(bytes, 1 << 20)), 0, 2, 1, &link);
+        if (got == OV_HOLE)
+            continue; // a gap in the data: what follows it still plays
+        if (got > 0) {
+            // A chained link of another layout cannot continue this one.
+            const vorbis_info* info = ov_info(&state_->file, link);
+            if (!info || info->channels != state_->channels)
+                return -1;
+        }
+        return got;
+    }
+}
+
 int64_t OggDecoder::read(void* buffer, int64_t count)
 {
-    if (!isOpen() || !buffer || count <= 0)
-        return isOpen() || !buffer ? 0 : -1;
+    if (!isOpen())
+        return -1;
+    if (!buffer || count <= 0)
+        return 0;
     if (state_->failed)
         return -1;
     auto* out = static_cast<char*>(buffer);
-    // Whole frames only, so that a frame never splits across two reads.
     const int64_t frameBytes = int64_t(state_->channels) * 2;
-    count -= count % frameBytes;
     int64_t done = 0;
+    // What is left of a frame split by the last read comes first.
+    const int64_t carried = std::min<int64_t>(count, state_->carryEnd - state_->carryStart);
+    if (carried > 0) {
+        std::memcpy(out, state_->carry + state_->carryStart, size_t(carried));
+        state_->carryStart += int32_t(carried);
+        done = carried;
+    }
     while (done < count) {
-        int link = 0;
-        const int piece = int(std::min<int64_t>(count - done, 1 << 20));
-        const long got = ov_read(&state_->file, out + done, piece, 0, 2, 1, &link);
-        if (got == OV_HOLE)
-            continue; // a gap in the data: what follows it still plays
+        const int64_t wholeBytes = (count - done) / frameBytes * frameBytes;
+        long got = 0;
+        if (wholeBytes > 0) {
+            got = decode(out + done, wholeBytes);
+        } else {
+            // Less than a frame wanted: one frame decoded aside, its rest kept for the next read.
+            got = decode(state_->carry, frameBytes);
+            if (got > 0) {
+                const int64_t part = std::min<int64_t>(count - done, got);
+                std::memcpy(out + done, state_->carry, size_t(part));
+                state_->carryStart = int32_t(part);
+                state_->carryEnd = int32_t(got);
+                done += part;
+                break;
+            }
+        }
         if (got < 0) {
             state_->failed = true;
             break;
         }
         if (got == 0)
             break;
-        // A chained link of another layout cannot continue this one.
-        const vorbis_info* info = ov_info(&state_->file, link);
-        if (!info || info->channels != state_->channels) {
-            state_->failed = true;
-            break;
-        }
         done += got;
     }
     if (done == 0 && state_->failed)
@@ -170,6 +204,7 @@ int64_t OggDecoder::seekFrame(int64_t frame)
     if (result != 0)
         return -1;
     state_->failed = false;
+    state_->carryStart = state_->carryEnd = 0;
     return frame;
 }
 
@@ -297,19 +332,10 @@ bool OggEncoder::configure(AudioStream& stream, CmObject* attribute)
     return false;
 }
 
-bool OggEncoder::writePage(const void* header, long headerBytes, const void* body, long bodyBytes, bool& shortWrite)
+bool OggEncoder::writePage(const void* header, long headerBytes, const void* body, long bodyBytes)
 {
-    shortWrite = false;
-    const auto put = [&](const void* bytes, long count) {
-        if (count <= 0)
-            return true;
-        const int64_t written = target_->write(bytes, count);
-        if (written != count) {
-            shortWrite = written > 0;
-            return false;
-        }
-        return true;
-    };
+    // A page the output takes only in part is as lost as one it refuses.
+    const auto put = [&](const void* bytes, long count) { return count <= 0 || target_->write(bytes, count) == count; };
     return put(header, headerBytes) && put(body, bodyBytes);
 }
 
@@ -325,9 +351,7 @@ bool OggEncoder::start(FStream* output)
     ogg_stream_packetin(&state_->stream, &setup);
     // The headers stand on pages of their own, before any audio.
     while (ogg_stream_flush(&state_->stream, &state_->page) != 0) {
-        bool shortWrite = false;
-        if (!writePage(state_->page.header, state_->page.header_len, state_->page.body, state_->page.body_len,
-                       shortWrite))
+        if (!writePage(state_->page.header, state_->page.header_len, state_->page.body, state_->page.body_len))
             return false;
     }
     started_ = true;
@@ -379,10 +403,8 @@ int64_t OggEncoder::write(const void* buffer, int64_t count)
         while (vorbis_bitrate_flushpacket(&state_->dsp, &state_->packet) == 1) {
             ogg_stream_packetin(&state_->stream, &state_->packet);
             while (ogg_stream_pageout(&state_->stream, &state_->page) != 0) {
-                bool shortWrite = false;
                 // An output that takes less than the page loses audio: the write fails.
-                if (!writePage(state_->page.header, state_->page.header_len, state_->page.body,
-                               state_->page.body_len, shortWrite))
+                if (!writePage(state_->page.header, state_->page.header_len, state_->page.body, state_->page.body_len))
                     return 0;
                 if (ogg_page_eos(&state_->page))
                     break;

@@ -53,8 +53,9 @@ public:
     bool close();
     bool isOpen() const;
 
-    // PCM bytes, as many as asked for unless the stream ends or fails first; a hole in
-    // the data is stepped over. 0 at the end, -1 for a damaged stream.
+    // PCM bytes, as many as asked for unless the stream ends or fails first, also when that
+    // splits a frame; a hole in the data is stepped over. 0 at the end, -1 for a damaged
+    // stream or when nothing is open.
     int64_t read(void* buffer, int64_t count) override;
     using AudioDecoder::read;
     // PCM bytes delivered since the open or the last flush.
@@ -76,6 +77,9 @@ public:
     const char* getComment(int32_t index, int32_t& length) const;
 
 private:
+    // Whole frames into out (at most bytes); 0 at the end, -1 for a damaged stream.
+    long decode(char* out, int64_t bytes);
+
     struct State;
     std::unique_ptr<State> state_;
     int64_t decoded_ = 0;
@@ -110,7 +114,7 @@ public:
     bool isManaged() const { return managed_; }
 
 private:
-    bool writePage(const void* header, long headerBytes, const void* body, long bodyBytes, bool& shortWrite);
+    bool writePage(const void* header, long headerBytes, const void* body, long bodyBytes);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -74,6 +74,44 @@ TEST_F(OggFileTest, RoundTripsEveryInputFormat)
     }
 }
 
+TEST_F(OggFileTest, ReadsOfAnySizeDeliverTheWholeStream)
+{
+    // Three channels: a frame of 6 bytes divides neither the reader's blocks nor odd reads.
+    const int64_t frames = 30000;
+    ASSERT_TRUE(writeOgg(path("three.ogg"), testSignal(3, frames, 48000.0), 3, 48000.0));
+    const std::vector<int16_t> whole = decodeAll(path("three.ogg"));
+    ASSERT_EQ(int64_t(whole.size()), frames * 3);
+
+    // One large read through the file.
+    Held<AudioFile> file(oggFileAt(path("three.ogg")));
+    ASSERT_TRUE(file->openInMode(kAudioOpenRead));
+    std::vector<uint8_t> all(size_t(frames + 100) * 6);
+    EXPECT_EQ(file->readFrames(frames + 100, all.data()), frames);
+    file->close();
+    for (int64_t i = 0; i < frames * 3; ++i)
+        ASSERT_EQ(int16_t(all[size_t(2 * i)] | all[size_t(2 * i + 1)] << 8), whole[size_t(i)]) << i;
+
+    // The decoder alone, in pieces that split frames and samples.
+    const std::vector<uint8_t> bytes = readFileBytes(path("three.ogg"));
+    for (const int64_t piece : {1, 5, 7, 6 * 1000 + 1, 70000}) {
+        SCOPED_TRACE(piece);
+        Held<FMemoryStream> input(new FMemoryStream(const_cast<uint8_t*>(bytes.data()), int64_t(bytes.size())));
+        Held<OggDecoder> decoder(new OggDecoder());
+        ASSERT_TRUE(decoder->open(input.get()));
+        std::vector<uint8_t> pcm;
+        std::vector<uint8_t> chunk(static_cast<size_t>(piece), 0);
+        for (int64_t got; (got = decoder->read(chunk.data(), piece)) > 0;) {
+            ASSERT_LE(got, piece);
+            pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + got);
+        }
+        EXPECT_EQ(decoder->tell(), int64_t(pcm.size()));
+        ASSERT_EQ(int64_t(pcm.size()), frames * 6);
+        EXPECT_EQ(std::memcmp(pcm.data(), all.data(), pcm.size()), 0);
+        decoder->close();
+        EXPECT_EQ(decoder->read(chunk.data(), piece), -1) << "nothing open";
+    }
+}
+
 TEST_F(OggFileTest, RefusesWhatItCannotEncode)
 {
     const std::vector<float> signal = testSignal(1, 1000, 44100.0);
