@@ -32,6 +32,8 @@ void registerAudioSegmentClasses();
 void registerMPEGAudioFrameHeaderClasses();
 void registerID3v1TagClasses();
 void registerAudioCoderStreamClasses();
+void registerOggCoderStreamClasses();
+void registerOggFileHandlerClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
@@ -64,6 +66,8 @@ RegistrationTable& audioRegistrationTable()
                                        &registerMPEGAudioFrameHeaderClasses,
                                        &registerID3v1TagClasses,
                                        &registerAudioCoderStreamClasses,
+                                       &registerOggCoderStreamClasses,
+                                       &registerOggFileHandlerClasses,
                                    });
     return table;
 }

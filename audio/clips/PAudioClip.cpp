@@ -458,7 +458,8 @@ bool PAudioClip::hasEdits() const { return audio_ && history_.getCount() > 0; }
 bool PAudioClip::isFormatSupported() const
 {
     AudioFile* file = getFirstAudioFile();
-    return !file || file->canDecode();
+    // The engine's disk streaming reads plain PCM only.
+    return !file || (file->canDecode() && !file->hasFileFlag(AudioFile::kCompressed));
 }
 
 bool PAudioClip::audioChanged(int64_t first, int64_t count)

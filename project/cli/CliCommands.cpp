@@ -664,6 +664,8 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
         const Held<AudioFile> audio(new AudioFile(path.get()));
         if (!audio->isValid() || !(audio->getSampleRate() > 0.0) || audio->getNumChannels() <= 0)
             return failWith(kExitBadInput, "\"" + file + "\" is not an audio file that can be read");
+        if (audio->hasFileFlag(AudioFile::kCompressed))
+            return failWith(kExitRefused, "\"" + file + "\" is compressed audio, which the pool does not convert yet");
         fileRate = audio->getSampleRate();
         fileChannels = audio->getNumChannels();
         claimedFrames = audio->getClaimedLength();

@@ -7,6 +7,7 @@
 #include "project/export/CoderEngine.h"
 #include "project/export/CommonEngine.h"
 #include "project/export/WaveEngine.h"
+#include "project/export/OggEngine.h"
 #include "zovhost/ZovHostRegistration.h"
 
 namespace lumetra {
@@ -20,6 +21,7 @@ RegistrationTable& projectExportRegistrationTable()
                                        &registerCoderEngineClasses,
                                        &registerCommonEngineClasses,
                                        &registerWaveEngineClasses,
+                                       &registerOggEngineClasses,
                                        &registerAudioExportClasses,
                                    });
     return table;

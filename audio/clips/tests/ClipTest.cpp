@@ -17,6 +17,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "audio/clips/tests/ClipTestSupport.h"
+#include "audio/files/codecs/tests/OggTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,21 @@ TEST_F(ClipTest, OriginTimeComesFromTheFileOnlyWhenFinite)
         file->setFloatAttribute("Origin Time Attribute", origin);
         Ref<PAudioClip> clip(new PAudioClip(file.get()));
         EXPECT_EQ(clip->getOriginTime(), std::isfinite(origin) ? origin : 0.0) << origin;
+    }
+}
+
+// The engine's disk streaming reads plain PCM: a clip of a compressed file is not played as
+// it stands, nor copied without conversion.
+TEST_F(ClipTest, ACompressedFileIsNotASupportedFormat)
+{
+    writeAudio(path("pcm.wav"), {});
+    ASSERT_TRUE(testing::writeOgg(path("coded.ogg"), testing::testSignal(1, 4000, 44100.0), 1, 44100.0));
+    for (const bool compressed : {false, true}) {
+        Ref<FNPath> where(nativePath(path(compressed ? "coded.ogg" : "pcm.wav")));
+        Ref<PAudioClip> clip(new PAudioClip(where.get()));
+        ASSERT_NE(clip->getFirstAudioFile(), nullptr);
+        EXPECT_EQ(clip->isFormatSupported(), !compressed) << compressed;
+        EXPECT_EQ(clip->canCopyWithoutConversion(), !compressed) << compressed;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 #include <cstring>
 
 namespace lumetra {
@@ -515,7 +516,7 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
             if (bytes == 3)
                 return false;
             out = output(frames, bytes, stage.channels);
-            interleave(current, out, frames, stage.channels, bytes, steps[i] == kGather);
+            lumetra::interleave(current, out, frames, stage.channels, bytes, steps[i] == kGather);
             break;
         case kRateSource:
         case kRateTarget: {
@@ -553,6 +554,114 @@ bool AudioConverter::convert(void* destination, void* source, int64_t& frames, b
     }
     if (swapTarget)
         swapSamples(dst, frames * t.numChannels, t.bitsPerSample / 8);
+    return true;
+}
+
+// --- Layout and channel-count routines ----------------------------------------------------
+
+namespace {
+
+template <class T>
+void interleaveRuns(const T* source, T* target, int64_t frames, int32_t mode, int32_t channels)
+{
+    if (!source || !target || frames <= 0 || channels <= 0)
+        return;
+    const int64_t n = int64_t(channels);
+    if (mode == 1) {
+        int64_t out = 0;
+        for (int64_t c = 0; c < n; ++c)
+            for (int64_t i = c; i < frames * n; i += n)
+                target[out++] = source[i];
+        return;
+    }
+    for (int64_t i = 0; i < frames; ++i)
+        for (int64_t c = 0; c < n; ++c)
+            target[i * n + c] = source[c * frames + i];
+}
+
+// The mean of count samples; the integer widths truncate toward zero.
+template <class T>
+T mean(const T* samples, int32_t count)
+{
+    double sum = 0.0;
+    for (int32_t k = 0; k < count; ++k)
+        sum += double(samples[k]);
+    const double average = sum / double(count);
+    if constexpr (std::is_floating_point_v<T>)
+        return T(average);
+    else
+        return T(std::trunc(average));
+}
+
+template <class T>
+void convertChannelRuns(const T* source, T* target, int64_t frames, int32_t from, int32_t to)
+{
+    if (!source || !target || frames <= 0 || from <= 0 || to <= 0)
+        return;
+    for (int64_t f = 0; f < frames; ++f) {
+        const T* in = source + f * from;
+        T* out = target + f * to;
+        if (to >= from) {
+            if (to % from == 0) {
+                const int32_t r = to / from;
+                for (int32_t c = 0; c < from; ++c)
+                    for (int32_t k = 0; k < r; ++k)
+                        out[c * r + k] = in[c];
+            } else {
+                for (int32_t c = 0; c < to; ++c)
+                    out[c] = in[std::min(c, from - 1)];
+            }
+        } else if (from % to != 0 && from > 2) {
+            for (int32_t c = 0; c < to; ++c)
+                out[c] = in[c];
+        } else {
+            const int32_t r = from / to;
+            for (int32_t c = 0; c < to; ++c)
+                out[c] = mean(in + c * r, r);
+        }
+    }
+}
+
+} // namespace
+
+bool AudioConverter::interleave(const float* source, float* target, int64_t frames, int32_t mode, int32_t channels)
+{
+    interleaveRuns(source, target, frames, mode, channels);
+    return true;
+}
+
+bool AudioConverter::interleave(const int16_t* source, int16_t* target, int64_t frames, int32_t mode,
+                                int32_t channels)
+{
+    interleaveRuns(source, target, frames, mode, channels);
+    return true;
+}
+
+bool AudioConverter::interleave(const uint8_t* source, uint8_t* target, int64_t frames, int32_t mode,
+                                int32_t channels)
+{
+    interleaveRuns(source, target, frames, mode, channels);
+    return true;
+}
+
+bool AudioConverter::convertChannels(const float* source, float* target, int64_t frames, int32_t sourceChannels,
+                                     int32_t targetChannels)
+{
+    convertChannelRuns(source, target, frames, sourceChannels, targetChannels);
+    return true;
+}
+
+bool AudioConverter::convertChannels(const int16_t* source, int16_t* target, int64_t frames, int32_t sourceChannels,
+                                     int32_t targetChannels)
+{
+    convertChannelRuns(source, target, frames, sourceChannels, targetChannels);
+    return true;
+}
+
+bool AudioConverter::convertChannels(const uint8_t* source, uint8_t* target, int64_t frames, int32_t sourceChannels,
+                                     int32_t targetChannels)
+{
+    convertChannelRuns(source, target, frames, sourceChannels, targetChannels);
     return true;
 }
 

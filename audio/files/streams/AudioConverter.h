@@ -70,6 +70,36 @@ public:
     // The next block begins a new stream (after a jump in the source).
     void restart();
 
+    // Frame layout: mode 1 de-interleaves (frames of channels into one run per channel),
+    // any other mode interleaves (one run per channel into frames). Source and target must
+    // not overlap. True.
+    static bool interleave(const float* source, float* target, int64_t frames, int32_t mode, int32_t channels);
+    static bool interleave(const int16_t* source, int16_t* target, int64_t frames, int32_t mode, int32_t channels);
+    static bool interleave(const uint8_t* source, uint8_t* target, int64_t frames, int32_t mode, int32_t channels);
+    static bool deinterleave(const float* source, float* target, int64_t frames, int32_t mode, int32_t channels)
+    {
+        return interleave(source, target, frames, mode, channels);
+    }
+    static bool deinterleave(const int16_t* source, int16_t* target, int64_t frames, int32_t mode, int32_t channels)
+    {
+        return interleave(source, target, frames, mode, channels);
+    }
+    static bool deinterleave(const uint8_t* source, uint8_t* target, int64_t frames, int32_t mode, int32_t channels)
+    {
+        return interleave(source, target, frames, mode, channels);
+    }
+    // Interleaved frames from one channel count to another: a whole ratio up repeats each
+    // sample, any other count up pads with the frame's last sample; down, a whole ratio
+    // averages (in double; the integer widths truncate toward zero), any other count of
+    // more than two source channels keeps the first ones. True.
+    static bool convertChannels(const float* source, float* target, int64_t frames, int32_t sourceChannels,
+                                int32_t targetChannels);
+    static bool convertChannels(const int16_t* source, int16_t* target, int64_t frames, int32_t sourceChannels,
+                                int32_t targetChannels);
+    // Unsigned 8-bit samples (silence 0x80).
+    static bool convertChannels(const uint8_t* source, uint8_t* target, int64_t frames, int32_t sourceChannels,
+                                int32_t targetChannels);
+
 private:
     struct Stage {
         int32_t bits;

@@ -37,6 +37,9 @@ public:
         kHandlerBusy = 0x10,
         kFirstLoopMirrored = 0x20,
         kUndecodable = 0x40,
+        // The data is compressed audio (Ogg Vorbis, MPEG): readable through its handler, but
+        // not plain PCM that the engine's disk streaming reads.
+        kCompressed = 0x80,
     };
 
     using Factory = AMetaHandler::Factory;

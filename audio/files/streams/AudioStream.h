@@ -95,6 +95,9 @@ public:
     // Guards the position together with the next read or write.
     virtual void lock() {}
     virtual void unlock() {}
+    // Closes whatever the stream holds open, whatever its open count; the streams that
+    // hold nothing of their own answer 0 and do nothing.
+    virtual int32_t forceClose() { return 0; }
     virtual AudioFile* asAudioFile() { return nullptr; }
 
     // The path's file type; the stream must have a path.
@@ -127,6 +130,27 @@ private:
     std::atomic<int32_t> count_{1};
     FPath* path_ = nullptr;
     uint32_t streamFlags_ = 0;
+};
+
+// Holds one stream locked for its lifetime: locks it when made, unlocks it when it goes.
+class AudioStreamLock {
+public:
+    explicit AudioStreamLock(AudioStream* stream) : stream_(stream)
+    {
+        if (stream_)
+            stream_->lock();
+    }
+    ~AudioStreamLock()
+    {
+        if (stream_)
+            stream_->unlock();
+    }
+    AudioStreamLock(const AudioStreamLock&) = delete;
+    AudioStreamLock& operator=(const AudioStreamLock&) = delete;
+    AudioStream* getStream() const { return stream_; }
+
+private:
+    AudioStream* stream_;
 };
 
 } // namespace lumetra

@@ -386,6 +386,29 @@ TEST_F(CliJobTest, TheJobBuildsAProjectThatReopensWithItsTracksAndExportsBack)
         EXPECT_EQ(notes[i], (test::SmfNote{int64_t(i) * division, cli::kDemoNotes[i], cli::kDemoVelocity, division}));
 }
 
+// An Ogg Vorbis mixdown plays in the reference decoder for the length asked; the pool does not
+// take compressed files yet, so importing one is refused.
+TEST_F(CliJobTest, AnOggVorbisMixdownPlaysElsewhereAndIsNotImported)
+{
+    const std::string project = buildJob();
+    const std::string mix = folder / "mix.ogg";
+    const CliRun run = cli({"export-mixdown", project, mix, "--from", "0", "--to", "5", "--format", "Ogg Vorbis File"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    if (::access("/usr/bin/oggdec", X_OK) != 0)
+        GTEST_SKIP() << "vorbis-tools are not installed";
+    const CliRun decoded = test::runProgram("/usr/bin/oggdec", {"-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", "-", mix});
+    ASSERT_EQ(decoded.code, 0) << decoded.err;
+    EXPECT_EQ(decoded.out.size(), size_t(5 * 44100 * 2 * 2));
+    const CliRun checked = test::runProgram("/usr/bin/ogginfo", {mix});
+    EXPECT_EQ(checked.code, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("WARNING"), std::string::npos) << checked.out;
+
+    const CliRun import = cli({"import-audio", project, mix, "--track", "1", "--at", "8.0"});
+    EXPECT_EQ(import.code, 4);
+    EXPECT_NE(import.err.find("is compressed audio, which the pool does not convert yet"), std::string::npos)
+        << import.err;
+}
+
 // An audio track sounds in the mixdown through its mixer channel at the centre of its
 // panner: a stereo track's balance passes each side at unity, a mono track's pan law (the
 // project's default, -3 dB) puts the source on both sides at that gain.

@@ -18,10 +18,13 @@
 #include "project/export/WaveEngine.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
+#include "ui/controls/UValue.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +203,37 @@ Engine* newStereoEngine()
     auto* engine = new Engine();
     formatEngine(*engine, 2, 2);
     return engine;
+}
+
+inline bool haveTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What the command writes, with its complaints unless they are sent elsewhere (samples must
+// not take in a warning).
+inline std::string output(const std::string& command, bool withErrors = true)
+{
+    std::string text;
+    FILE* pipe = popen((withErrors ? command + " 2>&1" : command).c_str(), "r");
+    if (!pipe)
+        return text;
+    std::array<char, 65536> buffer;
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        text.append(buffer.data(), got);
+    pclose(pipe);
+    return text;
+}
+
+// A control of an engine's view reports its tag and value.
+inline void report(CoderEngine& engine, int32_t tag, int32_t value)
+{
+    auto* control = new UIntValue(0, 10);
+    control->setTag(tag);
+    control->setValue(value);
+    engine.update(control, UValue::kHintChanged);
+    control->release();
 }
 
 class ExportFixture : public ::testing::Test {

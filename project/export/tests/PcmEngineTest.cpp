@@ -42,15 +42,6 @@ protected:
     bool prepareFile(AudioFile& file) override { return ++prepared < 2 && WaveEngine::prepareFile(file); }
 };
 
-// The controls of a view report their tag and value.
-void report(CoderEngine& engine, int32_t tag, int32_t value)
-{
-    auto* control = new UIntValue(0, 10);
-    control->setTag(tag);
-    control->setValue(value);
-    engine.update(control, UValue::kHintChanged);
-    control->release();
-}
 
 TEST_F(PcmEngineTest, WithoutStoredSettingsAnEngineStartsAtTheTablesDefaults)
 {

@@ -17,27 +17,6 @@ namespace {
 
 float source(int32_t c, int64_t f) { return float(sourceSample(c, f)) / 32767.0f; }
 
-bool haveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// What the command writes, with its complaints unless they are sent elsewhere (samples must
-// not take in a warning).
-std::string output(const std::string& command, bool withErrors = true)
-{
-    std::string text;
-    FILE* pipe = popen((withErrors ? command + " 2>&1" : command).c_str(), "r");
-    if (!pipe)
-        return text;
-    std::array<char, 65536> buffer;
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), got);
-    pclose(pipe);
-    return text;
-}
-
 struct Read {
     bool opened = false;
     int32_t channels = 0, bits = 0, type = -1;

@@ -3,6 +3,7 @@
 #include "project/export/ProjectExportRegistration.h"
 #include "project/export/views/EngineViews.h"
 #include "project/export/views/ID3v1TagView.h"
+#include "project/export/views/OggEngineView.h"
 #include "project/export/views/POptionDialog.h"
 #include "ui/controls/ControlsRegistration.h"
 
@@ -16,6 +17,7 @@ RegistrationTable& exportViewsRegistrationTable()
                                        &registerOptionDialogClasses,
                                        &installEngineViews,
                                        &installID3v1TagView,
+                                       &installOggEngineView,
                                    });
     return table;
 }

@@ -2,6 +2,7 @@
 // Each case skips when its tool is not installed.
 #include "audio/files/codecs/ID3v1Tag.h"
 #include "audio/files/codecs/MPEGAudioFrameHeader.h"
+#include "audio/files/codecs/tests/ToolSupport.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "persistence/streams/FMemoryStream.h"
 
@@ -20,28 +21,8 @@ namespace lumetra {
 namespace {
 
 using testing::TempFolder;
-
-bool haveTools(std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) != 0)
-            return false;
-    return true;
-}
-
-// The command's standard output; empty when it fails.
-std::string output(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return text;
-    std::array<char, 65536> buffer;
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), got);
-    return pclose(pipe) == 0 ? text : std::string();
-}
+using testing::haveTools;
+using testing::output;
 
 std::vector<uint8_t> fileBytes(const std::string& path)
 {

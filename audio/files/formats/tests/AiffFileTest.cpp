@@ -104,7 +104,9 @@ TEST_F(AiffFileTest, HandlersRegisterInTableOrder)
     EXPECT_STREQ(AudioFile::getHandlerFileType(0)->getDescription(), "AIFF File");
     EXPECT_STREQ(AudioFile::getHandlerFileType(1)->getDescription(), "AIFC File");
     EXPECT_STREQ(AudioFile::getHandlerFileType(2)->getDescription(), "REX File");
-    EXPECT_STREQ(AudioFile::getHandlerFileType(AudioFile::countHandlerTypes() - 1)->getDescription(), "Wave File");
+    // The PCM formats end with Wave; the compressed ones follow.
+    EXPECT_STREQ(AudioFile::getHandlerFileType(AudioFile::countHandlerTypes() - 2)->getDescription(), "Wave File");
+    EXPECT_STREQ(AudioFile::getHandlerFileType(AudioFile::countHandlerTypes() - 1)->getDescription(), "Ogg Vorbis File");
 }
 
 TEST_F(AiffFileTest, ExtendedRatesAreBitExact)

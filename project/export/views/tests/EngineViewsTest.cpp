@@ -13,9 +13,11 @@
 #include "platform/dialogs/ModalDialog.h"
 #include "persistence/files/FFileType.h"
 #include "project/export/PAudioExport.h"
+#include "project/export/OggEngine.h"
 #include "project/export/WaveEngine.h"
 #include "project/export/views/EngineViews.h"
 #include "project/export/views/ID3v1TagView.h"
+#include "project/export/views/OggEngineView.h"
 #include "project/export/views/POptionDialog.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UControl.h"
@@ -544,6 +546,63 @@ TEST_F(OptionDialogLoopTest, TheSaveDialogsEventsCloseARunningDialog)
         EXPECT_EQ(events.taken, !events.type.empty());
         EXPECT_EQ(engine.getOptionDialog(), nullptr);
         EXPECT_EQ(desktop->getModalDialog(), nullptr) << "the dialog has left the desktop";
+    }
+}
+
+// The Ogg Vorbis engine's view: its quality row, the Include frame, the channel pair, the
+// seven rates and the Options button, each showing the engine's settings and reporting to it.
+TEST_F(EngineViewsTest, TheOggOptionsViewShowsAndSetsTheEnginesSettings)
+{
+    struct Case {
+        float quality;
+        int32_t channels, rate;
+        const char *qualityItem, *rateItem;
+    } cases[] = {
+        {0.3f, 1, 44100, "Fast", "44.100 kHz"},     {0.31f, 2, 48000, "Medium", "48.000 kHz"},
+        {0.5f, 2, 8000, "Medium", "8.000 kHz"},     {0.75f, 1, 22050, "Highest", "22.050 kHz"},
+        {1.0f, 2, 96000, "Highest", "8.000 kHz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.quality << " " << c.channels << " " << c.rate);
+        OggEngine engine;
+        engine.setQuality(c.quality);
+        engine.setNumChannels(c.channels);
+        engine.setSampleRate(c.rate);
+        auto* view = dynamic_cast<UView*>(engine.createOptionsView(true));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getFrame(), URect(0, 0, 407, 170));
+        std::vector<UOptionMenu*> menus = allOf<UOptionMenu>(view);
+        ASSERT_EQ(menus.size(), 2u);
+        auto* quality = dynamic_cast<UStringListValue*>(menus[0]->getValue());
+        ASSERT_NE(quality, nullptr);
+        EXPECT_EQ(menus[0]->getFrame().getWidth(), OggEngineViewGeometry::kQualityMenuWidth);
+        ASSERT_EQ(quality->countStrings(), 3);
+        EXPECT_EQ(chosen(quality), c.qualityItem);
+        UStringListValue* rate = menuOf(frameTitled(view, "Sample Rate"));
+        ASSERT_NE(rate, nullptr);
+        ASSERT_EQ(rate->countStrings(), 7);
+        EXPECT_STREQ(rate->getStringAt(6), "48.000 kHz");
+        EXPECT_EQ(chosen(rate), c.rateItem);
+        std::vector<ULabel*> labels = allOf<ULabel>(view);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels[0]->getFrame().getWidth(), OggEngineViewGeometry::kLabelWidth);
+        EXPECT_NE(frameTitled(view, "Include"), nullptr);
+        UFrame* pair = frameTitled(view, "Channels");
+        ASSERT_NE(pair, nullptr);
+        std::vector<URadioButton*> radios = allOf<URadioButton>(pair);
+        ASSERT_EQ(radios.size(), 2u);
+        EXPECT_EQ(radios[0]->getValue()->getValue(), c.channels == 1 ? 1 : 0) << "Mono";
+        EXPECT_EQ(radios[1]->getValue()->getValue(), c.channels == 2 ? 1 : 0) << "Stereo";
+        EXPECT_EQ(allOf<UTextButton>(view).size(), 1u) << "the Options button";
+
+        // What the user picks reaches the engine.
+        quality->changeValue(0);
+        EXPECT_EQ(engine.getQuality(), 0.2f);
+        rate->changeValue(3);
+        EXPECT_EQ(engine.getSampleRate(), 22050);
+        radios[c.channels == 1 ? 1 : 0]->getValue()->changeValue(1);
+        EXPECT_EQ(engine.getNumChannels(), c.channels == 1 ? 2 : 1);
+        view->release();
     }
 }
 

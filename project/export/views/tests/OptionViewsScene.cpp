@@ -76,6 +76,26 @@ PcmOptionsScene::~PcmOptionsScene()
     engine_->release();
 }
 
+OggOptionsScene::OggOptionsScene() : engine_(new OggEngine)
+{
+    engine_->setQuality(0.5f);
+    engine_->setNumChannels(1);
+    engine_->setSampleRate(22050);
+    engine_->setAutomation(true);
+    engine_->setEffects(false);
+    auto* view = static_cast<UView*>(engine_->createOptionsView(true));
+    dialog_ = new lumetra::UModalDialog(URect(0, 0, view->getFrame().getWidth(), view->getFrame().getHeight()), 0,
+                                        "Options");
+    dialog_->addChild(view);
+    beginSession(dialog_);
+}
+
+OggOptionsScene::~OggOptionsScene()
+{
+    endSession(dialog_);
+    engine_->release();
+}
+
 ID3DialogScene::ID3DialogScene() : engine_(new WaveEngine)
 {
     tag_.title.assign(kSceneTitle);

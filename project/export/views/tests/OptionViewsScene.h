@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "project/export/OggEngine.h"
 #include "project/export/WaveEngine.h"
 #include "audio/files/codecs/ID3v1Tag.h"
 
@@ -40,6 +41,20 @@ public:
 
 private:
     WaveEngine* engine_;
+    lumetra::UModalDialog* dialog_;
+};
+
+// The Ogg Vorbis engine's options view at quality 0.5, mono, 22.05 kHz, automation on and
+// effects off, in a modal dialog of its size.
+class OggOptionsScene {
+public:
+    OggOptionsScene();
+    ~OggOptionsScene();
+    lumetra::UModalDialog* dialog() const { return dialog_; }
+    OggEngine& engine() { return *engine_; }
+
+private:
+    OggEngine* engine_;
     lumetra::UModalDialog* dialog_;
 };
 

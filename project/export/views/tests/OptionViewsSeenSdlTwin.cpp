@@ -1,6 +1,6 @@
 // The SDL2 twin of OptionViewsSeenTest: the PCM options view with its Include and Import to
-// frames, and the ID3 tag's view in the option dialog, show in the host window the pixels
-// the headless window server captures.
+// frames, the Ogg Vorbis options view, and the ID3 tag's view in the option dialog show in
+// the host window the pixels the headless window server captures.
 #include "project/export/views/POptionDialog.h"
 #include "project/export/views/tests/OptionViewsScene.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -50,6 +50,18 @@ TEST(OptionViewsSeenSdlTwin, ThePcmOptionsViewShowsOnTheHostAsTheHeadlessServerC
     });
     ASSERT_EQ(twin.headlessCapture().width(), 407);
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "pcm-options-include-seen-sdl", 0);
+}
+
+TEST(OptionViewsSeenSdlTwin, TheOggOptionsViewShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return show<OggOptionsScene>(server, screen);
+    });
+    ASSERT_EQ(twin.headlessCapture().width(), 407);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "ogg-options-seen-sdl", 0);
 }
 
 TEST(OptionViewsSeenSdlTwin, TheTagsOptionDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)

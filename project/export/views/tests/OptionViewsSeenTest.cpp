@@ -12,6 +12,8 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
@@ -124,6 +126,52 @@ TEST_F(OptionViewsSeen, ThePcmOptionsViewWithAndWithoutIncludeAndImport)
         EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
         expectGolden(shown, expected, withIncludeAndImport ? "pcm-options-include-seen" : "pcm-options-seen");
     }
+}
+
+TEST_F(OptionViewsSeen, TheOggOptionsView)
+{
+    raster::PixelMap shown(1, 1, 32);
+    {
+        OggOptionsScene scene;
+        shown = contentOf(screen(), scene.dialog());
+    }
+    constexpr int32_t W = 407, H = 170, kLabel = 75, kQuality = 235;
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+
+    raster::PixelMap expected = dialogBackground(W, H);
+    ScratchDialog scratch(host.server(), W, H, 0, screen);
+    // The quality row, then the three columns below it and the Options button under them.
+    scratch.paintAlone(new ULabel(URect(0, 0, kLabel, row), "Quality:", UTextDisplay::kAlignLeft, 0), expected);
+    auto* quality = listOf({"Fast", "Medium", "Highest"}, 1);
+    scratch.paintAlone(new UOptionMenu(URect(kLabel + m, 0, kLabel + m + kQuality, row), kFieldStyle, quality, nullptr, 0),
+                       expected);
+    quality->release();
+    const int32_t top = row + 2 * m, pair = 3 * m + 2 * (kBox + 3) + 1;
+    scratch.paintAlone(boxFrame(0, top, "Include", "Automation", true, "Effects", false), expected);
+    auto* channels = new UFrame(URect(kColumn + m, top, 2 * kColumn + m, top + pair), 2, "Channels");
+    auto* group = new URadioGroup(URect(0, 0, channels->getWidth(), 2 * (kBox + 3)));
+    const char* titles[2] = {"Mono", "Stereo"};
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* value = new UValue;
+        value->setValue(i == 0 ? 1 : 0);
+        const int32_t y = i * (kBox + 3);
+        group->addChild(new URadioButton(URect(m, y, channels->getWidth() - m, y + kBox), value, titles[i]));
+        value->release();
+    }
+    channels->addChild(group);
+    scratch.paintAlone(channels, expected);
+    scratch.paintAlone(menuFrame(URect(2 * (kColumn + m), top, 3 * kColumn + 2 * m, top + 2 * row + 3), "Sample Rate",
+                                 listOf({"8.000 kHz", "11.025 kHz", "16.000 kHz", "22.050 kHz", "32.000 kHz",
+                                         "44.100 kHz", "48.000 kHz"},
+                                        3)),
+                       expected);
+    auto* options = new UValue;
+    scratch.paintAlone(new UTextButton(URect(0, top + pair + m, 75, top + pair + m + kButtonHeight), 0, options, "Options"),
+                       expected);
+    options->release();
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "ogg-options-seen");
 }
 
 TEST_F(OptionViewsSeen, TheTagsViewInTheOptionDialog)
