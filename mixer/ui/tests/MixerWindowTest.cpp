@@ -580,5 +580,38 @@ TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndClosesOnANewMak
     EXPECT_TRUE(watch.ended);
 }
 
+TEST_F(PanelStripTest, ADoubleClickOnABusMenuOpensTheSendEffectsPanel)
+{
+    test::FakeBusses busses;
+    studio->addPanelMaker("ZOV Outputs", second, &openRecorded);
+    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
+    ZOVMenuControl::setPopper(&chooseByTitle);
+    gOffered.clear();
+    gChoose = "";
+    auto* bus = new ZOVBusValue(ZOVBusValue::kOutputPair);
+    bus->setBusWidth(0, 9);
+    auto* window = open<testing::UDocWindow>(URect(100, 100, 300, 200), "bus");
+    auto* control = new ZOVChannelBusMenuControl(URect(10, 10, 90, 26), bus, nullptr, UPoint(0, 0),
+                                                 ZOVMenuControl::kCentred);
+    control->setDoubleClick(true);
+    window->addChild(control);
+    run();
+    host.click(at(window, 20, 15));
+    host.click(at(window, 20, 15));
+    run();
+    EXPECT_EQ(gOpened, std::vector<PDevice*>{first});
+    EXPECT_TRUE(gOffered.empty()) << "no menu on a double click";
+    // A single click pops the menu up instead.
+    host.runTicks(120);
+    host.click(at(window, 20, 15));
+    run();
+    EXPECT_EQ(gOpened.size(), 1u);
+    EXPECT_FALSE(gOffered.empty());
+    ZOVMenuControl::setPopper(nullptr);
+    window->close();
+    run();
+    bus->release();
+}
+
 } // namespace
 } // namespace lumetra
