@@ -217,6 +217,53 @@ void PStudio::renamePort(PPort* port, const char* name)
     port->setName(name);
 }
 
+void PStudio::addPanelMaker(const char* name, PDevice* device, PanelFactory factory)
+{
+    if (!name || !*name || !factory)
+        return;
+    const CmStr key(name);
+    auto same = std::find_if(panels_.begin(), panels_.end(), [&](const PanelMaker& m) { return m.name.compare(key) == 0; });
+    if (same != panels_.end())
+        *same = PanelMaker{key, device, factory};
+    else
+        panels_.push_back(PanelMaker{key, device, factory});
+    changed(kHintPanelsChanged);
+}
+
+void PStudio::removePanelMakers(const PDevice* device)
+{
+    const auto before = panels_.size();
+    std::erase_if(panels_, [&](const PanelMaker& m) { return m.device == device; });
+    if (panels_.size() != before)
+        changed(kHintPanelsChanged);
+}
+
+bool PStudio::getPanelName(int32_t index, CmStr& name) const
+{
+    if (index < 0 || index >= getPanelCount())
+        return false;
+    name = panels_[size_t(index)].name;
+    return true;
+}
+
+bool PStudio::openPanel(int32_t index)
+{
+    if (index < 0 || index >= getPanelCount())
+        return false;
+    // A copy: the factory may register or remove makers.
+    const PanelMaker maker = panels_[size_t(index)];
+    return maker.factory(maker.device);
+}
+
+bool PStudio::openPanelByName(const char* name)
+{
+    const CmStr key(name ? name : "");
+    for (int32_t i = 0; i < getPanelCount(); ++i)
+        if (panels_[size_t(i)].name.compare(key) == 0)
+            return openPanel(i);
+    return false;
+}
+
 PDevice* PStudio::findDeviceByName(const char* name) const
 {
     if (!name)

@@ -212,6 +212,22 @@ public:
     int32_t resetProjectDevices();
     void projectLoaded();
 
+    // Panel makers: named windows of devices that the "Devices" panel lists and that
+    // commands open by name. The factory opens the device's window, making it on first use
+    // and bringing it forward after; true when it did. Registering announces
+    // kHintPanelsChanged, which closes an open "Devices" panel; a name registered again
+    // replaces its maker. The device is not counted: its owner removes its makers
+    // (removePanelMakers) before it goes.
+    using PanelFactory = bool (*)(PDevice* device);
+    void addPanelMaker(const char* name, PDevice* device, PanelFactory factory);
+    void removePanelMakers(const PDevice* device);
+    int32_t getPanelCount() const { return int32_t(panels_.size()); }
+    // False (the name untouched) past the end.
+    bool getPanelName(int32_t index, CmStr& name) const;
+    bool openPanel(int32_t index);
+    // False when no panel maker has the name.
+    bool openPanelByName(const char* name);
+
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;
     bool isModified() const override;
@@ -250,6 +266,12 @@ private:
     UValue muteLamp_;
     UValue soloLamp_;
     bool projectLoading_ = false;
+    struct PanelMaker {
+        CmStr name;
+        PDevice* device; // not counted
+        PanelFactory factory;
+    };
+    std::vector<PanelMaker> panels_;
 };
 
 // The attribute name of a standard parameter tag, "" for any other tag.

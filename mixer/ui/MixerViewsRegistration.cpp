@@ -5,6 +5,7 @@
 #include "mixer/ui/PChannelView.h"
 #include "mixer/ui/PMixerView.h"
 #include "mixer/ui/PMixerWindow.h"
+#include "mixer/ui/PPanelStrip.h"
 #include "mixer/ui/ZOVMenuControls.h"
 
 namespace lumetra {
@@ -17,6 +18,7 @@ RegistrationTable& mixerViewsRegistrationTable()
                                        &registerMixerWindowClass,
                                        &registerMixerViewClasses,
                                        &registerMixerControlClasses,
+                                       &registerPanelStripClasses,
                                    });
     return table;
 }

@@ -1,5 +1,6 @@
 #include "mixer/ui/ZOVMenuControls.h"
 
+#include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "mixer/model/PMixerChannel.h"
@@ -175,6 +176,8 @@ bool ZOVChannelBusMenuControl::onMouseDown(const UPoint& where)
     if (doubleClick_ && isDoubleClick()) {
         if (gPanelOpener)
             gPanelOpener("ZOV Send Effects");
+        else if (PStudio* studio = PStudio::getStudio())
+            studio->openPanelByName("ZOV Send Effects");
         return true;
     }
     auto* menu = new UMenu();

@@ -64,7 +64,8 @@ class ZOVChannelBusMenuControl : public ZOVMenuControl {
     LUMETRA_DECLARE_CLASS(ZOVChannelBusMenuControl, ZOVMenuControl)
 public:
     using ZOVMenuControl::ZOVMenuControl;
-    // Opens the panel of that name (the send effects' window on a double click).
+    // Opens the panel of that name (the send effects' window on a double click); without
+    // one the studio's panel of that name opens.
     using PanelOpener = void (*)(const char* name);
     static void setPanelOpener(PanelOpener opener);
     bool onMouseDown(const UPoint& where) override;

@@ -229,6 +229,8 @@ ZOVChannel::~ZOVChannel()
     // A panner left linked would process a channel that is gone.
     AOpXYZ::instance().unlinkChannel(this);
     keepEqDisplay(nullptr);
+    keepEqPresetMenu(nullptr);
+    eqPreset_.setPreset(nullptr);
     // The insert effects hang here without being owned.
     hideInsertNodes();
     leaveGroupChannel();
@@ -246,6 +248,9 @@ void ZOVChannel::init(bool stereo)
     addChild(insertNode_);
     input_ = new ZOVChannelInput(this);
     output_ = ZOVChannelOutput::forChannel();
+    auto* preset = new ZOVEqPreset();
+    eqPreset_.set(preset, this);
+    preset->release();
     ZOVFreqValue::setLinearScale(0);
     stereo_.setValue(stereo ? 1 : 0);
     panVolume_.setTargets(&volume_, nullptr);
@@ -633,9 +638,15 @@ void ZOVChannel::resetChannel()
 
 void ZOVChannel::storeEqToPreset()
 {
+    // While a preset is applied the bands pass through mixed states; the preset being
+    // applied is the source and must not take them.
+    ZOVEqPreset* preset = currentEqPreset();
+    if (applyingEqPreset_ || !preset)
+        return;
+    const auto before = preset->bands;
     for (int32_t b = 0; b < kBands; ++b) {
         const Band& band = bands_[size_t(b)];
-        ZOVEqPreset::Band& to = eqPreset_.bands[size_t(b)];
+        ZOVEqPreset::Band& to = preset->bands[size_t(b)];
         if (band.type.getValue() != 0)
             to.type = band.type.getValue();
         to.on = band.on.getValue();
@@ -643,13 +654,18 @@ void ZOVChannel::storeEqToPreset()
         to.frequency = int32_t(band.frequency.getFrequency() + 0.5f);
         to.q = band.q.getValue();
     }
+    if (preset->bands != before)
+        showEqPresetSelection();
 }
 
 void ZOVChannel::applyEqPreset(const ZOVEqPreset& preset)
 {
+    // A copy: the preset may be the channel's own current one.
+    const auto bands = preset.bands;
+    applyingEqPreset_ = true;
     for (int32_t b = 0; b < kBands; ++b) {
         Band& band = bands_[size_t(b)];
-        const ZOVEqPreset::Band& from = preset.bands[size_t(b)];
+        const ZOVEqPreset::Band& from = bands[size_t(b)];
         const int32_t type = from.type == 0 ? kPeak : from.type;
         band.q.setType(type == kPeak ? 0 : type);
         bracketChange(band.type, type);
@@ -658,7 +674,21 @@ void ZOVChannel::applyEqPreset(const ZOVEqPreset& preset)
         bracketFrequency(band.frequency, from.frequency);
         bracketChange(band.q, from.q);
     }
+    applyingEqPreset_ = false;
     storeEqToPreset();
+}
+
+ZOVEqPreset* ZOVChannel::currentEqPreset() const
+{
+    FShared* preset = eqPreset_.getPreset();
+    return preset && preset->isA("ZOVEqPreset") ? static_cast<ZOVEqPreset*>(preset) : nullptr;
+}
+
+const ZOVEqPreset& ZOVChannel::getEqPreset() const
+{
+    static const ZOVEqPreset none;
+    const ZOVEqPreset* preset = currentEqPreset();
+    return preset ? *preset : none;
 }
 
 // ---------------------------------------------------------------- changes
@@ -719,6 +749,18 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
         eqDisplay_ = nullptr;
         return;
     }
+    if (sender && eqPresetMenu_ && sender == static_cast<CmObject*>(eqPresetMenu_) && hint == 2) {
+        eqPresetMenu_->removeDependent(this);
+        eqPresetMenu_ = nullptr;
+        return;
+    }
+    // A preset chosen in the menu replaced the current one.
+    if (sender && sender == static_cast<CmObject*>(eqPreset_.getPreset())) {
+        if (hint == 1 && !applyingEqPreset_)
+            if (const ZOVEqPreset* preset = currentEqPreset())
+                applyEqPreset(*preset);
+        return;
+    }
     PMixerChannel::update(sender, hint);
     if (!sender || !sender->isA("UValue"))
         return;
@@ -738,8 +780,18 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
         if (x != 0)
             resetEq();
         return;
+    // Both switches act once per press: they spring back, so the next press acts again.
     case kTagEqStore:
+        if (x != 0) {
+            storeEq();
+            eqStore_.setValue(0);
+        }
+        return;
     case kTagEqRemove:
+        if (x != 0) {
+            removeEq();
+            eqRemove_.setValue(0);
+        }
         return;
     case kTagMute:
     case kTagSolo:

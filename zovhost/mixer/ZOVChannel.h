@@ -9,6 +9,7 @@
 // Main thread only, like every engine call it makes.
 
 #include "devices/audio/AOpXYZ.h"
+#include "foundation/presets/FPresetPointer.h"
 #include "mixer/model/PMixerChannel.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVFreqValue.h"
@@ -30,6 +31,8 @@
 namespace lumetra {
 
 class PMixerDevice;
+class UPresetListValue;
+class URect;
 class ZOVMixerDevice;
 
 // The position of a tag within a run of consecutive tags, -1 outside it.
@@ -192,11 +195,14 @@ public:
     static int32_t& applyDepth();
     // The mixer device the channel belongs to, else the process-wide one.
     ZOVMixerDevice* owningMixer() const;
-    // The current EQ preset mirrors the bands (frequencies in whole Hz).
+    // The current EQ preset mirrors the bands (frequencies in whole Hz); a preset menu then
+    // shows the stored preset equal to it, or none.
     void storeEqToPreset();
     // The bands take a preset's settings, each field inside an edit bracket where it differs.
     void applyEqPreset(const ZOVEqPreset& preset);
-    const ZOVEqPreset& getEqPreset() const { return eqPreset_; }
+    // The current EQ preset: shared through a preset pointer, so choosing a stored preset in
+    // the menu replaces it for the channel and the menu at once.
+    const ZOVEqPreset& getEqPreset() const;
     ZOVChannelInput* getInputPort() const override { return input_; }
     ZOVChannelOutput* getOutputPort() const override { return output_; }
     // The deck feeds the engine from the port the track is connected to.
@@ -261,7 +267,7 @@ public:
         UView* (*layout)(const char* name, UDescriptionClient* client) = nullptr;
         // A new EQ window of the channel (kind 1007).
         UView* (*eqWindow)(ZOVChannel& channel) = nullptr;
-        // "ZOVEqDisplay" and "ZOVChannelStripNormal".
+        // "ZOVEqDisplay", "eqPresetOptionMenu" and "ZOVChannelStripNormal".
         UView* (*namedView)(ZOVChannel& channel, UIElement* element, UIDescription* description) = nullptr;
     };
     using StripMaker = UView* (*)(ZOVChannel& channel, const char* layout);
@@ -288,6 +294,15 @@ public:
     // it; a new one replaces (and releases) the one before.
     void keepEqDisplay(UView* display);
     UView* getEqDisplay() const { return eqDisplay_; }
+    // The EQ preset menu ("eqPresetOptionMenu") in the frame: a new current preset with the
+    // channel's bands, over the preset pool's in-memory list "ZOVEqPreset". The channel
+    // holds a reference to the menu it made last and releases the one before.
+    UView* createEqPresetMenu(const URect& frame);
+    UView* getEqPresetMenu() const { return eqPresetMenu_; }
+    // "Store EQ": a copy of the current preset appended, unnamed, to the menu's list and
+    // selected. "Remove EQ": the selected stored preset removed. Without a menu neither acts.
+    void storeEq();
+    void removeEq();
 
     // Engine sample rate for automation times (the deck's, once it exists).
     static void setSampleRate(double rate) { sampleRate_ = rate; }
@@ -381,8 +396,17 @@ private:
     void sendBand(int32_t band);
     int32_t engineTarget() const { return isBusStrip() ? getNumber() - kFirstBusStrip : getNumber(); }
 
+    // The menu's preset list value; null without a menu.
+    UPresetListValue* eqPresetValue() const;
+    void keepEqPresetMenu(UView* menu);
+    // The menu shows the stored preset equal to the current one, or none.
+    void showEqPresetSelection();
+    ZOVEqPreset* currentEqPreset() const;
+
     CmStr storedGroupName_;
-    ZOVEqPreset eqPreset_;
+    FPresetPointer eqPreset_;            // always a ZOVEqPreset, owner this
+    UView* eqPresetMenu_ = nullptr;      // counted
+    bool applyingEqPreset_ = false;
     ZOVChannelInput* input_ = nullptr;   // owned
     ZOVChannelOutput* output_ = nullptr; // owned
     UView* eqDisplay_ = nullptr;         // counted

@@ -51,6 +51,8 @@ UView* makeNamedView(ZOVChannel& channel, UIElement* element, UIDescription* des
         channel.keepEqDisplay(display);
         return display;
     }
+    if (std::strcmp(name, "eqPresetOptionMenu") == 0)
+        return channel.createEqPresetMenu(frame);
     if (std::strcmp(name, "ZOVChannelStripNormal") == 0) {
         ZOVChannel::StripMaker maker = ZOVChannel::getStripMaker();
         UView* strip = maker ? maker(channel, "ZOVChannelStripNormal") : nullptr;

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/presets/FPresetList.h"
+#include "foundation/presets/FPresetPool.h"
 #include "foundation/text/UTranslatedString.h"
+#include "framework/presets/UPresetListValue.h"
+#include "framework/presets/UPresetOptionMenu.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UView.h"
 #include "zovhost/mixer/ZOVChannel.h"
@@ -24,6 +28,10 @@ UTranslatedString tEqs{"EQs"};
 UTranslatedString tEqPlus{"EQ +"};
 UTranslatedString tSends{"Sends"};
 UTranslatedString tSendsPlus{"Sends +"};
+
+// The pool's in-memory list of stored EQs, named by the preset's class.
+constexpr const char* kEqPresetList = "ZOVEqPreset";
+constexpr uint32_t kEqPresetMenuStyle = 64;
 
 // Kinds 1002-1006 and 4224-4233 and the layouts they build; 1002 and 1003 with the mixer
 // device as client.
@@ -142,6 +150,71 @@ void ZOVChannel::keepEqDisplay(UView* display)
         eqDisplay_->retain();
         eqDisplay_->addDependent(this);
     }
+}
+
+// ---------------------------------------------------------------- EQ presets
+
+UView* ZOVChannel::createEqPresetMenu(const URect& frame)
+{
+    auto* preset = new ZOVEqPreset();
+    eqPreset_.set(preset, this);
+    preset->release();
+    keepEqPresetMenu(nullptr);
+    storeEqToPreset();
+    FPresetList* list = FPresetPool::getFileList(kEqPresetList, false);
+    // The value selects the stored preset equal to the new one, or none.
+    auto* value = new UPresetListValue(preset, list, UPresetListValue::kKindObjects);
+    auto* menu = new UPresetOptionMenu(frame, kEqPresetMenuStyle, value);
+    value->release();
+    keepEqPresetMenu(menu);
+    return menu;
+}
+
+void ZOVChannel::keepEqPresetMenu(UView* menu)
+{
+    if (menu == eqPresetMenu_)
+        return;
+    if (eqPresetMenu_) {
+        eqPresetMenu_->removeDependent(this);
+        eqPresetMenu_->release();
+    }
+    eqPresetMenu_ = menu;
+    if (eqPresetMenu_) {
+        eqPresetMenu_->retain();
+        eqPresetMenu_->addDependent(this);
+    }
+}
+
+UPresetListValue* ZOVChannel::eqPresetValue() const
+{
+    auto* menu = dynamic_cast<UOptionMenu*>(eqPresetMenu_);
+    return menu ? dynamic_cast<UPresetListValue*>(menu->getValue()) : nullptr;
+}
+
+void ZOVChannel::showEqPresetSelection()
+{
+    if (UPresetListValue* value = eqPresetValue())
+        value->update(value->getLiveObject(), 1);
+}
+
+void ZOVChannel::storeEq()
+{
+    UPresetListValue* value = eqPresetValue();
+    if (!value || !value->getRoot())
+        return;
+    storeEqToPreset();
+    FShared* live = value->getLiveObject();
+    auto* copy = live ? dynamic_cast<FShared*>(live->clone()) : nullptr;
+    if (!copy)
+        return;
+    value->getRoot()->addPreset(copy, "", true, -1);
+    value->update(live, 1);
+}
+
+void ZOVChannel::removeEq()
+{
+    if (UPresetListValue* value = eqPresetValue())
+        value->removePreset();
 }
 
 } // namespace lumetra

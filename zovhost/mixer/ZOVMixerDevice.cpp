@@ -27,8 +27,11 @@
 #include "zovhost/plugins/AFxManagerHooks.h"
 #include "zovhost/plugins/ANEffect.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace lumetra {
 
@@ -118,11 +121,29 @@ struct Panel {
     const char* name;
     int32_t kind;
 };
-const Panel kPanels[] = {
+constexpr Panel kPanels[] = {
     {"ZOV Send Effects", D::kSendEffectsWindow}, {"ZOV Master Effects", D::kMasterEffectsWindow},
     {"ZOV Outputs", D::kOutputWindow},           {"ZOV Inputs", D::kInputWindow},
     {"ZOV Performance", D::kPerformanceWindow},  {"ZOV Instruments", D::kInstrumentsWindow},
 };
+
+// The studio's panel maker of one of those windows.
+template <int32_t Kind>
+bool openMixerWindow(PDevice* device)
+{
+    auto* mixer = dynamic_cast<ZOVMixerDevice*>(device);
+    if (!mixer)
+        return false;
+    mixer->openWindow(Kind);
+    return true;
+}
+
+template <size_t... I>
+constexpr std::array<PStudio::PanelFactory, sizeof...(I)> panelFactories(std::index_sequence<I...>)
+{
+    return {&openMixerWindow<kPanels[I].kind>...};
+}
+constexpr auto kPanelFactories = panelFactories(std::make_index_sequence<std::size(kPanels)>());
 
 int32_t listedPlugIns()
 {
@@ -274,6 +295,8 @@ bool ZOVMixerDevice::startup()
             effects->retain();
             studio->addDevice(effects, 5);
         }
+        for (size_t i = 0; i < std::size(kPanels); ++i)
+            studio->addPanelMaker(kPanels[i].name, gMixer, kPanelFactories[i]);
     }
     // Plug-ins asking for the automation state hear the effect device's switches.
     fxManagerHooks().getAutomationSwitches = [](ANEffect*) -> int32_t {
@@ -306,6 +329,7 @@ void ZOVMixerDevice::shutdown()
         ZOVMixerDevice* mixer = gMixer;
         ZOVFXDevice* effects = ZOVFXDevice::get();
         if (PStudio* studio = PStudio::getStudio()) {
+            studio->removePanelMakers(mixer);
             studio->removeDevice(mixer);
             if (effects)
                 studio->removeDevice(effects);

@@ -21,6 +21,7 @@
 #include "mixer/ui/PMixerSet.h"
 #include "mixer/ui/PMixerView.h"
 #include "mixer/ui/PMixerWindow.h"
+#include "mixer/ui/PPanelStrip.h"
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVMenuControls.h"
 #include "mixer/ui/tests/FakeBusRegistry.h"
@@ -28,6 +29,8 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/UTextButton.h"
+#include "ui/draw/UScheme.h"
 #include "ui/skin/UIAttributes.h"
 #include "ui/skin/UIElement.h"
 #include "ui/windows/UDesktop.h"
@@ -466,6 +469,148 @@ TEST(BusMenuControl, AChoiceInTheBusMenuSetsTheChannelsBus)
     control.onMouseDown(UPoint(4, 4));
     EXPECT_EQ(bus.getValue(), 2);
     ZOVMenuControl::setPopper(nullptr);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// The devices whose panels a factory was asked for, in order.
+std::vector<PDevice*> gOpened;
+bool openRecorded(PDevice* device)
+{
+    gOpened.push_back(device);
+    return true;
+}
+
+// Hears a view's end.
+class EndWatch : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override { ended = ended || hint == 2; }
+    bool ended = false;
+};
+
+class PanelStripTest : public testing::WindowTest {
+protected:
+    PanelStripTest() { gOpened.clear(); }
+    ~PanelStripTest() override
+    {
+        studio->release();
+        PStudio::resetGlobal();
+        first->release();
+        second->release();
+    }
+    PStudio* studio = new PStudio();
+    PDevice* first = new PDevice("First");
+    PDevice* second = new PDevice("Second");
+};
+
+TEST_F(PanelStripTest, TheStudioOpensItsPanelMakersByNumberAndName)
+{
+    EXPECT_EQ(studio->getPanelCount(), 0);
+    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
+    studio->addPanelMaker("Track Mixer", second, &openRecorded);
+    studio->addPanelMaker("", second, &openRecorded);
+    studio->addPanelMaker("No Factory", second, nullptr);
+    ASSERT_EQ(studio->getPanelCount(), 2);
+    CmStr name("kept");
+    EXPECT_TRUE(studio->getPanelName(1, name));
+    EXPECT_STREQ(name.text(), "Track Mixer");
+    name = "kept";
+    EXPECT_FALSE(studio->getPanelName(2, name));
+    EXPECT_FALSE(studio->getPanelName(-1, name));
+    EXPECT_STREQ(name.text(), "kept");
+    EXPECT_TRUE(studio->openPanel(1));
+    EXPECT_FALSE(studio->openPanel(2));
+    EXPECT_FALSE(studio->openPanel(-1));
+    EXPECT_TRUE(studio->openPanelByName("ZOV Send Effects"));
+    EXPECT_FALSE(studio->openPanelByName("ZOV Send"));
+    EXPECT_FALSE(studio->openPanelByName(nullptr));
+    EXPECT_EQ(gOpened, (std::vector<PDevice*>{second, first}));
+    // A name registered again takes the new maker; a device's makers go with it.
+    studio->addPanelMaker("Track Mixer", first, &openRecorded);
+    EXPECT_EQ(studio->getPanelCount(), 2);
+    EXPECT_TRUE(studio->openPanel(1));
+    EXPECT_EQ(gOpened.back(), first);
+    studio->removePanelMakers(first);
+    EXPECT_EQ(studio->getPanelCount(), 0);
+}
+
+TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndClosesOnANewMaker)
+{
+    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
+    studio->addPanelMaker("Track Mixer", second, &openRecorded);
+    studio->addPanelMaker("A panel with a name far too long for a hundred pixels", second, &openRecorded);
+    auto* panel = new PPanelStrip();
+    run();
+    EndWatch watch;
+    panel->addDependent(&watch);
+    EXPECT_STREQ(panel->getName().text(), "Devices");
+    EXPECT_TRUE(panel->isShown());
+    std::vector<UView*> buttons;
+    panel->getColumn()->getChildren(buttons);
+    ASSERT_EQ(buttons.size(), 3u);
+    const int32_t height = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(1) : 20;
+    const char* const titles[] = {"ZOV Send Effects", "Track Mixer",
+                                  "A panel with a name far too long for a hundred pixels"};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = dynamic_cast<UTextButton*>(buttons[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->getName().text(), titles[i]);
+        EXPECT_EQ(button->getWidth(), buttons[0]->getWidth()) << "equal widths";
+        EXPECT_GE(button->getWidth(), PPanelStrip::kButtonWidth);
+        EXPECT_EQ(button->getHeight(), height);
+        EXPECT_EQ(button->getValue()->getTag(), PPanelStrip::kFirstTag + int32_t(i));
+    }
+    // At the desktop's right edge, 100 below its top, as large as its column.
+    const URect& desktop = UDesktop::getDesktopRect();
+    EXPECT_EQ(panel->getPosition().x + panel->getWidth(), desktop.right);
+    EXPECT_EQ(panel->getPosition().y, desktop.top + PPanelStrip::kTopOffset);
+    EXPECT_EQ(panel->getWidth(), panel->getColumn()->getWidth());
+    EXPECT_EQ(panel->getHeight(), panel->getColumn()->getHeight());
+
+    // A press opens that button's panel.
+    dynamic_cast<UTextButton*>(buttons[1])->getValue()->changeValue(1);
+    EXPECT_EQ(gOpened, std::vector<PDevice*>{second});
+    // A new maker closes the panel: its next opening lists the new one.
+    studio->addPanelMaker("ZOV Outputs", first, &openRecorded);
+    run();
+    EXPECT_TRUE(watch.ended);
+}
+
+TEST_F(PanelStripTest, ADoubleClickOnABusMenuOpensTheSendEffectsPanel)
+{
+    test::FakeBusses busses;
+    studio->addPanelMaker("ZOV Outputs", second, &openRecorded);
+    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
+    ZOVMenuControl::setPopper(&chooseByTitle);
+    gOffered.clear();
+    gChoose = "";
+    auto* bus = new ZOVBusValue(ZOVBusValue::kOutputPair);
+    bus->setBusWidth(0, 9);
+    auto* window = open<testing::UDocWindow>(URect(100, 100, 300, 200), "bus");
+    auto* control = new ZOVChannelBusMenuControl(URect(10, 10, 90, 26), bus, nullptr, UPoint(0, 0),
+                                                 ZOVMenuControl::kCentred);
+    control->setDoubleClick(true);
+    window->addChild(control);
+    run();
+    host.click(at(window, 20, 15));
+    host.click(at(window, 20, 15));
+    run();
+    EXPECT_EQ(gOpened, std::vector<PDevice*>{first});
+    EXPECT_TRUE(gOffered.empty()) << "no menu on a double click";
+    // A single click pops the menu up instead.
+    host.runTicks(120);
+    host.click(at(window, 20, 15));
+    run();
+    EXPECT_EQ(gOpened.size(), 1u);
+    EXPECT_FALSE(gOffered.empty());
+    ZOVMenuControl::setPopper(nullptr);
+    window->close();
+    run();
+    bus->release();
 }
 
 } // namespace

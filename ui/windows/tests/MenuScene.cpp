@@ -56,8 +56,10 @@ MenuLayout layoutMenu(const UMenu* menu, const UPoint& topLeft)
     std::vector<int32_t> heights;
     for (int32_t i = 0; i < menu->countItems(); ++i) {
         UPoint size;
-        scheme->measureMenuItem(SchemeEntry(*menu->getItem(i)).item, size);
-        width = std::max(width, size.x + 2);
+        const SchemeEntry entry(*menu->getItem(i));
+        scheme->measureMenuItem(entry.item, size);
+        // A sub-menu's arrow takes 12 pixels more.
+        width = std::max(width, size.x + 2 + (entry.item.hasSubMenu ? 12 : 0));
         heights.push_back(size.y);
         height += size.y;
     }
@@ -89,9 +91,18 @@ void paintMenu(raster::PixelMap& map, const UMenu* menu, const MenuLayout& layou
     for (int32_t i = 0; i < menu->countItems(); ++i) {
         auto* device = new UScreen(nullptr, UScreen::kCurrentPort);
         device->setClipRect(layout.rows[size_t(i)]);
-        scheme->drawMenuItem(SchemeEntry(*menu->getItem(i)).item, device, layout.rows[size_t(i)],
-                             i == hot ? kMenuItemHilited : 0);
+        const SchemeEntry entry(*menu->getItem(i));
+        const URect& row = layout.rows[size_t(i)];
+        scheme->drawMenuItem(entry.item, device, row, i == hot ? kMenuItemHilited : 0);
         device->release();
+        // A sub-menu's arrow: a triangle 4 wide pointing right, 6 from the row's end, in the
+        // entry's text colour.
+        if (entry.item.hasSubMenu) {
+            const int32_t tip = row.right - 6, cy = row.top + row.getHeight() / 2;
+            const raster::Point arrow[] = {raster::pt(tip - 4, cy - 4), raster::pt(tip, cy), raster::pt(tip - 4, cy + 4)};
+            port.setForeColor(i == hot ? raster::kWhite : raster::kBlack);
+            port.paintPolygon(arrow);
+        }
     }
     ports.restore(saved);
 }

@@ -336,7 +336,7 @@ TEST_F(EqDisplayTest, TheChannelMakesItsEqDisplayForTheSkinAndKeepsTheLastOne)
     second->release();
     EXPECT_EQ(channel->getEqDisplay(), second) << "the channel holds its own reference";
     // Other names make nothing here.
-    for (const char* name : {"eqPresetOptionMenu", "ZOVEqDisplay2", ""}) {
+    for (const char* name : {"ZOVEqDisplay2", "eqPresetOptionMen", ""}) {
         UIViewElement other;
         FXmlAttributeList named;
         named.set("name", name);
@@ -379,6 +379,11 @@ TEST_F(EqDisplayTest, TheProgramSkinLaysOutTheChannelStripAndEqStrip)
     auto* display = dynamic_cast<ZOVEqDisplay*>(c->getEqDisplay());
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->getPointCount(), 277);
+    // Below it the channel's EQ preset menu, in the rectangle the skin gives it.
+    UView* menu = c->getEqPresetMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getParent(), eq);
+    EXPECT_EQ(menu->getFrame(), URect(0, 154, 180, 172));
     eq->release();
     device->release();
 }

@@ -16,6 +16,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/tests/WindowTestSupport.h"
+#include "zovhost/mixer/tests/SeenCapture.h"
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
@@ -25,30 +26,6 @@ class Everything : public PMixerChannelFilter {
 public:
     bool accepts(PMixerChannel*) override { return true; }
 };
-
-// A region of a capture.
-raster::PixelMap crop(const raster::PixelMap& from, const URect& r)
-{
-    raster::PixelMap out(r.getWidth(), r.getHeight(), 32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setColor(x, y, from.color(r.left + x, r.top + y));
-    return out;
-}
-
-// A window's content area as the headless server captures it.
-raster::PixelMap contentOf(ui::UiTestHost& host, UWindow* window)
-{
-    host.server().flush();
-    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
-    const raster::PixelMap capture = host.server().captureWindow(shown);
-    const raster::Rect s = shown->structureRect(), c = shown->contentRect();
-    raster::PixelMap out(c.right - c.left, c.bottom - c.top, 32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setColor(x, y, capture.color(c.left - s.left + x, c.top - s.top + y));
-    return out;
-}
 
 class MixerWindowSeen : public WindowTest {
 protected:

@@ -1,11 +1,13 @@
 // A channel's insert slots with the real Overdrive bundle: the saved state comes back into
 // the running plug-in without a reload; a missing plug-in is reported for its channel; the
-// type and edit switches; and a channel's record enable, stereo limit and name on the deck.
+// type and edit switches; a channel's record enable, stereo limit and name on the deck; and
+// the mixer's windows as the studio's panels.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -237,6 +239,49 @@ TEST_F(ZovChannelInsertsTest, StereoIsRefusedWhenTheAudioChannelsRunOut)
     EXPECT_TRUE(channel->isStereo());
     EXPECT_EQ(deck.rebuilds, rebuilds + 1);
     EXPECT_EQ(alerts.records().size(), 1u);
+}
+
+// The mixer's start-up in a studio registers its six windows as the studio's panels; its
+// shutdown takes them back.
+class ZovMixerPanelsTest : public ZovChannelInsertsTest {
+protected:
+    void SetUp() override
+    {
+        studio = new PStudio();
+        ZovChannelInsertsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ZovChannelInsertsTest::TearDown();
+        EXPECT_EQ(studio->getPanelCount(), 0) << "the makers go with the mixer";
+        studio->release();
+        PStudio::resetGlobal();
+    }
+    PStudio* studio = nullptr;
+};
+
+std::vector<int32_t> gOpenedKinds;
+
+TEST_F(ZovMixerPanelsTest, TheMixersWindowsAreTheStudiosPanels)
+{
+    ASSERT_EQ(studio->getPanelCount(), ZOVMixerDevice::getPanelCount());
+    for (int32_t i = 0; i < studio->getPanelCount(); ++i) {
+        CmStr name;
+        ASSERT_TRUE(studio->getPanelName(i, name));
+        EXPECT_STREQ(name.text(), ZOVMixerDevice::getPanelName(i));
+    }
+    gOpenedKinds.clear();
+    ZOVMixerHooks hooks;
+    hooks.openWindow = [](ZOVMixerDevice&, int32_t kind) {
+        gOpenedKinds.push_back(kind);
+        return true;
+    };
+    ZOVMixerDevice::setHooks(hooks);
+    for (int32_t i = 0; i < studio->getPanelCount(); ++i)
+        EXPECT_TRUE(studio->openPanel(i));
+    EXPECT_TRUE(studio->openPanelByName("ZOV Send Effects"));
+    ZOVMixerDevice::setHooks(ZOVMixerHooks());
+    EXPECT_EQ(gOpenedKinds, (std::vector<int32_t>{1001, 1002, 1003, 1006, 1005, 1009, 1001}));
 }
 
 } // namespace
