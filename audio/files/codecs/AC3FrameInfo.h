@@ -56,8 +56,9 @@ public:
     bool hasAdditionalInfo = false;
     int8_t additionalInfo = 0; // addbsil + 1
 
-    // The offset of the first sync word (either byte order) in the buffer, stepping over a
-    // time-code prefix; -1 when there is none.
+    // The offset of the first frame start: a sync word in either byte order, or a time-code
+    // prefix with one behind it (the prefix's offset, so that parsing keeps the layout);
+    // -1 when there is none.
     static int32_t findSync(const uint8_t* buffer, int32_t length);
 
     // The layout, sample rate, bit rate and frame size from the start of the buffer; the
