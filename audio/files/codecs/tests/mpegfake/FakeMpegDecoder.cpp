@@ -63,12 +63,14 @@ FAKE_EXPORT int32_t Mpeg2DecoderInit()
 
 FAKE_EXPORT int32_t Mpeg2DecoderGetInputFree() { return gScript.inputFree; }
 
+#ifndef FAKE_WITHOUT_FILL
 FAKE_EXPORT int32_t Mpeg2DecoderFill(const void* data, int32_t count)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     gFed.insert(gFed.end(), bytes, bytes + count);
     return count;
 }
+#endif
 
 FAKE_EXPORT void Mpeg2DecoderSetInputEof() { gEof = true; }
 
