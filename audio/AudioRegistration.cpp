@@ -34,6 +34,7 @@ void registerID3v1TagClasses();
 void registerAudioCoderStreamClasses();
 void registerOggCoderStreamClasses();
 void registerOggFileHandlerClasses();
+void registerMPEGDecoderClass();
 
 RegistrationTable& audioRegistrationTable()
 {
@@ -68,6 +69,7 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioCoderStreamClasses,
                                        &registerOggCoderStreamClasses,
                                        &registerOggFileHandlerClasses,
+                                       &registerMPEGDecoderClass,
                                    });
     return table;
 }
