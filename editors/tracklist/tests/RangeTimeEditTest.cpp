@@ -7,6 +7,7 @@
 
 #include "editors/timeview/PRangeSelection.h"
 #include "framework/GActionProcessor.h"
+#include "model/commands/MCommand.h"
 
 namespace lumetra::testing {
 namespace {
@@ -100,6 +101,21 @@ TEST_F(RangeTimeEditTest, DeleteIsRefusedWithoutAnExtentOrWithNothingInsideAndPa
     ASSERT_EQ(perform("Delete"), 1);
     EXPECT_EQ(spansOf(tracks[1]), kUntouched);
     EXPECT_EQ(spansOf(tracks[2]), (Spans{{0.0, 2.0}, {8.0, 9.0}}));
+}
+
+TEST_F(RangeTimeEditTest, WithAnOuterMacroTheDeletionsWaitThereForTheCaller)
+{
+    fillTracks();
+    selectRange(1.0, 4.0, 0, 1);
+    auto* macro = new MMacroCommand;
+    ASSERT_EQ(view->deleteRange(nullptr, false, false, macro), 1);
+    EXPECT_EQ(allSpans(), (std::vector<Spans>(4, kUntouched))) << "nothing performed yet";
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EXPECT_GT(macro->getCommandCount(), 0);
+    ASSERT_TRUE(macro->perform("Move Range", root));
+    const Spans cut{{0.0, 1.0}, {4.0, 5.0}, {8.0, 9.0}};
+    EXPECT_EQ(allSpans(), (std::vector<Spans>{cut, cut, kUntouched, kUntouched}));
+    macro->release();
 }
 
 TEST_F(RangeTimeEditTest, AShuffleDeleteClosesTheGap)
