@@ -61,6 +61,10 @@ public:
     void addTrackContext(MContext* context);
     int32_t countTrackContexts() const { return int32_t(trackContexts_.size()); }
     MContext* getTrackContext(int32_t index) const;
+    // The same list under the names the range commands use.
+    void addContext(MContext* context) { addTrackContext(context); }
+    int32_t getContextCount() const { return countTrackContexts(); }
+    MContext* getContext(int32_t index) const { return getTrackContext(index); }
 
     // The members of the event's virtual group that the macro does not touch yet.
     void collectGroupMembers(MEvent* event, std::vector<MEvent*>& list);

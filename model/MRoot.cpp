@@ -512,6 +512,21 @@ void MRoot::collectTracks(CmLinkedList& list, bool recursive)
         list.add(marker);
 }
 
+void MRoot::forEachTrack(MTrackOperation& operation)
+{
+    CmLinkedList tracks;
+    collectTracks(tracks, true);
+    CmIterator* it = tracks.newIterator();
+    while (CmObject* element = it->next()) {
+        auto* track = static_cast<MEvent*>(element);
+        MDataNode* node = track->getNode();
+        if (track->isLocked() || (node && node->isA("MTrackList")))
+            continue;
+        operation.operate(track);
+    }
+    delete it;
+}
+
 void MRoot::updateTracks()
 {
     CmLinkedList tracks;

@@ -41,6 +41,13 @@ class MTrackListModel;
 class TSignatureMap;
 class TTempoMap;
 
+// What MRoot::forEachTrack hands each track to.
+class MTrackOperation {
+public:
+    virtual ~MTrackOperation() = default;
+    virtual void operate(MEvent* track) = 0;
+};
+
 class MRoot : public MGroupEvent {
     LUMETRA_DECLARE_CLASS(MRoot, MGroupEvent)
 public:
@@ -92,6 +99,9 @@ public:
     void setParentNode(MDataNode* node) override { parentNode_ = node; }
     // The tracks, then the tempo, signature and (unplaced) marker tracks.
     void collectTracks(CmLinkedList& list, bool recursive) override;
+    // Every track of the project, nested ones too, in collectTracks order; track lists
+    // themselves and locked tracks are passed over.
+    void forEachTrack(MTrackOperation& operation);
 
     MRootOwner* getOwner() const { return owner_; }
     void setOwner(MRootOwner* owner) { owner_ = owner; }

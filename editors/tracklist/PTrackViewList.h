@@ -14,6 +14,7 @@ namespace lumetra {
 
 class FMessage;
 class GAction;
+class MMacroCommand;
 class MTrackEvent;
 class MTransferMatrix;
 class MTransportDeviceHook;
@@ -136,6 +137,14 @@ public:
     // 1 done, -1 refused or nothing to do.
     int32_t moveObjects(GAction* action, bool query);
 
+    // --- Removing ranges and editing time (1 done or enabled, -1 not) -------------------
+    // With an outer macro the commands stay in it for the caller; moving takes every
+    // event without the position lock instead of the removable ones.
+    int32_t deleteRange(GAction* action, bool query, bool moving, MMacroCommand* outer);
+    int32_t deleteTime(GAction* action, bool query);
+    int32_t insertSilence(GAction* action, bool query);
+    int32_t cropRange(GAction* action, bool query);
+
     // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
     // Every operation below that is not built yet answers through here (0), with its
     // name and its argument (modes packed as tens and units).
@@ -157,17 +166,14 @@ public:
     int32_t splitAtCursor(GAction* action, bool query) { return pendingOperation("splitAtCursor", action, query, 0); }
     int32_t splitLoop(GAction* action, bool query) { return pendingOperation("splitLoop", action, query, 0); }
     int32_t fillLoop(GAction* action, bool query) { return pendingOperation("fillLoop", action, query, 0); }
-    int32_t deleteTime(GAction* action, bool query) { return pendingOperation("deleteTime", action, query, 0); }
-    int32_t insertSilence(GAction* action, bool query) { return pendingOperation("insertSilence", action, query, 0); }
     int32_t rangeMove(GAction* action, bool query) { return pendingOperation("rangeMove", action, query, 0); }
     int32_t rangeDuplicate(GAction* action, bool query) { return pendingOperation("rangeDuplicate", action, query, 0); }
-    int32_t rangeDelete(GAction* action, bool query) { return pendingOperation("rangeDelete", action, query, 0); }
+    int32_t rangeDelete(GAction* action, bool query) { return deleteRange(action, query, false, nullptr); }
     int32_t rangeCut(GAction* action, bool query) { return pendingOperation("rangeCut", action, query, 0); }
     int32_t rangeCutTime(GAction* action, bool query) { return pendingOperation("rangeCutTime", action, query, 0); }
     int32_t rangeCopy(GAction* action, bool query) { return pendingOperation("rangeCopy", action, query, 0); }
     int32_t rangeRepeat(GAction* action, bool query) { return pendingOperation("rangeRepeat", action, query, 0); }
     int32_t splitRange(GAction* action, bool query) { return pendingOperation("splitRange", action, query, 0); }
-    int32_t cropRange(GAction* action, bool query) { return pendingOperation("cropRange", action, query, 0); }
     int32_t duplicateObjects(GAction* action, bool query) { return pendingOperation("duplicateObjects", action, query, 0); }
     int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
     int32_t sizeObjects(GAction* action, bool query) { return pendingOperation("sizeObjects", action, query, 0); }

@@ -13,6 +13,7 @@
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
 #include "model/PZoomLocations.h"
+#include "model/MTrackList.h"
 #include "model/MTrackListModel.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -71,14 +73,15 @@ protected:
     }
 
     // A track event of the test kind named by its content node, added to the project.
-    MTrackEvent* addTrack(const char* name)
+    MTrackEvent* addTrack(const char* name, MDataNode* into = nullptr)
     {
         auto* node = new MListNode(name);
         auto* track = new MTrack();
         auto* event = new MTrackEvent(node, track);
         node->release();
         track->release();
-        root->getNode()->addEvent(event);
+        event->setName(name);
+        (into ? into : root->getNode())->addEvent(event);
         return event;
     }
 };
@@ -755,6 +758,39 @@ TEST_F(RootTest, ContentEndTakesTheLastEventInListOrder)
     MTrackEvent* markers = addTrack("Markers");
     addTo(markers->getNode(), new test::TestPointEvent(65.0, 5.0));
     EXPECT_DOUBLE_EQ(MRootUpdater::getContentEnd(context), 65.0);
+}
+
+// Hands over the names of the tracks it is given.
+class NamingOperation : public MTrackOperation {
+public:
+    void operate(MEvent* track) override { names.push_back(track->getName()); }
+    std::vector<std::string> names;
+};
+
+TEST_F(RootTest, ForEachTrackWalksNestedTracksAndPassesOverTrackListsAndLockedTracks)
+{
+    addTrack("A");
+    // A folder: a track whose content is a track list.
+    auto* inner = new MTrackList("Folder");
+    auto* folder = new MTrackEvent(inner, nullptr);
+    inner->release();
+    folder->setName("Folder");
+    root->getNode()->addEvent(folder);
+    addTrack("Inside", inner);
+    MTrackEvent* locked = addTrack("Locked", inner);
+    addTrack("B");
+    NamingOperation operation;
+    root->forEachTrack(operation);
+    std::vector<std::string> named;
+    for (const std::string& name : operation.names)
+        if (name == "A" || name == "Inside" || name == "B" || name == "Folder" || name == "Locked")
+            named.push_back(name);
+    EXPECT_EQ(named, (std::vector<std::string>{"A", "Inside", "Locked", "B"}));
+    locked->setFlag(MEvent::kPositionLocked, true);
+    operation.names.clear();
+    root->forEachTrack(operation);
+    EXPECT_EQ(std::count(operation.names.begin(), operation.names.end(), "Locked"), 0);
+    EXPECT_EQ(std::count(operation.names.begin(), operation.names.end(), "Inside"), 1);
 }
 
 } // namespace

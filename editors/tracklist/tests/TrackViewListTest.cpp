@@ -349,18 +349,14 @@ TEST_F(TrackViewListTest, DispatcherTable)
         {1, "Edit", "Split At Cursor", false, "splitAtCursor"},
         {1, "Edit", "Split Loop", false, "splitLoop"},
         {2, "Edit", "Fill Loop", false, "fillLoop"},
-        {1, "Edit", "Delete Time", false, "deleteTime"},
-        {1, "Edit", "Insert Silence", false, "insertSilence"},
         {2, "Edit", "Move", false, "rangeMove"},
         {2, "Edit", "Duplicate", true, "rangeMove"},
         {2, "Edit", "Duplicate", false, "rangeDuplicate"},
-        {2, "Edit", "Delete", false, "rangeDelete"},
         {2, "Edit", "Cut", false, "rangeCut"},
         {2, "Edit", "Cut Time", false, "rangeCutTime"},
         {2, "Edit", "Copy", false, "rangeCopy"},
         {2, "Edit", "Repeat", false, "rangeRepeat"},
         {2, "Edit", "Split Range", false, "splitRange"},
-        {2, "Edit", "Crop Range", false, "cropRange"},
         {1, "Edit", "Duplicate", false, "duplicateObjects"},
         {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
         {1, "Edit", "Size", false, "sizeObjects"},
@@ -459,7 +455,8 @@ TEST_F(TrackViewListTest, DeleteWithNothingSelectedRemovesTheTrack)
         act(named);
         named->release();
         EXPECT_EQ(command->executed, 1);
-        EXPECT_EQ(view->reached.size(), 2u);
+        // The range Delete is built (RangeTimeEditTest); the object one is still pending.
+        EXPECT_EQ(view->reached.size(), kind == 1 ? 2u : 0u);
     }
     view->setSelection(new PTrackListSelection(view, root));
     view->getSelection()->add(event);
