@@ -109,8 +109,14 @@ public:
     // "Move", "Move to Cursor", "Cut", "Copy", layers and nudging events) go here, and the
     // answer 0 leaves them unhandled until a display answers them.
     virtual int32_t eventEditOperation(GAction* action, bool query, GSelection* selection);
-    // A vertical move of the selected events by lanes; nothing here.
+    // A vertical move of the selected events by lanes as one undo entry ("Move Vertical"
+    // without a description); values outside 0 .. getMaxKey stay. True when it moved.
     virtual bool moveVertical(int32_t step, const char* description);
+    // The vertical value an event takes when moved by steps: its key plus steps.
+    virtual int32_t getVerticalTarget(MEvent* event, MEditContext* context, int32_t steps);
+    // The "Nudge" actions on an event selection: 1 when it ran (and on a query), -1 when
+    // it refused.
+    int32_t nudgeEvents(GAction* action, bool query);
 
 protected:
     // The hook of a keyboard step: the event stepped to.

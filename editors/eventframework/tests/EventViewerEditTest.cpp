@@ -1,0 +1,260 @@
+// The event viewer's nudges and vertical moves on an event selection over two parts, each
+// one undo entry that undo and redo restore exactly.
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "editors/eventframework/tests/EventViewerFixture.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GSelection.h"
+
+namespace lumetra::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+// (start, length, key, flags, priority) of every event, by name.
+using Snapshot = std::map<std::string, std::tuple<double, double, int32_t, uint16_t, int32_t>>;
+
+// An event whose end may go no further than where it ends now.
+class FixedEndEvent : public KeyEvent {
+public:
+    using KeyEvent::KeyEvent;
+    CmObject* clone() const override { return new FixedEndEvent(*this); }
+    bool getSizeLimits(const MContext& context, int32_t flag, double& earliestStart, double& latestStart,
+                       double& earliestEnd, double& latestEnd) override
+    {
+        KeyEvent::getSizeLimits(context, flag, earliestStart, latestStart, earliestEnd, latestEnd);
+        latestEnd = context.eventEndToGlobal(this);
+        return true;
+    }
+};
+
+class EventViewerEditTest : public EventViewerTest {
+protected:
+    void SetUp() override
+    {
+        EventViewerTest::SetUp();
+        TTime step(gSecondsDomain, 0.0);
+        ASSERT_TRUE(view->getGridStep(step));
+        g = step.getValue();
+        ASSERT_GT(g, 0.0);
+        view->setOptions(MEventViewer::kOffersNudge);
+        // Part A (0 .. 20 s): a, b; part B (30 .. 40 s): c.
+        a = add(contextA, "a", 4 * g, 2 * g, 5);
+        b = add(contextA, "b", 8 * g, 1 * g, 9);
+        c = add(contextB, "c", 2 * g, 2 * g, 0);
+    }
+    void select(std::initializer_list<MEvent*> events)
+    {
+        GSelection* selection = view->getSelection();
+        selection->removeAll();
+        for (MEvent* event : events)
+            selection->add(event);
+    }
+    Snapshot snapshot()
+    {
+        Snapshot shot;
+        for (const auto& [event, name] : view->names)
+            shot[name] = {event->getStart(), event->getLength(), event->getVertical(),
+                          uint16_t(event->getFlags() & ~MEvent::kSelected), event->getPriority()};
+        return shot;
+    }
+    std::string lastDescription()
+    {
+        GAction* action = root->getActionProcessor()->getUndoAction();
+        return action ? action->getDescription().text() : "";
+    }
+    // One undo entry that undo and redo restore exactly.
+    void expectUndoable(const Snapshot& before, const std::string& description)
+    {
+        const Snapshot after = snapshot();
+        EXPECT_NE(after, before);
+        ASSERT_EQ(undoCount(), 1);
+        EXPECT_EQ(lastDescription(), description);
+        root->getActionProcessor()->undo();
+        EXPECT_EQ(snapshot(), before);
+        root->getActionProcessor()->redo();
+        EXPECT_EQ(snapshot(), after);
+        root->getActionProcessor()->undo();
+    }
+    int32_t nudge(const char* name, bool query = false) { return send("Nudge", name, query); }
+
+    double g = 0.0;
+    KeyEvent *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+TEST_F(EventViewerEditTest, EveryNudgeMovesItsEdgesByOneGridStepInEveryPart)
+{
+    struct Row {
+        const char* name;
+        double startSteps, lengthSteps; // the change of a and of c
+    };
+    for (const Row& row : {Row{"Left", -1, 0}, Row{"Right", 1, 0}, Row{"Start Left", -1, 1}, Row{"Start Right", 1, -1},
+                           Row{"End Left", 0, -1}, Row{"End Right", 0, 1}}) {
+        SCOPED_TRACE(row.name);
+        select({a, c});
+        const Snapshot before = snapshot();
+        EXPECT_EQ(nudge(row.name, true), 1);
+        EXPECT_EQ(snapshot(), before) << "a query only answers";
+        EXPECT_EQ(nudge(row.name), 1);
+        EXPECT_NEAR(a->getStart(), (4 + row.startSteps) * g, 1e-9);
+        EXPECT_NEAR(a->getLength(), (2 + row.lengthSteps) * g, 1e-9);
+        EXPECT_NEAR(c->getStart(), (2 + row.startSteps) * g, 1e-9);
+        EXPECT_NEAR(c->getLength(), (2 + row.lengthSteps) * g, 1e-9);
+        EXPECT_EQ(b->getStart(), 8 * g) << "unselected events stay";
+        expectUndoable(before, "Nudge");
+        root->getActionProcessor()->clear();
+    }
+}
+
+TEST_F(EventViewerEditTest, ALeftMoveStopsAtTheStartOfTheEditedParts)
+{
+    struct Row {
+        double earliest; // the earliest selected start, in steps from the data start
+        int32_t answer;
+        double moved; // by how many steps both moved
+    };
+    for (const Row& row : {Row{0.0, -1, 0.0}, Row{0.5, 1, 0.5}, Row{1.0, 1, 1.0}, Row{1.5, 1, 1.0}}) {
+        SCOPED_TRACE(row.earliest);
+        a->setStart(row.earliest * g);
+        select({a, b});
+        const Snapshot before = snapshot();
+        EXPECT_EQ(nudge("Left"), row.answer);
+        EXPECT_NEAR(a->getStart(), (row.earliest - row.moved) * g, 1e-9);
+        EXPECT_NEAR(b->getStart(), (8 - row.moved) * g, 1e-9);
+        if (row.answer == -1) {
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(undoCount(), 0);
+        } else {
+            expectUndoable(before, "Nudge");
+        }
+        root->getActionProcessor()->clear();
+    }
+    // A position-locked event at the data start holds nothing back.
+    a->setStart(0.0);
+    a->setFlag(MEvent::kPositionLocked, true);
+    EXPECT_EQ(nudge("Left"), 1);
+    EXPECT_EQ(a->getStart(), 0.0);
+    EXPECT_NEAR(b->getStart(), 7 * g, 1e-9);
+}
+
+TEST_F(EventViewerEditTest, LockedAndLimitedEventsAreLeftOutAndTheOthersNudged)
+{
+    select({a, b, c});
+    b->setFlag(MEvent::kPositionLocked, true);
+    EXPECT_EQ(nudge("Right"), 1);
+    EXPECT_NEAR(a->getStart(), 5 * g, 1e-9);
+    EXPECT_EQ(b->getStart(), 8 * g) << "position-locked";
+    EXPECT_NEAR(c->getStart(), 3 * g, 1e-9);
+    root->getActionProcessor()->undo();
+
+    // Normal sizing sizes a position-locked event's start; sizing that moves the contents does not.
+    EXPECT_EQ(nudge("Start Left"), 1);
+    EXPECT_NEAR(b->getStart(), 7 * g, 1e-9);
+    root->getActionProcessor()->undo();
+    view->setSelectToolOption(1);
+    EXPECT_EQ(nudge("Start Left"), 1);
+    EXPECT_EQ(b->getStart(), 8 * g);
+    EXPECT_NEAR(a->getStart(), 3 * g, 1e-9);
+    root->getActionProcessor()->undo();
+    view->setSelectToolOption(0);
+
+    a->setFlag(MEvent::kSizeLocked, true);
+    EXPECT_EQ(nudge("End Right"), 1);
+    EXPECT_EQ(a->getLength(), 2 * g) << "size-locked";
+    EXPECT_NEAR(c->getLength(), 3 * g, 1e-9);
+    root->getActionProcessor()->undo();
+
+    // An end already at its latest end takes no command: alone it leaves no undo entry.
+    root->getActionProcessor()->clear();
+    auto* fixed = new FixedEndEvent(6 * g, g, 3);
+    static_cast<MListNode*>(contextA->getNode())->addEvent(fixed);
+    view->names[fixed] = "fixed";
+    select({fixed});
+    const Snapshot before = snapshot();
+    EXPECT_EQ(nudge("End Right"), 1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(undoCount(), 0);
+    EXPECT_EQ(nudge("End Left"), 1);
+    EXPECT_NEAR(fixed->getLength(), 0.0 + 1e-4, 1e-9) << "shortened to the shortest length it allows";
+}
+
+TEST_F(EventViewerEditTest, RefusedNudgesChangeNothingAndLeaveNoUndoEntry)
+{
+    select({a, c});
+    struct Row {
+        const char* name;
+        uint32_t options, viewerFlags;
+        int32_t sizing;
+    };
+    for (const Row& row : {Row{"Sideways", MEventViewer::kOffersNudge, 0, 0},
+                           Row{"Start Left", MEventViewer::kOffersNudge, MTimeView::kStepMode, 0},
+                           Row{"End Right", MEventViewer::kOffersNudge, MTimeView::kStepMode, 0},
+                           Row{"End Right", MEventViewer::kOffersNudge, 0, 2},
+                           Row{"Start Right", MEventViewer::kOffersNudge, 0, 2},
+                           Row{"Top", MEventViewer::kOffersNudge | MEventViewer::kNoLanes, 0, 0},
+                           Row{"Bottom", MEventViewer::kOffersNudge | MEventViewer::kNoLanes, 0, 0}}) {
+        SCOPED_TRACE(row.name);
+        view->setOptions(row.options);
+        const uint32_t flags = view->getViewerFlags();
+        view->setViewerFlags(flags | row.viewerFlags);
+        view->setSelectToolOption(row.sizing);
+        const Snapshot before = snapshot();
+        EXPECT_EQ(nudge(row.name, true), 1) << "a query answers 1";
+        EXPECT_EQ(nudge(row.name), -1);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(undoCount(), 0);
+        view->setViewerFlags(flags);
+        view->setSelectToolOption(0);
+    }
+    // A move still runs in step mode and with time stretch sizing.
+    view->setOptions(MEventViewer::kOffersNudge);
+    view->setSelectToolOption(2);
+    EXPECT_EQ(nudge("Right"), 1);
+    EXPECT_NEAR(a->getStart(), 5 * g, 1e-9);
+}
+
+TEST_F(EventViewerEditTest, VerticalMovesStayWithinTheKeysAndAreOneUndoEntry)
+{
+    view->realVertical = true;
+    select({a, b, c}); // keys 5, 9 (the largest) and 0
+    Snapshot before = snapshot();
+    EXPECT_EQ(nudge("Top"), 1);
+    EXPECT_EQ(a->getVertical(), 6);
+    EXPECT_EQ(b->getVertical(), 9) << "above the largest key it stays";
+    EXPECT_EQ(c->getVertical(), 1);
+    expectUndoable(before, "Top");
+    root->getActionProcessor()->clear();
+
+    before = snapshot();
+    EXPECT_EQ(send("Navigate", "Down", false), 0);
+    EXPECT_EQ(a->getVertical(), 4);
+    EXPECT_EQ(b->getVertical(), 8);
+    EXPECT_EQ(c->getVertical(), 0) << "below 0 it stays";
+    expectUndoable(before, "Move Vertical");
+    root->getActionProcessor()->clear();
+
+    // The bounds themselves are reachable, one past them is not.
+    for (const auto& [steps, expected] : {std::pair{4, 9}, std::pair{3, 8}, std::pair{5, 5}, std::pair{-5, 0},
+                                          std::pair{-4, 1}, std::pair{-6, 5}}) {
+        SCOPED_TRACE(steps);
+        select({a});
+        EXPECT_EQ(view->moveVertical(steps, nullptr), expected != 5);
+        EXPECT_EQ(a->getVertical(), expected);
+        if (expected != 5)
+            root->getActionProcessor()->undo();
+    }
+    EXPECT_EQ(undoCount(), 0);
+
+    // Nothing selected, or no step, moves nothing.
+    select({});
+    EXPECT_FALSE(view->moveVertical(1, nullptr));
+    select({a});
+    EXPECT_FALSE(view->moveVertical(0, nullptr));
+    EXPECT_EQ(undoCount(), 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
