@@ -117,6 +117,9 @@ public:
     // The "Nudge" actions on an event selection: 1 when it ran (and on a query), -1 when
     // it refused.
     int32_t nudgeEvents(GAction* action, bool query);
+    // The "Size" action of a dragged edge: -1 on a query, 0 when nothing changes, 1 when
+    // committed ("Size Events").
+    int32_t sizeEvents(GAction* action, bool query);
 
 protected:
     // The hook of a keyboard step: the event stepped to.

@@ -1,5 +1,5 @@
-// The event viewer's edit operations on an event selection: nudging by the grid step and
-// the vertical move by lanes.
+// The event viewer's edit operations on an event selection: nudging by the grid step,
+// sizing by a dragged edge and the vertical move by lanes.
 
 #include "editors/eventframework/MEventViewer.h"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "framework/GAction.h"
 #include "framework/GCommand.h"
@@ -16,6 +17,7 @@
 #include "model/MEditCandidateList.h"
 #include "model/MEditTransaction.h"
 #include "model/MEvent.h"
+#include "model/MEventOperations.h"
 #include "model/MModelServices.h"
 #include "model/commands/MAttributeCommand.h"
 #include "model/commands/MCommand.h"
@@ -69,6 +71,8 @@ int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection
         return 0;
     if (std::strcmp(action->getCategory().text(), "Nudge") == 0)
         return nudgeEvents(action, query);
+    if (action->is("Edit", "Size"))
+        return sizeEvents(action, query);
     return 0;
 }
 
@@ -199,6 +203,139 @@ int32_t MEventViewer::nudgeEvents(GAction* action, bool query)
         command->execute(0);
         command->release();
     }
+    return 1;
+}
+
+int32_t MEventViewer::sizeEvents(GAction* action, bool query)
+{
+    if (query)
+        return -1;
+    GSelection* selection = peekSelection();
+    PTimeScale* scale = getTimeScale();
+    if (!selection || !action || !scale)
+        return 0;
+    auto* oldSize = dynamic_cast<URect*>(action->getAttribute("OldSize"));
+    auto* newSize = dynamic_cast<URect*>(action->getAttribute("NewSize"));
+    auto* object = dynamic_cast<MEvent*>(action->getAttribute("Object"));
+    MEditContext* objectContext = object ? findContext(object) : nullptr;
+    if (!oldSize || !newSize || !objectContext)
+        return 0;
+    const bool snapping = action->getIntAttribute("No Snapping") == 0;
+    const int32_t sizing = getSelectToolOption();
+    const bool normal = sizing == 0, stretch = sizing == 2;
+
+    MEditCandidateList candidates;
+    if (action->getIntAttribute("SizeSelection") != 0)
+        collectEditCandidates(candidates, *selection);
+    bool listed = false;
+    for (int32_t i = 0; i < candidates.getCount() && !listed; ++i)
+        listed = candidates.getObject(i) == object;
+    if (!listed)
+        candidates.add(object, objectContext);
+
+    // Deltas count in ticks on a ruler linear in musical time, so that events under
+    // different tempos change by the same musical amount.
+    const TTimeDomain work = scale->isBarsBeatsLinear() ? scale->getScaleDomain() : TTimeDomain(gSecondsDomain);
+    const auto toWork = [&](double global) { return TTime(gSecondsDomain, global).convertInto(work); };
+    const auto fromWork = [&](double value) { return TTime(work, value).convertInto(gSecondsDomain); };
+
+    const auto edgeDelta = [&](bool end, double edge, int32_t pixels) {
+        const double first = toWork(edge);
+        int32_t x = 0;
+        TTime moved(gSecondsDomain, edge);
+        if (!timeToPixel(moved, x) || !pixelToTime(x + pixels, moved))
+            return 0.0;
+        double t = moved.convertInto(gSecondsDomain);
+        if (snapping) {
+            if (end && snapLength(0.0, 0.0, 0) != -1.0) {
+                const double duration = objectContext->globalToEventDuration(
+                    object, t - objectContext->eventStartToGlobal(object));
+                t = objectContext->eventPositionToGlobal(
+                    object, snapLength(object->getStart(), duration, object->getVertical()));
+            } else if (t <= 0.0) {
+                t = 0.0;
+            } else {
+                TTime snapped(gSecondsDomain, t);
+                if (snapTime(snapped, 0, nullptr, 0))
+                    t = snapped.convertInto(gSecondsDomain);
+            }
+        }
+        double delta = toWork(t) - first;
+        // Every candidate narrows the delta to its limits, the earliest limit last. Every
+        // mode, a stretch too, keeps the shortest length and a start at or after 0: a
+        // start sized onto the end would leave an event of no length.
+        for (int32_t i = 0; i < candidates.getCount(); ++i) {
+            auto* event = dynamic_cast<MEvent*>(candidates.getObject(i));
+            MContext* context = candidates.getContext(i);
+            if (!event || !context)
+                continue;
+            const double start = context->eventStartToGlobal(event), stop = context->eventEndToGlobal(event);
+            double earliestStart = 0.0, latestStart = stop - MEvent::kShortestLength;
+            double earliestEnd = start + MEvent::kShortestLength, latestEnd = MEvent::kLatestEnd;
+            if (!stretch && !event->getSizeLimits(*context, normal ? 1 : 0, earliestStart, latestStart, earliestEnd,
+                                                  latestEnd))
+                continue;
+            earliestStart = std::max(earliestStart, 0.0);
+            latestStart = std::min(latestStart, stop - MEvent::kShortestLength);
+            earliestEnd = std::max(earliestEnd, start + MEvent::kShortestLength);
+            const double at = toWork(end ? stop : start);
+            const double earliest = toWork(end ? earliestEnd : earliestStart);
+            const double latest = toWork(end ? latestEnd : latestStart);
+            if (at + delta > latest)
+                delta = latest - at;
+            if (at + delta < earliest)
+                delta = earliest - at;
+        }
+        return delta;
+    };
+    double startDelta = 0.0, endDelta = 0.0;
+    if (newSize->left != oldSize->left)
+        startDelta = edgeDelta(false, objectContext->eventStartToGlobal(object), newSize->left - oldSize->left);
+    if (newSize->right != oldSize->right)
+        endDelta = edgeDelta(true, objectContext->eventEndToGlobal(object), newSize->right - oldSize->right);
+    if (candidates.getCount() == 0 || (startDelta == 0.0 && endDelta == 0.0))
+        return 0;
+
+    auto* controller = getTimeEditController();
+    auto* snapper = controller ? dynamic_cast<PTimeSnapper*>(controller->getSnapper()) : nullptr;
+    const bool zeroCrossings = snapper && snapper->snapsToZeroCrossing() && normal && candidates.getCount() > 1;
+    MEditTransaction transaction(currentRoot(), nullptr, snapper && snapper->isShuffle());
+    for (int32_t i = 0; i < candidates.getCount(); ++i) {
+        auto* event = dynamic_cast<MEvent*>(candidates.getObject(i));
+        MContext* context = candidates.getContext(i);
+        if (!event || !context)
+            continue;
+        for (const bool end : {false, true}) {
+            const double delta = end ? endDelta : startDelta;
+            if (delta == 0.0)
+                continue;
+            double global =
+                fromWork(toWork(end ? context->eventEndToGlobal(event) : context->eventStartToGlobal(event)) + delta);
+            if (stretch) {
+                if (MEventOperations* operations = event->getOperations())
+                    operations->sizeStretched(event, *context, transaction.getMacro(), global, !end);
+                continue;
+            }
+            if (zeroCrossings)
+                event->adjustSplitTime(*context, global);
+            const double local = context->globalToLocalAt(event, global);
+            if (local == (end ? context->eventEndLocal(event) : event->getStart()))
+                continue;
+            if (end && normal)
+                transaction.sizeEventEnd(event, *context, local);
+            else if (end)
+                transaction.moveEventEnd(event, *context, local);
+            else if (normal)
+                transaction.sizeEventStart(event, *context, local);
+            else
+                transaction.moveEventStart(event, *context, local);
+        }
+    }
+    for (const char* name : {"Object", "DeltaStart", "DeltaEnd", "NewSize", "OldSize"})
+        action->removeAttribute(name);
+    if (stretch)
+        action->addIntAttribute("Time Stretched", 1);
+    transaction.commitWithAction(action, "Size Events");
     return 1;
 }
 

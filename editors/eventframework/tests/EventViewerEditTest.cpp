@@ -4,11 +4,13 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "editors/eventframework/tests/EventViewerFixture.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
+#include "model/MEventOperations.h"
 
 namespace lumetra::testing {
 namespace {
@@ -254,6 +256,145 @@ TEST_F(EventViewerEditTest, VerticalMovesStayWithinTheKeysAndAreOneUndoEntry)
     select({a});
     EXPECT_FALSE(view->moveVertical(0, nullptr));
     EXPECT_EQ(undoCount(), 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// Records the stretches it is asked for and makes no command.
+class StretchRecorder : public MEventOperations {
+public:
+    bool sizeStretched(MEvent*, const MContext&, MMacroCommand*, double global, bool start) override
+    {
+        calls.emplace_back(global, start);
+        return true;
+    }
+    std::vector<std::pair<double, bool>> calls;
+};
+
+class StretchEvent : public KeyEvent {
+public:
+    StretchEvent(double start, double length, StretchRecorder& recorder) : KeyEvent(start, length, 1), recorder_(&recorder) {}
+    CmObject* clone() const override { return new StretchEvent(*this); }
+    MEventOperations* getOperations() const override { return recorder_; }
+
+private:
+    StretchRecorder* recorder_;
+};
+
+// The view shows 8 px a second; the dragged rectangles only count by their edges.
+class SizeEventsTest : public EventViewerEditTest {
+protected:
+    int32_t size(MEvent* object, int32_t startPixels, int32_t endPixels, int32_t flags = 0, bool query = false)
+    {
+        auto* action = new GAction("Edit", "Size");
+        action->setAttribute("OldSize", new URect(100, 0, 200, 10), true);
+        action->setAttribute("NewSize", new URect(100 + startPixels, 0, 200 + endPixels, 10), true);
+        if (object)
+            action->setAttribute("Object", object, true);
+        if (flags & kSelection)
+            action->addIntAttribute("SizeSelection", 1);
+        if (flags & kNoSnapping)
+            action->addIntAttribute("No Snapping", 1);
+        const int32_t answer = send("Edit", "Size", query, action);
+        stretched = action->getIntAttribute("Time Stretched");
+        leftover = action->getAttribute("OldSize") || action->getAttribute("NewSize") || action->getAttribute("Object");
+        action->release();
+        return answer;
+    }
+    static constexpr int32_t kSelection = 1, kNoSnapping = 2;
+    int32_t stretched = 0;
+    bool leftover = false;
+};
+
+TEST_F(SizeEventsTest, ADraggedEdgeSizesTheEventWithinItsLimits)
+{
+    auto* x = add(contextA, "x", 4.0, 2.0, 3);
+    struct Row {
+        const char* what;
+        int32_t startPixels, endPixels, flags;
+        double start, length; // local, afterwards
+    };
+    for (const Row& row : {Row{"start a second left", -8, 0, kNoSnapping, 3.0, 3.0},
+                           Row{"start far left, snapped", -8000, 0, 0, 0.0, 6.0},
+                           Row{"start far left, unsnapped", -8000, 0, kNoSnapping, 0.0, 6.0},
+                           Row{"start past the end", 8000, 0, kNoSnapping, 6.0 - 1e-4, 1e-4},
+                           Row{"end a second left", 0, -8, kNoSnapping, 4.0, 1.0},
+                           Row{"end a second right", 0, 8, kNoSnapping, 4.0, 3.0},
+                           Row{"end before the start", 0, -8000, kNoSnapping, 4.0, 1e-4},
+                           Row{"end before the start, snapped", 0, -8000, 0, 4.0, 1e-4}}) {
+        SCOPED_TRACE(row.what);
+        select({x});
+        const Snapshot before = snapshot();
+        EXPECT_EQ(size(x, row.startPixels, row.endPixels, row.flags), 1);
+        EXPECT_FALSE(leftover) << "the drag's attributes leave the action";
+        EXPECT_EQ(stretched, 0);
+        EXPECT_NEAR(x->getStart(), row.start, 1e-9);
+        EXPECT_NEAR(x->getLength(), row.length, 1e-9);
+        expectUndoable(before, "Size Events");
+        root->getActionProcessor()->clear();
+    }
+}
+
+TEST_F(SizeEventsTest, TheSelectionSizesTogetherByTheAmountTheTightestEventAllows)
+{
+    auto* longer = add(contextA, "long", 10.0, 3.0, 2);
+    auto* shorter = add(contextB, "short", 1.0, 0.5, 2);
+    select({longer, shorter});
+    const Snapshot before = snapshot();
+    EXPECT_EQ(size(longer, 0, -8, kSelection | kNoSnapping), 1);
+    EXPECT_NEAR(shorter->getLength(), 0.0001, 1e-9) << "the short one keeps the shortest length";
+    EXPECT_NEAR(longer->getLength(), 3.0 - 0.4999, 1e-9) << "both lose the same amount";
+    EXPECT_EQ(a->getLength(), 2 * g) << "unselected events stay";
+    expectUndoable(before, "Size Events");
+
+    // Without "SizeSelection" only the dragged event changes.
+    root->getActionProcessor()->clear();
+    EXPECT_EQ(size(longer, 0, -8, kNoSnapping), 1);
+    EXPECT_NEAR(longer->getLength(), 2.0, 1e-9);
+    EXPECT_EQ(shorter->getLength(), 0.5);
+}
+
+TEST_F(SizeEventsTest, QueriesMissingAttributesAndNoChangeCommitNothing)
+{
+    auto* x = add(contextA, "x", 4.0, 2.0, 3);
+    select({x});
+    const Snapshot before = snapshot();
+    EXPECT_EQ(size(x, 0, -8, 0, true), -1) << "a query";
+    EXPECT_EQ(size(nullptr, 0, -8), 0) << "no dragged event";
+    EXPECT_EQ(size(x, 0, 0), 0) << "no edge moved";
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(undoCount(), 0);
+    EXPECT_EQ(size(x, -8000, 0, kNoSnapping), 1);
+    root->getActionProcessor()->clear();
+    EXPECT_EQ(size(x, -8, 0, kNoSnapping), 0) << "a start at 0 cannot go further left";
+    EXPECT_EQ(undoCount(), 0);
+}
+
+TEST_F(SizeEventsTest, ATimeStretchAsksTheOperationsAndStillKeepsALengthAndAStartAtZero)
+{
+    StretchRecorder recorder;
+    auto* x = new StretchEvent(4.0, 2.0, recorder); // part B: 34 .. 36 s
+    static_cast<MListNode*>(contextB->getNode())->addEvent(x);
+    view->names[x] = "x";
+    view->setSelectToolOption(2);
+    select({x});
+    const Snapshot before = snapshot();
+    EXPECT_EQ(size(x, 0, -8, kNoSnapping), 1);
+    EXPECT_EQ(stretched, 1);
+    EXPECT_EQ(size(x, 0, -8000, kNoSnapping), 1);
+    EXPECT_EQ(size(x, -80000, 0, kNoSnapping), 1);
+    ASSERT_EQ(recorder.calls.size(), 3u);
+    EXPECT_NEAR(recorder.calls[0].first, 35.0, 1e-9);
+    EXPECT_FALSE(recorder.calls[0].second) << "the end";
+    EXPECT_NEAR(recorder.calls[1].first, 34.0001, 1e-9) << "the shortest length";
+    EXPECT_NEAR(recorder.calls[2].first, 0.0, 1e-9) << "never before 0";
+    EXPECT_TRUE(recorder.calls[2].second) << "the start";
+    EXPECT_EQ(snapshot(), before) << "the operations made no command";
+    view->setSelectToolOption(0);
 }
 
 } // namespace
