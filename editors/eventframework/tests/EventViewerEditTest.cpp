@@ -1,6 +1,7 @@
 // The event viewer's nudges and vertical moves on an event selection over two parts, each
 // one undo entry that undo and redo restore exactly.
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
 #include "model/MEventOperations.h"
+#include "transport/tests/TestMaps.h"
 
 namespace lumetra::testing {
 namespace {
@@ -372,6 +374,32 @@ TEST_F(SizeEventsTest, QueriesMissingAttributesAndNoChangeCommitNothing)
     root->getActionProcessor()->clear();
     EXPECT_EQ(size(x, -8, 0, kNoSnapping), 0) << "a start at 0 cannot go further left";
     EXPECT_EQ(undoCount(), 0);
+}
+
+TEST_F(SizeEventsTest, OnAMusicalRulerEventsUnderDifferentTemposChangeByTheSameTicks)
+{
+    // 120 bpm up to 5 s (tick 4800), 60 bpm after it.
+    auto* tempo = new test::TestTempoMap(120.0);
+    tempo->setTempoChange(4800.0, 60.0);
+    auto* signatures = new TConstantSignatureMap();
+    PTimeScale* scale = view->getTimeScale();
+    scale->setBarsBeatsLinear(tempo, signatures);
+    ASSERT_TRUE(scale->isBarsBeatsLinear());
+    auto* early = add(contextA, "early", 2.0, 1.0, 1);
+    auto* late = add(contextA, "late", 10.0, 1.0, 1);
+    const auto ticks = [&](double seconds) { return tempo->secondsToTicks(seconds); };
+    select({early, late});
+    const Snapshot before = snapshot();
+    EXPECT_EQ(size(early, 0, 40, kSelection | kNoSnapping), 1);
+    const double earlyTicks = ticks(early->getStart() + early->getLength()) - ticks(3.0);
+    const double lateTicks = ticks(late->getStart() + late->getLength()) - ticks(11.0);
+    EXPECT_GT(earlyTicks, 0.0);
+    EXPECT_NEAR(lateTicks, earlyTicks, 1e-6);
+    EXPECT_GT(std::abs(late->getLength() - early->getLength()), 0.1) << "not the same seconds";
+    expectUndoable(before, "Size Events");
+    scale->setTimeLinear();
+    tempo->release();
+    signatures->release();
 }
 
 TEST_F(SizeEventsTest, ATimeStretchAsksTheOperationsAndStillKeepsALengthAndAStartAtZero)
