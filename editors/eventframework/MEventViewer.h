@@ -120,6 +120,9 @@ public:
     // The "Size" action of a dragged edge: -1 on a query, 0 when nothing changes, 1 when
     // committed ("Size Events").
     int32_t sizeEvents(GAction* action, bool query);
+    // "Lock" (asking which locks) and "Unlock" of the selected events: 1 when committed,
+    // -1 when the dialog was cancelled; a query answers whether an event is selected.
+    int32_t setEventLocks(GAction* action, bool query, bool lock);
 
 protected:
     // The hook of a keyboard step: the event stepped to.

@@ -1,5 +1,5 @@
 // The event viewer's edit operations on an event selection: nudging by the grid step,
-// sizing by a dragged edge and the vertical move by lanes.
+// sizing by a dragged edge, locking and the vertical move by lanes.
 
 #include "editors/eventframework/MEventViewer.h"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/eventframework/PParamDialog.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "framework/GAction.h"
@@ -73,6 +74,8 @@ int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection
         return nudgeEvents(action, query);
     if (action->is("Edit", "Size"))
         return sizeEvents(action, query);
+    if (action->is("Edit", "Lock") || action->is("Edit", "Unlock"))
+        return setEventLocks(action, query, action->is("Edit", "Lock"));
     return 0;
 }
 
@@ -336,6 +339,40 @@ int32_t MEventViewer::sizeEvents(GAction* action, bool query)
     if (stretch)
         action->addIntAttribute("Time Stretched", 1);
     transaction.commitWithAction(action, "Size Events");
+    return 1;
+}
+
+int32_t MEventViewer::setEventLocks(GAction* action, bool query, bool lock)
+{
+    if (query)
+        return anyEvent(true) ? 1 : 0;
+    GSelection* selection = peekSelection();
+    if (!selection)
+        return 0;
+    MEditCandidateList candidates;
+    collectEditCandidates(candidates, *selection);
+    MEditTransaction transaction(currentRoot(), nullptr, false);
+    int32_t mask = 0;
+    if (lock) {
+        for (int32_t i = 0; i < candidates.getCount(); ++i)
+            if (auto* event = dynamic_cast<MEvent*>(candidates.getObject(i))) {
+                if (event->hasFlag(MEvent::kPositionLocked))
+                    mask |= MEditLockCommand::kPosition;
+                if (event->hasFlag(MEvent::kSizeLocked))
+                    mask |= MEditLockCommand::kSize;
+                if (event->hasFlag(MEvent::kOtherLocked))
+                    mask |= MEditLockCommand::kOther;
+            }
+        if (candidates.getCount() > 0 && !PParamDialog::askLock(mask))
+            return -1;
+    }
+    for (int32_t i = 0; i < candidates.getCount(); ++i) {
+        auto* event = dynamic_cast<MEvent*>(candidates.getObject(i));
+        MContext* context = candidates.getContext(i);
+        if (event && context)
+            transaction.addCommand(new MEditLockCommand(event, context->getNode(), int16_t(mask)));
+    }
+    transaction.commitWithAction(action, mask != 0 ? "Lock Events" : "Unlock Events");
     return 1;
 }
 

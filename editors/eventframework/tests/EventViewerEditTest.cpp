@@ -10,7 +10,11 @@
 
 #include "editors/eventframework/tests/EventViewerFixture.h"
 #include "framework/GActionProcessor.h"
+#include "editors/eventframework/PParamDialog.h"
 #include "framework/GSelection.h"
+#include "platform/ui/KeyCodes.h"
+#include "ui/controls/UCheckBox.h"
+#include "ui/controls/UValue.h"
 #include "model/MEventOperations.h"
 #include "transport/tests/TestMaps.h"
 
@@ -423,6 +427,94 @@ TEST_F(SizeEventsTest, ATimeStretchAsksTheOperationsAndStillKeepsALengthAndAStar
     EXPECT_TRUE(recorder.calls[2].second) << "the start";
     EXPECT_EQ(snapshot(), before) << "the operations made no command";
     view->setSelectToolOption(0);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+class LockEventsTest : public EventViewerEditTest {
+protected:
+    void SetUp() override
+    {
+        EventViewerEditTest::SetUp();
+        view->setOptions(MEventViewer::kOffersNudge | MEventViewer::kOffersLocks);
+        PParamDialog::setOpenHookForTesting(&onOpen, this);
+    }
+    ~LockEventsTest() override { PParamDialog::setOpenHookForTesting(nullptr, nullptr); }
+    // The dialog's boxes as it opened, then set to the answer.
+    static void onOpen(PParamDialog* dialog, void* data)
+    {
+        auto* test = static_cast<LockEventsTest*>(data);
+        std::vector<UView*> children, pending{dialog};
+        while (!pending.empty()) {
+            UView* view = pending.front();
+            pending.erase(pending.begin());
+            std::vector<UView*> inner;
+            view->getChildren(inner);
+            children.insert(children.end(), inner.begin(), inner.end());
+            pending.insert(pending.end(), inner.begin(), inner.end());
+        }
+        int32_t bit = 1;
+        test->shown = 0;
+        for (UView* child : children)
+            if (auto* check = dynamic_cast<UCheckBox*>(child)) {
+                if (check->getValue()->getValue())
+                    test->shown |= bit;
+                check->getValue()->changeValue((test->answer & bit) ? 1 : 0);
+                bit <<= 1;
+            }
+    }
+    static uint16_t locks(const MEvent* event)
+    {
+        return event->getFlags() & (MEvent::kPositionLocked | MEvent::kSizeLocked | MEvent::kOtherLocked);
+    }
+    int32_t shown = -1, answer = 0;
+};
+
+TEST_F(LockEventsTest, TheDialogStartsFromEveryLockOfTheSelectionAndSetsTheChosenOnes)
+{
+    select({a, c});
+    EXPECT_EQ(send("Edit", "Lock", true), 1);
+    a->setFlag(MEvent::kSizeLocked, true);
+    struct Row {
+        int32_t answer;
+        uint16_t flags;
+        const char* description;
+    };
+    for (const Row& row : {Row{7, MEvent::kPositionLocked | MEvent::kSizeLocked | MEvent::kOtherLocked, "Lock Events"},
+                           Row{1, MEvent::kPositionLocked, "Lock Events"}, Row{0, 0, "Unlock Events"}}) {
+        SCOPED_TRACE(row.answer);
+        answer = row.answer;
+        const Snapshot before = snapshot();
+        host.key(ui::kKeyReturn);
+        EXPECT_EQ(send("Edit", "Lock", false), 1);
+        EXPECT_EQ(shown, 2) << "the size lock of a";
+        EXPECT_EQ(locks(a), row.flags);
+        EXPECT_EQ(locks(c), row.flags) << "every selected event ends with the chosen locks";
+        expectUndoable(before, row.description);
+        root->getActionProcessor()->clear();
+    }
+    // Cancelled: nothing changes.
+    answer = 7;
+    const Snapshot before = snapshot();
+    host.key(ui::kKeyEscape);
+    EXPECT_EQ(send("Edit", "Lock", false), -1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(undoCount(), 0);
+
+    // Unlock clears the three locks without asking.
+    a->setFlag(MEvent::kPositionLocked | MEvent::kOtherLocked, true);
+    shown = -1;
+    EXPECT_EQ(send("Edit", "Unlock", false), 1);
+    EXPECT_EQ(shown, -1);
+    EXPECT_EQ(locks(a), 0);
+    EXPECT_EQ(lastDescription(), "Unlock Events");
+
+    select({});
+    EXPECT_EQ(send("Edit", "Lock", true), 0);
 }
 
 } // namespace
