@@ -123,6 +123,10 @@ public:
     // "Lock" (asking which locks) and "Unlock" of the selected events: 1 when committed,
     // -1 when the dialog was cancelled; a query answers whether an event is selected.
     int32_t setEventLocks(GAction* action, bool query, bool lock);
+    // Cut the selected events at the cursor (or at both locators), every event there when
+    // no selected one is cut: 2 when done, 1 on a query that finds a cut, else -1 or 0.
+    int32_t splitAtCursor(GAction* action, bool query);
+    int32_t splitAtLocators(GAction* action, bool query);
 
 protected:
     // The hook of a keyboard step: the event stepped to.
@@ -142,6 +146,7 @@ private:
     void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
     void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
+    int32_t splitAcross(GAction* action, bool query, double position, double length, const char* description);
 
     uint32_t options_ = 0;
 };

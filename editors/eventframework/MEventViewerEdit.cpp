@@ -1,5 +1,6 @@
 // The event viewer's edit operations on an event selection: nudging by the grid step,
-// sizing by a dragged edge, locking and the vertical move by lanes.
+// sizing by a dragged edge, locking, splitting at the cursor or
+// the locators and the vertical move by lanes.
 
 #include "editors/eventframework/MEventViewer.h"
 
@@ -74,6 +75,10 @@ int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection
         return nudgeEvents(action, query);
     if (action->is("Edit", "Size"))
         return sizeEvents(action, query);
+    if (action->is("Edit", "Split At Cursor"))
+        return splitAtCursor(action, query);
+    if (action->is("Edit", "Split Loop"))
+        return splitAtLocators(action, query);
     if (action->is("Edit", "Lock") || action->is("Edit", "Unlock"))
         return setEventLocks(action, query, action->is("Edit", "Lock"));
     return 0;
@@ -374,6 +379,56 @@ int32_t MEventViewer::setEventLocks(GAction* action, bool query, bool lock)
     }
     transaction.commitWithAction(action, mask != 0 ? "Lock Events" : "Unlock Events");
     return 1;
+}
+
+int32_t MEventViewer::splitAtCursor(GAction* action, bool query)
+{
+    if (getViewerFlags() & kStepMode)
+        return 0;
+    PTimeEditController* controller = getTimeEditController();
+    if (!controller)
+        return query ? -1 : 0;
+    return splitAcross(action, query, controller->getTransportPosition().convertInto(gSecondsDomain), 0.0,
+                       "Split at Cursor");
+}
+
+int32_t MEventViewer::splitAtLocators(GAction* action, bool query)
+{
+    if (getViewerFlags() & kStepMode)
+        return 0;
+    MTransportDeviceHook* transport = MModelServices::instance().transportDevice;
+    if (!transport)
+        return 0;
+    const double left = transport->getLocator(MTransportDeviceHook::kLeftLocatorTag).convertInto(gSecondsDomain);
+    const double right = transport->getLocator(MTransportDeviceHook::kRightLocatorTag).convertInto(gSecondsDomain);
+    if (left > right)
+        return 0;
+    return splitAcross(action, query, left, right - left, "Split Loop");
+}
+
+int32_t MEventViewer::splitAcross(GAction* action, bool query, double position, double length,
+                                  const char* description)
+{
+    MEditTransaction transaction(currentRoot(), nullptr, false);
+    // The selected events first; every event there only when no selected one is cut.
+    for (const bool selectedOnly : {true, false}) {
+        for (int32_t i = 0; i < countContexts(); ++i) {
+            MEditContext* context = contextAt(i);
+            MEventOperations* operations = context ? context->getEventOperations() : nullptr;
+            if (operations &&
+                operations->splitRange(transaction, *context, position, length, query, selectedOnly, nullptr) &&
+                query)
+                return 1;
+        }
+        // A cut is known by its commands: the operations answer true for any event met.
+        if (!transaction.isEmpty())
+            break;
+    }
+    if (query)
+        return -1;
+    if (transaction.isEmpty() || !transaction.addToAction(action, description))
+        return 0;
+    return 2;
 }
 
 int32_t MEventViewer::getVerticalTarget(MEvent* event, MEditContext*, int32_t steps)

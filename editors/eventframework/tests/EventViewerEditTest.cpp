@@ -1,5 +1,5 @@
-// The event viewer's nudges and vertical moves on an event selection over two parts, each
-// one undo entry that undo and redo restore exactly.
+// The event viewer's nudges, sizing, locks, splits and vertical moves on an event selection
+// over two parts, each one undo entry that undo and redo restore exactly.
 
 #include <cmath>
 #include <map>
@@ -11,6 +11,7 @@
 #include "editors/eventframework/tests/EventViewerFixture.h"
 #include "framework/GActionProcessor.h"
 #include "editors/eventframework/PParamDialog.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "framework/GSelection.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UCheckBox.h"
@@ -515,6 +516,81 @@ TEST_F(LockEventsTest, TheDialogStartsFromEveryLockOfTheSelectionAndSetsTheChose
 
     select({});
     EXPECT_EQ(send("Edit", "Lock", true), 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+class SplitEventsTest : public EventViewerEditTest {
+protected:
+    // Performs the split; a split (answer 2) is performed and kept as the editor's
+    // action manager takes it.
+    int32_t split(const char* name, bool query = false)
+    {
+        auto* action = new GAction("Edit", name);
+        const int32_t answer = send("Edit", name, query, action);
+        if (answer == 2)
+            root->getActionProcessor()->perform(action);
+        description = action->getDescription().text();
+        action->release();
+        return answer;
+    }
+    int32_t countIn(MEditContext* context) { return static_cast<MListNode*>(context->getNode())->getEventCount(); }
+    std::string description;
+};
+
+TEST_F(SplitEventsTest, TheCursorCutsTheSelectedEventsFirstAndEveryEventWhenNoneIsCut)
+{
+    // a 8 .. 12 s and x 9 .. 13 s in part A, both under a cursor at 10 s; only a selected.
+    add(contextA, "x", 9.0, 4.0, 1);
+    view->getTimeEditController()->setTransportPosition(TTime(gSecondsDomain, 10.0));
+    select({a});
+    const int32_t before = countIn(contextA);
+    EXPECT_EQ(split("Split At Cursor", true), 1);
+    EXPECT_EQ(countIn(contextA), before) << "a query only answers";
+    EXPECT_EQ(split("Split At Cursor"), 2);
+    EXPECT_EQ(description, "Split at Cursor");
+    EXPECT_EQ(countIn(contextA), before + 1) << "only the selected event was cut";
+    ASSERT_EQ(undoCount(), 1);
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(countIn(contextA), before);
+    root->getActionProcessor()->clear();
+
+    // No selected event under the cursor: every event there is cut.
+    select({b});
+    EXPECT_EQ(split("Split At Cursor"), 2);
+    EXPECT_EQ(countIn(contextA), before + 2);
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(countIn(contextA), before);
+    root->getActionProcessor()->clear();
+
+    // Nothing under the cursor.
+    view->getTimeEditController()->setTransportPosition(TTime(gSecondsDomain, 19.5));
+    EXPECT_EQ(split("Split At Cursor", true), -1);
+    EXPECT_EQ(split("Split At Cursor"), 0);
+    EXPECT_EQ(undoCount(), 0);
+}
+
+TEST_F(SplitEventsTest, TheLocatorsCutOneEventIntoThreeAndInTheWrongOrderNothing)
+{
+    select({a}); // 8 .. 12 s
+    const int32_t before = countIn(contextA);
+    setLocators(9.0, 11.0);
+    EXPECT_EQ(split("Split Loop"), 2);
+    EXPECT_EQ(description, "Split Loop");
+    EXPECT_EQ(countIn(contextA), before + 2);
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(countIn(contextA), before);
+    root->getActionProcessor()->clear();
+
+    setLocators(11.0, 9.0);
+    EXPECT_EQ(split("Split Loop", true), 0);
+    EXPECT_EQ(split("Split Loop"), 0);
+    EXPECT_EQ(countIn(contextA), before);
+    EXPECT_EQ(undoCount(), 0);
 }
 
 } // namespace
