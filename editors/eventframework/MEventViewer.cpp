@@ -816,8 +816,5 @@ int32_t MEventViewer::navigate(GAction* action, bool query)
     return 0;
 }
 
-int32_t MEventViewer::eventEditOperation(GAction*, bool, GSelection*) { return 0; }
-
-bool MEventViewer::moveVertical(int32_t, const char*) { return false; }
 
 } // namespace lumetra

@@ -109,8 +109,24 @@ public:
     // "Move", "Move to Cursor", "Cut", "Copy", layers and nudging events) go here, and the
     // answer 0 leaves them unhandled until a display answers them.
     virtual int32_t eventEditOperation(GAction* action, bool query, GSelection* selection);
-    // A vertical move of the selected events by lanes; nothing here.
+    // A vertical move of the selected events by lanes as one undo entry ("Move Vertical"
+    // without a description); values outside 0 .. getMaxKey stay. True when it moved.
     virtual bool moveVertical(int32_t step, const char* description);
+    // The vertical value an event takes when moved by steps: its key plus steps.
+    virtual int32_t getVerticalTarget(MEvent* event, MEditContext* context, int32_t steps);
+    // The "Nudge" actions on an event selection: 1 when it ran (and on a query), -1 when
+    // it refused.
+    int32_t nudgeEvents(GAction* action, bool query);
+    // The "Size" action of a dragged edge: -1 on a query, 0 when nothing changes, 1 when
+    // committed ("Size Events").
+    int32_t sizeEvents(GAction* action, bool query);
+    // "Lock" (asking which locks) and "Unlock" of the selected events: 1 when committed,
+    // -1 when the dialog was cancelled; a query answers whether an event is selected.
+    int32_t setEventLocks(GAction* action, bool query, bool lock);
+    // Cut the selected events at the cursor (or at both locators), every event there when
+    // no selected one is cut: 2 when done, 1 on a query that finds a cut, else -1 or 0.
+    int32_t splitAtCursor(GAction* action, bool query);
+    int32_t splitAtLocators(GAction* action, bool query);
 
 protected:
     // The hook of a keyboard step: the event stepped to.
@@ -130,6 +146,7 @@ private:
     void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
     void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
+    int32_t splitAcross(GAction* action, bool query, double position, double length, const char* description);
 
     uint32_t options_ = 0;
 };

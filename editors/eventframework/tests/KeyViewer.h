@@ -79,10 +79,10 @@ public:
     }
     // Drops show no text beside the mouse.
     bool getDropText(const UPoint&, CmObject*, CmStr&) override { return false; }
-    bool moveVertical(int32_t step, const char*) override
+    bool moveVertical(int32_t step, const char* description) override
     {
         verticalMoves.push_back(step);
-        return true;
+        return realVertical ? MEventViewer::moveVertical(step, description) : true;
     }
     void onEventStepped(MEvent* event) override { stepped.push_back(names[event]); }
 
@@ -94,6 +94,8 @@ public:
     int32_t maxKey = 9;
     int32_t bigStep = 10;
     bool paint = false;
+    // Vertical moves also move the events.
+    bool realVertical = false;
     int32_t paintColor = 0;
 };
 
