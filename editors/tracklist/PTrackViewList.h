@@ -18,6 +18,7 @@ class MTrackEvent;
 class MTransferMatrix;
 class MTransportDeviceHook;
 class PTrackList;
+class PRangeSelection;
 class PTrackListEntry;
 class PTrackView;
 class UScale;
@@ -136,6 +137,17 @@ public:
     // 1 done, -1 refused or nothing to do.
     int32_t moveObjects(GAction* action, bool query);
 
+    // --- Selection commands (1 done or enabled, -1 not) --------------------------------
+    // Every change is bracketed by hiding and showing the selection.
+    int32_t selectAllOrNone(bool all, bool query);
+    // The selectable events strictly overlapping from .. to, or a range over all rows.
+    int32_t selectTimeSpan(const TTime& from, const TTime& to, bool query);
+    // Row by row for an object selection (each ends an extending navigation); a range
+    // goes to the time view.
+    void hideSelection(GSelection* selection) override;
+    void showSelection(GSelection* selection) override;
+    int32_t getNavigationMode() const { return navigationMode_; }
+
     // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
     // Every operation below that is not built yet answers through here (0), with its
     // name and its argument (modes packed as tens and units).
@@ -144,10 +156,10 @@ public:
         (void)operation, (void)action, (void)query, (void)argument;
         return 0;
     }
-    int32_t selectAll(GAction* action, bool query) { return pendingOperation("selectAll", action, query, 0); }
-    int32_t selectNone(GAction* action, bool query) { return pendingOperation("selectNone", action, query, 0); }
-    int32_t selectInLoop(GAction* action, bool query) { return pendingOperation("selectInLoop", action, query, 0); }
-    int32_t selectAllOnTracks(GAction* action, bool query) { return pendingOperation("selectAllOnTracks", action, query, 0); }
+    int32_t selectAll(GAction*, bool query) { return selectAllOrNone(true, query); }
+    int32_t selectNone(GAction*, bool query) { return selectAllOrNone(false, query); }
+    int32_t selectInLoop(GAction* action, bool query);
+    int32_t selectAllOnTracks(GAction* action, bool query);
     int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return pendingOperation("pasteObjects", action, query, int32_t(timeMode) * 10 + int32_t(origin)); }
     int32_t splitObjects(GAction* action, bool query) { return pendingOperation("splitObjects", action, query, 0); }
     int32_t glueObjects(GAction* action, bool query) { return pendingOperation("glueObjects", action, query, 0); }
@@ -223,6 +235,10 @@ private:
     PTrackView* lastTrackView_ = nullptr;
     bool punchListening_ = false;
     GSelection* knownSelection_ = nullptr; // the viewer's own, as last made or set
+    // Seconds as a time of the range's domain and of the view (relative ranges).
+    TTime rangeTimeOf(PRangeSelection& range, double seconds);
+    // 0 none, 1 extending from the last object, 2 from the first.
+    int32_t navigationMode_ = 0;
 };
 
 void registerTrackViewListClasses();

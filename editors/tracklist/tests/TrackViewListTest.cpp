@@ -331,10 +331,6 @@ TEST_F(TrackViewListTest, DispatcherTable)
         const char* reached;
     };
     const Case cases[] = {
-        {1, "Edit", "Select All", false, "selectAll"},
-        {2, "Edit", "Select None", false, "selectNone"},
-        {1, "Edit", "Select in Loop", false, "selectInLoop"},
-        {1, "Edit", "Select All on Tracks", false, "selectAllOnTracks"},
         {1, "Edit", "Paste", false, "pasteObjects"},
         {1, "Edit", "Paste Time", false, "pasteObjects(10)"},
         {1, "Edit", "Paste at Origin", false, "pasteObjects(1)"},
