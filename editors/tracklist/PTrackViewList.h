@@ -147,6 +147,22 @@ public:
     void hideSelection(GSelection* selection) override;
     void showSelection(GSelection* selection) override;
     int32_t getNavigationMode() const { return navigationMode_; }
+    // Posts "Selection Changed" to the desktop from the active window.
+    void onDeferredRefresh() override;
+    // "Select Objects": the events (and at most one track) of the container; -1 without an
+    // object selection, rows or a container.
+    int32_t selectObjects(CmObject* objects);
+    // "Left", "Right", "Up", "Down" and their "Add" forms; 0 for other names or no rows.
+    int32_t navigate(const CmStr& name);
+    MEvent* findNeighbour(CmObject* object, int32_t code);
+    void autoSelectAt(int32_t x, bool force) override;
+    // From the transport's thread: only posts "Edit"/"Select None" to the list.
+    void punchIn(double seconds) override;
+    void punchOut(double seconds) override;
+    void markSelectionShown();
+    // The data nodes of the selected objects (of a class when named); in test mode true
+    // as soon as there is one.
+    bool collectSelectedNodes(const char* className, CmContainer& list, bool test);
 
     // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
     // Every operation below that is not built yet answers through here (0), with its
@@ -192,12 +208,6 @@ public:
     int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
     int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }
     int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
-    int32_t selectObjects(CmObject*) { return pendingOperation("selectObjects", nullptr, false, 0); }
-    int32_t navigate(const CmStr&) { return pendingOperation("navigate", nullptr, false, 0); }
-    void autoSelectAt(int32_t x, bool force) override { pendingOperation("autoSelectAt", nullptr, force, x); }
-    void punchIn(double) override {}
-    void punchOut(double) override {}
-    void markSelectionShown() {}
 
     // The message answer (1, 0, -1, 2) of a message.
     int32_t answerMessage(FMessage* message);
@@ -237,6 +247,7 @@ private:
     GSelection* knownSelection_ = nullptr; // the viewer's own, as last made or set
     // Seconds as a time of the range's domain and of the view (relative ranges).
     TTime rangeTimeOf(PRangeSelection& range, double seconds);
+    void moveTrackSelection(bool up, bool extend, int32_t firstSelected, int32_t lastSelected);
     // 0 none, 1 extending from the last object, 2 from the first.
     int32_t navigationMode_ = 0;
 };
