@@ -168,12 +168,16 @@ int32_t PTrackViewList::selectAllOrNone(bool all, bool query)
             }
             return -1;
         }
+        // One announcement for the whole set rather than one per event.
+        const bool notifying = selection->isNotifying();
+        selection->setNotifying(false);
         for (PTrackView* view : views_)
             forEachListed(view, [&](MEvent* event, const MEditContext&) {
                 if (isSelectable(event))
                     selection->add(event);
                 return true;
             });
+        selection->setNotifying(notifying);
         showSelection(selection);
         return 1;
     }
