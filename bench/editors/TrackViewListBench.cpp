@@ -8,6 +8,10 @@
 // - Move: 1,000 selected events on one row moved by a second through the list's drop
 //   handling. Its peer collects the same 1,000 moves straight into a transaction and
 //   commits them.
+// - Right: one "Navigate"/"Right" step on a row of 10,000 events (the selection moves from
+//   one event to the next). Its peer is one walk of the row's own iterator over the events.
+// - Select All: "Edit"/"Select All" over 100,000 events on 10 rows. Its peer sets the same
+//   events' selected flags in a loop.
 #include "bench/editors/BenchEvents.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackListSelection.h"
@@ -231,6 +235,88 @@ void BM_MovePeerStraightIntoATransaction(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kMoved);
 }
 BENCHMARK(BM_MovePeerStraightIntoATransaction)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kRowEvents = 10000;
+
+void BM_NavigateRightOneStepOn10000Events(benchmark::State& state)
+{
+    Project project(1, kRowEvents);
+    auto* selection = new PTrackListSelection(project.view, project.root);
+    project.view->setSelection(selection);
+    const CmStr right("Right");
+    size_t at = 0;
+    selection->add(project.events[at]);
+    for (auto _ : state) {
+        project.view->navigate(right);
+        ++at;
+        if (at + 1 >= project.events.size()) {
+            state.PauseTiming();
+            selection->removeAll();
+            at = 0;
+            selection->add(project.events[at]);
+            state.ResumeTiming();
+        }
+    }
+    if (!project.events[at]->isSelected() || selection->getSize() != 1)
+        state.SkipWithError("the step did not move the selection to the next event");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NavigateRightOneStepOn10000Events)->Unit(benchmark::kMicrosecond);
+
+void BM_RightPeerWalksTheRowOnce(benchmark::State& state)
+{
+    Project project(1, kRowEvents);
+    PTrackView* row = project.view->getTrackView(0);
+    int32_t count = 0;
+    for (auto _ : state) {
+        count = 0;
+        MAccessor* accessor = row->newEventAccessor(MAccessor::kRead, row->currentContext());
+        while (MEvent* event = accessor->next())
+            count += event->isSelected() ? 0 : 1;
+        accessor->release();
+        benchmark::DoNotOptimize(count);
+    }
+    if (count != kRowEvents)
+        state.SkipWithError("the peer missed events");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RightPeerWalksTheRowOnce)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectAllOf100000Events(benchmark::State& state)
+{
+    Project project(kRows, kEventsPerRow);
+    auto* selection = new PTrackListSelection(project.view, project.root);
+    project.view->setSelection(selection);
+    for (auto _ : state) {
+        if (project.view->selectAll(nullptr, false) != 1)
+            state.SkipWithError("Select All refused");
+        state.PauseTiming();
+        if (selection->getSize() != kRows * kEventsPerRow)
+            state.SkipWithError("Select All missed events");
+        for (MEvent* event : project.events)
+            event->setSelected(false);
+        selection->update(project.root, 1);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kEventsPerRow);
+}
+BENCHMARK(BM_SelectAllOf100000Events)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAllPeerSetsTheFlags(benchmark::State& state)
+{
+    Project project(kRows, kEventsPerRow, false);
+    for (auto _ : state) {
+        for (MEvent* event : project.events)
+            event->setSelected(true);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        for (MEvent* event : project.events)
+            event->setSelected(false);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kEventsPerRow);
+}
+BENCHMARK(BM_SelectAllPeerSetsTheFlags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
+#include "editors/eventframework/MRelativeTimeValue.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
 #include "editors/eventframework/MWindowFactory.h"
@@ -43,6 +44,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerTimeControlSkinFactory,
                                        &registerRangeSelectionViewClasses,
                                        &registerLockValueClass,
+                                       &registerRelativeTimeValueClass,
                                        &registerEditUnitControllerClass,
                                        &registerLaneControlViewClass,
                                        &registerTimeEditControllerClass,

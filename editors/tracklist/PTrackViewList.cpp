@@ -9,6 +9,7 @@
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackView.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/messaging/FMessenger.h"
 #include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -59,6 +60,9 @@ PTrackViewList::PTrackViewList(PTrackList* list, MEditContext* context)
 
 PTrackViewList::~PTrackViewList()
 {
+    // A punch-in's "Select None" may still wait for the idle pass.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
     dropLocators();
     verticalScale_->removeDependent(this);
     verticalScale_->release();

@@ -19,6 +19,7 @@ class MTrackEvent;
 class MTransferMatrix;
 class MTransportDeviceHook;
 class PTrackList;
+class PRangeSelection;
 class PTrackListEntry;
 class PTrackView;
 class UScale;
@@ -144,6 +145,32 @@ public:
     int32_t deleteTime(GAction* action, bool query);
     int32_t insertSilence(GAction* action, bool query);
     int32_t cropRange(GAction* action, bool query);
+    // --- Selection commands (1 done or enabled, -1 not) --------------------------------
+    // Every change is bracketed by hiding and showing the selection.
+    int32_t selectAllOrNone(bool all, bool query);
+    // The selectable events strictly overlapping from .. to, or a range over all rows.
+    int32_t selectTimeSpan(const TTime& from, const TTime& to, bool query);
+    // Row by row for an object selection (each ends an extending navigation); a range
+    // goes to the time view.
+    void hideSelection(GSelection* selection) override;
+    void showSelection(GSelection* selection) override;
+    int32_t getNavigationMode() const { return navigationMode_; }
+    // Posts "Selection Changed" to the desktop from the active window.
+    void onDeferredRefresh() override;
+    // "Select Objects": the events (and at most one track) of the container; -1 without an
+    // object selection, rows or a container.
+    int32_t selectObjects(CmObject* objects);
+    // "Left", "Right", "Up", "Down" and their "Add" forms; 0 for other names or no rows.
+    int32_t navigate(const CmStr& name);
+    MEvent* findNeighbour(CmObject* object, int32_t code);
+    void autoSelectAt(int32_t x, bool force) override;
+    // From the transport's thread: only posts "Edit"/"Select None" to the list.
+    void punchIn(double seconds) override;
+    void punchOut(double seconds) override;
+    void markSelectionShown();
+    // The data nodes of the selected objects (of a class when named); in test mode true
+    // as soon as there is one.
+    bool collectSelectedNodes(const char* className, CmContainer& list, bool test);
 
     // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
     // Every operation below that is not built yet answers through here (0), with its
@@ -153,10 +180,10 @@ public:
         (void)operation, (void)action, (void)query, (void)argument;
         return 0;
     }
-    int32_t selectAll(GAction* action, bool query) { return pendingOperation("selectAll", action, query, 0); }
-    int32_t selectNone(GAction* action, bool query) { return pendingOperation("selectNone", action, query, 0); }
-    int32_t selectInLoop(GAction* action, bool query) { return pendingOperation("selectInLoop", action, query, 0); }
-    int32_t selectAllOnTracks(GAction* action, bool query) { return pendingOperation("selectAllOnTracks", action, query, 0); }
+    int32_t selectAll(GAction*, bool query) { return selectAllOrNone(true, query); }
+    int32_t selectNone(GAction*, bool query) { return selectAllOrNone(false, query); }
+    int32_t selectInLoop(GAction* action, bool query);
+    int32_t selectAllOnTracks(GAction* action, bool query);
     int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return pendingOperation("pasteObjects", action, query, int32_t(timeMode) * 10 + int32_t(origin)); }
     int32_t splitObjects(GAction* action, bool query) { return pendingOperation("splitObjects", action, query, 0); }
     int32_t glueObjects(GAction* action, bool query) { return pendingOperation("glueObjects", action, query, 0); }
@@ -186,12 +213,6 @@ public:
     int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
     int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }
     int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
-    int32_t selectObjects(CmObject*) { return pendingOperation("selectObjects", nullptr, false, 0); }
-    int32_t navigate(const CmStr&) { return pendingOperation("navigate", nullptr, false, 0); }
-    void autoSelectAt(int32_t x, bool force) override { pendingOperation("autoSelectAt", nullptr, force, x); }
-    void punchIn(double) override {}
-    void punchOut(double) override {}
-    void markSelectionShown() {}
 
     // The message answer (1, 0, -1, 2) of a message.
     int32_t answerMessage(FMessage* message);
@@ -229,6 +250,11 @@ private:
     PTrackView* lastTrackView_ = nullptr;
     bool punchListening_ = false;
     GSelection* knownSelection_ = nullptr; // the viewer's own, as last made or set
+    // Seconds as a time of the range's domain and of the view (relative ranges).
+    TTime rangeTimeOf(PRangeSelection& range, double seconds);
+    void moveTrackSelection(bool up, bool extend, int32_t firstSelected, int32_t lastSelected);
+    // 0 none, 1 extending from the last object, 2 from the first.
+    int32_t navigationMode_ = 0;
 };
 
 void registerTrackViewListClasses();

@@ -256,8 +256,13 @@ TEST_F(TrackViewListTest, RecordSnapPassesItsModeUnchanged)
 
 TEST_F(TrackViewListTest, SelectionChangedOfTheRootFromElsewhereAutoSelectsAtTheCursor)
 {
-    addTrack("A");
-    view->setCursorPosition(123, false);
+    TestTrack* a = addTrack("A");
+    a->setSelected(true);
+    TestEvent* event = addEvent(a, 1.0, 20.0);
+    view->setSelection(new PTrackListSelection(view, root));
+    const bool wasOn = PTimeView::isAutoSelectOn();
+    PTimeView::setAutoSelectOn(true);
+    view->setCursorPosition(pixelOf(5.0), false);
     struct Case {
         CmObject* model;
         CmObject* initiator;
@@ -266,13 +271,14 @@ TEST_F(TrackViewListTest, SelectionChangedOfTheRootFromElsewhereAutoSelectsAtThe
     CmObject other;
     const Case cases[] = {{root, &other, true}, {root, nullptr, true}, {root, view, false}, {&other, &other, false}};
     for (const Case& c : cases) {
-        view->reached.clear();
+        event->setSelected(false);
         FMessage message("Selection Changed");
         message.setObject("Model", c.model, 0);
         message.setObject("Initiator", c.initiator, 0);
         offerMessage(view, &message);
-        EXPECT_EQ(view->reached, c.selects ? std::vector<std::string>{"autoSelectAt(123)"} : std::vector<std::string>{});
+        EXPECT_EQ(event->isSelected(), c.selects);
     }
+    PTimeView::setAutoSelectOn(wasOn);
 }
 
 // Notes what the track list offers to the rows' views and controllers.
@@ -331,10 +337,6 @@ TEST_F(TrackViewListTest, DispatcherTable)
         const char* reached;
     };
     const Case cases[] = {
-        {1, "Edit", "Select All", false, "selectAll"},
-        {2, "Edit", "Select None", false, "selectNone"},
-        {1, "Edit", "Select in Loop", false, "selectInLoop"},
-        {1, "Edit", "Select All on Tracks", false, "selectAllOnTracks"},
         {1, "Edit", "Paste", false, "pasteObjects"},
         {1, "Edit", "Paste Time", false, "pasteObjects(10)"},
         {1, "Edit", "Paste at Origin", false, "pasteObjects(1)"},
@@ -369,7 +371,6 @@ TEST_F(TrackViewListTest, DispatcherTable)
         {1, "Edit", "Move to Back", false, "orderObjects"},
         {1, "Nudge", "Left", false, "nudgeObjects"},
         {2, "Nudge", "Right", false, "nudgeRangeToEvents"}, // snap mode 1 below
-        {1, "Navigate", "Up", false, "navigate"},
     };
     snapper->setMode(1);
     for (const Case& c : cases) {
