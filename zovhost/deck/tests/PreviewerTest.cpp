@@ -247,3 +247,79 @@ TEST_F(Previewer, OfflineRenderIsRefused)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The preview pair fed through the deck's feeder on the running engine.
+class PreviewerFeeder : public DeckEngineTest {
+protected:
+    void SetUp() override
+    {
+        DeckEngineTest::SetUp();
+        mixer.add("Track", ZOVChannel::kDisk, false);
+        mixer.add("Other", ZOVChannel::kDisk, true);
+        ASSERT_TRUE(deck->activatePorts());
+    }
+    void TearDown() override
+    {
+        capture.reset();
+        deck->getOwnPreviewer()->stop();
+        DeckEngineTest::TearDown();
+    }
+    // The pair's requests, as "(kind start offset length)" (kind 2: 16-bit mono).
+    std::string describePair() const
+    {
+        std::string text;
+        for (const PlayRequest& r : capture->requests)
+            if (r.channel == deck->getReservedPair())
+                text += "(" + std::to_string(r.kind) + " " + std::to_string(r.start) + " " + std::to_string(r.offset) +
+                        " " + std::to_string(r.length) + ")";
+        return text;
+    }
+    // Made before the preview starts: starting it already fills the engine's first window.
+    std::unique_ptr<RequestCapture> capture = std::make_unique<RequestCapture>();
+};
+
+TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
+{
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    previewer.setLooping(true);
+    CmIDLinkedList list;
+    list.setOwnershipMode(CmContainer::kModeShared);
+    PAudioSegment* segment = memorySegment(0.0, 0.5, 0.0);
+    list.add(segment);
+    segment->release();
+    ASSERT_TRUE(previewer.playSegments(list, nullptr));
+    // Starting fills the engine's first window: pass after pass of the same frames.
+    std::string passes;
+    size_t count = 0;
+    for (const PlayRequest& r : capture->requests)
+        count += r.channel == deck->getReservedPair() ? 1 : 0;
+    for (size_t n = 0; n < count; ++n)
+        passes += "(2 " + std::to_string(n * 22050) + " 0 22050)";
+    EXPECT_GE(count, 3u);
+    EXPECT_EQ(describePair(), passes);
+    // The next window goes on with the next pass.
+    const int32_t fed = previewer.getFedPosition();
+    capture->requests.clear();
+    deck->feedChannel(fed, fed + 22050, deck->getReservedPair());
+    EXPECT_EQ(describePair(), "(2 " + std::to_string(fed) + " 0 22050)");
+}
+
+TEST_F(PreviewerFeeder, AClipAtAnotherRateIsQueuedFrameForFrame)
+{
+    deck->setDeviceSampleRate(48000.0);
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    PAudioClip* clip = makeClip(44100, 44100.0);
+    ASSERT_TRUE(previewer.playClip(clip, 4410, 22050, nullptr));
+    // The clip's own frames, one for one at the deck's rate, then silence.
+    const std::string pair = describePair();
+    EXPECT_EQ(pair.substr(0, pair.find(')') + 1), "(2 0 4410 22050)");
+    // The material ran out: the deck's idle pass may end the preview.
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewExhausted);
+    clip->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
