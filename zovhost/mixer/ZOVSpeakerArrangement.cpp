@@ -16,13 +16,13 @@ namespace lumetra {
 
 float ZOVSpeakerProperties::normalizedAzimuth(double degrees)
 {
-    if (degrees >= 1000.0)
+    // A remainder, not repeated steps of 360: a stored -1e30 would never step into range.
+    if (degrees >= 1000.0 || !std::isfinite(degrees))
         return float(degrees);
-    while (degrees <= -90.0)
-        degrees += 360.0;
-    while (degrees > 270.0)
-        degrees -= 360.0;
-    return float(degrees);
+    double turned = std::fmod(degrees + 90.0, 360.0);
+    if (turned <= 0.0)
+        turned += 360.0;
+    return float(turned - 90.0);
 }
 
 void ZOVSpeakerProperties::setAzimuth(double value, bool radians)

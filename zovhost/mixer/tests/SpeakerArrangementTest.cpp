@@ -21,13 +21,19 @@ TEST(SpeakerArrangement, AzimuthsAreBroughtIntoRange)
         float stored;
     } cases[] = {{-100, false, 260},  {630, false, 270},  {-90, false, 270},   {-89, false, -89},
                  {270, false, 270},   {271, false, -89},  {999, false, -81},   {1000, false, 1000},
-                 {1500, false, 1500}, {std::numbers::pi / 2, true, 90}, {-std::numbers::pi, true, -180}};
+                 {1500, false, 1500}, {std::numbers::pi / 2, true, 90}, {-std::numbers::pi, true, -180},
+                 {-3600 - 100, false, 260}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         ZOVSpeakerProperties speaker;
         speaker.setAzimuth(c.value, c.radians);
         EXPECT_FLOAT_EQ(speaker.getAzimuth(), c.stored);
     }
+    // Far out of range (a damaged file): still brought into range, in one step.
+    ZOVSpeakerProperties far;
+    far.setAzimuth(-1e30);
+    EXPECT_GT(far.getAzimuth(), -90.0f);
+    EXPECT_LE(far.getAzimuth(), 270.0f);
     ZOVSpeakerProperties speaker;
     speaker.setElevation(std::numbers::pi / 4, true);
     EXPECT_FLOAT_EQ(speaker.getElevation(), 45.0f);
