@@ -7,6 +7,7 @@
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/RecordChannelSet.h"
+#include "devices/core/PStudio.h"
 #include "engine/EngineCalls.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/offline/OfflineRender.h"
@@ -14,6 +15,7 @@
 #include "transport/TGTransport.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
+#include "zovhost/mixer/ZOVSpeakerArrangement.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -73,10 +75,18 @@ std::string EngineExportDeck::getDeckName() { return ZOVDeck::get() ? ZOVDeck::k
 
 int32_t EngineExportDeck::getSpeakerArrangement(uint32_t& mask, std::vector<int32_t>& order)
 {
-    // No speaker arrangement class is stored yet: stereo.
+    // The arrangement the studio keeps for the audio device; none is stereo.
     mask = 0;
     order.clear();
-    return 0;
+    PStudio* studio = PStudio::getStudio();
+    CmObject* object = studio ? studio->getDefaultObject(ZOVDeck::kDeviceName, "SpeakerArrangement") : nullptr;
+    auto* arrangement = dynamic_cast<ZOVSpeakerArrangement*>(object);
+    if (!arrangement)
+        return 0;
+    const int32_t count = arrangement->getCount();
+    order.resize(size_t(count));
+    mask = arrangement->getChannelMask(order.data());
+    return count;
 }
 
 std::vector<int32_t> EngineExportDeck::disarmRecording()

@@ -25,6 +25,7 @@
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVNotes.h"
 #include "zovhost/deck/ZOVPorts.h"
+#include "zovhost/deck/ZOVPreviewer.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -199,7 +200,11 @@ void ZOVAtomicMask::assignFrom(const ChannelMask& mask)
 
 // ---------------------------------------------------------------- life
 
-ZOVDeck::ZOVDeck() : PAudioDevice(kDeviceName, kRecordChannels), mixer_(&mixerDeviceLink()) {}
+ZOVDeck::ZOVDeck() : PAudioDevice(kDeviceName, kRecordChannels), mixer_(&mixerDeviceLink())
+{
+    ownPreviewer_ = new ZOVPreviewer(this);
+    previewer_ = &ownPreviewer_->deckSide();
+}
 
 void ZOVDeck::setMixer(ZOVDeckMixer* mixer) { mixer_ = mixer ? mixer : &mixerDeviceLink(); }
 
@@ -209,6 +214,10 @@ ZOVDeck::~ZOVDeck()
         deactivatePorts(false);
     unregisterFromTransport();
     freeReleasedBuffers(true);
+    if (ownPreviewer_) {
+        ownPreviewer_->stop();
+        ownPreviewer_->release();
+    }
     ZOVDeck* self = this;
     if (deck_.compare_exchange_strong(self, nullptr) && ZOVDeckInterface::get() == this)
         ZOVDeckInterface::set(nullptr);
@@ -1261,6 +1270,7 @@ void registerZovDeckClasses()
 {
     registerAudioDeviceClasses();
     registerClass<ZOVDeck>(PAudioDevice::classRecord(), &createDefaultInstance<ZOVDeck>);
+    registerZovPreviewerClasses();
     registerZovPortClasses();
     static FInitializer startup([] { return ZOVDeck::deckStartup() == 1; }, "ZOVDeck", "ZOVMixerDevice");
     static FTerminator shutdown([] { return ZOVDeck::deckShutdown() == 1; }, "ZOVDeck");

@@ -28,6 +28,7 @@ namespace lumetra {
 class AudioStream;
 class PAudioSegment;
 class TTimedCallback;
+class ZOVPreviewer;
 struct EnginePlayRequest;
 
 // A set of 2048 channel numbers shared between threads: every bit change is one atomic
@@ -117,7 +118,11 @@ public:
     ZOVDeckRecorder* getRecorder() const { return recorder_; }
     void setStatus(ZOVDeckStatus* status) { status_ = status; }
     ZOVDeckStatus* getStatus() const { return status_; }
+    // The deck makes its own previewer; tests put theirs in its place.
     void setPreviewer(ZOVDeckPreviewer* previewer) { previewer_ = previewer; }
+    ZOVPreviewer* getOwnPreviewer() const { return ownPreviewer_; }
+    // Held while the feeder walks a preview's material.
+    FRecursiveLock& getTableLock() const { return tableLock_; }
     ZOVDeckPreviewer* getPreviewer() const { return previewer_; }
     void setTransportDevice(ZOVDeckTransportDevice* device) { transportDevice_ = device; }
     ZOVDeckTransportDevice* getTransportDevice() const { return transportDevice_; }
@@ -327,6 +332,7 @@ private:
     ZOVDeckRecorder* recorder_ = nullptr;
     ZOVDeckStatus* status_ = nullptr;
     ZOVDeckPreviewer* previewer_ = nullptr;
+    ZOVPreviewer* ownPreviewer_ = nullptr;
     ZOVDeckTransportDevice* transportDevice_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVSpeakerArrangement.h"
 #include "ui/windows/UView.h"
 
 #include "devices/audio/AEngineInterface.h"
@@ -1068,6 +1069,7 @@ bool ZOVChannel::isAutomatable(int32_t tag)
 void registerZovChannelClasses()
 {
     registerClass<ZOVChannel>(PMixerChannel::classRecord(), &createDefaultInstance<ZOVChannel>);
+    registerSpeakerArrangementClasses();
     registerZovFxStateClasses();
     registerZovEqPresetClasses();
     registerZovChannelPortClasses();

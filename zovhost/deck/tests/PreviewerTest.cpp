@@ -1,0 +1,325 @@
+// The deck's previewer: the material it queues for a clip or a segment list, the loop
+// passes it hands the feeder, and its position.
+
+#include "DeckTestSupport.h"
+
+#include "audio/clips/PAudioClip.h"
+#include "foundation/containers/CmIDLinkedList.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/object/FClass.h"
+#include "zovhost/deck/ZOVPreviewer.h"
+
+#include <cmath>
+
+namespace lumetra::testing {
+namespace {
+
+// A mono 16-bit clip of `frames` frames at `rate`.
+PAudioClip* makeClip(int32_t frames, double rate)
+{
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->setSampleRate(rate);
+    std::vector<uint8_t> bytes(size_t(frames) * 2, 0);
+    stream->writeFrames(frames, bytes.data());
+    auto* clip = new PAudioClip(stream);
+    stream->release();
+    return clip;
+}
+
+class Previewer : public DeckTest {
+protected:
+    ZOVPreviewer& previewer() { return *deck->getOwnPreviewer(); }
+    void TearDown() override
+    {
+        previewer().stop();
+        DeckTest::TearDown();
+    }
+};
+
+TEST_F(Previewer, TheDeckMakesOneAndFeedsFromIt)
+{
+    ASSERT_NE(deck->getOwnPreviewer(), nullptr);
+    EXPECT_EQ(deck->getPreviewer(), &previewer().deckSide());
+    EXPECT_TRUE(previewer().isA("PPreviewer"));
+    CmObject* made = ZOVPreviewer::classRecord()->createInstance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isA("ZOVPreviewer"));
+    made->release();
+}
+
+TEST_F(Previewer, AClipAtAnotherRateIsScaledToTheDecksRate)
+{
+    deck->setDeviceSampleRate(48000.0);
+    ASSERT_EQ(deck->getSampleRate(), 48000.0);
+    PAudioClip* clip = makeClip(44100 * 2, 44100.0);
+    ASSERT_TRUE(previewer().playClip(clip, 22050, 44100, nullptr));
+    ASSERT_EQ(previewer().countSegments(), 1);
+    const float ratio = 44100.0f / 48000.0f;
+    EXPECT_FLOAT_EQ(ratio, 0.91875f);
+    PAudioSegment* segment = previewer().segmentAt(0);
+    EXPECT_DOUBLE_EQ(segment->getStart(), 0.0);
+    EXPECT_NEAR(segment->getLength(), 1.0 * ratio, 1e-9);
+    EXPECT_NEAR(segment->getOffset(), 0.5 * ratio, 1e-9);
+    EXPECT_TRUE(previewer().isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewRunning);
+
+    // The same rate leaves the times alone; length 0 plays to the end.
+    deck->setDeviceSampleRate(44100.0);
+    ASSERT_TRUE(previewer().playClip(clip, 44100, 0, nullptr));
+    ASSERT_EQ(previewer().countSegments(), 1);
+    EXPECT_NEAR(previewer().segmentAt(0)->getLength(), 1.0, 1e-9);
+    EXPECT_NEAR(previewer().segmentAt(0)->getOffset(), 1.0, 1e-9);
+    clip->release();
+}
+
+TEST_F(Previewer, AClipLoopsFrom501Frames)
+{
+    deck->setDeviceSampleRate(44100.0);
+    PAudioClip* clip = makeClip(2000, 44100.0);
+    previewer().setLooping(true);
+    const struct {
+        int32_t frames;
+        bool loops;
+    } cases[] = {{499, false}, {500, false}, {501, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        ASSERT_TRUE(previewer().playClip(clip, 0, c.frames, nullptr));
+        EXPECT_EQ(previewer().getLoopLength() > 0.0, c.loops);
+        if (c.loops) {
+            EXPECT_DOUBLE_EQ(previewer().getLoopLength(), c.frames / 44100.0);
+        }
+        previewer().setLooping(true);
+    }
+    clip->release();
+}
+
+TEST_F(Previewer, ASegmentListLoopsWhenItEndsAfter20Ms)
+{
+    previewer().setLooping(true);
+    const struct {
+        double end;
+        bool loops;
+    } cases[] = {{0.019, false}, {0.02, false}, {0.021, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        CmIDLinkedList list;
+        list.setOwnershipMode(CmContainer::kModeShared);
+        PAudioSegment* first = memorySegment(0.0, c.end / 2, 0.0);
+        PAudioSegment* second = memorySegment(c.end / 2, c.end / 2, 0.0);
+        list.add(first);
+        list.add(second);
+        first->release();
+        second->release();
+        ASSERT_TRUE(previewer().playSegments(list, nullptr));
+        EXPECT_EQ(previewer().countSegments(), 2);
+        EXPECT_EQ(previewer().getLoopLength() > 0.0, c.loops);
+        previewer().setLooping(true);
+    }
+}
+
+TEST_F(Previewer, SegmentListsThatStartNothing)
+{
+    CmIDLinkedList empty;
+    EXPECT_TRUE(previewer().playSegments(empty, nullptr));
+    EXPECT_FALSE(previewer().isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+
+    // Not a segment; only empty segments.
+    CmLinkedList mixed;
+    mixed.setOwnershipMode(CmContainer::kModeShared);
+    PAudioSegment* sound = memorySegment(0.0, 0.5, 0.0);
+    auto* clip = makeClip(10, 44100.0);
+    ASSERT_TRUE(mixed.add(sound));
+    ASSERT_TRUE(mixed.add(clip));
+    sound->release();
+    clip->release();
+    EXPECT_FALSE(previewer().playSegments(mixed, nullptr));
+    CmIDLinkedList hollow;
+    hollow.setOwnershipMode(CmContainer::kModeShared);
+    PAudioSegment* none = memorySegment(0.0, 0.0, 0.0);
+    hollow.add(none);
+    none->release();
+    EXPECT_FALSE(previewer().playSegments(hollow, nullptr));
+    EXPECT_FALSE(previewer().isPlaying());
+    // Other media queue nothing.
+    EXPECT_FALSE(previewer().playClip(nullptr, 0, 0, nullptr));
+}
+
+TEST_F(Previewer, LoopPassesAreShiftedCopiesAndTheListStaysAsItWas)
+{
+    previewer().setLooping(true);
+    CmIDLinkedList list;
+    list.setOwnershipMode(CmContainer::kModeShared);
+    PAudioSegment* a = memorySegment(0.0, 0.5, 0.0);
+    PAudioSegment* b = memorySegment(0.5, 0.5, 0.25);
+    list.add(a);
+    list.add(b);
+    ASSERT_TRUE(previewer().playSegments(list, nullptr));
+    ASSERT_DOUBLE_EQ(previewer().getLoopLength(), 1.0);
+    const double expected[] = {0.0, 0.5, 1.0, 1.5, 2.0};
+    for (double start : expected) {
+        PAudioSegment* got = previewer().nextSegment();
+        ASSERT_NE(got, nullptr);
+        EXPECT_DOUBLE_EQ(got->getStart(), start);
+        EXPECT_NE(got, a);
+        EXPECT_NE(got, b);
+        got->release();
+    }
+    EXPECT_DOUBLE_EQ(a->getStart(), 0.0);
+    EXPECT_DOUBLE_EQ(b->getStart(), 0.5);
+    EXPECT_DOUBLE_EQ(b->getOffset(), 0.25);
+
+    // Without the loop the list's own segments come once, then none.
+    previewer().setLooping(false);
+    ASSERT_TRUE(previewer().playSegments(list, nullptr));
+    PAudioSegment* first = previewer().nextSegment();
+    EXPECT_EQ(first, a);
+    first->release();
+    PAudioSegment* second = previewer().nextSegment();
+    EXPECT_EQ(second, b);
+    second->release();
+    EXPECT_EQ(previewer().nextSegment(), nullptr);
+    a->release();
+    b->release();
+}
+
+TEST_F(Previewer, SeekFindsTheSegmentAndPassOfAPosition)
+{
+    deck->setDeviceSampleRate(44100.0);
+    previewer().setLooping(true);
+    CmIDLinkedList list;
+    list.setOwnershipMode(CmContainer::kModeShared);
+    PAudioSegment* a = memorySegment(0.0, 0.5, 0.0);
+    PAudioSegment* b = memorySegment(0.5, 0.5, 0.0);
+    list.add(a);
+    list.add(b);
+    a->release();
+    b->release();
+    ASSERT_TRUE(previewer().playSegments(list, nullptr));
+    const struct {
+        int32_t position;
+        double start;
+    } cases[] = {{0, 0.0}, {22049, 0.0}, {22050, 0.5}, {44100, 1.0}, {66150, 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_TRUE(previewer().seek(c.position));
+        EXPECT_EQ(previewer().getFedPosition(), c.position);
+        PAudioSegment* got = previewer().nextSegment();
+        ASSERT_NE(got, nullptr);
+        EXPECT_DOUBLE_EQ(got->getStart(), c.start);
+        got->release();
+    }
+}
+
+TEST_F(Previewer, ALoopingPositionLiesWithinThePass)
+{
+    EXPECT_EQ(ZOVPreviewer::loopedPosition(100000, 1.0, 44100.0), 11800.0);
+    EXPECT_EQ(ZOVPreviewer::loopedPosition(44099, 1.0, 44100.0), 44099.0);
+    EXPECT_EQ(ZOVPreviewer::loopedPosition(44100, 1.0, 44100.0), 0.0);
+    // A loop shorter than a sample is no modulo.
+    EXPECT_EQ(ZOVPreviewer::loopedPosition(1234, 1e-6, 44100.0), 1234.0);
+}
+
+TEST_F(Previewer, StopEmptiesTheMaterialAndEndsThePreview)
+{
+    PAudioClip* clip = makeClip(1000, 44100.0);
+    ASSERT_TRUE(previewer().playClip(clip, 0, 0, nullptr));
+    // The feeder's pass: the deck's hook stops it.
+    deck->getPreviewer()->stop();
+    EXPECT_EQ(previewer().countSegments(), 0);
+    EXPECT_EQ(previewer().nextSegment(), nullptr);
+    EXPECT_FALSE(previewer().isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+    clip->release();
+}
+
+TEST_F(Previewer, OfflineRenderIsRefused)
+{
+    PAudioClip* clip = makeClip(1000, 44100.0);
+    EXPECT_FALSE(previewer().renderClip(clip, 0, 1000, 0));
+    CmIDLinkedList list;
+    EXPECT_FALSE(previewer().renderSegments(list, 0));
+    EXPECT_FALSE(previewer().isPlaying());
+    clip->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The preview pair fed through the deck's feeder on the running engine.
+class PreviewerFeeder : public DeckEngineTest {
+protected:
+    void SetUp() override
+    {
+        DeckEngineTest::SetUp();
+        mixer.add("Track", ZOVChannel::kDisk, false);
+        mixer.add("Other", ZOVChannel::kDisk, true);
+        ASSERT_TRUE(deck->activatePorts());
+    }
+    void TearDown() override
+    {
+        capture.reset();
+        deck->getOwnPreviewer()->stop();
+        DeckEngineTest::TearDown();
+    }
+    // The pair's requests, as "(kind start offset length)" (kind 2: 16-bit mono).
+    std::string describePair() const
+    {
+        std::string text;
+        for (const PlayRequest& r : capture->requests)
+            if (r.channel == deck->getReservedPair())
+                text += "(" + std::to_string(r.kind) + " " + std::to_string(r.start) + " " + std::to_string(r.offset) +
+                        " " + std::to_string(r.length) + ")";
+        return text;
+    }
+    // Made before the preview starts: starting it already fills the engine's first window.
+    std::unique_ptr<RequestCapture> capture = std::make_unique<RequestCapture>();
+};
+
+TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
+{
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    previewer.setLooping(true);
+    CmIDLinkedList list;
+    list.setOwnershipMode(CmContainer::kModeShared);
+    PAudioSegment* segment = memorySegment(0.0, 0.5, 0.0);
+    list.add(segment);
+    segment->release();
+    ASSERT_TRUE(previewer.playSegments(list, nullptr));
+    // Starting fills the engine's first window: pass after pass of the same frames.
+    std::string passes;
+    size_t count = 0;
+    for (const PlayRequest& r : capture->requests)
+        count += r.channel == deck->getReservedPair() ? 1 : 0;
+    for (size_t n = 0; n < count; ++n)
+        passes += "(2 " + std::to_string(n * 22050) + " 0 22050)";
+    EXPECT_GE(count, 3u);
+    EXPECT_EQ(describePair(), passes);
+    // The next window goes on with the next pass.
+    const int32_t fed = previewer.getFedPosition();
+    capture->requests.clear();
+    deck->feedChannel(fed, fed + 22050, deck->getReservedPair());
+    EXPECT_EQ(describePair(), "(2 " + std::to_string(fed) + " 0 22050)");
+}
+
+TEST_F(PreviewerFeeder, AClipAtAnotherRateIsQueuedFrameForFrame)
+{
+    deck->setDeviceSampleRate(48000.0);
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    PAudioClip* clip = makeClip(44100, 44100.0);
+    ASSERT_TRUE(previewer.playClip(clip, 4410, 22050, nullptr));
+    // The clip's own frames, one for one at the deck's rate, then silence.
+    const std::string pair = describePair();
+    EXPECT_EQ(pair.substr(0, pair.find(')') + 1), "(2 0 4410 22050)");
+    // The material ran out: the deck's idle pass may end the preview.
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewExhausted);
+    clip->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
