@@ -362,7 +362,11 @@ void TTimeControl::typeIntoSegment(char digit)
         return; // a text of another layout: nothing to type into
     std::string segment = text.substr(first, width);
     if (digit == 0) {
-        segment = "0" + segment.substr(0, width - 1);
+        // The digits move right by one; built in a new string, since GCC 12 warns falsely
+        // (-Wrestrict) on "0" + std::string&&.
+        std::string shifted(1, '0');
+        shifted.append(segment, 0, width - 1);
+        segment = std::move(shifted);
         if (digitsTyped_ > 0)
             --digitsTyped_;
     } else {

@@ -66,9 +66,11 @@ bool endsWith(const CmStr& text, const char* tail)
 
 void dropLast(CmStr& text, size_t count)
 {
-    std::string s(text.text());
-    s.resize(s.size() > count ? s.size() - count : 0);
-    text = s.c_str();
+    // Copied up to the new end (GCC 12 warns falsely, -Wrestrict, on shrinking a copy).
+    const char* all = text.text();
+    const size_t length = std::strlen(all);
+    const std::string kept(all, length > count ? length - count : 0);
+    text = kept.c_str();
 }
 
 // A tick of a bar with whether it carries a label.

@@ -80,7 +80,11 @@ bool valueOf(std::string_view field, std::string_view name, std::string_view& va
 
 void join(std::string& joined, std::string_view more)
 {
-    std::string piece = joined.empty() ? std::string(more) : "/" + std::string(more);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "/" + std::string&&.
+    std::string piece;
+    if (!joined.empty())
+        piece = '/';
+    piece.append(more);
     const size_t room = joined.size() < kMaxFieldBytes ? kMaxFieldBytes - joined.size() : 0;
     joined.append(piece.substr(0, cutUtf8(piece, room)));
 }
