@@ -1,6 +1,6 @@
 // A folder's summary lane rebuilt from its members: 16 tracks of 500 parts each, placed so
-// that the parts at each position overlap (each part 1.5 s every 4 s, each track 0.05 s
-// later than the one before): 500 folder parts of 16 member parts each. The peer reads
+// that the parts at each position overlap (one part of one and a half seconds every four
+// seconds, each track 50 ms later than the one before): 500 folder parts of 16 member parts each. The peer reads
 // the same parts through the same contexts, sorts their global spans and merges
 // overlapping ones in one sweep; the lane also keeps each folder part's member pairs and
 // applies its merge rule against every range so far, which the sweep does not.
