@@ -3,6 +3,7 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "editors/tracklist/tools/EditToolRegistration.h"
 #include "project/model/ProjectModelRegistration.h"
 
 namespace lumetra {
@@ -13,6 +14,7 @@ RegistrationTable& trackListRegistrationTable()
                                    {
                                        &registerTrackListSelectionClasses,
                                        &registerTrackViewListClasses,
+                                       &registerEditTools,
                                    });
     return table;
 }
