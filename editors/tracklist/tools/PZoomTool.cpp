@@ -32,6 +32,7 @@ void redrawAround(UView& view, Change&& change)
     deferral.endAndRedraw();
 }
 
+// The record the view hands back is retained for the caller (null without one).
 int32_t sendVertical(PTimeView* view, int32_t top, int32_t bottom, CmObject*& undo)
 {
     FMessage message("Zoom Vertical");
@@ -40,6 +41,8 @@ int32_t sendVertical(PTimeView* view, int32_t top, int32_t bottom, CmObject*& un
     message.setInt("Bottom", bottom);
     const int32_t answer = offerMessage(view, &message);
     undo = answer > 0 ? message.getObject("UndoObject") : nullptr;
+    if (undo)
+        undo->retain();
     return answer;
 }
 
@@ -84,6 +87,8 @@ void PZoomTool::restoreOrZoomOut(PTimeView* view, PTimeEditController* editor, c
         bottom += (bottom - top) / 4;
         CmObject* ignored = nullptr;
         sendVertical(view, top, bottom, ignored);
+        if (ignored)
+            ignored->release();
         editor->zoomBy(clicked, kZoomOutFactor, true, true);
     });
 }
@@ -150,8 +155,11 @@ bool PZoomTool::applyManipulation(GManipulator* manipulator)
     scale->pixelToTime(band.right, end);
     redrawAround(*view, [&] {
         CmObject* undo = nullptr;
-        if (sendVertical(view, band.top, band.bottom, undo) > 0 && undo)
-            editor->setZoomUndoObject(undo); // retained there, beyond the message
+        sendVertical(view, band.top, band.bottom, undo);
+        if (undo) {
+            editor->setZoomUndoObject(undo);
+            undo->release();
+        }
         editor->zoomToRange(start, end, true, false);
     });
     editor->setZoomUndoPending(true);
