@@ -46,7 +46,7 @@ UPoint clipTo(const UPoint& point, const URect& area)
 
 URect spanOf(const UPoint& a, const UPoint& b)
 {
-    return URect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    return URect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
 }
 
 int32_t sendObjectAction(GViewer* view, const char* name, CmObject* object)

@@ -51,8 +51,10 @@ PNudgePalette::PNudgePalette(const UPoint& origin)
     UTranslator& translator = UTranslator::instance();
     for (int32_t i = 0; i < kButtonCount; ++i) {
         const int32_t left = i * kButtonStep;
-        auto* button = new UIconSwitch(URect(left, 0, left + kButtonWidth, kButtonHeight), getPicture(-1),
-                                       getPicture(i), kButtonMode);
+        const URect frame(left, 0, left + kButtonWidth, kButtonHeight);
+        auto* button = new UIconSwitch(frame, getPicture(-1), getPicture(i), kButtonMode);
+        // The size is the palette's, whatever size the pictures have.
+        button->setFrame(frame, false);
         button->getValue()->setOwner(this, kButtons[i].tag);
         button->setToolTip(translator.translate(kButtons[i].toolTip));
         addChild(button);

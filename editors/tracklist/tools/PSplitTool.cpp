@@ -129,7 +129,7 @@ GManipulator* PSplitTool::mouseDown(GViewer* viewer, const UPoint& where)
     if (!viewer)
         return nullptr;
     CmLinkedList hits;
-    viewer->collectObjectsInRect(URect(where.x, where.y, where.x, where.y), hits);
+    viewer->collectObjectsInRect(edittools::pixelAt(where), hits);
     GSelection* selection = viewer->getSelection();
     if (hits.isEmpty()) {
         if (!selection)
