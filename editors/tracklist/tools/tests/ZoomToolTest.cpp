@@ -5,6 +5,7 @@
 
 #include "editors/tracklist/tools/PZoomTool.h"
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
+#include "framework/editors/GManipulator.h"
 #include "foundation/object/FClassRegistry.h"
 #include "ui/windows/UKeyCode.h"
 
@@ -91,6 +92,35 @@ TEST_F(ZoomToolTest, ABandIsAtLeastFivePixelsWide)
         EXPECT_NEAR(visible().first, start, width() / kClientWidth) << dragged;
         EXPECT_NEAR(width(), expected * step, kTolerance) << dragged;
     }
+}
+
+TEST_F(ZoomToolTest, ABandPulledPastTheLeftEdgeStartsAtPixelZero)
+{
+    ASSERT_DOUBLE_EQ(visible().first, 0.0);
+    const double to = timeAt(100);
+    gesture(0, UPoint(100, 10), {UPoint(40, 30), UPoint(-30, 40)});
+    EXPECT_NEAR(visible().first, 0.0, kTolerance);
+    EXPECT_NEAR(visible().second, to, kTolerance);
+}
+
+TEST_F(ZoomToolTest, ShiftOnAnotherTimeViewZoomsIn)
+{
+    // A row of the list is a time view of the same editor, but not the list itself.
+    PTrackView* row = view->getTrackView(1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->getTimeEditController(), editor);
+    editor->setVisibleRange(seconds(10.0), seconds(30.0), true, false);
+    host.keyDown(ui::kKeyShift);
+    run();
+    PZoomTool tool(row);
+    GManipulator* result = tool.mouseDown(row, UPoint(shown(200, 0).x, 5));
+    host.keyUp(ui::kKeyShift);
+    run();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->isA("GNullManipulator"));
+    result->release();
+    EXPECT_NEAR(width(), 10.0, kTolerance);
+    EXPECT_TRUE(commands.names.empty());
 }
 
 TEST_F(ZoomToolTest, ClicksZoomByTheExactModifierSet)
