@@ -31,4 +31,14 @@ void drawFeedbackLabel(UDrawDevice& port, const URect& box, const char* text)
     port.drawTextInRect(text, box, 0, 0);
 }
 
+URect placeFeedbackLabel(UDrawDevice& port, const char* text, const UPoint& at, int32_t margin)
+{
+    URect box;
+    port.getTextBounds(text, box);
+    box.left -= margin;
+    box.right += margin;
+    box.moveTo(UPoint(at.x, at.y + box.getHeight()));
+    return box;
+}
+
 } // namespace lumetra

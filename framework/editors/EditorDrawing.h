@@ -12,5 +12,8 @@ class UView;
 
 UFont feedbackFont(const UView& view);
 void drawFeedbackLabel(UDrawDevice& port, const URect& box, const char* text);
+// The label's box for the text in the port's font: the text's bounds widened by `margin`
+// on both sides, its top-left corner at (at.x, at.y + its height), just below the point.
+URect placeFeedbackLabel(UDrawDevice& port, const char* text, const UPoint& at, int32_t margin);
 
 } // namespace lumetra

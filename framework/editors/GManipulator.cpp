@@ -58,12 +58,7 @@ void GStringFeedbackManipHook::onStep(GManipulator* manipulator, const UPoint& p
     at.y += kOffsetY;
     UDrawPort port(window);
     port.setFont(feedbackFont(*view));
-    URect box;
-    port.getTextBounds(text.text(), box);
-    box.left -= kMargin;
-    box.right += kMargin;
-    at.y += box.getHeight();
-    box.moveTo(at);
+    const URect box = placeFeedbackLabel(port, text.text(), at, kMargin);
     label_ = box;
     drawFeedbackLabel(port, box, text.text());
 }

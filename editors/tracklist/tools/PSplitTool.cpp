@@ -103,13 +103,9 @@ void PSplitTool::mouseMoved(const UPoint& where, bool inside)
         if (snappedTimeText(static_cast<PTimeView*>(view), snapped.x, text)) {
             UDrawPort port(view);
             port.setFont(feedbackFont(*view));
-            URect box;
-            port.getTextBounds(text.text(), box);
-            box.left -= kLabelMargin;
-            box.right += kLabelMargin;
-            box.moveTo(UPoint(where.x + kLabelOffsetX, where.y + kLabelOffsetY + box.getHeight()));
-            labelRect_ = box;
-            drawFeedbackLabel(port, box, text.text());
+            labelRect_ = placeFeedbackLabel(port, text.text(),
+                                            UPoint(where.x + kLabelOffsetX, where.y + kLabelOffsetY), kLabelMargin);
+            drawFeedbackLabel(port, labelRect_, text.text());
             if (!lineRect_.isEmpty())
                 port.invertRect(lineRect_);
         }
