@@ -63,13 +63,11 @@ PNudgePalette::PNudgePalette(const UPoint& origin)
 
 bool PNudgePalette::drawBackground(const URect&) { return true; }
 
-void PNudgePalette::update(CmObject* sender, int32_t hint)
+void PNudgePalette::update(CmObject* sender, int32_t)
 {
     auto* value = sender && sender->isA("UValue") ? static_cast<UValue*>(sender) : nullptr;
-    if (!value || value->getValue() == 0) {
-        UFrame::update(sender, hint);
+    if (!value || value->getValue() == 0)
         return;
-    }
     for (const Button& button : kButtons)
         if (button.tag == value->getTag()) {
             GCommand command("Nudge", button.command, static_cast<const char*>(nullptr));

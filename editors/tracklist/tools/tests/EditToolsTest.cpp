@@ -11,6 +11,8 @@
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/object/FInitializer.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/ui/Window.h"
 #include "framework/preferences/GEditModifiers.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UKeyCode.h"
@@ -77,6 +79,26 @@ protected:
         for (int32_t i = 0; i < selection->getCount(); ++i)
             out.push_back(selection->at(i));
         return out;
+    }
+
+    // What the window shows now, without a redraw first (feedback is drawn straight on it).
+    raster::PixelMap shot()
+    {
+        host.server().flush();
+        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+        raster::PixelMap copy(taken.width(), taken.height(), 32);
+        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+        return copy;
+    }
+    // 0xRRGGBB at a point of the list.
+    uint32_t pixel(const raster::PixelMap& shot, int32_t x, int32_t y) const
+    {
+        const auto* shown = static_cast<ui::Window*>(window->getWindowRef());
+        UPoint p(x, y);
+        view->localToWindow(p);
+        return shot.color(shown->contentRect().left - shown->structureRect().left + p.x,
+                          shown->contentRect().top - shown->structureRect().top + p.y)
+            .packed();
     }
 
     TestEvent *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr, *f = nullptr, *g = nullptr;
@@ -295,6 +317,30 @@ TEST_F(EditToolsTest, TheSplitFeedbackMarksTheSplitAndFollowsThePointer)
     tool->setView(nullptr);
     EXPECT_TRUE(tool->getLineRect().isEmpty());
     EXPECT_TRUE(tool->getLabelRect().isEmpty());
+}
+
+TEST_F(EditToolsTest, TheSplitFeedbackIsSeenAndGoesAgain)
+{
+    auto* tool = useTool<PSplitTool>();
+    editor->getSnapValue()->setValue(0);
+    URect row;
+    ASSERT_TRUE(view->getObjectRect(a, row));
+    const UPoint at(60, row.top + 3);
+    const UPoint onLine(60, row.bottom - 2); // below the label's reach
+    const raster::PixelMap before = shot();
+    tool->mouseMoved(at, true);
+    const raster::PixelMap during = shot();
+    const URect label = tool->getLabelRect();
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_EQ(pixel(during, label.left, label.top), 0x000000u) << "the label's frame";
+    EXPECT_EQ(pixel(during, label.left + 2, label.top + 2), 0xFFFFFFu) << "inside the margin";
+    EXPECT_EQ(pixel(during, onLine.x, onLine.y), pixel(before, onLine.x, onLine.y) ^ 0xFFFFFFu) << "the line";
+    EXPECT_EQ(pixel(during, onLine.x + 1, onLine.y), pixel(before, onLine.x + 1, onLine.y));
+
+    tool->mouseMoved(at, false);
+    const raster::PixelMap after = shot();
+    for (const UPoint& p : {onLine, UPoint(label.left, label.top), UPoint(label.left + 2, label.top + 2)})
+        EXPECT_EQ(pixel(after, p.x, p.y), pixel(before, p.x, p.y)) << p.x << "," << p.y;
 }
 
 // --- What the tools are ------------------------------------------------------------------
