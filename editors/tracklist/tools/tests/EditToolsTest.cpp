@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "framework/preferences/GEditModifiers.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
@@ -352,12 +353,13 @@ TEST_F(EditToolsTest, TheToolsAreMadeByNameAndDescribeThemselves)
         const char* identifier;
         const char* title;
         int32_t kinds;
+        int32_t cursor;
     };
     const Case cases[] = {
-        {"PEraseTool", "Delete Tool", "Erase", 1},
-        {"PMuteTool", "Mute Tool", "Mute", 0},
-        {"PSplitTool", "Split Tool", "Split", 1},
-        {"PZoomTool", "Zoom Tool", "Zoom", 0},
+        {"PEraseTool", "Delete Tool", "Erase", 1, 12},
+        {"PMuteTool", "Mute Tool", "Mute", 0, 17},
+        {"PSplitTool", "Split Tool", "Split", 1, 13},
+        {"PZoomTool", "Zoom Tool", "Zoom", 0, 15},
     };
     for (const Case& k : cases) {
         CmObject* made = FClassRegistry::getRegistry().createObject(k.className);
@@ -367,6 +369,12 @@ TEST_F(EditToolsTest, TheToolsAreMadeByNameAndDescribeThemselves)
         EXPECT_STREQ(tool->getIdentifier(), k.identifier);
         EXPECT_STREQ(tool->getTitle(), k.title);
         EXPECT_EQ(tool->getSelectionKinds(), k.kinds) << k.className;
+        UCursor* cursor = tool->getCursor(UPoint());
+        UCursor* expected = UCursor::getThemeCursor(k.cursor);
+        ASSERT_NE(cursor, nullptr) << k.className;
+        EXPECT_EQ(cursor, expected) << k.className;
+        cursor->release();
+        expected->release();
         made->release();
     }
 }
