@@ -8,11 +8,10 @@
 #include "editors/tracklist/tools/PEraseTool.h"
 #include "editors/tracklist/tools/PMuteTool.h"
 #include "editors/tracklist/tools/PSplitTool.h"
+#include "editors/eventframework/tests/SeenCapture.h"
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/object/FInitializer.h"
-#include "platform/raster/CopyBits.h"
-#include "platform/ui/Window.h"
 #include "framework/preferences/GEditModifiers.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UCursor.h"
@@ -83,23 +82,12 @@ protected:
     }
 
     // What the window shows now, without a redraw first (feedback is drawn straight on it).
-    raster::PixelMap shot()
-    {
-        host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
-    }
+    raster::PixelMap shot() { return windowAsItStands(host, window); }
     // 0xRRGGBB at a point of the list.
     uint32_t pixel(const raster::PixelMap& shot, int32_t x, int32_t y) const
     {
-        const auto* shown = static_cast<ui::Window*>(window->getWindowRef());
-        UPoint p(x, y);
-        view->localToWindow(p);
-        return shot.color(shown->contentRect().left - shown->structureRect().left + p.x,
-                          shown->contentRect().top - shown->structureRect().top + p.y)
-            .packed();
+        const URect at = viewRectInWindow(view, window, URect(x, y, x + 1, y + 1));
+        return shot.color(at.left, at.top).packed();
     }
 
     TestEvent *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr, *f = nullptr, *g = nullptr;
