@@ -178,7 +178,7 @@ void PTrackControls::updateFrame()
 bool PTrackControls::drawBackground(const URect& area)
 {
     UDrawPort port(this);
-    port.updateOrigin();
+    port.focus();
     const int32_t depth = getNestingDepth();
     URect row;
     getFrameExtent(row);
@@ -209,7 +209,8 @@ bool PTrackControls::drawBackground(const URect& area)
     port.setBrush(brush_);
     port.fillRect(row);
     if (selected) {
-        port.setPen(getScheme()->getPen(kSelectedPen));
+        UScheme* scheme = getScheme();
+        port.setPen(scheme ? scheme->getPen(kSelectedPen) : UPen(0));
         port.frameRect(row);
         return true;
     }
