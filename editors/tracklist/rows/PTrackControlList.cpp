@@ -81,20 +81,24 @@ void PTrackControlList::sync()
 void PTrackControlList::layout()
 {
     UScale* scale = list_ ? list_->getScale() : nullptr;
+    // Each row's bottom is the next row's top: one position look-up a row.
+    int32_t top = 0;
+    if (scale)
+        scale->getPosition(0, top);
     for (size_t i = 0; i < rows_.size(); ++i) {
         PTrackControls* controls = rows_[i].controls;
-        if (!controls)
-            continue;
-        int32_t top = 0, bottom = 0;
-        if (scale) {
-            scale->getPosition(int32_t(i), top);
+        int32_t bottom = 0;
+        if (scale)
             scale->getPosition(int32_t(i) + 1, bottom);
-        } else {
-            top = controls->getFrame().top;
-            bottom = top + controls->getFrame().getHeight();
+        if (controls) {
+            if (!scale) {
+                top = controls->getFrame().top;
+                bottom = top + controls->getFrame().getHeight();
+            }
+            controls->setFrame(URect(0, top, getWidth(), bottom), true);
+            controls->updateFrame();
         }
-        controls->setFrame(URect(0, top, getWidth(), bottom), true);
-        controls->updateFrame();
+        top = bottom;
     }
 }
 
