@@ -14,6 +14,7 @@
 #include "foundation/misc/FComponentManager.h"
 #include "editors/eventframework/MEventImage.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GApplicationHooks.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "platform/raster/CopyBits.h"
@@ -504,6 +505,31 @@ TEST_F(TrackRowsTest, RemoveTrackSelectsTheRowAboveAndIsUndoable)
     processor->clear();
 }
 
+TEST_F(TrackRowsTest, SelectAllEventsSelectsTheEventsOfItsRowThroughTheInterface)
+{
+    addRowsAndSelection(3);
+    TestEvent* first = addEvent(tracks[1], 1.0, 1.0);
+    TestEvent* second = addEvent(tracks[1], 5.0, 1.0);
+    TestEvent* elsewhere = addEvent(tracks[2], 1.0, 1.0);
+    GApplicationHooks::get().addCommandTarget(view);
+    ASSERT_EQ(menuCommand(controlsFor(1), PTrackControls::kSelectAllEvents), 1);
+    GApplicationHooks::get().removeCommandTarget(view);
+    EXPECT_TRUE(selection->contains(first));
+    EXPECT_TRUE(selection->contains(second));
+    EXPECT_FALSE(selection->contains(elsewhere));
+
+    // A row without a track view does nothing.
+    auto* entry = new PTrackListEntry(tracks[2], list);
+    auto* made = new PTrackControls(makeTemplate(true));
+    made->setEntry(entry);
+    GApplicationHooks::get().addCommandTarget(view);
+    EXPECT_EQ(menuCommand(made, PTrackControls::kSelectAllEvents), 1);
+    GApplicationHooks::get().removeCommandTarget(view);
+    EXPECT_FALSE(selection->contains(elsewhere));
+    made->release();
+    entry->release();
+}
+
 TEST_F(TrackRowsTest, ShowUsedAutomationShowsTheLanesWithEventsOnly)
 {
     addRowsAndSelection(1);
@@ -884,6 +910,56 @@ TEST_F(OverviewTest, ThePictureIsRemadeOnWidthChangesAndContentChanges)
     EXPECT_EQ(strip->getPicture(), nullptr);
     EXPECT_EQ(FDependencies::getTable().countDependents(root), dependents);
     strip->release();
+}
+
+TEST_F(OverviewTest, TheStripShowsItsPictureAndRedrawsOnDocumentChanges)
+{
+    addRowsAndSelection(2);
+    addEvent(tracks[0], 0.0, 10.0);
+    // A document of the root: its changes fit the strip to the project and redraw it.
+    struct Document : CmObject, MRootOwner {
+        CmObject* clone() const override { return nullptr; }
+        void rootActivated(MRoot*) override {}
+        void rootDeactivated(MRoot*) override {}
+        void rootLengthChanged(MRoot*) override {}
+        FNPath* getDocumentPath() override { return nullptr; }
+        const char* getDocumentName() const override { return "Song"; }
+        void setDocumentName(const char*) override {}
+        void documentRenamed() override {}
+    } document;
+    root->setOwner(&document);
+    auto* strip = new PArrangeOverview(URect(0, 0, 200, 20), list, context, editor);
+    strip->getTimeScale()->setStart(TTime(gSecondsDomain, 0.0));
+    strip->getTimeScale()->setEnd(TTime(gSecondsDomain, 100.0));
+    UDocWindow* shown = open<UDocWindow>(URect(60, 60, 260, 80), "Overview");
+    shown->addChild(strip);
+    ASSERT_NE(strip->getPicture(), nullptr);
+    shown->invalidateAll();
+    run();
+    host.server().flush();
+    const auto* ref = static_cast<ui::Window*>(shown->getWindowRef());
+    const raster::PixelMap taken = host.server().captureWindow(ref);
+    const int32_t dx = ref->contentRect().left - ref->structureRect().left;
+    const int32_t dy = ref->contentRect().top - ref->structureRect().top;
+    // Inside the visible box the box's frame is drawn over the picture: a row below it.
+    EXPECT_EQ(taken.color(dx + 150, dy + 5), pixel(strip, 150, 5));
+    EXPECT_EQ(taken.color(dx + 150, dy + 15), pixel(strip, 150, 15));
+
+    // The document changed: the strip follows the controller's range again.
+    TTime rangeEnd;
+    editor->getRangeEnd(rangeEnd);
+    ASSERT_NE(rangeEnd.convertInto(gSecondsDomain), 100.0);
+    addEvent(tracks[1], 20.0, 10.0);
+    strip->update(&document, 1);
+    TTime end;
+    strip->getTimeScale()->getEnd(end);
+    EXPECT_DOUBLE_EQ(end.convertInto(gSecondsDomain), rangeEnd.convertInto(gSecondsDomain));
+    shown->removeChild(strip);
+    strip->release();
+    if (UController* application = UController::getController())
+        application->removeWindow(shown);
+    shown->release();
+    root->setOwner(nullptr);
 }
 
 } // namespace
