@@ -9,6 +9,7 @@
 #include "foundation/text/UTranslator.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
+#include "ui/controls/UDecor.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
@@ -112,8 +113,16 @@ CmObject* PAudioTrackControls::create(CmObject* object, CmObject*)
     MEventController* controller = MEventController::of(track);
     UView* panel = UIWizard::instance().createView(kTemplateName, controller ? controller->getSkinClient() : nullptr);
     if (!panel)
-        return nullptr;
+        panel = buildPanel(track);
     return new PAudioTrackControls(track, panel);
+}
+
+UView* PAudioTrackControls::buildPanel(MTrackEvent* track)
+{
+    auto* panel = new UView(URect(0, 0, kPanelWidth, kPanelHeight), kTemplateName);
+    const char* name = track ? track->getName() : nullptr;
+    panel->addChild(new ULabel(URect(6, 4, kPanelWidth - 6, 20), name ? name : "", 0, 0));
+    return panel;
 }
 
 bool PAudioTrackControls::startup()

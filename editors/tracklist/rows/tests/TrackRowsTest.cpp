@@ -195,6 +195,23 @@ protected:
         return names;
     }
 
+    // "Bass" inside "Inner" inside "Outer", both open: rows at depths 0, 1 and 2.
+    std::pair<FolderTrack*, TestTrack*> nestInTwoFolders()
+    {
+        auto* outer = new FolderTrack("Outer");
+        root->getNode()->addEvent(outer);
+        auto* inner = new FolderTrack("Inner");
+        outer->getNode()->addEvent(inner);
+        auto* bass = new TestTrack("Bass");
+        inner->getNode()->addEvent(bass);
+        outer->setTrackFlags(outer->getTrackFlags() | PTrackList::kTrackOpen);
+        inner->setTrackFlags(inner->getTrackFlags() | PTrackList::kTrackOpen);
+        rebuild();
+        EXPECT_EQ(list->getEntryCount(), 3);
+        EXPECT_EQ(bass->getFolder(), inner);
+        return {inner, bass};
+    }
+
     UIDescription* skin = nullptr;
     bool ownSchemes = false;
     std::vector<PTrackControls*> controls;
@@ -258,17 +275,7 @@ TEST_F(TrackRowsTest, TrackViewDefaultsAndRowLines)
 
 TEST_F(TrackRowsTest, ControlsFitTheirTemplateAndIndentElevenPixelsPerLevel)
 {
-    auto* outer = new FolderTrack("Outer");
-    root->getNode()->addEvent(outer);
-    auto* inner = new FolderTrack("Inner");
-    outer->getNode()->addEvent(inner);
-    auto* bass = new TestTrack("Bass");
-    inner->getNode()->addEvent(bass);
-    outer->setTrackFlags(outer->getTrackFlags() | PTrackList::kTrackOpen);
-    inner->setTrackFlags(inner->getTrackFlags() | PTrackList::kTrackOpen);
-    rebuild();
-    ASSERT_EQ(list->getEntryCount(), 3);
-    ASSERT_EQ(bass->getFolder(), inner);
+    auto [inner, bass] = nestInTwoFolders();
 
     // Depth 0, 1 and 2: the bounds' left edge at 1, 12 and 23.
     const int32_t expectedLeft[] = {1, 12, 23};
@@ -294,15 +301,7 @@ TEST_F(TrackRowsTest, ControlsFitTheirTemplateAndIndentElevenPixelsPerLevel)
 
 TEST_F(TrackRowsTest, ADoublyNestedRowShowsTheIndentAndItsOutline)
 {
-    auto* outer = new FolderTrack("Outer");
-    root->getNode()->addEvent(outer);
-    auto* inner = new FolderTrack("Inner");
-    outer->getNode()->addEvent(inner);
-    auto* bass = new TestTrack("Bass");
-    inner->getNode()->addEvent(bass);
-    outer->setTrackFlags(outer->getTrackFlags() | PTrackList::kTrackOpen);
-    inner->setTrackFlags(inner->getTrackFlags() | PTrackList::kTrackOpen);
-    rebuild();
+    nestInTwoFolders();
     PTrackControls* made = controlsFor(2);
     // The panel itself draws nothing here: only the background shows.
     const raster::PixelMap seen = draw(made);
@@ -758,9 +757,19 @@ TEST_F(AudioRowsTest, WithoutABitmapAnEnabledTrackShowsItsOwnColour)
     EXPECT_EQ(made->getBackgroundBrush().color.getRGB(), PAudioTrackControls::kDisabledRGB);
     ASSERT_EQ(menuCommand(made, PAudioTrackControls::kEnableTrack), 1);
     EXPECT_EQ(made->getBackgroundBrush().color.getRGB(), PAudioTrackControls::kEnabledRGB);
-    // A skin without the panel gives no controls.
+    // A skin without the panel gets the built one: the track's name on the plain fill.
     UIWizard::resetForTests();
-    EXPECT_EQ(PAudioTrackControls::create(list->getEntry(0)->getTrackEvent(), nullptr), nullptr);
+    CmObject* built = PAudioTrackControls::create(list->getEntry(0)->getTrackEvent(), nullptr);
+    ASSERT_NE(built, nullptr);
+    auto* plain = static_cast<PAudioTrackControls*>(built);
+    EXPECT_EQ(plain->getBackgroundBitmap(), nullptr);
+    EXPECT_EQ(plain->getFrame(), URect(0, 0, 192, 37));
+    ASSERT_EQ(plain->getChildCount(), 1);
+    UView* label = plain->getFirstChild()->getFirstChild();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isA("ULabel"));
+    EXPECT_STREQ(label->getName().text(), "Guitar");
+    plain->release();
 }
 
 // A row that counts the areas it redraws at once.
