@@ -24,6 +24,7 @@
 #include "ui/controls/UImage.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/controls/UpdateDeferral.h"
 #include "ui/draw/UOffscreen.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UMenu.h"
@@ -252,6 +253,39 @@ TEST_F(TrackRowsTest, TrackViewsShareTheListsSelectionAndInsetTheirEvents)
     EXPECT_TRUE(view->hasViewerFlag(PTimeView::kRefreshPending));
 }
 
+TEST_F(TrackRowsTest, ARowRedrawsAtOnceOverTheListsBackgroundUnlessUpdatesAreDeferred)
+{
+    addRowsAndSelection(3);
+    run();
+    PTrackView* row = view->getTrackView(1);
+    addEvent(tracks[1], 4.0, 2.0);
+    const auto* ref = static_cast<ui::Window*>(window->getWindowRef());
+    auto seenAt = [&](int32_t x, int32_t y) {
+        host.server().flush();
+        const raster::PixelMap taken = host.server().captureWindow(ref);
+        UPoint p(x, y);
+        row->localToWindow(p);
+        return taken.color(ref->contentRect().left - ref->structureRect().left + p.x,
+                           ref->contentRect().top - ref->structureRect().top + p.y);
+    };
+    const int32_t x = pixelOf(5.0);
+    const Rgb before = seenAt(x, row->getHeight() / 2); // the list's background only
+    URect all;
+    row->getLocalRect(all);
+    {
+        // Deferred: only invalidated.
+        UpdateDeferral deferral(*row);
+        EXPECT_TRUE(row->update(all));
+        EXPECT_EQ(seenAt(x, row->getHeight() / 2), before);
+    }
+    EXPECT_TRUE(row->update(all));
+    // Drawn without a pass of the run loop: the event over the list's background.
+    EXPECT_NE(seenAt(x, row->getHeight() / 2), before);
+    EXPECT_EQ(seenAt(x, 1), before); // the 2-pixel inset shows the list behind
+    EXPECT_EQ(seenAt(x, row->getHeight() - 2), before);
+    EXPECT_NE(seenAt(x, 2), before);
+}
+
 TEST_F(TrackRowsTest, TrackViewDefaultsAndRowLines)
 {
     addRowsAndSelection(1);
@@ -297,6 +331,26 @@ TEST_F(TrackRowsTest, ControlsFitTheirTemplateAndIndentElevenPixelsPerLevel)
     root->getNode()->addEvent(bass); // the reference the removal gave back
     nested->updateFrame();
     EXPECT_EQ(nested->getBounds().left, 1);
+}
+
+TEST_F(TrackRowsTest, OnlyAnImageAtLeastAsLargeAsTheTemplateBecomesTheBackground)
+{
+    addRowsAndSelection(1);
+    struct Case {
+        int32_t width;
+        int32_t height;
+        bool qualifies;
+    } const cases[] = {
+        {190, 35, true}, {189, 35, false}, {191, 35, true}, {190, 34, false}, {190, 36, true},
+    };
+    for (const Case& c : cases) {
+        UView* panel = makeTemplate(false);
+        panel->addChild(new URepeatedImage(URect(0, 0, c.width, c.height), skin->findBitmap("rowBackground"), 2));
+        auto* made = new PTrackControls(panel);
+        EXPECT_EQ(made->getBackgroundBitmap() != nullptr, c.qualifies) << c.width << "x" << c.height;
+        EXPECT_EQ(panel->getChildCount(), c.qualifies ? 0 : 1) << c.width << "x" << c.height;
+        made->release();
+    }
 }
 
 TEST_F(TrackRowsTest, ADoublyNestedRowShowsTheIndentAndItsOutline)
@@ -854,15 +908,15 @@ TEST_F(OverviewTest, BandsStayFourPixelsHighAndOverlap)
     addRowsAndSelection(12);
     for (TestTrack* track : tracks)
         addEvent(track, 0.0, 100.0);
-    // 12 rows in 24, 36 and 48 pixels: 2, 3 and 4 pixels a row, each band at least 4.
+    // 12 rows in 24, 36, 48 and 60 pixels: 2, 3, 4 and 5 pixels a row, each band at least 4.
     struct Case {
         int32_t height;
         int32_t lastTop;
-    } const cases[] = {{24, 22}, {36, 33}, {48, 44}};
+    } const cases[] = {{24, 22}, {36, 33}, {48, 44}, {60, 55}};
     for (const Case& c : cases) {
         PArrangeOverview* strip = makeOverview(50, c.height, 100.0);
         strip->render();
-        const int32_t lastBottom = c.lastTop + PArrangeOverview::kMinBand;
+        const int32_t lastBottom = std::max(c.lastTop + PArrangeOverview::kMinBand, c.height);
         EXPECT_EQ(strip->getPicture()->getHeight(), c.height);
         // The last band's frame: its top line, and its bottom line where it lies inside.
         EXPECT_EQ(pixel(strip, 25, c.lastTop), drawn(UColor(0))) << c.height;
