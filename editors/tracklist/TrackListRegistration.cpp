@@ -4,6 +4,10 @@
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "editors/tracklist/tools/EditToolRegistration.h"
+#include "editors/tracklist/rows/PArrangeOverview.h"
+#include "editors/tracklist/rows/PAudioTrackControls.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
 #include "project/model/ProjectModelRegistration.h"
 
 namespace lumetra {
@@ -15,6 +19,10 @@ RegistrationTable& trackListRegistrationTable()
                                        &registerTrackListSelectionClasses,
                                        &registerTrackViewListClasses,
                                        &registerEditTools,
+                                       &registerTrackControlsClasses,
+                                       &registerTrackControlListClasses,
+                                       &registerAudioTrackRowClasses,
+                                       &registerArrangeOverviewClasses,
                                    });
     return table;
 }

@@ -77,6 +77,8 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
     view->setSelection(range);
     range->setRange(TTime(gSecondsDomain, 20.0), TTime(gSecondsDomain, 30.0));
     range->setTracks(1, 2);
+    // Shown, as a range the user has just dragged: the list draws it behind the rows.
+    range->setShown(true);
     window_->invalidateAll();
 }
 

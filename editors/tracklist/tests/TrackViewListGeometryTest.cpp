@@ -55,8 +55,9 @@ TEST_F(TrackViewListGeometryTest, ObjectsAreHitAndCollectedThroughTheirRows)
 
     URect rect;
     ASSERT_TRUE(view->getObjectRect(e3, rect));
-    EXPECT_EQ(rect.top, rowTop(3));
-    EXPECT_EQ(rect.bottom, rowTop(4));
+    // Events sit 2 pixels inside their row at the top and the bottom.
+    EXPECT_EQ(rect.top, rowTop(3) + PTrackView::kEventInset);
+    EXPECT_EQ(rect.bottom, rowTop(4) - PTrackView::kEventInset);
     EXPECT_EQ(rect.left, pixelOf(4.0));
     EXPECT_EQ(rect.right, pixelOf(6.0));
 

@@ -520,7 +520,7 @@ CmObject* makeOfferedRow(CmObject* track, CmObject* context)
 {
     if (!track || !track->isA("MTrackEvent") || !context || !context->isA("MEditContext"))
         return nullptr;
-    return new OfferedRow(URect(0, 0, 0, 0), static_cast<MEditContext*>(context));
+    return new OfferedRow(static_cast<MTrackEvent*>(track), static_cast<MEditContext*>(context));
 }
 
 // A track kind whose rows are offered rows.
