@@ -115,17 +115,33 @@ public:
     bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
     // The transfer of a selection: of its range or of its objects, never shared.
     MTransferMatrix* createTransfer(GSelection* selection);
-    // Built with the capture of selections as transfers; none until then.
-    MTransferMatrix* createObjectTransfer(GSelection*, bool /*shared*/)
-    {
-        pendingOperation("createObjectTransfer", nullptr, false, 0);
-        return nullptr;
-    }
-    MTransferMatrix* createRangeTransfer(GSelection*, bool /*shared*/)
-    {
-        pendingOperation("createRangeTransfer", nullptr, false, 0);
-        return nullptr;
-    }
+    // The selected objects as a matrix (none without rows), each row's copies with that
+    // row's index; shared asks for shared copies.
+    virtual MTransferMatrix* createObjectTransfer(GSelection* selection, bool shared);
+    // The range as a matrix, one entry for every row it takes in (empty ones too); none for
+    // no range, a range without extent or no rows. Moving tells the tracks the material
+    // is about to be moved away.
+    virtual MTransferMatrix* createRangeTransfer(GSelection* selection, bool moving);
+
+    // --- Placing transfers --------------------------------------------------------------
+    static constexpr int32_t kInsertRoom = 0x1;     // open room of the matrix length first
+    static constexpr int32_t kSharedCopies = 0x2;   // shared copies, shared folder pastes
+    static constexpr int32_t kSnapPlacement = 0x4;  // the first event's snap point on the time
+    static constexpr int32_t kKeepPriorities = 0x8; // no new top priority for the copies
+    static constexpr int32_t kOneTrack = 0x10;      // everything onto the row at the offset
+    // Collects the commands that put the matrix at the time (rows shifted by the offset,
+    // new tracks below the last where needed) into the macro, performing nothing; false
+    // when a row is locked or something cannot be placed (what was collected stays in
+    // the macro, which the caller then drops). outStart gets the placed start.
+    bool applyTransfer(MTransferMatrix* matrix, double time, MMacroCommand* macro, int32_t trackOffset,
+                       int32_t flags, double* outStart);
+    // Copy k of count at origin + k x length (the length read anew each time), performed
+    // as one "Repeat"; false when nothing was placed.
+    bool repeatTransfer(MTransferMatrix* matrix, int32_t count, bool shared);
+    // The repeat dialog's count and shared choice; false when cancelled.
+    virtual bool askRepeat(int32_t& count, bool& shared);
+    // Scrolls so that 20 pixels past the time (seconds) come into view.
+    void scrollToSecondsEnd(double seconds);
     MEditContext* makeTransferContext(MEvent* event, MEvent* second);
 
     // --- Snapping and drag geometry ---------------------------------------------------
@@ -201,14 +217,14 @@ public:
     int32_t rangeCopy(GAction* action, bool query) { return pendingOperation("rangeCopy", action, query, 0); }
     int32_t rangeRepeat(GAction* action, bool query) { return pendingOperation("rangeRepeat", action, query, 0); }
     int32_t splitRange(GAction* action, bool query) { return pendingOperation("splitRange", action, query, 0); }
-    int32_t duplicateObjects(GAction* action, bool query) { return pendingOperation("duplicateObjects", action, query, 0); }
+    int32_t duplicateObjects(GAction* action, bool query);
     int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
     int32_t sizeObjects(GAction* action, bool query) { return pendingOperation("sizeObjects", action, query, 0); }
-    int32_t deleteObjects(GAction* action, bool query) { return pendingOperation("deleteObjects", action, query, 0); }
-    int32_t cutObjects(GAction* action, bool query) { return pendingOperation("cutObjects", action, query, 0); }
-    int32_t copyObjectsToClipboard(GAction* action, bool query) { return pendingOperation("copyObjectsToClipboard", action, query, 0); }
-    int32_t makeRealCopies(GAction* action, bool query) { return pendingOperation("makeRealCopies", action, query, 0); }
-    int32_t repeatObjects(GAction* action, bool query) { return pendingOperation("repeatObjects", action, query, 0); }
+    int32_t deleteObjects(GAction* action, bool query);
+    int32_t cutObjects(GAction* action, bool query);
+    int32_t copyObjectsToClipboard(GAction* action, bool query);
+    int32_t makeRealCopies(GAction* action, bool query);
+    int32_t repeatObjects(GAction* action, bool query);
     int32_t orderObjects(GAction* action, bool query, bool onTop) { return pendingOperation("orderObjects", action, query, int32_t(onTop)); }
     int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
     int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }

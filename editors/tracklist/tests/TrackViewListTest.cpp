@@ -359,14 +359,8 @@ TEST_F(TrackViewListTest, DispatcherTable)
         {2, "Edit", "Copy", false, "rangeCopy"},
         {2, "Edit", "Repeat", false, "rangeRepeat"},
         {2, "Edit", "Split Range", false, "splitRange"},
-        {1, "Edit", "Duplicate", false, "duplicateObjects"},
         {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
         {1, "Edit", "Size", false, "sizeObjects"},
-        {1, "Edit", "Delete", false, "deleteObjects"},
-        {1, "Edit", "Cut", false, "cutObjects"},
-        {1, "Edit", "Copy", false, "copyObjectsToClipboard"},
-        {1, "Edit", "To Real Copy", false, "makeRealCopies"},
-        {1, "Edit", "Repeat", false, "repeatObjects"},
         {1, "Edit", "Move to Front", false, "orderObjects(1)"},
         {1, "Edit", "Move to Back", false, "orderObjects"},
         {1, "Nudge", "Left", false, "nudgeObjects"},
@@ -456,8 +450,8 @@ TEST_F(TrackViewListTest, DeleteWithNothingSelectedRemovesTheTrack)
         act(named);
         named->release();
         EXPECT_EQ(command->executed, 1);
-        // The range Delete is built (RangeTimeEditTest); the object one is still pending.
-        EXPECT_EQ(view->reached.size(), kind == 1 ? 2u : 0u);
+        // Both Deletes are built (RangeTimeEditTest, TransferTest): nothing is pending.
+        EXPECT_TRUE(view->reached.empty());
     }
     view->setSelection(new PTrackListSelection(view, root));
     view->getSelection()->add(event);
