@@ -161,6 +161,37 @@ public:
     int32_t deleteTime(GAction* action, bool query);
     int32_t insertSilence(GAction* action, bool query);
     int32_t cropRange(GAction* action, bool query);
+    // --- Range clipboard, Paste and Insert (1 done or enabled, 0 or -1 not) -------------
+    // The clipboard then holds the range's matrix alone.
+    int32_t copyRange(GAction* action, bool query);
+    int32_t cutRange(GAction* action, bool query);
+    int32_t cutTime(GAction* action, bool query);
+    // At the range start (the top track on the range's), the transport position, or with
+    // the origin at each matrix's own start; time mode opens room first.
+    int32_t paste(GAction* action, bool query, bool timeMode, bool atOrigin);
+    // The action's "Transfer", placed as "SelectedTrack", "NewTracks", "DestTrack",
+    // "Time" and "OneTrack" say; 0 when it is missing or cannot be placed.
+    int32_t insertTransfer(GAction* action, bool query, bool insertRoom);
+    // Whether some unlocked row takes the object or a track can be made for it.
+    bool canPlaceObject(CmObject* object);
+    // The editor's transport position in seconds (0 without an editor).
+    double transportSeconds() const;
+    // The event the list edits, through which range commands find the window.
+    MEvent* editedEvent() const;
+
+    // --- Moving and copying ranges ----------------------------------------------------
+    // The drag of a range ("Origin", "Destination"): Move or Duplicate to there.
+    int32_t moveRange(GAction* action, bool query);
+    // The overlap removals that clear the destination of a moved range; none when
+    // nothing needs it (the caller owns the answer).
+    MMacroCommand* clearMoveDestination(double delta, int32_t trackDelta);
+    int32_t duplicateRange(GAction* action, bool query);
+    int32_t repeatRange(GAction* action, bool query);
+    // Copies of the range or the objects from the left locator to the right one.
+    int32_t fillLoop(GAction* action, bool query);
+    // The number dialog; 0 when cancelled.
+    virtual int32_t askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max);
+
     // --- Selection commands (1 done or enabled, -1 not) --------------------------------
     // Every change is bracketed by hiding and showing the selection.
     int32_t selectAllOrNone(bool all, bool query);
@@ -200,22 +231,21 @@ public:
     int32_t selectNone(GAction*, bool query) { return selectAllOrNone(false, query); }
     int32_t selectInLoop(GAction* action, bool query);
     int32_t selectAllOnTracks(GAction* action, bool query);
-    int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return pendingOperation("pasteObjects", action, query, int32_t(timeMode) * 10 + int32_t(origin)); }
+    int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return paste(action, query, timeMode != 0, origin != 0); }
     int32_t splitObjects(GAction* action, bool query) { return pendingOperation("splitObjects", action, query, 0); }
     int32_t glueObjects(GAction* action, bool query) { return pendingOperation("glueObjects", action, query, 0); }
-    int32_t insertObjects(GAction* action, bool query) { return pendingOperation("insertObjects", action, query, 0); }
+    int32_t insertObjects(GAction* action, bool query) { return insertTransfer(action, query, false); }
     int32_t groupObjects(GAction* action, bool query, bool on) { return pendingOperation("groupObjects", action, query, int32_t(on)); }
     int32_t lockObjects(GAction* action, bool query, bool on) { return pendingOperation("lockObjects", action, query, int32_t(on)); }
     int32_t splitAtCursor(GAction* action, bool query) { return pendingOperation("splitAtCursor", action, query, 0); }
     int32_t splitLoop(GAction* action, bool query) { return pendingOperation("splitLoop", action, query, 0); }
-    int32_t fillLoop(GAction* action, bool query) { return pendingOperation("fillLoop", action, query, 0); }
-    int32_t rangeMove(GAction* action, bool query) { return pendingOperation("rangeMove", action, query, 0); }
-    int32_t rangeDuplicate(GAction* action, bool query) { return pendingOperation("rangeDuplicate", action, query, 0); }
+    int32_t rangeMove(GAction* action, bool query) { return moveRange(action, query); }
+    int32_t rangeDuplicate(GAction* action, bool query) { return duplicateRange(action, query); }
     int32_t rangeDelete(GAction* action, bool query) { return deleteRange(action, query, false, nullptr); }
-    int32_t rangeCut(GAction* action, bool query) { return pendingOperation("rangeCut", action, query, 0); }
-    int32_t rangeCutTime(GAction* action, bool query) { return pendingOperation("rangeCutTime", action, query, 0); }
-    int32_t rangeCopy(GAction* action, bool query) { return pendingOperation("rangeCopy", action, query, 0); }
-    int32_t rangeRepeat(GAction* action, bool query) { return pendingOperation("rangeRepeat", action, query, 0); }
+    int32_t rangeCut(GAction* action, bool query) { return cutRange(action, query); }
+    int32_t rangeCutTime(GAction* action, bool query) { return cutTime(action, query); }
+    int32_t rangeCopy(GAction* action, bool query) { return copyRange(action, query); }
+    int32_t rangeRepeat(GAction* action, bool query) { return repeatRange(action, query); }
     int32_t splitRange(GAction* action, bool query) { return pendingOperation("splitRange", action, query, 0); }
     int32_t duplicateObjects(GAction* action, bool query);
     int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
