@@ -13,6 +13,9 @@
 #include "framework/GActionProcessor.h"
 #include "model/MVirtualGroup.h"
 #include "model/commands/MCommand.h"
+#include "platform/ui/Events.h"
+#include "ui/draw/UGeometry.h"
+#include "transport/TGTransport.h"
 
 namespace lumetra::testing {
 namespace {
@@ -65,9 +68,17 @@ public:
         shared = repeatShared;
         return repeatCount > 0;
     }
+    int32_t askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max) override
+    {
+        numberAsked.push_back(std::string(title) + "/" + label + "/" + std::to_string(initial) + "/" +
+                              std::to_string(min) + "/" + std::to_string(max));
+        return numberAnswer;
+    }
     int32_t repeatCount = 1;
     bool repeatShared = false;
     int32_t asked = 0;
+    std::vector<std::string> numberAsked;
+    int32_t numberAnswer = 0;
 };
 
 class TransferUnit : public RecordingUnit {
@@ -642,6 +653,318 @@ TEST_F(TransferTest, ToRealCopyGivesSharedEventsTheirOwnNode)
     EXPECT_EQ(original->getNode(), node);
     undo();
     EXPECT_EQ(shared->getNode(), node);
+}
+
+// --- Range commands --------------------------------------------------------------------
+
+class RangeTransferTest : public TransferTest {
+protected:
+    bool undoHoldsRangeMove()
+    {
+        GAction* last = history()->getUndoAction();
+        auto* command = last ? dynamic_cast<MCommand*>(last->getAttribute("Command")) : nullptr;
+        return command && command->containsClass("PRangeSelectionMoveCommand");
+    }
+    std::vector<Spans> allSpans() const
+    {
+        std::vector<Spans> out;
+        for (TestTrack* track : tracks)
+            out.push_back(spansOf(track));
+        return out;
+    }
+    void expectOneUndo(const char* text)
+    {
+        ASSERT_EQ(history()->countUndoActions(), 1);
+        EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), text);
+    }
+};
+
+TEST_F(RangeTransferTest, RangeCommandsAreEachOneActionThatUndoesWhole)
+{
+    struct Case {
+        const char* name;
+        const char* description; // none: nothing to undo
+        std::vector<Spans> after;
+        int32_t clipboardItems;
+    };
+    const Spans row{{1.0, 3.0}, {5.0, 6.0}};
+    const Case cases[] = {
+        {"Copy", nullptr, {row, row, row, row, row}, 1},
+        {"Cut", "Delete", {row, {{1.0, 2.0}, {5.0, 6.0}}, {{1.0, 2.0}, {5.0, 6.0}}, row, row}, 1},
+        {"Cut Time", "Delete Time", {row, {{1.0, 2.0}, {3.0, 4.0}}, {{1.0, 2.0}, {3.0, 4.0}}, row, row}, 1},
+        {"Duplicate", "Duplicate", {row, {{1.0, 3.0}, {4.0, 5.0}, {5.0, 6.0}}, {{1.0, 3.0}, {4.0, 5.0}, {5.0, 6.0}}, row, row}, 0},
+    };
+    for (TestTrack* track : tracks) {
+        addEvent(track, 1.0, 2.0);
+        addEvent(track, 5.0, 1.0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UClipboard::getClipboard().removeAllItems();
+        selectRange(2.0, 4.0, 1, 2);
+        EXPECT_EQ(act("Edit", c.name, true), 1);
+        ASSERT_EQ(perform(c.name), 1);
+        EXPECT_EQ(allSpans(), c.after);
+        EXPECT_EQ(UClipboard::getClipboard().getItemCount(), c.clipboardItems);
+        if (!c.description) {
+            EXPECT_EQ(history()->countUndoActions(), 0);
+            continue;
+        }
+        expectOneUndo(c.description);
+        undo();
+        EXPECT_EQ(allSpans(), (std::vector<Spans>(5, row)));
+    }
+    // Without an extent or with objects selected, none of them applies.
+    for (const char* name : {"Copy", "Cut", "Cut Time", "Duplicate", "Repeat"}) {
+        view->setSelection(new PRangeSelection(view, list->getScale()));
+        EXPECT_EQ(act("Edit", name, true), -1) << name;
+    }
+}
+
+TEST_F(RangeTransferTest, PasteOntoTracksThreeAndFourMovesTheRangeAndUndoes)
+{
+    addEvent(tracks[0], 1.0, 1.0);
+    addEvent(tracks[1], 2.0, 1.0);
+    selectRange(0.0, 4.0, 0, 1);
+    ASSERT_EQ(perform("Copy"), 1);
+    selectRange(10.0, 12.0, 3, 4);
+    EXPECT_EQ(act("Edit", "Paste", true), 1);
+    ASSERT_EQ(perform("Paste"), 1);
+    EXPECT_EQ(spansOf(tracks[3]), (Spans{{11.0, 12.0}}));
+    EXPECT_EQ(spansOf(tracks[4]), (Spans{{12.0, 13.0}}));
+    EXPECT_EQ(spansOf(tracks[2]), Spans{});
+    expectOneUndo("Paste");
+    EXPECT_TRUE(undoHoldsRangeMove());
+    undo();
+    EXPECT_EQ(spansOf(tracks[3]), Spans{});
+    EXPECT_EQ(spansOf(tracks[4]), Spans{});
+    EXPECT_EQ(history()->countUndoActions(), 0);
+
+    // At the origin the material goes back to its own start and rows, whatever the range.
+    ASSERT_EQ(perform("Paste at Origin"), 1);
+    EXPECT_EQ(spansOf(tracks[0]), (Spans{{1.0, 2.0}, {1.0, 2.0}}));
+    EXPECT_EQ(spansOf(tracks[1]), (Spans{{2.0, 3.0}, {2.0, 3.0}}));
+    EXPECT_EQ(spansOf(tracks[3]), Spans{});
+    undo();
+    // Without a range: at the editor's transport position, on the recorded rows.
+    view->setSelection(new PTrackListSelection(view, root));
+    editor->setTransportPosition(TTime(gSecondsDomain, 30.0));
+    ASSERT_EQ(perform("Paste"), 1);
+    EXPECT_EQ(spansOf(tracks[0]), (Spans{{1.0, 2.0}, {31.0, 32.0}}));
+    EXPECT_EQ(spansOf(tracks[1]), (Spans{{2.0, 3.0}, {32.0, 33.0}}));
+}
+
+TEST_F(RangeTransferTest, PasteTimeOfAnEmptyRowStillMakesRoom)
+{
+    addEvent(tracks[0], 1.0, 1.0);
+    addEvent(tracks[1], 20.0, 1.0);
+    selectRange(0.0, 4.0, 0, 1); // row 1 holds nothing there
+    ASSERT_EQ(perform("Copy"), 1);
+    selectRange(10.0, 10.0, 0, 1);
+    ASSERT_EQ(perform("Paste Time"), 1);
+    EXPECT_EQ(spansOf(tracks[0]), (Spans{{1.0, 2.0}, {11.0, 12.0}}));
+    EXPECT_EQ(spansOf(tracks[1]), (Spans{{24.0, 25.0}}));
+    expectOneUndo("Paste");
+    undo();
+    EXPECT_EQ(spansOf(tracks[1]), (Spans{{20.0, 21.0}}));
+}
+
+TEST_F(RangeTransferTest, AnObjectInTheClipboardEnablesPasteButNotPasteAtOrigin)
+{
+    UClipboard& clipboard = UClipboard::getClipboard();
+    EXPECT_EQ(act("Edit", "Paste", true), -1) << "empty clipboard";
+    auto* object = new TestEvent(0.0, 2.0);
+    clipboard.addItem(object);
+    object->release();
+    EXPECT_EQ(act("Edit", "Paste", true), 1);
+    EXPECT_EQ(act("Edit", "Paste at Origin", true), -1);
+    selectRange(6.0, 8.0, 2, 3);
+    ASSERT_EQ(perform("Paste"), 1);
+    EXPECT_EQ(spansOf(tracks[2]), (Spans{{6.0, 8.0}}));
+    expectOneUndo("Paste");
+    EXPECT_TRUE(undoHoldsRangeMove());
+    // Two objects land on successive rows.
+    undo();
+    auto* second = new TestEvent(0.0, 1.0);
+    clipboard.addItem(second);
+    second->release();
+    ASSERT_EQ(perform("Paste"), 1);
+    EXPECT_EQ(spansOf(tracks[2]), (Spans{{6.0, 8.0}}));
+    EXPECT_EQ(spansOf(tracks[3]), (Spans{{6.0, 7.0}}));
+}
+
+TEST_F(RangeTransferTest, InsertPlacesTheTransferWhereItsAttributesSay)
+{
+    addEvent(tracks[1], 3.0, 1.0);
+    selectRange(2.0, 6.0, 1, 1);
+    MTransferMatrix* matrix = view->createRangeTransfer(view->getSelection(), false);
+    ASSERT_NE(matrix, nullptr);
+    view->setSelection(new PTrackListSelection(view, root));
+    editor->setTransportPosition(TTime(gSecondsDomain, 20.0));
+    struct Case {
+        const char* attribute;
+        int32_t value;
+        bool time; // a "Time" attribute of 40 s
+        int32_t row;
+        double start;
+        int32_t rows;
+    };
+    const Case cases[] = {
+        {"NewTracks", 1, false, 5, 21.0, 6},   // below the five rows
+        {"DestTrack", 3, false, 4, 21.0, 5},   // recorded row 1 + 3
+        {"DestTrack", 2, true, 3, 41.0, 5},
+        {"OneTrack", 1, false, 0, 21.0, 5},    // everything on the offset's row, 0
+        {"SelectedTrack", 1, false, 2, 21.0, 5}, // the first selected track's row + 1
+    };
+    tracks[1]->setSelected(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + std::to_string(c.value));
+        auto* action = new GAction("Edit", "Insert");
+        action->addAttribute("Transfer", matrix, false);
+        action->addIntAttribute(c.attribute, c.value);
+        if (c.time)
+            action->addAttribute("Time", new TTime(gSecondsDomain, 40.0), true);
+        EXPECT_EQ(act(action, true), 1);
+        ASSERT_EQ(perform("Insert", action), 1);
+        ASSERT_EQ(view->countTrackViews(), c.rows);
+        const Spans spans = rowSpans(c.row);
+        EXPECT_NE(std::find(spans.begin(), spans.end(), std::make_pair(c.start, c.start + 1.0)), spans.end());
+        expectOneUndo("Insert");
+        undo();
+        EXPECT_EQ(view->countTrackViews(), 5);
+    }
+    // No transfer: 0.
+    EXPECT_EQ(act("Edit", "Insert"), 0);
+    // A locked destination: 0, nothing performed.
+    tracks[4]->setFlag(MEvent::kPositionLocked, true);
+    auto* locked = new GAction("Edit", "Insert");
+    locked->addAttribute("Transfer", matrix, false);
+    locked->addIntAttribute("DestTrack", 3);
+    EXPECT_EQ(act(locked), 0);
+    locked->release();
+    EXPECT_EQ(history()->countUndoActions(), 0);
+    matrix->release();
+}
+
+TEST_F(RangeTransferTest, DragOfARangeMovesOrCopiesItAndTheRangeFollows)
+{
+    addEvent(tracks[0], 2.0, 1.0);
+    addEvent(tracks[2], 2.5, 1.0); // where the material lands: trimmed unless Shift
+    tracks[2]->operations.overlaps = true;
+    struct Case {
+        const char* name;
+        Spans row0, row2;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Move", {}, {{3.0, 4.0}}, "Move Range"},
+        {"Duplicate", {{2.0, 3.0}}, {{3.0, 4.0}}, "Duplicate Range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectRange(1.0, 4.0, 0, 0);
+        auto* action = new GAction("Edit", c.name);
+        action->addAttribute("Origin", new UPoint(pixelOf(1.0), rowTop(0) + 3), true);
+        action->addAttribute("Destination", new UPoint(pixelOf(2.0), rowTop(2) + 3), true);
+        ASSERT_EQ(perform(c.name, action), 1);
+        const double shift = spansOf(tracks[2]).empty() ? 0.0 : spansOf(tracks[2]).front().first - 3.0;
+        EXPECT_NEAR(shift, 0.0, 0.05); // the drop's pixel
+        EXPECT_EQ(spansOf(tracks[0]), c.row0);
+        EXPECT_EQ(spansOf(tracks[2]).size(), c.row2.size()) << "the covered event is cleared";
+        expectOneUndo(c.description);
+        EXPECT_TRUE(undoHoldsRangeMove());
+        undo();
+        EXPECT_EQ(spansOf(tracks[0]), (Spans{{2.0, 3.0}}));
+        EXPECT_EQ(spansOf(tracks[2]), (Spans{{2.5, 3.5}}));
+    }
+    // A query or a drop without its points is refused.
+    EXPECT_EQ(act("Edit", "Move", true), -1);
+    EXPECT_EQ(act("Edit", "Move"), -1);
+    // With Shift held the covered event stays.
+    selectRange(1.0, 4.0, 0, 0);
+    host.keyDown(ui::kKeyShift);
+    auto* action = new GAction("Edit", "Move");
+    action->addAttribute("Origin", new UPoint(pixelOf(1.0), rowTop(0) + 3), true);
+    action->addAttribute("Destination", new UPoint(pixelOf(2.0), rowTop(2) + 3), true);
+    ASSERT_EQ(perform("Move", action), 1);
+    host.keyUp(ui::kKeyShift);
+    EXPECT_EQ(spansOf(tracks[2]).size(), 2u);
+}
+
+TEST_F(RangeTransferTest, RepeatRangeAsksForOneToAHundredCopies)
+{
+    addEvent(tracks[0], 0.0, 1.0);
+    struct Case {
+        int32_t answer;
+        int32_t result;
+        size_t events; // on the row afterwards
+    };
+    // Cancel, the bounds, and one past the top (the dialog's limit, kept here too).
+    const Case cases[] = {{0, -1, 1}, {1, 1, 2}, {3, 1, 4}, {99, 1, 100}, {100, 1, 101}, {101, 1, 101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        selectRange(0.0, 2.0, 0, 0);
+        transferList()->numberAnswer = c.answer;
+        transferList()->numberAsked.clear();
+        ASSERT_EQ(perform("Repeat"), c.result);
+        EXPECT_EQ(transferList()->numberAsked, std::vector<std::string>{"Repeat Range/Count/1/1/100"});
+        EXPECT_EQ(eventsOf(tracks[0]).size(), c.events);
+        if (c.result == 1) {
+            expectOneUndo("Repeat");
+            EXPECT_EQ(spansOf(tracks[0])[1], std::make_pair(2.0, 3.0));
+            EXPECT_EQ(spansOf(tracks[0]).back(), std::make_pair(2.0 * (c.events - 1), 2.0 * (c.events - 1) + 1.0));
+            undo();
+        }
+        EXPECT_EQ(eventsOf(tracks[0]).size(), 1u);
+    }
+}
+
+TEST_F(RangeTransferTest, FillLoopRepeatsFromTheLeftLocatorAndCutsTheLastCopy)
+{
+    addEvent(tracks[0], 20.0, 3.0);
+    addEvent(tracks[0], 5.0, 1.0); // under the loop: cleared
+    addEvent(tracks[1], 5.0, 1.0); // no material for this row: kept
+    TGTransport::instance().setLocators(seconds(0.0), seconds(10.0));
+    for (bool objects : {false, true}) {
+        SCOPED_TRACE(objects);
+        if (objects) {
+            view->setSelection(new PTrackListSelection(view, root));
+            addEvent(tracks[3], 20.0, 4.0);
+            selection = static_cast<PTrackListSelection*>(view->getSelection());
+            selection->add(eventsOf(tracks[3]).front());
+        } else {
+            selectRange(20.0, 24.0, 0, 0);
+        }
+        EXPECT_EQ(act("Edit", "Fill Loop", true), 1);
+        ASSERT_EQ(perform("Fill Loop"), 1);
+        expectOneUndo("Fill Loop");
+        if (objects) {
+            EXPECT_EQ(spansOf(tracks[3]), (Spans{{0.0, 4.0}, {4.0, 8.0}, {8.0, 10.0}, {20.0, 24.0}}));
+        } else {
+            EXPECT_EQ(spansOf(tracks[0]), (Spans{{0.0, 3.0}, {4.0, 7.0}, {8.0, 10.0}, {20.0, 23.0}}));
+            EXPECT_EQ(spansOf(tracks[1]), (Spans{{5.0, 6.0}}));
+        }
+        undo();
+        EXPECT_EQ(spansOf(tracks[0]), (Spans{{5.0, 6.0}, {20.0, 23.0}}));
+    }
+    // Locators at, and one step either side of, an empty loop.
+    struct Case {
+        double right;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{-0.5, -1}, Case{0.0, -1}, Case{0.5, 1}}) {
+        TGTransport::instance().setLocators(seconds(0.0), seconds(c.right));
+        EXPECT_EQ(act("Edit", "Fill Loop", true), c.answer) << c.right;
+    }
+}
+
+TEST_F(RangeTransferTest, FillLoopOfPointEventsOnlyPlacesThemOnce)
+{
+    addEvent<PointEvent>(tracks[0], 20.0, 0.0);
+    selection->add(eventsOf(tracks[0]).front());
+    TGTransport::instance().setLocators(seconds(0.0), seconds(10.0));
+    ASSERT_EQ(perform("Fill Loop"), 1);
+    EXPECT_EQ(spansOf(tracks[0]), (Spans{{0.0, 0.0}, {20.0, 20.0}}));
 }
 
 } // namespace
