@@ -9,6 +9,7 @@
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MEventOperations.h"
 #include "model/MListNode.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -23,6 +24,26 @@
 #include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
+
+namespace {
+
+// Takes every event, as the tracks of a project do for their own kinds.
+class SceneOperations : public MEventOperations {
+public:
+    bool accepts(CmObject* object) override { return object != nullptr; }
+};
+
+class SceneTrack : public MTrackEvent {
+public:
+    explicit SceneTrack(MDataNode* content) : MTrackEvent(content, nullptr) {}
+    MEventOperations* getOperations() const override
+    {
+        static SceneOperations operations;
+        return &operations;
+    }
+};
+
+} // namespace
 
 TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>())
 {
@@ -52,7 +73,7 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
     const double starts[5][2] = {{1.0, 24.0}, {8.0, 33.0}, {2.0, 40.0}, {12.0, 26.0}, {30.0, -1.0}};
     for (int32_t row = 0; row < 5; ++row) {
         auto* content = new MListNode("Content");
-        auto* track = new MTrackEvent(content, nullptr);
+        auto* track = new SceneTrack(content);
         content->release();
         root_->getNode()->addEvent(track);
         tracks_.push_back(track);
