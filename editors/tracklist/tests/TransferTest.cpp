@@ -436,6 +436,41 @@ TEST_F(TransferTest, LooseObjectsGoToSuccessiveRowsOrOneTrackAndNewTracksBelow)
     loose->release();
 }
 
+TEST_F(TransferTest, CopiesIntoAnotherTimeDomainKeepTheirGlobalPlaces)
+{
+    // Row 1 keeps its events in bars and beats.
+    const TTimeDomain bars(root->getTempoMap(), root->getSignatureMap());
+    tracks[1]->getNode()->setDomain(bars);
+    MEditContext* musical = view->getTrackView(1)->currentContext();
+    musical->setDomain(bars);
+    MEditContext* plain = view->getTrackView(0)->currentContext();
+    auto* event = addEvent(tracks[0], 3.0, 1.5);
+    selection->add(event);
+    MTransferMatrix* matrix = view->createObjectTransfer(selection, false);
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_TRUE(place(matrix, 10.0, 1, 0));
+    std::vector<MEvent*> placed = eventsOf(tracks[1]);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_NEAR(musical->eventStartToGlobal(placed[0]), 10.0, 1e-9);
+    EXPECT_NEAR(musical->eventLengthToGlobal(placed[0]), 1.5, 1e-9);
+    EXPECT_NE(placed[0]->getStart(), 10.0) << "stored in the row's own units";
+    matrix->release();
+
+    // And back from the musical row onto the seconds row.
+    selection->removeAll();
+    selection->add(placed[0]);
+    matrix = view->createObjectTransfer(selection, false);
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_NEAR(matrix->getOrigin(), 10.0, 1e-9);
+    ASSERT_TRUE(place(matrix, 20.0, -1, 0));
+    Spans back = spansOf(tracks[0]);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_NEAR(plain->eventStartToGlobal(eventsOf(tracks[0]).back()), 20.0, 1e-9);
+    EXPECT_NEAR(back[1].first, 20.0, 1e-9);
+    EXPECT_NEAR(back[1].second, 21.5, 1e-9);
+    matrix->release();
+}
+
 TEST_F(TransferTest, ALockedDestinationFailsTheWholePlacement)
 {
     addEvent(tracks[0], 1.0, 1.0);
