@@ -176,6 +176,8 @@ public:
     bool canPlaceObject(CmObject* object);
     // The editor's transport position in seconds (0 without an editor).
     double transportSeconds() const;
+    // The selection as a range; none for any other kind.
+    static PRangeSelection* rangeOf(GSelection* selection);
     // The event the list edits, through which range commands find the window.
     MEvent* editedEvent() const;
 

@@ -28,12 +28,6 @@ namespace lumetra {
 
 namespace {
 
-PRangeSelection* rangeOf(GSelection* selection)
-{
-    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
-                                                                        : nullptr;
-}
-
 double secondsOf(const TTime& time) { return time.convertInto(gSecondsDomain); }
 
 // The row of the matrix's first transfer track; false without one.
@@ -47,6 +41,12 @@ bool firstRow(const MTransferMatrix& matrix, int32_t& row)
 }
 
 } // namespace
+
+PRangeSelection* PTrackViewList::rangeOf(GSelection* selection)
+{
+    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
+                                                                        : nullptr;
+}
 
 double PTrackViewList::transportSeconds() const
 {

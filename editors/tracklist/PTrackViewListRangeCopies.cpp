@@ -35,12 +35,6 @@ namespace {
 // The most copies one Repeat Range makes.
 constexpr int32_t kMaxRangeRepeats = 100;
 
-PRangeSelection* rangeOf(GSelection* selection)
-{
-    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
-                                                                        : nullptr;
-}
-
 double secondsOf(const TTime& time) { return time.convertInto(gSecondsDomain); }
 
 const UPoint* pointAttribute(GAction* action, const char* name)

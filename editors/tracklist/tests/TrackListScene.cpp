@@ -8,6 +8,7 @@
 #include "editors/tracklist/PTrackViewList.h"
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
+#include "platform/raster/CopyBits.h"
 #include "model/MDataNode.h"
 #include "model/MEventOperations.h"
 #include "model/MListNode.h"
@@ -116,5 +117,28 @@ TrackListScene::~TrackListScene()
 }
 
 PTrackViewList* TrackListScene::list() const { return unit_->view; }
+
+raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)
+{
+    std::vector<UView*> children;
+    list->getChildren(children);
+    for (UView* child : children)
+        list->removeChild(child);
+    const raster::PixelMap bare = shot();
+    raster::PixelMap expected(bare.width(), bare.height(), 32);
+    raster::copyBits(bare, expected, bare.bounds(), expected.bounds(), raster::CopyMode::SrcCopy);
+    for (UView* alone : children) {
+        list->addChild(alone);
+        const raster::PixelMap one = shot();
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x)
+                if (one.color(x, y).packed() != bare.color(x, y).packed())
+                    expected.setColor(x, y, one.color(x, y));
+        list->removeChild(alone);
+    }
+    for (UView* child : children)
+        list->addChild(child);
+    return expected;
+}
 
 } // namespace lumetra::testing

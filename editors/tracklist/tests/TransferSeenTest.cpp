@@ -53,36 +53,12 @@ protected:
         raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
         return copy;
     }
-    // The list without rows, then each row alone over it.
-    raster::PixelMap painted(TrackListScene& scene)
-    {
-        PTrackViewList* list = scene.list();
-        std::vector<UView*> children;
-        list->getChildren(children);
-        for (UView* child : children)
-            list->removeChild(child);
-        const raster::PixelMap bare = shot(scene.window());
-        raster::PixelMap expected(bare.width(), bare.height(), 32);
-        raster::copyBits(bare, expected, bare.bounds(), expected.bounds(), raster::CopyMode::SrcCopy);
-        for (UView* alone : children) {
-            list->addChild(alone);
-            const raster::PixelMap one = shot(scene.window());
-            for (int y = 0; y < one.height(); ++y)
-                for (int x = 0; x < one.width(); ++x)
-                    if (one.color(x, y).packed() != bare.color(x, y).packed())
-                        expected.setColor(x, y, one.color(x, y));
-            list->removeChild(alone);
-        }
-        for (UView* child : children)
-            list->addChild(child);
-        return expected;
-    }
     void expectSeen(TrackListScene& scene, const std::string& name)
     {
         const raster::PixelMap seen = shot(scene.window());
         if (const char* dump = std::getenv("LUMETRA_DUMP_SEEN"))
             raster::writePng(seen, std::string(dump) + "-" + name + ".png");
-        expectGolden(seen, painted(scene), name);
+        expectGolden(seen, paintRowsAlone(scene.list(), [&] { return shot(scene.window()); }), name);
     }
     static int32_t perform(PTrackViewList* list, const char* name)
     {

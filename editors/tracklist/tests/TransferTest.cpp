@@ -29,21 +29,6 @@ public:
     bool isPointEvent() const override { return true; }
 };
 
-// An event whose shared copy (mode 2) shares its data node.
-class SharingEvent : public TestEvent {
-public:
-    using TestEvent::TestEvent;
-    CmObject* clone() const override { return new SharingEvent(*this); }
-    MEvent* copy(int32_t mode) const override
-    {
-        if (mode != 2)
-            return TestEvent::copy(mode);
-        auto* made = static_cast<SharingEvent*>(clone());
-        made->setNode(getNode());
-        return made;
-    }
-};
-
 // New tracks for test events, named "Made".
 class MadeTrackClass : public MTrackClassEntry {
 public:
@@ -660,10 +645,10 @@ TEST_F(TransferTest, DuplicateSelectsTheCopyAndRepeatScrollsPastTheLast)
 
 TEST_F(TransferTest, ToRealCopyGivesSharedEventsTheirOwnNode)
 {
-    auto* original = addEvent<SharingEvent>(tracks[0], 1.0, 1.0);
+    auto* original = addEvent<PartEvent>(tracks[0], 1.0, 1.0);
     original->setNode(new MListNode("Part"));
     original->getNode()->release();
-    auto* alone = addEvent<SharingEvent>(tracks[1], 1.0, 1.0);
+    auto* alone = addEvent<PartEvent>(tracks[1], 1.0, 1.0);
     alone->setNode(new MListNode("Alone"));
     alone->getNode()->release();
     // Each event shows its node once, as inside the project.
