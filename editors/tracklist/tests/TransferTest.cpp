@@ -456,6 +456,42 @@ TEST_F(TransferTest, CopiesIntoAnotherTimeDomainKeepTheirGlobalPlaces)
     matrix->release();
 }
 
+TEST_F(TransferTest, ARefusingFirstRowSendsEveryLooseObjectBelowTheLastRow)
+{
+    tracks[0]->operations.refusing = true;
+    auto* loose = new MTransferMatrix();
+    for (double offset : {0.0, 1.0}) {
+        auto* object = new RefusedEvent(offset, 0.5);
+        loose->addEntry(offset, object);
+        object->release();
+    }
+    // The first goes to a new track and the offset becomes the row count, so the second
+    // lands below that one rather than on row 1.
+    ASSERT_TRUE(place(loose, 10.0, 0, 0));
+    EXPECT_EQ(madeKind.made, 2);
+    ASSERT_EQ(view->countTrackViews(), 7);
+    EXPECT_EQ(rowSpans(5), (Spans{{10.0, 10.5}}));
+    EXPECT_EQ(rowSpans(6), (Spans{{11.0, 11.5}}));
+    EXPECT_EQ(spansOf(tracks[1]), Spans{});
+    loose->release();
+}
+
+TEST_F(TransferTest, PlacedCopiesRemoveWhatTheyOverlapOnRowsThatAskForIt)
+{
+    auto* source = addEvent(tracks[0], 1.0, 2.0);
+    addEvent(tracks[1], 10.5, 1.0); // under the copy
+    addEvent(tracks[2], 10.5, 1.0);
+    tracks[1]->operations.overlaps = true;
+    selection->add(source);
+    MTransferMatrix* matrix = view->createObjectTransfer(selection, false);
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_TRUE(place(matrix, 10.0, 1, 0));
+    EXPECT_EQ(spansOf(tracks[1]), (Spans{{10.0, 12.0}}));
+    ASSERT_TRUE(place(matrix, 10.0, 2, 0));
+    EXPECT_EQ(spansOf(tracks[2]), (Spans{{10.0, 12.0}, {10.5, 11.5}})) << "this row keeps overlaps";
+    matrix->release();
+}
+
 TEST_F(TransferTest, ALockedDestinationFailsTheWholePlacement)
 {
     addEvent(tracks[0], 1.0, 1.0);
