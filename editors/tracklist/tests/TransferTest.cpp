@@ -889,6 +889,16 @@ TEST_F(RangeTransferTest, InsertPlacesTheTransferWhereItsAttributesSay)
         undo();
         EXPECT_EQ(view->countTrackViews(), 5);
     }
+    // With a range, "SelectedTrack" puts the transfer's top row on the range's top row,
+    // at the range start.
+    selectRange(30.0, 32.0, 3, 4);
+    auto* ranged = new GAction("Edit", "Insert");
+    ranged->addAttribute("Transfer", matrix, false);
+    ranged->addIntAttribute("SelectedTrack", 1);
+    ASSERT_EQ(perform("Insert", ranged), 1);
+    EXPECT_EQ(spansOf(tracks[3]), (Spans{{31.0, 32.0}}));
+    undo();
+    view->setSelection(new PTrackListSelection(view, root));
     // No transfer: 0.
     EXPECT_EQ(act("Edit", "Insert"), 0);
     // A locked destination: 0, nothing performed.
