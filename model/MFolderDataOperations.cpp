@@ -319,4 +319,16 @@ bool MFolderDataTrack::pasteTransferFolder(MFolderDataTrack* lane, MEditTransact
     return true;
 }
 
+MTransferTrack* MFolderDataTrack::createTransfer(double start, double end, const MContext& context,
+                                                 const CmContainer& objects)
+{
+    return makeTransferFolder(this, context, objects, start, end);
+}
+
+bool MFolderDataTrack::pasteTransfer(MEditTransaction& transaction, const MContext&, const MTransferTrack& entry,
+                                     double start, double end, bool share)
+{
+    return pasteTransferFolder(this, transaction, entry, start, end, share);
+}
+
 } // namespace lumetra

@@ -170,6 +170,16 @@ public:
     // class; what was collected before stays in the transaction.
     static bool pasteTransferFolder(MFolderDataTrack* lane, MEditTransaction& transaction,
                                     const MTransferTrack& folder, double start, double end, bool share);
+    // The same for the track list's transfers: the folder's own node, its entry for the
+    // chosen objects (none when nothing is taken) and the paste of an entry back.
+    MDataNode* getFolderNode() const
+    {
+        MTrackEvent* folder = getFolderTrack();
+        return folder ? folder->getNode() : nullptr;
+    }
+    MTransferTrack* createTransfer(double start, double end, const MContext& context, const CmContainer& objects);
+    bool pasteTransfer(MEditTransaction& transaction, const MContext& context, const MTransferTrack& entry,
+                       double start, double end, bool share);
 
 private:
     void collectRanges(MFolderRangeSet& ranges, MEditContext* context, int32_t depth);

@@ -115,17 +115,33 @@ public:
     bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
     // The transfer of a selection: of its range or of its objects, never shared.
     MTransferMatrix* createTransfer(GSelection* selection);
-    // Built with the capture of selections as transfers; none until then.
-    MTransferMatrix* createObjectTransfer(GSelection*, bool /*shared*/)
-    {
-        pendingOperation("createObjectTransfer", nullptr, false, 0);
-        return nullptr;
-    }
-    MTransferMatrix* createRangeTransfer(GSelection*, bool /*shared*/)
-    {
-        pendingOperation("createRangeTransfer", nullptr, false, 0);
-        return nullptr;
-    }
+    // The selected objects as a matrix (none without rows), each row's copies with that
+    // row's index; shared asks for shared copies.
+    virtual MTransferMatrix* createObjectTransfer(GSelection* selection, bool shared);
+    // The range as a matrix, one entry for every row it takes in (empty ones too); none for
+    // no range, a range without extent or no rows. Moving tells the tracks the material
+    // is about to be moved away.
+    virtual MTransferMatrix* createRangeTransfer(GSelection* selection, bool moving);
+
+    // --- Placing transfers --------------------------------------------------------------
+    static constexpr int32_t kInsertRoom = 0x1;     // open room of the matrix length first
+    static constexpr int32_t kSharedCopies = 0x2;   // shared copies, shared folder pastes
+    static constexpr int32_t kSnapPlacement = 0x4;  // the first event's snap point on the time
+    static constexpr int32_t kKeepPriorities = 0x8; // no new top priority for the copies
+    static constexpr int32_t kOneTrack = 0x10;      // everything onto the row at the offset
+    // Collects the commands that put the matrix at the time (rows shifted by the offset,
+    // new tracks below the last where needed) into the macro, performing nothing; false
+    // when a row is locked or something cannot be placed (what was collected stays in
+    // the macro, which the caller then drops). outStart gets the placed start.
+    bool applyTransfer(MTransferMatrix* matrix, double time, MMacroCommand* macro, int32_t trackOffset,
+                       int32_t flags, double* outStart);
+    // Copy k of count at origin + k x length (the length read anew each time), performed
+    // as one "Repeat"; false when nothing was placed.
+    bool repeatTransfer(MTransferMatrix* matrix, int32_t count, bool shared);
+    // The repeat dialog's count and shared choice; false when cancelled.
+    virtual bool askRepeat(int32_t& count, bool& shared);
+    // Scrolls so that 20 pixels past the time (seconds) come into view.
+    void scrollToSecondsEnd(double seconds);
     MEditContext* makeTransferContext(MEvent* event, MEvent* second);
 
     // --- Snapping and drag geometry ---------------------------------------------------
@@ -145,6 +161,39 @@ public:
     int32_t deleteTime(GAction* action, bool query);
     int32_t insertSilence(GAction* action, bool query);
     int32_t cropRange(GAction* action, bool query);
+    // --- Range clipboard, Paste and Insert (1 done or enabled, 0 or -1 not) -------------
+    // The clipboard then holds the range's matrix alone.
+    int32_t copyRange(GAction* action, bool query);
+    int32_t cutRange(GAction* action, bool query);
+    int32_t cutTime(GAction* action, bool query);
+    // At the range start (the top track on the range's), the transport position, or with
+    // the origin at each matrix's own start; time mode opens room first.
+    int32_t paste(GAction* action, bool query, bool timeMode, bool atOrigin);
+    // The action's "Transfer", placed as "SelectedTrack", "NewTracks", "DestTrack",
+    // "Time" and "OneTrack" say; 0 when it is missing or cannot be placed.
+    int32_t insertTransfer(GAction* action, bool query, bool insertRoom);
+    // Whether some unlocked row takes the object or a track can be made for it.
+    bool canPlaceObject(CmObject* object);
+    // The editor's transport position in seconds (0 without an editor).
+    double transportSeconds() const;
+    // The selection as a range; none for any other kind.
+    static PRangeSelection* rangeOf(GSelection* selection);
+    // The event the list edits, through which range commands find the window.
+    MEvent* editedEvent() const;
+
+    // --- Moving and copying ranges ----------------------------------------------------
+    // The drag of a range ("Origin", "Destination"): Move or Duplicate to there.
+    int32_t moveRange(GAction* action, bool query);
+    // The overlap removals that clear the destination of a moved range; none when
+    // nothing needs it (the caller owns the answer).
+    MMacroCommand* clearMoveDestination(double delta, int32_t trackDelta);
+    int32_t duplicateRange(GAction* action, bool query);
+    int32_t repeatRange(GAction* action, bool query);
+    // Copies of the range or the objects from the left locator to the right one.
+    int32_t fillLoop(GAction* action, bool query);
+    // The number dialog; 0 when cancelled.
+    virtual int32_t askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max);
+
     // --- Selection commands (1 done or enabled, -1 not) --------------------------------
     // Every change is bracketed by hiding and showing the selection.
     int32_t selectAllOrNone(bool all, bool query);
@@ -184,31 +233,30 @@ public:
     int32_t selectNone(GAction*, bool query) { return selectAllOrNone(false, query); }
     int32_t selectInLoop(GAction* action, bool query);
     int32_t selectAllOnTracks(GAction* action, bool query);
-    int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return pendingOperation("pasteObjects", action, query, int32_t(timeMode) * 10 + int32_t(origin)); }
+    int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return paste(action, query, timeMode != 0, origin != 0); }
     int32_t splitObjects(GAction* action, bool query) { return pendingOperation("splitObjects", action, query, 0); }
     int32_t glueObjects(GAction* action, bool query) { return pendingOperation("glueObjects", action, query, 0); }
-    int32_t insertObjects(GAction* action, bool query) { return pendingOperation("insertObjects", action, query, 0); }
+    int32_t insertObjects(GAction* action, bool query) { return insertTransfer(action, query, false); }
     int32_t groupObjects(GAction* action, bool query, bool on) { return pendingOperation("groupObjects", action, query, int32_t(on)); }
     int32_t lockObjects(GAction* action, bool query, bool on) { return pendingOperation("lockObjects", action, query, int32_t(on)); }
     int32_t splitAtCursor(GAction* action, bool query) { return pendingOperation("splitAtCursor", action, query, 0); }
     int32_t splitLoop(GAction* action, bool query) { return pendingOperation("splitLoop", action, query, 0); }
-    int32_t fillLoop(GAction* action, bool query) { return pendingOperation("fillLoop", action, query, 0); }
-    int32_t rangeMove(GAction* action, bool query) { return pendingOperation("rangeMove", action, query, 0); }
-    int32_t rangeDuplicate(GAction* action, bool query) { return pendingOperation("rangeDuplicate", action, query, 0); }
+    int32_t rangeMove(GAction* action, bool query) { return moveRange(action, query); }
+    int32_t rangeDuplicate(GAction* action, bool query) { return duplicateRange(action, query); }
     int32_t rangeDelete(GAction* action, bool query) { return deleteRange(action, query, false, nullptr); }
-    int32_t rangeCut(GAction* action, bool query) { return pendingOperation("rangeCut", action, query, 0); }
-    int32_t rangeCutTime(GAction* action, bool query) { return pendingOperation("rangeCutTime", action, query, 0); }
-    int32_t rangeCopy(GAction* action, bool query) { return pendingOperation("rangeCopy", action, query, 0); }
-    int32_t rangeRepeat(GAction* action, bool query) { return pendingOperation("rangeRepeat", action, query, 0); }
+    int32_t rangeCut(GAction* action, bool query) { return cutRange(action, query); }
+    int32_t rangeCutTime(GAction* action, bool query) { return cutTime(action, query); }
+    int32_t rangeCopy(GAction* action, bool query) { return copyRange(action, query); }
+    int32_t rangeRepeat(GAction* action, bool query) { return repeatRange(action, query); }
     int32_t splitRange(GAction* action, bool query) { return pendingOperation("splitRange", action, query, 0); }
-    int32_t duplicateObjects(GAction* action, bool query) { return pendingOperation("duplicateObjects", action, query, 0); }
+    int32_t duplicateObjects(GAction* action, bool query);
     int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
     int32_t sizeObjects(GAction* action, bool query) { return pendingOperation("sizeObjects", action, query, 0); }
-    int32_t deleteObjects(GAction* action, bool query) { return pendingOperation("deleteObjects", action, query, 0); }
-    int32_t cutObjects(GAction* action, bool query) { return pendingOperation("cutObjects", action, query, 0); }
-    int32_t copyObjectsToClipboard(GAction* action, bool query) { return pendingOperation("copyObjectsToClipboard", action, query, 0); }
-    int32_t makeRealCopies(GAction* action, bool query) { return pendingOperation("makeRealCopies", action, query, 0); }
-    int32_t repeatObjects(GAction* action, bool query) { return pendingOperation("repeatObjects", action, query, 0); }
+    int32_t deleteObjects(GAction* action, bool query);
+    int32_t cutObjects(GAction* action, bool query);
+    int32_t copyObjectsToClipboard(GAction* action, bool query);
+    int32_t makeRealCopies(GAction* action, bool query);
+    int32_t repeatObjects(GAction* action, bool query);
     int32_t orderObjects(GAction* action, bool query, bool onTop) { return pendingOperation("orderObjects", action, query, int32_t(onTop)); }
     int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
     int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }

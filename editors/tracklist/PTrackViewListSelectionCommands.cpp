@@ -28,12 +28,6 @@ namespace {
 // 48 hours: the earliest start that Select All of a range begins from.
 constexpr double kLatestStart = 172800.0;
 
-PRangeSelection* asRange(GSelection* selection)
-{
-    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
-                                                                        : nullptr;
-}
-
 // Walks the events a row's holder lists (in start order) with their context.
 template <class Visit>
 bool forEachListed(PTrackView* view, Visit&& visit)
@@ -88,7 +82,7 @@ void PTrackViewList::hideSelection(GSelection* selection)
     navigationMode_ = 0;
     if (!selection)
         selection = getSelection();
-    if (!selection || asRange(selection)) {
+    if (!selection || rangeOf(selection)) {
         MTimeView::hideSelection(selection);
         return;
     }
@@ -111,7 +105,7 @@ void PTrackViewList::showSelection(GSelection* selection)
     navigationMode_ = 0;
     if (!selection)
         selection = getSelection();
-    if (!selection || asRange(selection)) {
+    if (!selection || rangeOf(selection)) {
         MTimeView::showSelection(selection);
         return;
     }
@@ -157,7 +151,7 @@ int32_t PTrackViewList::selectAllOrNone(bool all, bool query)
     }
     if (views_.empty())
         return -1;
-    PRangeSelection* range = asRange(selection);
+    PRangeSelection* range = rangeOf(selection);
     if (!range) {
         if (query) {
             for (PTrackView* view : views_) {
@@ -208,7 +202,7 @@ int32_t PTrackViewList::selectAllOnTracks(GAction* action, bool query)
     GSelection* selection = getSelection();
     if (views_.empty() || !selection)
         return -1;
-    PRangeSelection* range = asRange(selection);
+    PRangeSelection* range = rangeOf(selection);
     CmObject* named = action ? action->getAttribute("TrackView") : nullptr;
     const int32_t namedRow = named ? rowOf(dynamic_cast<PTrackView*>(named)) : -1;
     std::vector<MEvent*> collected;
@@ -266,7 +260,7 @@ int32_t PTrackViewList::selectTimeSpan(const TTime& from, const TTime& to, bool 
         hideSelection(selection);
         selection->removeAll();
     }
-    if (PRangeSelection* range = asRange(selection)) {
+    if (PRangeSelection* range = rangeOf(selection)) {
         if (query)
             return 1;
         range->setFlag(PRangeSelection::kAllTracks, true);

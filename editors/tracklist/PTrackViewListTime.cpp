@@ -88,12 +88,6 @@ bool locatorSpan(double& start, double& length)
     return length > 0.0;
 }
 
-MEvent* editedEvent(PTrackViewList& list)
-{
-    MEditContext* context = list.currentContext();
-    return context && context->getEvent() ? context->getEvent() : list.currentRoot();
-}
-
 } // namespace
 
 // The rows of a range: from its first to its last track, those it includes whose track is
@@ -159,7 +153,7 @@ int32_t PTrackViewList::deleteRange(GAction* action, bool query, bool moving, MM
     }
     if (!outer) {
         if (!transaction.isEmpty())
-            collapseRange(transaction, editedEvent(*this), *range);
+            collapseRange(transaction, editedEvent(), *range);
         transaction.commitWithAction(action, tr("Delete"));
     }
     return 1;
@@ -214,7 +208,7 @@ int32_t PTrackViewList::deleteTime(GAction* action, bool query)
             return operation.found ? 1 : -1;
     }
     if (!transaction.isEmpty())
-        collapseRange(transaction, editedEvent(*this), *range);
+        collapseRange(transaction, editedEvent(), *range);
     transaction.commitWithAction(action, tr("Delete Time"));
     return 1;
 }

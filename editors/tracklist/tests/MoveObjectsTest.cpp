@@ -10,21 +10,6 @@
 namespace lumetra::testing {
 namespace {
 
-// An event whose shared copy (mode 2) shares its data node.
-class PartEvent : public TestEvent {
-public:
-    using TestEvent::TestEvent;
-    CmObject* clone() const override { return new PartEvent(*this); }
-    MEvent* copy(int32_t mode) const override
-    {
-        if (mode != 2)
-            return TestEvent::copy(mode);
-        auto* made = static_cast<PartEvent*>(clone());
-        made->setNode(getNode());
-        return made;
-    }
-};
-
 class MoveObjectsTest : public TrackViewListTest {
 protected:
     void SetUp() override

@@ -8,7 +8,9 @@
 #include "editors/tracklist/PTrackViewList.h"
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
+#include "platform/raster/CopyBits.h"
 #include "model/MDataNode.h"
+#include "model/MEventOperations.h"
 #include "model/MListNode.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -23,6 +25,26 @@
 #include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
+
+namespace {
+
+// Takes every event, as the tracks of a project do for their own kinds.
+class SceneOperations : public MEventOperations {
+public:
+    bool accepts(CmObject* object) override { return object != nullptr; }
+};
+
+class SceneTrack : public MTrackEvent {
+public:
+    explicit SceneTrack(MDataNode* content) : MTrackEvent(content, nullptr) {}
+    MEventOperations* getOperations() const override
+    {
+        static SceneOperations operations;
+        return &operations;
+    }
+};
+
+} // namespace
 
 TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>())
 {
@@ -52,7 +74,7 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
     const double starts[5][2] = {{1.0, 24.0}, {8.0, 33.0}, {2.0, 40.0}, {12.0, 26.0}, {30.0, -1.0}};
     for (int32_t row = 0; row < 5; ++row) {
         auto* content = new MListNode("Content");
-        auto* track = new MTrackEvent(content, nullptr);
+        auto* track = new SceneTrack(content);
         content->release();
         root_->getNode()->addEvent(track);
         tracks_.push_back(track);
@@ -97,5 +119,28 @@ TrackListScene::~TrackListScene()
 }
 
 PTrackViewList* TrackListScene::list() const { return unit_->view; }
+
+raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)
+{
+    std::vector<UView*> children;
+    list->getChildren(children);
+    for (UView* child : children)
+        list->removeChild(child);
+    const raster::PixelMap bare = shot();
+    raster::PixelMap expected(bare.width(), bare.height(), 32);
+    raster::copyBits(bare, expected, bare.bounds(), expected.bounds(), raster::CopyMode::SrcCopy);
+    for (UView* alone : children) {
+        list->addChild(alone);
+        const raster::PixelMap one = shot();
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x)
+                if (one.color(x, y).packed() != bare.color(x, y).packed())
+                    expected.setColor(x, y, one.color(x, y));
+        list->removeChild(alone);
+    }
+    for (UView* child : children)
+        list->addChild(child);
+    return expected;
+}
 
 } // namespace lumetra::testing

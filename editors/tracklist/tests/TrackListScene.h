@@ -4,6 +4,7 @@
 // over rows 1 and 2 (which selects those rows), and events on every row. The headless seen
 // test and the SDL2 twin open it on whatever window server is current.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/editors/GEditUnitController.h"
 #include "model/MModelServices.h"
 #include "transport/TTime.h"
+#include "platform/raster/PixelMap.h"
 #include "ui/controls/UScrollView.h"
 
 namespace lumetra {
@@ -102,6 +104,10 @@ protected:
     MEditContext* context_;
 };
 
+
+// What the list should show, put together from the list without rows and each row drawn
+// alone over it (shot captures the window as it is).
+raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot);
 
 class TrackListScene {
 public:

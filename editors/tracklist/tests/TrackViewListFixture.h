@@ -65,6 +65,21 @@ public:
     double snap = 0.0;
 };
 
+// An event whose shared copy (mode 2) shares its data node.
+class PartEvent : public TestEvent {
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new PartEvent(*this); }
+    MEvent* copy(int32_t mode) const override
+    {
+        if (mode != 2)
+            return TestEvent::copy(mode);
+        auto* made = static_cast<PartEvent*>(clone());
+        made->setNode(getNode());
+        return made;
+    }
+};
+
 // Takes every event but RefusedEvent when refusing; "Delete Overlaps" as set.
 class TrackOperations : public MEventOperations {
 public:

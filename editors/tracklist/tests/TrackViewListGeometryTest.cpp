@@ -3,6 +3,8 @@
 
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
+#include "editors/timeview/MTransferMatrix.h"
+
 #include "editors/timeview/PRangeSelection.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/editors/GManipulator.h"
@@ -179,12 +181,23 @@ TEST_F(TrackViewListGeometryTest, AMouseMoveBelowTheRowsGoesToTheTool)
 
 TEST_F(TrackViewListGeometryTest, TransfersAreOfTheRangeOrOfTheObjects)
 {
-    view->reached.clear();
-    EXPECT_EQ(view->createTransfer(view->getSelection()), nullptr);
+    TestEvent* e = addEvent(tracks[3], 4.0, 2.0);
+    addEvent(tracks[1], 1.0, 1.0);
+    view->getSelection()->add(e);
+    MTransferMatrix* objects = view->createTransfer(view->getSelection());
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->countTracks(), 1);
+    EXPECT_EQ(objects->getOrigin(), 4.0);
+    objects->release();
     auto* range = new PRangeSelection(view, list->getScale());
-    view->createTransfer(range);
+    range->setRange(seconds(0.0), seconds(8.0));
+    range->setTracks(1, 3);
+    MTransferMatrix* ranged = view->createTransfer(range);
     range->release();
-    EXPECT_EQ(view->reached, (std::vector<std::string>{"createObjectTransfer", "createRangeTransfer"}));
+    ASSERT_NE(ranged, nullptr);
+    EXPECT_EQ(ranged->countTracks(), 3);
+    EXPECT_EQ(ranged->getLength(), 8.0);
+    ranged->release();
 }
 
 // Makes a track for test events: a plain one, or for refused events a folder holding one.

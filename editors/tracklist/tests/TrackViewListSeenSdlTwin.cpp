@@ -1,7 +1,14 @@
-// The SDL2 twin of the track view list's seen test: the five-row list with its locator
-// strip and range on the SDL2 backend shows, in the host window, the pixels the headless
-// server captures.
+// The SDL2 twin of the track view list's seen tests: the five-row list with its locator
+// strip and range, and the same list after a Fill Loop, on the SDL2 backend show, in the
+// host window, the pixels the headless server captures.
+#include "editors/timeview/PRangeSelection.h"
+#include "editors/tracklist/PTrackViewList.h"
 #include "editors/tracklist/tests/TrackListScene.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "project/model/PTrackList.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
@@ -20,10 +27,29 @@
 namespace lumetra::testing {
 namespace {
 
-raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+// Rows 1 and 2 from 0 s to 10 s looped over the locators at 5 s and 15 s.
+void fillLoop(TrackListScene& scene)
 {
-    return captureTwinWindow(server, screen, [](UController& controller) {
+    PTrackViewList* list = scene.list();
+    auto* range = new PRangeSelection(list, list->getTrackList()->getScale());
+    list->setSelection(range);
+    range->setRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 10.0));
+    range->setTracks(1, 2);
+    TGTransport::instance().setLocators(TTime(gSecondsDomain, 5.0), TTime(gSecondsDomain, 15.0));
+    auto* action = new GAction("Edit", "Fill Loop");
+    FMessage message(PTrackViewList::kPerform);
+    message.setObject("Action", action, 2);
+    offerMessage(list, &message);
+    action->release();
+}
+
+raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                           bool looped = false)
+{
+    return captureTwinWindow(server, screen, [looped](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
+        if (looped)
+            fillLoop(*scene);
         settle(controller, 10);
         scene->window()->invalidateAll();
         settle(controller, 30);
@@ -40,6 +66,17 @@ TEST(TrackViewListSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
         return showScene(server, screen);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "track-view-list-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, AfterAFillLoopTheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "track-list-fill-loop-sdl", 0);
 }
 
 } // namespace

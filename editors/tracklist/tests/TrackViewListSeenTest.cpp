@@ -87,24 +87,7 @@ TEST_F(TrackViewListSeen, RowsLocatorStripAndRangeWhereTheGeometryPutsThem)
     EXPECT_NE(at(seen, scene.window(), list, x25 - 30, top1 + 1), at(seen, scene.window(), list, x25 - 30, top3 + 1));
 
     // Taken out, each row is the test's reference until it goes back in.
-    std::vector<UView*> children;
-    list->getChildren(children);
-    for (UView* child : children)
-        list->removeChild(child);
-    const raster::PixelMap bare = shot(scene.window());
-    raster::PixelMap expected(bare.width(), bare.height(), 32);
-    raster::copyBits(bare, expected, bare.bounds(), expected.bounds(), raster::CopyMode::SrcCopy);
-    for (UView* alone : children) {
-        list->addChild(alone);
-        const raster::PixelMap one = shot(scene.window());
-        for (int y = 0; y < one.height(); ++y)
-            for (int x = 0; x < one.width(); ++x)
-                if (one.color(x, y).packed() != bare.color(x, y).packed())
-                    expected.setColor(x, y, one.color(x, y));
-        list->removeChild(alone);
-    }
-    for (UView* child : children)
-        list->addChild(child);
+    const raster::PixelMap expected = paintRowsAlone(list, [&] { return shot(scene.window()); });
     EXPECT_EQ(compareImages(shot(scene.window()), seen, 0).count, 0) << "the same again with every row back";
     expectGolden(seen, expected, "track-view-list-seen");
 }

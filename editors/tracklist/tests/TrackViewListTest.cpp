@@ -337,36 +337,17 @@ TEST_F(TrackViewListTest, DispatcherTable)
         const char* reached;
     };
     const Case cases[] = {
-        {1, "Edit", "Paste", false, "pasteObjects"},
-        {1, "Edit", "Paste Time", false, "pasteObjects(10)"},
-        {1, "Edit", "Paste at Origin", false, "pasteObjects(1)"},
-        {2, "Edit", "Paste Time at Origin", false, "pasteObjects(11)"},
         {1, "Edit", "Split", false, "splitObjects"},
         {1, "Edit", "Glue", false, "glueObjects"},
-        {1, "Edit", "Insert", false, "insertObjects"},
         {1, "Edit", "Group", false, "groupObjects(1)"},
         {1, "Edit", "Ungroup", false, "groupObjects"},
         {1, "Edit", "Lock", false, "lockObjects(1)"},
         {1, "Edit", "Unlock", false, "lockObjects"},
         {1, "Edit", "Split At Cursor", false, "splitAtCursor"},
         {1, "Edit", "Split Loop", false, "splitLoop"},
-        {2, "Edit", "Fill Loop", false, "fillLoop"},
-        {2, "Edit", "Move", false, "rangeMove"},
-        {2, "Edit", "Duplicate", true, "rangeMove"},
-        {2, "Edit", "Duplicate", false, "rangeDuplicate"},
-        {2, "Edit", "Cut", false, "rangeCut"},
-        {2, "Edit", "Cut Time", false, "rangeCutTime"},
-        {2, "Edit", "Copy", false, "rangeCopy"},
-        {2, "Edit", "Repeat", false, "rangeRepeat"},
         {2, "Edit", "Split Range", false, "splitRange"},
-        {1, "Edit", "Duplicate", false, "duplicateObjects"},
         {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
         {1, "Edit", "Size", false, "sizeObjects"},
-        {1, "Edit", "Delete", false, "deleteObjects"},
-        {1, "Edit", "Cut", false, "cutObjects"},
-        {1, "Edit", "Copy", false, "copyObjectsToClipboard"},
-        {1, "Edit", "To Real Copy", false, "makeRealCopies"},
-        {1, "Edit", "Repeat", false, "repeatObjects"},
         {1, "Edit", "Move to Front", false, "orderObjects(1)"},
         {1, "Edit", "Move to Back", false, "orderObjects"},
         {1, "Nudge", "Left", false, "nudgeObjects"},
@@ -456,8 +437,8 @@ TEST_F(TrackViewListTest, DeleteWithNothingSelectedRemovesTheTrack)
         act(named);
         named->release();
         EXPECT_EQ(command->executed, 1);
-        // The range Delete is built (RangeTimeEditTest); the object one is still pending.
-        EXPECT_EQ(view->reached.size(), kind == 1 ? 2u : 0u);
+        // Both Deletes are built (RangeTimeEditTest, TransferTest): nothing is pending.
+        EXPECT_TRUE(view->reached.empty());
     }
     view->setSelection(new PTrackListSelection(view, root));
     view->getSelection()->add(event);
