@@ -295,6 +295,9 @@ bool PAudioProcess::read(FArchive& archive)
         !stream->readInt16(preOn) || !stream->readInt32(pre) || !stream->readInt16(postOn) ||
         !stream->readInt32(post))
         return false;
+    // Lengths are milliseconds: a negative one is a damaged record, not a setting.
+    if (tail < 0 || pre < 0 || post < 0)
+        return false;
     options_ = options;
     setMix(wet, dry);
     setTailEnabled(tailOn != 0);

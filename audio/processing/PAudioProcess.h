@@ -111,6 +111,8 @@ public:
     // channels, or null. The engine's library installs its player; tests install their own.
     using PlayerMaker = AudioStream* (*)(int32_t sampleRate, int32_t channels);
     static void installPlayerMaker(PlayerMaker maker);
+    // A player from the installed maker; null without one.
+    static AudioStream* makePlayer(int32_t sampleRate, int32_t channels);
     // The free-space question of process (null: the file system's).
     using SpaceQuery = bool (*)(FPath* folder, uint64_t& freeBytes);
     static void installSpaceQuery(SpaceQuery query);

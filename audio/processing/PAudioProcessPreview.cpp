@@ -21,6 +21,12 @@ PAudioProcess::PlayerMaker& playerMakerSlot()
 
 void PAudioProcess::installPlayerMaker(PlayerMaker maker) { playerMakerSlot() = maker; }
 
+AudioStream* PAudioProcess::makePlayer(int32_t sampleRate, int32_t channels)
+{
+    PlayerMaker maker = playerMakerSlot();
+    return maker ? maker(sampleRate, channels) : nullptr;
+}
+
 PAudioProcessPreviewThread::PAudioProcessPreviewThread(PAudioProcess* process, int32_t mode)
     : process_(process), mode_(mode)
 {
@@ -87,8 +93,7 @@ bool PAudioProcess::runPreview()
     PAudioClip* clip = source_;
     if (!clip || !clip->getAudio())
         return false;
-    PlayerMaker maker = playerMakerSlot();
-    AudioStream* player = maker ? maker(int32_t(clip->getSampleRate()), clip->getNumChannels()) : nullptr;
+    AudioStream* player = makePlayer(int32_t(clip->getSampleRate()), clip->getNumChannels());
     if (!player)
         return false;
     FReleasedPtr<AudioStream> playerHeld(player);

@@ -15,7 +15,10 @@ namespace lumetra {
 namespace {
 
 // Milliseconds at the rate as frames, the product in single precision and truncated.
-int64_t framesOf(double rate, int32_t milliseconds) { return int64_t(float(rate * milliseconds) / 1000.0f); }
+int64_t framesOf(double rate, int32_t milliseconds)
+{
+    return milliseconds > 0 ? int64_t(float(rate * milliseconds) / 1000.0f) : 0;
+}
 
 } // namespace
 
