@@ -195,6 +195,75 @@ TEST_F(ProcessTest, TheMixIsReadAgainForEveryBlock)
     EXPECT_FLOAT_EQ(after[200], 0.5f * (-original[200] + 0.25f) + 0.5f * original[200]);
 }
 
+class RefusingProcess : public TableProcess {
+public:
+    class Prepare : public PAudioAnalyze {
+    public:
+        explicit Prepare(RefusingProcess* owner) : owner_(owner) {}
+        bool analyze() override
+        {
+            owner_->prepared = {getStart(), getLength()};
+            owner_->preparedSource = getSource();
+            return owner_->prepareAnswer;
+        }
+
+    private:
+        RefusingProcess* owner_;
+    };
+    bool beginProcessing() override { return beginAnswer && PAudioProcess::beginProcessing(); }
+    bool finishProcessing() override
+    {
+        PAudioProcess::finishProcessing();
+        return finishAnswer;
+    }
+    PAudioAnalyze* createPrepare() override { return withPrepare ? new Prepare(this) : nullptr; }
+    PAudioWorker* createWorker() override { return withWorker ? TableProcess::createWorker() : nullptr; }
+    bool beginAnswer = true;
+    bool finishAnswer = true;
+    bool withPrepare = false;
+    bool prepareAnswer = true;
+    bool withWorker = true;
+    std::pair<int32_t, int32_t> prepared{-1, -1};
+    PAudioClip* preparedSource = nullptr;
+};
+
+TEST_F(ProcessTest, ARefusalOnTheWayLeavesNoEditFileAndTheClipAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool begin, finish, prepare, prepareOk, worker;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"beginProcessing refuses", false, true, false, true, true, false},
+        {"finishProcessing refuses", true, false, false, true, true, false},
+        {"the prepare analysis fails", true, true, true, false, true, false},
+        {"no worker", true, true, false, true, false, false},
+        {"a prepare analysis that succeeds", true, true, true, true, true, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder / "Edits");
+        Ref<PAudioClip> clip(makeClip(1000));
+        Ref<RefusingProcess> process(new RefusingProcess);
+        process->beginAnswer = each.begin;
+        process->finishAnswer = each.finish;
+        process->withPrepare = each.prepare;
+        process->prepareAnswer = each.prepareOk;
+        process->withWorker = each.worker;
+        EXPECT_EQ(run(*process, clip.get(), 200, 300), each.ok);
+        EXPECT_EQ(editFiles().size(), each.ok ? 1u : 0u);
+        EXPECT_EQ(framesOf(clip.get()) == original, !each.ok);
+        EXPECT_FALSE(process->isProcessing());
+        EXPECT_EQ(process->getPrepare(), nullptr);
+        if (each.prepare) {
+            EXPECT_EQ(process->prepared, (std::pair<int32_t, int32_t>{200, 300}));
+            EXPECT_EQ(process->preparedSource, clip.get());
+        }
+        EXPECT_TRUE(alerts.records().empty());
+    }
+}
+
 TEST_F(ProcessTest, CancellingMidRunLeavesTheClipAndTheEditsFolderAsTheyWere)
 {
     Ref<PAudioClip> clip(makeClip(1000));
