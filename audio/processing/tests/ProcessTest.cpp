@@ -324,6 +324,32 @@ TEST_F(ProcessTest, RangesFrom44000FramesShowAnAbortableDisplay)
     EXPECT_EQ(editFiles().size(), 3u); // the three earlier runs' files only
 }
 
+TEST_F(ProcessTest, ANestedRunSharesTheDisplayOfTheRunAroundIt)
+{
+    Ref<PAudioClip> clip(makeClip(100));
+    Ref<TableProcess> outer(new TableProcess);
+    Ref<TableProcess> inner(new TableProcess);
+    for (TableProcess* work : {outer.get(), inner.get()}) {
+        work->setSource(clip.get());
+        work->setLength(50000);
+    }
+    PAudioWork::beginProgress(outer.get());
+    PAudioWork::beginProgress(inner.get());
+    EXPECT_EQ(progress.records().size(), 1u);
+    EXPECT_EQ(progress.open(), 1u);
+    PAudioWork::updateProgress(inner.get(), 25000);
+    PAudioWork::finishProgress(inner.get());
+    EXPECT_EQ(progress.open(), 1u); // the outer run still holds it
+    EXPECT_FALSE(PAudioRunState::instance().progressActive);
+    PAudioWork::finishProgress(outer.get());
+    EXPECT_EQ(progress.open(), 0u);
+    ASSERT_EQ(progress.records().size(), 1u);
+    EXPECT_EQ(progress.records()[0].fractions, (std::vector<double>{0.0, 0.0, 0.5}));
+    // A second finish of a run that holds nothing changes nothing.
+    PAudioWork::finishProgress(outer.get());
+    EXPECT_EQ(PAudioRunState::instance().progressHolders, 0);
+}
+
 class RecordingProgress : public PAudioProgress {
 public:
     void start() override { calls.push_back("start"); }
