@@ -188,8 +188,35 @@ bool PAudioProcess::finishProcessing()
 
 void PAudioProcess::releasePrepare()
 {
-    delete prepare_;
+    if (prepare_)
+        prepare_->release();
     prepare_ = nullptr;
+}
+
+bool PAudioProcess::runPrepare()
+{
+    PAudioAnalyze* prepare = createPrepare();
+    if (!prepare)
+        return true;
+    prepare_ = prepare;
+    prepare->setSource(source_);
+    prepare->setStart(start_);
+    prepare->setLength(length_);
+    if (prepare->analyze())
+        return true;
+    releasePrepare();
+    return false;
+}
+
+bool PAudioProcess::openAsFloat(AudioAccessor& reader, AudioAccessor& writer)
+{
+    if (!reader.isOpen() || !writer.isOpen())
+        return false;
+    for (AudioAccessor* accessor : {&reader, &writer}) {
+        accessor->takeStreamFormat();
+        setFloatFormat(*accessor);
+    }
+    return true;
 }
 
 bool PAudioProcess::process(FPath* parentFolder)
@@ -229,28 +256,17 @@ bool PAudioProcess::process(FPath* parentFolder)
         }
     };
 
-    if (PAudioAnalyze* prepare = createPrepare()) {
-        prepare_ = prepare;
-        prepare->setSource(source_);
-        prepare->setStart(start_);
-        prepare->setLength(length_);
-        if (!prepare->analyze()) {
-            releasePrepare();
-            discard();
-            return false;
-        }
+    if (!runPrepare()) {
+        discard();
+        return false;
     }
 
     framesWritten_.store(0, std::memory_order_relaxed);
     auto* reader = new AudioAccessor(cluster, 0, 0);
     // The new file is open for writing already: the accessor adopts that opening.
     auto* writer = new AudioAccessor(result, AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
-    bool ok = reader->isOpen() && writer->isOpen();
+    bool ok = openAsFloat(*reader, *writer);
     if (ok) {
-        reader->takeStreamFormat();
-        setFloatFormat(*reader);
-        writer->takeStreamFormat();
-        setFloatFormat(*writer);
         ok = beginProcessing();
         if (ok) {
             ok = render(*reader, writer);

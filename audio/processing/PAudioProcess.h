@@ -124,7 +124,12 @@ public:
 
 private:
     bool splice(AudioStream* result);
+    // The prepare analysis over the range, held as the prepare; false (none held) when it
+    // fails, true without one.
+    bool runPrepare();
     void releasePrepare();
+    // Both open, then set to interleaved floats.
+    static bool openAsFloat(AudioAccessor& reader, AudioAccessor& writer);
 
     std::atomic<int32_t> framesWritten_{0};
     int32_t options_ = kDefaultOptions;

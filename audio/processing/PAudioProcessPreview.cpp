@@ -97,16 +97,8 @@ bool PAudioProcess::runPreview()
     if (!player)
         return false;
     FReleasedPtr<AudioStream> playerHeld(player);
-    if (PAudioAnalyze* prepare = createPrepare()) {
-        prepare_ = prepare;
-        prepare->setSource(clip);
-        prepare->setStart(start_);
-        prepare->setLength(length_);
-        if (!prepare->analyze()) {
-            releasePrepare();
-            return false;
-        }
-    }
+    if (!runPrepare())
+        return false;
     if (state.cancel) {
         releasePrepare();
         return false;
@@ -114,13 +106,7 @@ bool PAudioProcess::runPreview()
     framesWritten_.store(0, std::memory_order_relaxed);
     auto* reader = new AudioAccessor(clip->getAudio(), 0, 0);
     auto* writer = new AudioAccessor(player, AudioAccessor::kWrite, 0);
-    bool ok = reader->isOpen() && writer->isOpen();
-    if (ok) {
-        reader->takeStreamFormat();
-        setFloatFormat(*reader);
-        writer->takeStreamFormat();
-        setFloatFormat(*writer);
-    }
+    bool ok = openAsFloat(*reader, *writer);
     // The dialog takes the setup's values into the process on the main thread as they
     // change, so a pass only reads what is published there.
     while (ok && state.previewing && !state.cancel)
