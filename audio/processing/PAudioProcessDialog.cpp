@@ -82,11 +82,13 @@ PAudioProcessDialog::~PAudioProcessDialog()
     PAudioRunState& state = PAudioRunState::instance();
     state.cancel = true;
     // The preview thread keeps its process alive, so a preview that outlives the bound is
-    // left to end on its own.
-    if (PAudioProcess* target = process())
-        target->stopPreview(kPreviewWaitMilliseconds);
+    // left to end on its own, and it clears the previewing flag itself: until then the
+    // progress operations must stay silent for it.
+    PAudioProcess* target = process();
+    const bool ended = !target || target->stopPreview(kPreviewWaitMilliseconds);
     state.progressActive = false;
-    state.previewing = false;
+    if (ended)
+        state.previewing = false;
     state.restart = false;
 }
 
@@ -445,6 +447,9 @@ bool PAudioWork::runDialog(int32_t flags)
         dialogs::runModal(dialog);
         dialog_ = nullptr;
     }
+    // The caller's choice is in its own flag now; a later dialog must not write through
+    // an address that may be gone.
+    PAudioRunState::instance().newVersionFlag = nullptr;
     rememberSettings();
     return result;
 }

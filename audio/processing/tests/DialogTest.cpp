@@ -314,7 +314,19 @@ TEST_F(DialogTest, CreateNewVersionSetsTheCallersFlag)
     EXPECT_FALSE(newVersion);
     dialog.setValue("Create New Version", 1);
     EXPECT_TRUE(newVersion);
-    process->setNewVersionFlag(nullptr);
+
+    // Through runDialog the choice reaches the caller, and the address is forgotten after.
+    dialogs::ScriptedModalDialogs script;
+    dialogs::setModalDialogBackend(&script);
+    Ref<SetupProcess> shown(new SetupProcess);
+    bool choice = false;
+    shown->setNewVersionFlag(&choice);
+    script.set("Create New Version", 1);
+    script.ok();
+    EXPECT_TRUE(shown->runDialog(0));
+    EXPECT_TRUE(choice);
+    EXPECT_EQ(shown->getNewVersionFlag(), nullptr);
+    dialogs::setModalDialogBackend(&modal);
 }
 
 TEST_F(DialogTest, CanProcessFalseKeepsTheDialogOpen)
