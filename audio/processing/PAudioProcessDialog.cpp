@@ -90,6 +90,9 @@ PAudioProcessDialog::~PAudioProcessDialog()
     if (ended)
         state.previewing = false;
     state.restart = false;
+    // Processing that a preview began ends with the dialog at the latest.
+    if (ended && target && target->isProcessing())
+        target->finishProcessing();
 }
 
 PAudioProcess* PAudioProcessDialog::process() const
@@ -357,8 +360,8 @@ void PAudioProcessDialog::update(int32_t tag, int32_t value)
             if (previewGoing())
                 return;
         }
-        if (target)
-            target->stopPreview(kPreviewWaitMilliseconds);
+        if (target && target->stopPreview(kPreviewWaitMilliseconds) && target->isProcessing())
+            target->finishProcessing();
         if (result_)
             *result_ = true;
         state.progressActive = false;

@@ -273,6 +273,35 @@ TEST_F(PreviewTest, ProcessWaitsAtMostFiveSecondsForAPreviewThatWillNotEnd)
     EXPECT_TRUE(dialog.isClosed());
     EXPECT_EQ(dialog.getClosedWith(), dialogs::ModalDialogModel::kOK);
     EXPECT_TRUE(result);
+    EXPECT_FALSE(process->isProcessing());
+}
+
+class ShownProcess : public OffsetProcess {
+public:
+    PAudioSetup* createSetup() override { return new OffsetSetup(this); }
+};
+
+TEST_F(PreviewTest, AScriptedDialogPreviewsThenProcessesOrCancels)
+{
+    for (const bool processIt : {true, false}) {
+        SCOPED_TRACE(processIt ? "processed" : "cancelled");
+        Ref<ShownProcess> shown(new ShownProcess);
+        shown->setSource(clip.get());
+        shown->setStart(start);
+        shown->setLength(length);
+        modal.set("Preview", 1);
+        modal.set("Offset", 0.75);
+        if (processIt)
+            modal.ok();
+        else
+            modal.cancel();
+        EXPECT_EQ(shown->runDialog(0), processIt);
+        EXPECT_FALSE(shown->isPreviewRunning());
+        EXPECT_FALSE(shown->isProcessing());
+        EXPECT_FALSE(PAudioRunState::instance().previewing);
+        EXPECT_EQ(shown->offset.load(), 0.75f);
+    }
+    EXPECT_TRUE(modal.mistakes().empty());
 }
 
 TEST_F(PreviewTest, APreviewWithoutAPlayerOrSourceEndsAtOnce)
