@@ -15,6 +15,7 @@
 #include "platform/dialogs/Alerts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -276,8 +277,10 @@ bool PAudioProcess::process(FPath* parentFolder)
     reader->release();
     writer->release();
     bool spliced = false;
-    if (ok) {
-        framesWritten_.store(int32_t(result->getLength()), std::memory_order_relaxed);
+    // The stored form counts frames in 32 bits: a longer result cannot be kept.
+    const int64_t resultLength = ok ? result->getLength() : 0;
+    if (ok && resultLength >= 0 && resultLength <= INT32_MAX) {
+        framesWritten_.store(int32_t(resultLength), std::memory_order_relaxed);
         spliced = splice(result);
     }
     if (!spliced)

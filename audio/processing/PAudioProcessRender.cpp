@@ -35,7 +35,7 @@ bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
 
     const int32_t bytesPerFrame = source.getBytesPerFrame();
     std::unique_ptr<PAudioWorker> worker(createWorker());
-    if (!worker || !worker->begin() || !source_ || bytesPerFrame <= 0)
+    if (start_ < 0 || length_ < 0 || !worker || !worker->begin() || !source_ || bytesPerFrame <= 0)
         return false;
     const int32_t channels = worker->getChannelCount();
     const int32_t blockSize = worker->getBlockSize();

@@ -440,6 +440,14 @@ TEST_F(ProcessTest, EditFilesGoIntoEditsOrFailWithTheirAlerts)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Take2.wav", "Take3.wav"}));
 
+    // A range that does not fit the clip's frame numbers renders nothing.
+    for (const auto& [badStart, badLength] : {std::pair{-1, 10}, std::pair{0, -1}}) {
+        process->setStart(badStart);
+        process->setLength(badLength);
+        EXPECT_FALSE(process->process(project.get()));
+    }
+    EXPECT_EQ(editFiles().size(), 2u);
+
     // No source, no stream: false without a word.
     alerts.clear();
     Ref<TableProcess> lonely(new TableProcess);
