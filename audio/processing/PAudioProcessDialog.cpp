@@ -423,6 +423,11 @@ std::string PAudioProcessDialog::getButtonTitle(int32_t tag) const
     }
 }
 
+std::string PAudioProcessDialog::getHelpTopic() const
+{
+    return std::string("audioprocess/") + (work_ ? work_->getClassName() : "");
+}
+
 void PAudioProcessDialog::setSleeper(Sleeper function) { sleeper = function; }
 
 bool PAudioProcessDialog::getRememberedExpanded() { return rememberedExpanded; }

@@ -254,9 +254,10 @@ TEST_F(DialogTest, TheExpandedStateComesBackOnlyAfterProcess)
     // A plug-in's editor always starts collapsed.
     GainSetup editor;
     editor.plugin = true;
-    Ref<TableProcess> process(new TableProcess);
+    Ref<PAudioProcess> process(new PAudioProcess);
     PAudioProcessDialog dialog(&editor, process.get(), nullptr, false);
     EXPECT_FALSE(dialog.isExpanded());
+    EXPECT_EQ(dialog.getHelpTopic(), "audioprocess/PAudioProcess");
 }
 
 TEST_F(DialogTest, ThePreviewButtonFollowsTheFlagsAndTheSetupsAnswer)
