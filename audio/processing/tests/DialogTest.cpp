@@ -218,9 +218,14 @@ TEST_F(DialogTest, SwitchesAndTailSetTheProcess)
     EXPECT_TRUE(process->isPreCrossfadeEnabled());
     EXPECT_TRUE(process->isPostCrossfadeEnabled());
     dialog.setValue("Tail", 0);
-    dialog.setValue("Tail Length", 10001);
     EXPECT_FALSE(process->isTailEnabled());
-    EXPECT_EQ(process->getTailLength(), 10000);
+    // The length controls run from 0 to 10000 ms.
+    for (const auto& [entered, kept] : {std::pair{9999, 9999}, std::pair{10000, 10000}, std::pair{10001, 10000},
+                                        std::pair{0, 0}, std::pair{-1, 0}}) {
+        dialog.setValue("Tail Length", entered);
+        EXPECT_EQ(process->getTailLength(), kept) << entered;
+        EXPECT_EQ(dialog.getValue("Tail Length"), kept) << entered;
+    }
 }
 
 TEST_F(DialogTest, TheExpandedStateComesBackOnlyAfterProcess)
@@ -404,8 +409,8 @@ TEST_F(DialogTest, TheWideLayoutNeedsRoomForEveryButton)
         bool wide;
     };
     // Four buttons of 80 with their margins of 8: 352; five with an options panel: 440.
-    for (const Case& each : {Case{351, 0, false}, Case{352, 0, false}, Case{353, 0, true}, Case{440, 26, false},
-                             Case{441, 26, true}}) {
+    for (const Case& each : {Case{351, 0, false}, Case{352, 0, false}, Case{353, 0, true}, Case{439, 26, false},
+                             Case{440, 26, false}, Case{441, 26, true}}) {
         SCOPED_TRACE(each.width);
         GainSetup setup;
         setup.width = each.width;
