@@ -1,6 +1,7 @@
 #include "editors/eventframework/tests/InfoLineScene.h"
 
 #include "editors/eventframework/MRelativeTimeValue.h"
+#include "editors/eventframework/PEventInfoView.h"
 #include "editors/eventframework/PSelectionInfoView.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
@@ -94,9 +95,11 @@ InfoLineScene::InfoLineScene()
     auto* context = new MEditContext(root_, node_);
     holder_.addContext(context);
     context->release();
-    // Each a beat long at 120 bpm, the first with an offset of a quarter second.
+    // At 120 bpm: a beat long, 130 ticks long, a beat long; the first with an offset of a
+    // quarter second.
+    const double lengths[3] = {0.5, 130.0 / 960.0, 0.5};
     for (int32_t i = 0; i < 3; ++i)
-        fields_.push_back(new FieldEvent(1.0 + i, 0.5, i == 0 ? 0.25 : 0.0));
+        fields_.push_back(new FieldEvent(1.0 + i, lengths[i], i == 0 ? 0.25 : 0.0));
     plain_ = new test::TestEvent(4.0, 1.0);
 
     window_ = new UDocWindow(kInfoLineWindowRect, UWindow::kStyleCloseBox, "info line");
@@ -111,7 +114,12 @@ InfoLineScene::InfoLineScene()
 
 InfoLineScene::~InfoLineScene()
 {
-    window_->removeChild(line_);
+    if (alone_) {
+        window_->removeChild(alone_);
+        alone_->release();
+    } else {
+        window_->removeChild(line_);
+    }
     line_->release();
     if (UController* controller = UController::getController())
         controller->removeWindow(window_);
@@ -123,6 +131,24 @@ InfoLineScene::~InfoLineScene()
     holder_.removeAllContexts();
     node_->setRoot(nullptr);
     root_->release();
+}
+
+PEventInfoView* InfoLineScene::showFieldsAlone(std::initializer_list<MEvent*> events)
+{
+    selection_.removeAll();
+    for (MEvent* event : events)
+        selection_.add(event);
+    if (!alone_)
+        window_->removeChild(line_); // the scene keeps its reference
+    else {
+        window_->removeChild(alone_);
+        alone_->release();
+    }
+    alone_ = new PEventInfoView(kInfoLineRect, &selection_, &holder_);
+    alone_->setDomain(TTimeDomain(root_->getTempoMap(), root_->getSignatureMap()));
+    window_->addChild(alone_);
+    window_->invalidateAll();
+    return alone_;
 }
 
 void InfoLineScene::show(std::initializer_list<MEvent*> events)

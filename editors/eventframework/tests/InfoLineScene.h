@@ -19,6 +19,7 @@ namespace lumetra {
 class MEditContext;
 class MListNode;
 class MRoot;
+class PEventInfoView;
 class PSelectionInfoView;
 class UWindow;
 
@@ -65,12 +66,15 @@ public:
     MRoot* root() const { return root_; }
     MEditContextHolder& holder() { return holder_; }
     GSelectionList& selection() { return selection_; }
-    // Three FieldEvents at 1, 2 and 3 s, each a beat long.
+    // Three FieldEvents at 1, 2 and 3 s: a beat, 130 ticks and a beat long.
     FieldEvent* field(int32_t i) const { return fields_[size_t(i)]; }
     // A TestEvent: no controller serves it.
     test::TestEvent* plain() const { return plain_; }
     // Selects the events (none empties the selection) and shows the selection.
     void show(std::initializer_list<MEvent*> events);
+    // The line leaves the window; the fields of the events stand in it alone, over the
+    // line's rect, in the musical format.
+    PEventInfoView* showFieldsAlone(std::initializer_list<MEvent*> events);
 
 private:
     MListNode* node_ = nullptr;
@@ -81,6 +85,7 @@ private:
     test::TestEvent* plain_ = nullptr;
     UWindow* window_ = nullptr;
     PSelectionInfoView* line_ = nullptr;
+    PEventInfoView* alone_ = nullptr;
 };
 
 } // namespace testing
