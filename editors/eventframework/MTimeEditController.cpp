@@ -720,6 +720,10 @@ void MTimeEditController::update(CmObject* sender, int32_t hint)
         rootChanged();
         return;
     }
+    // The info line's event fields follow the display format as the ruler does.
+    if (sender && sender == getTimeScale() && hint != UValue::kHintDestroyed)
+        if (UView* info = getInfoView(); info && info->isA("PSelectionInfoView"))
+            static_cast<PSelectionInfoView*>(info)->setDomain(getTimeScale()->getDisplayDomain());
     PTimeEditController::update(sender, hint);
 }
 
