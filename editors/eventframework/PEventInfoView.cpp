@@ -26,17 +26,6 @@ UValue* valueOf(UView* child)
     return child->isA("UTextDisplay") ? static_cast<UTextDisplay*>(child)->getValue() : nullptr;
 }
 
-// The only element of a one-element container, else none.
-CmObject* onlyElement(CmContainer* selection)
-{
-    if (!selection || selection->getCount() != 1)
-        return nullptr;
-    CmIterator* it = selection->newIterator();
-    CmObject* first = it->next();
-    delete it;
-    return first;
-}
-
 } // namespace
 
 URect PEventInfoView::firstFieldRect(int32_t m, int32_t height)
@@ -57,7 +46,7 @@ PEventInfoView::PEventInfoView(const URect& rect, CmContainer* selection, MEditC
     root_ = holder ? holder->currentRoot() : nullptr;
     measureTimeField();
 
-    if (CmObject* element = onlyElement(selection)) {
+    if (CmObject* element = selection && selection->getCount() == 1 ? selection->at(0) : nullptr) {
         controller_ = MEventController::createFor(element);
         if (controller_ && element->isA("MEvent")) {
             auto* event = static_cast<MEvent*>(element);

@@ -19,20 +19,6 @@
 
 namespace lumetra {
 
-namespace {
-
-CmObject* firstOf(const CmContainer* selection)
-{
-    if (!selection)
-        return nullptr;
-    CmIterator* it = selection->newIterator();
-    CmObject* first = it->next();
-    delete it;
-    return first;
-}
-
-} // namespace
-
 // --- PInfoView -------------------------------------------------------------------------------
 
 PInfoView::PInfoView(const URect& rect, int32_t style, const char* name) : UFrame(rect, style, name)
@@ -154,7 +140,7 @@ bool PSelectionInfoView::setSelection(CmContainer* selection, MEditContextHolder
     auto* eventView =
         content_ && content_->isA("PEventInfoView") ? static_cast<PEventInfoView*>(content_) : nullptr;
     const int32_t count = selection ? selection->getCount() : 0;
-    CmObject* first = firstOf(selection);
+    CmObject* first = count > 0 ? selection->at(0) : nullptr;
 
     // The same first element and the same kind of selection keep the fields.
     if (!object_ && selection && firstElement_ && first == firstElement_) {
