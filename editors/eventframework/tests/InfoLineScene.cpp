@@ -30,6 +30,13 @@ CmObject* makeFieldController(CmObject* object)
     return new FieldController(static_cast<MEvent*>(object), nullptr);
 }
 
+CmObject* makeBareController(CmObject* object)
+{
+    if (!object || !object->isA("BareEvent"))
+        return nullptr;
+    return new MEventController(static_cast<MEvent*>(object), nullptr);
+}
+
 // A control over the value; the control holds the value from here on.
 UView* displayOf(UValue* value)
 {
@@ -81,6 +88,10 @@ void registerFieldController()
         registerClass<FieldEvent>(test::TestEvent::classRecord(), &createDefaultInstance<FieldEvent>);
     if (!FComponentManager::findComponent(MEventController::kCategory, "FieldEvent"))
         FComponentManager::registerComponent(MEventController::kCategory, "FieldEvent", 1, &makeFieldController);
+    if (!BareEvent::typeNames.record)
+        registerClass<BareEvent>(test::TestEvent::classRecord(), &createDefaultInstance<BareEvent>);
+    if (!FComponentManager::findComponent(MEventController::kCategory, "BareEvent"))
+        FComponentManager::registerComponent(MEventController::kCategory, "BareEvent", 1, &makeBareController);
 }
 
 InfoLineScene::InfoLineScene()

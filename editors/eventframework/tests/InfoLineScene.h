@@ -36,6 +36,14 @@ public:
     CmObject* clone() const override { return new FieldEvent(*this); }
 };
 
+// An event kind whose controller offers no fields.
+class BareEvent : public test::TestEvent {
+    LUMETRA_DECLARE_CLASS(BareEvent, test::TestEvent)
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new BareEvent(*this); }
+};
+
 // The fields of a FieldEvent: "Start" (a time), "Length" (a distance from the start),
 // "Offset" (a relative time) and "Name"; it counts the notifications it hears.
 class FieldController : public MEventController {
@@ -51,7 +59,7 @@ public:
     int32_t heard = 0;
 };
 
-// Registers FieldEvent and its "EventController" component (once a run).
+// Registers FieldEvent and BareEvent and their "EventController" components (once a run).
 void registerFieldController();
 
 class InfoLineScene {

@@ -121,8 +121,11 @@ TEST_F(InfoLineTest, EachShapeOfSelectionGetsItsContent)
     FieldEvent* a = scene->field(0);
     FieldEvent* b = scene->field(1);
     test::TestEvent* plain = scene->plain();
+    BareEvent bare(5.0, 1.0), otherBare(6.0, 1.0);
     const Case cases[] = {
         {"nothing", {}, "No Object Selected", 0, false},
+        {"a controller without fields", {&bare}, "Unknown Object Selected", 1, false},
+        {"controllers without fields", {&otherBare, &bare}, "Multiple Objects Selected", 2, false},
         {"one field event", {a}, nullptr, 1, false},
         {"an event kind without a controller", {plain}, "Unknown Object Selected", 1, false},
         {"kinds that differ", {plain, a}, "Multiple Objects Selected", 2, false},
@@ -143,6 +146,7 @@ TEST_F(InfoLineTest, EachShapeOfSelectionGetsItsContent)
             EXPECT_NE(fields(), nullptr) << c.what;
         EXPECT_EQ(childrenOf(&line()).size(), 1u) << c.what;
     }
+    scene->selection().removeAll();
     // No selection at all reads as empty.
     scene->show({a});
     line().setSelection(nullptr, nullptr);
