@@ -39,6 +39,10 @@ public:
     CmContainer* getSelection() const { return selection_; }
     MEditContextHolder* getHolder() const { return holder_; }
     bool isSelectionController() const { return selectionController_; }
+    // A controller that owns its event releases it itself; otherwise whoever shows the
+    // controller's fields holds the event while they are shown.
+    bool ownsEvent() const { return ownsEvent_; }
+    void setOwnsEvent(bool owns) { ownsEvent_ = owns; }
 
     // The info line's fields: how many, the translated title of each and a new control
     // bound to its value (none in the base).
@@ -60,6 +64,7 @@ private:
     CmContainer* selection_ = nullptr;
     MEditContextHolder* holder_ = nullptr;
     bool selectionController_ = false;
+    bool ownsEvent_ = false;
 };
 
 void registerEventControllerClass();

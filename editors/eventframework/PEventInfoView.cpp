@@ -51,6 +51,10 @@ PEventInfoView::PEventInfoView(const URect& rect, CmContainer* selection, MEditC
         if (controller_ && element->isA("MEvent")) {
             auto* event = static_cast<MEvent*>(element);
             controller_->setEvent(event);
+            if (!controller_->ownsEvent()) {
+                event->retain();
+                heldEvent_ = event;
+            }
             if (holder)
                 controller_->setContext(holder->findContext(event));
         }
@@ -83,6 +87,9 @@ PEventInfoView::~PEventInfoView()
     }
     if (controller_)
         controller_->release();
+    // A field's value may still have read the event until here.
+    if (heldEvent_)
+        heldEvent_->release();
 }
 
 void PEventInfoView::measureTimeField()

@@ -74,6 +74,8 @@ private:
     std::vector<int32_t> labelWidths_;
     MRoot* root_ = nullptr; // not retained: the project outlives its editors' info lines
     MEventController* controller_ = nullptr;
+    // The shown event, retained while the fields show it unless the controller owns it.
+    MEvent* heldEvent_ = nullptr;
     int16_t state_ = 0;
 
     static inline int32_t timeFieldWidth_ = 0;

@@ -358,6 +358,22 @@ TEST_F(InfoLineTest, ATempoOrSignatureChangeUpdatesTheRelativeFieldsAndNothingEl
     length->removeDependent(&heard);
 }
 
+TEST_F(InfoLineTest, TheShownEventIsHeldWhileItsFieldsShowIt)
+{
+    auto* event = new FieldEvent(7.0, 0.5);
+    const int32_t alone = event->getRetainCount();
+    scene->show({event});
+    ASSERT_NE(fields(), nullptr);
+    EXPECT_EQ(event->getRetainCount(), alone + 1);
+    // Taken out of the selection and let go elsewhere: the fields still read it.
+    scene->selection().removeAll();
+    event->release();
+    CmStr text;
+    displaysOf(fields())[1]->getValue()->getString(text);
+    EXPECT_STREQ(text.text(), "0.1.0.0");
+    scene->show({}); // the last reference goes with the fields (ASan tells a double release)
+}
+
 TEST_F(InfoLineTest, AnEventViewWithoutAControllerIsEmpty)
 {
     GSelectionList selection;
