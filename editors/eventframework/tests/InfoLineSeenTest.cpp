@@ -28,11 +28,7 @@ namespace {
 
 class InfoLineSeen : public WindowTest {
 protected:
-    raster::PixelMap shot(UWindow* window)
-    {
-        window->invalidateAll();
-        return windowAsItStands(host, window);
-    }
+    raster::PixelMap shot(UWindow* window) { return windowRedrawn(host, window); }
     // The window with every field of the view taken out, then each field put back alone:
     // what differs from the fieldless picture is that field's, painted over it.
     raster::PixelMap composed(UWindow* window, UView* fields)
