@@ -71,9 +71,8 @@ PEventInfoView::PEventInfoView(const URect& rect, CmContainer* selection, MEditC
         return;
     }
     URect next = firstFieldRect(controlScheme(*this).getMetric(0), getHeight());
-    int32_t previousWidth = kFieldWidth;
     for (int32_t i = 0; i < count; ++i)
-        addField(i, next, previousWidth);
+        addField(i, next);
 }
 
 PEventInfoView::~PEventInfoView()
@@ -106,7 +105,7 @@ void PEventInfoView::measureTimeField()
         timeFieldWidth_ = width;
 }
 
-void PEventInfoView::addField(int32_t index, URect& next, int32_t& previousWidth)
+void PEventInfoView::addField(int32_t index, URect& next)
 {
     const int32_t m = controlScheme(*this).getMetric(0);
     const char* title = controller_->getInfoTitle(index);
@@ -139,9 +138,7 @@ void PEventInfoView::addField(int32_t index, URect& next, int32_t& previousWidth
     frame.right = frame.left + width;
     control->setFrame(frame, false);
     labelWidths_.back() = width;
-
-    previousWidth = width;
-    next.offset(previousWidth + m, 0);
+    next.offset(width + m, 0);
 }
 
 MEvent* PEventInfoView::getShownEvent() const { return controller_ ? controller_->getEvent() : nullptr; }

@@ -35,6 +35,7 @@ public:
     PEventInfoView(const URect& rect, CmContainer* selection, MEditContextHolder* holder);
     PEventInfoView(const PEventInfoView&) = delete;
     PEventInfoView& operator=(const PEventInfoView&) = delete;
+    // The fields go first, then the controller and the event held.
     ~PEventInfoView() override;
     CmObject* clone() const override { return nullptr; }
 
@@ -61,12 +62,14 @@ public:
     // room on both sides, measured once a run and never smaller.
     static int32_t getTimeFieldWidth() { return timeFieldWidth_; }
     static void resetForTesting();
-    // The rect of field i after fields of the given widths (m: the scheme's metric 0).
+    // Where the first field goes (m: the scheme's metric 0); each next one moves right by
+    // the previous field's width and m.
     static URect firstFieldRect(int32_t m, int32_t height);
 
 private:
     void measureTimeField();
-    void addField(int32_t index, URect& next, int32_t& previousWidth);
+    // Field i at the next rect, which then moves on past it.
+    void addField(int32_t index, URect& next);
 
     TTimeDomain domain_;
     std::vector<CmStr> labels_;
