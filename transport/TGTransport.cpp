@@ -1,5 +1,6 @@
 #include "transport/TGTransport.h"
 
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "transport/TClock.h"
@@ -53,6 +54,9 @@ TGTransport::~TGTransport()
     // The tick stops before anyone hears that the transport goes.
     stopClock();
     changed(2);
+    // The pairs are kept by address: left behind, a later object at this address would
+    // inherit dependents that are long gone.
+    FDependencies::getTable().removeDependent(this, nullptr);
     for (CallbackQueue* queue : {&musicalCallbacks_, &secondsCallbacks_, &clockCallbacks_})
         for (TTimedCallback* record : *queue)
             delete record;

@@ -8,6 +8,7 @@
 #include "editors/eventframework/MEventViewer.h"
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
+#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/MRelativeTimeValue.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
@@ -45,6 +46,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerRangeSelectionViewClasses,
                                        &registerLockValueClass,
                                        &registerRelativeTimeValueClass,
+                                       &registerEventControllerClass,
                                        &registerEditUnitControllerClass,
                                        &registerLaneControlViewClass,
                                        &registerTimeEditControllerClass,

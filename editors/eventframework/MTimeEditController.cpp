@@ -8,6 +8,7 @@
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeView.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/MEditorConstructor.h"
 #include "editors/timeview/PEditUnitController.h"
@@ -719,6 +720,10 @@ void MTimeEditController::update(CmObject* sender, int32_t hint)
         rootChanged();
         return;
     }
+    // The info line's event fields follow the display format as the ruler does.
+    if (sender && sender == getTimeScale() && hint != UValue::kHintDestroyed)
+        if (UView* info = getInfoView(); info && info->isA("PSelectionInfoView"))
+            static_cast<PSelectionInfoView*>(info)->setDomain(getTimeScale()->getDisplayDomain());
     PTimeEditController::update(sender, hint);
 }
 
@@ -868,6 +873,16 @@ UView* MTimeEditController::createView(const URect& rect)
         ruler->setPositionMode(PTimeScaleView::kActiveMode);
     installFilteredUndo();
     return view;
+}
+
+UView* MTimeEditController::createInfoView(const URect& rect)
+{
+    auto* info = new PSelectionInfoView(rect, nullptr);
+    if (PTimeScale* scale = getTimeScale())
+        info->setDomain(scale->getDisplayDomain());
+    // Empty until the first selection reaches it.
+    info->setSelection(nullptr, nullptr);
+    return info;
 }
 
 // --- Tool bar -------------------------------------------------------------------------------

@@ -87,6 +87,9 @@ public:
     // The base's window content; then the ruler is active unless the editor is detached,
     // and the undo history is filtered to the edited parts.
     UView* createView(const URect& rect) override;
+    // The selection info line (a PSelectionInfoView) in the scale's display format,
+    // showing "No Object Selected" until a selection is shown.
+    UView* createInfoView(const URect& rect) override;
     // The tool bar "Tools" holding the skin's "MultiEditToolbar" view arranged by
     // arrangeToolBar; an empty bar when the skin has none.
     UView* createToolBar(const URect& rect) override;

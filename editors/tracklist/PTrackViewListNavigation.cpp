@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/tracklist/PTrackListSelection.h"
@@ -83,6 +84,27 @@ private:
 
 // --- Announcing ------------------------------------------------------------------------------
 
+// The editor's info line shows what the list selected: its objects with the list as the
+// holder of their contexts, a range with no offset, or nothing.
+static void showInInfoLine(PTrackViewList& list, GSelection* selection, MRoot* root)
+{
+    PTimeEditController* controller = list.getTimeEditController();
+    UView* view = controller ? controller->getInfoView() : nullptr;
+    if (!view || !view->getWindow() || !view->isA("PSelectionInfoView"))
+        return;
+    auto* info = static_cast<PSelectionInfoView*>(view);
+    if (selection && selection->getKind() == GSelection::kKindList) {
+        info->setSelection(selection, &list);
+    } else if (selection && selection->isTypeOf("PRangeSelection")) {
+        const TTime none = root && root->getTempoMap() && root->getSignatureMap()
+                               ? TTime(TTimeDomain(root->getTempoMap(), root->getSignatureMap()), 0.0)
+                               : TTime(gSecondsDomain, 0.0);
+        info->setObject(selection, none, false);
+    } else {
+        info->setSelection(nullptr, nullptr);
+    }
+}
+
 void PTrackViewList::onDeferredRefresh()
 {
     GSelection* selection = existingSelection();
@@ -90,15 +112,16 @@ void PTrackViewList::onDeferredRefresh()
     UWindow* window = getWindow();
     FMessenger* messenger = FMessenger::getMessenger();
     UDesktop* desktop = UDesktop::getDesktop();
-    if (!selection || !root || !window || !window->isActive() || !messenger || !desktop)
-        return;
-    auto* message = new FMessage("Selection Changed");
-    message->setObject("Model", root, 2);
-    message->setObject("Selection", selection, 2);
-    message->setObject("Initiator", this, 0);
-    // The edit unit is this list's holder part; an address does not fit a 32-bit integer.
-    message->setObject("EditUnit", this, 0);
-    messenger->post(desktop, message);
+    if (selection && root && window && window->isActive() && messenger && desktop) {
+        auto* message = new FMessage("Selection Changed");
+        message->setObject("Model", root, 2);
+        message->setObject("Selection", selection, 2);
+        message->setObject("Initiator", this, 0);
+        // The edit unit is this list's holder part; an address does not fit a 32-bit integer.
+        message->setObject("EditUnit", this, 0);
+        messenger->post(desktop, message);
+    }
+    showInInfoLine(*this, selection, root);
 }
 
 // --- Select Objects --------------------------------------------------------------------------

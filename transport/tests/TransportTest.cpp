@@ -2,6 +2,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClassRegistry.h"
 #include "transport/TClock.h"
+#include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
 #include "transport/TTempoMap.h"
 #include "transport/tests/TestMaps.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -59,6 +61,24 @@ TEST(TransportBroadcast, AClientLeavingDuringABroadcastSkipsNoOther)
     EXPECT_EQ(after.calls, (Calls{"stop", "stop"}));
     transport.removeClient(&before);
     transport.removeClient(&after);
+}
+
+TEST(TransportInstance, AReplacedTransportTakesItsDependentsAlong)
+{
+    struct Hearer : CmObject {
+        void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
+        std::vector<int32_t> hints;
+    };
+    Hearer hearer;
+    TGTransport* old = &TGTransport::instance();
+    old->addDependent(&hearer);
+    TGTransport::resetForTesting();
+    EXPECT_EQ(hearer.hints, std::vector<int32_t>{2}) << "told that the transport goes";
+    // The pairs went with it, whatever the next object at its address is.
+    EXPECT_EQ(FDependencies::getTable().countDependents(old), 0);
+    EXPECT_EQ(FDependencies::getTable().countDependents(&TGTransport::instance()), 0);
+    TGTransport::resetForTesting();
+    EXPECT_EQ(hearer.hints.size(), 1u);
 }
 
 TEST_F(TransportFixture, LeadTimeFollowsTheLargestLatency)

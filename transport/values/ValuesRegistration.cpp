@@ -7,6 +7,7 @@
 namespace lumetra {
 
 void registerTimeValueFieldClasses();
+void registerRelativeTimeValueFieldClass();
 void registerDiffTimeValueClasses();
 void registerTimeDomainValueClasses();
 void registerTempoValueClasses();
@@ -19,6 +20,7 @@ RegistrationTable& transportValuesRegistrationTable()
                                     &preferencesRegistrationTable()},
                                    {
                                        &registerTimeValueFieldClasses,
+                                       &registerRelativeTimeValueFieldClass,
                                        &registerDiffTimeValueClasses,
                                        &registerTimeDomainValueClasses,
                                        &registerTempoValueClasses,

@@ -1,8 +1,8 @@
 // The multi-part editor as the headless server shows it in test-font mode: the tool bar the
-// skin describes across the top, grown to two rows, the ruler under it, and each lane's
-// control column. The tool bar and each control column are drawn alone in a window of
-// their own at the rect the layout rules give and must show the same pixels there; then
-// the whole window against its golden.
+// skin describes across the top, grown to two rows, the info line and the ruler under it,
+// and each lane's control column. The tool bar, the info line and each control column are
+// drawn alone in a window of their own at the rect the layout rules give and must show the
+// same pixels there; then the whole window against its golden.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/eventframework/tests/MultiPartEditorScene.h"
 #include "editors/timeview/PLaneControlView.h"
 #include "editors/timeview/PTimeScaleView.h"
@@ -91,7 +92,16 @@ TEST_F(MultiPartSeen, ToolBarAndLaneControlsWhereTheRulesPutThem)
         rulerBox = rulerBox->getParent();
     ASSERT_NE(rulerBox, nullptr);
     EXPECT_EQ(rulerBox->getParent(), bar->getParent()); // both in the window's root view
-    EXPECT_EQ(rulerBox->getFrame().top, barRect.bottom);
+    // The info line, empty, between the tool bar and the ruler.
+    UView* info = scene->editor()->getInfoView();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->isA("PSelectionInfoView"));
+    EXPECT_EQ(info->getParent(), bar->getParent());
+    // Its frame in the root view, which fills the content.
+    const URect infoRect = info->getFrame();
+    EXPECT_EQ(infoRect.top, barRect.bottom);
+    EXPECT_EQ(infoRect.getHeight(), PTimeEditController::kInfoLineHeight);
+    EXPECT_EQ(rulerBox->getFrame().top, infoRect.bottom);
 
     // Each piece alone, in a window of the same size, at the same rect over the same root.
     UDocWindow* alone = open<UDocWindow>(scene->window()->getFrame(), "alone");
@@ -106,13 +116,21 @@ TEST_F(MultiPartSeen, ToolBarAndLaneControlsWhereTheRulesPutThem)
     back->removeChild(lone);
     lone->release();
 
+    auto* loneInfo = new PSelectionInfoView(infoRect, nullptr);
+    loneInfo->setSelection(nullptr, nullptr);
+    back->addChild(loneInfo);
+    expected = capture(alone);
+    EXPECT_EQ(firstDifference(shown, expected, infoRect), "") << "the info line";
+    back->removeChild(loneInfo);
+    loneInfo->release();
+
     for (size_t i = 0; i < 2; ++i) {
         PLaneControlView* header = scene->unit(i)->getLaneHeader();
         ASSERT_NE(header, nullptr);
         ASSERT_TRUE(header->isA("MLaneControlView"));
         const URect at = inContent(header);
         EXPECT_EQ(at.getHeight(), PLaneControlView::kHeight);
-        EXPECT_GE(at.top, barRect.bottom + PTimeEditController::kRulerHeight);
+        EXPECT_GE(at.top, infoRect.bottom + PTimeEditController::kRulerHeight);
         auto* copy = new MLaneControlView(at, scene->unit(i));
         back->addChild(copy);
         expected = capture(alone);

@@ -20,11 +20,7 @@ namespace {
 
 class RangePanelSeen : public WindowTest {
 protected:
-    raster::PixelMap shot(UWindow* window)
-    {
-        window->invalidateAll();
-        return windowAsItStands(host, window);
-    }
+    raster::PixelMap shot(UWindow* window) { return windowRedrawn(host, window); }
 };
 
 TEST_F(RangePanelSeen, FieldsAndLabelsWhereTheLayoutPutsThem)

@@ -24,6 +24,13 @@ inline raster::PixelMap windowAsItStands(ui::UiTestHost& host, UWindow* window)
     return copy;
 }
 
+// The window drawn afresh, as it then stands.
+inline raster::PixelMap windowRedrawn(ui::UiTestHost& host, UWindow* window)
+{
+    window->invalidateAll();
+    return windowAsItStands(host, window);
+}
+
 inline URect viewRectInWindow(const UView* view, UWindow* window, const URect& rect)
 {
     UPoint topLeft(rect.left, rect.top);

@@ -13,6 +13,8 @@
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/PSelectionInfoView.h"
+#include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeView.h"
@@ -365,6 +367,27 @@ TEST_F(TimeEditControllerTest, LinkedEditorsFollowThePartSelectionOfAnotherView)
     EXPECT_EQ(title(), "B (C, A)");
     selection->removeAll();
     plain->release();
+}
+
+TEST_F(TimeEditControllerTest, TheInfoLineIsASelectionInfoLineInTheDisplayFormat)
+{
+    PTimeScale* scale = editor->getTimeScale();
+    scale->setDisplayFormat(3);
+    FDependencies::getTable().flushDeferred(scale);
+    UView* made = editor->createInfoView(URect(0, 0, 500, PTimeEditController::kInfoLineHeight));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isA("PSelectionInfoView"));
+    auto* info = static_cast<PSelectionInfoView*>(made);
+    EXPECT_EQ(info->getDomain().getId(), 3);
+    ASSERT_NE(info->getContent(), nullptr);
+    EXPECT_STREQ(info->getContent()->getName().text(), "No Object Selected");
+    editor->setInfoView(info);
+    // A switch of the display format reaches the line.
+    scale->setDisplayFormat(1);
+    FDependencies::getTable().flushDeferred(scale);
+    EXPECT_EQ(info->getDomain().getId(), 1);
+    editor->setInfoView(nullptr);
+    info->release();
 }
 
 TEST_F(TimeEditControllerTest, MessagesAnswerAsTheirRulesSay)

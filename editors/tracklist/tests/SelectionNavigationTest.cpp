@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include "editors/eventframework/PRangeSelectionView.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 #include "foundation/containers/CmLinkedList.h"
@@ -267,6 +269,67 @@ TEST_F(SelectionNavigationTest, AListGoneBeforeTheIdlePassGetsNoPost)
     other->release();
     EXPECT_FALSE(messenger->isPosted(other));
     messenger->dispatch(); // would reach freed memory without the cancel
+}
+
+// A range of a class of its own.
+class OtherRange : public PRangeSelection {
+    LUMETRA_DECLARE_CLASS(OtherRange, PRangeSelection)
+public:
+    using PRangeSelection::PRangeSelection;
+    CmObject* clone() const override { return nullptr; }
+};
+
+TEST_F(SelectionNavigationTest, TheInfoLineShowsWhatTheListSelected)
+{
+    auto* info = new PSelectionInfoView(URect(0, 0, 400, PTimeEditController::kInfoLineHeight), nullptr);
+    editor->setInfoView(info); // retained
+    auto text = [&] {
+        UView* content = info->getContent();
+        return content && content->isA("ULabel") ? std::string(content->getName().text()) : std::string("(none)");
+    };
+    // Outside a window the line is left alone.
+    select("a", "");
+    view->onDeferredRefresh();
+    EXPECT_EQ(info->getContent(), nullptr);
+
+    editor->getRootView()->addChild(info); // the root holds the creation reference
+    struct Case {
+        const char* events;
+        const char* text;
+    };
+    // The test events have no controller of their own.
+    const Case cases[] = {{"a", "Unknown Object Selected"},
+                          {"ab", "Multiple Objects Selected"},
+                          {"", "No Object Selected"},
+                          {"bcg", "Multiple Objects Selected"}};
+    for (const Case& c : cases) {
+        select(c.events, "");
+        view->onDeferredRefresh();
+        EXPECT_EQ(text(), c.text) << c.events;
+        EXPECT_EQ(info->getSelection(), selection) << c.events;
+        EXPECT_EQ(info->getContext(), static_cast<MEditContextHolder*>(view)) << c.events;
+    }
+
+    // A range shows its panel; a range of another class is no exact range and clears the line.
+    auto* range = new PRangeSelection(view, view->getRowScale());
+    range->setRange(seconds(2.0), seconds(6.0));
+    view->setSelection(range);
+    view->onDeferredRefresh();
+    ASSERT_NE(info->getContent(), nullptr);
+    ASSERT_TRUE(info->getContent()->isA("PRangeSelectionView"));
+    EXPECT_EQ(static_cast<PRangeSelectionView*>(info->getContent())->getRange(), range);
+    EXPECT_EQ(info->getObject(), range);
+
+    view->setSelection(new OtherRange(view, view->getRowScale()));
+    view->onDeferredRefresh();
+    EXPECT_EQ(text(), "No Object Selected");
+    EXPECT_EQ(info->getObject(), nullptr);
+
+    editor->getRootView()->removeChild(info); // the creation reference comes back
+    editor->setInfoView(nullptr);
+    info->release();
+    // The active window's list posted "Selection Changed" to this test's desktop.
+    FMessenger::getMessenger()->dispatch();
 }
 
 TEST_F(SelectionNavigationTest, MarkSelectionShownFlagsTheRowsOrTheRange)

@@ -12,6 +12,7 @@
 #include "transport/TConstantMaps.h"
 #include "transport/TGTransport.h"
 #include "transport/values/TDiffTimeValue.h"
+#include "transport/values/TRelativeTimeValue.h"
 #include "transport/values/TTempoValue.h"
 #include "transport/values/TTimeDomainValue.h"
 #include "transport/values/TTimeValue.h"
@@ -104,7 +105,8 @@ TEST_F(TimeValueTest, ConstructionFlagsLimitsAndRegistration)
     };
     for (const Case& c : {Case{"TTimeValue", "UValue"}, Case{"TPrerollValue", "TTimeValue"},
                           Case{"TDiffTimeValue", "UValue"}, Case{"TTimeDomainValue", "UValue"},
-                          Case{"TTempoValue", "UFloatValue"}, Case{"TSignatureValue", "URationalValue"}}) {
+                          Case{"TTempoValue", "UFloatValue"}, Case{"TSignatureValue", "URationalValue"},
+                          Case{"TRelativeTimeValue", "TTimeValue"}}) {
         SCOPED_TRACE(c.name);
         CmObject* made = FClassRegistry::getRegistry().createObject(c.name);
         ASSERT_NE(made, nullptr);
@@ -151,6 +153,29 @@ TEST_F(TimeValueTest, ClampingAtTheLimits)
         preroll.setTime(TTime(gSecondsDomain, c.set));
         EXPECT_EQ(preroll.getRawValue(), c.expected);
     }
+}
+
+TEST_F(TimeValueTest, ARelativeTimeIsSignedCountedFromZeroAndWithoutTheOffset)
+{
+    const double year = 31536000.0;
+    struct Case {
+        double set, expected;
+    };
+    for (const Case& c : {Case{-year - 1, -year}, Case{-year, -year}, Case{-year + 1, -year + 1}, Case{-0.5, -0.5},
+                          Case{year + 1, year}}) {
+        SCOPED_TRACE(c.set);
+        TRelativeTimeValue relative(gSecondsDomain);
+        relative.setTime(TTime(gSecondsDomain, c.set));
+        EXPECT_EQ(relative.getRawValue(), c.expected);
+    }
+    TRelativeTimeValue beat(TTime(musical(), 480.0));
+    EXPECT_EQ(beat.getFlags() & (kNoOffset | kZeroBased | kTrimmed), kNoOffset | kZeroBased);
+    const std::string before = textOf(beat);
+    // The transport's start time moves positions, not distances.
+    setOffset(10.0);
+    EXPECT_EQ(textOf(beat), before);
+    TTimeValue position(TTime(musical(), 480.0), true);
+    EXPECT_NE(textOf(position), before);
 }
 
 TEST_F(TimeValueTest, TheIntegerViewTruncatesAndSaturates)

@@ -1,0 +1,66 @@
+#include "editors/eventframework/MEventController.h"
+
+#include <cstring>
+
+#include "foundation/containers/CmContainer.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FClass.h"
+#include "model/MEvent.h"
+
+namespace lumetra {
+
+void MEventController::setSelection(CmContainer* selection, MEditContextHolder* holder)
+{
+    if (selection != selection_)
+        selection_ = selection;
+    if (holder != holder_)
+        holder_ = holder;
+}
+
+MEventController* MEventController::createFor(CmObject* object)
+{
+    CmObject* made = object ? FComponentManager::createComponentFor(object, kCategory) : nullptr;
+    if (made && !made->isA("MEventController")) {
+        made->release();
+        return nullptr;
+    }
+    return static_cast<MEventController*>(made);
+}
+
+MEventController* MEventController::createShared(CmContainer* selection, MEditContextHolder* holder)
+{
+    if (!selection || selection->isEmpty())
+        return nullptr;
+    const char* kind = nullptr;
+    MEvent* first = nullptr;
+    CmIterator* it = selection->newIterator();
+    bool same = true;
+    while (CmObject* object = it->next()) {
+        if (!object->isA("MEvent") || (kind && std::strcmp(object->getClassName(), kind) != 0)) {
+            same = false;
+            break;
+        }
+        if (!kind) {
+            kind = object->getClassName();
+            first = static_cast<MEvent*>(object);
+        }
+    }
+    delete it;
+    if (!same || !first)
+        return nullptr;
+    MEventController* shared = createFor(first);
+    if (!shared)
+        return nullptr;
+    // A selection controller serves no event of its own.
+    shared->event_ = nullptr;
+    shared->selectionController_ = true;
+    shared->setSelection(selection, holder);
+    return shared;
+}
+
+void registerEventControllerClass()
+{
+    registerClass<MEventController>(FShared::classRecord(), &createDefaultInstance<MEventController>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,72 @@
+#pragma once
+// The controller through which one event (or a selection of events of one class) is seen
+// and changed outside the editors: the info line asks it for its fields, their titles and
+// a control for each. Controllers are found by the event's class under the component
+// category "EventController". The inspector panels' side (descriptions, commands, saved
+// state) comes with the track inspectors; this holds what the info line needs.
+
+#include <cstdint>
+
+#include "foundation/object/FShared.h"
+
+namespace lumetra {
+
+class CmContainer;
+class MContext;
+class MEditContextHolder;
+class MEvent;
+class UView;
+
+class MEventController : public FShared {
+    LUMETRA_DECLARE_CLASS(MEventController, FShared)
+public:
+    static constexpr const char* kCategory = "EventController";
+
+    // A selection controller: no event, the selection flag set.
+    MEventController() : selectionController_(true) {}
+    // The event and its context are not retained.
+    MEventController(MEvent* event, MContext* context) : event_(event), context_(context) {}
+    MEventController(const MEventController&) = delete;
+    MEventController& operator=(const MEventController&) = delete;
+    CmObject* clone() const override { return nullptr; }
+
+    virtual void setEvent(MEvent* event) { event_ = event; }
+    MEvent* getEvent() const { return event_; }
+    virtual void setContext(MContext* context) { context_ = context; }
+    MContext* getContext() const { return context_; }
+    // Neither is retained.
+    virtual void setSelection(CmContainer* selection, MEditContextHolder* holder);
+    CmContainer* getSelection() const { return selection_; }
+    MEditContextHolder* getHolder() const { return holder_; }
+    bool isSelectionController() const { return selectionController_; }
+    // A controller that owns its event releases it itself; otherwise whoever shows the
+    // controller's fields holds the event while they are shown.
+    bool ownsEvent() const { return ownsEvent_; }
+    void setOwnsEvent(bool owns) { ownsEvent_ = owns; }
+
+    // The info line's fields: how many, the translated title of each and a new control
+    // bound to its value (none in the base).
+    virtual int32_t getInfoCount() { return 0; }
+    virtual const char* getInfoTitle(int32_t) { return nullptr; }
+    virtual UView* createInfoControl(int32_t) { return nullptr; }
+
+    // The controller for a selection of several events: the component of the first event's
+    // class, made as a selection controller, when every element is an event of that one
+    // class; else none. The caller owns the answer.
+    static MEventController* createShared(CmContainer* selection, MEditContextHolder* holder);
+    // A controller for one object, from its class's "EventController" component; none when
+    // the component makes something else. The caller owns the answer.
+    static MEventController* createFor(CmObject* object);
+
+private:
+    MEvent* event_ = nullptr;
+    MContext* context_ = nullptr;
+    CmContainer* selection_ = nullptr;
+    MEditContextHolder* holder_ = nullptr;
+    bool selectionController_ = false;
+    bool ownsEvent_ = false;
+};
+
+void registerEventControllerClass();
+
+} // namespace lumetra
