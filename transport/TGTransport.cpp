@@ -53,6 +53,9 @@ TGTransport::~TGTransport()
     // The tick stops before anyone hears that the transport goes.
     stopClock();
     changed(2);
+    // Views that outlive a transport (one replaced under them) cannot take themselves off
+    // it: its pairs go with it, so that no later object at this address inherits them.
+    removeDependent(nullptr);
     for (CallbackQueue* queue : {&musicalCallbacks_, &secondsCallbacks_, &clockCallbacks_})
         for (TTimedCallback* record : *queue)
             delete record;

@@ -14,7 +14,9 @@ namespace lumetra {
 class CmContainer;
 class GAction;
 class GSelection;
+class MEditCandidateList;
 class MEventFilter;
+class MMacroCommand;
 class PRangeSelection;
 
 class MEventViewer : public MTimeView {
@@ -128,6 +130,39 @@ public:
     int32_t splitAtCursor(GAction* action, bool query);
     int32_t splitAtLocators(GAction* action, bool query);
 
+    // --- Moves and copies (MEventViewerMove.cpp) ----------------------------------------------
+    // The drop of this view's own drag: "Move", or "Duplicate" with "Origin" and
+    // "Destination" (and "LightCopy" for copies sharing their content). -1 on a query or a
+    // refused shuffle move, 0 when nothing changed, 1 committed, 2 a distinct move done.
+    int32_t moveOrCopyEvents(GAction* action, bool query);
+    // Copies (mode 0 independent, 2 sharing the content) of the pairs' events, grouped by
+    // context, added to `to` with their contexts; each copy comes with one reference for
+    // the caller unless the list retains its objects. True when `to` holds a pair.
+    bool copyCandidates(int32_t mode, const MEditCandidateList& from, MEditCandidateList& to);
+    // An event starting at the local time (within 1e-5). With a context only its events
+    // are searched, in its own units; without one every context with the same time, and
+    // the first later start ends the search.
+    bool findEventAt(double time, MEvent*& event, MEditContext* context = nullptr);
+    // "Move to Cursor": the earliest selected event's snap point lands on the cursor, the
+    // others keep their distances. -1 in distinct mode, without a selection, or on a query
+    // when every event is there already.
+    int32_t moveToCursor(GAction* action, bool query);
+    // "Duplicate" without a destination: one copy of the selected block right after it.
+    int32_t duplicateEvents(GAction* action, bool query);
+    // "Repeat": asks how many copies (1 .. 100), -1 when cancelled.
+    int32_t repeatEvents(GAction* action, bool query);
+    // The copies of the selected block laid one after another as one "Repeat"; on a
+    // musical context each copy is the block's length in ticks after the one before.
+    int32_t repeatSelection(GAction* action, int32_t count);
+    // The holder's copy of the selection (a transfer matrix with the block's global start
+    // and length), one reference for the caller; mode 1 (a range move) leaves
+    // position-locked events out. None when nothing was copied.
+    CmObject* copyRangeEvents(int32_t mode);
+    // Pastes a copy from copyRangeEvents at the global time into the macro; the inserted
+    // events come selected in an event selection. True when something was pasted.
+    bool pasteRangeEvents(double position, CmObject* copy, MMacroCommand* macro, int32_t lane, uint32_t flags,
+                          int32_t option);
+
 protected:
     // The hook of a keyboard step: the event stepped to.
     virtual void onEventStepped(MEvent*) {}
@@ -146,6 +181,8 @@ private:
     void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
     void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
+    // The time under a horizontal pixel, in seconds (0 when the scale has none).
+    double pixelSeconds(int32_t x);
     int32_t splitAcross(GAction* action, bool query, double position, double length, const char* description);
 
     uint32_t options_ = 0;

@@ -1,0 +1,361 @@
+// The event viewer's moves and copies over two parts: drops of its own drag (moves, copies,
+// distinct moves, shuffle moves), "Move to Cursor", "Duplicate" and "Repeat"; each one undo
+// entry that undo and redo restore exactly.
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "editors/eventframework/MDistinctMoveCommand.h"
+#include "editors/eventframework/PSnapper.h"
+#include "editors/eventframework/tests/EventViewerEditFixture.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "platform/dialogs/TextPrompt.h"
+#include "transport/tests/TestMaps.h"
+
+namespace lumetra::testing {
+namespace {
+
+// An event with content whose light copies share it.
+class ContentEvent : public KeyEvent {
+public:
+    using KeyEvent::KeyEvent;
+    CmObject* clone() const override { return new ContentEvent(*this); }
+    MEvent* copy(int32_t mode) const override
+    {
+        if (mode != 1)
+            return KeyEvent::copy(mode);
+        auto* bare = new ContentEvent(*this);
+        bare->setNode(nullptr);
+        return bare;
+    }
+};
+
+// (start, length, key, flags) of every event of a node, in start order.
+using Contents = std::vector<std::tuple<double, double, int32_t, uint16_t>>;
+
+class MoveEventsTest : public EventViewerEditTest {
+protected:
+    static constexpr int32_t kPixelsPerSecond = 8;
+    // The y of a key's lane (key 9 at the top).
+    static int32_t laneY(int32_t key) { return (9 - key) * KeyViewer::kLaneHeight + 5; }
+
+    int32_t drop(const char* name, UPoint origin, UPoint destination, bool light = false, bool query = false)
+    {
+        auto* action = new GAction("Edit", name);
+        action->addAttribute("Origin", new UPoint(origin), true);
+        action->addAttribute("Destination", new UPoint(destination), true);
+        if (light)
+            action->addIntAttribute("LightCopy", 1);
+        const int32_t answer = send("Edit", name, query, action);
+        action->release();
+        return answer;
+    }
+    // A drop that moves by a number of seconds and lanes from a's place.
+    int32_t dropBy(const char* name, double seconds, int32_t lanes, bool light = false)
+    {
+        const UPoint origin(200, laneY(5));
+        return drop(name, origin,
+                    UPoint(origin.x + int32_t(seconds * kPixelsPerSecond), origin.y - lanes * KeyViewer::kLaneHeight),
+                    light);
+    }
+    static bool holds(MEditContext* context, MEvent* event)
+    {
+        auto* node = static_cast<MListNode*>(context->getNode());
+        for (int32_t i = 0; i < node->getEventCount(); ++i)
+            if (node->getEvent(i) == event)
+                return true;
+        return false;
+    }
+    static Contents contents(MEditContext* context)
+    {
+        Contents list;
+        auto* node = static_cast<MListNode*>(context->getNode());
+        for (int32_t i = 0; i < node->getEventCount(); ++i) {
+            MEvent* event = node->getEvent(i);
+            list.emplace_back(event->getStart(), event->getLength(), event->getVertical(),
+                              uint16_t(event->getFlags() & ~MEvent::kSelected));
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    // Both parts' contents, for edits that add or remove events.
+    std::pair<Contents, Contents> both() { return {contents(contextA), contents(contextB)}; }
+    void expectUndoableContents(const std::pair<Contents, Contents>& before, const std::string& description)
+    {
+        const auto after = both();
+        EXPECT_NE(after, before);
+        ASSERT_EQ(undoCount(), 1);
+        EXPECT_EQ(lastDescription(), description);
+        root->getActionProcessor()->undo();
+        EXPECT_EQ(both(), before);
+        root->getActionProcessor()->redo();
+        EXPECT_EQ(both(), after);
+        root->getActionProcessor()->undo();
+        root->getActionProcessor()->clear();
+    }
+    void setCursor(double seconds)
+    {
+        view->getTimeEditController()->setTransportPosition(TTime(gSecondsDomain, seconds));
+    }
+    void useSnapper(int32_t mode)
+    {
+        auto* snapper = new PSnapper(unit, false);
+        view->getTimeEditController()->setSnapper(snapper);
+        snapper->release();
+        snapper->setMode(mode);
+    }
+};
+
+TEST_F(MoveEventsTest, ADropMovesTheSelectionByTheSameLocalAmountInEveryPart)
+{
+    view->realVertical = true;
+    struct Row {
+        const char* what;
+        double seconds;
+        int32_t lanes;
+        bool lockA;
+        double aStart, cStart; // local, afterwards
+        int32_t aKey, cKey;
+    };
+    const double a0 = 4 * g, c0 = 2 * g;
+    for (const Row& row : {
+             Row{"one step right", g, 0, false, a0 + g, c0 + g, 5, 0},
+             Row{"one step left, a lane up", -g, 1, false, a0 - g, c0 - g, 6, 1},
+             // a's start reaches 0 and c moves by as much (out of its part's start).
+             Row{"far left", -a0 - 50.0, 0, false, 0.0, c0 - a0, 5, 0},
+             // Several events: the lane difference, each limited to 0 .. 9.
+             Row{"five lanes down", 0.0, -5, false, a0, c0, 0, 0},
+             Row{"four lanes up", 0.0, 4, false, a0, c0, 9, 4},
+             Row{"position lock: lanes only", 3 * g, 2, true, a0, c0, 7, 2},
+         }) {
+        SCOPED_TRACE(row.what);
+        a->setFlag(MEvent::kPositionLocked, row.lockA);
+        select({a, c});
+        const Snapshot before = snapshot();
+        EXPECT_EQ(dropBy("Move", row.seconds, row.lanes), 1);
+        EXPECT_NEAR(a->getStart(), row.aStart, 1e-9);
+        EXPECT_NEAR(c->getStart(), row.cStart, 1e-9);
+        EXPECT_EQ(a->getVertical(), row.aKey);
+        EXPECT_EQ(c->getVertical(), row.cKey);
+        EXPECT_EQ(b->getStart(), 8 * g) << "unselected events stay";
+        expectUndoable(before, "Move Events");
+        root->getActionProcessor()->clear();
+        a->setFlag(MEvent::kPositionLocked, false);
+    }
+}
+
+TEST_F(MoveEventsTest, OneEventFollowsThePointersLaneAndNoChangeOrMissingPointsCommitNothing)
+{
+    view->realVertical = true;
+    select({b}); // key 9
+    // Picked up on lane 5's row, dropped on lane 2's: the event goes to lane 2.
+    EXPECT_EQ(drop("Move", UPoint(200, laneY(5)), UPoint(200, laneY(2))), 1);
+    EXPECT_EQ(b->getVertical(), 2);
+    EXPECT_EQ(b->getStart(), 8 * g) << "the same x moves nothing in time";
+    root->getActionProcessor()->undo();
+    root->getActionProcessor()->clear();
+    // Several: the lane difference, limited to the largest key.
+    select({b, c}); // keys 9 and 0
+    EXPECT_EQ(drop("Move", UPoint(200, laneY(5)), UPoint(200, laneY(8))), 1);
+    EXPECT_EQ(b->getVertical(), 9);
+    EXPECT_EQ(c->getVertical(), 3);
+    root->getActionProcessor()->undo();
+    root->getActionProcessor()->clear();
+
+    const Snapshot before = snapshot();
+    EXPECT_EQ(drop("Move", UPoint(200, 5), UPoint(200, 5), false, true), -1) << "a query";
+    EXPECT_EQ(drop("Move", UPoint(200, 5), UPoint(200, 5)), 0) << "nowhere";
+    auto* action = new GAction("Edit", "Move");
+    action->addAttribute("Destination", new UPoint(300, 5), true);
+    EXPECT_EQ(send("Edit", "Move", false, action), 0) << "no origin";
+    action->release();
+    select({});
+    EXPECT_EQ(dropBy("Move", 2.0, 0), 0) << "nothing selected";
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(undoCount(), 0);
+}
+
+TEST_F(MoveEventsTest, ACopyLeavesTheOriginalsSelectsTheCopiesAndClearsTheirPositionLock)
+{
+    // a with content of its own, position-locked.
+    static_cast<MListNode*>(contextA->getNode())->removeEvent(a);
+    view->names.erase(a);
+    a->release();
+    a = nullptr;
+    auto* d = new ContentEvent(4 * g, 2 * g, 5);
+    auto* content = new MListNode("content");
+    d->setNode(content);
+    content->release();
+    d->setFlag(MEvent::kPositionLocked, true);
+    static_cast<MListNode*>(contextA->getNode())->addEvent(d);
+    view->names[d] = "d";
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light);
+        select({d, c});
+        const auto before = both();
+        const Snapshot originals = snapshot();
+        EXPECT_EQ(dropBy("Duplicate", 2 * g, 0, light), 1);
+        EXPECT_EQ(snapshot(), originals) << "the copied events stay as they were";
+        EXPECT_TRUE(selectedNames().empty()) << "only the copies are selected";
+        const Contents partA = contents(contextA), partB = contents(contextB);
+        ASSERT_EQ(partA.size(), 3u);
+        ASSERT_EQ(partB.size(), 2u);
+        EXPECT_EQ(partA, (Contents{{4 * g, 2 * g, 5, MEvent::kPositionLocked}, {6 * g, 2 * g, 5, 0},
+                                   {8 * g, g, 9, 0}}));
+        EXPECT_NEAR(std::get<0>(partB[1]), 4 * g, 1e-9);
+        GSelection* selection = view->getSelection();
+        ASSERT_EQ(selection->getCount(), 2);
+        auto* copy = dynamic_cast<MEvent*>(selection->at(0));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(copy->isSelected());
+        EXPECT_EQ(copy->getNode() == d->getNode(), light) << "a light copy shares its content";
+        expectUndoableContents(before, "Duplicate");
+    }
+}
+
+TEST_F(MoveEventsTest, ADistinctMoveTakesOutTheEventsItLandsOnInEachPartsOwnNode)
+{
+    view->setOptions(view->getOptions() | MEventViewer::kDistinctMoves);
+    // Unselected events where a and c land two seconds later.
+    auto* x = add(contextA, "x", 4 * g + 2.0, g, 1);
+    auto* y = add(contextB, "y", 2 * g + 2.0, g, 1);
+    select({a, c});
+    const auto before = both();
+    EXPECT_EQ(dropBy("Move", 2.0, 0), 2) << "a distinct command";
+    EXPECT_NEAR(a->getStart(), 4 * g + 2.0, 1e-9);
+    EXPECT_NEAR(c->getStart(), 2 * g + 2.0, 1e-9);
+    EXPECT_FALSE(holds(contextA, x));
+    EXPECT_FALSE(holds(contextB, y));
+    EXPECT_TRUE(holds(contextA, a)) << "a stays in its own part";
+    EXPECT_TRUE(holds(contextB, c)) << "c stays in its own part";
+    EXPECT_FALSE(holds(contextA, c));
+    EXPECT_FALSE(holds(contextB, a));
+    EXPECT_EQ(int32_t(contents(contextA).size() + contents(contextB).size()), 3);
+    expectUndoableContents(before, "Move Events");
+    EXPECT_TRUE(holds(contextA, x)) << "undo puts x back";
+    EXPECT_TRUE(holds(contextB, y));
+
+    // A start within 1e-5 counts as the same; one further does not.
+    for (const auto& [offset, removed] : {std::pair{0.9e-5, true}, std::pair{1.1e-5, false}}) {
+        SCOPED_TRACE(offset);
+        x->setStart(4 * g + 2.0 + offset);
+        select({a});
+        EXPECT_EQ(dropBy("Move", 2.0, 0), 2);
+        EXPECT_NE(holds(contextA, x), removed);
+        root->getActionProcessor()->undo();
+        root->getActionProcessor()->clear();
+    }
+}
+
+TEST_F(MoveEventsTest, TheShuffleModeMovesBlocksAndRefusesLockedEventsAndDistinctMoves)
+{
+    useSnapper(PSnapper::kShuffle);
+    select({a});
+    const Snapshot before = snapshot();
+    EXPECT_EQ(dropBy("Move", 5.0, 0), 1);
+    EXPECT_NE(snapshot(), before);
+    EXPECT_EQ(undoCount(), 1);
+    EXPECT_EQ(lastDescription(), "Move Events");
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(snapshot(), before);
+    root->getActionProcessor()->clear();
+
+    // A position-locked event refuses the shuffle move, and distinct mode every one.
+    a->setFlag(MEvent::kPositionLocked, true);
+    EXPECT_EQ(dropBy("Move", 5.0, 0), -1);
+    a->setFlag(MEvent::kPositionLocked, false);
+    view->setOptions(view->getOptions() | MEventViewer::kDistinctMoves);
+    EXPECT_EQ(dropBy("Move", 5.0, 0), -1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(undoCount(), 0);
+}
+
+TEST_F(MoveEventsTest, MoveToCursorPutsTheEarliestEventOnTheCursorAndKeepsTheDistances)
+{
+    select({b, a, c}); // a (4g) is the earliest, whatever the selection order
+    setCursor(10.0);
+    const Snapshot before = snapshot();
+    EXPECT_EQ(send("Edit", "Move to Cursor", true), 1);
+    EXPECT_EQ(snapshot(), before) << "a query only answers";
+    EXPECT_EQ(send("Edit", "Move to Cursor", false), 1);
+    EXPECT_NEAR(a->getStart(), 10.0, 1e-9);
+    EXPECT_NEAR(b->getStart(), 10.0 + 4 * g, 1e-9);
+    EXPECT_NEAR(c->getStart(), kPartA + 10.0 - 2 * g, 1e-9) << "its distance from a, 30 s - 2g, kept";
+    expectUndoable(before, "Move to Cursor");
+    root->getActionProcessor()->clear();
+
+    // Every selected event at the cursor already: nothing to do.
+    select({a});
+    setCursor(4 * g);
+    EXPECT_EQ(send("Edit", "Move to Cursor", true), -1);
+    // A cursor before the snap offset's length clamps at 0; a distinct viewer refuses.
+    select({});
+    EXPECT_EQ(send("Edit", "Move to Cursor", true), -1);
+    view->setOptions(view->getOptions() | MEventViewer::kDistinctMoves);
+    select({a});
+    setCursor(1.0);
+    EXPECT_EQ(send("Edit", "Move to Cursor", true), -1);
+    EXPECT_EQ(undoCount(), 0);
+}
+
+TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
+{
+    b->setStart(5 * g);
+    select({a, b}); // the block 4g .. 6g in part A
+    const double block = 2 * g;
+    EXPECT_EQ(send("Edit", "Duplicate", true), 1);
+    const auto before = both();
+    EXPECT_EQ(send("Edit", "Duplicate", false), 1);
+    Contents partA = contents(contextA);
+    ASSERT_EQ(partA.size(), 4u);
+    EXPECT_NEAR(std::get<0>(partA[2]), 4 * g + block, 1e-9);
+    EXPECT_NEAR(std::get<0>(partA[3]), 5 * g + block, 1e-9);
+    EXPECT_EQ(view->getSelection()->getCount(), 2) << "the copies are selected";
+    EXPECT_TRUE(selectedNames().empty());
+    expectUndoableContents(before, "Repeat");
+
+    // Repeat asks how many: 1 and 100 are the bounds, what lies beyond is held to them;
+    // a cancel or a text that is no number repeats nothing.
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    struct Row {
+        const char* typed; // none: cancelled
+        int32_t answer, copies;
+    };
+    for (const Row& row : {Row{"3", 1, 3}, Row{"1", 1, 1}, Row{"2", 1, 2}, Row{"0", 1, 1}, Row{"99", 1, 99},
+                           Row{"100", 1, 100}, Row{"101", 1, 100}, Row{" 7 ", 1, 7}, Row{"x", -1, 0},
+                           Row{"", -1, 0}, Row{nullptr, -1, 0}}) {
+        SCOPED_TRACE(row.typed ? row.typed : "cancelled");
+        select({a, b});
+        if (row.typed)
+            prompts.type(row.typed);
+        else
+            prompts.cancel();
+        EXPECT_EQ(send("Edit", "Repeat", false), row.answer);
+        partA = contents(contextA);
+        ASSERT_EQ(int32_t(partA.size()), 2 + 2 * row.copies);
+        if (row.copies > 0) {
+            EXPECT_NEAR(std::get<0>(partA.back()), 5 * g + row.copies * block, 1e-6);
+            expectUndoableContents(before, "Repeat");
+        }
+        EXPECT_EQ(undoCount(), 0);
+    }
+    ASSERT_FALSE(prompts.requests().empty());
+    EXPECT_EQ(prompts.requests()[0].title, "Repeat Events");
+    EXPECT_EQ(prompts.requests()[0].label, "Count");
+    EXPECT_EQ(prompts.requests()[0].defaultText, "1");
+    dialogs::setTextPromptBackend(nullptr);
+
+    select({});
+    EXPECT_EQ(send("Edit", "Repeat", true), 0);
+    EXPECT_EQ(send("Edit", "Duplicate", false), 0);
+    view->setOptions(view->getOptions() | MEventViewer::kDistinctMoves);
+    select({a});
+    EXPECT_EQ(send("Edit", "Duplicate", true), 0) << "a distinct viewer leaves it to others";
+}
+
+} // namespace
+} // namespace lumetra::testing
