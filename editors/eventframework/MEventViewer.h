@@ -163,6 +163,32 @@ public:
     bool pasteRangeEvents(double position, CmObject* copy, MMacroCommand* macro, int32_t lane, uint32_t flags,
                           int32_t option);
 
+    // --- Clipboard, tools and layers (MEventViewerTools.cpp) ----------------------------------
+    // "Cut": the copy, then the delete when the copy was made (the delete's undo entry).
+    int32_t cutEvents(GAction* action, bool query);
+    // "Copy": the selection's package becomes the clipboard's only item; no undo entry.
+    int32_t copyEvents(GAction* action, bool query);
+    // "Paste": the clipboard at the cursor, held inside the edited data.
+    int32_t pasteAtCursor(GAction* action, bool query);
+    // The scissors ("Split" with "Objects" and "Point"): every listed event is cut at the
+    // (snapped) time; an others-locked one stops it all (-1).
+    int32_t splitAtPoint(GAction* action, bool query);
+    // The glue tool ("Glue" with "Object" and "Point"): the clicked event joins the next
+    // event on its key; always 1 when performed, -1 on a query.
+    int32_t glueAtPoint(GAction* action, bool query);
+    // "Move to Front" / "Move to Back" in overlap mode; after a move to back the events that
+    // now show on top are selected.
+    int32_t changeLayer(GAction* action, bool query, bool front);
+
+    // --- Range edits (MEventViewerRange.cpp) --------------------------------------------------
+    enum class RangeEdit { kDelete, kCut, kCrop, kInsertSilence, kDeleteTime, kCutTime, kSplit };
+    int32_t copyRange(GAction* action, bool query);
+    // A query answers what the first context's operations answer; delete and cut leave the
+    // range collapsed at its start.
+    int32_t rangeEdit(GAction* action, bool query, RangeEdit edit);
+    // The range tool's drop ("Move" with "Origin" and "Destination"); -1 on a query.
+    int32_t moveRange(GAction* action, bool query);
+
 protected:
     // The hook of a keyboard step: the event stepped to.
     virtual void onEventStepped(MEvent*) {}
@@ -181,6 +207,10 @@ private:
     void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
     void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
+    // The clipboard's only item becomes the copy (whose reference it takes over).
+    static void replaceClipboard(CmObject* copy);
+    // The range selection's times in seconds; false without a range.
+    bool rangeSeconds(double& start, double& end);
     // The time under a horizontal pixel, in seconds (0 when the scale has none).
     double pixelSeconds(int32_t x);
     int32_t splitAcross(GAction* action, bool query, double position, double length, const char* description);

@@ -485,6 +485,9 @@ CmObject* MEventViewer::copyRangeEvents(int32_t mode)
     GSelection* selection = peekSelection();
     if (!selection || selection->isEmpty())
         return nullptr;
+    // A range lists what it covers only while it collects its objects.
+    if (PRangeSelection* range = asRange(selection))
+        range->setCollectObjects(true);
     // A range move leaves the position-locked events where they are: only the others go.
     return copyToMatrix(*selection, mode == 1);
 }
