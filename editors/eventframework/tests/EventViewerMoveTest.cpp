@@ -12,6 +12,8 @@
 #include "editors/eventframework/tests/EventViewerEditFixture.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
+#include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "transport/tests/TestMaps.h"
 
@@ -355,6 +357,55 @@ TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
     view->setOptions(view->getOptions() | MEventViewer::kDistinctMoves);
     select({a});
     EXPECT_EQ(send("Edit", "Duplicate", true), 0) << "a distinct viewer leaves it to others";
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(MoveEventsTest, RepeatInBarsAndBeatsLaysEachCopyABarOnAcrossATempoChange)
+{
+    MTempoTrackEvent* tempo = root->getTempoTrack();
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_TRUE(tempo->setTempo(0.0, 120.0f, 0) || tempo->getTempoAtTicks(0.0) == 120.0f);
+    // A 4/4 bar lasts 2 s at 120 BPM; from bar 3 on the tempo halves.
+    const double bar = tempo->secondsToTicks(2.0);
+    ASSERT_GT(bar, 0.0);
+    ASSERT_TRUE(tempo->setTempo(2 * bar, 60.0f, 0));
+    root->getActionProcessor()->clear();
+    contextA->setDomain(TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
+    ASSERT_TRUE(contextA->getDomain().isMusical());
+
+    // Bar 1 holds a whole-bar event and a beat on the second beat.
+    auto* whole = add(contextA, "whole", 0.0, bar, 2);
+    auto* beat = add(contextA, "beat", bar / 4, bar / 4, 3);
+    a->setStart(6 * bar), b->setStart(7 * bar); // out of the way
+    select({whole, beat});
+    dialogs::ScriptedTextPrompts prompts;
+    dialogs::setTextPromptBackend(&prompts);
+    prompts.type("3");
+    const auto before = both();
+    EXPECT_EQ(send("Edit", "Repeat", false), 1);
+    dialogs::setTextPromptBackend(nullptr);
+    std::vector<double> wholes, beats;
+    for (const auto& [start, length, key, flags] : contents(contextA)) {
+        if (key == 2) {
+            wholes.push_back(start / bar);
+            EXPECT_NEAR(length, bar, 1e-6) << "a bar long in every tempo";
+        } else if (key == 3) {
+            beats.push_back(start / bar);
+        }
+    }
+    const std::vector<double> expectedWholes{0.0, 1.0, 2.0, 3.0}, expectedBeats{0.25, 1.25, 2.25, 3.25};
+    ASSERT_EQ(wholes.size(), 4u);
+    ASSERT_EQ(beats.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(wholes[i], expectedWholes[i], 1e-6) << "bar " << i + 1;
+        EXPECT_NEAR(beats[i], expectedBeats[i], 1e-6) << "bar " << i + 1;
+    }
+    expectUndoableContents(before, "Repeat");
 }
 
 } // namespace
