@@ -114,6 +114,10 @@ public:
     // A vertical move of the selected events by lanes as one undo entry ("Move Vertical"
     // without a description); values outside 0 .. getMaxKey stay. True when it moved.
     virtual bool moveVertical(int32_t step, const char* description);
+    // A drag's value grows by 16 x the largest key x (a - b) (the other way round when the
+    // view under the point is laid out right to left) while the view is in the active,
+    // current window; always true.
+    virtual bool adjustDragValue(const int32_t& a, const int32_t& b, const UPoint& point, double& value);
     // The vertical value an event takes when moved by steps: its key plus steps.
     virtual int32_t getVerticalTarget(MEvent* event, MEditContext* context, int32_t steps);
     // The "Nudge" actions on an event selection: 1 when it ran (and on a query), -1 when

@@ -25,6 +25,7 @@
 #include "model/commands/MAttributeCommand.h"
 #include "model/commands/MReplaceCommand.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
@@ -263,6 +264,20 @@ int32_t MEventViewer::changeLayer(GAction* action, bool query, bool front)
         showSelection(selection);
     }
     return 1;
+}
+
+bool MEventViewer::adjustDragValue(const int32_t& a, const int32_t& b, const UPoint& point, double& value)
+{
+    const int32_t maxKey = getMaxKey();
+    UWindow* window = getWindow();
+    UView* under = window ? window->findViewAt(point, false) : nullptr;
+    URect visible;
+    UController* controller = UController::getController();
+    if (!under || !under->getVisibleRect(visible) || !window->isActive() || !controller ||
+        controller->getActiveWindow() != window)
+        return true;
+    value += 16.0 * maxKey * (visible.left > visible.right ? double(b) - a : double(a) - b);
+    return true;
 }
 
 } // namespace lumetra

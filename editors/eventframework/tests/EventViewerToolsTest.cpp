@@ -15,6 +15,8 @@
 #include "foundation/misc/UClipboard.h"
 #include "model/MContext.h"
 #include "ui/controls/UScale.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
 namespace {
@@ -246,6 +248,30 @@ TEST_F(EventToolsTest, MoveToBackSelectsTheEventThatNowShowsOnTop)
 
     select({});
     EXPECT_EQ(send("Edit", "Move to Front", true), 0);
+}
+
+TEST_F(EventToolsTest, ADragValueGrowsOnlyInTheActiveCurrentWindow)
+{
+    UWindow* window = view->getWindow();
+    ASSERT_NE(window, nullptr);
+    UController::getController()->selectWindow(window);
+    const bool active = window->isActive() && UController::getController()->getActiveWindow() == window;
+    ASSERT_TRUE(active) << "the editor's window is the active one";
+    UPoint inside(10, 10);
+    view->localToGlobal(inside);
+    window->globalToLocal(inside);
+    double value = 1.0;
+    EXPECT_TRUE(view->adjustDragValue(3, 1, inside, value));
+    EXPECT_EQ(value, 1.0 + 16 * 9 * 2) << "16 x the largest key (9) x (a - b)";
+    value = 1.0;
+    EXPECT_TRUE(view->adjustDragValue(1, 3, inside, value));
+    EXPECT_EQ(value, 1.0 - 16 * 9 * 2);
+
+    // A view in no window leaves the value alone.
+    KeyViewer loose(URect(0, 0, 10, 10), nullptr, nullptr);
+    value = 1.0;
+    EXPECT_TRUE(loose.adjustDragValue(3, 1, inside, value));
+    EXPECT_EQ(value, 1.0);
 }
 
 class RangeEditsTest : public EventToolsTest {};
