@@ -289,6 +289,20 @@ TEST_F(MoveEventsTest, MoveToCursorPutsTheEarliestEventOnTheCursorAndKeepsTheDis
     expectUndoable(before, "Move to Cursor");
     root->getActionProcessor()->clear();
 
+    // With overlaps removed, what the moved events land on gives way, part by part.
+    KeyOperations::instance().removeOverlaps = true;
+    auto* under = add(contextA, "under", 10.5, 1.0, 1);
+    select({a, b});
+    const auto withUnder = both();
+    EXPECT_EQ(send("Edit", "Move to Cursor", false), 1);
+    EXPECT_FALSE(holds(contextA, under)) << "a now covers 10 .. 14 s";
+    expectUndoableContents(withUnder, "Move to Cursor");
+    EXPECT_TRUE(holds(contextA, under));
+    KeyOperations::instance().removeOverlaps = false;
+    static_cast<MListNode*>(contextA->getNode())->removeEvent(under);
+    view->names.erase(under);
+    under->release();
+
     // Every selected event at the cursor already: nothing to do.
     select({a});
     setCursor(4 * g);

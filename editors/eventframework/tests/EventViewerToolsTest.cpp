@@ -15,6 +15,7 @@
 #include "foundation/misc/UClipboard.h"
 #include "model/MContext.h"
 #include "ui/controls/UScale.h"
+#include "platform/ui/KeyCodes.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
@@ -331,6 +332,28 @@ TEST_F(RangeEditsTest, TheRangeToolMovesWhatTheRangeHoldsAndTheRangeWithIt)
     EXPECT_NEAR(std::get<0>(partA[0]), 8.0 + 2 * g, 1e-9);
     EXPECT_NEAR(std::get<0>(partA[1]), 16.0, 1e-9) << "b lies outside the range";
     expectUndoableContents(before, "Move Range");
+
+    // Dropped onto b, the range clears b first unless Shift is held.
+    KeyOperations::instance().removeOverlaps = true;
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift);
+        if (shift)
+            host.keyDown(ui::kKeyShift);
+        move = new GAction("Edit", "Move");
+        move->addAttribute("Origin", new UPoint(pixelOf(6.0), 45), true);
+        move->addAttribute("Destination", new UPoint(pixelOf(6.0 + 4 * g), 45), true);
+        const auto onto = both();
+        EXPECT_EQ(send("Edit", "Move", false, move), 1);
+        move->release();
+        bool bThere = false;
+        for (const auto& [start, length, key, priority] : contents(contextA))
+            bThere = bThere || (start == 16.0 && key == 9);
+        EXPECT_EQ(bThere, shift);
+        expectUndoableContents(onto, "Move Range");
+        if (shift)
+            host.keyUp(ui::kKeyShift);
+    }
+    KeyOperations::instance().removeOverlaps = false;
 
     // A position-locked event stays where it is.
     a->setFlag(MEvent::kPositionLocked, true);
