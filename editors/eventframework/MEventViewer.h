@@ -211,6 +211,8 @@ private:
     void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
     void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
+    // The selection when it is a range selection.
+    static PRangeSelection* asRangeSelection(GSelection* selection);
     // The clipboard's only item becomes the copy (whose reference it takes over).
     static void replaceClipboard(CmObject* copy);
     // The range selection's times in seconds; false without a range.

@@ -76,11 +76,6 @@ int32_t askCount(const char* title, const char* label, int32_t initial, int32_t 
 
 bool isEventList(GSelection* selection) { return selection && selection->getKind() == GSelection::kKindList; }
 
-PRangeSelection* asRange(GSelection* selection)
-{
-    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
-                                                                        : nullptr;
-}
 
 } // namespace
 
@@ -402,7 +397,7 @@ int32_t MEventViewer::duplicateEvents(GAction* action, bool query)
     if (hasOption(kDistinctMoves))
         return 0;
     GSelection* selection = peekSelection();
-    if (hasOption(kNoRangeEdits) && asRange(selection))
+    if (hasOption(kNoRangeEdits) && asRangeSelection(selection))
         return -1;
     if (query)
         return anyEvent(true, &MEvent::canCopy) ? 1 : 0;
@@ -416,7 +411,7 @@ int32_t MEventViewer::repeatEvents(GAction* action, bool query)
     if (hasOption(kDistinctMoves))
         return 0;
     GSelection* selection = peekSelection();
-    if (hasOption(kNoRangeEdits) && asRange(selection))
+    if (hasOption(kNoRangeEdits) && asRangeSelection(selection))
         return -1;
     if (query)
         return anyEvent(true, &MEvent::canCopy) ? 1 : 0;
@@ -434,7 +429,7 @@ int32_t MEventViewer::repeatSelection(GAction* action, int32_t count)
     if (!copy)
         return -1;
     GSelection* selection = peekSelection();
-    PRangeSelection* range = asRange(selection);
+    PRangeSelection* range = asRangeSelection(selection);
     // The range before the copies, for the undo of its move.
     auto* before = range ? static_cast<PRangeSelection*>(range->clone()) : nullptr;
     selection->setNotifying(false);
@@ -486,7 +481,7 @@ CmObject* MEventViewer::copyRangeEvents(int32_t mode)
     if (!selection || selection->isEmpty())
         return nullptr;
     // A range lists what it covers only while it collects its objects.
-    if (PRangeSelection* range = asRange(selection))
+    if (PRangeSelection* range = asRangeSelection(selection))
         range->setCollectObjects(true);
     // A range move leaves the position-locked events where they are: only the others go.
     return copyToMatrix(*selection, mode == 1);

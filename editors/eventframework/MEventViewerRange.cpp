@@ -33,17 +33,12 @@ UTranslatedString cutTimeText{"Cut Time"};
 UTranslatedString splitRangeText{"Split Range"};
 UTranslatedString moveRangeText{"Move Range"};
 
-PRangeSelection* rangeOf(GSelection* selection)
-{
-    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
-                                                                        : nullptr;
-}
 
 } // namespace
 
 bool MEventViewer::rangeSeconds(double& start, double& end)
 {
-    PRangeSelection* range = rangeOf(peekSelection());
+    PRangeSelection* range = asRangeSelection(peekSelection());
     if (!range || range->isEmptyRange())
         return false;
     TTime a(gSecondsDomain, 0.0), b(gSecondsDomain, 0.0);
@@ -118,7 +113,7 @@ int32_t MEventViewer::rangeEdit(GAction* action, bool query, RangeEdit edit)
     if (query || transaction.isEmpty())
         return 0;
     if (edit == RangeEdit::kDelete || edit == RangeEdit::kCut)
-        if (PRangeSelection* range = rangeOf(peekSelection()))
+        if (PRangeSelection* range = asRangeSelection(peekSelection()))
             range->setEnd(range->getStart());
     static UTranslatedString* const kTexts[] = {&deleteText,      &cutText,      &cropText,      &insertSilenceText,
                                                       &deleteTimeText, &cutTimeText, &splitRangeText};
@@ -129,7 +124,7 @@ int32_t MEventViewer::rangeEdit(GAction* action, bool query, RangeEdit edit)
 int32_t MEventViewer::moveRange(GAction* action, bool query)
 {
     double start = 0.0, end = 0.0;
-    PRangeSelection* range = rangeOf(peekSelection());
+    PRangeSelection* range = asRangeSelection(peekSelection());
     if (!range || !rangeSeconds(start, end))
         return 0;
     if (query)

@@ -39,11 +39,6 @@ UTranslatedString glueText{"Glue"};
 // Events this close in time stand on one another.
 constexpr double kSamePlace = 0.01;
 
-PRangeSelection* rangeOf(GSelection* selection)
-{
-    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
-                                                                        : nullptr;
-}
 
 } // namespace
 
@@ -86,7 +81,7 @@ int32_t MEventViewer::pasteAtCursor(GAction* action, bool query)
         if (unit->getDataEnd(end))
             position = std::min(position, end.convertInto(gSecondsDomain));
     }
-    return pasteFromClipboard(rangeOf(peekSelection()), position, action, -1, query, false, nullptr);
+    return pasteFromClipboard(asRangeSelection(peekSelection()), position, action, -1, query, false, nullptr);
 }
 
 int32_t MEventViewer::splitAtPoint(GAction* action, bool query)
