@@ -38,6 +38,25 @@ public:
     }
 };
 
+// A key event whose cuts move a quarter second later (as a zero crossing would).
+class CrossingEvent : public KeyEvent {
+public:
+    using KeyEvent::KeyEvent;
+    CmObject* clone() const override { return new CrossingEvent(*this); }
+    bool adjustSplitTime(const MContext&, double& time) override
+    {
+        time += 0.25;
+        return true;
+    }
+};
+
+// Snaps nothing, to zero crossings.
+class CrossingSnapper : public PTimeSnapper {
+public:
+    bool snapTime(TTime&, CmObject*, int32_t) override { return false; }
+    bool isZeroCrossingSnap() override { return true; }
+};
+
 using Contents = std::vector<std::tuple<double, double, int32_t, int32_t>>;
 
 class EventToolsTest : public EventViewerEditTest {
@@ -186,6 +205,29 @@ TEST_F(EventToolsTest, TheScissorsCutEveryListedEventAndAnOthersLockedOneStopsTh
     view->setViewerFlags(view->getViewerFlags() | MTimeView::kStepMode);
     EXPECT_EQ(scissors(false), 0);
     objects->release();
+}
+
+TEST_F(EventToolsTest, ZeroCrossingsMoveTheCutAndTheMovedTimeHoldsForTheEventsAfter)
+{
+    auto* snapper = new CrossingSnapper();
+    view->getTimeEditController()->setSnapper(snapper);
+    snapper->release();
+    auto* first = addEvent(new CrossingEvent(9.0, 4.0, 1), contextA, "first");
+    auto* second = addEvent(new CrossingEvent(9.0, 4.0, 2), contextA, "second");
+    auto* objects = new CmLinkedList();
+    objects->add(first);
+    objects->add(second);
+    GAction* action = pointAction("Split", 10.0);
+    action->addAttribute("Objects", objects, true);
+    EXPECT_EQ(send("Edit", "Split", false, action), 1);
+    action->release();
+    objects->release();
+    std::vector<double> cuts;
+    for (const auto& [start, length, key, priority] : contents(contextA))
+        if ((key == 1 || key == 2) && start > 9.0)
+            cuts.push_back(start);
+    std::sort(cuts.begin(), cuts.end());
+    EXPECT_EQ(cuts, (std::vector<double>{10.25, 10.5}));
 }
 
 TEST_F(EventToolsTest, GlueJoinsTheNextEventOnTheSameKeyAndNeverOneOnAnother)
