@@ -3,7 +3,9 @@
 // with an event or range selection, select all / none / in loop, arrow-key stepping of the
 // selection, a vertical axis of lanes that subclasses map to pixels, accessors narrowed to
 // each context's part, the deletion of selected events, the dispatch of the "Edit",
-// "Nudge", "Color" and "Navigate" actions, and the drag entry with its feedback.
+// "Nudge", "Color" and "Navigate" actions, the drag entry with its feedback, and the edits
+// of its selection (moves and copies, sizing, nudging, splits, glue, layers, the clipboard,
+// the range edits).
 
 #include <cstdint>
 
@@ -105,11 +107,9 @@ public:
     int32_t collectRangeEvents(CmContainer& list);
 
     // --- The edit operations of the event editors -------------------------------------------
-    // Moving, copying, sizing, nudging and the range and paste edits of the event editors
-    // come with the displays that offer them: the actions this view dispatches to them
-    // ("Paste", "Size", "Lock", splits, "Glue", "Repeat", "Duplicate", the range edits,
-    // "Move", "Move to Cursor", "Cut", "Copy", layers and nudging events) go here, and the
-    // answer 0 leaves them unhandled until a display answers them.
+    // Where the dispatch hands the edit actions on a selection: nudges, "Size", locks,
+    // splits, moves, copies, repeats, layers, the clipboard and the range edits. 0 for an
+    // action none of them answers (among them "Paste Time").
     virtual int32_t eventEditOperation(GAction* action, bool query, GSelection* selection);
     // A vertical move of the selected events by lanes as one undo entry ("Move Vertical"
     // without a description); values outside 0 .. getMaxKey stay. True when it moved.

@@ -3,9 +3,11 @@
 // over its two parts (a, b in part A, c in part B), snapshots of every named event and the
 // check that one action is one undo entry that undo and redo restore exactly.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "editors/eventframework/tests/EventViewerFixture.h"
@@ -81,6 +83,46 @@ protected:
         root->getActionProcessor()->undo();
     }
     int32_t nudge(const char* name, bool query = false) { return send("Nudge", name, query); }
+
+    // (start, length, key, flags, priority) of every event of a part, sorted: for edits
+    // that add or remove events.
+    using Contents = std::vector<std::tuple<double, double, int32_t, uint16_t, int32_t>>;
+    static Contents contents(MEditContext* context)
+    {
+        Contents list;
+        auto* node = static_cast<MListNode*>(context->getNode());
+        for (int32_t i = 0; i < node->getEventCount(); ++i) {
+            MEvent* event = node->getEvent(i);
+            list.emplace_back(event->getStart(), event->getLength(), event->getVertical(),
+                              uint16_t(event->getFlags() & ~MEvent::kSelected), event->getPriority());
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+    static bool holds(MEditContext* context, MEvent* event)
+    {
+        auto* node = static_cast<MListNode*>(context->getNode());
+        for (int32_t i = 0; i < node->getEventCount(); ++i)
+            if (node->getEvent(i) == event)
+                return true;
+        return false;
+    }
+    std::pair<Contents, Contents> both() { return {contents(contextA), contents(contextB)}; }
+    // One undo entry that undo and redo restore exactly, in both parts; the history is
+    // cleared afterwards.
+    void expectUndoableContents(const std::pair<Contents, Contents>& before, const std::string& description)
+    {
+        const auto after = both();
+        EXPECT_NE(after, before);
+        ASSERT_EQ(undoCount(), 1);
+        EXPECT_EQ(lastDescription(), description);
+        root->getActionProcessor()->undo();
+        EXPECT_EQ(both(), before);
+        root->getActionProcessor()->redo();
+        EXPECT_EQ(both(), after);
+        root->getActionProcessor()->undo();
+        root->getActionProcessor()->clear();
+    }
 
     double g = 0.0;
     KeyEvent *a = nullptr, *b = nullptr, *c = nullptr;

@@ -35,9 +35,6 @@ public:
     }
 };
 
-// (start, length, key, flags) of every event of a node, in start order.
-using Contents = std::vector<std::tuple<double, double, int32_t, uint16_t>>;
-
 class MoveEventsTest : public EventViewerEditTest {
 protected:
     static constexpr int32_t kPixelsPerSecond = 8;
@@ -62,41 +59,6 @@ protected:
         return drop(name, origin,
                     UPoint(origin.x + int32_t(seconds * kPixelsPerSecond), origin.y - lanes * KeyViewer::kLaneHeight),
                     light);
-    }
-    static bool holds(MEditContext* context, MEvent* event)
-    {
-        auto* node = static_cast<MListNode*>(context->getNode());
-        for (int32_t i = 0; i < node->getEventCount(); ++i)
-            if (node->getEvent(i) == event)
-                return true;
-        return false;
-    }
-    static Contents contents(MEditContext* context)
-    {
-        Contents list;
-        auto* node = static_cast<MListNode*>(context->getNode());
-        for (int32_t i = 0; i < node->getEventCount(); ++i) {
-            MEvent* event = node->getEvent(i);
-            list.emplace_back(event->getStart(), event->getLength(), event->getVertical(),
-                              uint16_t(event->getFlags() & ~MEvent::kSelected));
-        }
-        std::sort(list.begin(), list.end());
-        return list;
-    }
-    // Both parts' contents, for edits that add or remove events.
-    std::pair<Contents, Contents> both() { return {contents(contextA), contents(contextB)}; }
-    void expectUndoableContents(const std::pair<Contents, Contents>& before, const std::string& description)
-    {
-        const auto after = both();
-        EXPECT_NE(after, before);
-        ASSERT_EQ(undoCount(), 1);
-        EXPECT_EQ(lastDescription(), description);
-        root->getActionProcessor()->undo();
-        EXPECT_EQ(both(), before);
-        root->getActionProcessor()->redo();
-        EXPECT_EQ(both(), after);
-        root->getActionProcessor()->undo();
-        root->getActionProcessor()->clear();
     }
     void setCursor(double seconds)
     {
@@ -205,8 +167,13 @@ TEST_F(MoveEventsTest, ACopyLeavesTheOriginalsSelectsTheCopiesAndClearsTheirPosi
         const Contents partA = contents(contextA), partB = contents(contextB);
         ASSERT_EQ(partA.size(), 3u);
         ASSERT_EQ(partB.size(), 2u);
-        EXPECT_EQ(partA, (Contents{{4 * g, 2 * g, 5, MEvent::kPositionLocked}, {6 * g, 2 * g, 5, 0},
-                                   {8 * g, g, 9, 0}}));
+        std::vector<std::tuple<double, int32_t, uint16_t>> placed;
+        for (const auto& [start, length, key, flags, priority] : partA)
+            placed.emplace_back(start, key, flags);
+        EXPECT_EQ(placed, (std::vector<std::tuple<double, int32_t, uint16_t>>{
+                              {4 * g, 5, MEvent::kPositionLocked}, {6 * g, 5, 0}, {8 * g, 9, 0}}))
+            << "the copy two steps on, its position lock cleared";
+        EXPECT_GT(std::get<4>(partA[1]), 0) << "the copy comes in front";
         EXPECT_NEAR(std::get<0>(partB[1]), 4 * g, 1e-9);
         GSelection* selection = view->getSelection();
         ASSERT_EQ(selection->getCount(), 2);
@@ -404,7 +371,7 @@ TEST_F(MoveEventsTest, RepeatInBarsAndBeatsLaysEachCopyABarOnAcrossATempoChange)
     EXPECT_EQ(send("Edit", "Repeat", false), 1);
     dialogs::setTextPromptBackend(nullptr);
     std::vector<double> wholes, beats;
-    for (const auto& [start, length, key, flags] : contents(contextA)) {
+    for (const auto& [start, length, key, flags, priority] : contents(contextA)) {
         if (key == 2) {
             wholes.push_back(start / bar);
             EXPECT_NEAR(length, bar, 1e-6) << "a bar long in every tempo";

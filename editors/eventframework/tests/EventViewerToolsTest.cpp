@@ -57,36 +57,8 @@ public:
     bool isZeroCrossingSnap() override { return true; }
 };
 
-using Contents = std::vector<std::tuple<double, double, int32_t, int32_t>>;
-
 class EventToolsTest : public EventViewerEditTest {
 protected:
-    // (start, length, key, priority) of a part's events, in start order.
-    static Contents contents(MEditContext* context)
-    {
-        Contents list;
-        auto* node = static_cast<MListNode*>(context->getNode());
-        for (int32_t i = 0; i < node->getEventCount(); ++i) {
-            MEvent* event = node->getEvent(i);
-            list.emplace_back(event->getStart(), event->getLength(), event->getVertical(), event->getPriority());
-        }
-        std::sort(list.begin(), list.end());
-        return list;
-    }
-    std::pair<Contents, Contents> both() { return {contents(contextA), contents(contextB)}; }
-    void expectUndoableContents(const std::pair<Contents, Contents>& before, const std::string& description)
-    {
-        const auto after = both();
-        EXPECT_NE(after, before);
-        ASSERT_EQ(undoCount(), 1);
-        EXPECT_EQ(lastDescription(), description);
-        root->getActionProcessor()->undo();
-        EXPECT_EQ(both(), before);
-        root->getActionProcessor()->redo();
-        EXPECT_EQ(both(), after);
-        root->getActionProcessor()->undo();
-        root->getActionProcessor()->clear();
-    }
     int32_t pixelOf(double seconds)
     {
         int32_t x = 0;
@@ -147,9 +119,9 @@ TEST_F(EventToolsTest, CopyPutsTheSelectionOnTheClipboardAndPasteLaysItAtTheCurs
         all.insert(all.end(), partB.begin(), partB.end());
         EXPECT_EQ(all.size(), 5u);
         bool landed = false;
-        for (const auto& [start, length, key, priority] : contents(contextA))
+        for (const auto& [start, length, key, flags, priority] : contents(contextA))
             landed = landed || (std::abs(start - row.lands) < 1e-9 && key == 5);
-        for (const auto& [start, length, key, priority] : partB)
+        for (const auto& [start, length, key, flags, priority] : partB)
             landed = landed || (std::abs(start + kPartB - row.lands) < 1e-9 && key == 5);
         EXPECT_TRUE(landed) << "a's copy starts where the cursor is held to";
         expectUndoableContents(before, "Paste");
@@ -198,8 +170,9 @@ TEST_F(EventToolsTest, TheScissorsCutEveryListedEventAndAnOthersLockedOneStopsTh
     expectUndoableContents(before, "Split");
 
     x->setFlag(MEvent::kOtherLocked, true);
+    const auto locked = both();
     EXPECT_EQ(scissors(false), -1);
-    EXPECT_EQ(both(), before);
+    EXPECT_EQ(both(), locked);
     EXPECT_EQ(undoCount(), 0);
     x->setFlag(MEvent::kOtherLocked, false);
     view->setViewerFlags(view->getViewerFlags() | MTimeView::kStepMode);
@@ -223,7 +196,7 @@ TEST_F(EventToolsTest, ZeroCrossingsMoveTheCutAndTheMovedTimeHoldsForTheEventsAf
     action->release();
     objects->release();
     std::vector<double> cuts;
-    for (const auto& [start, length, key, priority] : contents(contextA))
+    for (const auto& [start, length, key, flags, priority] : contents(contextA))
         if ((key == 1 || key == 2) && start > 9.0)
             cuts.push_back(start);
     std::sort(cuts.begin(), cuts.end());
@@ -247,7 +220,7 @@ TEST_F(EventToolsTest, GlueJoinsTheNextEventOnTheSameKeyAndNeverOneOnAnother)
     const auto before = both();
     EXPECT_EQ(glue(p, 1.5), 1);
     const Contents partA = contents(contextA);
-    EXPECT_NE(std::find(partA.begin(), partA.end(), std::make_tuple(1.0, 5.0, 3, 0)), partA.end())
+    EXPECT_NE(std::find(partA.begin(), partA.end(), std::make_tuple(1.0, 5.0, 3, uint16_t(0), 0)), partA.end())
         << "p and q are one event";
     EXPECT_EQ(partA.size(), 4u) << "a, b, the other key's event and the glued one";
     expectUndoableContents(before, "Glue");
@@ -388,7 +361,7 @@ TEST_F(RangeEditsTest, TheRangeToolMovesWhatTheRangeHoldsAndTheRangeWithIt)
         EXPECT_EQ(send("Edit", "Move", false, move), 1);
         move->release();
         bool bThere = false;
-        for (const auto& [start, length, key, priority] : contents(contextA))
+        for (const auto& [start, length, key, flags, priority] : contents(contextA))
             bThere = bThere || (start == 16.0 && key == 9);
         EXPECT_EQ(bThere, shift);
         expectUndoableContents(onto, "Move Range");
