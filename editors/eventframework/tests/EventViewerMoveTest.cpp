@@ -3,12 +3,15 @@
 // entry that undo and redo restore exactly.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "editors/eventframework/MDistinctMoveCommand.h"
 #include "editors/eventframework/PSnapper.h"
+#include "framework/editors/GTool.h"
+#include "ui/windows/UDragPack.h"
 #include "editors/eventframework/tests/EventViewerEditFixture.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
@@ -40,6 +43,13 @@ protected:
     static constexpr int32_t kPixelsPerSecond = 8;
     // The y of a key's lane (key 9 at the top).
     static int32_t laneY(int32_t key) { return (9 - key) * KeyViewer::kLaneHeight + 5; }
+    // The x where an event starts.
+    int32_t pixelsOf(MEvent* event)
+    {
+        int32_t x = 0;
+        view->timeToPixel(TTime(gSecondsDomain, view->findContext(event)->eventStartToGlobal(event)), x);
+        return x;
+    }
 
     int32_t drop(const char* name, UPoint origin, UPoint destination, bool light = false, bool query = false)
     {
@@ -387,6 +397,47 @@ TEST_F(MoveEventsTest, RepeatInBarsAndBeatsLaysEachCopyABarOnAcrossATempoChange)
         EXPECT_NEAR(beats[i], expectedBeats[i], 1e-6) << "bar " << i + 1;
     }
     expectUndoableContents(before, "Repeat");
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The whole way of a drop of the view's own drag: the viewer base makes the action, the
+// dispatch hands it to the move or the copy.
+TEST_F(MoveEventsTest, DroppingTheViewsOwnDragMovesOrCopiesTheSelection)
+{
+    select({a, c});
+    struct Row {
+        const char* what;
+        uint32_t modifiers;
+        int32_t answer;
+        size_t partA; // events afterwards
+        const char* description;
+    };
+    for (const Row& row : {Row{"plain: a move", 0, 1, 2, "Move Events"},
+                           Row{"copy modifier: a copy", GSelectTool::getCopyModifiers(), 2, 3, "Duplicate"}}) {
+        SCOPED_TRACE(row.what);
+        select({a, c});
+        auto* drag = new UDragPack(nullptr, view, 0);
+        UPoint start(pixelsOf(a), laneY(5));
+        view->localToGlobal(start);
+        drag->setStartPoint(start);
+        const auto before = both();
+        // One grid step right, one lane up.
+        EXPECT_EQ(view->dropOwnDrag(UPoint(pixelsOf(a) + int32_t(g * kPixelsPerSecond), laneY(6)), drag, row.modifiers),
+                  row.answer);
+        drag->release();
+        EXPECT_EQ(contents(contextA).size(), row.partA);
+        bool moved = false;
+        for (const auto& [s, length, key, flags, priority] : contents(contextA))
+            moved = moved || (std::abs(s - (4 * g + g)) < 1e-9 && key == 6);
+        EXPECT_TRUE(moved) << "a (or its copy) one step later and one lane up";
+        EXPECT_EQ(a->getStart() == 4 * g, row.answer == 2) << "a copy leaves a where it was";
+        expectUndoableContents(before, row.description);
+    }
 }
 
 } // namespace
