@@ -3,6 +3,7 @@
 // restore exactly.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -379,6 +380,29 @@ TEST_F(RangeEditsTest, TheRangeToolMovesWhatTheRangeHoldsAndTheRangeWithIt)
     move->release();
     EXPECT_EQ(a->getStart(), 8.0);
     EXPECT_EQ(undoCount(), 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(RangeEditsTest, DuplicateOfARangeLaysWhatItHoldsRightAfterIt)
+{
+    useRange(6.0, 14.0); // a (8 .. 12 s) inside it
+    const auto before = both();
+    EXPECT_EQ(send("Edit", "Duplicate", false), 1);
+    const Contents partA = contents(contextA);
+    ASSERT_EQ(partA.size(), 3u);
+    bool copied = false;
+    for (const auto& [start, length, key, flags, priority] : partA)
+        copied = copied || (std::abs(start - 16.0) < 1e-9 && key == 5 && std::abs(length - 4.0) < 1e-9);
+    EXPECT_TRUE(copied) << "a's copy one range length (8 s) later";
+    expectUndoableContents(before, "Repeat");
+
+    view->setOptions(view->getOptions() | MEventViewer::kNoRangeEdits);
+    EXPECT_EQ(send("Edit", "Duplicate", true), -1) << "a viewer without range edits";
 }
 
 } // namespace
