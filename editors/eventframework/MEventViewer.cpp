@@ -415,6 +415,8 @@ int32_t MEventViewer::selectInLoop(bool query)
     return 1;
 }
 
+PRangeSelection* MEventViewer::asRangeSelection(GSelection* selection) { return asRange(selection); }
+
 void MEventViewer::toRange(const PRangeSelection& range, const TTime& time, TTime& out)
 {
     if (range.isRelative())

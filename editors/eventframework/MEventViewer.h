@@ -3,7 +3,9 @@
 // with an event or range selection, select all / none / in loop, arrow-key stepping of the
 // selection, a vertical axis of lanes that subclasses map to pixels, accessors narrowed to
 // each context's part, the deletion of selected events, the dispatch of the "Edit",
-// "Nudge", "Color" and "Navigate" actions, and the drag entry with its feedback.
+// "Nudge", "Color" and "Navigate" actions, the drag entry with its feedback, and the edits
+// of its selection (moves and copies, sizing, nudging, splits, glue, layers, the clipboard,
+// the range edits).
 
 #include <cstdint>
 
@@ -14,7 +16,9 @@ namespace lumetra {
 class CmContainer;
 class GAction;
 class GSelection;
+class MEditCandidateList;
 class MEventFilter;
+class MMacroCommand;
 class PRangeSelection;
 
 class MEventViewer : public MTimeView {
@@ -103,15 +107,17 @@ public:
     int32_t collectRangeEvents(CmContainer& list);
 
     // --- The edit operations of the event editors -------------------------------------------
-    // Moving, copying, sizing, nudging and the range and paste edits of the event editors
-    // come with the displays that offer them: the actions this view dispatches to them
-    // ("Paste", "Size", "Lock", splits, "Glue", "Repeat", "Duplicate", the range edits,
-    // "Move", "Move to Cursor", "Cut", "Copy", layers and nudging events) go here, and the
-    // answer 0 leaves them unhandled until a display answers them.
+    // Where the dispatch hands the edit actions on a selection: nudges, "Size", locks,
+    // splits, moves, copies, repeats, layers, the clipboard and the range edits. 0 for an
+    // action none of them answers (among them "Paste Time").
     virtual int32_t eventEditOperation(GAction* action, bool query, GSelection* selection);
     // A vertical move of the selected events by lanes as one undo entry ("Move Vertical"
     // without a description); values outside 0 .. getMaxKey stay. True when it moved.
     virtual bool moveVertical(int32_t step, const char* description);
+    // A drag's value grows by 16 x the largest key x (a - b) (the other way round when the
+    // view under the point is laid out right to left) while the view is in the active,
+    // current window; always true.
+    virtual bool adjustDragValue(const int32_t& a, const int32_t& b, const UPoint& point, double& value);
     // The vertical value an event takes when moved by steps: its key plus steps.
     virtual int32_t getVerticalTarget(MEvent* event, MEditContext* context, int32_t steps);
     // The "Nudge" actions on an event selection: 1 when it ran (and on a query), -1 when
@@ -127,6 +133,65 @@ public:
     // no selected one is cut: 2 when done, 1 on a query that finds a cut, else -1 or 0.
     int32_t splitAtCursor(GAction* action, bool query);
     int32_t splitAtLocators(GAction* action, bool query);
+
+    // --- Moves and copies (MEventViewerMove.cpp) ----------------------------------------------
+    // The drop of this view's own drag: "Move", or "Duplicate" with "Origin" and
+    // "Destination" (and "LightCopy" for copies sharing their content). -1 on a query or a
+    // refused shuffle move, 0 when nothing changed, 1 committed, 2 a distinct move done.
+    int32_t moveOrCopyEvents(GAction* action, bool query);
+    // Copies (mode 0 independent, 2 sharing the content) of the pairs' events, grouped by
+    // context, added to `to` with their contexts; each copy comes with one reference for
+    // the caller unless the list retains its objects. True when `to` holds a pair.
+    bool copyCandidates(int32_t mode, const MEditCandidateList& from, MEditCandidateList& to);
+    // An event starting at the local time (within 1e-5). With a context only its events
+    // are searched, in its own units; without one every context with the same time, and
+    // the first later start ends the search.
+    bool findEventAt(double time, MEvent*& event, MEditContext* context = nullptr);
+    // "Move to Cursor": the earliest selected event's snap point lands on the cursor, the
+    // others keep their distances. -1 in distinct mode, without a selection, or on a query
+    // when every event is there already.
+    int32_t moveToCursor(GAction* action, bool query);
+    // "Duplicate" without a destination: one copy of the selected block right after it.
+    int32_t duplicateEvents(GAction* action, bool query);
+    // "Repeat": asks how many copies (1 .. 100), -1 when cancelled.
+    int32_t repeatEvents(GAction* action, bool query);
+    // The copies of the selected block laid one after another as one "Repeat"; on a
+    // musical context each copy is the block's length in ticks after the one before.
+    int32_t repeatSelection(GAction* action, int32_t count);
+    // The holder's copy of the selection (a transfer matrix with the block's global start
+    // and length), one reference for the caller; mode 1 (a range move) leaves
+    // position-locked events out. None when nothing was copied.
+    CmObject* copyRangeEvents(int32_t mode);
+    // Pastes a copy from copyRangeEvents at the global time into the macro; the inserted
+    // events come selected in an event selection. True when something was pasted.
+    bool pasteRangeEvents(double position, CmObject* copy, MMacroCommand* macro, int32_t lane, uint32_t flags,
+                          int32_t option);
+
+    // --- Clipboard, tools and layers (MEventViewerTools.cpp) ----------------------------------
+    // "Cut": the copy, then the delete when the copy was made (the delete's undo entry).
+    int32_t cutEvents(GAction* action, bool query);
+    // "Copy": the selection's package becomes the clipboard's only item; no undo entry.
+    int32_t copyEvents(GAction* action, bool query);
+    // "Paste": the clipboard at the cursor, held inside the edited data.
+    int32_t pasteAtCursor(GAction* action, bool query);
+    // The scissors ("Split" with "Objects" and "Point"): every listed event is cut at the
+    // (snapped) time; an others-locked one stops it all (-1).
+    int32_t splitAtPoint(GAction* action, bool query);
+    // The glue tool ("Glue" with "Object" and "Point"): the clicked event joins the next
+    // event on its key; always 1 when performed, -1 on a query.
+    int32_t glueAtPoint(GAction* action, bool query);
+    // "Move to Front" / "Move to Back" in overlap mode; after a move to back the events that
+    // now show on top are selected.
+    int32_t changeLayer(GAction* action, bool query, bool front);
+
+    // --- Range edits (MEventViewerRange.cpp) --------------------------------------------------
+    enum class RangeEdit { kDelete, kCut, kCrop, kInsertSilence, kDeleteTime, kCutTime, kSplit };
+    int32_t copyRange(GAction* action, bool query);
+    // A query answers what the first context's operations answer; delete and cut leave the
+    // range collapsed at its start.
+    int32_t rangeEdit(GAction* action, bool query, RangeEdit edit);
+    // The range tool's drop ("Move" with "Origin" and "Destination"); -1 on a query.
+    int32_t moveRange(GAction* action, bool query);
 
 protected:
     // The hook of a keyboard step: the event stepped to.
@@ -146,6 +211,14 @@ private:
     void toRange(const PRangeSelection& range, const TTime& time, TTime& out);
     void toAbsolute(const PRangeSelection& range, const TTime& value, TTime& out);
     void extendSelection(bool forward);
+    // The selection when it is a range selection.
+    static PRangeSelection* asRangeSelection(GSelection* selection);
+    // The clipboard's only item becomes the copy (whose reference it takes over).
+    static void replaceClipboard(CmObject* copy);
+    // The range selection's times in seconds; false without a range.
+    bool rangeSeconds(double& start, double& end);
+    // The time under a horizontal pixel, in seconds (0 when the scale has none).
+    double pixelSeconds(int32_t x);
     int32_t splitAcross(GAction* action, bool query, double position, double length, const char* description);
 
     uint32_t options_ = 0;

@@ -9,6 +9,7 @@
 
 #include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/PParamDialog.h"
+#include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "framework/GAction.h"
@@ -67,7 +68,7 @@ constexpr double kSameTime = 1e-9;
 
 } // namespace
 
-int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection*)
+int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection* selection)
 {
     if (!action)
         return 0;
@@ -81,6 +82,43 @@ int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection
         return splitAtLocators(action, query);
     if (action->is("Edit", "Lock") || action->is("Edit", "Unlock"))
         return setEventLocks(action, query, action->is("Edit", "Lock"));
+    const bool range = selection && selection->getKind() == PRangeSelection::kKind;
+    if (range) {
+        static constexpr struct {
+            const char* name;
+            RangeEdit edit;
+        } kRangeEdits[] = {{"Delete", RangeEdit::kDelete},           {"Cut", RangeEdit::kCut},
+                           {"Crop Range", RangeEdit::kCrop},         {"InsertSilence", RangeEdit::kInsertSilence},
+                           {"Delete Time", RangeEdit::kDeleteTime}, {"Cut Time", RangeEdit::kCutTime},
+                           {"Split Range", RangeEdit::kSplit}};
+        for (const auto& each : kRangeEdits)
+            if (action->is("Edit", each.name))
+                return rangeEdit(action, query, each.edit);
+        if (action->is("Edit", "Copy"))
+            return copyRange(action, query);
+        if (action->is("Edit", "Move"))
+            return moveRange(action, query);
+    }
+    if (action->is("Edit", "Move"))
+        return moveOrCopyEvents(action, query);
+    if (action->is("Edit", "Cut"))
+        return cutEvents(action, query);
+    if (action->is("Edit", "Copy"))
+        return copyEvents(action, query);
+    if (action->is("Edit", "Paste"))
+        return pasteAtCursor(action, query);
+    if (action->is("Edit", "Split"))
+        return splitAtPoint(action, query);
+    if (action->is("Edit", "Glue"))
+        return glueAtPoint(action, query);
+    if (action->is("Edit", "Move to Front") || action->is("Edit", "Move to Back"))
+        return changeLayer(action, query, action->is("Edit", "Move to Front"));
+    if (action->is("Edit", "Duplicate"))
+        return action->getAttribute("Destination") ? moveOrCopyEvents(action, query) : duplicateEvents(action, query);
+    if (action->is("Edit", "Repeat"))
+        return repeatEvents(action, query);
+    if (action->is("Edit", "Move to Cursor"))
+        return moveToCursor(action, query);
     return 0;
 }
 

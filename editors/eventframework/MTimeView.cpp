@@ -296,6 +296,9 @@ void MTimeView::drawEvents(UDrawDevice& port, const URect& area)
                     collected.push_back(event);
                 }
             }
+            // Layered: the higher priority is drawn later, on top; equals keep their order.
+            std::stable_sort(collected.begin(), collected.end(),
+                             [](const MEvent* x, const MEvent* y) { return x->getPriority() < y->getPriority(); });
             for (MEvent* event : collected)
                 if (getEventRect(event, context, rect) && rect.overlaps(drawRect)) {
                     drawEvent(event, context, port, rect, drawRect, visible);

@@ -10,6 +10,7 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
+#include "model/MEventOperations.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/tests/TestEvents.h"
@@ -45,6 +46,21 @@ public:
     std::map<MEvent*, int32_t> rows;
 };
 
+class TakesTestEvents : public MEventOperations {
+public:
+    bool accepts(CmObject* object) override { return object && object->isA("TestEvent"); }
+};
+
+class AcceptingRoot : public MRoot {
+public:
+    using MRoot::MRoot;
+    MEventOperations* getOperations() const override
+    {
+        static TakesTestEvents operations;
+        return &operations;
+    }
+};
+
 } // namespace
 
 class SceneUnit : public GEditUnitController {
@@ -66,10 +82,10 @@ private:
     std::function<MTimeView*(const URect&)> makeView_;
 };
 
-SceneEditor::SceneEditor(const std::function<MTimeView*(const URect&)>& makeView)
+SceneEditor::SceneEditor(const std::function<MTimeView*(const URect&)>& makeView, bool takesEvents)
 {
     node_ = new MListNode("root");
-    root_ = new MRoot(nullptr, "root");
+    root_ = takesEvents ? new AcceptingRoot(nullptr, "root") : new MRoot(nullptr, "root");
     root_->setNode(node_);
     node_->release();
     node_->setRoot(root_);

@@ -27,7 +27,8 @@ class SceneUnit;
 // a scroll view, over 0 .. 50 s at 8 pixels a second.
 class SceneEditor {
 public:
-    explicit SceneEditor(const std::function<MTimeView*(const URect&)>& makeView);
+    // With takesEvents the project's operations accept test events (so that pastes land).
+    explicit SceneEditor(const std::function<MTimeView*(const URect&)>& makeView, bool takesEvents = false);
     ~SceneEditor();
     SceneEditor(const SceneEditor&) = delete;
     SceneEditor& operator=(const SceneEditor&) = delete;

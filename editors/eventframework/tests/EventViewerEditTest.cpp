@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "editors/eventframework/tests/EventViewerFixture.h"
+#include "editors/eventframework/tests/EventViewerEditFixture.h"
 #include "framework/GActionProcessor.h"
 #include "editors/eventframework/PParamDialog.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -21,78 +21,6 @@
 
 namespace lumetra::testing {
 namespace {
-
-using Names = std::vector<std::string>;
-// (start, length, key, flags, priority) of every event, by name.
-using Snapshot = std::map<std::string, std::tuple<double, double, int32_t, uint16_t, int32_t>>;
-
-// An event whose end may go no further than where it ends now.
-class FixedEndEvent : public KeyEvent {
-public:
-    using KeyEvent::KeyEvent;
-    CmObject* clone() const override { return new FixedEndEvent(*this); }
-    bool getSizeLimits(const MContext& context, int32_t flag, double& earliestStart, double& latestStart,
-                       double& earliestEnd, double& latestEnd) override
-    {
-        KeyEvent::getSizeLimits(context, flag, earliestStart, latestStart, earliestEnd, latestEnd);
-        latestEnd = context.eventEndToGlobal(this);
-        return true;
-    }
-};
-
-class EventViewerEditTest : public EventViewerTest {
-protected:
-    void SetUp() override
-    {
-        EventViewerTest::SetUp();
-        TTime step(gSecondsDomain, 0.0);
-        ASSERT_TRUE(view->getGridStep(step));
-        g = step.getValue();
-        ASSERT_GT(g, 0.0);
-        view->setOptions(MEventViewer::kOffersNudge);
-        // Part A (0 .. 20 s): a, b; part B (30 .. 40 s): c.
-        a = add(contextA, "a", 4 * g, 2 * g, 5);
-        b = add(contextA, "b", 8 * g, 1 * g, 9);
-        c = add(contextB, "c", 2 * g, 2 * g, 0);
-    }
-    void select(std::initializer_list<MEvent*> events)
-    {
-        GSelection* selection = view->getSelection();
-        selection->removeAll();
-        for (MEvent* event : events)
-            selection->add(event);
-    }
-    Snapshot snapshot()
-    {
-        Snapshot shot;
-        for (const auto& [event, name] : view->names)
-            shot[name] = {event->getStart(), event->getLength(), event->getVertical(),
-                          uint16_t(event->getFlags() & ~MEvent::kSelected), event->getPriority()};
-        return shot;
-    }
-    std::string lastDescription()
-    {
-        GAction* action = root->getActionProcessor()->getUndoAction();
-        return action ? action->getDescription().text() : "";
-    }
-    // One undo entry that undo and redo restore exactly.
-    void expectUndoable(const Snapshot& before, const std::string& description)
-    {
-        const Snapshot after = snapshot();
-        EXPECT_NE(after, before);
-        ASSERT_EQ(undoCount(), 1);
-        EXPECT_EQ(lastDescription(), description);
-        root->getActionProcessor()->undo();
-        EXPECT_EQ(snapshot(), before);
-        root->getActionProcessor()->redo();
-        EXPECT_EQ(snapshot(), after);
-        root->getActionProcessor()->undo();
-    }
-    int32_t nudge(const char* name, bool query = false) { return send("Nudge", name, query); }
-
-    double g = 0.0;
-    KeyEvent *a = nullptr, *b = nullptr, *c = nullptr;
-};
 
 TEST_F(EventViewerEditTest, EveryNudgeMovesItsEdgesByOneGridStepInEveryPart)
 {

@@ -40,6 +40,9 @@ public:
     {
         return action->is("Edit", "Glue") ? 7 : 0;
     }
+    bool deletesOverlaps() override { return removeOverlaps; }
+    // Whether edits clear what their events land on.
+    bool removeOverlaps = false;
 };
 
 class KeyPart : public TestEvent {

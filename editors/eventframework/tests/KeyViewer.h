@@ -73,7 +73,8 @@ public:
                          display && display->key ? *display->key : event->getVertical()});
         flagsWhileDrawn.push_back(getViewerFlags());
         if (paint) {
-            port.setBrush(UBrush(paintColor));
+            const auto own = colors.find(event);
+            port.setBrush(UBrush(own != colors.end() ? own->second : paintColor));
             port.fillRect(eventRect);
         }
     }
@@ -97,6 +98,8 @@ public:
     // Vertical moves also move the events.
     bool realVertical = false;
     int32_t paintColor = 0;
+    // Events painted in a colour of their own.
+    std::map<MEvent*, int32_t> colors;
 };
 
 } // namespace lumetra::testing
