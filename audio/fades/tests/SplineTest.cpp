@@ -21,7 +21,8 @@ struct DenseSpline {
 
     DenseSpline(std::vector<double> xs, std::vector<double> ys) : x(std::move(xs)), y(std::move(ys))
     {
-        const size_t n = x.size() - 1;
+        // An empty list would wrap the count below.
+        const size_t n = x.empty() ? 0 : x.size() - 1;
         const size_t size = n + 1;
         std::vector<std::vector<double>> a(size, std::vector<double>(size + 1, 0.0));
         a[0][0] = 1.0;

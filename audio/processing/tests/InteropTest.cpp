@@ -2,6 +2,7 @@
 // frames are the processed range (and tail), within one step of the file's resolution.
 #include "audio/processing/tests/ProcessTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 

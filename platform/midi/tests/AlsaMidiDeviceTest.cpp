@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -152,10 +153,11 @@ TEST_F(AlsaMidiDeviceTest, ARoundTripThroughMidiThroughKeepsEveryByte)
     ASSERT_EQ(backend.portDisconnectSource(input, source), kStatusOk);
     std::lock_guard guard(received.lock);
     // The scheduled messages came after the direct sysex, in their own time.
-    std::vector<uint8_t> direct = {0x90, 0x3C, 0x64};
-    direct.insert(direct.end(), dump.begin(), dump.end());
-    std::vector<uint8_t> later(expected.begin() + 3, expected.end() - long(dump.size()));
-    direct.insert(direct.end(), later.begin(), later.end());
+    // Sized once and filled in place: GCC 12 misreads inserts that grow it (-Warray-bounds).
+    const std::vector<uint8_t> later(expected.begin() + 3, expected.end() - long(dump.size()));
+    std::vector<uint8_t> direct(3 + dump.size() + later.size());
+    direct[0] = 0x90, direct[1] = 0x3C, direct[2] = 0x64;
+    std::copy(later.begin(), later.end(), std::copy(dump.begin(), dump.end(), direct.begin() + 3));
     EXPECT_EQ(received.bytes, direct);
     for (uint64_t stamp : received.stamps)
         EXPECT_GT(stamp, 0u);

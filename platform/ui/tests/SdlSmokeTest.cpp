@@ -197,7 +197,7 @@ TEST(SdlSmokeTest, ClipboardTextDroppedFilesAndAnOwnDragCrossTheHostBoundary)
         std::vector<uint8_t> data;
         for (int i = 1; i <= d.countItems(); ++i)
             if (d.getFlavorData(d.itemReference(i), kFlavorTypeFile, data))
-                line += " " + std::string(data.begin(), data.end());
+                line.append(" ").append(data.begin(), data.end());
         lines.push_back(line);
         return kDragNoErr;
     });

@@ -46,8 +46,9 @@ std::vector<Chunk> chunksOf(const Bytes& file)
 
 Bytes containerOf(const std::vector<Chunk>& chunks, const char* form = "SORV", int32_t lengthAdjust = 0)
 {
-    Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
-    file.insert(file.end(), form, form + 4);
+    Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0};
+    // The form written in place: GCC 12 misreads an insert that grows the header (-Warray-bounds).
+    std::copy(form, form + 4, file.begin() + 8);
     for (const Chunk& chunk : chunks) {
         file.insert(file.end(), chunk.tag.begin(), chunk.tag.end());
         file.resize(file.size() + 4);

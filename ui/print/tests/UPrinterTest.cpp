@@ -450,9 +450,11 @@ bool readRecord(std::vector<uint8_t> bytes)
 
 std::vector<uint8_t> withLength(int32_t length, size_t bytes)
 {
-    std::vector<uint8_t> out = {uint8_t(uint32_t(length) >> 24), uint8_t(uint32_t(length) >> 16),
-                                uint8_t(uint32_t(length) >> 8), uint8_t(length)};
-    out.resize(4 + bytes, 0x41);
+    // Made at its full size, then the length written over the front: growing a 4-byte vector
+    // is misread by GCC 12's optimiser as writing past it (-Warray-bounds).
+    std::vector<uint8_t> out(4 + bytes, 0x41);
+    for (int i = 0; i < 4; ++i)
+        out[size_t(i)] = uint8_t(uint32_t(length) >> (24 - 8 * i));
     return out;
 }
 
@@ -490,8 +492,8 @@ TEST_F(Printer, TheSettingsRecordRefusesWhatIsNotItsOwn)
     std::vector<uint8_t> zeroWidth = flat;
     std::fill(zeroWidth.begin() + 8, zeroWidth.begin() + 16, 0);
     auto record = [](const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> out = withLength(int32_t(body.size()), 0);
-        out.insert(out.end(), body.begin(), body.end());
+        std::vector<uint8_t> out = withLength(int32_t(body.size()), body.size());
+        std::copy(body.begin(), body.end(), out.begin() + 4);
         return out;
     };
     const std::vector<Case> cases = {

@@ -1,5 +1,6 @@
 #include "ui/windows/UColumnList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -207,8 +208,12 @@ bool readAs(CmObject& object, Bytes bytes, int32_t version)
 
 Bytes name(const char* text)
 {
-    Bytes out = be32({int32_t(std::strlen(text) + 1)});
-    out.insert(out.end(), text, text + std::strlen(text) + 1);
+    const size_t size = std::strlen(text) + 1;
+    // Sized once and filled in place: GCC 12 misreads an insert that grows it (-Wstringop-overread).
+    Bytes out(4 + size);
+    const Bytes length = be32({int32_t(size)});
+    std::copy(length.begin(), length.end(), out.begin());
+    std::copy(text, text + size, out.begin() + 4);
     return out;
 }
 

@@ -390,9 +390,10 @@ std::vector<uint8_t> image()
     xorMask[size_t(row(0))] = 0x60;        // columns 1, 2
     andMask[size_t(row(0))] = 0x3F;        // columns 0, 1 opaque
     andMask[size_t(row(15) + 1)] = 0xFE;   // column 15 opaque
-    std::vector<uint8_t> out(48, 0xAB);
-    out.insert(out.end(), xorMask.begin(), xorMask.end());
-    out.insert(out.end(), andMask.begin(), andMask.end());
+    // Sized once and filled in place: GCC 12 misreads inserts that grow it (-Warray-bounds).
+    std::vector<uint8_t> out(48 + xorMask.size() + andMask.size(), 0xAB);
+    std::copy(xorMask.begin(), xorMask.end(), out.begin() + 48);
+    std::copy(andMask.begin(), andMask.end(), out.begin() + 48 + long(xorMask.size()));
     return out;
 }
 

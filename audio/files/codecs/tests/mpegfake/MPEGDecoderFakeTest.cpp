@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,10 +45,13 @@ struct Fake {
 // An ID3v2 header announcing a tag of `size` bytes after it, then the tag's body.
 std::vector<uint8_t> tag(uint32_t size, bool footer)
 {
-    std::vector<uint8_t> bytes{'I', 'D', '3', 4, 0, uint8_t(footer ? 0x10 : 0),
-                               uint8_t((size >> 21) & 0x7f), uint8_t((size >> 14) & 0x7f),
-                               uint8_t((size >> 7) & 0x7f), uint8_t(size & 0x7f)};
-    bytes.resize(bytes.size() + size + (footer ? 10 : 0), 0xAA);
+    // Made at its full size, then the header written over the front: growing the 10-byte
+    // header is misread by GCC 12's optimiser as writing past it (-Warray-bounds).
+    std::vector<uint8_t> bytes(10 + size + (footer ? 10 : 0), 0xAA);
+    const uint8_t header[10] = {'I', 'D', '3', 4, 0, uint8_t(footer ? 0x10 : 0),
+                                uint8_t((size >> 21) & 0x7f), uint8_t((size >> 14) & 0x7f),
+                                uint8_t((size >> 7) & 0x7f), uint8_t(size & 0x7f)};
+    std::copy(header, header + 10, bytes.begin());
     return bytes;
 }
 
