@@ -1,16 +1,17 @@
 #include "audio/editing/EditingRegistration.h"
 
-#include "audio/clips/ClipsRegistration.h"
+#include "audio/processing/ProcessingRegistration.h"
 
 namespace lumetra {
 
 // Each unit's registration function, in the order they must run.
 void registerAudioReplaceCommandClasses();
+void registerAudioProcessCommandClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
-    static RegistrationTable table("audio_editing", {&audioClipsRegistrationTable()},
-                                   {&registerAudioReplaceCommandClasses});
+    static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
+                                   {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses});
     return table;
 }
 
