@@ -15,6 +15,7 @@
 #include "platform/dialogs/Alerts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -188,8 +189,35 @@ bool PAudioProcess::finishProcessing()
 
 void PAudioProcess::releasePrepare()
 {
-    delete prepare_;
+    if (prepare_)
+        prepare_->release();
     prepare_ = nullptr;
+}
+
+bool PAudioProcess::runPrepare()
+{
+    PAudioAnalyze* prepare = createPrepare();
+    if (!prepare)
+        return true;
+    prepare_ = prepare;
+    prepare->setSource(source_);
+    prepare->setStart(start_);
+    prepare->setLength(length_);
+    if (prepare->analyze())
+        return true;
+    releasePrepare();
+    return false;
+}
+
+bool PAudioProcess::openAsFloat(AudioAccessor& reader, AudioAccessor& writer)
+{
+    if (!reader.isOpen() || !writer.isOpen())
+        return false;
+    for (AudioAccessor* accessor : {&reader, &writer}) {
+        accessor->takeStreamFormat();
+        setFloatFormat(*accessor);
+    }
+    return true;
 }
 
 bool PAudioProcess::process(FPath* parentFolder)
@@ -229,28 +257,17 @@ bool PAudioProcess::process(FPath* parentFolder)
         }
     };
 
-    if (PAudioAnalyze* prepare = createPrepare()) {
-        prepare_ = prepare;
-        prepare->setSource(source_);
-        prepare->setStart(start_);
-        prepare->setLength(length_);
-        if (!prepare->analyze()) {
-            releasePrepare();
-            discard();
-            return false;
-        }
+    if (!runPrepare()) {
+        discard();
+        return false;
     }
 
     framesWritten_.store(0, std::memory_order_relaxed);
     auto* reader = new AudioAccessor(cluster, 0, 0);
     // The new file is open for writing already: the accessor adopts that opening.
     auto* writer = new AudioAccessor(result, AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
-    bool ok = reader->isOpen() && writer->isOpen();
+    bool ok = openAsFloat(*reader, *writer);
     if (ok) {
-        reader->takeStreamFormat();
-        setFloatFormat(*reader);
-        writer->takeStreamFormat();
-        setFloatFormat(*writer);
         ok = beginProcessing();
         if (ok) {
             ok = render(*reader, writer);
@@ -260,8 +277,10 @@ bool PAudioProcess::process(FPath* parentFolder)
     reader->release();
     writer->release();
     bool spliced = false;
-    if (ok) {
-        framesWritten_.store(int32_t(result->getLength()), std::memory_order_relaxed);
+    // The stored form counts frames in 32 bits: a longer result cannot be kept.
+    const int64_t resultLength = ok ? result->getLength() : 0;
+    if (ok && resultLength >= 0 && resultLength <= INT32_MAX) {
+        framesWritten_.store(int32_t(resultLength), std::memory_order_relaxed);
         spliced = splice(result);
     }
     if (!spliced)
@@ -294,6 +313,9 @@ bool PAudioProcess::read(FArchive& archive)
         !stream->readFloat(dry) || !stream->readInt16(tailOn) || !stream->readInt32(tail) ||
         !stream->readInt16(preOn) || !stream->readInt32(pre) || !stream->readInt16(postOn) ||
         !stream->readInt32(post))
+        return false;
+    // Lengths are milliseconds: a negative one is a damaged record, not a setting.
+    if (tail < 0 || pre < 0 || post < 0)
         return false;
     options_ = options;
     setMix(wet, dry);

@@ -111,6 +111,8 @@ public:
     // channels, or null. The engine's library installs its player; tests install their own.
     using PlayerMaker = AudioStream* (*)(int32_t sampleRate, int32_t channels);
     static void installPlayerMaker(PlayerMaker maker);
+    // A player from the installed maker; null without one.
+    static AudioStream* makePlayer(int32_t sampleRate, int32_t channels);
     // The free-space question of process (null: the file system's).
     using SpaceQuery = bool (*)(FPath* folder, uint64_t& freeBytes);
     static void installSpaceQuery(SpaceQuery query);
@@ -126,7 +128,12 @@ protected:
 
 private:
     bool splice(AudioStream* result);
+    // The prepare analysis over the range, held as the prepare; false (none held) when it
+    // fails, true without one.
+    bool runPrepare();
     void releasePrepare();
+    // Both open, then set to interleaved floats.
+    static bool openAsFloat(AudioAccessor& reader, AudioAccessor& writer);
 
     std::atomic<int32_t> framesWritten_{0};
     int32_t options_ = kDefaultOptions;

@@ -82,12 +82,17 @@ PAudioProcessDialog::~PAudioProcessDialog()
     PAudioRunState& state = PAudioRunState::instance();
     state.cancel = true;
     // The preview thread keeps its process alive, so a preview that outlives the bound is
-    // left to end on its own.
-    if (PAudioProcess* target = process())
-        target->stopPreview(kPreviewWaitMilliseconds);
+    // left to end on its own, and it clears the previewing flag itself: until then the
+    // progress operations must stay silent for it.
+    PAudioProcess* target = process();
+    const bool ended = !target || target->stopPreview(kPreviewWaitMilliseconds);
     state.progressActive = false;
-    state.previewing = false;
+    if (ended)
+        state.previewing = false;
     state.restart = false;
+    // Processing that a preview began ends with the dialog at the latest.
+    if (ended && target && target->isProcessing())
+        target->finishProcessing();
 }
 
 PAudioProcess* PAudioProcessDialog::process() const
@@ -355,8 +360,8 @@ void PAudioProcessDialog::update(int32_t tag, int32_t value)
             if (previewGoing())
                 return;
         }
-        if (target)
-            target->stopPreview(kPreviewWaitMilliseconds);
+        if (target && target->stopPreview(kPreviewWaitMilliseconds) && target->isProcessing())
+            target->finishProcessing();
         if (result_)
             *result_ = true;
         state.progressActive = false;
@@ -418,6 +423,11 @@ std::string PAudioProcessDialog::getButtonTitle(int32_t tag) const
     }
 }
 
+std::string PAudioProcessDialog::getHelpTopic() const
+{
+    return std::string("audioprocess/") + (work_ ? work_->getClassName() : "");
+}
+
 void PAudioProcessDialog::setSleeper(Sleeper function) { sleeper = function; }
 
 bool PAudioProcessDialog::getRememberedExpanded() { return rememberedExpanded; }
@@ -445,6 +455,9 @@ bool PAudioWork::runDialog(int32_t flags)
         dialogs::runModal(dialog);
         dialog_ = nullptr;
     }
+    // The caller's choice is in its own flag now; a later dialog must not write through
+    // an address that may be gone.
+    PAudioRunState::instance().newVersionFlag = nullptr;
     rememberSettings();
     return result;
 }

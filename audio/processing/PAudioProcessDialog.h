@@ -85,6 +85,8 @@ public:
     // The current text of a button: "Preview"/"Stop", "More..."/"Less...".
     std::string getButtonTitle(int32_t tag) const;
     bool isPreviewEnabled() const { return previewButton_ && previewEnabled_; }
+    // The help button's topic: "audioprocess/" and the work's class name.
+    std::string getHelpTopic() const;
     bool isPreviewRunning() const { return previewRunning_; }
     // The waits of Process (tests drive them; null: real sleeps).
     using Sleeper = void (*)(int32_t milliseconds);

@@ -21,6 +21,12 @@ PAudioProcess::PlayerMaker& playerMakerSlot()
 
 void PAudioProcess::installPlayerMaker(PlayerMaker maker) { playerMakerSlot() = maker; }
 
+AudioStream* PAudioProcess::makePlayer(int32_t sampleRate, int32_t channels)
+{
+    PlayerMaker maker = playerMakerSlot();
+    return maker ? maker(sampleRate, channels) : nullptr;
+}
+
 PAudioProcessPreviewThread::PAudioProcessPreviewThread(PAudioProcess* process, int32_t mode)
     : process_(process), mode_(mode)
 {
@@ -87,21 +93,12 @@ bool PAudioProcess::runPreview()
     PAudioClip* clip = source_;
     if (!clip || !clip->getAudio())
         return false;
-    PlayerMaker maker = playerMakerSlot();
-    AudioStream* player = maker ? maker(int32_t(clip->getSampleRate()), clip->getNumChannels()) : nullptr;
+    AudioStream* player = makePlayer(int32_t(clip->getSampleRate()), clip->getNumChannels());
     if (!player)
         return false;
     FReleasedPtr<AudioStream> playerHeld(player);
-    if (PAudioAnalyze* prepare = createPrepare()) {
-        prepare_ = prepare;
-        prepare->setSource(clip);
-        prepare->setStart(start_);
-        prepare->setLength(length_);
-        if (!prepare->analyze()) {
-            releasePrepare();
-            return false;
-        }
-    }
+    if (!runPrepare())
+        return false;
     if (state.cancel) {
         releasePrepare();
         return false;
@@ -109,13 +106,7 @@ bool PAudioProcess::runPreview()
     framesWritten_.store(0, std::memory_order_relaxed);
     auto* reader = new AudioAccessor(clip->getAudio(), 0, 0);
     auto* writer = new AudioAccessor(player, AudioAccessor::kWrite, 0);
-    bool ok = reader->isOpen() && writer->isOpen();
-    if (ok) {
-        reader->takeStreamFormat();
-        setFloatFormat(*reader);
-        writer->takeStreamFormat();
-        setFloatFormat(*writer);
-    }
+    bool ok = openAsFloat(*reader, *writer);
     // The dialog takes the setup's values into the process on the main thread as they
     // change, so a pass only reads what is published there.
     while (ok && state.previewing && !state.cancel)

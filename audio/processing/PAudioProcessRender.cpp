@@ -15,7 +15,10 @@ namespace lumetra {
 namespace {
 
 // Milliseconds at the rate as frames, the product in single precision and truncated.
-int64_t framesOf(double rate, int32_t milliseconds) { return int64_t(float(rate * milliseconds) / 1000.0f); }
+int64_t framesOf(double rate, int32_t milliseconds)
+{
+    return milliseconds > 0 ? int64_t(float(rate * milliseconds) / 1000.0f) : 0;
+}
 
 } // namespace
 
@@ -32,7 +35,7 @@ bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
 
     const int32_t bytesPerFrame = source.getBytesPerFrame();
     std::unique_ptr<PAudioWorker> worker(createWorker());
-    if (!worker || !worker->begin() || !source_ || bytesPerFrame <= 0)
+    if (start_ < 0 || length_ < 0 || !worker || !worker->begin() || !source_ || bytesPerFrame <= 0)
         return false;
     const int32_t channels = worker->getChannelCount();
     const int32_t blockSize = worker->getBlockSize();

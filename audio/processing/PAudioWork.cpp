@@ -17,27 +17,6 @@
 
 namespace lumetra {
 
-// --- The run state --------------------------------------------------------------------------
-
-PAudioRunState& PAudioRunState::instance()
-{
-    static PAudioRunState* state = new PAudioRunState();
-    return *state;
-}
-
-void PAudioRunState::resetForTesting()
-{
-    PAudioRunState& state = instance();
-    state.restart = false;
-    state.cancel = false;
-    state.previewing = false;
-    state.progressActive = false;
-    state.externalProgress = nullptr;
-    state.progressHolders = 0;
-    state.progressMaximum = 0;
-    state.newVersionFlag = nullptr;
-}
-
 // --- PAudioWork -----------------------------------------------------------------------------
 
 PAudioWork::PAudioWork(const PAudioWork& other)

@@ -1,5 +1,6 @@
 #include "project/app/ProjectAppRegistration.h"
 
+#include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
@@ -28,7 +29,7 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
-                                                    &devicesBrowserRegistrationTable()},
+                                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,

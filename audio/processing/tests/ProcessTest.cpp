@@ -195,6 +195,75 @@ TEST_F(ProcessTest, TheMixIsReadAgainForEveryBlock)
     EXPECT_FLOAT_EQ(after[200], 0.5f * (-original[200] + 0.25f) + 0.5f * original[200]);
 }
 
+class RefusingProcess : public TableProcess {
+public:
+    class Prepare : public PAudioAnalyze {
+    public:
+        explicit Prepare(RefusingProcess* owner) : owner_(owner) {}
+        bool analyze() override
+        {
+            owner_->prepared = {getStart(), getLength()};
+            owner_->preparedSource = getSource();
+            return owner_->prepareAnswer;
+        }
+
+    private:
+        RefusingProcess* owner_;
+    };
+    bool beginProcessing() override { return beginAnswer && PAudioProcess::beginProcessing(); }
+    bool finishProcessing() override
+    {
+        PAudioProcess::finishProcessing();
+        return finishAnswer;
+    }
+    PAudioAnalyze* createPrepare() override { return withPrepare ? new Prepare(this) : nullptr; }
+    PAudioWorker* createWorker() override { return withWorker ? TableProcess::createWorker() : nullptr; }
+    bool beginAnswer = true;
+    bool finishAnswer = true;
+    bool withPrepare = false;
+    bool prepareAnswer = true;
+    bool withWorker = true;
+    std::pair<int32_t, int32_t> prepared{-1, -1};
+    PAudioClip* preparedSource = nullptr;
+};
+
+TEST_F(ProcessTest, ARefusalOnTheWayLeavesNoEditFileAndTheClipAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool begin, finish, prepare, prepareOk, worker;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"beginProcessing refuses", false, true, false, true, true, false},
+        {"finishProcessing refuses", true, false, false, true, true, false},
+        {"the prepare analysis fails", true, true, true, false, true, false},
+        {"no worker", true, true, false, true, false, false},
+        {"a prepare analysis that succeeds", true, true, true, true, true, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder / "Edits");
+        Ref<PAudioClip> clip(makeClip(1000));
+        Ref<RefusingProcess> process(new RefusingProcess);
+        process->beginAnswer = each.begin;
+        process->finishAnswer = each.finish;
+        process->withPrepare = each.prepare;
+        process->prepareAnswer = each.prepareOk;
+        process->withWorker = each.worker;
+        EXPECT_EQ(run(*process, clip.get(), 200, 300), each.ok);
+        EXPECT_EQ(editFiles().size(), each.ok ? 1u : 0u);
+        EXPECT_EQ(framesOf(clip.get()) == original, !each.ok);
+        EXPECT_FALSE(process->isProcessing());
+        EXPECT_EQ(process->getPrepare(), nullptr);
+        if (each.prepare) {
+            EXPECT_EQ(process->prepared, (std::pair<int32_t, int32_t>{200, 300}));
+            EXPECT_EQ(process->preparedSource, clip.get());
+        }
+        EXPECT_TRUE(alerts.records().empty());
+    }
+}
+
 TEST_F(ProcessTest, CancellingMidRunLeavesTheClipAndTheEditsFolderAsTheyWere)
 {
     Ref<PAudioClip> clip(makeClip(1000));
@@ -253,6 +322,32 @@ TEST_F(ProcessTest, RangesFrom44000FramesShowAnAbortableDisplay)
     EXPECT_FALSE(run(*aborted, clip.get(), 0, 44000));
     EXPECT_EQ(progress.open(), 0u);
     EXPECT_EQ(editFiles().size(), 3u); // the three earlier runs' files only
+}
+
+TEST_F(ProcessTest, ANestedRunSharesTheDisplayOfTheRunAroundIt)
+{
+    Ref<PAudioClip> clip(makeClip(100));
+    Ref<TableProcess> outer(new TableProcess);
+    Ref<TableProcess> inner(new TableProcess);
+    for (TableProcess* work : {outer.get(), inner.get()}) {
+        work->setSource(clip.get());
+        work->setLength(50000);
+    }
+    PAudioWork::beginProgress(outer.get());
+    PAudioWork::beginProgress(inner.get());
+    EXPECT_EQ(progress.records().size(), 1u);
+    EXPECT_EQ(progress.open(), 1u);
+    PAudioWork::updateProgress(inner.get(), 25000);
+    PAudioWork::finishProgress(inner.get());
+    EXPECT_EQ(progress.open(), 1u); // the outer run still holds it
+    EXPECT_FALSE(PAudioRunState::instance().progressActive);
+    PAudioWork::finishProgress(outer.get());
+    EXPECT_EQ(progress.open(), 0u);
+    ASSERT_EQ(progress.records().size(), 1u);
+    EXPECT_EQ(progress.records()[0].fractions, (std::vector<double>{0.0, 0.0, 0.5}));
+    // A second finish of a run that holds nothing changes nothing.
+    PAudioWork::finishProgress(outer.get());
+    EXPECT_EQ(PAudioRunState::instance().progressHolders, 0);
 }
 
 class RecordingProgress : public PAudioProgress {
@@ -344,6 +439,14 @@ TEST_F(ProcessTest, EditFilesGoIntoEditsOrFailWithTheirAlerts)
     std::vector<std::string> names = editFiles();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Take2.wav", "Take3.wav"}));
+
+    // A range that does not fit the clip's frame numbers renders nothing.
+    for (const auto& [badStart, badLength] : {std::pair{-1, 10}, std::pair{0, -1}}) {
+        process->setStart(badStart);
+        process->setLength(badLength);
+        EXPECT_FALSE(process->process(project.get()));
+    }
+    EXPECT_EQ(editFiles().size(), 2u);
 
     // No source, no stream: false without a word.
     alerts.clear();

@@ -1,18 +1,13 @@
 #pragma once
 // What the process tests share: clips over float Wave files in a temporary folder, their
 // frames read back, and a process whose worker applies a function and answers each block
-// from a table.
+// from a table. The clip tests' support gives Ref, startFormats and the file writers.
 
-#include "audio/clips/PAudioClip.h"
+#include "audio/clips/tests/ClipTestSupport.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioCluster.h"
-#include "audio/files/streams/AudioFile.h"
 #include "audio/processing/PAudioProcess.h"
 #include "audio/processing/PAudioRunState.h"
-#include "foundation/object/FAutoRelease.h"
-#include "foundation/object/FInitializer.h"
-#include "persistence/files/FPath.h"
-#include "persistence/files/tests/TempFolder.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/ModalDialog.h"
 #include "platform/dialogs/Progress.h"
@@ -28,15 +23,6 @@
 #include <vector>
 
 namespace lumetra::test {
-
-template <class T>
-using Ref = FReleasedPtr<T>;
-
-inline void startFormats()
-{
-    static const bool started = FInitializer::runAll();
-    (void)started;
-}
 
 // A 32-bit float Wave file of the interleaved samples.
 inline void writeFloatWave(const std::string& path, int32_t channels, double rate, const std::vector<float>& samples)

@@ -1,0 +1,144 @@
+// A process run over 10 minutes of 44.1 kHz stereo float audio: the range read, a worker
+// that halves every sample, the mix, and the edit file written and spliced in; against sox
+// halving the same file into a float Wave file ("vol 0.5"). Each reports "xRealTime":
+// seconds of audio per second of work. The wet-only run skips the mix; the mixed run blends
+// half and half with 10 ms crossfades at both ends.
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioFile.h"
+#include "audio/processing/PAudioProcess.h"
+#include "audio/processing/ProcessingRegistration.h"
+#include "foundation/object/FAutoRelease.h"
+#include "foundation/object/FInitializer.h"
+#include "persistence/files/FPath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+constexpr int64_t kFileSeconds = 600;
+constexpr int64_t kRate = 44100;
+constexpr int64_t kFrames = kFileSeconds * kRate;
+
+std::string dataPath(const std::string& name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/process-run/" + name; }
+
+class HalvingProcess : public PAudioProcess {
+public:
+    class Worker : public PAudioWorker {
+    public:
+        using PAudioWorker::PAudioWorker;
+        int32_t processBlock(float* samples, int32_t frames) override
+        {
+            for (int64_t k = 0; k < int64_t(frames) * channels_; ++k)
+                samples[k] *= 0.5f;
+            return kGoOn;
+        }
+    };
+    PAudioWorker* createWorker() override { return new Worker(this); }
+};
+
+// The 10-minute float stereo file, written once into the build tree.
+const std::string& inputFile()
+{
+    static const std::string path = [] {
+        const std::string file = dataPath("Audio/Take1.wav");
+        std::filesystem::create_directories(dataPath("Audio"));
+        if (std::filesystem::exists(file))
+            return file;
+        FReleasedPtr<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        FReleasedPtr<AudioFile> out(new AudioFile(where.get()));
+        out->setNumChannels(2);
+        out->setSampleRate(double(kRate));
+        out->setSampleType(kSampleFloat);
+        out->setBitsPerSample(32);
+        if (!out->create())
+            std::abort();
+        const bool big = out->isBigEndian() != 0;
+        std::vector<uint8_t> block(size_t(kRate) * 8);
+        for (int64_t second = 0; second < kFileSeconds; ++second) {
+            for (int64_t f = 0; f < kRate; ++f)
+                for (int32_t c = 0; c < 2; ++c) {
+                    const float value = 0.5f * std::sin(float(second * kRate + f) * (c ? 0.013f : 0.017f));
+                    const uint32_t bits = std::bit_cast<uint32_t>(value);
+                    for (int b = 0; b < 4; ++b)
+                        block[size_t(f * 8 + c * 4 + b)] = uint8_t(bits >> (big ? 8 * (3 - b) : 8 * b));
+                }
+            if (out->writeFrames(kRate, block.data()) != kRate)
+                std::abort();
+        }
+        out->close();
+        return file;
+    }();
+    return path;
+}
+
+void BM_ProcessRun(benchmark::State& state)
+{
+    const bool mixed = state.range(0) == 1;
+    state.SetLabel(mixed ? "mixed, crossfades" : "wet only");
+    const std::string& file = inputFile();
+    FReleasedPtr<FNPath> project(new FNPath(dataPath("").c_str(), kPathFolder));
+    for (auto _ : state) {
+        FReleasedPtr<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        FReleasedPtr<PAudioClip> clip(new PAudioClip(where.get()));
+        FReleasedPtr<HalvingProcess> process(new HalvingProcess);
+        process->setOptions(PAudioProcess::kOptionMix | PAudioProcess::kOptionCrossfades);
+        if (mixed) {
+            process->setMix(0.5, 0.5);
+            process->setPreCrossfadeEnabled(true);
+            process->setPreCrossfadeLength(10);
+            process->setPostCrossfadeEnabled(true);
+            process->setPostCrossfadeLength(10);
+        }
+        process->setSource(clip.get());
+        process->setStart(0);
+        process->setLength(int32_t(kFrames));
+        if (!process->process(project.get())) {
+            state.SkipWithError("the process failed");
+            break;
+        }
+        state.PauseTiming();
+        clip.reset();
+        std::filesystem::remove_all(dataPath("Edits"));
+        state.ResumeTiming();
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProcessRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Sox(benchmark::State& state)
+{
+    const std::string& in = inputFile();
+    state.SetLabel("sox in.wav -e floating-point -b 32 out.wav vol 0.5");
+    const std::string command = "sox '" + in + "' -e floating-point -b 32 '" + dataPath("sox-out.wav") + "' vol 0.5";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("sox failed");
+            break;
+        }
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Sox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+} // namespace lumetra
+
+int main(int argc, char** argv)
+{
+    lumetra::registerAudioProcessing();
+    lumetra::FInitializer::runAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
