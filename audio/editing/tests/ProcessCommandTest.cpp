@@ -13,6 +13,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumetra::test {
@@ -361,6 +362,75 @@ TEST_F(ProcessCommandTest, ADamagedStoredProcessGivesNone)
         EXPECT_EQ(command->getProcess(), nullptr);
         command->executeNow();
         EXPECT_FALSE(command->hasFlag(MCommand::kChanged));
+    }
+}
+
+// Older records of the command: version 1 stored the process's memory stream followed by a
+// redo cluster (read and dropped), version 0 the process as an object followed by the redo
+// cluster. The records are the version 2 one rewritten as those versions laid them out.
+TEST_F(ProcessCommandTest, OlderVersionsOfTheRecordReadAsTheyWereStored)
+{
+    Ref<CountingGain> gain(gainOver(nullptr, 40, 400, 2.0));
+    Ref<PAudioProcessCommand> command(new PAudioProcessCommand(gain.get()));
+    auto bytesOf = [](CmObject* object) {
+        Ref<FMemoryStream> stream(new FMemoryStream);
+        {
+            FBinaryArchive out(stream.get(), true);
+            EXPECT_TRUE(out.writeObject(object, true));
+        }
+        return std::vector<uint8_t>(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+    };
+    const std::vector<uint8_t> v2 = bytesOf(command.get());
+    // The class definition: tag -1, the name with its zero, the version; then the body's size.
+    const std::string name = "PAudioProcessCommand";
+    std::vector<uint8_t> head = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, uint8_t(name.size() + 1)};
+    head.insert(head.end(), name.begin(), name.end());
+    head.push_back(0);
+    const auto found = std::search(v2.begin(), v2.end(), head.begin(), head.end());
+    ASSERT_NE(found, v2.end());
+    const size_t versionAt = size_t(found - v2.begin()) + head.size();
+    ASSERT_EQ(v2[versionAt + 1], 2);
+    const size_t sizeAt = versionAt + 2, bodyAt = sizeAt + 4;
+    // The common part: no clip, no undo audio, start, frames, inserted frames.
+    const size_t common = 4 + 4 + 12;
+    auto withBody = [&](int16_t version, const std::vector<uint8_t>& rest) {
+        std::vector<uint8_t> out(v2.begin(), v2.begin() + long(bodyAt + common));
+        out.insert(out.end(), rest.begin(), rest.end());
+        out[versionAt] = uint8_t(uint16_t(version) >> 8);
+        out[versionAt + 1] = uint8_t(version);
+        const uint32_t size = uint32_t(out.size() - bodyAt);
+        for (int b = 0; b < 4; ++b)
+            out[sizeAt + size_t(b)] = uint8_t(size >> (24 - 8 * b));
+        return out;
+    };
+    const std::vector<uint8_t> nullObject = {0, 0, 0, 0};
+    std::vector<uint8_t> v1rest(v2.begin() + long(bodyAt + common), v2.end());
+    v1rest.insert(v1rest.end(), nullObject.begin(), nullObject.end());
+    std::vector<uint8_t> v0rest = bytesOf(gain.get());
+    v0rest.insert(v0rest.end(), nullObject.begin(), nullObject.end());
+
+    for (int16_t version : {int16_t(2), int16_t(1), int16_t(0)}) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> record =
+            version == 2 ? v2 : withBody(version, version == 1 ? v1rest : v0rest);
+        Ref<FMemoryStream> stream(new FMemoryStream);
+        stream->write(record.data(), int64_t(record.size()));
+        stream->rewind();
+        FBinaryArchive in(stream.get(), false);
+        Ref<CmObject> object(in.readObject("PAudioCommand", true));
+        auto* read = dynamic_cast<PAudioProcessCommand*>(object.get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(in.getError(), kArchiveNoError);
+        EXPECT_EQ(stream->tell(), int64_t(record.size())) << "the whole record is read";
+        EXPECT_EQ(read->getStart(), 40);
+        EXPECT_EQ(read->getFrames(), 400);
+        EXPECT_EQ(read->hasLiveProcess(), version == 0) << "version 0 held the process itself";
+        EXPECT_EQ(read->getRedoAudio(), nullptr);
+        PAudioProcess* process = read->getProcess();
+        ASSERT_NE(process, nullptr);
+        ASSERT_STREQ(process->getClassName(), "PGain");
+        EXPECT_EQ(static_cast<PGain*>(process)->getFactor(), 2.0);
+        EXPECT_EQ(process->getStart(), 40);
     }
 }
 
