@@ -258,6 +258,9 @@ void PAudioProcessCommand::undo()
 {
     if (!clip_)
         return;
+    // A command read with its clip may be held only by its history entry, which the undo
+    // removes: it keeps itself alive until it returns.
+    retain();
     resolveInPlace();
     AudioCluster* audio = clip_->getAudio();
     setBusy(clip_, true);
@@ -291,6 +294,7 @@ void PAudioProcessCommand::undo()
         changedInPlace(clip_, start_, frames_);
     }
     notifyClipChanged(*this);
+    release();
 }
 
 void PAudioProcessCommand::redo()

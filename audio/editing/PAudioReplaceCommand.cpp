@@ -65,6 +65,9 @@ void PAudioReplaceCommand::execute()
 
 void PAudioReplaceCommand::undo()
 {
+    // A command read with its clip may be held only by its history entry, which the undo
+    // removes: it keeps itself alive until it returns.
+    retain();
     setBusy(clip_, true);
     AudioCluster* audio = clip_ ? clip_->getAudio() : nullptr;
     if (frames_ > 0) {
@@ -87,6 +90,7 @@ void PAudioReplaceCommand::undo()
     }
     setInsertedFrames(removed_ - frames_);
     notifyClipChanged(*this);
+    release();
 }
 
 bool PAudioReplaceCommand::write(FArchive& archive)
