@@ -6,10 +6,14 @@
 #include "audio/files/streams/AudioFile.h"
 #include "persistence/files/FPath.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumetra {
 
@@ -321,6 +325,27 @@ void AudioCluster::mergeSegmentsLocked()
 
 // --- createNumberedSibling ----------------------------------------------------------------
 
+namespace {
+
+constexpr int32_t kReserveAttempts = 1000;
+
+// 1 when the name was free and is now an empty file of ours, 0 when something stands there
+// already (a file, a folder or a link), -1 when the folder refuses. A path that is not a
+// native one is left to the file system's create.
+int32_t reserveName(FPath* path)
+{
+    auto* native = dynamic_cast<FNPath*>(path);
+    if (!native)
+        return 1;
+    const int fd = ::open(native->nativePath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? 0 : -1;
+    ::close(fd);
+    return 1;
+}
+
+} // namespace
+
 AudioCluster* AudioCluster::createNumberedSibling(FPath* folder)
 {
     FPath* own = getPath();
@@ -352,27 +377,44 @@ AudioCluster* AudioCluster::createNumberedSibling(FPath* folder)
                 number = std::max(number, otherNumber + 1);
         }
     }
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
-    CmStr name = stem;
-    name += digits;
-    path->setName(name.text());
-    // The name is a stem and a number now: the type's extension goes behind it without
-    // cutting at a "." inside the stem.
-    if (*type.getExtension())
-        path->addExtension(false);
-    path->makeUniqueName();
+    // The name is taken by an exclusive create that follows no link, so the new file is
+    // always one of our own in that folder: an existing file, or a link planted under the
+    // next name, moves the number on instead of being written through.
+    bool reserved = false;
+    for (int32_t attempt = 0; attempt < kReserveAttempts && !reserved; ++attempt, ++number) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
+        CmStr name = stem;
+        name += digits;
+        path->setName(name.text());
+        // The name is a stem and a number now: the type's extension goes behind it without
+        // cutting at a "." inside the stem.
+        if (*type.getExtension())
+            path->addExtension(false);
+        path->makeUniqueName();
+        const int32_t answer = reserveName(path);
+        if (answer < 0)
+            break;
+        reserved = answer > 0;
+    }
+    if (!reserved) {
+        path->release();
+        return nullptr;
+    }
 
     auto* sibling = new AudioCluster(path);
-    path->release();
     AudioFile* file = sibling->getSingleAudioFile();
     if (AudioStream* first = getFirstSubstream())
         file->copyFormat(*first);
     sibling->getSegmentAt(0)->storeLength(0);
     if (!sibling->create()) {
         sibling->release();
+        if (auto* native = dynamic_cast<FNPath*>(path))
+            ::unlink(native->nativePath().c_str());
+        path->release();
         return nullptr;
     }
+    path->release();
     return sibling;
 }
 

@@ -445,6 +445,37 @@ TEST_F(ClusterTest, NumberedSiblingsTakeTheNextFreeNumberOfTheirStem)
     }
 }
 
+TEST_F(ClusterTest, ANumberedSiblingNeverWritesThroughALinkUnderItsName)
+{
+    AudioCluster* c = cluster("Take3.wav", 0, 10);
+    TempFolder outside;
+    const std::string target = outside / "victim.wav";
+    writeRampFile(outside / "kept.wav", 1, 10)->release();
+    const std::string kept = readFile(outside / "kept.wav");
+    struct Case {
+        const char* name;
+        std::string linkTo; // what a link under the next name points at
+    };
+    for (const Case& each : {Case{"a dangling link", target}, Case{"a link to a file", outside / "kept.wav"}}) {
+        SCOPED_TRACE(each.name);
+        TempFolder into;
+        fs::create_symlink(each.linkTo, into / "Take4.wav");
+        auto* where = new FNPath(into.path().c_str(), kPathFolder);
+        AudioCluster* sibling = c->createNumberedSibling(where);
+        where->release();
+        ASSERT_NE(sibling, nullptr);
+        const std::string made = sibling->getPath()->fullPath().text();
+        EXPECT_NE(made, into / "Take4.wav");
+        EXPECT_EQ(fs::path(made).parent_path(), fs::path(into.path()));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(made)));
+        sibling->release();
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(readFile(outside / "kept.wav"), kept);
+        EXPECT_TRUE(fs::is_symlink(into / "Take4.wav"));
+    }
+    c->release();
+}
+
 TEST_F(ClusterTest, NumberedSiblingsInAFolderAndBesideAnExistingFile)
 {
     AudioCluster* c = cluster("Take3.wav", 0, 10);
