@@ -67,13 +67,16 @@ void PAudioClip::adoptReadHistory(int16_t storedMode)
     history_.removeAll();
     history_.setOwnershipMode(CmContainer::kModeOwned);
     for (CmObject* object : read) {
-        if (storedMode == CmContainer::kModeNone)
-            object->retain();
-        // Only entries belong in the history; anything else the file put there goes.
+        // Only entries belong in the history; anything else the file put there goes. What a
+        // list that owned nothing read is the archive's to let go (an object without a count
+        // would be deleted under it).
         if (!object->isA("PAudioEditData")) {
-            object->release();
+            if (storedMode != CmContainer::kModeNone)
+                object->release();
             continue;
         }
+        if (storedMode == CmContainer::kModeNone)
+            object->retain();
         addEditEntry(static_cast<PAudioEditData*>(object));
     }
     // A last command that could not be read leaves a history that cannot be trusted.

@@ -122,6 +122,10 @@ public:
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 
+protected:
+    // For processes that edit the clip themselves instead of splicing a render.
+    void setFramesWritten(int32_t frames) { framesWritten_.store(frames, std::memory_order_relaxed); }
+
 private:
     bool splice(AudioStream* result);
     // The prepare analysis over the range, held as the prepare; false (none held) when it

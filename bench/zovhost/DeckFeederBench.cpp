@@ -4,7 +4,7 @@
 // counted while the feeder runs (`allocations` per pass; none are expected: the previewer
 // is the only feeder path that allocates). The engine runs on the virtual device and its
 // play requests are counted where they arrive instead of being queued.
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "devices/core/PPort.h"
 #include "effects/shared/testing/AllocationCounter.h"

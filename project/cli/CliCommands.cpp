@@ -1169,6 +1169,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandPlay(options, session);
     if (options.command == "record")
         return commandRecord(options, session);
+    if (options.command == "process")
+        return commandProcess(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

@@ -19,7 +19,7 @@ struct CommandForm {
 constexpr CommandForm kCommands[] = {
     {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
     {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3}, {"route-midi", 1},
-    {"play", 1},         {"record", 1},
+    {"play", 1},         {"record", 1},         {"process", 2},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -52,6 +52,9 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--from" || option == "--to" || option == "--cycle" || option == "--midi-out";
     if (command == "record")
         return option == "--track" || option == "--from" || option == "--to" || option == "--cycle";
+    if (command == "process")
+        return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
+               option == "--set";
     return false;
 }
 
@@ -60,7 +63,8 @@ bool isValueOption(const std::string& option)
     static const char* const names[] = {"--config-home", "--data-home", "--audio", "--answer", "--name",
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
-                                        "--program",     "--param",     "--instrument", "--midi-out"};
+                                        "--program",     "--param",     "--instrument", "--midi-out",
+                                        "--event",       "--set"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -140,6 +144,15 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
             whole > INT32_MAX || !parseDecimal(value.substr(equals + 1), decimal) || decimal < 0.0 || decimal > 1.0)
             return fail(error, "--param takes INDEX=VALUE with VALUE from 0 to 1, not \"" + value + "\"");
         options.parameters.emplace_back(int32_t(whole), decimal);
+    } else if (option == "--event") {
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > INT32_MAX)
+            return fail(error, "--event takes an event number counted from 1, not \"" + value + "\"");
+        options.event = int32_t(whole);
+    } else if (option == "--set") {
+        const size_t equals = value.find('=');
+        if (equals == std::string::npos || equals == 0 || !parseDecimal(value.substr(equals + 1), decimal))
+            return fail(error, "--set takes CONTROL=VALUE with a decimal VALUE, not \"" + value + "\"");
+        options.controls.emplace_back(value.substr(0, equals), decimal);
     } else if (option == "--type") {
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
@@ -169,6 +182,7 @@ const char* usageText()
            "  route-midi P --track N --instrument S\n"
            "  play P [--from S] [--to S] [--cycle] [--midi-out PORT]\n"
            "  record P --track N [--from S] [--to S] [--cycle]\n"
+           "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]...\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
 }
@@ -282,6 +296,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "route-midi needs --track and --instrument");
     if (options.command == "record" && !options.track)
         return fail(error, "record needs --track");
+    if (options.command == "process" && (!options.track || !options.event))
+        return fail(error, "process needs --track and --event");
     if (options.from && options.to && !(*options.from < *options.to))
         return fail(error, "--from must be before --to");
     return true;

@@ -60,6 +60,9 @@ struct CliOptions {
     std::vector<std::pair<int32_t, double>> parameters;
     // route-midi: the instrument slot from 1
     std::optional<int32_t> instrument;
+    // process: the event on the track, from 1, and the dialog's answers (CONTROL, VALUE)
+    std::optional<int32_t> event;
+    std::vector<std::pair<std::string, double>> controls;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

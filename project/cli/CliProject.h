@@ -88,4 +88,10 @@ std::string eventObject(const OpenProject& project, const MContext& frame, int32
 int commandPlay(const CliOptions& options, CliSession& session);
 int commandRecord(const CliOptions& options, CliSession& session);
 
+// --- Offline processes -------------------------------------------------------------------
+
+// An "Audio Process" over an audio event's clip range, its dialog answered from --set, as one
+// undoable step; then saved.
+int commandProcess(const CliOptions& options, CliSession& session);
+
 } // namespace lumetra::cli

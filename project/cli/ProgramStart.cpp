@@ -1,6 +1,8 @@
 #include "project/cli/ProgramStart.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "audio/editing/EditingRegistration.h"
+#include "audio/processing/processes/ProcessesRegistration.h"
 #include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/messaging/MessagingRegistration.h"
@@ -54,6 +56,8 @@ void registerProgramLibraries()
     registerZovHost();
     registerAudioClips();
     registerAudioTracks();
+    registerAudioEditing();
+    registerAudioProcesses();
     registerMidiFiles();
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();

@@ -1,6 +1,6 @@
 #include "zovhost/deck/PAudioDevice.h"
 
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/formats/BroadcastAttributes.h"
 #include "audio/files/streams/AudioFile.h"
 #include "devices/core/PPort.h"

@@ -2,7 +2,7 @@
 // the deck hands it the segments of the channel's input port (or the previewer) as play
 // requests, and keeps the memory-stream blocks the engine may still read.
 
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "devices/core/PPort.h"

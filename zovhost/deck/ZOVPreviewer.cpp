@@ -1,7 +1,7 @@
 #include "zovhost/deck/ZOVPreviewer.h"
 
 #include "audio/clips/PAudioClip.h"
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "engine/EngineCalls.h"
 #include "foundation/containers/CmIDLinkedList.h"

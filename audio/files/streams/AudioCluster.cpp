@@ -1,6 +1,6 @@
 #include "audio/files/streams/AudioCluster.h"
 
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/containers/CmIDLinkedList.h"
@@ -155,7 +155,7 @@ AudioCluster::AudioCluster(AudioStream* stream) : AudioStream(stream ? stream->g
     segments_.add(new AClusterSegment(stream, 0, 0, stream->getLength()));
 }
 
-AudioCluster::AudioCluster(const AudioCluster& other) : AudioStream(other)
+AudioCluster::AudioCluster(const AudioCluster& other) : AudioStream(other), copyFlags_(other.copyFlags_)
 {
     substreams_.setOwnershipMode(CmContainer::kModeShared);
     segments_.setOwnershipMode(CmContainer::kModeOwned);

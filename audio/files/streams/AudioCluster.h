@@ -186,6 +186,10 @@ public:
     void setDetached(bool detached) { detached_ = detached; }
     bool isDetached() const { return detached_; }
     void setKeepUnused(bool keep) { keepUnused_ = keep; }
+    // Marks the cluster as an edit-history copy: the audio an undoable command keeps of a
+    // clip (and what a clipboard item carries). Copies of it are marked too.
+    void markHistoryCopy() { copyFlags_ |= kHistoryCopy; }
+    bool isHistoryCopy() const { return (copyFlags_ & kHistoryCopy) != 0; }
     bool getKeepUnused() const { return keepUnused_; }
     // Drops substreams (other than the first) that no segment uses; fresh files held only
     // by this cluster are closed completely and removed from disk.
@@ -261,6 +265,8 @@ private:
     int64_t position_ = 0;
     bool keepUnused_ = false;
     bool detached_ = false;
+    enum : uint32_t { kHistoryCopy = 1 };
+    uint32_t copyFlags_ = 0;
     int32_t openCount_ = 0;
     // Made with the cluster, so that the first lock needs no guard of its own.
     mutable FLock clusterLock_{"FLock"};

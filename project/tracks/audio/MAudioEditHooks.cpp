@@ -1,7 +1,7 @@
 #include "project/tracks/audio/MAudioEditHooks.h"
 
 #include "audio/clips/PAudioClip.h"
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "foundation/object/FClass.h"
 #include "model/MEvent.h"
 #include "model/MEventOperations.h"

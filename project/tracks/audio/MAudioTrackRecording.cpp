@@ -12,7 +12,7 @@
 #include "project/tracks/audio/MAudioTrack.h"
 
 #include "audio/clips/PAudioClip.h"
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/AudioImageWriter.h"

@@ -3,7 +3,7 @@
 // project, and takes: their segments, record date and time and broadcast record.
 #include "zovhost/deck/tests/DeckTestSupport.h"
 
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/formats/BroadcastAttributes.h"
 #include "audio/files/streams/AudioFile.h"
 #include "devices/core/PPort.h"

@@ -3,7 +3,7 @@
 // scripted segments, an engine world on the virtual device, and a capture of the play
 // requests the engine is handed.
 
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "devices/core/PPort.h"
 #include "engine/channels/ChannelEventList.h"

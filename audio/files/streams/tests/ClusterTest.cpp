@@ -1,4 +1,4 @@
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioMemoryStream.h"

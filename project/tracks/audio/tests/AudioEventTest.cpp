@@ -9,7 +9,7 @@
 #include "framework/GAction.h"
 #include "model/MPartEvent.h"
 #include "model/MPlayer.h"
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TTimeDomain.h"

@@ -6,7 +6,7 @@
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/AudioImageWriter.h"
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"

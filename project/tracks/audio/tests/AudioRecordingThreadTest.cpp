@@ -4,7 +4,7 @@
 // every take's image holds values.
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/AudioImageWriter.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"

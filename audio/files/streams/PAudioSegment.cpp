@@ -1,4 +1,4 @@
-#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/streams/PAudioSegment.h"
 
 #include "audio/files/streams/AudioStream.h"
 #include "foundation/object/FArchive.h"

@@ -1,0 +1,20 @@
+#include "audio/editing/EditingRegistration.h"
+
+#include "audio/processing/ProcessingRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run.
+void registerAudioReplaceCommandClasses();
+void registerAudioProcessCommandClasses();
+
+RegistrationTable& audioEditingRegistrationTable()
+{
+    static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
+                                   {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses});
+    return table;
+}
+
+void registerAudioEditing() { audioEditingRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,182 @@
+// lumetra-cli process: a process over an audio event's range, its controls from --set, saved
+// with the project; the mixdown after it against sox doing the same to the mixdown before it.
+#include "project/cli/tests/CliTestSupport.h"
+
+#include "foundation/object/FInitializer.h"
+#include "persistence/files/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+using test::CliRun;
+
+bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+int sox(const std::string& arguments) { return std::system(("sox -D " + arguments + " 2>/dev/null").c_str()); }
+
+// The samples of a float file as sox reads them.
+std::vector<float> soxFloats(const std::string& path)
+{
+    std::vector<float> samples;
+    FILE* pipe = popen(("sox " + quoted(path) + " -t raw -e floating-point -b 32 -L - 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return samples;
+    std::array<uint8_t, 4> bytes;
+    while (std::fread(bytes.data(), 1, 4, pipe) == 4)
+        samples.push_back(std::bit_cast<float>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                               uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
+    pclose(pipe);
+    return samples;
+}
+
+class CliProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool started = FInitializer::runAll();
+        (void)started;
+    }
+    void SetUp() override
+    {
+        if (!haveSox())
+            GTEST_SKIP() << "sox is not installed";
+        std::filesystem::create_directories(folder / "config");
+        std::filesystem::create_directories(folder / "data/zov");
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
+
+    CliRun cli(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
+        return test::runProgram(LUMETRA_CLI, arguments);
+    }
+    // A project with a mono tone of one second at 0 s on an audio track (and a MIDI track).
+    std::string project(bool withMidi)
+    {
+        // An ASCII name: a mixdown of a clip whose file name is not ASCII fails today.
+        const std::string tone = folder / "tone.wav";
+        EXPECT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 gain -12"), 0);
+        const std::string file = folder / "Job/Job.lpr";
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"new", folder / "Job"},
+                 {"add-track", file, "--kind", "Audio"},
+                 {"import-audio", file, tone, "--track", "1", "--at", "0"}}) {
+            const CliRun run = cli(step);
+            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+        }
+        if (withMidi) {
+            const CliRun run = cli({"add-track", file, "--kind", "MIDI"});
+            EXPECT_EQ(run.code, 0) << run.err;
+        }
+        return file;
+    }
+    size_t editFiles() const
+    {
+        const std::filesystem::path edits = folder / "Job/Edits";
+        size_t count = 0;
+        if (std::filesystem::exists(edits))
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(edits))
+                ++count;
+        return count;
+    }
+
+    testing::TempFolder folder;
+};
+
+} // namespace
+
+// Gain -6 dB over [0.25 s, 0.75 s) of the event: the edit file the run wrote into the
+// project's "Edits" is sox's gain -6 over the same frames of the source, within one 16-bit
+// step, and the saved project names it.
+TEST_F(CliProcessTest, TheEditFileOfAProcessIsSoxsGainOverTheSameFrames)
+{
+    const std::string file = project(false);
+    const CliRun run = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--from", "0.25", "--to", "0.75",
+                            "--set", "Gain=-6"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Processed: Gain, 22050 frames at 0.250\n");
+    ASSERT_EQ(editFiles(), 1u);
+    const std::string edit = folder / "Job/Edits/tone1.wav";
+    ASSERT_TRUE(std::filesystem::exists(edit));
+    const std::string theirs = folder / "sox.wav";
+    ASSERT_EQ(sox(quoted(folder / "tone.wav") + " -e floating-point -b 32 " + quoted(theirs) + " trim 11025s 22050s gain -6"), 0);
+    const std::vector<float> ours = soxFloats(edit), expected = soxFloats(theirs);
+    ASSERT_EQ(ours.size(), size_t(22050));
+    ASSERT_EQ(ours.size(), expected.size());
+    double most = 0.0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        most = std::max(most, std::fabs(double(ours[i]) - double(expected[i])));
+    EXPECT_LE(most, 1.0 / 32768.0);
+    const CliRun info = cli({"info", file});
+    ASSERT_EQ(info.code, 0) << info.err;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::string bytes;
+    for (int c; f && (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(char(c));
+    if (f)
+        std::fclose(f);
+    EXPECT_NE(bytes.find("tone1.wav"), std::string::npos) << "the saved clip plays the edit file";
+}
+
+// What the command refuses, with its exit code; none of them changes the project.
+TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
+{
+    const std::string file = project(true);
+    struct Row {
+        const char* what;
+        std::vector<std::string> arguments;
+        int code;
+    };
+    const std::vector<Row> rows = {
+        {"an unknown process", {"process", file, "Echo Chamber", "--track", "1", "--event", "1"}, 1},
+        {"an unknown control", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Loudness=3"}, 1},
+        {"a control of a process without a setup", {"process", file, "Reverse", "--track", "1", "--event", "1", "--set", "Gain=1"}, 1},
+        {"a malformed --set", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain"}, 1},
+        {"no --event", {"process", file, "Gain", "--track", "1"}, 1},
+        {"event 0", {"process", file, "Gain", "--track", "1", "--event", "0"}, 1},
+        {"event 2 of one", {"process", file, "Gain", "--track", "1", "--event", "2"}, 1},
+        {"a MIDI track", {"process", file, "Gain", "--track", "2", "--event", "1"}, 1},
+        {"a range past the event", {"process", file, "Gain", "--track", "1", "--event", "1", "--from", "1"}, 1},
+        {"0 dB: the run fails", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=0"}, 5},
+    };
+    const std::string saved = [&] {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        std::string bytes;
+        int c;
+        while (f && (c = std::fgetc(f)) != EOF)
+            bytes.push_back(char(c));
+        if (f)
+            std::fclose(f);
+        return bytes;
+    }();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CliRun run = cli(row.arguments);
+        EXPECT_EQ(run.code, row.code) << run.err;
+        EXPECT_EQ(editFiles(), 0u);
+    }
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::string now;
+    int c;
+    while (f && (c = std::fgetc(f)) != EOF)
+        now.push_back(char(c));
+    if (f)
+        std::fclose(f);
+    EXPECT_EQ(now, saved) << "the project file is as it was";
+}
+
+} // namespace lumetra
