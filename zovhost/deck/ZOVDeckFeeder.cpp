@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace lumetra {
 
@@ -178,10 +179,17 @@ int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
                 request = EnginePlayRequest{};
                 request.kind = 0;
             }
-            CmStr path;
+            // The engine opens the file by its name on disk (UTF-8), not by the stored text.
+            std::string path;
             if (request.kind != 0 && !request.memory) {
-                stream->getPath()->getFullPath(path);
-                request.file = path.text();
+                if (auto* file = dynamic_cast<FNPath*>(stream->getPath())) {
+                    path = file->nativePath();
+                } else {
+                    CmStr text;
+                    stream->getPath()->getFullPath(text);
+                    path = text.text();
+                }
+                request.file = path.c_str();
             }
             request.start = pos;
             const double offset = rate * segment->getOffset() + 0.5;

@@ -947,6 +947,23 @@ TEST_F(CliTest, NamesArePrintedAsUtf8AndTheJsonParsesStrictly)
     for (const std::string& name : names)
         expected += "\n" + name;
     EXPECT_EQ(parsed.out, expected);
+    // The mixdown plays every one of them: the engine opens each by its name on disk.
+    const std::string mix = folder / "mix.wav";
+    const CliRun mixdown = cli({"export-mixdown", project, mix, "--to", std::to_string(3 * names.size())});
+    ASSERT_EQ(mixdown.code, 0) << mixdown.err;
+    int channels = 0, rate = 0;
+    const std::vector<int16_t> samples = waveSamples(mix, channels, rate);
+    ASSERT_EQ(samples.size(), size_t(2 * 3 * 44100 * names.size()));
+    const cli::DemoTone tone;
+    for (size_t i = 0; i < names.size(); ++i) {
+        int worst = 0;
+        for (int64_t f = 0; f < 2 * 44100; ++f) {
+            const int wanted = int(std::lround(cli::demoToneSample(tone, f)));
+            for (int side = 0; side < 2; ++side)
+                worst = std::max(worst, std::abs(samples[size_t(2 * (int64_t(3 * i) * 44100 + f) + side)] - wanted));
+        }
+        EXPECT_LE(worst, 1) << names[i] << ": the file's tone at its event";
+    }
     // An alert naming such a file is UTF-8 too.
     const CliRun clash = cli({"export-mixdown", project, folder / (names[0] + ".wav"), "--to", "1", "--allow-missing"});
     EXPECT_EQ(clash.code, 4) << clash.err;
