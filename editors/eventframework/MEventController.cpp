@@ -9,6 +9,18 @@
 
 namespace lumetra {
 
+UValue* MEventController::findValue(const char*) { return nullptr; }
+
+void MEventController::forgetView(UView*) {}
+
+MEventController* MEventController::of(MEvent* track)
+{
+    if (!track || !track->hasController())
+        return nullptr;
+    CmObject* controller = track->getController();
+    return controller && controller->isA("MEventController") ? static_cast<MEventController*>(controller) : nullptr;
+}
+
 void MEventController::setSelection(CmContainer* selection, MEditContextHolder* holder)
 {
     if (selection != selection_)

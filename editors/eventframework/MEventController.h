@@ -2,8 +2,10 @@
 // The controller through which one event (or a selection of events of one class) is seen
 // and changed outside the editors: the info line asks it for its fields, their titles and
 // a control for each. Controllers are found by the event's class under the component
-// category "EventController". The inspector panels' side (descriptions, commands, saved
-// state) comes with the track inspectors; this holds what the info line needs.
+// category "EventController". A track's row binds its controls to the values of the track's
+// own controller (its 'Ctrl' attribute, `MEvent::getController`). The inspector panels' side
+// (descriptions, commands, saved state) comes with the track inspectors; this holds what the
+// info line and the rows need.
 
 #include <cstdint>
 
@@ -15,6 +17,8 @@ class CmContainer;
 class MContext;
 class MEditContextHolder;
 class MEvent;
+class UDescriptionClient;
+class UValue;
 class UView;
 
 class MEventController : public FShared {
@@ -49,6 +53,15 @@ public:
     virtual int32_t getInfoCount() { return 0; }
     virtual const char* getInfoTitle(int32_t) { return nullptr; }
     virtual UView* createInfoControl(int32_t) { return nullptr; }
+
+    // The value of that name ("solo", "record" ...); none in the base.
+    virtual UValue* findValue(const char* name);
+    // Drops the view (or one inside it) when the controller keeps it; the base keeps none.
+    virtual void forgetView(UView* view);
+    // The client the skin's control panel of a track binds its controls to.
+    virtual UDescriptionClient* getSkinClient() { return nullptr; }
+    // The track's controller when it has one; none is made here.
+    static MEventController* of(MEvent* track);
 
     // The controller for a selection of several events: the component of the first event's
     // class, made as a selection controller, when every element is an event of that one

@@ -1,6 +1,6 @@
 #include "editors/tracklist/rows/PAudioTrackControls.h"
 
-#include "editors/tracklist/rows/MEventController.h"
+#include "editors/eventframework/MEventController.h"
 #include "editors/tracklist/rows/PAudioTrackView.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"

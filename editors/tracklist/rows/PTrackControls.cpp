@@ -1,6 +1,6 @@
 #include "editors/tracklist/rows/PTrackControls.h"
 
-#include "editors/tracklist/rows/MEventController.h"
+#include "editors/eventframework/MEventController.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -429,7 +429,6 @@ void drawMeterBackground(int32_t mode, UView* view, UDrawDevice& port, const URe
 void registerTrackControlsClasses()
 {
     registerClass<PTrackControls>(UView::classRecord(), &createDefaultInstance<PTrackControls>);
-    registerEventControllerClasses();
 }
 
 } // namespace lumetra

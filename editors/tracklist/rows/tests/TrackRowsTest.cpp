@@ -4,7 +4,7 @@
 
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
-#include "editors/tracklist/rows/MEventController.h"
+#include "editors/eventframework/MEventController.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PAudioTrackControls.h"
 #include "editors/tracklist/rows/PAudioTrackView.h"
