@@ -407,6 +407,10 @@ void PTrackList::rebuild()
 
 void PTrackList::heightValueChanged()
 {
+    PTrackListHooks& hooks = PTrackList::hooks();
+    PTrackListEntry* first = entries_.empty() ? nullptr : entries_.front();
+    CmObject* window = first && first->getViewCount() > 0 ? hooks.getWindow(first->getView(0)) : nullptr;
+    const bool wasDeferred = window && hooks.deferUpdates(window);
     const float position = scrollValue_->getNormalized();
     const int32_t value = heightValue_->getValue();
     const int32_t delta = value - cachedHeight_;
@@ -422,6 +426,8 @@ void PTrackList::heightValueChanged()
     relayout(true);
     scrollValue_->setNormalized(position);
     FDependencies::getTable().flushDeferred(nullptr);
+    if (window)
+        hooks.restoreUpdates(window, wasDeferred, !wasDeferred);
 }
 
 void PTrackList::update(CmObject* sender, int32_t hint)
@@ -555,8 +561,20 @@ bool PTrackList::handleMessage(FMessage* message)
         handlePass();
         return true;
     }
-    if (message->isID(uint32_t(kPerform)) || message->isID(uint32_t(kAvailable)))
+    if (message->is("Zoom Vertical")) {
+        const int32_t answer = zoomVertical(message);
+        setMessageAnswer(message, answer);
+        return answer != 0;
+    }
+    if (message->isID(uint32_t(kPerform)) || message->isID(uint32_t(kAvailable))) {
+        auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+        if (action && std::strcmp(action->getCategory().text() ? action->getCategory().text() : "", "Zoom") == 0) {
+            const int32_t answer = zoomAction(message, action, message->isID(uint32_t(kPerform)));
+            setMessageAnswer(message, answer);
+            return answer != 0;
+        }
         return forwardAction(message);
+    }
     return false;
 }
 
