@@ -1,0 +1,111 @@
+#pragma once
+// The project window's edit unit: the one unit of the project window's time edit
+// controller. It names and sizes the window, binds the switches of the window's skin,
+// keeps the record-information line (free recording time on the project's volume), opens
+// the project's tool windows (pool, markers, master track, notepad) and asks to save when
+// the window closes.
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "foundation/text/CmStr.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumetra {
+
+class FAttributes;
+class MEditContext;
+class PArrangement;
+class PTrackList;
+class UStringValue;
+class UValue;
+class UWindow;
+
+// A tool window of a project, made by the subsystem that owns it (none registered: the
+// kind opens nothing).
+using PToolWindowMaker = CmObject* (*)(class PArrangeController* controller, bool show);
+
+class PArrangeController : public MEditUnitController {
+    LUMETRA_DECLARE_CLASS(PArrangeController, MEditUnitController)
+public:
+    static constexpr int32_t kPoolTag = 20000;
+    static constexpr int32_t kMarkerTag = 20001;
+    static constexpr int32_t kTrackMixerTag = 20002;
+    static constexpr int32_t kInspectorTag = 20003;
+    static constexpr int32_t kMinWidth = 500;
+    static constexpr int32_t kMinHeight = 293;
+    static constexpr int32_t kSettingsVersion = 0;
+    static constexpr const char* kSettingsName = "PArrangeWindow";
+    static constexpr const char* kHelpKey = "projectwindow";
+    // Tool window kinds.
+    static constexpr int32_t kPoolWindow = 0;
+    static constexpr int32_t kMarkerWindow = 1;
+    static constexpr int32_t kMasterTrackWindow = 2;
+    static constexpr int32_t kNotepadWindow = 5;
+    static constexpr int32_t kToolWindowKinds = 6;
+
+    // For the class registry: no context, no document.
+    PArrangeController();
+    explicit PArrangeController(MEditContext* context);
+    PArrangeController(const PArrangeController&) = delete;
+    PArrangeController& operator=(const PArrangeController&) = delete;
+    ~PArrangeController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // The settings defaults of "PArrangeWindow" (entered once, at start-up).
+    static void startup();
+
+    PArrangement* getDocument() const { return document_; }
+    PTrackList* getTrackList() const { return trackList_; }
+
+    bool getMinimumSize(int32_t& height, int32_t& width) override;
+    bool getTitle(CmStr& text) override;
+    bool getSettingsName(CmStr& name, int32_t& version) override;
+    static const char* getHelpKey() { return kHelpKey; }
+    void setController(GEditController* controller) override;
+    UValue* getValue(const char* name) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // The close request: stops the transport, asks to save a changed project (or one
+    // whose backup is newer), removes the older backup ("#" name) and a newer backup.
+    bool canClose() override;
+    void readUnitSettings() override;
+    void writeUnitSettings() override;
+
+    // A project tool window (kinds above); none for another kind or without a maker.
+    CmObject* openToolWindow(int32_t kind, bool show);
+    static void setToolWindowMaker(int32_t kind, PToolWindowMaker maker);
+
+    // The record-information line's text, refreshed from the volume of the project's
+    // working directory, the setup and the record-enabled inputs.
+    void updateRecordInfo();
+    const char* getRecordInfo() const;
+    bool isRecordInfoRunning() const { return recordInfoRunning_; }
+    // The line for a volume that answered `freeBytes` (none: `answered` false), with
+    // `channels` record-enabled input channels (0 counts as 1).
+    static std::string formatRecordInfo(bool answered, uint64_t freeBytes, float sampleRate, int32_t sampleSize,
+                                        int32_t channels);
+
+    // The window's title ("<application> Project - <project>") put on the window.
+    void updateWindowTitle();
+
+    UValue* getInspectorValue() const { return inspectorValue_; }
+    FAttributes* getInspectorState() const { return inspectorState_; }
+
+private:
+    UValue* switchValue(UValue*& value, int32_t tag);
+    UWindow* projectWindow() const;
+
+    PArrangement* document_ = nullptr; // retained
+    PTrackList* trackList_ = nullptr;  // the root's
+    UValue* inspectorValue_ = nullptr;
+    FAttributes* inspectorState_ = nullptr;
+    UValue* poolValue_ = nullptr;
+    UValue* markerValue_ = nullptr;
+    UValue* trackMixerValue_ = nullptr;
+    UStringValue* recordInfoText_ = nullptr;
+    bool recordInfoRunning_ = false;
+};
+
+void registerArrangeControllerClass();
+
+} // namespace lumetra
