@@ -5,6 +5,7 @@
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -245,6 +246,13 @@ void PArrangeController::update(CmObject* sender, int32_t hint)
         }
     }
     MEditUnitController::update(sender, hint);
+}
+
+bool PArrangeController::handleMessage(FMessage* message)
+{
+    if (message && message->is("ModelCompare") && document_ && message->getObject("Model") == document_)
+        return true;
+    return MEditUnitController::handleMessage(message);
 }
 
 bool PArrangeController::canClose()

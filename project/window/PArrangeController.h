@@ -14,6 +14,7 @@
 namespace lumetra {
 
 class FAttributes;
+class FMessage;
 class MEditContext;
 class PArrangement;
 class PTrackList;
@@ -65,6 +66,8 @@ public:
     void setController(GEditController* controller) override;
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
+    // "ModelCompare": the project window shows its document.
+    bool handleMessage(FMessage* message) override;
     // The close request: stops the transport, asks to save a changed project (or one
     // whose backup is newer), removes the older backup ("#" name) and a newer backup.
     bool canClose() override;

@@ -200,7 +200,7 @@ UWindow* PNotepadWindowFactory::createWindow(CmObject* context)
 
 // --- Registration --------------------------------------------------------------------------
 
-void registerProjectWindowFactories()
+void registerProjectWindowFactoryClasses()
 {
     registerClass<PProjectWindowFactory>(UWindowFactory::classRecord(), nullptr);
     registerClass<MArrangeWindowFactory>(UWindowFactory::classRecord(), nullptr);
@@ -208,6 +208,10 @@ void registerProjectWindowFactories()
     registerClass<PMarkerWindowFactory>(PProjectWindowFactory::classRecord(), nullptr);
     registerClass<PMasterTrackEditorFactory>(PProjectWindowFactory::classRecord(), nullptr);
     registerClass<PNotepadWindowFactory>(PProjectWindowFactory::classRecord(), nullptr);
+}
+
+void registerProjectWindowFactories()
+{
     // One of each for the program's life; constructing one registers it.
     static UWindowFactory* factories[4] = {};
     if (!factories[0]) {

@@ -90,5 +90,6 @@ public:
 // again (tests) learns them anew. The project window's own factory is the application's
 // while its window is not yet the controller's.
 void registerProjectWindowFactories();
+void registerProjectWindowFactoryClasses();
 
 } // namespace lumetra

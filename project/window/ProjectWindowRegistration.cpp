@@ -17,6 +17,7 @@ RegistrationTable& projectWindowRegistrationTable()
                                    {
                                        &registerArrangeControllerClass,
                                        &PArrangeController::startup,
+                                       &registerProjectWindowFactoryClasses,
                                        &registerProjectWindowFactories,
                                    });
     return table;

@@ -1,0 +1,236 @@
+#include "editors/eventframework/MTimeEditController.h"
+#include "model/MContext.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/PMarkerDevice.h"
+#include "persistence/attributes/FAttributes.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/texteditor/UTextEditorWindow.h"
+#include "ui/windows/UWindowManager.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+using testing::ServerWindow;
+
+// A tool window of a kind the factories tell apart by class name, showing one model.
+#define TOOL_WINDOW(Kind)                                                                                            \
+    class Kind : public ServerWindow {                                                                               \
+        LUMETRA_DECLARE_CLASS(Kind, ServerWindow)                                                                    \
+    public:                                                                                                          \
+        Kind(CmObject* shown) : ServerWindow(URect(50, 50, 300, 300), kStyleCloseBox, #Kind, nullptr), model(shown) \
+        {                                                                                                            \
+        }                                                                                                            \
+        bool handleMessage(FMessage* message) override                                                               \
+        {                                                                                                            \
+            if (message && message->is("ModelCompare"))                                                             \
+                return model && message->getObject("Model") == model;                                                \
+            return ServerWindow::handleMessage(message);                                                             \
+        }                                                                                                            \
+        CmObject* model;                                                                                             \
+    };
+TOOL_WINDOW(PMarkerWindow)
+TOOL_WINDOW(PPoolWindow)
+TOOL_WINDOW(OtherWindow)
+#undef TOOL_WINDOW
+
+struct Asked {
+    int32_t kind;
+    bool show;
+    bool operator==(const Asked&) const = default;
+};
+
+// The tool window makers record what they were asked and answer the window put ready.
+std::vector<Asked> gAsked;
+UWindow* gToOpen = nullptr;
+
+template <int32_t Kind>
+CmObject* recordingMaker(PArrangeController*, bool show)
+{
+    gAsked.push_back({Kind, show});
+    return gToOpen;
+}
+
+class ProjectWindowFactoriesTest : public testing::WindowTest {
+protected:
+    ProjectWindowFactoriesTest()
+    {
+        for (auto*& document : documents)
+            document = new PArrangement(nullptr);
+        gAsked.clear();
+        gToOpen = nullptr;
+        PArrangeController::setToolWindowMaker(0, &recordingMaker<0>);
+        PArrangeController::setToolWindowMaker(1, &recordingMaker<1>);
+        PArrangeController::setToolWindowMaker(2, &recordingMaker<2>);
+        PArrangeController::setToolWindowMaker(5, &recordingMaker<5>);
+        registerProjectWindowFactories();
+    }
+    ~ProjectWindowFactoriesTest() override
+    {
+        closeProjectWindow();
+        for (int32_t kind : {0, 1, 2, 5})
+            PArrangeController::setToolWindowMaker(kind, nullptr);
+        for (PArrangement* document : documents)
+            document->release();
+        MProject::resetForTesting();
+    }
+    MRoot* root(int i) const { return documents[size_t(i)]->getRoot(); }
+    // The first project's window: a time edit controller with the project window's unit.
+    void openProjectWindow()
+    {
+        context = new MEditContext(root(0));
+        editor = new MTimeEditController();
+        editor->addContext(context);
+        unit = new PArrangeController(context);
+        editor->addUnit(unit);
+        projectWindow = editor->openWindow(URect(10, 10, 600, 400), UWindow::kStyleCloseBox);
+    }
+    void closeProjectWindow()
+    {
+        if (!editor)
+            return;
+        if (projectWindow) {
+            if (UController* application = UController::getController())
+                application->removeWindow(projectWindow);
+            projectWindow->release();
+            projectWindow = nullptr;
+        }
+        editor->removeUnit(unit);
+        unit->release();
+        editor->removeContext(context);
+        editor->release();
+        context->release();
+        editor = nullptr;
+    }
+    template <class Kind>
+    Kind* show(CmObject* model)
+    {
+        auto* window = new Kind(model);
+        desktop->addWindow(window, UDesktop::kDocumentPlane);
+        window->show();
+        return window;
+    }
+    UWindowFactory* factory(const char* id) { return UWindowManager::getInstance()->findFactoryById(id); }
+
+    PArrangement* documents[2] = {};
+    MEditContext* context = nullptr;
+    MTimeEditController* editor = nullptr;
+    PArrangeController* unit = nullptr;
+    UWindow* projectWindow = nullptr;
+    MArrangeWindowFactory arrangeFactory;
+};
+
+TEST_F(ProjectWindowFactoriesTest, TheProjectWindowIsFoundAgainAndNeverMade)
+{
+    // Closed: nothing is made, nothing opened.
+    EXPECT_EQ(arrangeFactory.createWindow(root(0)), nullptr);
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    EXPECT_TRUE(arrangeFactory.isFactoryOf(projectWindow));
+    EXPECT_FALSE(arrangeFactory.acceptsWindow(projectWindow, root(0)));
+    EXPECT_EQ(arrangeFactory.createWindow(root(0)), projectWindow);
+    // Restoring the same layout again reuses the open window.
+    EXPECT_EQ(arrangeFactory.createWindow(root(0)), projectWindow);
+    EXPECT_EQ(arrangeFactory.createWindow(root(1)), nullptr);
+    // Another object than a root names no project.
+    EXPECT_EQ(arrangeFactory.createWindow(documents[0]), nullptr);
+    EXPECT_EQ(PProjectWindowFactory::projectControllerOf(root(0)), unit);
+    OtherWindow* other = show<OtherWindow>(nullptr);
+    EXPECT_FALSE(arrangeFactory.isFactoryOf(other));
+    EXPECT_TRUE(gAsked.empty());
+}
+
+TEST_F(ProjectWindowFactoriesTest, AMissingPoolWindowIsOpenedHiddenThroughTheProjectController)
+{
+    UWindowFactory* pool = factory("PPoolWindow");
+    ASSERT_NE(pool, nullptr);
+    // Without a project window nothing can open it.
+    EXPECT_EQ(pool->createWindow(root(0)), nullptr);
+    EXPECT_TRUE(gAsked.empty());
+    openProjectWindow();
+    PPoolWindow* made = show<PPoolWindow>(nullptr);
+    made->hide();
+    gToOpen = made;
+    EXPECT_EQ(pool->createWindow(root(0)), made);
+    EXPECT_EQ(gAsked, (std::vector<Asked>{{0, false}}));
+    EXPECT_TRUE(pool->isFactoryOf(made));
+    EXPECT_FALSE(pool->isFactoryOf(show<OtherWindow>(nullptr)));
+    // A window without a pool controller is not this project's pool window.
+    EXPECT_FALSE(pool->acceptsWindow(made, root(0)));
+    FAttributes attributes;
+    EXPECT_FALSE(pool->saveWindowAttributes(made, attributes, root(0)));
+}
+
+TEST_F(ProjectWindowFactoriesTest, AnotherProjectsMarkerWindowIsNeitherRecordedNorSetAside)
+{
+    UWindowFactory* markers = factory("PMarkerWindow");
+    ASSERT_NE(markers, nullptr);
+    ASSERT_NE(root(1)->getMarkerDevice(), nullptr);
+    PMarkerWindow* theirs = show<PMarkerWindow>(root(1)->getMarkerDevice());
+    EXPECT_TRUE(markers->isFactoryOf(theirs));
+    EXPECT_FALSE(markers->acceptsWindow(theirs, root(0)));
+    FAttributes attributes;
+    EXPECT_FALSE(markers->saveWindowAttributes(theirs, attributes, root(0)));
+    EXPECT_TRUE(markers->acceptsWindow(theirs, root(1)));
+    EXPECT_TRUE(markers->saveWindowAttributes(theirs, attributes, root(1)));
+    // The open window of the project is reused; a missing one goes to the controller.
+    EXPECT_EQ(markers->createWindow(root(1)), theirs);
+    openProjectWindow();
+    EXPECT_EQ(markers->createWindow(root(0)), nullptr);
+    EXPECT_EQ(gAsked, (std::vector<Asked>{{1, false}}));
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheMasterTrackWindowIsTheOneShowingTheTempoTrack)
+{
+    UWindowFactory* master = factory("PMasterTrackEditor");
+    ASSERT_NE(master, nullptr);
+    OtherWindow* tempo = show<OtherWindow>(root(0)->getTempoTrack());
+    // Its owner is no master track editor.
+    EXPECT_FALSE(master->isFactoryOf(tempo));
+    EXPECT_TRUE(master->acceptsWindow(tempo, root(0)));
+    EXPECT_FALSE(master->acceptsWindow(tempo, root(1)));
+    EXPECT_EQ(master->createWindow(root(0)), tempo);
+    openProjectWindow();
+    EXPECT_FALSE(master->isFactoryOf(projectWindow));
+    EXPECT_TRUE(gAsked.empty());
+}
+
+TEST_F(ProjectWindowFactoriesTest, AnyTextEditorIsClaimedButOnlyTheNotepadIsRecorded)
+{
+    UWindowFactory* notepad = factory("Notepad");
+    ASSERT_NE(notepad, nullptr);
+    auto* text = new UTextEditorBuffer();
+    auto* window = new UTextEditorWindow(URect(100, 100, 300, 300), "Notes", text);
+    registerWindow(window);
+    EXPECT_TRUE(notepad->isFactoryOf(window));
+    // No 'NPad' text yet: nothing to accept.
+    EXPECT_FALSE(notepad->acceptsWindow(window, root(0)));
+    FAttributes attributes;
+    EXPECT_FALSE(notepad->saveWindowAttributes(window, attributes, root(0)));
+    // Another text than the window's.
+    auto* other = new UTextEditorBuffer();
+    // The root owns the texts it holds.
+    root(0)->getAttributes().setObject(PArrangement::kNotepadKey, other, 1);
+    EXPECT_FALSE(notepad->acceptsWindow(window, root(0)));
+    root(0)->getAttributes().setObject(PArrangement::kNotepadKey, text, 1);
+    EXPECT_TRUE(notepad->acceptsWindow(window, root(0)));
+    EXPECT_EQ(notepad->createWindow(root(0)), window);
+    EXPECT_FALSE(notepad->acceptsWindow(window, root(1)));
+    // The window goes before the text it shows.
+    desktop->removeWindow(window);
+    window->release();
+    // No notepad text in the second project: straight to its controller, which is closed.
+    EXPECT_EQ(notepad->createWindow(root(1)), nullptr);
+    EXPECT_TRUE(gAsked.empty());
+}
+
+} // namespace
+} // namespace lumetra
