@@ -1,7 +1,9 @@
 #pragma once
-// The view of one row of the project window: a time view over one track's events, made by
-// the component manager under "Track View" for a track event's class. It knows the track
-// list entry of its row and draws each event as a rectangle over the row's height.
+// The right half of a project window row: a time view over one track's data node that
+// draws the track's events along the timeline inside the track view list. Every track
+// kind's row view derives from it; the list makes them through the component manager
+// under "Track View" for the track event's class. A row shares the list's one selection
+// and asks the list for its display settings, so the rows behave as one view.
 
 #include "editors/eventframework/MTimeView.h"
 
@@ -13,30 +15,76 @@ class MTrackEvent;
 class PTrackView : public MTimeView {
     LUMETRA_DECLARE_CLASS(PTrackView, MTimeView)
 public:
+    static constexpr int32_t kDefaultWidth = 2000;
+    static constexpr int32_t kDefaultHeight = 25;
+    // Events are inset this far from the row's top and bottom.
+    static constexpr int32_t kEventInset = 2;
+    static constexpr int32_t kTopLineColour = 7;
+    static constexpr int32_t kBottomLineColour = 1;
+
+    // The class factory's empty view.
     PTrackView() = default;
-    // A row over the context; the context's track event is the row's track.
-    PTrackView(const URect& frame, MEditContext* context);
+    // Over (0, 0, 2000, 25), with the context as its first context and the track's data
+    // node as the observed object; selected events are drawn highlighted.
+    PTrackView(MTrackEvent* track, MEditContext* context);
+    // Leaves the entry's views and lets the entry go.
     ~PTrackView() override;
     CmObject* clone() const override { return nullptr; }
 
-    void setEntry(PTrackListEntry* entry) { entry_ = entry; }
+    // Retains the new entry and releases the old one.
+    virtual void setEntry(PTrackListEntry* entry);
     PTrackListEntry* getEntry() const { return entry_; }
     MTrackEvent* getTrackEvent() const;
+    // The context an event of this row is edited in: the current one when the event lies
+    // in its node, else the parent time view's choice, else the current one.
+    virtual MEditContext* getContextFor(MEvent* event);
 
-    bool getEventRect(MEvent* event, MEditContext* context, URect& rect,
-                      const MEventDisplay* display = nullptr) override;
+    // Row separator lines, for every row at once.
+    static void setDrawRowLines(bool on);
+    static bool isDrawRowLines();
+    // Has the parent track view list refresh its rows on its next idle pass.
+    void requestListRefresh();
+
+    // The parent time view's selection: all rows share the list's.
+    GSelection* getSelection() override;
+    // Drawn at once through an offscreen of the parent: the parent's background for the
+    // area, this row's events, then the parent's overlay. Only invalidated while the
+    // window defers updates.
+    bool update(const URect& area) override;
+    using MTimeView::update;
+
+    // Only the row lines: the background comes from the parent list.
+    void drawBackdrop(UDrawDevice& port, const URect& area) override;
+    void drawOverlay(UDrawDevice&, const URect&) override {}
+    // Without an event image, a plain box in the highlight colour when selected.
     void drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& eventRect,
                    const URect& drawRect, const URect& visibleRect, const MEventDisplay* display = nullptr) override;
-
-    // The list's locator strip and the list's range where it covers this row, behind the
-    // row's events.
-    void drawBackdropHook(UDrawDevice& port, const URect& area) override;
+    // From 2 to height - 2 between the event's start and end on the time scale.
+    bool getEventRect(MEvent* event, MEditContext* context, URect& rect,
+                      const MEventDisplay* display = nullptr) override;
+    // The span of the selected events of the current context: (smallest x, 0, largest x,
+    // height); cleared and false when it is empty. Without a selection the view's own.
+    bool getSelectionRect(GSelection* selection, URect& rect) override;
+    // The earliest start and latest end of the selected events of the current context;
+    // a selection that is not of events goes to the time view.
+    bool getSelectionTimeRange(GSelection* selection, TTime& start, TTime& end);
+    // The parent's range rectangle where the range covers this row, in this row's
+    // coordinates over its full height.
+    bool getRangeSelectionRect(URect& rect) override;
+    // Answered by the parent time view when there is one.
+    double getScaleFactor() const override;
+    int32_t getSelectToolOption() const override;
 
     // The view factory registered for track events.
     static CmObject* create(CmObject* track, CmObject* context);
 
 private:
-    PTrackListEntry* entry_ = nullptr; // not retained
+    MTimeView* parentTimeView() const;
+    // Smallest start and largest end of the selected events of the current context, in
+    // project seconds; false when none is selected.
+    bool selectedSpan(GSelection* selection, double& start, double& end);
+
+    PTrackListEntry* entry_ = nullptr; // retained
 };
 
 } // namespace lumetra

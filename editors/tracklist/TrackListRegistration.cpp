@@ -3,6 +3,10 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "editors/tracklist/rows/PArrangeOverview.h"
+#include "editors/tracklist/rows/PAudioTrackControls.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
 #include "project/model/ProjectModelRegistration.h"
 
 namespace lumetra {
@@ -13,6 +17,10 @@ RegistrationTable& trackListRegistrationTable()
                                    {
                                        &registerTrackListSelectionClasses,
                                        &registerTrackViewListClasses,
+                                       &registerTrackControlsClasses,
+                                       &registerTrackControlListClasses,
+                                       &registerAudioTrackRowClasses,
+                                       &registerArrangeOverviewClasses,
                                    });
     return table;
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The left column of the project window's rows: one track controls view per entry of the
+// track list, stacked on the list's row scale and kept in step with the list. Each row's
+// controls come from the component manager's "Track Control View" factory of the track's
+// class, know their entry and are registered with it. A track kind without such a factory
+// (or a skin without its panel) leaves its row empty here.
+
+#include "ui/windows/UView.h"
+
+#include <vector>
+
+namespace lumetra {
+
+class PTrackControls;
+class PTrackList;
+class PTrackListEntry;
+
+class PTrackControlList : public UView {
+    LUMETRA_DECLARE_CLASS(PTrackControlList, UView)
+public:
+    static constexpr const char* kCategory = "Track Control View";
+
+    PTrackControlList() : PTrackControlList(URect(), nullptr) {}
+    // A dependent of the list (not retained) until destroyed; the rows are made at once.
+    PTrackControlList(const URect& frame, PTrackList* list);
+    ~PTrackControlList() override;
+    CmObject* clone() const override { return nullptr; }
+
+    PTrackList* getTrackList() const { return list_; }
+    // The controls of the row, none when the row has none.
+    PTrackControls* getControls(int32_t row) const;
+    int32_t countRows() const { return int32_t(rows_.size()); }
+    // Controls for new entries, none for gone ones, every row on its place.
+    void sync();
+
+    using UView::update;
+    void update(CmObject* sender, int32_t hint) override;
+    void onResized(const URect& oldBounds) override;
+
+private:
+    struct Row {
+        PTrackListEntry* entry; // retained
+        PTrackControls* controls; // a child, or none
+    };
+    void drop(Row& row);
+    void layout();
+
+    PTrackList* list_ = nullptr;
+    std::vector<Row> rows_;
+};
+
+void registerTrackControlListClasses();
+
+} // namespace lumetra

@@ -1,0 +1,1 @@
+#include "editors/tracklist/tests/TrackViewListFixture.h"
