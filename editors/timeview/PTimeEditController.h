@@ -197,6 +197,9 @@ public:
     void getZoomUndo(TTime& start, TTime& end, CmObject*& object) const;
     void setZoomUndoRange(const TTime& start, const TTime& end);
     void setZoomUndoObject(CmObject* object);
+    // Set by a rubber-band zoom that the next restore click takes back.
+    bool isZoomUndoPending() const { return zoomUndoPending_; }
+    void setZoomUndoPending(bool on) { zoomUndoPending_ = on; }
     bool isRedrawPending() const { return (state_ & (kRedrawAfterZoom | kRedrawAfterStep)) != 0; }
     bool isSnapOn() const;
     bool isInsertPositionEnabled() const;
@@ -291,6 +294,7 @@ private:
     TTime zoomUndoStart_;
     TTime zoomUndoEnd_;
     CmObject* zoomUndoObject_ = nullptr;
+    bool zoomUndoPending_ = false;
     bool listening_ = false;
 };
 

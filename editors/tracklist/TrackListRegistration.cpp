@@ -7,6 +7,7 @@
 #include "editors/tracklist/rows/PAudioTrackControls.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "editors/tracklist/rows/PTrackControls.h"
+#include "editors/tracklist/tools/EditToolRegistration.h"
 #include "project/model/ProjectModelRegistration.h"
 
 namespace lumetra {
@@ -21,6 +22,7 @@ RegistrationTable& trackListRegistrationTable()
                                        &registerTrackControlListClasses,
                                        &registerAudioTrackRowClasses,
                                        &registerArrangeOverviewClasses,
+                                       &registerEditTools,
                                    });
     return table;
 }

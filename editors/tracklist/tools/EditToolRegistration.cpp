@@ -1,0 +1,24 @@
+#include "editors/tracklist/tools/EditToolRegistration.h"
+
+#include "editors/tracklist/tools/PEraseTool.h"
+#include "editors/tracklist/tools/PMuteTool.h"
+#include "editors/tracklist/tools/PNudgePalette.h"
+#include "editors/tracklist/tools/PSplitTool.h"
+#include "editors/tracklist/tools/PZoomTool.h"
+
+namespace lumetra {
+
+void registerEditTools()
+{
+    registerZoomToolClasses();
+    registerEraseToolClasses();
+    registerEraseToolHooks();
+    registerMuteToolClasses();
+    registerMuteToolHooks();
+    registerSplitToolClasses();
+    registerSplitToolHooks();
+    registerNudgePaletteClasses();
+    registerNudgePaletteHooks();
+}
+
+} // namespace lumetra
