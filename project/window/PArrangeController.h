@@ -17,7 +17,13 @@ class FAttributes;
 class FMessage;
 class MEditContext;
 class PArrangement;
+class PTrackControlList;
 class PTrackList;
+class PTrackViewList;
+class USeparatorView;
+class UTextDisplay;
+class UView;
+class URect;
 class UStringValue;
 class UValue;
 class UWindow;
@@ -44,6 +50,15 @@ public:
     static constexpr int32_t kMasterTrackWindow = 2;
     static constexpr int32_t kNotepadWindow = 5;
     static constexpr int32_t kToolWindowKinds = 6;
+    // The window's layout.
+    static constexpr int32_t kLeftColumnWidth = 194;
+    static constexpr int32_t kControlsWidth = 190;
+    static constexpr int32_t kRulerHeight = 20;
+    static constexpr int32_t kBarMarginTop = 60;
+    static constexpr int32_t kBarMarginBottom = 105;
+    static constexpr int32_t kMemoryHeight = 25;
+    static constexpr int32_t kHeightSliderHeight = 80;
+    static constexpr int32_t kZoomSliderHeight = 60;
 
     // For the class registry: no context, no document.
     PArrangeController();
@@ -60,6 +75,14 @@ public:
     PTrackList* getTrackList() const { return trackList_; }
 
     bool getMinimumSize(int32_t& height, int32_t& width) override;
+    // The window's content (PArrangeControllerLayout.cpp).
+    UView* createView(const URect& contentRect) override;
+    UView* getLeftColumn() const { return leftColumn_; }
+    UView* getRightPane() const { return rightPane_; }
+    PTrackControlList* getControlList() const { return controlList_; }
+    PTrackViewList* getTrackViewList() const { return trackViewList_; }
+    UTextDisplay* getRecordLine() const { return recordLine_; }
+    USeparatorView* getSeparator() const { return separator_; }
     bool getTitle(CmStr& text) override;
     bool getSettingsName(CmStr& name, int32_t& version) override;
     static const char* getHelpKey() { return kHelpKey; }
@@ -100,6 +123,13 @@ private:
 
     PArrangement* document_ = nullptr; // retained
     PTrackList* trackList_ = nullptr;  // the root's
+    // The views belong to the window.
+    UView* rightPane_ = nullptr;
+    PTrackViewList* trackViewList_ = nullptr;
+    UView* leftColumn_ = nullptr;
+    PTrackControlList* controlList_ = nullptr;
+    USeparatorView* separator_ = nullptr;
+    UTextDisplay* recordLine_ = nullptr;
     UValue* inspectorValue_ = nullptr;
     FAttributes* inspectorState_ = nullptr;
     UValue* poolValue_ = nullptr;

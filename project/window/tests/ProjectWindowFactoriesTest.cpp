@@ -1,13 +1,24 @@
 #include "editors/eventframework/MTimeEditController.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
+#include "model/MListNode.h"
 #include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "persistence/files/FPath.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UTextDisplay.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/USeparatorView.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "project/model/PTrackList.h"
 #include "ui/texteditor/UTextEditorWindow.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -230,6 +241,61 @@ TEST_F(ProjectWindowFactoriesTest, AnyTextEditorIsClaimedButOnlyTheNotepadIsReco
     // No notepad text in the second project: straight to its controller, which is closed.
     EXPECT_EQ(notepad->createWindow(root(1)), nullptr);
     EXPECT_TRUE(gAsked.empty());
+}
+
+UScrollView* scrollViewAround(UView* view)
+{
+    for (UView* at = view ? view->getParent() : nullptr; at; at = at->getParent())
+        if (at->isA("UScrollView"))
+            return static_cast<UScrollView*>(at);
+    return nullptr;
+}
+
+// The window's content: three tracks, their controls on the left over the record line,
+// the ruler and the track views on the right.
+TEST_F(ProjectWindowFactoriesTest, TheProjectWindowLaysOutControlsRecordLineRulerAndRows)
+{
+    for (const char* name : {"Bass", "Drums", "Vox"}) {
+        auto* content = new MListNode(name);
+        auto* track = new MTrackEvent(content, nullptr);
+        content->release();
+        root(0)->getNode()->addEvent(track);
+    }
+    auto* folder = new FNPath(::testing::TempDir().c_str(), kPathFolder);
+    root(0)->setWorkingDirectory(folder);
+    folder->release();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    UView* left = unit->getLeftColumn();
+    UView* right = unit->getRightPane();
+    ASSERT_TRUE(left && right && unit->getControlList() && unit->getRecordLine() && unit->getTrackViewList());
+    UView* frame = left->getParent();
+    ASSERT_EQ(right->getParent(), frame);
+    const int32_t H = frame->getHeight(), W = frame->getWidth();
+    const int32_t m6 = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(SchemeMetric::kScrollBarWidth)
+                                                   : 16;
+    EXPECT_EQ(left->getFrame(), URect(0, 0, 194, H));
+    EXPECT_EQ(right->getFrame().left, 194 + USeparatorView::getThickness());
+    EXPECT_EQ(unit->getSeparator()->getFrame().left, 194);
+    EXPECT_EQ(right->getFrame().right, W);
+    EXPECT_EQ(unit->getControlList()->getWidth(), 190);
+    UScrollView* controlsScroll = scrollViewAround(unit->getControlList());
+    ASSERT_NE(controlsScroll, nullptr);
+    EXPECT_EQ(controlsScroll->getFrame(), URect(0, 20, 194, H - m6));
+    EXPECT_EQ(unit->getRecordLine()->getFrame(), URect(0, H - m6, 194, H));
+    EXPECT_EQ(unit->getControlList()->countRows(), 3);
+    EXPECT_EQ(unit->getTrackList()->getEntryCount(), 3);
+    // The ruler lies across the top of the right pane, the rows below it.
+    UScrollView* rows = scrollViewAround(unit->getTrackViewList());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->getFrame().top, 20);
+    EXPECT_EQ(rows->getFrame().bottom, right->getHeight() - m6);
+    // The controls and the rows scroll together, on the track list's value.
+    EXPECT_EQ(controlsScroll->getVScrollValue(), static_cast<UValue*>(unit->getTrackList()->getScrollValue()));
+    EXPECT_EQ(rows->getVScrollValue(), static_cast<UValue*>(unit->getTrackList()->getScrollValue()));
+    const std::string line = unit->getRecordInfo();
+    EXPECT_EQ(line.rfind("Rec: 44100 Hz - 16 Bit - Max: ", 0), 0u) << line;
+    EXPECT_NE(unit->getSeparator(), nullptr);
 }
 
 } // namespace
