@@ -5,6 +5,7 @@
 #include "project/pool/ProjectPoolRegistration.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "project/window/PTrackListWindowHooks.h"
 #include "zovhost/ZovHostRegistration.h"
 
 namespace lumetra {
@@ -19,6 +20,7 @@ RegistrationTable& projectWindowRegistrationTable()
                                        &PArrangeController::startup,
                                        &registerProjectWindowFactoryClasses,
                                        &registerProjectWindowFactories,
+                                       &registerTrackListWindowHooks,
                                    });
     return table;
 }

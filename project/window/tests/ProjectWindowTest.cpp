@@ -1,6 +1,8 @@
 #include "editors/eventframework/MTimeEditController.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
+#include "foundation/messaging/FMessenger.h"
+#include "framework/GAction.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
@@ -296,6 +298,68 @@ TEST_F(ProjectWindowFactoriesTest, TheProjectWindowLaysOutControlsRecordLineRule
     const std::string line = unit->getRecordInfo();
     EXPECT_EQ(line.rfind("Rec: 44100 Hz - 16 Bit - Max: ", 0), 0u) << line;
     EXPECT_NE(unit->getSeparator(), nullptr);
+}
+
+// A window that counts the "Selection Changed" broadcasts it hears.
+class ListeningWindow : public ServerWindow {
+public:
+    ListeningWindow() : ServerWindow(URect(40, 40, 200, 200), kStyleCloseBox, "Listener", nullptr) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && message->is("Selection Changed")) {
+            ++heard;
+            model = message->getObject("Model");
+        }
+        return ServerWindow::handleMessage(message);
+    }
+    int heard = 0;
+    CmObject* model = nullptr;
+};
+
+TEST_F(ProjectWindowFactoriesTest, TheTrackListReachesTheWindowsThroughItsHooks)
+{
+    std::vector<MTrackEvent*> tracks;
+    for (const char* name : {"Bass", "Drums", "Vox"}) {
+        auto* content = new MListNode(name);
+        tracks.push_back(new MTrackEvent(content, nullptr));
+        content->release();
+        root(0)->getNode()->addEvent(tracks.back());
+    }
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    auto* listener = new ListeningWindow();
+    desktop->addWindow(listener, UDesktop::kDocumentPlane);
+    PTrackList* list = unit->getTrackList();
+    PTrackListHooks& hooks = PTrackList::hooks();
+
+    // The row area is the track views' scroll view; a view outside one has none.
+    int32_t top = -1, height = -1;
+    ASSERT_TRUE(hooks.getRowArea(unit->getTrackViewList(), top, height));
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(height, scrollViewAround(unit->getTrackViewList())->getClientRect().getHeight());
+    CmObject stray;
+    EXPECT_FALSE(hooks.getRowArea(&stray, top, height));
+    EXPECT_EQ(hooks.getWindow(unit->getTrackViewList()), projectWindow);
+
+    // "Zoom Tracks Full" through the real window: the rows share the visible height.
+    FMessage zoom(2000u);
+    auto* action = new GAction("Zoom", "Zoom Tracks Full");
+    action->addAttribute("View", unit->getTrackViewList(), false);
+    zoom.setObject("Action", action, 1);
+    EXPECT_EQ(offerMessage(list, &zoom), 1);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < list->getEntryCount(); ++i)
+        sum += list->getEntry(i)->getHeight();
+    EXPECT_EQ(sum, height);
+    EXPECT_FALSE(projectWindow->isUpdateDeferred());
+
+    // A selection change reaches every window once, with the project's root.
+    list->setTrackSelected(tracks[0], true);
+    list->setTrackSelected(tracks[1], true);
+    FMessenger::getMessenger()->dispatch(); // the list's pass
+    FMessenger::getMessenger()->dispatch(); // the desktop's broadcast
+    EXPECT_EQ(listener->heard, 1);
+    EXPECT_EQ(listener->model, root(0));
 }
 
 } // namespace
