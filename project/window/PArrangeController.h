@@ -15,6 +15,7 @@ namespace lumetra {
 
 class FAttributes;
 class FMessage;
+class GToolGroup;
 class MEditContext;
 class PArrangement;
 class PTrackControlList;
@@ -75,6 +76,11 @@ public:
     PTrackList* getTrackList() const { return trackList_; }
 
     bool getMinimumSize(int32_t& height, int32_t& width) override;
+    // The tool bar and its tools (PArrangeControllerTools.cpp).
+    static constexpr const char* kPlainTools[] = {"PSplitTool", "PGlueTool", "PEraseTool", "PZoomTool", "PMuteTool"};
+    static constexpr int32_t kToolBarGap = 8;
+    void addTools(GToolGroup* group) override;
+    UView* createToolBar(const URect& rect) override;
     // The window's content (PArrangeControllerLayout.cpp).
     UView* createView(const URect& contentRect) override;
     UView* getLeftColumn() const { return leftColumn_; }

@@ -3,6 +3,9 @@
 #include "model/MProject.h"
 #include "foundation/messaging/FMessenger.h"
 #include "framework/GAction.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
@@ -298,6 +301,38 @@ TEST_F(ProjectWindowFactoriesTest, TheProjectWindowLaysOutControlsRecordLineRule
     const std::string line = unit->getRecordInfo();
     EXPECT_EQ(line.rfind("Rec: 44100 Hz - 16 Bit - Max: ", 0), 0u) << line;
     EXPECT_NE(unit->getSeparator(), nullptr);
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePalette)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    GToolGroup* group = editor->getToolGroup();
+    ASSERT_NE(group, nullptr);
+    // The glue, scrub and speaker tools do not exist yet: skipped.
+    std::vector<std::string> tools;
+    for (int32_t i = 0; i < group->countToolButtons(); ++i)
+        tools.push_back(group->getTool(i) ? group->getTool(i)->getClassName() : "?");
+    EXPECT_EQ(tools, (std::vector<std::string>{"GSelectTool", "PRangeSelectTool", "PSplitTool", "PEraseTool",
+                                               "PZoomTool", "PMuteTool", "GDrawTool"}));
+    auto options = [&](int32_t index) {
+        std::vector<std::pair<int32_t, std::string>> out;
+        auto* button = dynamic_cast<GOptionToolButton*>(group->getToolButton(index));
+        if (button)
+            for (int32_t i = 0; i < button->countOptions(); ++i)
+                out.emplace_back(button->getOption(i)->tag, button->getOption(i)->name.text());
+        return out;
+    };
+    using Options = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(options(0), (Options{{0, "Normal Sizing"}, {1, "Sizing Moves Contents"},
+                                   {2, "Sizing Applies Time Stretch"}}));
+    EXPECT_EQ(options(6), (Options{{0, "Draw"}, {2, "Line"}, {3, "Parabola"}, {4, "Sine"}, {5, "Triangle"},
+                                   {6, "Square"}}));
+    EXPECT_EQ(dynamic_cast<GOptionToolButton*>(group->getToolButton(6))->getCurrentOption(), 0);
+    CmLinkedList palettes;
+    projectWindow->collectViews("PNudgePalette", palettes);
+    EXPECT_EQ(palettes.getCount(), 1);
+    palettes.removeAll();
 }
 
 // A window that counts the "Selection Changed" broadcasts it hears.
