@@ -83,6 +83,8 @@ public:
     UView* createToolBar(const URect& rect) override;
     // The window's content (PArrangeControllerLayout.cpp).
     UView* createView(const URect& contentRect) override;
+    // The overview strip, shown by the editor's "Show Overview" switch.
+    UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
     UView* getLeftColumn() const { return leftColumn_; }
     UView* getRightPane() const { return rightPane_; }
     PTrackControlList* getControlList() const { return controlList_; }

@@ -5,6 +5,7 @@
 
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -15,6 +16,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UDecor.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
@@ -136,6 +138,20 @@ UView* PArrangeController::createView(const URect& contentRect)
     separator_->setFirstMinimum(0);
     separator_->setSecondMinimum(2 * m6);
     frame->addChild(separator_);
+    return frame;
+}
+
+UView* PArrangeController::createOverview(const URect& rect, bool& alwaysShown, int32_t width)
+{
+    (void)width;
+    alwaysShown = false;
+    auto* frame = new UFrame(rect, 0, nullptr);
+    // The strip keeps a time scale of its own that follows the editor's range.
+    URect inner(UFrame::kInset, UFrame::kInset, rect.getWidth() - UFrame::kInset, rect.getHeight() - UFrame::kInset);
+    auto* overview = new PArrangeOverview(inner, trackList_, getContext(0),
+                                          dynamic_cast<PTimeEditController*>(getController()));
+    overview->setSizeMode(0xf00);
+    frame->addChild(overview);
     return frame;
 }
 

@@ -329,6 +329,14 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     EXPECT_EQ(options(6), (Options{{0, "Draw"}, {2, "Line"}, {3, "Parabola"}, {4, "Sine"}, {5, "Triangle"},
                                    {6, "Square"}}));
     EXPECT_EQ(dynamic_cast<GOptionToolButton*>(group->getToolButton(6))->getCurrentOption(), 0);
+    // The overview strip: a frame around the project's miniature.
+    UView* overview = editor->getOverviewView();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isA("UFrame"));
+    CmLinkedList strips;
+    overview->collectViews("PArrangeOverview", strips);
+    EXPECT_EQ(strips.getCount(), 1);
+    strips.removeAll();
     CmLinkedList palettes;
     projectWindow->collectViews("PNudgePalette", palettes);
     EXPECT_EQ(palettes.getCount(), 1);
