@@ -23,9 +23,15 @@
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "project/model/PTrackList.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+#include "ui/windows/USeparatorView.h"
+#include "editors/timeview/PTimeScale.h"
 #include "zovhost/deck/ZOVDeck.h"
 
 #include <sys/stat.h>
@@ -240,6 +246,7 @@ void PArrangeController::update(CmObject* sender, int32_t hint)
                 }
             return;
         case kInspectorTag:
+            showInspector(on);
             return;
         default:
             break;
@@ -330,6 +337,47 @@ bool PArrangeController::canClose()
     if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
         editor->activateWithProject(false);
     return true;
+}
+
+bool PArrangeController::saveAttributes(FAttributes& attributes)
+{
+    if (!UWindowManager::isLayoutInProgress())
+        return MEditUnitController::saveAttributes(attributes);
+    if (trackList_)
+        attributes.setInt("VerticalScroll", trackList_->getScrollValue()->getValue());
+    if (auto* editor = dynamic_cast<PTimeEditController*>(getController()); editor && editor->getTimeScale())
+        attributes.setFloat("DataZoom", editor->getTimeScale()->getResolution());
+    attributes.storeMember("InspectorState", inspectorState_);
+    if (leftColumn_)
+        attributes.setInt("TrackControlsWidth", leftColumn_->getWidth());
+    attributes.setInt("Show Inspector", inspector_ ? 1 : 0);
+    return MEditUnitController::saveAttributes(attributes);
+}
+
+bool PArrangeController::loadAttributes(FAttributes& attributes)
+{
+    if (!UWindowManager::isLayoutInProgress())
+        return MEditUnitController::loadAttributes(attributes);
+    double zoom = 0.0;
+    auto* editor = dynamic_cast<PTimeEditController*>(getController());
+    if (attributes.getDouble("DataZoom", zoom) && editor && editor->getTimeScale() && zoom > 0.0)
+        editor->getTimeScale()->setResolution(zoom);
+    int32_t scroll = 0;
+    if (trackList_ && attributes.getInt32("VerticalScroll", scroll)) {
+        // The rows' sizes first, so that the position lands where it was.
+        FDependencies::getTable().flushDeferred(trackList_->getScale());
+        trackList_->getScrollValue()->changeValue(scroll);
+    }
+    int32_t width = 0;
+    if (leftColumn_ && separator_ && attributes.getInt32("TrackControlsWidth", width) && width != leftColumn_->getWidth())
+        separator_->moveBy(width - leftColumn_->getWidth(), true, false);
+    attributes.restoreMember("InspectorState", inspectorState_);
+    if (inspector_)
+        inspector_->setSectionStore(inspectorState_);
+    int32_t shown = 0;
+    if (attributes.getInt32("Show Inspector", shown))
+        inspectorValue_->changeValue(shown > 0 ? 1 : 0);
+    return MEditUnitController::loadAttributes(attributes);
 }
 
 void PArrangeController::readUnitSettings()

@@ -18,6 +18,7 @@ class FMessage;
 class GToolGroup;
 class MEditContext;
 class PArrangement;
+class PInspectorInfoView;
 class PTrackControlList;
 class PTrackList;
 class PTrackViewList;
@@ -60,6 +61,7 @@ public:
     static constexpr int32_t kMemoryHeight = 25;
     static constexpr int32_t kHeightSliderHeight = 80;
     static constexpr int32_t kZoomSliderHeight = 60;
+    static constexpr int32_t kInspectorWidth = 160;
 
     // For the class registry: no context, no document.
     PArrangeController();
@@ -122,6 +124,17 @@ public:
     // The window's title ("<application> Project - <project>") put on the window.
     void updateWindowTitle();
 
+    // Window-layout state: scroll, zoom, inspector sections, the controls' width, the
+    // inspector switch; only while a layout is captured or restored.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+    // The inspector beside the rows, shown by the "Show Inspector" switch.
+    void showInspector(bool show);
+    // The inspector shows the first selected track of the active project (none else).
+    void updateInspector();
+    PInspectorInfoView* getInspector() const { return inspector_; }
+
     UValue* getInspectorValue() const { return inspectorValue_; }
     FAttributes* getInspectorState() const { return inspectorState_; }
 
@@ -139,6 +152,7 @@ private:
     USeparatorView* separator_ = nullptr;
     UTextDisplay* recordLine_ = nullptr;
     UValue* inspectorValue_ = nullptr;
+    PInspectorInfoView* inspector_ = nullptr; // one reference while shown
     FAttributes* inspectorState_ = nullptr;
     UValue* poolValue_ = nullptr;
     UValue* markerValue_ = nullptr;

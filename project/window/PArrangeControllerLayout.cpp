@@ -4,7 +4,9 @@
 #include "project/window/PArrangeController.h"
 
 #include "editors/timeview/PTimeEditController.h"
+#include "editors/eventframework/PInspectorInfoView.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "model/MTrackEvent.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "model/MContext.h"
@@ -139,6 +141,44 @@ UView* PArrangeController::createView(const URect& contentRect)
     separator_->setSecondMinimum(2 * m6);
     frame->addChild(separator_);
     return frame;
+}
+
+void PArrangeController::showInspector(bool show)
+{
+    UView* frame = getFrame();
+    if (show == (inspector_ != nullptr) || !frame)
+        return;
+    if (show) {
+        // The frame holds the shown inspector; taken out, it is released here.
+    inspector_ = new PInspectorInfoView(URect(0, kRulerHeight, kInspectorWidth, frame->getHeight()),
+                                            inspectorState_);
+        const int32_t background = findColorElement("trackControlBack");
+        if (UScheme* scheme = UScheme::getCurrentScheme(); scheme && background >= 0) {
+            const UBrush brush(scheme->getColor(background));
+            inspector_->setBackgroundBrush(&brush);
+        }
+        inspector_->setSizeMode(0xa00);
+        frame->insertChildShifting(inspector_, 0, UView::kShiftTowardsEnd);
+        updateInspector();
+        return;
+    }
+    frame->removeChildShifting(inspector_, 0, UView::kShiftTowardsEnd);
+    inspector_->setObject(nullptr);
+    inspector_->release();
+    inspector_ = nullptr;
+}
+
+void PArrangeController::updateInspector()
+{
+    if (!inspector_)
+        return;
+    PTrackListEntry* first = trackList_ ? trackList_->getFirstSelected() : nullptr;
+    MTrackEvent* track = first ? first->getTrackEvent() : nullptr;
+    // Another project's track is never shown.
+    if (track && !(track->getRoot() && track->getRoot()->isActiveRoot()))
+        track = nullptr;
+    if (inspector_->getObject() != track)
+        inspector_->setObject(track);
 }
 
 UView* PArrangeController::createOverview(const URect& rect, bool& alwaysShown, int32_t width)

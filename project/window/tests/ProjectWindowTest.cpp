@@ -2,6 +2,7 @@
 #include "model/MContext.h"
 #include "model/MProject.h"
 #include "foundation/messaging/FMessenger.h"
+#include "editors/eventframework/PInspectorInfoView.h"
 #include "framework/GAction.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
@@ -341,6 +342,74 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     projectWindow->collectViews("PNudgePalette", palettes);
     EXPECT_EQ(palettes.getCount(), 1);
     palettes.removeAll();
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsOnlyTheActiveProjectsSelectedTrack)
+{
+    auto* content = new MListNode("Bass");
+    auto* bass = new MTrackEvent(content, nullptr);
+    content->release();
+    root(0)->getNode()->addEvent(bass);
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    unit->getTrackList()->setTrackSelected(bass, true);
+    EXPECT_EQ(unit->getLeftColumn()->getFrame().left, 0);
+    unit->getInspectorValue()->changeValue(1);
+    PInspectorInfoView* inspector = unit->getInspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->getFrame().left, 0);
+    EXPECT_EQ(inspector->getFrame().getWidth(), 160);
+    // The rows moved right to make room.
+    EXPECT_GE(unit->getLeftColumn()->getFrame().left, 160);
+    // Another project active: this project's track is not shown.
+    MProject::instance().addRoot(root(0));
+    MProject::instance().addRoot(root(1));
+    MProject::instance().activateRoot(root(1));
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    MProject::instance().activateRoot(root(0));
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), bass);
+    unit->getTrackList()->setTrackSelected(bass, false);
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    unit->getInspectorValue()->changeValue(0);
+    EXPECT_EQ(unit->getInspector(), nullptr);
+    EXPECT_EQ(unit->getLeftColumn()->getFrame().left, 0);
+    MProject::instance().removeRoot(root(1));
+    MProject::instance().removeRoot(root(0));
+}
+
+TEST_F(ProjectWindowFactoriesTest, ALayoutKeepsScrollControlsWidthAndTheInspector)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    FAttributes outside;
+    unit->saveAttributes(outside);
+    int32_t value = -1;
+    EXPECT_FALSE(outside.getInt32("TrackControlsWidth", value));
+
+    UWindowManager::setLayoutInProgress(true);
+    FAttributes saved;
+    EXPECT_TRUE(unit->saveAttributes(saved));
+    EXPECT_TRUE(saved.getInt32("TrackControlsWidth", value));
+    EXPECT_EQ(value, 194);
+    EXPECT_TRUE(saved.getInt32("VerticalScroll", value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(saved.getInt32("Show Inspector", value));
+    EXPECT_EQ(value, 0);
+    double zoom = 0.0;
+    EXPECT_TRUE(saved.getDouble("DataZoom", zoom));
+    EXPECT_GT(zoom, 0.0);
+    EXPECT_NE(saved.getAttributes("InspectorState"), nullptr);
+
+    saved.setInt("TrackControlsWidth", 230);
+    saved.setInt("Show Inspector", 1);
+    EXPECT_TRUE(unit->loadAttributes(saved));
+    EXPECT_EQ(unit->getLeftColumn()->getWidth(), 230);
+    EXPECT_NE(unit->getInspector(), nullptr);
+    UWindowManager::setLayoutInProgress(false);
+    unit->getInspectorValue()->changeValue(0);
 }
 
 // A window that counts the "Selection Changed" broadcasts it hears.
