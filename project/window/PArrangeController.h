@@ -71,6 +71,11 @@ public:
     ~PArrangeController() override;
     CmObject* clone() const override { return nullptr; }
 
+    // The project window of a document: a time edit controller over the project's root
+    // with this unit as its one unit; hidden. The window holds the controller.
+    static UWindow* createProjectWindow(PArrangement* document);
+    static const URect& defaultFrame();
+
     // The settings defaults of "PArrangeWindow" (entered once, at start-up).
     static void startup();
 

@@ -9,7 +9,10 @@
 #include "model/MTrackEvent.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/eventframework/MTimeEditController.h"
 #include "model/MContext.h"
+#include "project/document/PArrangement.h"
+#include "ui/windows/UWindow.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "project/model/PTrackList.h"
@@ -47,6 +50,31 @@ UScrollView* lastScrollView(UView* parent)
 }
 
 } // namespace
+
+const URect& PArrangeController::defaultFrame()
+{
+    static const URect frame(60, 80, 700, 480);
+    return frame;
+}
+
+UWindow* PArrangeController::createProjectWindow(PArrangement* document)
+{
+    MRoot* root = document ? document->getRoot() : nullptr;
+    if (!root)
+        return nullptr;
+    auto* context = new MEditContext(root);
+    auto* editor = new MTimeEditController();
+    editor->addContext(context);
+    auto* unit = new PArrangeController(context);
+    editor->addUnit(unit);
+    unit->release();
+    context->release();
+    UWindow* window =
+        editor->createWindow(defaultFrame(), UWindow::kStyleCloseBox | UWindow::kStyleZoomBox | UWindow::kStyleResizable);
+    // The window keeps its controller from here on.
+    editor->release();
+    return window;
+}
 
 UView* PArrangeController::createView(const URect& contentRect)
 {

@@ -412,6 +412,25 @@ TEST_F(ProjectWindowFactoriesTest, ALayoutKeepsScrollControlsWidthAndTheInspecto
     unit->getInspectorValue()->changeValue(0);
 }
 
+TEST_F(ProjectWindowFactoriesTest, ADocumentsProjectWindowIsFoundByItsFactory)
+{
+    EXPECT_EQ(PArrangeController::createProjectWindow(nullptr), nullptr);
+    UWindow* window = PArrangeController::createProjectWindow(documents[1]);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(arrangeFactory.createWindow(root(1)), window);
+    EXPECT_TRUE(arrangeFactory.isFactoryOf(window));
+    PArrangeController* controller = PProjectWindowFactory::projectControllerOf(root(1));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getDocument(), documents[1]);
+    const std::string title = window->getName().text();
+    EXPECT_NE(title.find(" Project - "), std::string::npos) << title;
+    EXPECT_NE(title.find(root(1)->getName()), std::string::npos) << title;
+    if (UController* application = UController::getController())
+        application->removeWindow(window);
+    window->release();
+    EXPECT_EQ(arrangeFactory.createWindow(root(1)), nullptr);
+}
+
 // A window that counts the "Selection Changed" broadcasts it hears.
 class ListeningWindow : public ServerWindow {
 public:
