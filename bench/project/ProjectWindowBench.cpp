@@ -1,0 +1,104 @@
+// The project window's rows at scale, each reported as its share of a 16.7 ms frame
+// ("frame_share"; the rebuild's target is 5 ms, a share of 0.3): a track structure change
+// over 1,000 tracks rebuilds the track list (the look-up of every entry, the reorder, the
+// row layout) and brings the controls column and the track view list in step with it.
+#include "editors/timeview/PTimeScale.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "foundation/messaging/FDependencies.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MListNode.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "project/model/PTrackList.h"
+#include "project/window/ProjectWindowRegistration.h"
+#include "transport/TTime.h"
+#include "ui/controls/UScale.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace lumetra;
+
+constexpr double kFrame = 0.0167;
+constexpr int32_t kTracks = 1000;
+
+void registerOnce()
+{
+    static const bool done = (registerProjectWindow(), true);
+    (void)done;
+}
+
+struct Rows {
+    Rows()
+    {
+        registerOnce();
+        root = new MRoot(nullptr, "Bench");
+        root->setLength(1000.0);
+        list = static_cast<PTrackList*>(root->getTrackListModel());
+        for (int32_t t = 0; t < kTracks; ++t) {
+            auto* content = new MListNode("Content");
+            auto* track = new MTrackEvent(content, nullptr);
+            content->release();
+            root->getNode()->addEvent(track);
+        }
+        rebuild();
+        context = new MEditContext(root, root->getNode());
+        scale = new PTimeScale();
+        scale->setDisplayFormat(kDomainSeconds);
+        scale->setEnd(TTime(gSecondsDomain, 1000.0));
+        controls = new PTrackControlList(URect(0, 0, 190, 600), list);
+        views = new PTrackViewList(list, context);
+        views->setTimeScale(scale);
+        views->setObserved(list->getScale());
+        views->update(list, 1);
+    }
+    ~Rows()
+    {
+        views->release();
+        controls->release();
+        scale->release();
+        context->release();
+        root->release();
+        MProject::resetForTesting();
+    }
+    void rebuild()
+    {
+        root->getNode()->setChangeFlags(MDataNode::kChangedEvents);
+        list->update(root, 1);
+        root->getNode()->clearChangeFlags(MDataNode::kChangedEvents);
+    }
+    MRoot* root = nullptr;
+    PTrackList* list = nullptr;
+    MEditContext* context = nullptr;
+    PTimeScale* scale = nullptr;
+    PTrackControlList* controls = nullptr;
+    PTrackViewList* views = nullptr;
+};
+
+void frameShare(benchmark::State& state)
+{
+    state.counters["frame_share"] =
+        benchmark::Counter(kFrame, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The rebuild a track structure change starts, with the row views following it.
+void BM_Rebuild1000Rows(benchmark::State& state)
+{
+    Rows rows;
+    for (auto _ : state) {
+        rows.rebuild();
+        rows.controls->sync();
+        rows.views->update(rows.list, 1);
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+    frameShare(state);
+}
+BENCHMARK(BM_Rebuild1000Rows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
