@@ -1,7 +1,8 @@
 // The project window's rows at scale, each reported as its share of a 16.7 ms frame
 // ("frame_share"; the rebuild's target is 5 ms, a share of 0.3): a track structure change
 // over 1,000 tracks rebuilds the track list (the look-up of every entry, the reorder, the
-// row layout) and brings the controls column and the track view list in step with it.
+// row layout) and brings the controls column and the track view list in step with it;
+// its three parts are timed alone too.
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
@@ -98,6 +99,24 @@ void BM_Rebuild1000Rows(benchmark::State& state)
     frameShare(state);
 }
 BENCHMARK(BM_Rebuild1000Rows)->Unit(benchmark::kMillisecond);
+
+// Its parts: the track list's rebuild alone, the controls column's sync, the views' update.
+void BM_RebuildPart(benchmark::State& state)
+{
+    Rows rows;
+    const int64_t part = state.range(0);
+    for (auto _ : state) {
+        if (part == 0)
+            rows.rebuild();
+        else if (part == 1)
+            rows.controls->sync();
+        else
+            rows.views->update(rows.list, 1);
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+    frameShare(state);
+}
+BENCHMARK(BM_RebuildPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "model/MTrackListModel.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
@@ -214,6 +215,8 @@ private:
     int32_t cachedHeight_ = 0;
     UScrollValue* scrollValue_ = nullptr;
     uint16_t flags_ = 0;
+    // The track to entry table while a rebuild collects the rows.
+    std::unordered_map<const MEvent*, PTrackListEntry*>* lookup_ = nullptr;
 };
 
 void registerTrackListViewModelClasses();

@@ -34,8 +34,6 @@
 #include "editors/timeview/PTimeScale.h"
 #include "zovhost/deck/ZOVDeck.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -48,20 +46,6 @@ std::array<PToolWindowMaker, PArrangeController::kToolWindowKinds>& toolWindowMa
 {
     static std::array<PToolWindowMaker, PArrangeController::kToolWindowKinds> makers{};
     return makers;
-}
-
-bool modificationTime(const std::string& native, struct timespec& out)
-{
-    struct stat status;
-    if (::stat(native.c_str(), &status) != 0)
-        return false;
-    out = status.st_mtim;
-    return true;
-}
-
-bool later(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
 // "%s" of a translated text filled with one argument.
@@ -274,9 +258,7 @@ bool PArrangeController::canClose()
         backup = static_cast<FNPath*>(path->clone());
         backup->setFileType(PProjectFiles::getBackupFileType());
         backup->addExtension(true);
-        struct timespec projectTime {}, backupTime {};
-        backupNewer = modificationTime(path->nativePath(), projectTime) &&
-                      modificationTime(backup->nativePath(), backupTime) && later(backupTime, projectTime);
+        backupNewer = PProjectFiles::isModifiedLater(backup->nativePath(), path->nativePath());
     }
     if (document_->needsSave() || backupNewer) {
         if (UWindow* window = projectWindow())
