@@ -28,6 +28,9 @@
 #include "ui/texteditor/UTextEditorWindow.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
+#include "ui/windows/tests/PiecesAlone.h"
+#include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +432,60 @@ TEST_F(ProjectWindowFactoriesTest, ADocumentsProjectWindowIsFoundByItsFactory)
         application->removeWindow(window);
     window->release();
     EXPECT_EQ(arrangeFactory.createWindow(root(1)), nullptr);
+}
+
+// The window as the headless server shows it, against a map painted from the geometry:
+// the tool bar, the left column (controls over the record line), the separator and the
+// right pane (ruler over the rows), each drawn alone at the rect the layout gives it.
+TEST_F(ProjectWindowFactoriesTest, SeenThreeTrackWindowMatchesItsPiecesDrawnAlone)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    for (const char* name : {"Bass", "Drums", "Vox"}) {
+        auto* content = new MListNode(name);
+        auto* track = new MTrackEvent(content, nullptr);
+        content->release();
+        root(0)->getNode()->addEvent(track);
+    }
+    auto* folder = new FNPath(::testing::TempDir().c_str(), kPathFolder);
+    root(0)->setWorkingDirectory(folder);
+    folder->release();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    run();
+    const raster::PixelMap shown = testing::windowContentOf(host, projectWindow);
+
+    // Where a view sits in the window.
+    auto inWindow = [](UView* view) {
+        UPoint origin(0, 0);
+        view->localToWindow(origin);
+        return URect(origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight());
+    };
+    CmLinkedList bars;
+    projectWindow->collectViews("UToolBar", bars);
+    ASSERT_EQ(bars.getCount(), 1);
+    auto* toolBar = static_cast<UView*>(bars.at(0));
+    bars.removeAll();
+    UView* frame = unit->getLeftColumn()->getParent();
+    const URect area = inWindow(frame);
+    const int32_t H = area.getHeight(), W = area.getWidth();
+    // The rules: the left column 194 wide, the separator's width, then the right pane.
+    const std::vector<testing::Piece> pieces = {
+        {toolBar, inWindow(toolBar)},
+        {unit->getLeftColumn(), URect(area.left, area.top, area.left + 194, area.top + H)},
+        {unit->getSeparator(), URect(area.left + 194, area.top, area.left + 194 + USeparatorView::getThickness(),
+                                     area.top + H)},
+        {unit->getRightPane(),
+         URect(area.left + 194 + USeparatorView::getThickness(), area.top, area.left + W, area.top + H)},
+    };
+    for (const testing::Piece& piece : pieces) {
+        ASSERT_NE(piece.view, nullptr);
+        EXPECT_EQ(inWindow(piece.view), piece.rect) << piece.view->getClassName();
+    }
+    auto* scratch = open<testing::UDocWindow>(projectWindow->getFrame(), "alone", projectWindow->getStyle());
+    raster::PixelMap blank(1, 1, 32);
+    const raster::PixelMap expected = testing::paintPiecesAlone(host, scratch, [this] { run(); }, pieces, &blank);
+    EXPECT_GT(testing::compareImages(shown, blank, 0).count, 5000) << "the parts show";
+    testing::expectGolden(shown, expected, "project-window-seen");
 }
 
 // A window that counts the "Selection Changed" broadcasts it hears.
