@@ -188,6 +188,11 @@ UValue* PArrangeController::getValue(const char* name)
         return switchValue(trackMixerValue_, kTrackMixerTag);
     if (std::strcmp(name, "inspectorButton") == 0)
         return inspectorValue_;
+    auto* editor = dynamic_cast<PTimeEditController*>(getController());
+    if (editor && std::strcmp(name, "overviewButton") == 0)
+        return editor->getShowOverviewValue();
+    if (editor && editor->getTimeScale() && std::strcmp(name, "scaleSnap") == 0)
+        return editor->getTimeScale()->getSnapValue();
     return nullptr;
 }
 

@@ -1,4 +1,6 @@
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleValues.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
 #include "foundation/messaging/FMessenger.h"
@@ -333,6 +335,10 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     EXPECT_EQ(options(6), (Options{{0, "Draw"}, {2, "Line"}, {3, "Parabola"}, {4, "Sine"}, {5, "Triangle"},
                                    {6, "Square"}}));
     EXPECT_EQ(dynamic_cast<GOptionToolButton*>(group->getToolButton(6))->getCurrentOption(), 0);
+    // The skin's named switches reach the editor's own values through the unit.
+    EXPECT_EQ(editor->getValue("overviewButton"), editor->getShowOverviewValue());
+    EXPECT_EQ(editor->getValue("scaleSnap"), static_cast<UValue*>(editor->getTimeScale()->getSnapValue()));
+    EXPECT_EQ(editor->getValue("poolButton"), unit->getValue("poolButton"));
     // The overview strip: a frame around the project's miniature.
     UView* overview = editor->getOverviewView();
     ASSERT_NE(overview, nullptr);
