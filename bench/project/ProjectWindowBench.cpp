@@ -2,7 +2,8 @@
 // ("frame_share"; the rebuild's target is 5 ms, a share of 0.3): a track structure change
 // over 1,000 tracks rebuilds the track list (the look-up of every entry, the reorder, the
 // row layout) and brings the controls column and the track view list in step with it;
-// its three parts are timed alone too.
+// its three parts are timed alone too. A repaint of a project window showing 100 rows (the
+// whole window invalidated and drawn by the headless window server).
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
@@ -14,11 +15,18 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
+#include "platform/ui/UiTestHost.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
 #include "project/window/ProjectWindowRegistration.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
 #include "transport/TTime.h"
 #include "ui/controls/UScale.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -117,6 +125,54 @@ void BM_RebuildPart(benchmark::State& state)
     frameShare(state);
 }
 BENCHMARK(BM_RebuildPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A project window of 100 rows of 13 pixels, all of them in view.
+struct Window {
+    Window()
+    {
+        registerOnce();
+        document = new PArrangement(nullptr);
+        MRoot* root = document->getRoot();
+        for (int32_t t = 0; t < kShownRows; ++t) {
+            auto* content = new MListNode("Content");
+            auto* track = new MTrackEvent(content, nullptr);
+            content->release();
+            track->setHeight(PTrackList::kMinPixels);
+            root->getNode()->addEvent(track);
+        }
+        window = PArrangeController::createProjectWindow(document);
+        if (!window)
+            std::abort();
+        window->setFrame(URect(0, 40, 900, 40 + 1500), false);
+        window->show();
+        auto* list = static_cast<PTrackList*>(root->getTrackListModel());
+        if (list->getEntryCount() != kShownRows)
+            std::abort();
+    }
+    ~Window()
+    {
+        controller.removeWindow(window);
+        window->release();
+        document->release();
+        MProject::resetForTesting();
+    }
+    static constexpr int32_t kShownRows = 100;
+    ui::UiTestHost host;
+    UController controller;
+    PArrangement* document = nullptr;
+    UWindow* window = nullptr;
+};
+
+void BM_Repaint100Rows(benchmark::State& state)
+{
+    Window shown;
+    for (auto _ : state) {
+        shown.window->invalidateAll();
+        shown.window->handleUpdateEvent();
+    }
+    frameShare(state);
+}
+BENCHMARK(BM_Repaint100Rows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
