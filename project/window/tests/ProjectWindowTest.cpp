@@ -141,6 +141,21 @@ protected:
         return window;
     }
     UWindowFactory* factory(const char* id) { return UWindowManager::getInstance()->findFactoryById(id); }
+    // Bass, Drums and Vox in the first project, whose working folder is the test's.
+    std::vector<MTrackEvent*> addThreeTracks()
+    {
+        std::vector<MTrackEvent*> tracks;
+        for (const char* name : {"Bass", "Drums", "Vox"}) {
+            auto* content = new MListNode(name);
+            tracks.push_back(new MTrackEvent(content, nullptr));
+            content->release();
+            root(0)->getNode()->addEvent(tracks.back());
+        }
+        auto* folder = new FNPath(::testing::TempDir().c_str(), kPathFolder);
+        root(0)->setWorkingDirectory(folder);
+        folder->release();
+        return tracks;
+    }
 
     PArrangement* documents[2] = {};
     MEditContext* context = nullptr;
@@ -266,15 +281,7 @@ UScrollView* scrollViewAround(UView* view)
 // the ruler and the track views on the right.
 TEST_F(ProjectWindowFactoriesTest, TheProjectWindowLaysOutControlsRecordLineRulerAndRows)
 {
-    for (const char* name : {"Bass", "Drums", "Vox"}) {
-        auto* content = new MListNode(name);
-        auto* track = new MTrackEvent(content, nullptr);
-        content->release();
-        root(0)->getNode()->addEvent(track);
-    }
-    auto* folder = new FNPath(::testing::TempDir().c_str(), kPathFolder);
-    root(0)->setWorkingDirectory(folder);
-    folder->release();
+    addThreeTracks();
     openProjectWindow();
     ASSERT_NE(projectWindow, nullptr);
     UView* left = unit->getLeftColumn();
@@ -446,15 +453,7 @@ TEST_F(ProjectWindowFactoriesTest, ADocumentsProjectWindowIsFoundByItsFactory)
 TEST_F(ProjectWindowFactoriesTest, SeenThreeTrackWindowMatchesItsPiecesDrawnAlone)
 {
     ASSERT_TRUE(raster::testFontMode());
-    for (const char* name : {"Bass", "Drums", "Vox"}) {
-        auto* content = new MListNode(name);
-        auto* track = new MTrackEvent(content, nullptr);
-        content->release();
-        root(0)->getNode()->addEvent(track);
-    }
-    auto* folder = new FNPath(::testing::TempDir().c_str(), kPathFolder);
-    root(0)->setWorkingDirectory(folder);
-    folder->release();
+    addThreeTracks();
     openProjectWindow();
     ASSERT_NE(projectWindow, nullptr);
     run();
@@ -512,13 +511,7 @@ public:
 
 TEST_F(ProjectWindowFactoriesTest, TheTrackListReachesTheWindowsThroughItsHooks)
 {
-    std::vector<MTrackEvent*> tracks;
-    for (const char* name : {"Bass", "Drums", "Vox"}) {
-        auto* content = new MListNode(name);
-        tracks.push_back(new MTrackEvent(content, nullptr));
-        content->release();
-        root(0)->getNode()->addEvent(tracks.back());
-    }
+    const std::vector<MTrackEvent*> tracks = addThreeTracks();
     openProjectWindow();
     ASSERT_NE(projectWindow, nullptr);
     auto* listener = new ListeningWindow();
