@@ -91,6 +91,7 @@ lumetra_layer(zovhost_mixer_views             26 app  "the ZOV channel's views: 
 lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audio device's icon view")
 lumetra_layer(audio_processing_views         26 app  "the offline processes above the engine: the preview player, the process dialog window")
 lumetra_layer(project_document               25 core "the project document and its files")
+lumetra_layer(project_window                 26 app  "the project window: its controller and the window factories of the project's tool windows")
 lumetra_layer(project_export                 26 core "audio mixdown export")
 lumetra_layer(project_cli                    27 core "the command-line jobs of lumetra-cli")
 lumetra_layer(project_export_views           27 ui   "the export engines' options views, their option dialog, the ID3 tag's view")

@@ -887,8 +887,12 @@ UView* MTimeEditController::createInfoView(const URect& rect)
 
 // --- Tool bar -------------------------------------------------------------------------------
 
-UView* MTimeEditController::createToolBar(const URect&)
+UView* MTimeEditController::createToolBar(const URect& rect)
 {
+    // A window of one unit that builds its own tool bar (the project window's) has it.
+    if (countUnits() == 1)
+        if (UView* own = getUnit(0)->createToolBar(rect))
+            return own;
     auto* bar = new UToolBar(URect(), "Tools");
     UView* skin = UIWizard::instance().createView("MultiEditToolbar", this);
     if (!skin)

@@ -234,6 +234,12 @@ const FFileType& PProjectFiles::getDocumentFileType() { return programFileType(F
 
 const FFileType& PProjectFiles::getBackupFileType() { return programFileType(FProgramType::kProjectBackup); }
 
+bool PProjectFiles::isModifiedLater(const std::string& native, const std::string& than)
+{
+    struct timespec first {}, second {};
+    return modificationTime(native, first) && modificationTime(than, second) && later(first, second);
+}
+
 void PProjectFiles::getDocumentFileTypes(bool withSibling, std::vector<FFileType>& types)
 {
     types.push_back(getDocumentFileType());

@@ -72,6 +72,8 @@ public:
     static const FFileType& getDocumentFileType();
     static void getDocumentFileTypes(bool withSibling, std::vector<FFileType>& types);
     static const FFileType& getBackupFileType();
+    // Whether both files have modification times and the first one's is the later.
+    static bool isModifiedLater(const std::string& native, const std::string& than);
 
     PArrangement* newProject(bool noTemplateDialog);
     // The opened document (the caller does not own it: the application's list does), or

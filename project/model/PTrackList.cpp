@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace lumetra {
 
@@ -359,9 +361,17 @@ PTrackListEntry* PTrackList::collect(MDataNode* node, std::vector<PTrackListEntr
             continue;
         if (track->isAutomationTrack() && !isListedLane(track))
             continue;
-        PTrackListEntry* entry = findEntry(track);
+        PTrackListEntry* entry = nullptr;
+        if (lookup_) {
+            auto at = lookup_->find(track);
+            entry = at == lookup_->end() ? nullptr : at->second;
+        } else {
+            entry = findEntry(track);
+        }
         if (!entry) {
             entry = new PTrackListEntry(track, this);
+            if (lookup_)
+                lookup_->emplace(track, entry);
             // The order is fixed when the rebuild ends.
             if (entries_.empty())
                 entries_.push_back(entry);
@@ -370,7 +380,8 @@ PTrackListEntry* PTrackList::collect(MDataNode* node, std::vector<PTrackListEntr
             relayout(false);
             deferChanged(1);
         }
-        if (anchor) {
+        // The anchor is mostly the last row placed: no search for it then.
+        if (anchor && anchor != rows.back()) {
             auto at = std::find(rows.begin(), rows.end(), anchor);
             rows.insert(at == rows.end() ? rows.end() : at + 1, entry);
         } else {
@@ -389,10 +400,19 @@ PTrackListEntry* PTrackList::collect(MDataNode* node, std::vector<PTrackListEntr
 void PTrackList::rebuild()
 {
     std::vector<PTrackListEntry*> rows;
+    rows.reserve(entries_.size());
+    // Each track's entry found at once rather than by a walk of the entries.
+    std::unordered_map<const MEvent*, PTrackListEntry*> lookup;
+    lookup.reserve(entries_.size());
+    for (PTrackListEntry* entry : entries_)
+        lookup.emplace(entry->getTrackEvent(), entry);
+    lookup_ = &lookup;
     collect(source_->getNode(), rows, nullptr);
+    lookup_ = nullptr;
+    const std::unordered_set<PTrackListEntry*> kept(rows.begin(), rows.end());
     bool removed = false;
     for (size_t i = entries_.size(); i-- > 0;) {
-        if (std::find(rows.begin(), rows.end(), entries_[i]) == rows.end()) {
+        if (!kept.count(entries_[i])) {
             entries_[i]->release();
             entries_.erase(entries_.begin() + long(i));
             removed = true;
@@ -407,6 +427,10 @@ void PTrackList::rebuild()
 
 void PTrackList::heightValueChanged()
 {
+    PTrackListHooks& hooks = PTrackList::hooks();
+    PTrackListEntry* first = entries_.empty() ? nullptr : entries_.front();
+    CmObject* window = first && first->getViewCount() > 0 ? hooks.getWindow(first->getView(0)) : nullptr;
+    const bool wasDeferred = window && hooks.deferUpdates(window);
     const float position = scrollValue_->getNormalized();
     const int32_t value = heightValue_->getValue();
     const int32_t delta = value - cachedHeight_;
@@ -422,6 +446,8 @@ void PTrackList::heightValueChanged()
     relayout(true);
     scrollValue_->setNormalized(position);
     FDependencies::getTable().flushDeferred(nullptr);
+    if (window)
+        hooks.restoreUpdates(window, wasDeferred, !wasDeferred);
 }
 
 void PTrackList::update(CmObject* sender, int32_t hint)
@@ -555,8 +581,20 @@ bool PTrackList::handleMessage(FMessage* message)
         handlePass();
         return true;
     }
-    if (message->isID(uint32_t(kPerform)) || message->isID(uint32_t(kAvailable)))
+    if (message->is("Zoom Vertical")) {
+        const int32_t answer = zoomVertical(message);
+        setMessageAnswer(message, answer);
+        return answer != 0;
+    }
+    if (message->isID(uint32_t(kPerform)) || message->isID(uint32_t(kAvailable))) {
+        auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+        if (action && std::strcmp(action->getCategory().text() ? action->getCategory().text() : "", "Zoom") == 0) {
+            const int32_t answer = zoomAction(message, action, message->isID(uint32_t(kPerform)));
+            setMessageAnswer(message, answer);
+            return answer != 0;
+        }
         return forwardAction(message);
+    }
     return false;
 }
 

@@ -15,12 +15,14 @@
 #include "model/MTrackListModel.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
 
 class CmLinkedList;
 class FMessage;
+class GAction;
 class MDataNode;
 class MTrackEvent;
 class PTrackList;
@@ -46,6 +48,39 @@ public:
     {
         (void)receiver;
         (void)message;
+        return false;
+    }
+    // The row scroll view around a view: the view's visible top in row coordinates and the
+    // scroll view's height; false when the view lies in no scroll view.
+    virtual bool getRowArea(CmObject* view, int32_t& top, int32_t& height)
+    {
+        (void)view;
+        (void)top;
+        (void)height;
+        return false;
+    }
+    // The window a registered view sits in; none outside a window.
+    virtual CmObject* getWindow(CmObject* view) { (void)view; return nullptr; }
+    // Defers the window's updates; answers whether they were deferred already.
+    virtual bool deferUpdates(CmObject* window) { (void)window; return false; }
+    // Puts the deferral back as it was; a window that was not deferred before redraws at
+    // once when asked to.
+    virtual void restoreUpdates(CmObject* window, bool wasDeferred, bool redraw)
+    {
+        (void)window;
+        (void)wasDeferred;
+        (void)redraw;
+    }
+    // The number dialog; false when cancelled (headless: always).
+    virtual bool askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max,
+                           int32_t& number)
+    {
+        (void)title;
+        (void)label;
+        (void)initial;
+        (void)min;
+        (void)max;
+        (void)number;
         return false;
     }
 };
@@ -161,6 +196,15 @@ private:
     void resyncFromMixer();
     void soloFollowsSelection();
     bool forwardAction(FMessage* message);
+    // The zoom actions and "Zoom Vertical" (PTrackListZoom.cpp): 1 done, -1 refused, 0 not
+    // a zoom.
+    int32_t zoomAction(FMessage* message, GAction* action, bool perform);
+    int32_t zoomSelectedRows(const char* name);
+    int32_t zoomRowCount(CmObject* view, int32_t rows);
+    int32_t zoomTrackCount(CmObject* view, int32_t tracks, bool full);
+    int32_t zoomVertical(FMessage* message);
+    // The entry whose span [y, y + height] holds the pixel; -1 when none does.
+    int32_t entryAtPixel(int32_t pixel) const;
     void post();
     void markPending(uint16_t flag);
 
@@ -171,6 +215,8 @@ private:
     int32_t cachedHeight_ = 0;
     UScrollValue* scrollValue_ = nullptr;
     uint16_t flags_ = 0;
+    // The track to entry table while a rebuild collects the rows.
+    std::unordered_map<const MEvent*, PTrackListEntry*>* lookup_ = nullptr;
 };
 
 void registerTrackListViewModelClasses();

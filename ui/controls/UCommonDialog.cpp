@@ -92,6 +92,13 @@ void UCommonDialog::update(CmObject* sender, int32_t hint)
 
 int32_t UCommonDialog::askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max)
 {
+    int32_t number = 0;
+    return askNumber(title, label, initial, min, max, number) ? number : 0;
+}
+
+bool UCommonDialog::askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max,
+                              int32_t& number)
+{
     auto* dialog = new UCommonDialog(URect(kOrigin, kOrigin, kOrigin + 250, kOrigin + 100), title);
     const Metrics k = metricsOf(*dialog);
     UFrame* frame = addFieldFrame(*dialog, k);
@@ -101,9 +108,10 @@ int32_t UCommonDialog::askNumber(const char* title, const char* label, int32_t i
     dialog->addOkCancelButtons(kOkTag, kCancelTag);
     focus(*dialog, box);
     const bool confirmed = run(*dialog);
-    const int32_t number = confirmed ? box->getIntValue() : 0;
+    if (confirmed)
+        number = box->getIntValue();
     dialog->release();
-    return number;
+    return confirmed;
 }
 
 bool UCommonDialog::askText(const char* title, const char* label, const char* initial, CmStr& text, bool hidden)

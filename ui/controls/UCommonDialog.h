@@ -27,6 +27,10 @@ public:
 
     // The entered number when confirmed, else 0 (whatever the range).
     static int32_t askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max);
+    // True when confirmed; only then is the number written (so a confirmed 0 is told from a
+    // cancel).
+    static bool askNumber(const char* title, const char* label, int32_t initial, int32_t min, int32_t max,
+                          int32_t& number);
     // The same number dialog under the name older callers use.
     static int32_t showMessage(const char* title, const char* label, int32_t initial, int32_t min, int32_t max)
     {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -60,6 +61,35 @@ public:
         offered.push_back(receiver);
         return receiver == accepting;
     }
+    bool getRowArea(CmObject* view, int32_t& top, int32_t& height) override
+    {
+        if (view != rowView)
+            return false;
+        top = visibleTop;
+        height = areaHeight;
+        return true;
+    }
+    CmObject* getWindow(CmObject* view) override { return view ? window : nullptr; }
+    bool deferUpdates(CmObject*) override
+    {
+        const bool was = deferred;
+        deferred = true;
+        return was;
+    }
+    void restoreUpdates(CmObject*, bool wasDeferred, bool redraw) override
+    {
+        deferred = wasDeferred;
+        if (redraw && !wasDeferred)
+            ++redraws;
+    }
+    bool askNumber(const char* title, const char*, int32_t initial, int32_t min, int32_t max, int32_t& number) override
+    {
+        asked.push_back({title, initial, min, max});
+        if (numberAnswer < 0)
+            return false;
+        number = numberAnswer;
+        return true;
+    }
 
     int announcements = 0;
     CmObject* model = nullptr;
@@ -68,6 +98,20 @@ public:
     bool soloActive = false;
     std::vector<CmObject*> offered;
     CmObject* accepting = nullptr;
+    // The row scroll view: the view inside it, its visible top and height.
+    CmObject* rowView = nullptr;
+    int32_t visibleTop = 0;
+    int32_t areaHeight = 0;
+    CmObject* window = nullptr;
+    bool deferred = false;
+    int redraws = 0;
+    struct Asked {
+        std::string title;
+        int32_t initial, min, max;
+        bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    int32_t numberAnswer = -1; // cancelled
 };
 
 class TrackListTest : public ::testing::Test {
@@ -410,6 +454,290 @@ TEST_F(TrackListTest, AnOlderFilesListIsReadAndDropped)
         EXPECT_EQ(stored.getEntryCount(), 0);
         stream->release();
     }
+}
+
+
+// --- Zooming -------------------------------------------------------------------------------
+
+class TrackListZoomTest : public TrackListTest {
+protected:
+    void SetUp() override
+    {
+        TrackListTest::SetUp();
+        hooks.rowView = &rowView;
+        hooks.window = &window;
+        list->getScrollValue()->setMax(100000);
+    }
+    // The action's answer for perform (2000) or available (2001), read as a receiver's
+    // integer answer.
+    int32_t zoom(const char* name, uint32_t id = 2000, CmObject* view = nullptr)
+    {
+        FMessage message(id);
+        auto* action = new GAction("Zoom", name);
+        action->addAttribute("View", view ? view : &rowView, false);
+        message.setObject("Action", action, 1);
+        return offerMessage(list, &message);
+    }
+    std::vector<int32_t> heights() const
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < list->getEntryCount(); ++i)
+            out.push_back(list->getEntry(i)->getHeight());
+        return out;
+    }
+    std::vector<MTrackEvent*> addTracks(int n)
+    {
+        std::vector<MTrackEvent*> made;
+        for (int i = 0; i < n; ++i)
+            made.push_back(addTrack());
+        rebuild();
+        return made;
+    }
+    // The first row's controls sit in the window.
+    void showFirstRow() { list->getEntry(0)->addView(&rowView); }
+    void TearDown() override
+    {
+        if (list->getEntryCount() > 0)
+            list->getEntry(0)->removeView(&rowView);
+        TrackListTest::TearDown();
+    }
+
+    CmObject rowView;
+    CmObject window;
+};
+
+TEST_F(TrackListZoomTest, ExclusiveZoomGrowsTheSelectedRowTwiceAndShrinksTheOthers)
+{
+    auto tracks = addTracks(3);
+    list->setTrackSelected(tracks[1], true);
+    // Without a window around the first row nothing changes.
+    EXPECT_EQ(zoom("Zoom Tracks Exclusive"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36, 36}));
+    showFirstRow();
+    EXPECT_EQ(zoom("Zoom Tracks Exclusive"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{19, 172, 19}));
+    EXPECT_EQ(list->getScale()->getEntrySize(1), 172);
+    EXPECT_EQ(hooks.redraws, 1);
+    EXPECT_FALSE(hooks.deferred);
+    EXPECT_EQ(zoom("Zoom Tracks Exclusive"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{19, 308, 19}));
+    EXPECT_EQ(hooks.redraws, 2);
+    // Nothing left to change: no redraw.
+    EXPECT_EQ(zoom("Zoom Tracks Exclusive"), 1);
+    EXPECT_EQ(hooks.redraws, 2);
+    // One row more and less, on the selected row only; never below no rows.
+    EXPECT_EQ(zoom("Zoom In Tracks"), 1);
+    EXPECT_EQ(list->getEntry(1)->getRows(), 19);
+    EXPECT_EQ(zoom("Zoom Out Tracks"), 1);
+    EXPECT_EQ(zoom("Zoom Out Tracks"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{19, 291, 19}));
+    list->getEntry(1)->setRows(0);
+    EXPECT_EQ(zoom("Zoom Out Tracks"), 1);
+    EXPECT_EQ(list->getEntry(1)->getHeight(), 13);
+}
+
+TEST_F(TrackListZoomTest, TheCommonHeightStepsOnceAndAWindowOutsideABatchRedraws)
+{
+    addTracks(2);
+    showFirstRow();
+    EXPECT_EQ(zoom("Zoom In Vertical"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{37, 37}));
+    EXPECT_EQ(hooks.redraws, 1);
+    EXPECT_EQ(zoom("Zoom Out Vertical"), 1);
+    EXPECT_EQ(zoom("Zoom Out Vertical"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{35, 35}));
+    // Inside a deferred batch the window waits for the batch's end.
+    hooks.deferred = true;
+    EXPECT_EQ(zoom("Zoom In Vertical"), 1);
+    EXPECT_EQ(hooks.redraws, 3);
+    EXPECT_TRUE(hooks.deferred);
+}
+
+TEST_F(TrackListZoomTest, RowCountZoomSetsEveryRowAndScrollsToTheSelection)
+{
+    auto tracks = addTracks(3);
+    list->setTrackSelected(tracks[2], true);
+    EXPECT_EQ(zoom("Zoom Tracks 2 Rows"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36, 36}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 72);
+    EXPECT_EQ(zoom("Zoom Tracks Minimal"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{13, 13, 13}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 26);
+    // Without a selection the row at the visible top stays at the top.
+    list->setTrackSelected(tracks[2], false);
+    hooks.visibleTop = 14;
+    EXPECT_EQ(zoom("Zoom Tracks 3 Rows"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{53, 53, 53}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 53);
+    EXPECT_EQ(hooks.redraws, 3);
+    // The number dialog: its bounds, a cancel that changes nothing, the largest count.
+    EXPECT_EQ(zoom("Zoom Tracks N Rows"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{53, 53, 53}));
+    hooks.numberAnswer = 22;
+    EXPECT_EQ(zoom("Zoom Tracks N Rows"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{376, 376, 376}));
+    EXPECT_EQ(hooks.asked.back(), (RecordingHooks::Asked{"Type in number of rows", 4, 0, 22}));
+    // A view outside any scroll view is refused.
+    CmObject stray;
+    EXPECT_EQ(zoom("Zoom Tracks 1 Row", 2000, &stray), -1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{376, 376, 376}));
+}
+
+TEST_F(TrackListZoomTest, TrackCountZoomFillsTheAreaCarryingTheRemainder)
+{
+    auto tracks = addTracks(3);
+    hooks.areaHeight = 100;
+    // Eight tracks with three entries fit three; the remainder is carried down.
+    EXPECT_EQ(zoom("Zoom 8 Tracks"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{33, 33, 34}));
+    hooks.areaHeight = 300;
+    list->setTrackSelected(tracks[1], true);
+    list->getScrollValue()->changeValue(40);
+    EXPECT_EQ(zoom("Zoom Tracks Full"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{100, 100, 100}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 0);
+    EXPECT_EQ(zoom("Zoom 4 Tracks"), 1);
+    EXPECT_EQ(list->getScrollValue()->getValue(), 100);
+    // A fixed-height row down to the visible top is discounted and keeps its height.
+    MTrackEvent* fixed = addTrack();
+    fixed->getAttributes().setInt64(PTrackList::kMinRowsKey, 1);
+    fixed->getAttributes().setInt64(PTrackList::kMaxRowsKey, 1);
+    rebuild();
+    list->getEntry(3)->setHeight(19);
+    hooks.visibleTop = 310;
+    EXPECT_EQ(zoom("Zoom Tracks Full"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{100, 100, 100, 19}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 0);
+    // Below the visible top it still counts: four share the area.
+    hooks.visibleTop = 0;
+    EXPECT_EQ(zoom("Zoom Tracks Full"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{75, 75, 75, 19}));
+}
+
+TEST_F(TrackListZoomTest, FixedRowsUpToTheVisibleTopCanLeaveNothingToShare)
+{
+    for (int i = 0; i < 2; ++i) {
+        MTrackEvent* track = addTrack();
+        track->getAttributes().setInt64(PTrackList::kMinRowsKey, 2);
+        track->getAttributes().setInt64(PTrackList::kMaxRowsKey, 2);
+        track->setHeight(36);
+    }
+    rebuild();
+    hooks.areaHeight = 300;
+    hooks.visibleTop = 40;
+    EXPECT_EQ(zoom("Zoom 8 Tracks"), -1);
+    hooks.visibleTop = 0;
+    EXPECT_EQ(zoom("Zoom 8 Tracks"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36}));
+}
+
+TEST_F(TrackListZoomTest, TrackCountBoundsAreRefused)
+{
+    addTracks(1);
+    hooks.areaHeight = 300;
+    // One entry: nothing to share.
+    EXPECT_EQ(zoom("Zoom Tracks Full"), -1);
+    EXPECT_EQ(zoom("Zoom N Tracks"), -1);
+    EXPECT_TRUE(hooks.asked.empty());
+    addTracks(2);
+    EXPECT_EQ(zoom("Zoom N Tracks"), -1); // cancelled
+    hooks.numberAnswer = 2;
+    EXPECT_EQ(zoom("Zoom N Tracks"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{150, 150, 150}));
+    EXPECT_EQ(hooks.asked.back(), (RecordingHooks::Asked{"Type in number of tracks", 8, 2, 3}));
+    hooks.numberAnswer = 3;
+    EXPECT_EQ(zoom("Zoom N Tracks"), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{100, 100, 100}));
+}
+
+TEST_F(TrackListZoomTest, AskingAboutAZoomAnswersAndChangesNothing)
+{
+    auto tracks = addTracks(2);
+    list->setTrackSelected(tracks[0], true);
+    showFirstRow();
+    hooks.areaHeight = 300;
+    hooks.numberAnswer = 5;
+    for (const char* name : {"Zoom In Tracks", "Zoom Out Tracks", "Zoom Tracks Exclusive", "Zoom Out Vertical",
+                             "Zoom In Vertical", "Zoom Tracks Minimal", "Zoom Tracks 1 Row", "Zoom Tracks 2 Rows",
+                             "Zoom Tracks 3 Rows", "Zoom Tracks N Rows", "Zoom Tracks Full", "Zoom 4 Tracks",
+                             "Zoom 8 Tracks", "Zoom N Tracks"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(zoom(name, 2001), 1);
+        EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36}));
+    }
+    EXPECT_TRUE(hooks.asked.empty());
+    EXPECT_EQ(hooks.redraws, 0);
+    CmObject stray;
+    EXPECT_EQ(zoom("Zoom Tracks Full", 2001, &stray), -1);
+    EXPECT_EQ(zoom("Zoom In Vertical", 2001, &stray), 1);
+    EXPECT_EQ(zoom("Zoom Sideways", 2001), 0);
+    EXPECT_EQ(zoom("Zoom Sideways"), 0);
+}
+
+class ZoomVerticalTest : public TrackListZoomTest {
+protected:
+    FMessage* band(int32_t top, int32_t bottom, CmObject* view = nullptr)
+    {
+        auto* message = new FMessage("Zoom Vertical");
+        message->setObject("View", view ? view : &rowView, 0);
+        message->setInt("Top", top);
+        message->setInt("Bottom", bottom);
+        messages.push_back(message);
+        return message;
+    }
+    void TearDown() override
+    {
+        for (FMessage* message : messages)
+            message->release();
+        TrackListZoomTest::TearDown();
+    }
+    std::vector<FMessage*> messages;
+};
+
+TEST_F(ZoomVerticalTest, TheBandFillsTheAreaAndItsUndoRestoresHeightsAndPosition)
+{
+    addTracks(3);
+    list->getEntry(2)->setHeight(50);
+    hooks.areaHeight = 200;
+    list->getScrollValue()->changeValue(10);
+    FMessage* message = band(36, 76);
+    EXPECT_EQ(offerMessage(list, message), 1);
+    // Five times: 180, 180, 250; the row at the band's top moves to the view's top.
+    EXPECT_EQ(heights(), (std::vector<int32_t>{180, 180, 250}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 180);
+    ASSERT_NE(message->getObject("UndoObject"), nullptr);
+    EXPECT_EQ(offerMessage(list, message), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36, 50}));
+    EXPECT_EQ(list->getScrollValue()->getValue(), 10);
+}
+
+TEST_F(ZoomVerticalTest, AnUndoAfterRowsWereAddedRestoresOnlyTheRowsItHolds)
+{
+    addTracks(2);
+    hooks.areaHeight = 72;
+    FMessage* message = band(0, 36);
+    EXPECT_EQ(offerMessage(list, message), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{72, 72}));
+    addTracks(1);
+    list->getEntry(2)->setHeight(90);
+    EXPECT_EQ(offerMessage(list, message), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36, 90}));
+}
+
+TEST_F(ZoomVerticalTest, ABandWithoutHeightOrRowsOrViewIsRefused)
+{
+    hooks.areaHeight = 100;
+    EXPECT_EQ(offerMessage(list, band(0, 10)), -1); // no rows
+    addTracks(2);
+    CmObject stray;
+    EXPECT_EQ(offerMessage(list, band(0, 10, &stray)), -1);
+    EXPECT_EQ(offerMessage(list, band(10, 10)), -1);
+    EXPECT_EQ(offerMessage(list, band(11, 10)), -1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{36, 36}));
+    EXPECT_EQ(messages.back()->getObject("UndoObject"), nullptr);
+    // One pixel high: the largest zoom, every row at its maximum.
+    EXPECT_EQ(offerMessage(list, band(9, 10)), 1);
+    EXPECT_EQ(heights(), (std::vector<int32_t>{376, 376}));
 }
 
 } // namespace

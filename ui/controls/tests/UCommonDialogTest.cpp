@@ -129,6 +129,18 @@ TEST_F(CommonDialogs, TheNumberDialogAnswersTheNumberOnlyWhenConfirmed)
     EXPECT_EQ(UCommonDialog::showMessage("Repeat Range", "Count", 5, 1, 100), 8);
 }
 
+TEST_F(CommonDialogs, AConfirmedZeroIsToldFromACancel)
+{
+    int32_t number = -1;
+    later().type("0").key(ui::kKeyReturn);
+    EXPECT_TRUE(UCommonDialog::askNumber("Rows", "Rows", 4, 0, 22, number));
+    EXPECT_EQ(number, 0);
+    number = -1;
+    later().key(ui::kKeyEscape);
+    EXPECT_FALSE(UCommonDialog::askNumber("Rows", "Rows", 4, 0, 22, number));
+    EXPECT_EQ(number, -1);
+}
+
 TEST_F(CommonDialogs, TheTextDialogWritesTheTextOnlyWhenConfirmed)
 {
     struct Case {

@@ -1,0 +1,171 @@
+#pragma once
+// The project window's edit unit: the one unit of the project window's time edit
+// controller. It names and sizes the window, binds the switches of the window's skin,
+// keeps the record-information line (free recording time on the project's volume), opens
+// the project's tool windows (pool, markers, master track, notepad) and asks to save when
+// the window closes.
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "foundation/text/CmStr.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumetra {
+
+class FAttributes;
+class FMessage;
+class GToolGroup;
+class MEditContext;
+class PArrangement;
+class PInspectorInfoView;
+class PTrackControlList;
+class PTrackList;
+class PTrackViewList;
+class USeparatorView;
+class UTextDisplay;
+class UView;
+class URect;
+class UStringValue;
+class UValue;
+class UWindow;
+
+// A tool window of a project, made by the subsystem that owns it (none registered: the
+// kind opens nothing).
+using PToolWindowMaker = CmObject* (*)(class PArrangeController* controller, bool show);
+
+class PArrangeController : public MEditUnitController {
+    LUMETRA_DECLARE_CLASS(PArrangeController, MEditUnitController)
+public:
+    static constexpr int32_t kPoolTag = 20000;
+    static constexpr int32_t kMarkerTag = 20001;
+    static constexpr int32_t kTrackMixerTag = 20002;
+    static constexpr int32_t kInspectorTag = 20003;
+    static constexpr int32_t kMinWidth = 500;
+    static constexpr int32_t kMinHeight = 293;
+    static constexpr int32_t kSettingsVersion = 0;
+    static constexpr const char* kSettingsName = "PArrangeWindow";
+    static constexpr const char* kHelpKey = "projectwindow";
+    // Tool window kinds.
+    static constexpr int32_t kPoolWindow = 0;
+    static constexpr int32_t kMarkerWindow = 1;
+    static constexpr int32_t kMasterTrackWindow = 2;
+    static constexpr int32_t kNotepadWindow = 5;
+    static constexpr int32_t kToolWindowKinds = 6;
+    // The window's layout.
+    static constexpr int32_t kLeftColumnWidth = 194;
+    static constexpr int32_t kControlsWidth = 190;
+    static constexpr int32_t kRulerHeight = 20;
+    static constexpr int32_t kBarMarginTop = 60;
+    static constexpr int32_t kBarMarginBottom = 105;
+    static constexpr int32_t kMemoryHeight = 25;
+    static constexpr int32_t kHeightSliderHeight = 80;
+    static constexpr int32_t kZoomSliderHeight = 60;
+    static constexpr int32_t kInspectorWidth = 160;
+
+    // For the class registry: no context, no document.
+    PArrangeController();
+    explicit PArrangeController(MEditContext* context);
+    PArrangeController(const PArrangeController&) = delete;
+    PArrangeController& operator=(const PArrangeController&) = delete;
+    ~PArrangeController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // The project window of a document: a time edit controller over the project's root
+    // with this unit as its one unit; hidden. The window holds the controller.
+    static UWindow* createProjectWindow(PArrangement* document);
+    static const URect& defaultFrame();
+
+    // The settings defaults of "PArrangeWindow" (entered once, at start-up).
+    static void startup();
+
+    PArrangement* getDocument() const { return document_; }
+    PTrackList* getTrackList() const { return trackList_; }
+
+    bool getMinimumSize(int32_t& height, int32_t& width) override;
+    // The tool bar and its tools (PArrangeControllerTools.cpp).
+    static constexpr const char* kPlainTools[] = {"PSplitTool", "PGlueTool", "PEraseTool", "PZoomTool", "PMuteTool"};
+    static constexpr int32_t kToolBarGap = 8;
+    void addTools(GToolGroup* group) override;
+    UView* createToolBar(const URect& rect) override;
+    // The window's content (PArrangeControllerLayout.cpp).
+    UView* createView(const URect& contentRect) override;
+    // The overview strip, shown by the editor's "Show Overview" switch.
+    UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
+    UView* getLeftColumn() const { return leftColumn_; }
+    UView* getRightPane() const { return rightPane_; }
+    PTrackControlList* getControlList() const { return controlList_; }
+    PTrackViewList* getTrackViewList() const { return trackViewList_; }
+    UTextDisplay* getRecordLine() const { return recordLine_; }
+    USeparatorView* getSeparator() const { return separator_; }
+    bool getTitle(CmStr& text) override;
+    bool getSettingsName(CmStr& name, int32_t& version) override;
+    static const char* getHelpKey() { return kHelpKey; }
+    void setController(GEditController* controller) override;
+    UValue* getValue(const char* name) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // "ModelCompare": the project window shows its document.
+    bool handleMessage(FMessage* message) override;
+    // The close request: stops the transport, asks to save a changed project (or one
+    // whose backup is newer), removes the older backup ("#" name) and a newer backup.
+    bool canClose() override;
+    void readUnitSettings() override;
+    void writeUnitSettings() override;
+
+    // A project tool window (kinds above); none for another kind or without a maker.
+    CmObject* openToolWindow(int32_t kind, bool show);
+    static void setToolWindowMaker(int32_t kind, PToolWindowMaker maker);
+
+    // The record-information line's text, refreshed from the volume of the project's
+    // working directory, the setup and the record-enabled inputs.
+    void updateRecordInfo();
+    const char* getRecordInfo() const;
+    bool isRecordInfoRunning() const { return recordInfoRunning_; }
+    // The line for a volume that answered `freeBytes` (none: `answered` false), with
+    // `channels` record-enabled input channels (0 counts as 1).
+    static std::string formatRecordInfo(bool answered, uint64_t freeBytes, float sampleRate, int32_t sampleSize,
+                                        int32_t channels);
+
+    // The window's title ("<application> Project - <project>") put on the window.
+    void updateWindowTitle();
+
+    // Window-layout state: scroll, zoom, inspector sections, the controls' width, the
+    // inspector switch; only while a layout is captured or restored.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+    // The inspector beside the rows, shown by the "Show Inspector" switch.
+    void showInspector(bool show);
+    // The inspector shows the first selected track of the active project (none else).
+    void updateInspector();
+    PInspectorInfoView* getInspector() const { return inspector_; }
+
+    UValue* getInspectorValue() const { return inspectorValue_; }
+    FAttributes* getInspectorState() const { return inspectorState_; }
+
+private:
+    UValue* switchValue(UValue*& value, int32_t tag);
+    UWindow* projectWindow() const;
+
+    PArrangement* document_ = nullptr; // retained
+    PTrackList* trackList_ = nullptr;  // the root's
+    // The views belong to the window.
+    UView* rightPane_ = nullptr;
+    PTrackViewList* trackViewList_ = nullptr;
+    UView* leftColumn_ = nullptr;
+    PTrackControlList* controlList_ = nullptr;
+    USeparatorView* separator_ = nullptr;
+    UTextDisplay* recordLine_ = nullptr;
+    UValue* inspectorValue_ = nullptr;
+    PInspectorInfoView* inspector_ = nullptr; // one reference while shown
+    FAttributes* inspectorState_ = nullptr;
+    UValue* poolValue_ = nullptr;
+    UValue* markerValue_ = nullptr;
+    UValue* trackMixerValue_ = nullptr;
+    UStringValue* recordInfoText_ = nullptr;
+    bool recordInfoRunning_ = false;
+};
+
+void registerArrangeControllerClass();
+
+} // namespace lumetra

@@ -1,0 +1,30 @@
+#include "project/window/ProjectWindowRegistration.h"
+
+#include "editors/tracklist/TrackListRegistration.h"
+#include "project/document/ProjectDocumentRegistration.h"
+#include "project/pool/ProjectPoolRegistration.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "project/window/PTrackListWindowHooks.h"
+#include "zovhost/ZovHostRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& projectWindowRegistrationTable()
+{
+    static RegistrationTable table("project_window",
+                                   {&projectDocumentRegistrationTable(), &trackListRegistrationTable(),
+                                    &projectPoolRegistrationTable(), &zovHostRegistrationTable()},
+                                   {
+                                       &registerArrangeControllerClass,
+                                       &PArrangeController::startup,
+                                       &registerProjectWindowFactoryClasses,
+                                       &registerProjectWindowFactories,
+                                       &registerTrackListWindowHooks,
+                                   });
+    return table;
+}
+
+void registerProjectWindow() { projectWindowRegistrationTable().run(); }
+
+} // namespace lumetra

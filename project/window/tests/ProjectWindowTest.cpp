@@ -1,0 +1,553 @@
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleValues.h"
+#include "model/MContext.h"
+#include "model/MProject.h"
+#include "foundation/messaging/FMessenger.h"
+#include "editors/eventframework/PInspectorInfoView.h"
+#include "framework/GAction.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "model/MListNode.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "persistence/files/FPath.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UTextDisplay.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/USeparatorView.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/PMarkerDevice.h"
+#include "persistence/attributes/FAttributes.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "project/model/PTrackList.h"
+#include "ui/texteditor/UTextEditorWindow.h"
+#include "ui/windows/UWindowManager.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+#include "ui/windows/tests/PiecesAlone.h"
+#include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+using testing::ServerWindow;
+
+// A tool window of a kind the factories tell apart by class name, showing one model.
+#define TOOL_WINDOW(Kind)                                                                                            \
+    class Kind : public ServerWindow {                                                                               \
+        LUMETRA_DECLARE_CLASS(Kind, ServerWindow)                                                                    \
+    public:                                                                                                          \
+        Kind(CmObject* shown) : ServerWindow(URect(50, 50, 300, 300), kStyleCloseBox, #Kind, nullptr), model(shown) \
+        {                                                                                                            \
+        }                                                                                                            \
+        bool handleMessage(FMessage* message) override                                                               \
+        {                                                                                                            \
+            if (message && message->is("ModelCompare"))                                                             \
+                return model && message->getObject("Model") == model;                                                \
+            return ServerWindow::handleMessage(message);                                                             \
+        }                                                                                                            \
+        CmObject* model;                                                                                             \
+    };
+TOOL_WINDOW(PMarkerWindow)
+TOOL_WINDOW(PPoolWindow)
+TOOL_WINDOW(OtherWindow)
+#undef TOOL_WINDOW
+
+struct Asked {
+    int32_t kind;
+    bool show;
+    bool operator==(const Asked&) const = default;
+};
+
+// The tool window makers record what they were asked and answer the window put ready.
+std::vector<Asked> gAsked;
+UWindow* gToOpen = nullptr;
+
+template <int32_t Kind>
+CmObject* recordingMaker(PArrangeController*, bool show)
+{
+    gAsked.push_back({Kind, show});
+    return gToOpen;
+}
+
+class ProjectWindowFactoriesTest : public testing::WindowTest {
+protected:
+    ProjectWindowFactoriesTest()
+    {
+        for (auto*& document : documents)
+            document = new PArrangement(nullptr);
+        gAsked.clear();
+        gToOpen = nullptr;
+        PArrangeController::setToolWindowMaker(0, &recordingMaker<0>);
+        PArrangeController::setToolWindowMaker(1, &recordingMaker<1>);
+        PArrangeController::setToolWindowMaker(2, &recordingMaker<2>);
+        PArrangeController::setToolWindowMaker(5, &recordingMaker<5>);
+        registerProjectWindowFactories();
+    }
+    ~ProjectWindowFactoriesTest() override
+    {
+        closeProjectWindow();
+        for (int32_t kind : {0, 1, 2, 5})
+            PArrangeController::setToolWindowMaker(kind, nullptr);
+        for (PArrangement* document : documents)
+            document->release();
+        MProject::resetForTesting();
+    }
+    MRoot* root(int i) const { return documents[size_t(i)]->getRoot(); }
+    // The first project's window: a time edit controller with the project window's unit.
+    void openProjectWindow()
+    {
+        context = new MEditContext(root(0));
+        editor = new MTimeEditController();
+        editor->addContext(context);
+        unit = new PArrangeController(context);
+        editor->addUnit(unit);
+        projectWindow = editor->openWindow(URect(10, 10, 600, 400), UWindow::kStyleCloseBox);
+    }
+    void closeProjectWindow()
+    {
+        if (!editor)
+            return;
+        if (projectWindow) {
+            if (UController* application = UController::getController())
+                application->removeWindow(projectWindow);
+            projectWindow->release();
+            projectWindow = nullptr;
+        }
+        editor->removeUnit(unit);
+        unit->release();
+        editor->removeContext(context);
+        editor->release();
+        context->release();
+        editor = nullptr;
+    }
+    template <class Kind>
+    Kind* show(CmObject* model)
+    {
+        auto* window = new Kind(model);
+        desktop->addWindow(window, UDesktop::kDocumentPlane);
+        window->show();
+        return window;
+    }
+    UWindowFactory* factory(const char* id) { return UWindowManager::getInstance()->findFactoryById(id); }
+    // Bass, Drums and Vox in the first project, whose working folder is the test's.
+    std::vector<MTrackEvent*> addThreeTracks()
+    {
+        std::vector<MTrackEvent*> tracks;
+        for (const char* name : {"Bass", "Drums", "Vox"}) {
+            auto* content = new MListNode(name);
+            tracks.push_back(new MTrackEvent(content, nullptr));
+            content->release();
+            root(0)->getNode()->addEvent(tracks.back());
+        }
+        auto* folder = new FNPath(::testing::TempDir().c_str(), kPathFolder);
+        root(0)->setWorkingDirectory(folder);
+        folder->release();
+        return tracks;
+    }
+
+    PArrangement* documents[2] = {};
+    MEditContext* context = nullptr;
+    MTimeEditController* editor = nullptr;
+    PArrangeController* unit = nullptr;
+    UWindow* projectWindow = nullptr;
+    MArrangeWindowFactory arrangeFactory;
+};
+
+TEST_F(ProjectWindowFactoriesTest, TheProjectWindowIsFoundAgainAndNeverMade)
+{
+    // Closed: nothing is made, nothing opened.
+    EXPECT_EQ(arrangeFactory.createWindow(root(0)), nullptr);
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    EXPECT_TRUE(arrangeFactory.isFactoryOf(projectWindow));
+    EXPECT_FALSE(arrangeFactory.acceptsWindow(projectWindow, root(0)));
+    EXPECT_EQ(arrangeFactory.createWindow(root(0)), projectWindow);
+    // Restoring the same layout again reuses the open window.
+    EXPECT_EQ(arrangeFactory.createWindow(root(0)), projectWindow);
+    EXPECT_EQ(arrangeFactory.createWindow(root(1)), nullptr);
+    // Another object than a root names no project.
+    EXPECT_EQ(arrangeFactory.createWindow(documents[0]), nullptr);
+    EXPECT_EQ(PProjectWindowFactory::projectControllerOf(root(0)), unit);
+    OtherWindow* other = show<OtherWindow>(nullptr);
+    EXPECT_FALSE(arrangeFactory.isFactoryOf(other));
+    EXPECT_TRUE(gAsked.empty());
+}
+
+TEST_F(ProjectWindowFactoriesTest, AMissingPoolWindowIsOpenedHiddenThroughTheProjectController)
+{
+    UWindowFactory* pool = factory("PPoolWindow");
+    ASSERT_NE(pool, nullptr);
+    // Without a project window nothing can open it.
+    EXPECT_EQ(pool->createWindow(root(0)), nullptr);
+    EXPECT_TRUE(gAsked.empty());
+    openProjectWindow();
+    PPoolWindow* made = show<PPoolWindow>(nullptr);
+    made->hide();
+    gToOpen = made;
+    EXPECT_EQ(pool->createWindow(root(0)), made);
+    EXPECT_EQ(gAsked, (std::vector<Asked>{{0, false}}));
+    EXPECT_TRUE(pool->isFactoryOf(made));
+    EXPECT_FALSE(pool->isFactoryOf(show<OtherWindow>(nullptr)));
+    // A window without a pool controller is not this project's pool window.
+    EXPECT_FALSE(pool->acceptsWindow(made, root(0)));
+    FAttributes attributes;
+    EXPECT_FALSE(pool->saveWindowAttributes(made, attributes, root(0)));
+}
+
+TEST_F(ProjectWindowFactoriesTest, AnotherProjectsMarkerWindowIsNeitherRecordedNorSetAside)
+{
+    UWindowFactory* markers = factory("PMarkerWindow");
+    ASSERT_NE(markers, nullptr);
+    ASSERT_NE(root(1)->getMarkerDevice(), nullptr);
+    PMarkerWindow* theirs = show<PMarkerWindow>(root(1)->getMarkerDevice());
+    EXPECT_TRUE(markers->isFactoryOf(theirs));
+    EXPECT_FALSE(markers->acceptsWindow(theirs, root(0)));
+    FAttributes attributes;
+    EXPECT_FALSE(markers->saveWindowAttributes(theirs, attributes, root(0)));
+    EXPECT_TRUE(markers->acceptsWindow(theirs, root(1)));
+    EXPECT_TRUE(markers->saveWindowAttributes(theirs, attributes, root(1)));
+    // The open window of the project is reused; a missing one goes to the controller.
+    EXPECT_EQ(markers->createWindow(root(1)), theirs);
+    openProjectWindow();
+    EXPECT_EQ(markers->createWindow(root(0)), nullptr);
+    EXPECT_EQ(gAsked, (std::vector<Asked>{{1, false}}));
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheMasterTrackWindowIsTheOneShowingTheTempoTrack)
+{
+    UWindowFactory* master = factory("PMasterTrackEditor");
+    ASSERT_NE(master, nullptr);
+    OtherWindow* tempo = show<OtherWindow>(root(0)->getTempoTrack());
+    // Its owner is no master track editor.
+    EXPECT_FALSE(master->isFactoryOf(tempo));
+    EXPECT_TRUE(master->acceptsWindow(tempo, root(0)));
+    EXPECT_FALSE(master->acceptsWindow(tempo, root(1)));
+    EXPECT_EQ(master->createWindow(root(0)), tempo);
+    openProjectWindow();
+    EXPECT_FALSE(master->isFactoryOf(projectWindow));
+    EXPECT_TRUE(gAsked.empty());
+}
+
+TEST_F(ProjectWindowFactoriesTest, AnyTextEditorIsClaimedButOnlyTheNotepadIsRecorded)
+{
+    UWindowFactory* notepad = factory("Notepad");
+    ASSERT_NE(notepad, nullptr);
+    auto* text = new UTextEditorBuffer();
+    auto* window = new UTextEditorWindow(URect(100, 100, 300, 300), "Notes", text);
+    registerWindow(window);
+    EXPECT_TRUE(notepad->isFactoryOf(window));
+    // No 'NPad' text yet: nothing to accept.
+    EXPECT_FALSE(notepad->acceptsWindow(window, root(0)));
+    FAttributes attributes;
+    EXPECT_FALSE(notepad->saveWindowAttributes(window, attributes, root(0)));
+    // Another text than the window's.
+    auto* other = new UTextEditorBuffer();
+    // The root owns the texts it holds.
+    root(0)->getAttributes().setObject(PArrangement::kNotepadKey, other, 1);
+    EXPECT_FALSE(notepad->acceptsWindow(window, root(0)));
+    root(0)->getAttributes().setObject(PArrangement::kNotepadKey, text, 1);
+    EXPECT_TRUE(notepad->acceptsWindow(window, root(0)));
+    EXPECT_EQ(notepad->createWindow(root(0)), window);
+    EXPECT_FALSE(notepad->acceptsWindow(window, root(1)));
+    // The window goes before the text it shows.
+    desktop->removeWindow(window);
+    window->release();
+    // No notepad text in the second project: straight to its controller, which is closed.
+    EXPECT_EQ(notepad->createWindow(root(1)), nullptr);
+    EXPECT_TRUE(gAsked.empty());
+}
+
+UScrollView* scrollViewAround(UView* view)
+{
+    for (UView* at = view ? view->getParent() : nullptr; at; at = at->getParent())
+        if (at->isA("UScrollView"))
+            return static_cast<UScrollView*>(at);
+    return nullptr;
+}
+
+// The window's content: three tracks, their controls on the left over the record line,
+// the ruler and the track views on the right.
+TEST_F(ProjectWindowFactoriesTest, TheProjectWindowLaysOutControlsRecordLineRulerAndRows)
+{
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    UView* left = unit->getLeftColumn();
+    UView* right = unit->getRightPane();
+    ASSERT_TRUE(left && right && unit->getControlList() && unit->getRecordLine() && unit->getTrackViewList());
+    UView* frame = left->getParent();
+    ASSERT_EQ(right->getParent(), frame);
+    const int32_t H = frame->getHeight(), W = frame->getWidth();
+    const int32_t m6 = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(SchemeMetric::kScrollBarWidth)
+                                                   : 16;
+    EXPECT_EQ(left->getFrame(), URect(0, 0, 194, H));
+    EXPECT_EQ(right->getFrame().left, 194 + USeparatorView::getThickness());
+    EXPECT_EQ(unit->getSeparator()->getFrame().left, 194);
+    EXPECT_EQ(right->getFrame().right, W);
+    EXPECT_EQ(unit->getControlList()->getWidth(), 190);
+    UScrollView* controlsScroll = scrollViewAround(unit->getControlList());
+    ASSERT_NE(controlsScroll, nullptr);
+    EXPECT_EQ(controlsScroll->getFrame(), URect(0, 20, 194, H - m6));
+    EXPECT_EQ(unit->getRecordLine()->getFrame(), URect(0, H - m6, 194, H));
+    EXPECT_EQ(unit->getControlList()->countRows(), 3);
+    EXPECT_EQ(unit->getTrackList()->getEntryCount(), 3);
+    // The ruler lies across the top of the right pane, the rows below it.
+    UScrollView* rows = scrollViewAround(unit->getTrackViewList());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->getFrame().top, 20);
+    EXPECT_EQ(rows->getFrame().bottom, right->getHeight() - m6);
+    // The controls and the rows scroll together, on the track list's value.
+    EXPECT_EQ(controlsScroll->getVScrollValue(), static_cast<UValue*>(unit->getTrackList()->getScrollValue()));
+    EXPECT_EQ(rows->getVScrollValue(), static_cast<UValue*>(unit->getTrackList()->getScrollValue()));
+    const std::string line = unit->getRecordInfo();
+    EXPECT_EQ(line.rfind("Rec: 44100 Hz - 16 Bit - Max: ", 0), 0u) << line;
+    EXPECT_NE(unit->getSeparator(), nullptr);
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePalette)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    GToolGroup* group = editor->getToolGroup();
+    ASSERT_NE(group, nullptr);
+    // The glue, scrub and speaker tools do not exist yet: skipped.
+    std::vector<std::string> tools;
+    for (int32_t i = 0; i < group->countToolButtons(); ++i)
+        tools.push_back(group->getTool(i) ? group->getTool(i)->getClassName() : "?");
+    EXPECT_EQ(tools, (std::vector<std::string>{"GSelectTool", "PRangeSelectTool", "PSplitTool", "PEraseTool",
+                                               "PZoomTool", "PMuteTool", "GDrawTool"}));
+    auto options = [&](int32_t index) {
+        std::vector<std::pair<int32_t, std::string>> out;
+        auto* button = dynamic_cast<GOptionToolButton*>(group->getToolButton(index));
+        if (button)
+            for (int32_t i = 0; i < button->countOptions(); ++i)
+                out.emplace_back(button->getOption(i)->tag, button->getOption(i)->name.text());
+        return out;
+    };
+    using Options = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(options(0), (Options{{0, "Normal Sizing"}, {1, "Sizing Moves Contents"},
+                                   {2, "Sizing Applies Time Stretch"}}));
+    EXPECT_EQ(options(6), (Options{{0, "Draw"}, {2, "Line"}, {3, "Parabola"}, {4, "Sine"}, {5, "Triangle"},
+                                   {6, "Square"}}));
+    EXPECT_EQ(dynamic_cast<GOptionToolButton*>(group->getToolButton(6))->getCurrentOption(), 0);
+    // The skin's named switches reach the editor's own values through the unit.
+    EXPECT_EQ(editor->getValue("overviewButton"), editor->getShowOverviewValue());
+    EXPECT_EQ(editor->getValue("scaleSnap"), static_cast<UValue*>(editor->getTimeScale()->getSnapValue()));
+    EXPECT_EQ(editor->getValue("poolButton"), unit->getValue("poolButton"));
+    // The overview strip: a frame around the project's miniature.
+    UView* overview = editor->getOverviewView();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isA("UFrame"));
+    CmLinkedList strips;
+    overview->collectViews("PArrangeOverview", strips);
+    EXPECT_EQ(strips.getCount(), 1);
+    strips.removeAll();
+    CmLinkedList palettes;
+    projectWindow->collectViews("PNudgePalette", palettes);
+    EXPECT_EQ(palettes.getCount(), 1);
+    palettes.removeAll();
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsOnlyTheActiveProjectsSelectedTrack)
+{
+    auto* content = new MListNode("Bass");
+    auto* bass = new MTrackEvent(content, nullptr);
+    content->release();
+    root(0)->getNode()->addEvent(bass);
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    unit->getTrackList()->setTrackSelected(bass, true);
+    EXPECT_EQ(unit->getLeftColumn()->getFrame().left, 0);
+    unit->getInspectorValue()->changeValue(1);
+    PInspectorInfoView* inspector = unit->getInspector();
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->getFrame().left, 0);
+    EXPECT_EQ(inspector->getFrame().getWidth(), 160);
+    // The rows moved right to make room.
+    EXPECT_GE(unit->getLeftColumn()->getFrame().left, 160);
+    // Another project active: this project's track is not shown.
+    MProject::instance().addRoot(root(0));
+    MProject::instance().addRoot(root(1));
+    MProject::instance().activateRoot(root(1));
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    MProject::instance().activateRoot(root(0));
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), bass);
+    unit->getTrackList()->setTrackSelected(bass, false);
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    unit->getInspectorValue()->changeValue(0);
+    EXPECT_EQ(unit->getInspector(), nullptr);
+    EXPECT_EQ(unit->getLeftColumn()->getFrame().left, 0);
+    MProject::instance().removeRoot(root(1));
+    MProject::instance().removeRoot(root(0));
+}
+
+TEST_F(ProjectWindowFactoriesTest, ALayoutKeepsScrollControlsWidthAndTheInspector)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    FAttributes outside;
+    unit->saveAttributes(outside);
+    int32_t value = -1;
+    EXPECT_FALSE(outside.getInt32("TrackControlsWidth", value));
+
+    UWindowManager::setLayoutInProgress(true);
+    FAttributes saved;
+    EXPECT_TRUE(unit->saveAttributes(saved));
+    EXPECT_TRUE(saved.getInt32("TrackControlsWidth", value));
+    EXPECT_EQ(value, 194);
+    EXPECT_TRUE(saved.getInt32("VerticalScroll", value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(saved.getInt32("Show Inspector", value));
+    EXPECT_EQ(value, 0);
+    double zoom = 0.0;
+    EXPECT_TRUE(saved.getDouble("DataZoom", zoom));
+    EXPECT_GT(zoom, 0.0);
+    EXPECT_NE(saved.getAttributes("InspectorState"), nullptr);
+
+    saved.setInt("TrackControlsWidth", 230);
+    saved.setInt("Show Inspector", 1);
+    EXPECT_TRUE(unit->loadAttributes(saved));
+    EXPECT_EQ(unit->getLeftColumn()->getWidth(), 230);
+    EXPECT_NE(unit->getInspector(), nullptr);
+    UWindowManager::setLayoutInProgress(false);
+    unit->getInspectorValue()->changeValue(0);
+}
+
+TEST_F(ProjectWindowFactoriesTest, ADocumentsProjectWindowIsFoundByItsFactory)
+{
+    EXPECT_EQ(PArrangeController::createProjectWindow(nullptr), nullptr);
+    UWindow* window = PArrangeController::createProjectWindow(documents[1]);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(arrangeFactory.createWindow(root(1)), window);
+    EXPECT_TRUE(arrangeFactory.isFactoryOf(window));
+    PArrangeController* controller = PProjectWindowFactory::projectControllerOf(root(1));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getDocument(), documents[1]);
+    const std::string title = window->getName().text();
+    EXPECT_NE(title.find(" Project - "), std::string::npos) << title;
+    EXPECT_NE(title.find(root(1)->getName()), std::string::npos) << title;
+    if (UController* application = UController::getController())
+        application->removeWindow(window);
+    window->release();
+    EXPECT_EQ(arrangeFactory.createWindow(root(1)), nullptr);
+}
+
+// The window as the headless server shows it, against a map painted from the geometry:
+// the tool bar, the left column (controls over the record line), the separator and the
+// right pane (ruler over the rows), each drawn alone at the rect the layout gives it.
+TEST_F(ProjectWindowFactoriesTest, SeenThreeTrackWindowMatchesItsPiecesDrawnAlone)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    run();
+    const raster::PixelMap shown = testing::windowContentOf(host, projectWindow);
+
+    // Where a view sits in the window.
+    auto inWindow = [](UView* view) {
+        UPoint origin(0, 0);
+        view->localToWindow(origin);
+        return URect(origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight());
+    };
+    CmLinkedList bars;
+    projectWindow->collectViews("UToolBar", bars);
+    ASSERT_EQ(bars.getCount(), 1);
+    auto* toolBar = static_cast<UView*>(bars.at(0));
+    bars.removeAll();
+    UView* frame = unit->getLeftColumn()->getParent();
+    const URect area = inWindow(frame);
+    const int32_t H = area.getHeight(), W = area.getWidth();
+    // The rules: the left column 194 wide, the separator's width, then the right pane.
+    const std::vector<testing::Piece> pieces = {
+        {toolBar, inWindow(toolBar)},
+        {unit->getLeftColumn(), URect(area.left, area.top, area.left + 194, area.top + H)},
+        {unit->getSeparator(), URect(area.left + 194, area.top, area.left + 194 + USeparatorView::getThickness(),
+                                     area.top + H)},
+        {unit->getRightPane(),
+         URect(area.left + 194 + USeparatorView::getThickness(), area.top, area.left + W, area.top + H)},
+    };
+    for (const testing::Piece& piece : pieces) {
+        ASSERT_NE(piece.view, nullptr);
+        EXPECT_EQ(inWindow(piece.view), piece.rect) << piece.view->getClassName();
+    }
+    auto* scratch = open<testing::UDocWindow>(projectWindow->getFrame(), "alone", projectWindow->getStyle());
+    raster::PixelMap blank(1, 1, 32);
+    const raster::PixelMap expected = testing::paintPiecesAlone(host, scratch, [this] { run(); }, pieces, &blank);
+    EXPECT_GT(testing::compareImages(shown, blank, 0).count, 5000) << "the parts show";
+    testing::expectGolden(shown, expected, "project-window-seen");
+}
+
+// A window that counts the "Selection Changed" broadcasts it hears.
+class ListeningWindow : public ServerWindow {
+public:
+    ListeningWindow() : ServerWindow(URect(40, 40, 200, 200), kStyleCloseBox, "Listener", nullptr) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && message->is("Selection Changed")) {
+            ++heard;
+            model = message->getObject("Model");
+        }
+        return ServerWindow::handleMessage(message);
+    }
+    int heard = 0;
+    CmObject* model = nullptr;
+};
+
+TEST_F(ProjectWindowFactoriesTest, TheTrackListReachesTheWindowsThroughItsHooks)
+{
+    const std::vector<MTrackEvent*> tracks = addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    auto* listener = new ListeningWindow();
+    desktop->addWindow(listener, UDesktop::kDocumentPlane);
+    PTrackList* list = unit->getTrackList();
+    PTrackListHooks& hooks = PTrackList::hooks();
+
+    // The row area is the track views' scroll view; a view outside one has none.
+    int32_t top = -1, height = -1;
+    ASSERT_TRUE(hooks.getRowArea(unit->getTrackViewList(), top, height));
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(height, scrollViewAround(unit->getTrackViewList())->getClientRect().getHeight());
+    CmObject stray;
+    EXPECT_FALSE(hooks.getRowArea(&stray, top, height));
+    EXPECT_EQ(hooks.getWindow(unit->getTrackViewList()), projectWindow);
+
+    // "Zoom Tracks Full" through the real window: the rows share the visible height.
+    FMessage zoom(2000u);
+    auto* action = new GAction("Zoom", "Zoom Tracks Full");
+    action->addAttribute("View", unit->getTrackViewList(), false);
+    zoom.setObject("Action", action, 1);
+    EXPECT_EQ(offerMessage(list, &zoom), 1);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < list->getEntryCount(); ++i)
+        sum += list->getEntry(i)->getHeight();
+    EXPECT_EQ(sum, height);
+    EXPECT_FALSE(projectWindow->isUpdateDeferred());
+
+    // A selection change reaches every window once, with the project's root.
+    list->setTrackSelected(tracks[0], true);
+    list->setTrackSelected(tracks[1], true);
+    FMessenger::getMessenger()->dispatch(); // the list's pass
+    FMessenger::getMessenger()->dispatch(); // the desktop's broadcast
+    EXPECT_EQ(listener->heard, 1);
+    EXPECT_EQ(listener->model, root(0));
+}
+
+} // namespace
+} // namespace lumetra
