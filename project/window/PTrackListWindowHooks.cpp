@@ -1,7 +1,7 @@
 #include "project/window/PTrackListWindowHooks.h"
 
 #include "devices/core/PStudio.h"
-#include "editors/tracklist/rows/MEventController.h"
+#include "editors/eventframework/MEventController.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "model/MTrackEvent.h"

@@ -470,12 +470,26 @@ TEST_F(ProjectWindowFactoriesTest, SeenThreeTrackWindowMatchesItsPiecesDrawnAlon
     ASSERT_EQ(bars.getCount(), 1);
     auto* toolBar = static_cast<UView*>(bars.at(0));
     bars.removeAll();
+    // The editor's info line sits between the tool bar and the columns.
+    projectWindow->collectViews("PSelectionInfoView", bars);
+    ASSERT_EQ(bars.getCount(), 1);
+    auto* infoLine = static_cast<UView*>(bars.at(0));
+    bars.removeAll();
+    // Its frame, which its inset content does not cover.
+    auto frameInWindow = [](UView* view) {
+        const URect frame = view->getFrame();
+        UPoint origin(frame.left, frame.top);
+        view->getParent()->localToWindow(origin);
+        return URect(origin.x, origin.y, origin.x + frame.getWidth(), origin.y + frame.getHeight());
+    };
+    EXPECT_EQ(frameInWindow(infoLine).top, inWindow(toolBar).bottom);
     UView* frame = unit->getLeftColumn()->getParent();
     const URect area = inWindow(frame);
     const int32_t H = area.getHeight(), W = area.getWidth();
     // The rules: the left column 194 wide, the separator's width, then the right pane.
     const std::vector<testing::Piece> pieces = {
         {toolBar, inWindow(toolBar)},
+        {infoLine, frameInWindow(infoLine)},
         {unit->getLeftColumn(), URect(area.left, area.top, area.left + 194, area.top + H)},
         {unit->getSeparator(), URect(area.left + 194, area.top, area.left + 194 + USeparatorView::getThickness(),
                                      area.top + H)},
@@ -484,7 +498,8 @@ TEST_F(ProjectWindowFactoriesTest, SeenThreeTrackWindowMatchesItsPiecesDrawnAlon
     };
     for (const testing::Piece& piece : pieces) {
         ASSERT_NE(piece.view, nullptr);
-        EXPECT_EQ(inWindow(piece.view), piece.rect) << piece.view->getClassName();
+        EXPECT_EQ(piece.view == infoLine ? frameInWindow(piece.view) : inWindow(piece.view), piece.rect)
+            << piece.view->getClassName();
     }
     auto* scratch = open<testing::UDocWindow>(projectWindow->getFrame(), "alone", projectWindow->getStyle());
     raster::PixelMap blank(1, 1, 32);
