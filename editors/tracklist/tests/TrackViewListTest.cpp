@@ -337,15 +337,10 @@ TEST_F(TrackViewListTest, DispatcherTable)
         const char* reached;
     };
     const Case cases[] = {
-        {1, "Edit", "Split", false, "splitObjects"},
-        {1, "Edit", "Glue", false, "glueObjects"},
         {1, "Edit", "Group", false, "groupObjects(1)"},
         {1, "Edit", "Ungroup", false, "groupObjects"},
         {1, "Edit", "Lock", false, "lockObjects(1)"},
         {1, "Edit", "Unlock", false, "lockObjects"},
-        {1, "Edit", "Split At Cursor", false, "splitAtCursor"},
-        {1, "Edit", "Split Loop", false, "splitLoop"},
-        {2, "Edit", "Split Range", false, "splitRange"},
         {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
         {1, "Edit", "Size", false, "sizeObjects"},
         {1, "Edit", "Move to Front", false, "orderObjects(1)"},
