@@ -229,6 +229,16 @@ public:
     int32_t splitTracksAt(double t1, double t2, PRangeSelection* range, GAction* action, bool query,
                           const char* description, bool selectedFirst);
 
+    // --- Groups, locks, stacking order and colour (1 done or enabled, -1 not) ----------
+    // Front: fresh top priorities; back: below everything, and the events then on top
+    // become the selection.
+    int32_t changeObjectOrder(GAction* action, bool query, bool front);
+    // The action's "ColorIndex" on the selected objects, or else on the selected rows'
+    // tracks; folder tracks keep theirs.
+    void colorizeSelection(GAction* action);
+    // The lock dialog with the mask (1 position, 2 size, 4 others); false when cancelled.
+    virtual bool askLockAttributes(int32_t& mask);
+
     // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
     // Every operation below that is not built yet answers through here (0), with its
     // name and its argument (modes packed as tens and units).
@@ -245,8 +255,8 @@ public:
     int32_t splitObjects(GAction* action, bool query);
     int32_t glueObjects(GAction* action, bool query);
     int32_t insertObjects(GAction* action, bool query) { return insertTransfer(action, query, false); }
-    int32_t groupObjects(GAction* action, bool query, bool on) { return pendingOperation("groupObjects", action, query, int32_t(on)); }
-    int32_t lockObjects(GAction* action, bool query, bool on) { return pendingOperation("lockObjects", action, query, int32_t(on)); }
+    int32_t groupObjects(GAction* action, bool query, bool group);
+    int32_t lockObjects(GAction* action, bool query, bool lock);
     int32_t splitAtCursor(GAction* action, bool query);
     int32_t splitLoop(GAction* action, bool query);
     int32_t rangeMove(GAction* action, bool query) { return moveRange(action, query); }
@@ -265,8 +275,7 @@ public:
     int32_t copyObjectsToClipboard(GAction* action, bool query);
     int32_t makeRealCopies(GAction* action, bool query);
     int32_t repeatObjects(GAction* action, bool query);
-    int32_t orderObjects(GAction* action, bool query, bool onTop) { return pendingOperation("orderObjects", action, query, int32_t(onTop)); }
-    int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
+    int32_t orderObjects(GAction* action, bool query, bool onTop) { return changeObjectOrder(action, query, onTop); }
     int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }
     int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
 
