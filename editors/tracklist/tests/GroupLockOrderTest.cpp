@@ -60,14 +60,6 @@ protected:
         action->release();
         return answer;
     }
-    MVirtualGroupEvent* makeGroup(std::vector<MEvent*> members)
-    {
-        MVirtualGroupEvent* group = root->createVirtualGroup("G");
-        for (MEvent* e : members)
-            group->getNode()->addEvent(e);
-        root->addVirtualGroup(group);
-        return group;
-    }
     std::vector<std::vector<MEvent*>> groups() const
     {
         std::vector<std::vector<MEvent*>> out;

@@ -16,21 +16,6 @@
 namespace lumetra::testing {
 namespace {
 
-using Spans = std::vector<std::pair<double, double>>;
-
-// An event that joins with another into one spanning both.
-class GlueEvent : public TestEvent {
-public:
-    using TestEvent::TestEvent;
-    CmObject* clone() const override { return new GlueEvent(*this); }
-    MEvent* glue(const MContext&, MEvent* other) override
-    {
-        const double start = std::min(getStart(), other->getStart());
-        const double end = std::max(getStart() + getLength(), other->getStart() + other->getLength());
-        return new GlueEvent(start, end - start);
-    }
-};
-
 // A point event, never split.
 class PointEvent : public TestEvent {
 public:
@@ -53,25 +38,6 @@ protected:
         TTime time(gSecondsDomain, 0.0);
         scale->pixelToTime(pixelOf(t), time);
         return time.convertInto(gSecondsDomain);
-    }
-    static Spans spansOf(MTrackEvent* track)
-    {
-        Spans out;
-        MAccessor* accessor = track->getNode()->createAccessor(MAccessor::kRead);
-        while (MEvent* e = accessor->next())
-            out.emplace_back(e->getStart(), e->getStart() + e->getLength());
-        accessor->release();
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    static std::vector<MEvent*> eventsOf(MTrackEvent* track)
-    {
-        std::vector<MEvent*> out;
-        MAccessor* accessor = track->getNode()->createAccessor(MAccessor::kRead);
-        while (MEvent* e = accessor->next())
-            out.push_back(e);
-        accessor->release();
-        return out;
     }
     // The split tool's action on the objects at the click time t.
     int32_t split(std::vector<MEvent*> objects, double t, int32_t equalParts = 0)
@@ -104,14 +70,6 @@ protected:
         description = action->getDescription().text();
         action->release();
         return answer;
-    }
-    MVirtualGroupEvent* makeGroup(std::vector<MEvent*> members)
-    {
-        MVirtualGroupEvent* group = root->createVirtualGroup("G");
-        for (MEvent* e : members)
-            group->getNode()->addEvent(e);
-        root->addVirtualGroup(group);
-        return group;
     }
     // Members of each registered group, as start times.
     std::vector<std::vector<double>> groupStarts() const

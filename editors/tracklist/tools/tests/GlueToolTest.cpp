@@ -11,19 +11,6 @@
 namespace lumetra::testing {
 namespace {
 
-// An event that joins with another into one spanning both.
-class JoiningEvent : public TestEvent {
-public:
-    using TestEvent::TestEvent;
-    CmObject* clone() const override { return new JoiningEvent(*this); }
-    MEvent* glue(const MContext&, MEvent* other) override
-    {
-        const double start = std::min(getStart(), other->getStart());
-        const double end = std::max(getStart() + getLength(), other->getStart() + other->getLength());
-        return new JoiningEvent(start, end - start);
-    }
-};
-
 class GlueToolTest : public EditToolTest {
 protected:
     void SetUp() override
@@ -40,20 +27,11 @@ protected:
         view->getVisibleRect(visible);
         return pixelOf(t) - visible.left;
     }
-    static std::vector<std::pair<double, double>> spansOf(MTrackEvent* track)
-    {
-        std::vector<std::pair<double, double>> out;
-        MAccessor* accessor = track->getNode()->createAccessor(MAccessor::kRead);
-        while (MEvent* e = accessor->next())
-            out.emplace_back(e->getStart(), e->getStart() + e->getLength());
-        accessor->release();
-        return out;
-    }
 };
 
 TEST_F(GlueToolTest, AClickOnAnObjectSendsOneGlueAndTheListJoinsItWithTheNextEvent)
 {
-    MEvent* object = addEvent<JoiningEvent>(tracks[0], 2.0, 2.0);
+    MEvent* object = addEvent<GlueEvent>(tracks[0], 2.0, 2.0);
     addEvent(tracks[0], 6.0, 1.0);
     addEvent(tracks[1], 5.0, 1.0); // another row: not a partner
     rebuild();
@@ -61,7 +39,6 @@ TEST_F(GlueToolTest, AClickOnAnObjectSendsOneGlueAndTheListJoinsItWithTheNextEve
     useTool<PGlueTool>();
     gesture(0, inRow(0, xOf(3.0)));
     EXPECT_EQ(tools->offered, std::vector<std::string>{"Glue"});
-    using Spans = std::vector<std::pair<double, double>>;
     EXPECT_EQ(spansOf(tracks[0]), (Spans{{2.0, 7.0}}));
     EXPECT_EQ(spansOf(tracks[1]), (Spans{{5.0, 6.0}}));
     (void)object;
@@ -69,7 +46,7 @@ TEST_F(GlueToolTest, AClickOnAnObjectSendsOneGlueAndTheListJoinsItWithTheNextEve
 
 TEST_F(GlueToolTest, APressOnEmptySpaceSendsNothingAndStartsNoManipulation)
 {
-    addEvent<JoiningEvent>(tracks[0], 2.0, 2.0);
+    addEvent<GlueEvent>(tracks[0], 2.0, 2.0);
     addEvent(tracks[0], 6.0, 1.0);
     rebuild();
     run();
