@@ -213,6 +213,40 @@ TEST_F(GroupLockOrderTest, MoveToFrontMovesTheLastOfStackedCopies)
     EXPECT_EQ(copy->getPriority(), p2);
 }
 
+TEST_F(GroupLockOrderTest, EventsCountAsStackedWithinAHundredthOfASecondAtBothEnds)
+{
+    struct Case {
+        double startOffset, endOffset;
+        bool stacked;
+    };
+    const Case cases[] = {{0.009, 0.0, true}, {0.011, 0.0, false}, {0.0, 0.009, true}, {0.0, 0.011, false},
+                          {-0.009, -0.009, true}, {-0.011, 0.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startOffset) + " " + std::to_string(c.endOffset));
+        MEvent* first = addEvent(tracks[0], 1.0, 2.0);
+        MEvent* second = addEvent(tracks[0], 1.0 + c.startOffset, 2.0 - c.startOffset + c.endOffset);
+        first->setPriority(tracks[0]->nextPriority());
+        second->setPriority(tracks[0]->nextPriority());
+        const int32_t firstBefore = first->getPriority(), secondBefore = second->getPriority();
+        selection->add(first);
+        selection->add(second);
+        ASSERT_EQ(perform("Edit", "Move to Front"), 1);
+        // Stacked: only the later one in the list moves; else both do.
+        const int32_t unmoved = (first->getPriority() == firstBefore) + (second->getPriority() == secondBefore);
+        EXPECT_EQ(unmoved, c.stacked ? 1 : 0);
+        // Of stacked events the one listed first (the earlier start) keeps its place.
+        if (c.stacked) {
+            EXPECT_TRUE(c.startOffset < 0 ? second->getPriority() == secondBefore
+                                          : first->getPriority() == firstBefore);
+        }
+        selection->removeAll();
+        for (MEvent* e : eventsOf(tracks[0])) {
+            tracks[0]->getNode()->removeEvent(e);
+            e->release();
+        }
+    }
+}
+
 TEST_F(GroupLockOrderTest, MoveToBackGoesBelowEverythingAndSelectsWhatShowsThrough)
 {
     MEvent* below = addEvent(tracks[0], 0.0, 10.0);
