@@ -10,6 +10,7 @@
 #include "editors/timeview/PZoomMemory.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
+#include "editors/timeview/PStdButton.h"
 #include "editors/timeview/PTimeView.h"
 #include "framework/editors/EditorsRegistration.h"
 #include "model/ModelRegistration.h"
@@ -31,6 +32,7 @@ RegistrationTable& timeViewRegistrationTable()
                                        &registerTimeOverviewClasses,
                                        &registerZoomMemoryClasses,
                                        &registerColorControllerClasses,
+                                       &registerStdButtonClasses,
                                        &registerEditorConstructorHook,
                                        &registerTimeViewHooks,
                                        &registerTimeEditControllerHooks,

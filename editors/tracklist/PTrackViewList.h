@@ -221,6 +221,24 @@ public:
     // as soon as there is one.
     bool collectSelectedNodes(const char* className, CmContainer& list, bool test);
 
+    // --- Splitting and gluing (1 done or enabled, -1 not) --------------------------------
+    // Largest number of equal parts one split makes of an event.
+    static constexpr int32_t kMaxEqualParts = 10000;
+    // Cuts every track's events at t1 and (for t2 after t1) at t2, within the range's rows
+    // when there is one; with selectedFirst only selected events, unless none is cut.
+    int32_t splitTracksAt(double t1, double t2, PRangeSelection* range, GAction* action, bool query,
+                          const char* description, bool selectedFirst);
+
+    // --- Groups, locks, stacking order and colour (1 done or enabled, -1 not) ----------
+    // Front: fresh top priorities; back: below everything, and the events then on top
+    // become the selection.
+    int32_t changeObjectOrder(GAction* action, bool query, bool front);
+    // The action's "ColorIndex" on the selected objects, or else on the selected rows'
+    // tracks; folder tracks keep theirs.
+    void colorizeSelection(GAction* action);
+    // The lock dialog with the mask (1 position, 2 size, 4 others); false when cancelled.
+    virtual bool askLockAttributes(int32_t& mask);
+
     // --- Operations of the dispatcher built elsewhere; 0 until they are ---------------
     // Every operation below that is not built yet answers through here (0), with its
     // name and its argument (modes packed as tens and units).
@@ -234,13 +252,13 @@ public:
     int32_t selectInLoop(GAction* action, bool query);
     int32_t selectAllOnTracks(GAction* action, bool query);
     int32_t pasteObjects(GAction* action, bool query, int32_t timeMode, int32_t origin) { return paste(action, query, timeMode != 0, origin != 0); }
-    int32_t splitObjects(GAction* action, bool query) { return pendingOperation("splitObjects", action, query, 0); }
-    int32_t glueObjects(GAction* action, bool query) { return pendingOperation("glueObjects", action, query, 0); }
+    int32_t splitObjects(GAction* action, bool query);
+    int32_t glueObjects(GAction* action, bool query);
     int32_t insertObjects(GAction* action, bool query) { return insertTransfer(action, query, false); }
-    int32_t groupObjects(GAction* action, bool query, bool on) { return pendingOperation("groupObjects", action, query, int32_t(on)); }
-    int32_t lockObjects(GAction* action, bool query, bool on) { return pendingOperation("lockObjects", action, query, int32_t(on)); }
-    int32_t splitAtCursor(GAction* action, bool query) { return pendingOperation("splitAtCursor", action, query, 0); }
-    int32_t splitLoop(GAction* action, bool query) { return pendingOperation("splitLoop", action, query, 0); }
+    int32_t groupObjects(GAction* action, bool query, bool group);
+    int32_t lockObjects(GAction* action, bool query, bool lock);
+    int32_t splitAtCursor(GAction* action, bool query);
+    int32_t splitLoop(GAction* action, bool query);
     int32_t rangeMove(GAction* action, bool query) { return moveRange(action, query); }
     int32_t rangeDuplicate(GAction* action, bool query) { return duplicateRange(action, query); }
     int32_t rangeDelete(GAction* action, bool query) { return deleteRange(action, query, false, nullptr); }
@@ -248,7 +266,7 @@ public:
     int32_t rangeCutTime(GAction* action, bool query) { return cutTime(action, query); }
     int32_t rangeCopy(GAction* action, bool query) { return copyRange(action, query); }
     int32_t rangeRepeat(GAction* action, bool query) { return repeatRange(action, query); }
-    int32_t splitRange(GAction* action, bool query) { return pendingOperation("splitRange", action, query, 0); }
+    int32_t splitRange(GAction* action, bool query);
     int32_t duplicateObjects(GAction* action, bool query);
     int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
     int32_t sizeObjects(GAction* action, bool query) { return pendingOperation("sizeObjects", action, query, 0); }
@@ -257,8 +275,7 @@ public:
     int32_t copyObjectsToClipboard(GAction* action, bool query);
     int32_t makeRealCopies(GAction* action, bool query);
     int32_t repeatObjects(GAction* action, bool query);
-    int32_t orderObjects(GAction* action, bool query, bool onTop) { return pendingOperation("orderObjects", action, query, int32_t(onTop)); }
-    int32_t applyColor(GAction* action, bool query) { return pendingOperation("applyColor", action, query, 0); }
+    int32_t orderObjects(GAction* action, bool query, bool onTop) { return changeObjectOrder(action, query, onTop); }
     int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }
     int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
 

@@ -190,8 +190,12 @@ int32_t PTrackViewList::answerAction(GAction* action, bool query, FMessage* mess
         return answerEdit(action, query, message);
     if (isCategory(action, "Color")) {
         if (isName(action, "Apply") && action->getAttribute("ColorSet") &&
-            action->getAttribute("ColorSet") == static_cast<CmObject*>(PColorController::getEventColors(currentRoot())))
-            return applyColor(action, query);
+            action->getAttribute("ColorSet") == static_cast<CmObject*>(PColorController::getEventColors(currentRoot()))) {
+            // Applied when performed; the answer is the fall-through's either way.
+            if (!query)
+                colorizeSelection(action);
+            return fallThrough(action, query, message);
+        }
         return fallThrough(action, query, message);
     }
     if (isCategory(action, "Nudge")) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
+#include "model/MVirtualGroup.h"
+#include "model/MAccessor.h"
 #include "foundation/object/FClass.h"
 #include "model/tests/TestEvents.h"
 #include "project/model/PTrackList.h"
@@ -77,6 +80,19 @@ public:
         auto* made = static_cast<PartEvent*>(clone());
         made->setNode(getNode());
         return made;
+    }
+};
+
+// An event that joins with another into one spanning both.
+class GlueEvent : public TestEvent {
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new GlueEvent(*this); }
+    MEvent* glue(const MContext&, MEvent* other) override
+    {
+        const double start = std::min(getStart(), other->getStart());
+        const double end = std::max(getStart() + getLength(), other->getStart() + other->getLength());
+        return new GlueEvent(start, end - start);
     }
 };
 
@@ -247,6 +263,35 @@ protected:
         auto* event = new Kind(start, length);
         track->getNode()->addEvent(event);
         return event;
+    }
+    using Spans = std::vector<std::pair<double, double>>;
+    // A track's events in its node's order.
+    static std::vector<MEvent*> eventsOf(MTrackEvent* track)
+    {
+        std::vector<MEvent*> out;
+        MAccessor* accessor = track->getNode()->createAccessor(MAccessor::kRead);
+        while (MEvent* e = accessor->next())
+            out.push_back(e);
+        accessor->release();
+        return out;
+    }
+    // Start and end of each event, in ascending order.
+    static Spans spansOf(MTrackEvent* track)
+    {
+        Spans out;
+        for (MEvent* e : eventsOf(track))
+            out.emplace_back(e->getStart(), e->getStart() + e->getLength());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // A registered virtual group of the events.
+    MVirtualGroupEvent* makeGroup(const std::vector<MEvent*>& members)
+    {
+        MVirtualGroupEvent* group = root->createVirtualGroup("G");
+        for (MEvent* e : members)
+            group->getNode()->addEvent(e);
+        root->addVirtualGroup(group);
+        return group;
     }
     std::vector<std::string> rowNames() const
     {

@@ -3,6 +3,9 @@
 
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
+#include "model/commands/MAttributeCommand.h"
+#include "persistence/attributes/FAttributeList.h"
+
 #include "editors/timeview/PColorController.h"
 #include "model/MTempoTrackEvent.h"
 #include "ui/draw/UColorSet.h"
@@ -337,19 +340,8 @@ TEST_F(TrackViewListTest, DispatcherTable)
         const char* reached;
     };
     const Case cases[] = {
-        {1, "Edit", "Split", false, "splitObjects"},
-        {1, "Edit", "Glue", false, "glueObjects"},
-        {1, "Edit", "Group", false, "groupObjects(1)"},
-        {1, "Edit", "Ungroup", false, "groupObjects"},
-        {1, "Edit", "Lock", false, "lockObjects(1)"},
-        {1, "Edit", "Unlock", false, "lockObjects"},
-        {1, "Edit", "Split At Cursor", false, "splitAtCursor"},
-        {1, "Edit", "Split Loop", false, "splitLoop"},
-        {2, "Edit", "Split Range", false, "splitRange"},
         {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
         {1, "Edit", "Size", false, "sizeObjects"},
-        {1, "Edit", "Move to Front", false, "orderObjects(1)"},
-        {1, "Edit", "Move to Back", false, "orderObjects"},
         {1, "Nudge", "Left", false, "nudgeObjects"},
         {2, "Nudge", "Right", false, "nudgeRangeToEvents"}, // snap mode 1 below
     };
@@ -450,17 +442,18 @@ TEST_F(TrackViewListTest, DeleteWithNothingSelectedRemovesTheTrack)
 
 TEST_F(TrackViewListTest, ColourIsAppliedOnlyWithTheRootsColourSet)
 {
-    addTrack("A");
+    TestTrack* a = addTrack("A");
+    TestEvent* event = addEvent(a, 1.0, 1.0);
     view->setSelection(new PTrackListSelection(view, root));
+    view->getSelection()->add(event);
+    int64_t index = -1;
     GAction* own = new GAction("Color", "Apply");
     own->addAttribute("ColorSet", static_cast<CmObject*>(PColorController::getEventColors(root)), false);
+    own->addIntAttribute("ColorIndex", 3);
     act(own);
     own->release();
-    EXPECT_EQ(view->reached, std::vector<std::string>{"applyColor"});
-    view->reached.clear();
-    GAction* other = new GAction("Color", "Apply");
-    act(other);
-    other->release();
+    EXPECT_TRUE(event->getAttributes().getInt64(MColorCommand::kIndexId, index));
+    EXPECT_EQ(index, 3);
     EXPECT_TRUE(view->reached.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "editors/tracklist/tools/EditToolRegistration.h"
 
 #include "editors/tracklist/tools/PEraseTool.h"
+#include "editors/tracklist/tools/PGlueTool.h"
 #include "editors/tracklist/tools/PMuteTool.h"
 #include "editors/tracklist/tools/PNudgePalette.h"
 #include "editors/tracklist/tools/PSplitTool.h"
@@ -17,6 +18,7 @@ void registerEditTools()
     registerMuteToolHooks();
     registerSplitToolClasses();
     registerSplitToolHooks();
+    registerGlueToolClasses();
     registerNudgePaletteClasses();
     registerNudgePaletteHooks();
 }

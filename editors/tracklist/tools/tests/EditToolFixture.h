@@ -2,7 +2,7 @@
 // The harness of the project window tools' tests: the track view list's harness with a
 // list that answers "Zoom Vertical" (noting each request and handing back an undo record),
 // carries out "Delete" of one named object as the list's delete will (a removal attached
-// to the action for the sender to perform), notes the "Split" actions it is offered, and a
+// to the action for the sender to perform), keeps the "Split" actions it is offered (not carried out), and a
 // command target that notes the commands executed while a test runs.
 
 #include <memory>
@@ -54,8 +54,17 @@ public:
             return answersZoom;
         }
         if (message && message->isID(kPerform))
-            if (CmObject* object = message->getObject("Action"); object && object->isA("GAction"))
-                offered.push_back(static_cast<GAction*>(object)->getName().text());
+            if (CmObject* object = message->getObject("Action"); object && object->isA("GAction")) {
+                auto* action = static_cast<GAction*>(object);
+                offered.push_back(action->getName().text());
+                // Kept as sent and not carried out: the tool's tests see what it asks for.
+                if (action->getName().compare("Split") == 0) {
+                    action->retain();
+                    splits.emplace_back(action);
+                    setMessageAnswer(message, 1);
+                    return true;
+                }
+            }
         return RecordingList::handleMessage(message);
     }
     int32_t pendingOperation(const char* operation, GAction* action, bool query, int32_t argument) override
@@ -63,10 +72,6 @@ public:
         if (std::string(operation) == "deleteObjects" && action && !query)
             if (auto* event = dynamic_cast<MEvent*>(action->getAttribute("Object")))
                 return deleteOne(event, action);
-        if (std::string(operation) == "splitObjects" && action && !query) {
-            action->retain();
-            splits.emplace_back(action);
-        }
         return RecordingList::pendingOperation(operation, action, query, argument);
     }
     int32_t deleteOne(MEvent* event, GAction* action)
