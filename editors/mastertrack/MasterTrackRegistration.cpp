@@ -1,0 +1,19 @@
+#include "editors/mastertrack/MasterTrackRegistration.h"
+
+#include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/eventframework/EventFrameworkRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& masterTrackRegistrationTable()
+{
+    static RegistrationTable table("mastertrack", {&eventFrameworkRegistrationTable()},
+                                   {
+                                       &registerMasterTrackEditorClasses,
+                                   });
+    return table;
+}
+
+void registerMasterTrack() { masterTrackRegistrationTable().run(); }
+
+} // namespace lumetra
