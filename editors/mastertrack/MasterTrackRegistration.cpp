@@ -1,6 +1,7 @@
 #include "editors/mastertrack/MasterTrackRegistration.h"
 
 #include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/mastertrack/PTempoScale.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
 namespace lumetra {
@@ -10,6 +11,7 @@ RegistrationTable& masterTrackRegistrationTable()
     static RegistrationTable table("mastertrack", {&eventFrameworkRegistrationTable()},
                                    {
                                        &registerMasterTrackEditorClasses,
+                                       &registerTempoScaleClasses,
                                    });
     return table;
 }
