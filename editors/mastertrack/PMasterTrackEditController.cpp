@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/mastertrack/PTempoScale.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/tools/PEraseTool.h"
 #include "editors/tracklist/tools/PZoomTool.h"
@@ -24,6 +25,7 @@
 #include "model/MTempoTrackEvent.h"
 #include "model/commands/MCommand.h"
 #include "transport/values/TTempoValue.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UToolBar.h"
 #include "ui/controls/UValue.h"
@@ -236,11 +238,21 @@ UValue* PMasterTrackEditController::getValue(const char* name)
     return nullptr;
 }
 
-UView* PMasterTrackEditController::createLaneContent(const URect& rect, int32_t, int32_t)
+UView* PMasterTrackEditController::createLaneContent(const URect& rect, int32_t left, int32_t)
 {
-    // The tempo curve, its scale and the signature row are not built yet: the frame stays
-    // empty.
-    return new PTimeEditFrame(rect, this);
+    auto* frame = new PTimeEditFrame(rect, this);
+    const int32_t h = rect.getHeight();
+    // The ruler starts level with the tempo curve, below the signature row. The curve and
+    // the signature row are not built yet, so the rest of the frame stays empty.
+    auto* scaleView = new PTempoScaleView(URect(left - kLeftMargin, 0, left, h), kSignatureRowHeight, 0);
+    scaleView->setSizeMode(kScaleSizeMode);
+    // One scroll value for the ruler and the curve, so that both scroll together.
+    auto* scroll = new UFloatValue(0.0f, kVerticalScrollMaximum);
+    if (UScrollView* scaleScroll = scaleView->getScrollView())
+        scaleScroll->setVScrollValue(scroll);
+    scroll->release();
+    frame->addChild(scaleView);
+    return frame;
 }
 
 UTextDisplay* PMasterTrackEditController::createStatusDisplay(const URect& rect)

@@ -30,6 +30,9 @@ public:
     // Left of the time axis, for the tempo scale.
     static constexpr int32_t kLeftMargin = 25;
     static constexpr int32_t kMaxMouseBPM = 300;
+    static constexpr int32_t kSignatureRowHeight = 20;
+    static constexpr int16_t kScaleSizeMode = 0xA00;
+    static constexpr float kVerticalScrollMaximum = 10.0f;
     static constexpr int32_t kTempoDecimals = 4;
     static constexpr const char* kEditorIdentifier = "tempotrackeditor";
     static constexpr const char* kToolBarTemplate = "MasterEditToolBar";

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/mastertrack/PTempoScale.h"
+#include "ui/controls/UScrollView.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/CmStr.h"
 #include "framework/GAction.h"
@@ -40,6 +43,21 @@ class DerivedMasterUnit : public PMasterTrackEditController {
 public:
     using PMasterTrackEditController::PMasterTrackEditController;
 };
+
+// The first view of the class in the subtree, depth first.
+UView* findView(UView* view, const char* className)
+{
+    if (!view)
+        return nullptr;
+    if (std::strcmp(view->getClassName(), className) == 0)
+        return view;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (UView* found = findView(child, className))
+            return found;
+    return nullptr;
+}
 
 class MasterTrackEditorTest : public WindowTest {
 protected:
@@ -235,6 +253,20 @@ TEST_F(MasterTrackEditorTest, TheOpenedWindowIsRecognisedAndADerivedUnitsIsNot)
     auto* own = static_cast<PMasterTrackEditController*>(editor->getActiveUnit());
     EXPECT_EQ(own->getValue("snapOnOff"), editor->getSnapValue());
     EXPECT_EQ(own->getValue("autoScrollButton"), editor->getAutoscrollValue());
+    // The ruler fills the left margin from the frame's top, its scale below the signature
+    // row, and scrolls by the shared value.
+    auto* ruler = static_cast<PTempoScaleView*>(findView(window, "PTempoScaleView"));
+    ASSERT_NE(ruler, nullptr);
+    UView* frame = ruler->getParent();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isA("PTimeEditFrame"));
+    EXPECT_EQ(ruler->getFrame(), URect(0, 0, 25, frame->getFrame().getHeight()));
+    EXPECT_EQ(ruler->getScrollView()->getFrame().top, 20);
+    auto* scroll = dynamic_cast<UFloatValue*>(ruler->getScrollView()->getVScrollValue());
+    ASSERT_NE(scroll, nullptr);
+    // The scroll view ranges the value over what its content can scroll.
+    EXPECT_EQ(scroll->getFloatMin(), 0.0f);
+    EXPECT_EQ(scroll->getFloatValue(), 0.0f);
     window->release();
 
     auto* derivedEditor = new MTimeEditController();
