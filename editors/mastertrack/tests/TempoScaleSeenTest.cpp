@@ -2,6 +2,7 @@
 // the tick rows: each tick's line alone at its row in its colour, then each label at its
 // place, its shadow first.
 #include "editors/mastertrack/PTempoScale.h"
+#include "editors/mastertrack/tests/TempoScaleScene.h"
 #include "mixer/ui/tests/WindowContent.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -20,8 +21,8 @@
 namespace lumetra::testing {
 namespace {
 
-const URect kWindowFrame(40, 60, 40 + 60, 60 + 320);
-const URect kScaleFrame(10, 10, 10 + 25, 10 + 300);
+const URect& kWindowFrame = kRulerWindowFrame;
+const URect& kScaleFrame = kRulerFrame;
 
 class RulerRule : public UView {
 public:
