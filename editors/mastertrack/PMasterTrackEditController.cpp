@@ -274,10 +274,8 @@ UView* PMasterTrackEditController::createCustomView(UIElement* element, UIDescri
     const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
     auto* group = new GToolGroup(rect.left);
     GTool* tools[] = {new GSelectTool(), new PEraseTool(), new PZoomTool(), new GDrawTool()};
-    for (GTool* tool : tools) {
-        group->addToolButton(tool);
-        tool->release();
-    }
+    for (GTool* tool : tools)
+        group->addToolButton(tool); // takes over the reference
     group->setFrame(rect, false);
     return group;
 }

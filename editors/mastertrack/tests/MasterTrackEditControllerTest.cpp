@@ -10,6 +10,9 @@
 #include "editors/mastertrack/PMasterTrackEditController.h"
 #include "editors/mastertrack/PTempoScale.h"
 #include "ui/controls/UScrollView.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
+#include "ui/skin/UIViewElement.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/CmStr.h"
 #include "framework/GAction.h"
@@ -221,6 +224,27 @@ TEST_F(MasterTrackEditorTest, TheUnitNamesItsWindowAndItsSizes)
     EXPECT_EQ(status->getValue(), unit->getValue("mouseBPM"));
     EXPECT_TRUE(status->getStyle() & UTextDisplay::kFramed);
     status->release();
+}
+
+TEST_F(MasterTrackEditorTest, TheToolGroupOffersSelectEraseZoomAndDraw)
+{
+    UIViewElement element;
+    element.setName("toolGroup");
+    element.position = UPoint(10, 4);
+    element.width = 120;
+    element.height = 30;
+    auto* group = dynamic_cast<GToolGroup*>(unit->createCustomView(&element, nullptr));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->countToolButtons(), 4);
+    const char* expected[] = {"GSelectTool", "PEraseTool", "PZoomTool", "GDrawTool"};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(group->getTool(i)->getClassName(), expected[i]) << i;
+    group->release();
+
+    UIViewElement other;
+    other.setName("standardControls");
+    EXPECT_EQ(unit->createCustomView(&other, nullptr), nullptr);
+    EXPECT_EQ(unit->createCustomView(nullptr, nullptr), nullptr);
 }
 
 TEST_F(MasterTrackEditorTest, TheWindowRectangleShrinksOnlyPastItsLimits)
