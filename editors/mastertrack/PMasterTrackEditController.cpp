@@ -43,7 +43,7 @@ UTranslatedString gJump{"Jump"};
 UTranslatedString gRamp{"Ramp"};
 UTranslatedString gTitle{"Tempo Track"};
 
-constexpr uint32_t kMasterWindowStyle = 2048;
+constexpr uint32_t kMasterWindowStyle = UWindow::kStyleGrowBox;
 constexpr int32_t kStatusFont = 5;
 constexpr int32_t kStatusColor = 10;
 constexpr int32_t kToolBarMargin = 4;

@@ -270,6 +270,7 @@ TEST_F(MasterTrackEditorTest, TheOpenedWindowIsRecognisedAndADerivedUnitsIsNot)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(isMasterTrackEditorWindow(window));
     EXPECT_STREQ(window->getName().text(), "Tempo Track");
+    EXPECT_TRUE(window->getStyle() & UWindow::kStyleGrowBox);
     auto* editor = dynamic_cast<MTimeEditController*>(window->getOwner());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->getState() & PTimeEditController::kNoInfoLine);
