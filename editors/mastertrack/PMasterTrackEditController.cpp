@@ -148,8 +148,9 @@ bool PMasterTrackEditController::handleMessage(FMessage* message)
             if (MSignatureTrackEvent* signature = root->getSignatureTrack())
                 same = same || model == static_cast<CmObject*>(static_cast<MEvent*>(signature));
         }
+        // The desktop reads the bool, the routing the answer.
         setMessageAnswer(message, same ? 1 : 0);
-        return true;
+        return same;
     }
     return PEditUnitController::handleMessage(message);
 }

@@ -271,6 +271,16 @@ TEST_F(MasterTrackEditorTest, TheOpenedWindowIsRecognisedAndADerivedUnitsIsNot)
     EXPECT_TRUE(isMasterTrackEditorWindow(window));
     EXPECT_STREQ(window->getName().text(), "Tempo Track");
     EXPECT_TRUE(window->getStyle() & UWindow::kStyleGrowBox);
+    // The desktop finds the window by either master track, and by no other track.
+    auto* stranger = new MTrackEvent();
+    for (CmObject* model : {static_cast<CmObject*>(static_cast<MEvent*>(root->getTempoTrack())),
+                            static_cast<CmObject*>(static_cast<MEvent*>(root->getSignatureTrack())),
+                            static_cast<CmObject*>(static_cast<MEvent*>(stranger))}) {
+        FMessage message("ModelCompare");
+        message.setObject("Model", model, 0);
+        EXPECT_EQ(window->handleMessage(&message), model != static_cast<MEvent*>(stranger));
+    }
+    stranger->release();
     auto* editor = dynamic_cast<MTimeEditController*>(window->getOwner());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->getState() & PTimeEditController::kNoInfoLine);
