@@ -63,6 +63,7 @@ lumetra_layer(timeview                       22 app  "the time scale and its val
 lumetra_layer(eventframework                 23 app  "the event editor framework: the time view over edit contexts, event images")
 lumetra_layer(midi_editors                   24 app  "the MIDI editors: event colours by mode, the keyboard view, the MIDI host values")
 lumetra_layer(tracklist                      24 app  "the project window's event area: the track view list, its rows, selection and object moves")
+lumetra_layer(mastertrack                    25 app  "the master track editor: the window that edits the tempo and signature tracks")
 lumetra_layer(midi_setup                     21 app  "the MIDI setup: filters, quantize, length snap, editor settings")
 lumetra_layer(midi_io                        21 app  "the MIDI interface device, its sockets and MIDI instruments")
 lumetra_layer(mixer                          21 app  "the mixer model (channels, devices, groups) and the mixer's values")

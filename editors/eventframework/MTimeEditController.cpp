@@ -414,6 +414,12 @@ void MTimeEditController::installFilteredUndo()
     ownProcessor_ = true;
 }
 
+void MTimeEditController::installActionProcessor(GActionProcessorBase* processor)
+{
+    setActionProcessor(processor);
+    ownProcessor_ = processor != nullptr;
+}
+
 bool MTimeEditController::touchesContexts(GAction* action) const
 {
     if (!action)

@@ -68,6 +68,9 @@ public:
     GActionProcessorBase* getActionProcessor() override;
     // An own history over the root's that shows only the actions touching the edited nodes.
     void installFilteredUndo();
+    // Takes over the processor as the window's own history (instead of the filtered one
+    // that opening the window would install).
+    void installActionProcessor(GActionProcessorBase* processor);
     // Whether an action's commands touch one of the contexts' nodes or their events' nodes.
     bool touchesContexts(GAction* action) const;
     bool activate(bool active) override;

@@ -1,0 +1,21 @@
+#include "editors/mastertrack/MasterTrackRegistration.h"
+
+#include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/mastertrack/PTempoScale.h"
+#include "editors/eventframework/EventFrameworkRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& masterTrackRegistrationTable()
+{
+    static RegistrationTable table("mastertrack", {&eventFrameworkRegistrationTable()},
+                                   {
+                                       &registerMasterTrackEditorClasses,
+                                       &registerTempoScaleClasses,
+                                   });
+    return table;
+}
+
+void registerMasterTrack() { masterTrackRegistrationTable().run(); }
+
+} // namespace lumetra
