@@ -7,11 +7,13 @@ namespace lumetra {
 // Each unit's registration function, in the order they must run.
 void registerAudioReplaceCommandClasses();
 void registerAudioProcessCommandClasses();
+void registerFadeCommandClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
     static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
-                                   {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses});
+                                   {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
+                                    &registerFadeCommandClasses});
     return table;
 }
 
