@@ -8,12 +8,14 @@ namespace lumetra {
 void registerAudioReplaceCommandClasses();
 void registerAudioProcessCommandClasses();
 void registerFadeCommandClasses();
+void registerFadeConstraints();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
     static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
                                    {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
-                                    &registerFadeCommandClasses});
+                                    &registerFadeCommandClasses,
+                                    &registerFadeConstraints});
     return table;
 }
 
