@@ -9,13 +9,15 @@ void registerAudioReplaceCommandClasses();
 void registerAudioProcessCommandClasses();
 void registerFadeCommandClasses();
 void registerFadeConstraints();
+void registerAudioEventCommandClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
     static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
                                    {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
                                     &registerFadeCommandClasses,
-                                    &registerFadeConstraints});
+                                    &registerFadeConstraints,
+                                    &registerAudioEventCommandClasses});
     return table;
 }
 
