@@ -6,6 +6,7 @@
 #include "framework/trees/GTree.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
+#include "audio/editing/AudioCommandSupport.h"
 #include "model/commands/MCommandSupport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 
@@ -15,22 +16,6 @@
 namespace lumetra {
 
 namespace {
-
-class WriteScope {
-public:
-    explicit WriteScope(MDataNode* node) : accessor_(commands::writeAccessor(node)) {}
-    ~WriteScope()
-    {
-        if (accessor_)
-            accessor_->release();
-    }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-    explicit operator bool() const { return accessor_ != nullptr; }
-
-private:
-    MAccessor* accessor_;
-};
 
 template <class Command>
 bool sameTargets(const Command* command, MCommand* next)
@@ -52,7 +37,7 @@ MSnapPointCommand::MSnapPointCommand(MAudioEvent* event, MDataNode* node, double
 void MSnapPointCommand::execute()
 {
     auto* event = dynamic_cast<MAudioEvent*>(event_);
-    WriteScope scope(event ? node_ : nullptr);
+    audiocommand::WriteScope scope(event ? node_ : nullptr);
     if (!scope) {
         setFlag(kChanged, false);
         return;
@@ -111,7 +96,7 @@ void MAudioClipReplaceCommand::collectObjects(CmLinkedList* nodes, CmLinkedList*
 void MAudioClipReplaceCommand::execute()
 {
     auto* event = dynamic_cast<MAudioEvent*>(event_);
-    WriteScope scope(event && other_ ? node_ : nullptr);
+    audiocommand::WriteScope scope(event && other_ ? node_ : nullptr);
     if (!scope) {
         setFlag(kChanged, false);
         return;
@@ -190,7 +175,7 @@ MAEDescriptionCommand::MAEDescriptionCommand(MAudioEvent* event, MDataNode* node
 void MAEDescriptionCommand::execute()
 {
     auto* event = dynamic_cast<MAudioEvent*>(event_);
-    WriteScope scope(event ? node_ : nullptr);
+    audiocommand::WriteScope scope(event ? node_ : nullptr);
     if (!scope) {
         setFlag(kChanged, false);
         return;

@@ -4,29 +4,13 @@
 #include "audio/fades/MFade.h"
 #include "audio/fades/MInterpolator.h"
 #include "foundation/object/FClass.h"
+#include "audio/editing/AudioCommandSupport.h"
 #include "model/commands/MCommandSupport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 
 namespace lumetra {
 
 namespace {
-
-// A write accessor on the node, released when the scope ends.
-class WriteScope {
-public:
-    explicit WriteScope(MDataNode* node) : accessor_(commands::writeAccessor(node)) {}
-    ~WriteScope()
-    {
-        if (accessor_)
-            accessor_->release();
-    }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-    explicit operator bool() const { return accessor_ != nullptr; }
-
-private:
-    MAccessor* accessor_;
-};
 
 void notify(MDataNode* node, MEvent* event, bool flag)
 {
@@ -78,7 +62,7 @@ MAudioEvent* MFadeLengthCommand::audioEvent() const { return dynamic_cast<MAudio
 void MFadeLengthCommand::execute()
 {
     MAudioEvent* event = audioEvent();
-    WriteScope scope(event ? node_ : nullptr);
+    audiocommand::WriteScope scope(event ? node_ : nullptr);
     if (!scope) {
         setFlag(kChanged, false);
         return;
@@ -95,7 +79,7 @@ void MFadeLengthCommand::execute()
 void MFadeLengthCommand::undo()
 {
     MAudioEvent* event = audioEvent();
-    WriteScope scope(event ? node_ : nullptr);
+    audiocommand::WriteScope scope(event ? node_ : nullptr);
     if (!scope)
         return;
     const double current = ownLength(*event);
@@ -169,7 +153,7 @@ void MFadeCurveCommand::execute()
         fade = isFadeIn() ? static_cast<MFade*>(event->getFadeIn()) : static_cast<MFade*>(event->getFadeOut());
     if (!fade || !fade->getCurve() || !curve_)
         return;
-    WriteScope scope(node_);
+    audiocommand::WriteScope scope(node_);
     if (!scope)
         return;
     MInterpolator* previous = fade->getCurve();
@@ -207,7 +191,7 @@ void MFadeRemoveCommand::execute()
         fade = isFadeIn() ? static_cast<MFade*>(event->getFadeIn()) : static_cast<MFade*>(event->getFadeOut());
     if (!fade)
         return;
-    WriteScope scope(node_);
+    audiocommand::WriteScope scope(node_);
     if (!scope)
         return;
     setFlag(kChanged, true);
@@ -230,7 +214,7 @@ void MFadeRemoveCommand::undo()
     auto* event = dynamic_cast<MAudioEvent*>(event_);
     if (!saved_ || !event)
         return;
-    WriteScope scope(node_);
+    audiocommand::WriteScope scope(node_);
     if (!scope)
         return;
     // The event takes over the command's reference.
@@ -267,7 +251,7 @@ void MCrossFadeCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events
 
 void MCrossFadeCommand::execute()
 {
-    WriteScope scope(first_ && second_ ? node_ : nullptr);
+    audiocommand::WriteScope scope(first_ && second_ ? node_ : nullptr);
     if (!scope) {
         setFlag(kChanged, false);
         return;
@@ -289,7 +273,7 @@ void MCrossFadeCommand::execute()
 
 void MCrossFadeCommand::undo()
 {
-    WriteScope scope(first_ && second_ ? node_ : nullptr);
+    audiocommand::WriteScope scope(first_ && second_ ? node_ : nullptr);
     if (!scope)
         return;
     if (MCrossFade* crossfade = first_->getCrossFade()) {
@@ -322,7 +306,7 @@ void MCrossFadeRemoveCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* 
 
 void MCrossFadeRemoveCommand::execute()
 {
-    WriteScope scope(first_ ? node_ : nullptr);
+    audiocommand::WriteScope scope(first_ ? node_ : nullptr);
     MCrossFade* crossfade = scope ? first_->getCrossFade() : nullptr;
     if (!crossfade) {
         setFlag(kChanged, false);
@@ -342,7 +326,7 @@ void MCrossFadeRemoveCommand::undo()
 {
     if (!saved_ || !first_)
         return;
-    WriteScope scope(node_);
+    audiocommand::WriteScope scope(node_);
     if (!scope)
         return;
     first_->setCrossFade(saved_);
@@ -364,7 +348,7 @@ void MCrossFadePassCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* ev
 
 void MCrossFadePassCommand::execute()
 {
-    WriteScope scope(from_ && to_ ? node_ : nullptr);
+    audiocommand::WriteScope scope(from_ && to_ ? node_ : nullptr);
     MCrossFade* crossfade = scope ? from_->getCrossFade() : nullptr;
     if (!crossfade) {
         setFlag(kChanged, false);
@@ -394,7 +378,7 @@ void MCrossFadeLinkCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* ev
 
 void MCrossFadeLinkCommand::execute()
 {
-    WriteScope scope(first_ ? node_ : nullptr);
+    audiocommand::WriteScope scope(first_ ? node_ : nullptr);
     MCrossFade* crossfade = scope ? first_->getCrossFade() : nullptr;
     if (!crossfade) {
         setFlag(kChanged, false);
@@ -441,7 +425,7 @@ void MCrossfadeCurveCommand::execute()
     if (!crossfade || !crossfade->getLeftCurve() || !crossfade->getRightCurve() || !curve1_ || !curve2_)
         return;
     MDataNode* node = event_->getParentNode();
-    WriteScope scope(node);
+    audiocommand::WriteScope scope(node);
     if (!scope)
         return;
     MInterpolator* left = crossfade->getLeftCurve();

@@ -1,5 +1,6 @@
 #include "audio/editing/MFadeConstraints.h"
 #include "audio/files/streams/AudioMemoryStream.h"
+#include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "model/commands/MMoveCommand.h"
@@ -198,6 +199,40 @@ TEST_F(FadeConstraintTest, TheStereoSwitchFollowsTheMajority)
         action->release();
         track->release();
     }
+}
+
+// Installed, the pass is what an audio track runs when the project asks it to test its
+// constraints after an action.
+TEST_F(FadeConstraintTest, AnAudioTrackRunsThePassOnTestConstraints)
+{
+    registerFadeConstraints();
+    PortReference connection;
+    auto* track = new MAudioTrackEvent(root, connection, "Track");
+    PAudioClip* stereo = clipWithChannels(2);
+    MAudioEvent* event = makeEvent(stereo, 0.0, 0.0, 100.0);
+    event->setFadeInLength(80.0);
+    event->setFadeOutLength(80.0);
+    track->getNode()->addEvent(event);
+    stereo->release();
+    track->setStereo(false);
+
+    auto* action = new GAction("Edit", "Command");
+    auto* command = new MLengthCommand(event, track->getNode(), 100.0);
+    command->attachToAction(action, "Edit", root);
+    command->release();
+    ASSERT_TRUE(root->getActionProcessor()->perform(action));
+    auto* message = new FMessage("TestConstraints");
+    message->setObject("Action", action, 0);
+    EXPECT_TRUE(track->handleMessage(message));
+    message->release();
+    EXPECT_TRUE(track->isStereo());
+    EXPECT_DOUBLE_EQ(event->getFadeInLength(), 80.0);
+    EXPECT_DOUBLE_EQ(event->getFadeOutLength(), 20.0);
+    root->getActionProcessor()->undo();
+    EXPECT_DOUBLE_EQ(event->getFadeOutLength(), 80.0);
+    action->release();
+    root->getActionProcessor()->clear();
+    track->release();
 }
 
 } // namespace lumetra::test
