@@ -2,6 +2,9 @@
 // What the audio commands share around a change of a clip's audio: the busy mark, the
 // announcements of changed frames, the history-entry bookkeeping and the copies they keep.
 
+#include "foundation/containers/CmLinkedList.h"
+#include "model/commands/MCommandSupport.h"
+
 #include <cstdint>
 
 namespace lumetra {
@@ -33,6 +36,24 @@ AudioCluster* unprocessedFrom(PAudioClip* clip, int64_t skip);
 // lengthChanged) or inserted: the clip's range operations, each by a frame count.
 void changedInPlace(PAudioClip* clip, int64_t start, int64_t count);
 void lengthChanged(PAudioClip* clip, int64_t start, int64_t count);
+
+// A write accessor on the node (none without a node or when the node refuses one),
+// released when the scope ends.
+class WriteScope {
+public:
+    explicit WriteScope(MDataNode* node) : accessor_(commands::writeAccessor(node)) {}
+    ~WriteScope()
+    {
+        if (accessor_)
+            accessor_->release();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    explicit operator bool() const { return accessor_ != nullptr; }
+
+private:
+    MAccessor* accessor_;
+};
 
 } // namespace audiocommand
 } // namespace lumetra

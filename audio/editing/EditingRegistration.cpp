@@ -7,11 +7,17 @@ namespace lumetra {
 // Each unit's registration function, in the order they must run.
 void registerAudioReplaceCommandClasses();
 void registerAudioProcessCommandClasses();
+void registerFadeCommandClasses();
+void registerFadeConstraints();
+void registerAudioEventCommandClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
     static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
-                                   {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses});
+                                   {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
+                                    &registerFadeCommandClasses,
+                                    &registerFadeConstraints,
+                                    &registerAudioEventCommandClasses});
     return table;
 }
 
