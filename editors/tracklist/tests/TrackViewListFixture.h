@@ -85,8 +85,15 @@ class TrackOperations : public MEventOperations {
 public:
     bool accepts(CmObject* object) override { return !(refusing && object && object->isA("RefusedEvent")); }
     bool deletesOverlaps() override { return overlaps; }
+    // Notes each stretched edge (the global time, negative for a start).
+    bool sizeStretched(MEvent*, const MContext&, MMacroCommand*, double global, bool fromEnd) override
+    {
+        stretched.push_back(fromEnd ? global : -global);
+        return true;
+    }
     bool refusing = false;
     bool overlaps = false;
+    std::vector<double> stretched;
 };
 
 class TestTrack : public MTrackEvent {

@@ -346,12 +346,8 @@ TEST_F(TrackViewListTest, DispatcherTable)
         {1, "Edit", "Split At Cursor", false, "splitAtCursor"},
         {1, "Edit", "Split Loop", false, "splitLoop"},
         {2, "Edit", "Split Range", false, "splitRange"},
-        {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
-        {1, "Edit", "Size", false, "sizeObjects"},
         {1, "Edit", "Move to Front", false, "orderObjects(1)"},
         {1, "Edit", "Move to Back", false, "orderObjects"},
-        {1, "Nudge", "Left", false, "nudgeObjects"},
-        {2, "Nudge", "Right", false, "nudgeRangeToEvents"}, // snap mode 1 below
     };
     snapper->setMode(1);
     for (const Case& c : cases) {
@@ -388,15 +384,20 @@ TEST_F(TrackViewListTest, DispatcherTable)
 
 TEST_F(TrackViewListTest, NudgeOfARangeGoesToEventsOnlyInEventSnapModes)
 {
-    addTrack("A");
-    view->setSelection(new PRangeSelection(view, list->getScale()));
+    TestTrack* a = addTrack("A");
+    addEvent(a, 5.0, 1.0);
+    auto* range = new PRangeSelection(view, list->getScale());
+    view->setSelection(range);
+    editor->getSnapValue()->setValue(0); // a plain nudge steps by a millisecond
     for (int32_t mode = 0; mode < PSnapper::kModeCount; ++mode) {
         snapper->setMode(mode);
-        for (const char* name : {"Left", "Right", "Up"}) {
-            view->reached.clear();
+        for (const char* name : {"Left", "Right"}) {
+            range->setRange(seconds(3.0), seconds(4.0));
+            range->setTracks(0, 0);
             act("Nudge", name);
-            const bool toEvents = (mode == 1 || mode == 5 || mode == 6) && std::string(name) != "Up";
-            EXPECT_EQ(view->reached.size(), toEvents ? 1u : 0u) << mode << name;
+            const bool toEvents = mode == 1 || mode == 5 || mode == 6;
+            const double jumped = std::string(name) == "Left" ? 0.0 : 5.0;
+            EXPECT_EQ(range->getStart().convertInto(gSecondsDomain) == jumped, toEvents) << mode << name;
         }
     }
 }
