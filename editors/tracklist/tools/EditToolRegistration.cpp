@@ -3,6 +3,7 @@
 #include "editors/tracklist/tools/PEraseTool.h"
 #include "editors/tracklist/tools/PMuteTool.h"
 #include "editors/tracklist/tools/PNudgePalette.h"
+#include "editors/tracklist/tools/PScrubTool.h"
 #include "editors/tracklist/tools/PSplitTool.h"
 #include "editors/tracklist/tools/PZoomTool.h"
 
@@ -19,6 +20,7 @@ void registerEditTools()
     registerSplitToolHooks();
     registerNudgePaletteClasses();
     registerNudgePaletteHooks();
+    registerScrubToolClasses();
 }
 
 } // namespace lumetra
