@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editors/eventframework/MRelativeTimeValue.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PTimeScale.h"
 #include "framework/GSelection.h"
@@ -10,7 +11,10 @@
 #include "model/MEvent.h"
 #include "model/MEventOperations.h"
 #include "model/commands/MMoveCommand.h"
+#include "foundation/text/UTranslator.h"
 #include "transport/TTime.h"
+#include "transport/values/TDiffTimeValue.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 
@@ -235,6 +239,47 @@ bool PSizeEventManipulator::track()
     container->setFlag(MEvent::kNotResizable, wasFixed);
     setNewSize(current_);
     update(last, kEnding, true);
+    return true;
+}
+
+bool PSizeTextProvider::getText(GViewer* view, const UPoint& point, CmStr& text)
+{
+    auto* timeView = dynamic_cast<MTimeView*>(view);
+    if (!timeView || !event_)
+        return false;
+    if (!context_)
+        context_ = timeView->findContext(event_);
+    PTimeScale* scale = timeView->getTimeScale();
+    MEvent* container = context_ ? context_->getEvent() : nullptr;
+    if (!container || !scale)
+        return false;
+    const TTimeDomain& display = scale->getDisplayDomain();
+    const double start = context_->eventStartToGlobal(event_);
+    const double end = context_->eventEndToGlobal(event_);
+    CmStr edge, length;
+    if (!container->canResize()) {
+        TTimeValue value(display, false);
+        value.setTime(TTime(gSecondsDomain, sizingStart_ ? start : end));
+        value.getDisplayText(edge);
+        MRelativeTimeValue relative(event_, context_, MRelativeTimeValue::kFromStart, false);
+        relative.setDomain(display);
+        relative.setTimeValue(event_->getLength());
+        relative.getString(length);
+    } else {
+        TTime t(gSecondsDomain, 0.0);
+        scale->pixelToTime(point.x, t);
+        TTime snapped(gSecondsDomain, secondsOf(t));
+        timeView->snapTime(snapped, point.y, nullptr, 0);
+        const double at = secondsOf(snapped);
+        TTimeValue value(display, false);
+        value.setTime(TTime(gSecondsDomain, at));
+        value.getDisplayText(edge);
+        TDiffTimeValue difference(TTime(gSecondsDomain, sizingStart_ ? at : start),
+                                  TTime(gSecondsDomain, sizingStart_ ? end : at));
+        difference.setDomain(display);
+        difference.getDisplayText(length);
+    }
+    text.format("%s (%s: %s)", edge.text(), UTranslator::instance().translate("Length"), length.text());
     return true;
 }
 

@@ -85,4 +85,18 @@ private:
     int32_t liveLimit_ = kLiveLimit;
 };
 
+// The text beside the mouse while an edge is sized: "edge (Length: length)" in the view's
+// display format. While the container is held (the live preview) the event's own edge and
+// length; otherwise the snapped time under the mouse and its distance to the other edge.
+class PSizeTextProvider : public GFeedbackTextProvider {
+public:
+    PSizeTextProvider(MEvent* event, bool sizingStart) : event_(event), sizingStart_(sizingStart) {}
+    bool getText(GViewer* view, const UPoint& point, CmStr& text) override;
+
+private:
+    MEvent* event_;
+    bool sizingStart_;
+    MContext* context_ = nullptr; // found on first use
+};
+
 } // namespace lumetra

@@ -160,5 +160,25 @@ TEST_F(SizeManipulatorTest, AnEdgeDraggedPastTheViewScrollsIt)
     EXPECT_EQ(undoCount(), 1);
 }
 
+TEST_F(SizeManipulatorTest, TheTextShowsTheEdgeAndTheLength)
+{
+    std::vector<MEvent*> events = selectEvents(1); // 1 .. 2 s
+    PSizeTextProvider endText(events[0], false);
+    PSizeTextProvider startText(events[0], true);
+    CmStr text;
+    // Under the mouse at 4 s: the end there, 3 s long; the start there, 2 s before the end.
+    ASSERT_TRUE(endText.getText(view, UPoint(pixelOf(4.0), rowTop(0) + 3), text));
+    EXPECT_STREQ(text.text(), "4.000 (Length: 3.000)");
+    ASSERT_TRUE(startText.getText(view, UPoint(pixelOf(0.0), rowTop(0) + 3), text));
+    EXPECT_STREQ(text.text(), "0.000 (Length: 2.000)");
+    // While the track is held the event's own edge and length.
+    tracks[0]->setResizable(false);
+    ASSERT_TRUE(endText.getText(view, UPoint(pixelOf(4.0), rowTop(0) + 3), text));
+    EXPECT_STREQ(text.text(), "2.000 (Length: 1.000)");
+    tracks[0]->setResizable(true);
+    PSizeTextProvider none(nullptr, false);
+    EXPECT_FALSE(none.getText(view, UPoint(), text));
+}
+
 } // namespace
 } // namespace lumetra::testing
