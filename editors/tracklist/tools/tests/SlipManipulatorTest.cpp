@@ -129,5 +129,21 @@ TEST_F(SlipManipulatorTest, NoRoomMeansNoSlipAndTheContainerKeepsItsState)
     EXPECT_GE(undoCount(), 1); // slips of one event in a row may merge into one step
 }
 
+TEST_F(SlipManipulatorTest, TheTextShowsTheOffset)
+{
+    auto* event = addClip(tracks[0], 10.0, 2.0, 10.0);
+    event->setOffset(2.5);
+    rebuild();
+    auto* slip = new PSlipEventManipulator(view, UPoint(), event);
+    EXPECT_EQ(slip->countHooks(), 1);
+    slip->release();
+    POffsetTextProvider text(event);
+    CmStr shown;
+    ASSERT_TRUE(text.getText(view, UPoint(), shown));
+    EXPECT_STREQ(shown.text(), "2.500");
+    POffsetTextProvider none(nullptr);
+    EXPECT_FALSE(none.getText(view, UPoint(), shown));
+}
+
 } // namespace
 } // namespace lumetra::testing
