@@ -22,6 +22,7 @@
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
 #include "transport/TTime.h"
+#include "ui/controls/UScale.h"
 #include "ui/draw/UGeometry.h"
 
 #include <benchmark/benchmark.h>

@@ -13,14 +13,6 @@
 namespace lumetra::testing {
 namespace {
 
-// An event without length, as a marker is.
-class PointEvent : public TestEvent {
-public:
-    using TestEvent::TestEvent;
-    CmObject* clone() const override { return new PointEvent(*this); }
-    bool isPointEvent() const override { return true; }
-};
-
 // Moves a split time to the next whole second (as a zero crossing would).
 class CrossingEvent : public TestEvent {
 public:

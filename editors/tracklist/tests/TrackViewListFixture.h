@@ -65,6 +65,14 @@ public:
     double snap = 0.0;
 };
 
+// An event without length, as a marker is.
+class PointEvent : public TestEvent {
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new PointEvent(*this); }
+    bool isPointEvent() const override { return true; }
+};
+
 // An event whose shared copy (mode 2) shares its data node.
 class PartEvent : public TestEvent {
 public:
