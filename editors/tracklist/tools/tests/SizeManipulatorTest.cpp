@@ -2,6 +2,7 @@
 // dragged edges (all of them up to the live limit, only the dragged one above it), the
 // state put back on release, and the one undoable "Size Events" that the release sends.
 
+#include <algorithm>
 #include <memory>
 
 #include "editors/eventframework/PSizeEventManipulator.h"
@@ -30,7 +31,11 @@ public:
         for (MEvent* e : events_)
             now.push_back(e->getLength());
         seen_->push_back(now);
+        if (!events_.empty())
+            priorities.push_back(events_.front()->getPriority());
     }
+
+    static inline std::vector<int32_t> priorities;
 
 private:
     std::shared_ptr<std::vector<Lengths>> seen_;
@@ -128,6 +133,36 @@ TEST_F(SizeManipulatorTest, TwentyEventsPreviewAllAndTwentyOneOnlyTheDraggedOne)
             e->release();
         }
     }
+}
+
+TEST_F(SizeManipulatorTest, WhileOverlapsAreDeletedThePreviewStaysOnTopAndShiftLowersIt)
+{
+    tracks[0]->operations.overlaps = true;
+    std::vector<MEvent*> events = selectEvents(1);
+    events[0]->setPriority(7);
+    LengthHook::priorities.clear();
+    const int32_t x = shownX(1.5);
+    gesture(0, inRow(0, x), {inRow(0, x + pps), inRow(0, x + 2 * pps)});
+    ASSERT_FALSE(LengthHook::priorities.empty());
+    for (int32_t p : LengthHook::priorities)
+        EXPECT_EQ(p, PSizeEventManipulator::kTopPriority);
+    EXPECT_EQ(events[0]->getPriority(), 7); // back on release (the edit gives no new one)
+    // Shift pressed during the drag lowers it to its own; released, it goes up again.
+    root->getActionProcessor()->undo();
+    LengthHook::priorities.clear();
+    host.press(global(inRow(0, x)));
+    host.moveTo(global(inRow(0, x + pps)), 40);
+    host.keyDown(ui::kKeyShift);
+    host.moveTo(global(inRow(0, x + 2 * pps)), 80);
+    host.keyUp(ui::kKeyShift);
+    host.moveTo(global(inRow(0, x + 3 * pps)), 120);
+    host.hold(20).release();
+    run();
+    // The keys reach the loop ahead of the moves: some step saw shift held, the last not.
+    const std::vector<int32_t>& seen = LengthHook::priorities;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 7), seen.end());
+    EXPECT_EQ(seen.back(), PSizeEventManipulator::kTopPriority);
+    EXPECT_EQ(events[0]->getPriority(), 7);
 }
 
 TEST_F(SizeManipulatorTest, APressWithoutAMovePerformsNothingAndTheContainerKeepsItsState)
