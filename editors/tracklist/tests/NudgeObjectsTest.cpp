@@ -141,6 +141,29 @@ TEST_F(NudgeObjectsTest, LockedRowsAndEventsStay)
     EXPECT_EQ(sizeLocked->getStart(), 11.0);
 }
 
+TEST_F(NudgeObjectsTest, ANudgeOntoANeighbourRemovesItUnlessShiftIsHeld)
+{
+    tracks[0]->operations.overlaps = true;
+    auto* mover = addEvent(tracks[0], 10.0, 1.0);
+    addEvent(tracks[0], 11.5, 0.25);
+    addEvent(tracks[0], 12.5, 0.25);
+    selection->add(mover);
+    auto count = [this] {
+        size_t n = 0;
+        MAccessor* accessor = tracks[0]->getNode()->createAccessor(MAccessor::kRead);
+        while (accessor->next())
+            ++n;
+        accessor->release();
+        return n;
+    };
+    host.keyDown(ui::kKeyShift);
+    ASSERT_EQ(nudge("Right"), 1); // 11 .. 12 over the first neighbour
+    EXPECT_EQ(count(), 3u);
+    host.keyUp(ui::kKeyShift);
+    ASSERT_EQ(nudge("End Right"), 1); // 11 .. 13 over both
+    EXPECT_EQ(count(), 1u);
+}
+
 TEST_F(NudgeObjectsTest, AWideSelectionScrollsByOneStepANarrowOneComesIntoView)
 {
     const int32_t pps = pixelOf(1.0) - pixelOf(0.0);
