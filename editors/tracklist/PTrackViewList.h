@@ -268,16 +268,20 @@ public:
     int32_t rangeRepeat(GAction* action, bool query) { return repeatRange(action, query); }
     int32_t splitRange(GAction* action, bool query);
     int32_t duplicateObjects(GAction* action, bool query);
-    int32_t moveObjectsToCursor(GAction* action, bool query) { return pendingOperation("moveObjectsToCursor", action, query, 0); }
-    int32_t sizeObjects(GAction* action, bool query) { return pendingOperation("sizeObjects", action, query, 0); }
+    int32_t moveObjectsToCursor(GAction* action, bool query);
+    int32_t sizeObjects(GAction* action, bool query);
     int32_t deleteObjects(GAction* action, bool query);
     int32_t cutObjects(GAction* action, bool query);
     int32_t copyObjectsToClipboard(GAction* action, bool query);
     int32_t makeRealCopies(GAction* action, bool query);
     int32_t repeatObjects(GAction* action, bool query);
     int32_t orderObjects(GAction* action, bool query, bool onTop) { return changeObjectOrder(action, query, onTop); }
-    int32_t nudgeObjects(GAction* action, bool query) { return pendingOperation("nudgeObjects", action, query, 0); }
-    int32_t nudgeRangeToEvents(GAction* action, bool query) { return pendingOperation("nudgeRangeToEvents", action, query, 0); }
+    int32_t nudgeObjects(GAction* action, bool query);
+    int32_t nudgeRangeToEvents(GAction* action, bool query);
+    // 0 "Normal Sizing", 1 "Sizing Moves Contents", 2 "Sizing Applies Time Stretch"; the
+    // window's controller follows the select tool's option.
+    int32_t getSizingMode() const { return sizingMode_; }
+    void setSizingMode(int32_t mode) { sizingMode_ = mode; }
 
     // The message answer (1, 0, -1, 2) of a message.
     int32_t answerMessage(FMessage* message);
@@ -320,6 +324,7 @@ private:
     void moveTrackSelection(bool up, bool extend, int32_t firstSelected, int32_t lastSelected);
     // 0 none, 1 extending from the last object, 2 from the first.
     int32_t navigationMode_ = 0;
+    int32_t sizingMode_ = 0;
 };
 
 void registerTrackViewListClasses();

@@ -55,6 +55,10 @@ public:
     int32_t countBands() const { return int32_t(bands_.size()); }
     URubberBand* getBand(int32_t index) const;
 
+protected:
+    // What the release hands to the view as the new rectangle.
+    void setNewSize(const URect& rect) { newSize_ = rect; }
+
 private:
     bool isHorizontal() const { return flags_ & (kLeftEdge | kRightEdge); }
     bool isVertical() const { return !isHorizontal() && (flags_ & (kTopEdge | kBottomEdge)); }

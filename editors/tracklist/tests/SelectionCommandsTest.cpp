@@ -9,13 +9,6 @@
 namespace lumetra::testing {
 namespace {
 
-class PointEvent : public TestEvent {
-public:
-    using TestEvent::TestEvent;
-    CmObject* clone() const override { return new PointEvent(*this); }
-    bool isPointEvent() const override { return true; }
-};
-
 class SelectionCommandsTest : public TrackViewListTest {
 protected:
     PRangeSelection* useRange()

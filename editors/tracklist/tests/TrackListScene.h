@@ -42,6 +42,7 @@ public:
     TTime getPositionTime() override { return position_; }
     TTime getDisplayedPositionTime() const override { return position_; }
     bool isRunning() const override { return running; }
+    bool isEditModeOn() const override { return editMode; }
     bool start() override
     {
         running = true;
@@ -70,6 +71,7 @@ public:
     bool isLocatorValue(const CmObject* sender) const override { return sender == &leftValue || sender == &rightValue; }
 
     bool running = false;
+    bool editMode = false;
     int32_t starts = 0;
     int32_t stops = 0;
     std::vector<double> locates;

@@ -68,6 +68,14 @@ public:
     double snap = 0.0;
 };
 
+// An event without length, as a marker is.
+class PointEvent : public TestEvent {
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new PointEvent(*this); }
+    bool isPointEvent() const override { return true; }
+};
+
 // An event whose shared copy (mode 2) shares its data node.
 class PartEvent : public TestEvent {
 public:
@@ -101,8 +109,15 @@ class TrackOperations : public MEventOperations {
 public:
     bool accepts(CmObject* object) override { return !(refusing && object && object->isA("RefusedEvent")); }
     bool deletesOverlaps() override { return overlaps; }
+    // Notes each stretched edge (the global time, negative for a start).
+    bool sizeStretched(MEvent*, const MContext&, MMacroCommand*, double global, bool fromEnd) override
+    {
+        stretched.push_back(fromEnd ? global : -global);
+        return true;
+    }
     bool refusing = false;
     bool overlaps = false;
+    std::vector<double> stretched;
 };
 
 class TestTrack : public MTrackEvent {

@@ -326,69 +326,22 @@ TEST_F(TrackViewListTest, NamedMessages)
 }
 
 
-// The dispatcher as one table: selection kind, category and name to the operation reached.
-TEST_F(TrackViewListTest, DispatcherTable)
-{
-    TestTrack* a = addTrack("A");
-    addTrack("B");
-    TestEvent* event = addEvent(a, 1.0, 1.0);
-    struct Case {
-        int32_t kind; // 1 objects, 2 range
-        const char* category;
-        const char* name;
-        bool destination;
-        const char* reached;
-    };
-    const Case cases[] = {
-        {1, "Edit", "Move to Cursor", false, "moveObjectsToCursor"},
-        {1, "Edit", "Size", false, "sizeObjects"},
-        {1, "Nudge", "Left", false, "nudgeObjects"},
-        {2, "Nudge", "Right", false, "nudgeRangeToEvents"}, // snap mode 1 below
-    };
-    snapper->setMode(1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.category) + "/" + c.name);
-        if (c.kind == 2) {
-            auto* range = new PRangeSelection(view, list->getScale());
-            view->setSelection(range);
-            range->setRange(seconds(1.0), seconds(2.0)); // "Delete" of a range does not remove tracks
-        } else {
-            view->setSelection(new PTrackListSelection(view, root));
-            view->getSelection()->add(event); // "Delete" with a selection does not remove tracks
-        }
-        view->reached.clear();
-        GAction* action = new GAction(c.category, c.name);
-        if (c.destination)
-            action->addAttribute("Destination", new UPoint(1, 1), true);
-        const int32_t answer = act(action);
-        action->release();
-        ASSERT_EQ(view->reached, std::vector<std::string>{c.reached});
-        EXPECT_EQ(answer, c.category == std::string("Navigate") ? 1 : 7);
-        // A query reaches the same operation, asked as a query.
-        view->reached.clear();
-        GAction* asked = new GAction(c.category, c.name);
-        if (c.destination)
-            asked->addAttribute("Destination", new UPoint(1, 1), true);
-        act(asked, true);
-        asked->release();
-        if (c.category != std::string("Navigate")) {
-            EXPECT_EQ(view->reached, std::vector<std::string>{std::string(c.reached) + "?"});
-        }
-        event->setSelected(false);
-    }
-}
-
 TEST_F(TrackViewListTest, NudgeOfARangeGoesToEventsOnlyInEventSnapModes)
 {
-    addTrack("A");
-    view->setSelection(new PRangeSelection(view, list->getScale()));
+    TestTrack* a = addTrack("A");
+    addEvent(a, 5.0, 1.0);
+    auto* range = new PRangeSelection(view, list->getScale());
+    view->setSelection(range);
+    editor->getSnapValue()->setValue(0); // a plain nudge steps by a millisecond
     for (int32_t mode = 0; mode < PSnapper::kModeCount; ++mode) {
         snapper->setMode(mode);
-        for (const char* name : {"Left", "Right", "Up"}) {
-            view->reached.clear();
+        for (const char* name : {"Left", "Right"}) {
+            range->setRange(seconds(3.0), seconds(4.0));
+            range->setTracks(0, 0);
             act("Nudge", name);
-            const bool toEvents = (mode == 1 || mode == 5 || mode == 6) && std::string(name) != "Up";
-            EXPECT_EQ(view->reached.size(), toEvents ? 1u : 0u) << mode << name;
+            const bool toEvents = mode == 1 || mode == 5 || mode == 6;
+            const double jumped = std::string(name) == "Left" ? 0.0 : 5.0;
+            EXPECT_EQ(range->getStart().convertInto(gSecondsDomain) == jumped, toEvents) << mode << name;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "editors/tracklist/tools/PGlueTool.h"
 #include "editors/tracklist/tools/PMuteTool.h"
 #include "editors/tracklist/tools/PNudgePalette.h"
+#include "editors/tracklist/tools/PScrubTool.h"
 #include "editors/tracklist/tools/PSplitTool.h"
 #include "editors/tracklist/tools/PZoomTool.h"
 
@@ -21,6 +22,7 @@ void registerEditTools()
     registerGlueToolClasses();
     registerNudgePaletteClasses();
     registerNudgePaletteHooks();
+    registerScrubToolClasses();
 }
 
 } // namespace lumetra
