@@ -34,6 +34,7 @@
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -322,12 +323,13 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     ASSERT_NE(projectWindow, nullptr);
     GToolGroup* group = editor->getToolGroup();
     ASSERT_NE(group, nullptr);
-    // The glue, scrub and speaker tools do not exist yet: skipped.
+    // The speaker tool does not exist yet: skipped.
     std::vector<std::string> tools;
     for (int32_t i = 0; i < group->countToolButtons(); ++i)
         tools.push_back(group->getTool(i) ? group->getTool(i)->getClassName() : "?");
-    EXPECT_EQ(tools, (std::vector<std::string>{"GSelectTool", "PRangeSelectTool", "PSplitTool", "PEraseTool",
-                                               "PZoomTool", "PMuteTool", "GDrawTool"}));
+    EXPECT_EQ(tools, (std::vector<std::string>{"GSelectTool", "PRangeSelectTool", "PSplitTool", "PGlueTool",
+                                               "PEraseTool", "PZoomTool", "PMuteTool", "GDrawTool", "PScrubTool"}));
+    const int32_t draw = int32_t(std::find(tools.begin(), tools.end(), "GDrawTool") - tools.begin());
     auto options = [&](int32_t index) {
         std::vector<std::pair<int32_t, std::string>> out;
         auto* button = dynamic_cast<GOptionToolButton*>(group->getToolButton(index));
@@ -339,9 +341,10 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     using Options = std::vector<std::pair<int32_t, std::string>>;
     EXPECT_EQ(options(0), (Options{{0, "Normal Sizing"}, {1, "Sizing Moves Contents"},
                                    {2, "Sizing Applies Time Stretch"}}));
-    EXPECT_EQ(options(6), (Options{{0, "Draw"}, {2, "Line"}, {3, "Parabola"}, {4, "Sine"}, {5, "Triangle"},
-                                   {6, "Square"}}));
-    EXPECT_EQ(dynamic_cast<GOptionToolButton*>(group->getToolButton(6))->getCurrentOption(), 0);
+    EXPECT_EQ(options(draw), (Options{{0, "Draw"}, {2, "Line"}, {3, "Parabola"}, {4, "Sine"}, {5, "Triangle"},
+                                      {6, "Square"}}));
+    ASSERT_NE(dynamic_cast<GOptionToolButton*>(group->getToolButton(draw)), nullptr);
+    EXPECT_EQ(dynamic_cast<GOptionToolButton*>(group->getToolButton(draw))->getCurrentOption(), 0);
     // The skin's named switches reach the editor's own values through the unit.
     EXPECT_EQ(editor->getValue("overviewButton"), editor->getShowOverviewValue());
     EXPECT_EQ(editor->getValue("scaleSnap"), static_cast<UValue*>(editor->getTimeScale()->getSnapValue()));
