@@ -1,7 +1,5 @@
 #include "devices/ui/PPendingConnections.h"
 
-#include <cstring>
-#include <vector>
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PMidiPort.h"
@@ -56,11 +54,10 @@ UColumnList* makeColumns()
 // --- PPendingConnData ----------------------------------------------------------------------------
 
 PPendingConnData::PPendingConnData(PStudio& studio, const PConnection& record)
-    : deviceName_(record.target.deviceName), portName_(record.target.portName)
 {
-    appendBounded(key_, deviceName_, kMaxKeyPart);
+    appendBounded(key_, record.target.deviceName, kMaxKeyPart);
     key_.append(" / ");
-    appendBounded(key_, portName_, kMaxKeyPart);
+    appendBounded(key_, record.target.portName, kMaxKeyPart);
     fake_ = new PMidiOutput(nullptr, "Fake");
     const bool paramDevice = record.ownPort->isA("PParamDeviceOutput");
     value_ = studio.createPortValue(fake_, kEventClass, paramDevice ? kParamDeviceFilter : kDefaultFilter);
@@ -80,10 +77,12 @@ PPendingConnData::~PPendingConnData()
     }
 }
 
-bool PPendingConnData::matches(const PConnection& record) const
+std::string PPendingConnData::identity(const PConnection& record)
 {
-    return std::strcmp(record.target.deviceName.text(), deviceName_.text()) == 0 &&
-           std::strcmp(record.target.portName.text(), portName_.text()) == 0;
+    std::string id(record.target.deviceName.text());
+    id.push_back('\0');
+    id.append(record.target.portName.text());
+    return id;
 }
 
 void PPendingConnData::update(CmObject* sender, int32_t hint)
@@ -110,7 +109,11 @@ PPendingConnectionsDef::PPendingConnectionsDef(PStudio* studio) : studio_(studio
     rows_.setOwnershipMode(CmContainer::kModeOwned);
 }
 
-PPendingConnectionsDef::~PPendingConnectionsDef() { rows_.removeAll(); }
+PPendingConnectionsDef::~PPendingConnectionsDef()
+{
+    byTarget_.clear();
+    rows_.removeAll();
+}
 
 bool PPendingConnectionsDef::isListed(const PConnection& record)
 {
@@ -130,29 +133,22 @@ void PPendingConnectionsDef::buildRows()
 {
     if (!studio_)
         return;
-    // Rows are few (one per missing target); the records may be many.
-    std::vector<PPendingConnData*> made;
     for (int32_t i = 0; i < studio_->getConnectionCount(); ++i) {
         const PConnection* record = studio_->getConnection(i);
         if (!record || !isListed(*record))
             continue;
-        bool known = false;
-        for (PPendingConnData* row : made)
-            if (row->matches(*record)) {
-                known = true;
-                break;
-            }
-        if (known)
+        auto [at, added] = byTarget_.try_emplace(PPendingConnData::identity(*record), nullptr);
+        if (!added)
             continue;
-        auto* row = new PPendingConnData(*studio_, *record);
-        made.push_back(row);
-        rows_.add(row);
+        at->second = new PPendingConnData(*studio_, *record);
+        rows_.add(at->second);
     }
 }
 
 void PPendingConnectionsDef::setView(UMatrixView* view)
 {
     if (view) {
+        byTarget_.clear();
         rows_.removeAll();
         buildRows();
         UMatrixDef::setView(view);
@@ -198,28 +194,40 @@ void PPendingConnectionsDef::apply()
 {
     if (!studio_)
         return;
+    struct Choice {
+        CmString* deviceName;
+        CmString* portName;
+    };
+    std::unordered_map<const PPendingConnData*, Choice> chosen;
     for (int32_t r = 0; r < rows_.getCount(); ++r) {
         PPendingConnData* row = getRow(r);
         PPort* port = row && row->getPortValue() ? row->getPortValue()->getSelectedPort() : nullptr;
         PDevice* owner = port ? port->getOwner() : nullptr;
-        if (!owner || !owner->isA("PDevice"))
+        if (owner && owner->isA("PDevice"))
+            chosen[row] = {new CmString(owner->getName()), new CmString(port->getName())};
+    }
+    // One pass over the records, each finding its row by its target.
+    for (int32_t i = 0; !chosen.empty() && i < studio_->getConnectionCount(); ++i) {
+        PConnection* record = studio_->getConnection(i);
+        if (!record || !isListed(*record))
             continue;
-        CmString deviceName(owner->getName());
-        CmString portName(port->getName());
-        for (int32_t i = 0; i < studio_->getConnectionCount(); ++i) {
-            PConnection* record = studio_->getConnection(i);
-            if (!record || !isListed(*record) || !row->matches(*record))
-                continue;
-            // The own port keeps the new names in its stored connection, so the choice lasts.
-            FMessage device("DeviceWasRenamed");
-            device.setObject("DeviceName", &deviceName, 0);
-            record->ownPort->handleMessage(&device);
-            record->target.deviceName = deviceName.getStr();
-            FMessage renamed("PortWasRenamed");
-            renamed.setObject("PortName", &portName, 0);
-            record->ownPort->handleMessage(&renamed);
-            record->target.portName = portName.getStr();
-        }
+        auto row = byTarget_.find(PPendingConnData::identity(*record));
+        auto choice = row == byTarget_.end() ? chosen.end() : chosen.find(row->second);
+        if (choice == chosen.end())
+            continue;
+        // The own port keeps the new names in its stored connection, so the choice lasts.
+        FMessage device("DeviceWasRenamed");
+        device.setObject("DeviceName", choice->second.deviceName, 0);
+        record->ownPort->handleMessage(&device);
+        record->target.deviceName = choice->second.deviceName->getStr();
+        FMessage renamed("PortWasRenamed");
+        renamed.setObject("PortName", choice->second.portName, 0);
+        record->ownPort->handleMessage(&renamed);
+        record->target.portName = choice->second.portName->getStr();
+    }
+    for (auto& [row, choice] : chosen) {
+        choice.deviceName->release();
+        choice.portName->release();
     }
     studio_->resolveConnections();
 }

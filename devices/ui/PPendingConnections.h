@@ -3,6 +3,8 @@
 // by device and port name, and lets the user assign an existing port to it.
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/text/CmStr.h"
@@ -31,8 +33,8 @@ public:
     ~PPendingConnData() override;
     CmObject* clone() const override { return nullptr; }
 
-    // Whether a record belongs to this row (the full names, not the shown key).
-    bool matches(const PConnection& record) const;
+    // What tells the rows apart: the full names, not the shown key.
+    static std::string identity(const PConnection& record);
     const CmStr& getKey() const { return key_; }
     PPortValue* getPortValue() const { return value_; }
     PMidiOutput* getFakeOutput() const { return fake_; }
@@ -41,8 +43,6 @@ public:
 
 private:
     CmStr key_;
-    CmStr deviceName_;
-    CmStr portName_;
     PPortValue* value_ = nullptr;
     PMidiOutput* fake_ = nullptr;
 };
@@ -76,6 +76,7 @@ private:
 
     PStudio* studio_ = nullptr; // not owned
     CmLinkedList rows_; // owned rows
+    std::unordered_map<std::string, PPendingConnData*> byTarget_;
 };
 
 class PPendingConnectionsDialog : public UModalDialog {
