@@ -320,6 +320,27 @@ TEST_F(PendingConnectionsTest, NothingPendingShowsNoDialogAndAPendingTargetDoes)
     EXPECT_TRUE(studio->showPendingConnections());
 }
 
+TEST_F(PendingConnectionsTest, OnlyTheAssignedPortCellOfARowOpensTheMenu)
+{
+    pending<TrackOutput>(target("Synth X", "In 1"), "Track 1");
+    PPendingConnectionsDialog* dialog = makeDialog();
+    PPendingConnectionsDef& def = *dialog->getDefinition();
+    const URect cell(220, 0, 400, 16);
+    struct Case {
+        int32_t column, row;
+        bool opens;
+    } cases[] = {{0, 0, false}, {1, -1, false}, {1, 1, false}, {2, 0, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        // The unscripted pop-up chooses nothing.
+        EXPECT_EQ(def.editCell(cell, c.column, c.row, false), c.opens) << c.column << "," << c.row;
+        EXPECT_EQ(dialog->getTable()->getCellEditor() != nullptr, c.opens) << c.column << "," << c.row;
+    }
+    CmStr shown;
+    def.getRow(0)->getPortValue()->getString(shown);
+    EXPECT_STREQ(shown.text(), "Not Connected");
+    dialog->release();
+}
+
 TEST_F(PendingConnectionsTest, AKeyLongerThanTheBoundIsCutButTheRecordStillMatches)
 {
     const std::string longName(PPendingConnData::kMaxKeyPart + 1, 'd');
