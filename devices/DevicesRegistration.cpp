@@ -19,6 +19,7 @@
 #include "devices/core/PStudio.h"
 #include "devices/core/PStudioSetup.h"
 #include "devices/ui/PMidiPortSelector.h"
+#include "devices/ui/PPendingConnections.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PPresetChoiceValue.h"
 #include "framework/FrameworkRegistration.h"
@@ -45,6 +46,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerStudioSetupClasses,
                                        &registerPortValueClasses,
                                        &registerMidiPortSelectorClasses,
+                                       &registerPendingConnectionsClasses,
                                        &registerAudioOperatorClasses,
                                        &registerSurroundOperatorClasses,
                                        &registerBusOperatorClasses,

@@ -152,6 +152,13 @@ public:
     void resolveConnections();
     int32_t getConnectionCount() const { return int32_t(connections_.size()); }
     const PConnection* getConnection(int32_t index) const;
+    PConnection* getConnection(int32_t index)
+    {
+        return const_cast<PConnection*>(static_cast<const PStudio*>(this)->getConnection(index));
+    }
+    // The dialog that assigns ports to the missing MIDI targets, run only when there is one;
+    // true when it ran.
+    bool showPendingConnections();
 
     // Named objects; the registry owns what it stores.
     bool registerByName(CmObject* object, const char* name);
