@@ -18,6 +18,7 @@
 #include "transport/TTime.h"
 #include "transport/values/TTempoValue.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/draw/UScheme.h"
 #include "ui/draw/USprite.h"
 #include "ui/windows/UController.h"
@@ -161,11 +162,9 @@ void PSignatureView::draw(const URect& area)
     UDrawPort port(this);
     port.setBrush(getBackgroundBrush());
     port.fillRect(area);
-    if (UScheme* scheme = UScheme::getDefaultScheme()) {
-        UFont font = scheme->getFont(kFont);
-        font.setColor(UColor(0));
-        port.setFont(font);
-    }
+    UFont font = controlScheme(*this).getFont(kFont);
+    font.setColor(UColor(0));
+    port.setFont(font);
     GSelection* selection = peekSelection();
     for (MTimeSignatureEvent* event : signatures()) {
         const int32_t x = tickToPixel(event->getPosition());
