@@ -1,6 +1,7 @@
 #include "editors/mastertrack/MasterTrackRegistration.h"
 
 #include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/mastertrack/PSignatureView.h"
 #include "editors/mastertrack/PTempoScale.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
@@ -12,6 +13,7 @@ RegistrationTable& masterTrackRegistrationTable()
                                    {
                                        &registerMasterTrackEditorClasses,
                                        &registerTempoScaleClasses,
+                                       &registerSignatureViewClasses,
                                    });
     return table;
 }

@@ -22,6 +22,7 @@
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
+#include "editors/mastertrack/PSignatureView.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/commands/MCommand.h"
 #include "transport/values/TTempoValue.h"
@@ -243,8 +244,11 @@ UView* PMasterTrackEditController::createLaneContent(const URect& rect, int32_t 
 {
     auto* frame = new PTimeEditFrame(rect, this);
     const int32_t h = rect.getHeight();
-    // The ruler starts level with the tempo curve, below the signature row. The curve and
-    // the signature row are not built yet, so the rest of the frame stays empty.
+    MRoot* root = firstRoot();
+    if (root)
+        frame->addChild(new PSignatureView(URect(left, 0, rect.getWidth(), kSignatureRowHeight), root));
+    // The ruler starts level with the tempo curve, below the signature row. The curve is
+    // not built yet, so the area below the signature row stays empty.
     auto* scaleView = new PTempoScaleView(URect(left - kLeftMargin, 0, left, h), kSignatureRowHeight, 0);
     scaleView->setSizeMode(kScaleSizeMode);
     // One scroll value for the ruler and the curve, so that both scroll together.
