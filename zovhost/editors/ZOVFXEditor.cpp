@@ -1,0 +1,237 @@
+// The own-editor pane: built for one effect, placed where its slot's window was last, and
+// closed by the user, by the plug-in manager or when the edit switch that opened it goes.
+
+#include "zovhost/editors/ZOVFXEditor.h"
+
+#include <cstdio>
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/Registration.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "ui/controls/UValue.h"
+#include "zovhost/editors/ZOVFXEditorView.h"
+#include "zovhost/mixer/ZOVChannelViewMakers.h"
+#include "zovhost/editors/ZOVFXParamEditor.h"
+#include "zovhost/plugins/AFxManagerHooks.h"
+#include "zovhost/plugins/ANEffect.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr const char* kLocation = "Location";
+
+} // namespace
+
+std::string ZOVFXEditor::sectionName(ANEffect* effect)
+{
+    if (effect == nullptr)
+        return {};
+    char section[320] = {};
+    switch (effect->getKind()) {
+    case kInsertEffectKind:
+        std::snprintf(section, sizeof section, "ZOVFXEditor %.255s %d", effect->getInstanceName().c_str(),
+                      int(effect->getSlot()));
+        break;
+    case kSurroundPannerKind:
+        std::snprintf(section, sizeof section, "ZOVFXEditor Pan %d", int(effect->pannerIndex));
+        break;
+    default:
+        std::snprintf(section, sizeof section, "ZOVFXEditor %d %d", int(effect->getKind()), int(effect->getSlot()));
+        break;
+    }
+    return section;
+}
+
+ZOVFXEditor::ZOVFXEditor(const URect& frame, const char* name, ANEffect* effect, UValue* editSwitch,
+                         int32_t options)
+    : UBaseView(frame, kWindowStyle, name), effect_(effect), editSwitch_(editSwitch)
+{
+    if (editSwitch_ != nullptr)
+        editSwitch_->addDependent(this);
+    const std::string section = sectionName(effect_);
+    if (!section.empty())
+        if (auto* at = dynamic_cast<UPoint*>(FDefaultPool::getObject(section.c_str(), kLocation, "UPoint", 0)))
+            setPosition(*at);
+    std::string title;
+    if (effect_ != nullptr)
+        effect_->getTitle(title, name);
+    setName(title.c_str());
+    if (effect_ != nullptr && effect_->hasEditor) {
+        content_ = new ZOVFXEditorView(title.c_str(), effect_, options);
+        addChild(content_);
+        generic_ = false;
+    } else {
+        // The multi-channel status view of an effect without an editor is not built here:
+        // the pane stays empty and reports itself invalid.
+        generic_ = true;
+    }
+    sizeToChildren(0, 0);
+}
+
+ZOVFXEditor::~ZOVFXEditor()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    dropEditSwitch();
+}
+
+ZOVFXEditorView* ZOVFXEditor::getEditorView() const { return dynamic_cast<ZOVFXEditorView*>(content_); }
+
+void ZOVFXEditor::dropEditSwitch()
+{
+    if (editSwitch_ == nullptr)
+        return;
+    editSwitch_->removeDependent(this);
+    editSwitch_ = nullptr;
+}
+
+void ZOVFXEditor::closeWindow()
+{
+    if (effect_ != nullptr) {
+        UPoint where;
+        getPosition(where);
+        const std::string section = sectionName(effect_);
+        FDefaultPool::setObject(section.c_str(), kLocation, new UPoint(where), 0);
+        if (UValue* open = effect_->getValueForTag(ANEffect::kEditorTag))
+            open->setValue(0);
+        if (editSwitch_ != nullptr)
+            editSwitch_->setValue(0);
+        if (effect_->getEditorPane() == this)
+            effect_->setEditorPane(nullptr);
+    }
+    dropEditSwitch();
+    // The content view closes the plug-in's editor as it leaves the window; it must still
+    // know its effect then, so it is detached before the pane forgets the effect.
+    if (content_ != nullptr && content_->getParent() == this) {
+        if (auto* view = getEditorView())
+            view->closeEditor();
+    }
+    effect_ = nullptr;
+    UBaseView::closeWindow();
+}
+
+bool ZOVFXEditor::activate(bool active)
+{
+    return UBaseView::activate(active);
+}
+
+bool ZOVFXEditor::onKeyDown(const UKeyCode& key) { return content_ != nullptr && content_->onKeyDown(key); }
+bool ZOVFXEditor::onKeyUp(const UKeyCode& key) { return content_ != nullptr && content_->onKeyUp(key); }
+
+bool ZOVFXEditor::handleMessage(FMessage* message)
+{
+    if (message != nullptr && message->is("Update Program")) {
+        if (content_ != nullptr)
+            if (FMessenger* messenger = FMessenger::getMessenger())
+                if (!messenger->isPosted(content_))
+                    messenger->post(content_, new FMessage("Update Program"));
+        return true;
+    }
+    return UBaseView::handleMessage(message);
+}
+
+void ZOVFXEditor::update(CmObject* sender, int32_t hint)
+{
+    if (sender != nullptr && sender == editSwitch_ && hint == 2) {
+        editSwitch_->removeDependent(this);
+        editSwitch_ = nullptr;
+        closeWindow();
+        return;
+    }
+    UBaseView::update(sender, hint);
+}
+
+// --- closing and the factory -------------------------------------------------------------
+
+void closeEffectEditor(ANEffect* effect)
+{
+    if (effect == nullptr)
+        return;
+    UView* pane = effect->getEditorPane();
+    if (pane != nullptr) {
+        const char* className = pane->getClassName();
+        if (std::string(className) == "ZOVFXEditor" || std::string(className) == "ZOVFXParamEditor")
+            static_cast<UBaseView*>(pane)->closeWindow();
+    }
+    effect->setEditorPane(nullptr);
+    effect->setEditorShown(false);
+}
+
+namespace {
+
+class ZovEditorFactory : public ANEffectEditorFactory {
+public:
+    UView* createPane(ANEffect* effect, const char* name, UView* parent, bool generic, bool noToolBar) override
+    {
+        UBaseView* pane = nullptr;
+        if (generic)
+            pane = new ZOVFXParamEditor(name, effect, nullptr);
+        else
+            pane = new ZOVFXEditor(URect(0, 0, 200, 150), name, effect, nullptr,
+                                   noToolBar ? ZOVFXEditorView::kNoHeader : 0);
+        if (parent != nullptr) {
+            if (!parent->addChild(pane)) {
+                pane->release();
+                return nullptr;
+            }
+        } else {
+            pane->openWindow(noToolBar ? UBaseView::kDocumentWindow : UBaseView::kStoredKind, true);
+        }
+        return pane;
+    }
+    bool isValid(UView* pane) override
+    {
+        if (auto* own = dynamic_cast<ZOVFXEditor*>(pane))
+            return own->isValid() && own->getEditorView() != nullptr && own->getEditorView()->isOpened();
+        return dynamic_cast<ZOVFXParamEditor*>(pane) != nullptr;
+    }
+    void closePane(UView* pane) override
+    {
+        if (auto* base = dynamic_cast<UBaseView*>(pane)) {
+            const bool inWindow = base->getOwnWindow() != nullptr;
+            base->closeWindow();
+            if (!inWindow && base->getParent() == nullptr)
+                base->release();
+        }
+    }
+    void bringToFront(UView* pane) override
+    {
+        if (auto* base = dynamic_cast<UBaseView*>(pane))
+            base->bringToFront();
+    }
+};
+
+ZovEditorFactory gFactory;
+
+void registerEditorClasses()
+{
+    registerZOVFXHeaderView();
+    registerZOVFXEditorView();
+    registerClass<ZOVFXEditor>(UBaseView::classRecord(), &createDefaultInstance<ZOVFXEditor>);
+    registerClass<ZOVFXNewWindow>(UDocWindow::classRecord(), &createDefaultInstance<ZOVFXNewWindow>);
+    registerZOVFXParamEditor();
+}
+
+void installEditorFactory()
+{
+    ANEffect::setEditorFactory(&gFactory);
+    AFxManagerHooks hooks = fxManagerHooks();
+    hooks.closeEffectEditor = &closeEffectEditor;
+    setFxManagerHooks(hooks);
+}
+
+} // namespace
+
+RegistrationTable& zovEditorsRegistrationTable()
+{
+    static RegistrationTable table("zovhost_editors", {&zovMixerViewsRegistrationTable()},
+                                   {&registerEditorClasses, &installEditorFactory});
+    return table;
+}
+
+void registerZovEditors() { zovEditorsRegistrationTable().run(); }
+
+} // namespace lumetra

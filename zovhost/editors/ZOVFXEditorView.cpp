@@ -1,0 +1,454 @@
+// Hosting a plug-in's own editor: the size it reports is copied at once and bounded, every
+// call is guarded, and a plug-in that fails to report its size after opening is closed
+// again rather than left open without a header.
+
+#include "zovhost/editors/ZOVFXEditorView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "ui/controls/UControlModes.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UWindow.h"
+#include "zovhost/editors/ZOVFXHeaderView.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+
+namespace lumetra {
+
+// --- ZovHostSurface ----------------------------------------------------------------------
+
+ZovHostSurface::ZovHostSurface()
+{
+    surface_.version = kZovSurfaceVersion;
+    surface_.host = this;
+    surface_.pixels = [](ZovSurface* s, int32_t* width, int32_t* height, int32_t* rowBytes) -> uint8_t* {
+        ZovHostSurface* host = self(s);
+        if (width != nullptr)
+            *width = host->width_;
+        if (height != nullptr)
+            *height = host->height_;
+        if (rowBytes != nullptr)
+            *rowBytes = host->width_ * 4;
+        return host->pixels_.empty() ? nullptr : host->pixels_.data();
+    };
+    surface_.invalidate = [](ZovSurface* s, const ERect* area) {
+        ZovHostSurface* host = self(s);
+        URect r;
+        if (host->clip(area, r))
+            host->markDirty(r);
+    };
+    surface_.flush = [](ZovSurface* s, const ERect* area) {
+        ZovHostSurface* host = self(s);
+        URect r;
+        if (area == nullptr)
+            r = URect(0, 0, host->width_, host->height_);
+        else if (!host->clip(area, r))
+            return;
+        host->markDirty(r);
+    };
+    surface_.getMouse = [](ZovSurface* s, int32_t* h, int32_t* v) {
+        if (h != nullptr)
+            *h = self(s)->mouseH_;
+        if (v != nullptr)
+            *v = self(s)->mouseV_;
+    };
+    surface_.getButtons = [](ZovSurface* s) { return self(s)->buttons_; };
+    surface_.getModifiers = [](ZovSurface* s) { return self(s)->modifiers_; };
+    surface_.pump = [](ZovSurface*, int32_t) {};
+    surface_.dispatchUpdate = [](ZovSurface*) { return int32_t(0); };
+    surface_.popupMenu = [](ZovSurface*, const ZovMenu*, int32_t, int32_t, int32_t, int32_t*, int32_t*) {
+        return int32_t(0);
+    };
+    surface_.setCursor = [](ZovSurface*, int32_t) {};
+    surface_.setDropHandler = [](ZovSurface*, ZovDropProc, void*) {};
+    surface_.doubleClickTime = [](ZovSurface*) { return int32_t(500); };
+    parent_.version = kZovEditorParentVersion;
+    parent_.surface = &surface_;
+}
+
+ZovHostSurface* ZovHostSurface::self(ZovSurface* surface) { return static_cast<ZovHostSurface*>(surface->host); }
+
+bool ZovHostSurface::resize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > ZOVFXEditorView::kMaxSide || height > ZOVFXEditorView::kMaxSide)
+        return false;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(size_t(width) * size_t(height) * 4, 0);
+    dirty_ = URect();
+    return true;
+}
+
+bool ZovHostSurface::clip(const ERect* area, URect& out) const
+{
+    if (area == nullptr)
+        return false;
+    out = URect(std::max<int32_t>(area->left, 0), std::max<int32_t>(area->top, 0),
+                std::min<int32_t>(area->right, width_), std::min<int32_t>(area->bottom, height_));
+    return !out.isEmpty();
+}
+
+void ZovHostSurface::markDirty(const URect& area)
+{
+    if (dirty_.isEmpty())
+        dirty_ = area;
+    else
+        dirty_ = URect(std::min(dirty_.left, area.left), std::min(dirty_.top, area.top),
+                       std::max(dirty_.right, area.right), std::max(dirty_.bottom, area.bottom));
+}
+
+bool ZovHostSurface::takeDirty(URect& area)
+{
+    area = dirty_;
+    dirty_ = URect();
+    return !area.isEmpty();
+}
+
+void ZovHostSurface::setMouse(int32_t h, int32_t v, int32_t buttons, int32_t modifiers)
+{
+    mouseH_ = h;
+    mouseV_ = v;
+    buttons_ = buttons;
+    modifiers_ = modifiers;
+}
+
+// --- ZOVFXEditorView ---------------------------------------------------------------------
+
+namespace {
+
+int8_t gReceiveKeys = -1; // -1: read from the settings store
+
+} // namespace
+
+int32_t ZOVFXEditorView::pluginModifiers(uint8_t modifiers)
+{
+    int32_t bits = 0;
+    if (modifiers & UKeyCode::kShift)
+        bits |= 1;
+    if (modifiers & UKeyCode::kOption)
+        bits |= 2;
+    if (modifiers & UKeyCode::kControl)
+        bits |= 4;
+    if (modifiers & UKeyCode::kCommand)
+        bits |= 8;
+    return bits;
+}
+
+void ZOVFXEditorView::boundSize(const ERect* rect, int32_t& width, int32_t& height)
+{
+    if (rect != nullptr) {
+        const int32_t w = int32_t(rect->right) - int32_t(rect->left);
+        const int32_t h = int32_t(rect->bottom) - int32_t(rect->top);
+        if (w > 0)
+            width = w;
+        if (h > 0)
+            height = h;
+    }
+    width = std::min(width, kMaxSide);
+    height = std::min(height, kMaxSide);
+}
+
+bool ZOVFXEditorView::pluginsReceiveKeys()
+{
+    if (gReceiveKeys >= 0)
+        return gReceiveKeys != 0;
+    int32_t on = 1;
+    FDefaultPool::lookupInt(kKeysSection, kKeysKey, on);
+    return on != 0;
+}
+
+void ZOVFXEditorView::setPluginsReceiveKeys(bool on)
+{
+    gReceiveKeys = on ? 1 : 0;
+    FDefaultPool::setInt(kKeysSection, kKeysKey, on ? 1 : 0);
+}
+
+ZOVFXEditorView::ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options)
+    : UView(URect(0, 0, 150, 200), name), effect_(effect), options_(options)
+{
+    setWantsFocus(true);
+    int32_t width = 0, height = 0;
+    if (effect_ != nullptr && getEditorSize(width, height))
+        setFrame(URect(0, 0, width, height + ZOVFXHeaderView::kOneRowHeight), false);
+}
+
+ZOVFXEditorView::~ZOVFXEditorView()
+{
+    closeEditor();
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+}
+
+bool ZOVFXEditorView::call(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt, intptr_t* result)
+{
+    ZovEffectRecord* record = effect_ != nullptr ? effect_->getRecord() : nullptr;
+    if (record == nullptr || record->magic != kEffectMagic || record->dispatcher == nullptr)
+        return false;
+    try {
+        const intptr_t answer = record->dispatcher(record, opcode, index, value, ptr, opt);
+        if (result != nullptr)
+            *result = answer;
+        return true;
+    } catch (...) {
+        std::fprintf(stderr, "lumetra: a plug-in's editor raised an exception (call %d)\n", int(opcode));
+        return false;
+    }
+}
+
+void ZOVFXEditorView::enterScope()
+{
+    if (AFxManager* manager = AFxManager::get())
+        manager->setContext(effect_);
+}
+
+void ZOVFXEditorView::exitScope()
+{
+    if (AFxManager* manager = AFxManager::get())
+        manager->resetContext(effect_);
+}
+
+bool ZOVFXEditorView::getEditorSize(int32_t& width, int32_t& height)
+{
+    if (effect_ == nullptr)
+        return false;
+    width = getWidth();
+    height = getHeight();
+    ERect* rect = nullptr;
+    if (!call(effEditGetRect, 0, 0, &rect, 0.0f))
+        return false;
+    // Copied at once: the plug-in's rectangle may move or go on its next call.
+    ERect copy{};
+    if (rect != nullptr)
+        std::memcpy(&copy, rect, sizeof copy);
+    boundSize(rect != nullptr ? &copy : nullptr, width, height);
+    if (width <= 0 || height <= 0)
+        return false;
+    return true;
+}
+
+void ZOVFXEditorView::onAttached(UView* parent)
+{
+    UView::onAttached(parent);
+    attached_ = true;
+    openEditor();
+}
+
+bool ZOVFXEditorView::openEditor()
+{
+    if (opened_ || effect_ == nullptr || effect_->getRecord() == nullptr)
+        return false;
+    effect_->editor = getParent();
+    effect_->setEditorShown(true);
+    AFxManager* manager = AFxManager::get();
+    if (manager != nullptr)
+        manager->setEffectRef(effect_, true);
+    headerHeight_ = 0;
+    int32_t width = 0, height = 0;
+    getEditorSize(width, height);
+    if (width > 0 && height > 0)
+        surface_.resize(width, height);
+    call(effEditOpen, 0, 0, surface_.getParent(), 0.0f);
+    if (manager != nullptr)
+        manager->resetContext(effect_);
+
+    if (!getEditorSize(width, height)) {
+        // A plug-in without a size after opening is not left open unflagged.
+        call(effEditClose, 0, 0, nullptr, 0.0f);
+        effect_->editor = nullptr;
+        effect_->setEditorShown(false);
+        if (manager != nullptr)
+            manager->setEffectRef(effect_, false);
+        return false;
+    }
+    surface_.resize(width, height);
+    editorWidth_ = width;
+    editorHeight_ = height;
+
+    if (!(options_ & kNoHeader)) {
+        const bool compact = (options_ & kCompactHeader) != 0;
+        const int32_t style = ZOVFXHeaderView::styleFor(width, compact);
+        headerHeight_ = ZOVFXHeaderView::heightFor(style);
+        header_ = new ZOVFXHeaderView(URect(0, height, width + 1, height + headerHeight_), style, effect_);
+        addChild(header_);
+    }
+    setFrame(URect(0, 0, width, height + headerHeight_), true);
+    if (header_ != nullptr)
+        header_->setSizeMode(int16_t(0xD00));
+    invalidateAll();
+    if (UWindow* window = getWindow())
+        window->setSize(UPoint(getWidth(), getHeight()));
+    if (!(options_ & kKeepSize))
+        setSizeMode(int16_t(0xF00));
+
+    if (UController* controller = UController::getController()) {
+        controller->addIdleReceiver(this);
+        idling_ = true;
+    }
+    opened_ = true;
+    const int16_t knob = UControlModes::getKnobMode();
+    call(effSetEditKnobMode, 0, knob == 0 ? 0 : knob == 1 ? 1 : 2, nullptr, 0.0f);
+    return true;
+}
+
+void ZOVFXEditorView::onDetached(UView* parent)
+{
+    closeEditor();
+    attached_ = false;
+    UView::onDetached(parent);
+}
+
+void ZOVFXEditorView::closeEditor()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    if (idling_) {
+        if (UController* controller = UController::getController())
+            controller->removeIdleReceiver(this);
+        idling_ = false;
+    }
+    if (effect_ == nullptr)
+        return;
+    if (header_ != nullptr)
+        header_->stopWatching();
+    const bool wasOpen = opened_;
+    if (opened_) {
+        call(effEditClose, 0, 0, nullptr, 0.0f);
+        opened_ = false;
+    }
+    if (wasOpen || effect_->editor == getParent()) {
+        effect_->editor = nullptr;
+        effect_->setEditorShown(false);
+        if (wasOpen)
+            if (AFxManager* manager = AFxManager::get())
+                manager->setEffectRef(effect_, false);
+    }
+}
+
+void ZOVFXEditorView::draw(const URect& update)
+{
+    if (effect_ != nullptr && effect_->editor != nullptr && opened_) {
+        URect area = update;
+        area.intersect(URect(0, 0, editorWidth_, editorHeight_));
+        if (!area.isEmpty()) {
+            enterScope();
+            if (firstDraw_) {
+                call(effEditTop, 0, 0, nullptr, 0.0f);
+                firstDraw_ = false;
+            }
+            call(effEditDraw, 0, 0, nullptr, 0.0f);
+            exitScope();
+        }
+    }
+    UView::draw(update);
+}
+
+bool ZOVFXEditorView::onMouseDown(const UPoint& where)
+{
+    if (effect_ == nullptr)
+        return true;
+    std::vector<UView*> children;
+    getChildren(children);
+    for (UView* child : children)
+        if ((child->getFlags() & kVisible) && child->getFrame().pointInside(where))
+            return UView::onMouseDown(where);
+    if (opened_) {
+        UPoint at = where;
+        localToWindow(at);
+        surface_.setMouse(where.x, where.y, kZovButtonLeft, 0);
+        enterScope();
+        call(effEditMouse, at.x, at.y, nullptr, 0.0f);
+        exitScope();
+    }
+    return true;
+}
+
+bool ZOVFXEditorView::onKeyDown(const UKeyCode& key)
+{
+    if (effect_ == nullptr || !pluginsReceiveKeys() || !opened_)
+        return false;
+    const intptr_t word = intptr_t((uint32_t(key.virtualKey) << 8) | uint8_t(key.character));
+    intptr_t answer = 0;
+    enterScope();
+    call(effEditKey, 0, word, nullptr, 0.0f);
+    call(effEditKeyDown, key.character, key.virtualKey, nullptr, float(pluginModifiers(key.modifiers)), &answer);
+    exitScope();
+    return answer > 0;
+}
+
+bool ZOVFXEditorView::onKeyUp(const UKeyCode& key)
+{
+    if (effect_ == nullptr || !pluginsReceiveKeys() || !opened_)
+        return false;
+    intptr_t answer = 0;
+    call(effEditKeyUp, key.character, key.virtualKey, nullptr, float(pluginModifiers(key.modifiers)), &answer);
+    return answer > 0;
+}
+
+bool ZOVFXEditorView::handleMessage(FMessage* message)
+{
+    if (message == nullptr)
+        return false;
+    if (message->getID() == kIdleMessage) {
+        if (effect_ != nullptr && opened_) {
+            enterScope();
+            call(effEditIdle, 0, 0, nullptr, 0.0f);
+            exitScope();
+        }
+        return true;
+    }
+    if (message->is("CanClose")) {
+        closeEditor();
+        return true;
+    }
+    if (message->is("Wheel")) {
+        const int32_t distance = message->getInt("Distance");
+        if (effect_ != nullptr && opened_) {
+            enterScope();
+            call(effVendorSpecific, kWheelIndex, kWheelValue, nullptr, float(distance));
+            exitScope();
+        }
+        return true;
+    }
+    return UView::handleMessage(message);
+}
+
+bool ZOVFXEditorView::activate(bool active)
+{
+    if (active) {
+        UView::activate(true);
+        if (opened_) {
+            enterScope();
+            call(effEditTop, 0, 0, nullptr, 0.0f);
+            exitScope();
+        }
+        return true;
+    }
+    if (opened_) {
+        enterScope();
+        call(effEditSleep, 0, 0, nullptr, 0.0f);
+        exitScope();
+    }
+    return UView::activate(false);
+}
+
+void ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return;
+    if (UWindow* window = getWindow())
+        window->setSize(UPoint(width, height));
+}
+
+void registerZOVFXEditorView()
+{
+    registerClass<ZOVFXEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXEditorView>);
+}
+
+} // namespace lumetra

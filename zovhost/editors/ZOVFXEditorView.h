@@ -1,0 +1,127 @@
+#pragma once
+// The area a plug-in's own editor draws into, with the host's header strip below it. The
+// plug-in gets a surface of the host's: a pixel buffer of the area's size, its input read
+// from the window, every call into the plug-in guarded.
+
+#include <cstdint>
+#include <vector>
+
+#include "include/zov2/zov2.h"
+#include "ui/windows/UView.h"
+
+namespace lumetra {
+
+class ANEffect;
+class FMessage;
+class ZOVFXHeaderView;
+
+// The surface handed to a plug-in's editor: only its own pixel buffer, every rectangle
+// the plug-in names checked against it.
+class ZovHostSurface {
+public:
+    ZovHostSurface();
+    ZovHostSurface(const ZovHostSurface&) = delete;
+    ZovHostSurface& operator=(const ZovHostSurface&) = delete;
+
+    // Sizes outside 1...4000 are refused (false); the pixels are cleared.
+    bool resize(int32_t width, int32_t height);
+    int32_t getWidth() const { return width_; }
+    int32_t getHeight() const { return height_; }
+    const std::vector<uint8_t>& getPixels() const { return pixels_; }
+    // The parts of the area the plug-in invalidated or flushed since the last take.
+    bool takeDirty(URect& area);
+    void setMouse(int32_t h, int32_t v, int32_t buttons, int32_t modifiers);
+    ZovEditorParent* getParent() { return &parent_; }
+
+    // The rectangle cut to the buffer; false when nothing is left.
+    bool clip(const ERect* area, URect& out) const;
+
+private:
+    static ZovHostSurface* self(ZovSurface* surface);
+    void markDirty(const URect& area);
+
+    ZovSurface surface_{};
+    ZovEditorParent parent_{};
+    std::vector<uint8_t> pixels_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    URect dirty_;
+    int32_t mouseH_ = 0, mouseV_ = 0, buttons_ = 0, modifiers_ = 0;
+};
+
+class ZOVFXEditorView : public UView {
+    LUMETRA_DECLARE_CLASS(ZOVFXEditorView, UView)
+public:
+    // Options word.
+    static constexpr int32_t kKeepSize = 1;
+    static constexpr int32_t kCompactHeader = 2;
+    static constexpr int32_t kNoHeader = 4;
+    // The largest side a plug-in's editor gets.
+    static constexpr int32_t kMaxSide = 4000;
+    // The opcodes of the editor calls.
+    static constexpr int32_t kWheelIndex = 0x62724341; // 'brCA'
+    static constexpr int32_t kWheelValue = 0x57686565; // 'Whee'
+    static constexpr uint32_t kIdleMessage = 1000;
+    static constexpr const char* kKeysSection = "ZOVFXEditorView";
+    static constexpr const char* kKeysKey = "Plugins Receive Keys";
+
+    ZOVFXEditorView() = default;
+    ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options);
+    ~ZOVFXEditorView() override;
+
+    // The program's modifier bits (shift 1, option 2, command 4, control 8) as a plug-in
+    // reads them (shift 1, option 2, control 4, command 8).
+    static int32_t pluginModifiers(uint8_t modifiers);
+    // The rectangle of opcode 13 as a size: a side of 0 or less keeps the current one, a
+    // side above 4000 becomes 4000.
+    static void boundSize(const ERect* rect, int32_t& width, int32_t& height);
+    // Whether the plug-in editors get keys (on unless the preference is off).
+    static bool pluginsReceiveKeys();
+    static void setPluginsReceiveKeys(bool on);
+
+    bool getEditorSize(int32_t& width, int32_t& height);
+    bool isOpened() const { return opened_; }
+    int32_t getHeaderHeight() const { return headerHeight_; }
+    ZOVFXHeaderView* getHeader() const { return header_; }
+    ANEffect* getEffect() const { return effect_; }
+    ZovHostSurface& getSurface() { return surface_; }
+    // Opens the plug-in's editor; false when it has no record or no size.
+    bool openEditor();
+    void closeEditor();
+
+    void onAttached(UView* parent) override;
+    void onDetached(UView* parent) override;
+    void draw(const URect& update) override;
+    bool onMouseDown(const UPoint& where) override;
+    bool onKeyDown(const UKeyCode& key) override;
+    bool onKeyUp(const UKeyCode& key) override;
+    bool handleMessage(FMessage* message) override;
+    bool activate(bool active) override;
+    // The window's size changed from outside the program (the plug-in resized it).
+    void onWindowBoundsChanged(int32_t width, int32_t height);
+
+private:
+    // A guarded call into the plug-in; false when it raised an exception.
+    bool call(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt, intptr_t* result = nullptr);
+    // The module's resources current around a call (when the manager exists).
+    void enterScope();
+    void exitScope();
+
+    ANEffect* effect_ = nullptr;
+    ZOVFXHeaderView* header_ = nullptr;
+    int32_t options_ = 0;
+    int32_t headerHeight_ = 0;
+    int32_t editorWidth_ = 0;
+    int32_t editorHeight_ = 0;
+    bool opened_ = false;
+    bool firstDraw_ = true;
+    bool idling_ = false;
+    bool attached_ = false;
+    ZovHostSurface surface_;
+};
+
+// The class registrations of the editor views.
+void registerZOVFXEditorView();
+void registerZOVFXHeaderView();
+
+} // namespace lumetra
