@@ -10,10 +10,14 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/Registration.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
+#include "platform/dialogs/Alerts.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
+#include "zovhost/plugins/AFxEntry.h"
+#include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -22,6 +26,10 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kLocation = "Location";
+constexpr const char* kEditorReplaced =
+    "The plug-in's editor failed its test and was replaced by the generic editor.";
+
+const char* translate(const char* text) { return UTranslator::instance().translate(text); }
 
 } // namespace
 
@@ -166,6 +174,17 @@ class ZovEditorFactory : public ANEffectEditorFactory {
 public:
     UView* createPane(ANEffect* effect, const char* name, UView* parent, bool generic, bool noToolBar) override
     {
+        // A plug-in's own editor runs here only once it has passed its probe in the
+        // scanner child; one that failed gets the generic editor.
+        if (!generic && effect != nullptr) {
+            AFxManager* manager = AFxManager::get();
+            AFxEntry* entry = manager != nullptr ? manager->getPlugInEntry(effect->listIndex) : nullptr;
+            if (entry != nullptr && !manager->probeEditor(entry)) {
+                generic = true;
+                noToolBar = false;
+                dialogs::alertBackend().run({dialogs::AlertKind::note, translate(kEditorReplaced), {"OK"}, ""});
+            }
+        }
         UBaseView* pane = nullptr;
         if (generic)
             pane = new ZOVFXParamEditor(name, effect, nullptr);

@@ -4,50 +4,16 @@
 // from the window, every call into the plug-in guarded.
 
 #include <cstdint>
-#include <vector>
 
 #include "include/zov2/zov2.h"
 #include "ui/windows/UView.h"
+#include "zovhost/plugins/ZovHostSurface.h"
 
 namespace lumetra {
 
 class ANEffect;
 class FMessage;
 class ZOVFXHeaderView;
-
-// The surface handed to a plug-in's editor: only its own pixel buffer, every rectangle
-// the plug-in names checked against it.
-class ZovHostSurface {
-public:
-    ZovHostSurface();
-    ZovHostSurface(const ZovHostSurface&) = delete;
-    ZovHostSurface& operator=(const ZovHostSurface&) = delete;
-
-    // Sizes outside 1...4000 are refused (false); the pixels are cleared.
-    bool resize(int32_t width, int32_t height);
-    int32_t getWidth() const { return width_; }
-    int32_t getHeight() const { return height_; }
-    const std::vector<uint8_t>& getPixels() const { return pixels_; }
-    // The parts of the area the plug-in invalidated or flushed since the last take.
-    bool takeDirty(URect& area);
-    void setMouse(int32_t h, int32_t v, int32_t buttons, int32_t modifiers);
-    ZovEditorParent* getParent() { return &parent_; }
-
-    // The rectangle cut to the buffer; false when nothing is left.
-    bool clip(const ERect* area, URect& out) const;
-
-private:
-    static ZovHostSurface* self(ZovSurface* surface);
-    void markDirty(const URect& area);
-
-    ZovSurface surface_{};
-    ZovEditorParent parent_{};
-    std::vector<uint8_t> pixels_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    URect dirty_;
-    int32_t mouseH_ = 0, mouseV_ = 0, buttons_ = 0, modifiers_ = 0;
-};
 
 class ZOVFXEditorView : public UView {
     LUMETRA_DECLARE_CLASS(ZOVFXEditorView, UView)
@@ -57,7 +23,7 @@ public:
     static constexpr int32_t kCompactHeader = 2;
     static constexpr int32_t kNoHeader = 4;
     // The largest side a plug-in's editor gets.
-    static constexpr int32_t kMaxSide = 4000;
+    static constexpr int32_t kMaxSide = ZovHostSurface::kMaxSide;
     // The opcodes of the editor calls.
     static constexpr int32_t kWheelIndex = 0x62724341; // 'brCA'
     static constexpr int32_t kWheelValue = 0x57686565; // 'Whee'

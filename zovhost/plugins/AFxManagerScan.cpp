@@ -577,8 +577,12 @@ bool AFxManager::examineInProcess(AFxEntry* entry, bool force, int32_t blockSize
 
 // ---- the scanner child ----------------------------------------------------------------------
 
+bool AFxManager::getBundleDate(const std::string& path, uint32_t& date) { return bundleDate(path, date); }
+
 int32_t AFxManager::runScanMode(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], kEditorProbeOption) == 0)
+        return runEditorProbe(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], kScanOption) != 0)
         return -1;
     if (argc != 4 && argc != 7)
