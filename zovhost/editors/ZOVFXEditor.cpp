@@ -81,6 +81,11 @@ ZOVFXEditor::ZOVFXEditor(const URect& frame, const char* name, ANEffect* effect,
 
 ZOVFXEditor::~ZOVFXEditor()
 {
+    // A pane released without closing leaves no pointer to itself behind.
+    if (effect_ != nullptr && effect_->getEditorPane() == this) {
+        effect_->setEditorPane(nullptr);
+        effect_->setEditorShown(false);
+    }
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
     dropEditSwitch();

@@ -220,6 +220,11 @@ ZOVFXParamEditor::ZOVFXParamEditor(const URect& frame, const char* name, ANEffec
 
 ZOVFXParamEditor::~ZOVFXParamEditor()
 {
+    // A pane released without closing leaves no pointer to itself behind.
+    if (effect_ != nullptr && effect_->getEditorPane() == this) {
+        effect_->setEditorPane(nullptr);
+        effect_->setEditorShown(false);
+    }
     if (FMessenger* messenger = FMessenger::getMessenger()) {
         messenger->cancelPosted(this, nullptr);
         if (view_ != nullptr)
