@@ -237,6 +237,22 @@ void registerEditorClasses()
     registerClass<ZOVFXEditor>(UBaseView::classRecord(), &createDefaultInstance<ZOVFXEditor>);
     registerClass<ZOVFXNewWindow>(UDocWindow::classRecord(), &createDefaultInstance<ZOVFXNewWindow>);
     registerZOVFXParamEditor();
+    FDefaultPool::allowObjectClass("UPoint");
+}
+
+bool sizeEditorWindow(ANEffect* effect, int32_t width, int32_t height)
+{
+    auto* pane = effect != nullptr ? dynamic_cast<ZOVFXEditor*>(effect->getEditorPane()) : nullptr;
+    ZOVFXEditorView* view = pane != nullptr ? pane->getEditorView() : nullptr;
+    if (view == nullptr || !view->onWindowBoundsChanged(width, height))
+        return false;
+    // The pane takes the view's size; the view, which follows the pane's edges, is not
+    // laid out again meanwhile.
+    const int16_t mode = int16_t(view->getFlags() & 0xFF00);
+    view->setSizeMode(int16_t(mode & ~int16_t(UView::kSizeModeMask)));
+    pane->sizeToChildren(0, 0);
+    view->setSizeMode(mode);
+    return true;
 }
 
 void installEditorFactory()
@@ -244,6 +260,7 @@ void installEditorFactory()
     ANEffect::setEditorFactory(&gFactory);
     AFxManagerHooks hooks = fxManagerHooks();
     hooks.closeEffectEditor = &closeEffectEditor;
+    hooks.sizeEditorWindow = &sizeEditorWindow;
     setFxManagerHooks(hooks);
 }
 

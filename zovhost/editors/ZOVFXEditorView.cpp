@@ -27,6 +27,15 @@ namespace lumetra {
 namespace {
 
 int8_t gReceiveKeys = -1; // -1: read from the settings store
+bool gSettingSize = false; // the program sets an editor window's size
+
+void setWindowSize(UWindow* window, int32_t width, int32_t height)
+{
+    const bool was = gSettingSize;
+    gSettingSize = true;
+    window->setSize(UPoint(width, height));
+    gSettingSize = was;
+}
 
 } // namespace
 
@@ -186,7 +195,7 @@ bool ZOVFXEditorView::openEditor()
         header_->setSizeMode(int16_t(0xD00));
     invalidateAll();
     if (UWindow* window = getWindow())
-        window->setSize(UPoint(getWidth(), getHeight()));
+        setWindowSize(window, getWidth(), getHeight());
     if (!(options_ & kKeepSize))
         setSizeMode(int16_t(0xF00));
 
@@ -341,12 +350,29 @@ bool ZOVFXEditorView::activate(bool active)
     return UView::activate(false);
 }
 
-void ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
+bool ZOVFXEditorView::isSettingSize() { return gSettingSize; }
+
+bool ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        return;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !opened_)
+        return false;
+    if (gSettingSize)
+        return true;
+    editorWidth_ = width;
+    editorHeight_ = height;
+    surface_.resize(width, height);
+    if (header_ != nullptr) {
+        const uint32_t mode = header_->getSizeMode();
+        header_->setSizeMode(0);
+        header_->setFrame(URect(0, height, width + 1, height + headerHeight_), false);
+        setFrame(URect(0, 0, width, height + headerHeight_), true);
+        header_->setSizeMode(int16_t(mode));
+    } else {
+        setFrame(URect(0, 0, width, height), true);
+    }
     if (UWindow* window = getWindow())
-        window->setSize(UPoint(width, height));
+        setWindowSize(window, getWidth(), getHeight());
+    return true;
 }
 
 void registerZOVFXEditorView()

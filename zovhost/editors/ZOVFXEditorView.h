@@ -63,8 +63,11 @@ public:
     bool onKeyUp(const UKeyCode& key) override;
     bool handleMessage(FMessage* message) override;
     bool activate(bool active) override;
-    // The window's size changed from outside the program (the plug-in resized it).
-    void onWindowBoundsChanged(int32_t width, int32_t height);
+    // The plug-in resized its area: the view and its window follow, unless the program is
+    // setting the window's size itself (then the request is its echo and passed over).
+    // False for a side outside 1...4000.
+    bool onWindowBoundsChanged(int32_t width, int32_t height);
+    static bool isSettingSize();
 
 private:
     // A guarded call into the plug-in; false when it raised an exception.

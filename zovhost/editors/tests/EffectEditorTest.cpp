@@ -16,6 +16,7 @@
 #include "zovhost/editors/ZOVFXHeaderView.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/editors/tests/EditorPlugin.h"
+#include "zovhost/plugins/AFxManagerHooks.h"
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra::testing {
@@ -329,6 +330,43 @@ TEST(ZovFxEditor, ClosingStoresThePlaceAndTurnsTheSwitchesOff)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->x, 33);
     EXPECT_EQ(stored->y, 44);
+    pane->release();
+}
+
+TEST(ZovFxEditor, AResizableEditorIsFollowedWithinTheLimits)
+{
+    struct Case {
+        int32_t width, height;
+        bool followed;
+    };
+    const Case cases[] = {
+        {500, 300, true}, {0, 300, false}, {500, 0, false}, {3999, 100, true}, {4000, 4000, true},
+        {4001, 100, false}, {100, 4001, false}, {1, 1, true},
+    };
+    Hosted hosted(400, 150);
+    auto* pane = new ZOVFXEditor(URect(0, 0, 200, 150), "", hosted.effect, nullptr, 0);
+    ZOVFXEditorView* view = pane->getEditorView();
+    ASSERT_TRUE(view->openEditor());
+    hosted.effect->setEditorPane(pane);
+    ASSERT_NE(fxManagerHooks().sizeEditorWindow, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const int32_t width = view->getWidth(), height = view->getHeight();
+        EXPECT_EQ(fxManagerHooks().sizeEditorWindow(hosted.effect, c.width, c.height), c.followed);
+        if (c.followed) {
+            EXPECT_EQ(view->getWidth(), c.width);
+            EXPECT_EQ(view->getHeight(), c.height + view->getHeaderHeight());
+            EXPECT_EQ(view->getHeader()->getFrame().top, c.height);
+            EXPECT_EQ(view->getSurface().getWidth(), c.width);
+            EXPECT_EQ(pane->getWidth(), c.width);
+            EXPECT_EQ(pane->getHeight(), view->getHeight());
+        } else {
+            EXPECT_EQ(view->getWidth(), width);
+            EXPECT_EQ(view->getHeight(), height);
+        }
+    }
+    closeEffectEditor(hosted.effect);
+    EXPECT_FALSE(fxManagerHooks().sizeEditorWindow(hosted.effect, 300, 300)); // no editor now
     pane->release();
 }
 
