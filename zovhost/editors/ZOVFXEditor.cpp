@@ -14,6 +14,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
+#include "zovhost/editors/ZOVFXWindow.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/plugins/AFxEntry.h"
@@ -262,6 +263,7 @@ void installEditorFactory()
     hooks.closeEffectEditor = &closeEffectEditor;
     hooks.sizeEditorWindow = &sizeEditorWindow;
     setFxManagerHooks(hooks);
+    registerZOVFXWindows();
 }
 
 } // namespace
