@@ -15,6 +15,7 @@
 #include "ui/controls/UValue.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
 #include "zovhost/editors/ZOVFXWindow.h"
+#include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/plugins/AFxEntry.h"

@@ -11,7 +11,6 @@
 namespace lumetra {
 
 class ANEffect;
-class RegistrationTable;
 class UValue;
 class ZOVFXEditorView;
 
@@ -68,10 +67,5 @@ public:
 // Closes the editor window of an effect (its own or the generic one) and clears the
 // effect's editor-open flag.
 void closeEffectEditor(ANEffect* effect);
-
-// Registers the classes, installs the editor factory and the plug-in manager's editor
-// hooks.
-RegistrationTable& zovEditorsRegistrationTable();
-void registerZovEditors();
 
 } // namespace lumetra

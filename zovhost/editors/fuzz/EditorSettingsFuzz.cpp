@@ -11,6 +11,7 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/editors/ZOVFXEditor.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
+#include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/plugins/ANEffect.h"
 
 namespace {
