@@ -14,6 +14,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
+#include "zovhost/editors/SvInputWindow.h"
 #include "zovhost/editors/ZOVFXWindow.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
@@ -265,6 +266,7 @@ void installEditorFactory()
     hooks.sizeEditorWindow = &sizeEditorWindow;
     setFxManagerHooks(hooks);
     registerZOVFXWindows();
+    registerSvInputWindow();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/draw/UColor.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
+#include "zovhost/editors/SvInputWindow.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -210,6 +211,14 @@ bool isOurs(const char* windowClass)
 
 bool openWindow(ZOVMixerDevice& device, int32_t kind)
 {
+    if (kind == 1006) {
+        if (SvInputWindow* open = SvInputWindow::getOpen()) {
+            open->bringToFront();
+            return true;
+        }
+        (new SvInputWindow())->openWindow(UBaseView::kStoredKind, true);
+        return true;
+    }
     const char* windowClass = effectWindowClass(kind);
     if (windowClass == nullptr)
         return gPrevious.openWindow != nullptr && gPrevious.openWindow(device, kind);
@@ -224,6 +233,8 @@ bool openWindow(ZOVMixerDevice& device, int32_t kind)
 
 bool isWindowOpen(const char* windowClass)
 {
+    if (windowClass != nullptr && std::strcmp(windowClass, "SvInputWindow") == 0)
+        return SvInputWindow::getOpen() != nullptr;
     if (isOurs(windowClass))
         return findPane(windowClass) != nullptr;
     return gPrevious.isWindowOpen != nullptr && gPrevious.isWindowOpen(windowClass);
@@ -231,6 +242,11 @@ bool isWindowOpen(const char* windowClass)
 
 void closeWindow(const char* windowClass)
 {
+    if (windowClass != nullptr && std::strcmp(windowClass, "SvInputWindow") == 0) {
+        if (SvInputWindow* open = SvInputWindow::getOpen())
+            open->closeWindow();
+        return;
+    }
     if (!isOurs(windowClass)) {
         if (gPrevious.closeWindow != nullptr)
             gPrevious.closeWindow(windowClass);
@@ -242,6 +258,11 @@ void closeWindow(const char* windowClass)
 
 void updateWindow(const char* windowClass, const char* message)
 {
+    if (windowClass != nullptr && std::strcmp(windowClass, "SvInputWindow") == 0) {
+        if (SvInputWindow* open = SvInputWindow::getOpen())
+            open->buildRows();
+        return;
+    }
     if (!isOurs(windowClass)) {
         if (gPrevious.updateWindow != nullptr)
             gPrevious.updateWindow(windowClass, message);
