@@ -19,26 +19,16 @@
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 namespace lumetra {
 
 namespace {
 
-int32_t scrollBarWidth()
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme != nullptr ? scheme->getMetric(SchemeMetric::kScrollBarWidth) : 16;
-}
+using editor_support::scrollBarWidth;
 
-UFont rowFont(int32_t colour)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    UFont font = scheme != nullptr ? scheme->getFont(2) : UFont();
-    font.setMode(UFont::kTransparent);
-    font.setColor(UColor(int(colour)));
-    return font;
-}
+UFont rowFont(int32_t colour) { return editor_support::schemeFont(2, colour); }
 
 std::string portName(AHostBusses* busses, int32_t channel)
 {

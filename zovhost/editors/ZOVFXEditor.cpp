@@ -58,10 +58,9 @@ std::string ZOVFXEditor::sectionName(ANEffect* effect)
 
 ZOVFXEditor::ZOVFXEditor(const URect& frame, const char* name, ANEffect* effect, UValue* editSwitch,
                          int32_t options)
-    : UBaseView(frame, kWindowStyle, name), effect_(effect), editSwitch_(editSwitch)
+    : UBaseView(frame, kWindowStyle, name), effect_(effect)
 {
-    if (editSwitch_ != nullptr)
-        editSwitch_->addDependent(this);
+    editSwitch_.attach(this, editSwitch);
     const std::string section = sectionName(effect_);
     if (!section.empty())
         if (auto* at = dynamic_cast<UPoint*>(FDefaultPool::getObject(section.c_str(), kLocation, "UPoint", 0)))
@@ -91,18 +90,10 @@ ZOVFXEditor::~ZOVFXEditor()
     }
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
-    dropEditSwitch();
+    editSwitch_.drop(this);
 }
 
 ZOVFXEditorView* ZOVFXEditor::getEditorView() const { return dynamic_cast<ZOVFXEditorView*>(content_); }
-
-void ZOVFXEditor::dropEditSwitch()
-{
-    if (editSwitch_ == nullptr)
-        return;
-    editSwitch_->removeDependent(this);
-    editSwitch_ = nullptr;
-}
 
 void ZOVFXEditor::closeWindow()
 {
@@ -113,12 +104,12 @@ void ZOVFXEditor::closeWindow()
         FDefaultPool::setObject(section.c_str(), kLocation, new UPoint(where), 0);
         if (UValue* open = effect_->getValueForTag(ANEffect::kEditorTag))
             open->setValue(0);
-        if (editSwitch_ != nullptr)
-            editSwitch_->setValue(0);
+        if (editSwitch_.get() != nullptr)
+            editSwitch_.get()->setValue(0);
         if (effect_->getEditorPane() == this)
             effect_->setEditorPane(nullptr);
     }
-    dropEditSwitch();
+    editSwitch_.drop(this);
     // The content view closes the plug-in's editor as it leaves the window; it must still
     // know its effect then, so it is detached before the pane forgets the effect.
     if (content_ != nullptr && content_->getParent() == this) {
@@ -140,10 +131,7 @@ bool ZOVFXEditor::onKeyUp(const UKeyCode& key) { return content_ != nullptr && c
 bool ZOVFXEditor::handleMessage(FMessage* message)
 {
     if (message != nullptr && message->is("Update Program")) {
-        if (content_ != nullptr)
-            if (FMessenger* messenger = FMessenger::getMessenger())
-                if (!messenger->isPosted(content_))
-                    messenger->post(content_, new FMessage("Update Program"));
+        editor_support::postOnce(content_, "Update Program");
         return true;
     }
     return UBaseView::handleMessage(message);
@@ -151,9 +139,7 @@ bool ZOVFXEditor::handleMessage(FMessage* message)
 
 void ZOVFXEditor::update(CmObject* sender, int32_t hint)
 {
-    if (sender != nullptr && sender == editSwitch_ && hint == 2) {
-        editSwitch_->removeDependent(this);
-        editSwitch_ = nullptr;
+    if (editSwitch_.isGoing(this, sender, hint)) {
         closeWindow();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "ui/controls/UBaseView.h"
 #include "ui/windows/UDocWindow.h"
+#include "zovhost/editors/EditorPaneSupport.h"
 
 namespace lumetra {
 
@@ -45,10 +46,8 @@ public:
     using UView::update;
 
 private:
-    void dropEditSwitch();
-
     ANEffect* effect_ = nullptr;
-    UValue* editSwitch_ = nullptr;
+    editor_support::EditSwitch editSwitch_;
     UView* content_ = nullptr;
     bool generic_ = false;
 };

@@ -30,20 +30,9 @@ namespace {
 constexpr const char* kLocation = "Location";
 constexpr const char* kViewable = "Number Viewable Param";
 
-int32_t scrollBarWidth()
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme != nullptr ? scheme->getMetric(SchemeMetric::kScrollBarWidth) : 16;
-}
+using editor_support::scrollBarWidth;
 
-UFont rowFont(int32_t slotKind)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    UFont font = scheme != nullptr ? scheme->getFont(2) : UFont();
-    font.setMode(UFont::kTransparent);
-    font.setColor(UColor(int(ZOVFXParam::rowColor(slotKind))));
-    return font;
-}
+UFont rowFont(int32_t slotKind) { return editor_support::schemeFont(2, ZOVFXParam::rowColor(slotKind)); }
 
 } // namespace
 
@@ -80,11 +69,7 @@ ZOVFXParam::ZOVFXParam(const URect& frame, ANEffect* effect, int32_t index)
     shown->setFont(font);
     addChild(shown);
     unit_ = new ULabel(URect(73, 14, 128, 25), "", 2, 0);
-    UScheme* scheme = UScheme::getCurrentScheme();
-    UFont unitFont = scheme != nullptr ? scheme->getFont(3) : UFont();
-    unitFont.setColor(font.color);
-    unitFont.setMode(UFont::kTransparent);
-    unit_->setFont(unitFont);
+    unit_->setFont(editor_support::schemeFont(3, ZOVFXParam::rowColor(kind)));
     addChild(unit_);
     addChild(new UBitmapSlider(URect(143, 7, 297, 22), 8, value, nullptr, nullptr, UPoint(143, 7)));
     updateTexts();
@@ -189,10 +174,9 @@ ZOVFXParamEditor::ZOVFXParamEditor(const char* name, ANEffect* effect, UValue* e
 }
 
 ZOVFXParamEditor::ZOVFXParamEditor(const URect& frame, const char* name, ANEffect* effect, UValue* editSwitch)
-    : UBaseView(frame, kWindowStyle, name), effect_(effect), editSwitch_(editSwitch)
+    : UBaseView(frame, kWindowStyle, name), effect_(effect)
 {
-    if (editSwitch_ != nullptr)
-        editSwitch_->addDependent(this);
+    editSwitch_.attach(this, editSwitch);
     std::string title;
     if (effect_ != nullptr)
         effect_->getTitle(title, name);
@@ -230,15 +214,7 @@ ZOVFXParamEditor::~ZOVFXParamEditor()
         if (view_ != nullptr)
             messenger->cancelPosted(view_, nullptr);
     }
-    dropEditSwitch();
-}
-
-void ZOVFXParamEditor::dropEditSwitch()
-{
-    if (editSwitch_ == nullptr)
-        return;
-    editSwitch_->removeDependent(this);
-    editSwitch_ = nullptr;
+    editSwitch_.drop(this);
 }
 
 void ZOVFXParamEditor::closeWindow()
@@ -254,8 +230,8 @@ void ZOVFXParamEditor::closeWindow()
     if (view_ != nullptr)
         if (FMessenger* messenger = FMessenger::getMessenger())
             messenger->cancelPosted(view_, nullptr);
-    UValue* editSwitch = editSwitch_;
-    dropEditSwitch();
+    UValue* editSwitch = editSwitch_.get();
+    editSwitch_.drop(this);
     if (effect_ != nullptr && effect_->getEditorPane() != nullptr) {
         if (view_ != nullptr && view_->getHeader() != nullptr)
             view_->getHeader()->stopWatching();
@@ -274,10 +250,7 @@ void ZOVFXParamEditor::closeWindow()
 bool ZOVFXParamEditor::handleMessage(FMessage* message)
 {
     if (message != nullptr && message->is("Update Parameter")) {
-        if (view_ != nullptr)
-            if (FMessenger* messenger = FMessenger::getMessenger())
-                if (!messenger->isPosted(view_))
-                    messenger->post(view_, new FMessage("Update Parameter"));
+        editor_support::postOnce(view_, "Update Parameter");
         return true;
     }
     return UBaseView::handleMessage(message);
@@ -285,9 +258,7 @@ bool ZOVFXParamEditor::handleMessage(FMessage* message)
 
 void ZOVFXParamEditor::update(CmObject* sender, int32_t hint)
 {
-    if (sender != nullptr && sender == editSwitch_ && hint == 2) {
-        editSwitch_->removeDependent(this);
-        editSwitch_ = nullptr;
+    if (editSwitch_.isGoing(this, sender, hint)) {
         closeWindow();
         return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/controls/UBaseView.h"
+#include "zovhost/editors/EditorPaneSupport.h"
 
 namespace lumetra {
 
@@ -92,10 +93,8 @@ public:
     using UView::update;
 
 private:
-    void dropEditSwitch();
-
     ANEffect* effect_ = nullptr;
-    UValue* editSwitch_ = nullptr;
+    editor_support::EditSwitch editSwitch_;
     ZOVFXParamEditorView* view_ = nullptr;
 };
 

@@ -2,12 +2,9 @@
 // the host lets it run in its own process, so that an editor that crashes or hangs costs
 // the child, not the user's work.
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -27,11 +24,6 @@ constexpr const char* kEditorBad = "Editor Bad";
 constexpr size_t kAnswerBytes = 16;
 int32_t probeTimeoutSetting = 10000;
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 std::set<std::string>& passedEditors()
 {
@@ -70,26 +62,11 @@ int32_t AFxManager::runEditorProbe(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
-    const int answer = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-    if (answer < 0)
-        return 3;
-    ::dup2(2, 1);
-    char resolved[PATH_MAX];
-    if (::realpath(argv[2], resolved) == nullptr)
-        return 4;
-    const std::string path = resolved;
-    const int32_t uniqueId = int32_t(std::strtol(argv[3], nullptr, 10));
-    auto* manager = new AFxManager(false); // left to the process's end: code may still run
-    global_.store(manager, std::memory_order_release);
-    if (!manager->loadBundle(path, folderOf(path), std::string()))
-        return 5;
-    AFxEntry* entry = manager->getPlugInEntry(0);
-    entry->uniqueId = uniqueId;
-    entry->kind = uniqueId != 0 ? kFxKindShell : kFxKindFolder;
-    const int32_t id = manager->newInstance(0);
-    ANEffect* effect = id >= 0 ? manager->findInstanceEffect(id) : nullptr;
+    int answer = -1;
+    int32_t status = 0;
+    ANEffect* effect = startChildEffect(argv[2], argv[3], answer, status);
     if (effect == nullptr)
-        return 6;
+        return status;
     effect->open();
     int32_t width = 200, height = 150;
     if (!sizeWithinLimits(*effect, width, height))

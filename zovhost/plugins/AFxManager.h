@@ -241,6 +241,9 @@ private:
     };
 
     explicit AFxManager(bool build);
+    // The scanner child's start: the answer descriptor set apart, the bundle loaded and one
+    // instance made; null, with the exit status in `status`, when that failed.
+    static ANEffect* startChildEffect(const char* bundle, const char* uniqueId, int& answer, int32_t& status);
     // The child's side of probeEditor ("--zov-editor-probe PATH ID").
     static int32_t runEditorProbe(int argc, char** argv);
     void construct();
