@@ -14,6 +14,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
+#include "zovhost/editors/SvFXMulti.h"
 #include "zovhost/editors/SvInputWindow.h"
 #include "zovhost/editors/ZOVFXWindow.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
@@ -73,9 +74,10 @@ ZOVFXEditor::ZOVFXEditor(const URect& frame, const char* name, ANEffect* effect,
         content_ = new ZOVFXEditorView(title.c_str(), effect_, options);
         addChild(content_);
         generic_ = false;
-    } else {
-        // The multi-channel status view of an effect without an editor is not built here:
-        // the pane stays empty and reports itself invalid.
+    } else if (effect_ != nullptr) {
+        // An effect without an editor of its own shows its control row.
+        content_ = new SvFXMulti(effect_);
+        addChild(content_);
         generic_ = true;
     }
     sizeToChildren(0, 0);
@@ -253,6 +255,7 @@ void installEditorFactory()
     setFxManagerHooks(hooks);
     registerZOVFXWindows();
     registerSvInputWindow();
+    registerSvFXMulti();
 }
 
 } // namespace

@@ -30,7 +30,7 @@ public:
     // The settings section of the effect's slot ("ZOVFXEditor ..."); empty without an effect.
     static std::string sectionName(ANEffect* effect);
 
-    // True exactly while the pane holds its editor view.
+    // True exactly while the pane holds its editor view (not the control row).
     bool isValid() const { return content_ != nullptr && !generic_; }
     bool isGeneric() const { return generic_; }
     ANEffect* getEffect() const { return effect_; }

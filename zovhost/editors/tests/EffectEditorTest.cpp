@@ -11,6 +11,8 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "ui/controls/UControl.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/controls/UDecor.h"
+#include "zovhost/editors/SvFXMulti.h"
 #include "zovhost/editors/ZOVFXEditor.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
 #include "zovhost/editors/ZOVFXHeaderView.h"
@@ -384,6 +386,47 @@ TEST(ZovFxEditor, UpdateProgramIsQueuedOncePerBurst)
     EXPECT_TRUE(messenger->isPosted(pane->getContent()));
     messenger->cancelPosted(pane->getContent(), nullptr);
     EXPECT_FALSE(messenger->isPosted(pane->getContent())); // one pair, cancelled at once
+    pane->release();
+}
+
+TEST(SvFxMulti, OfflineEffectsHaveNoOnOffSwitchAndTheProgramIsCountedFromOne)
+{
+    struct Case {
+        int32_t kind;
+        bool onOff;
+    };
+    for (const Case& c : {Case{kOfflineEffectKind, false}, Case{kSendEffectKind, true}, Case{kInsertEffectKind, true},
+                          Case{kInputEffectKind, true}, Case{kInstrumentKind, true}}) {
+        SCOPED_TRACE(c.kind);
+        Hosted hosted(400, 150);
+        hosted.effect->setKind(c.kind);
+        auto* row = new SvFXMulti(hosted.effect);
+        EXPECT_EQ(row->getOnOff() != nullptr, c.onOff);
+        ASSERT_NE(row->getProgramLabel(), nullptr);
+        EXPECT_STREQ(row->getProgramLabel()->getName().text(), "Prog 1");
+        EXPECT_NE(row->getEditButton(), nullptr);
+        EXPECT_EQ(row->getWidth(), SvFXMulti::kWidth);
+        row->release();
+    }
+    // The row outlives its effect without pointing at it.
+    auto* effect = new ANEffect("Gone");
+    auto* row = new SvFXMulti(effect);
+    effect->release();
+    EXPECT_EQ(row->getEffect(), nullptr);
+    row->updateProgramLabel();
+    row->release();
+}
+
+TEST(ZovFxEditor, AnEffectWithoutItsOwnEditorShowsItsControlRowAndIsNoEditor)
+{
+    Hosted hosted(400, 150);
+    hosted.plugin.record.flags = 0;
+    hosted.effect->attachEffect(&hosted.plugin.record);
+    auto* pane = new ZOVFXEditor(URect(0, 0, 200, 150), "", hosted.effect, nullptr, 0);
+    EXPECT_NE(dynamic_cast<SvFXMulti*>(pane->getContent()), nullptr);
+    EXPECT_EQ(pane->getEditorView(), nullptr);
+    EXPECT_FALSE(pane->isValid());
+    EXPECT_EQ(pane->getWidth(), SvFXMulti::kWidth);
     pane->release();
 }
 
