@@ -53,6 +53,20 @@ int32_t ZOVFXEditorView::pluginModifiers(uint8_t modifiers)
     return bits;
 }
 
+int32_t ZOVFXEditorView::surfaceModifiers(uint32_t modifiers)
+{
+    int32_t bits = 0;
+    if (modifiers & UKeyCode::kShift)
+        bits |= kZovModShift;
+    if (modifiers & UKeyCode::kCommand)
+        bits |= kZovModCommand;
+    if (modifiers & UKeyCode::kOption)
+        bits |= kZovModOption;
+    if (modifiers & UKeyCode::kControl)
+        bits |= kZovModControl;
+    return bits;
+}
+
 void ZOVFXEditorView::boundSize(const ERect* rect, int32_t& width, int32_t& height)
 {
     if (rect != nullptr) {
@@ -273,7 +287,7 @@ bool ZOVFXEditorView::onMouseDown(const UPoint& where)
     if (opened_) {
         UPoint at = where;
         localToWindow(at);
-        surface_.setMouse(where.x, where.y, kZovButtonLeft, 0);
+        surface_.setMouse(where.x, where.y, kZovButtonLeft, surfaceModifiers(ANEffect::heldModifiers()));
         enterScope();
         call(effEditMouse, at.x, at.y, nullptr, 0.0f);
         exitScope();

@@ -38,6 +38,9 @@ public:
     // The program's modifier bits (shift 1, option 2, command 4, control 8) as a plug-in
     // reads them (shift 1, option 2, control 4, command 8).
     static int32_t pluginModifiers(uint8_t modifiers);
+    // The same as the editor surface reports them (kZovMod bits: shift, command, option,
+    // control).
+    static int32_t surfaceModifiers(uint32_t modifiers);
     // The rectangle of opcode 13 as a size: a side of 0 or less keeps the current one, a
     // side above 4000 becomes 4000.
     static void boundSize(const ERect* rect, int32_t& width, int32_t& height);

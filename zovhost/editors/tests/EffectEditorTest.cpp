@@ -168,6 +168,11 @@ TEST(ZovFxEditorView, KeysReachThePluginWithItsModifierBits)
         {0, 0.0f},
         {UKeyCode::kShift | UKeyCode::kOption | UKeyCode::kCommand | UKeyCode::kControl, 15.0f},
     };
+    // The surface's own bits differ again: shift 1, command 2, option 4, control 8.
+    EXPECT_EQ(ZOVFXEditorView::surfaceModifiers(UKeyCode::kCommand), kZovModCommand);
+    EXPECT_EQ(ZOVFXEditorView::surfaceModifiers(UKeyCode::kControl), kZovModControl);
+    EXPECT_EQ(ZOVFXEditorView::surfaceModifiers(UKeyCode::kShift | UKeyCode::kOption), kZovModShift | kZovModOption);
+    EXPECT_EQ(ZOVFXEditorView::surfaceModifiers(0), 0);
     ZOVFXEditorView::setPluginsReceiveKeys(true);
     Hosted hosted(400, 150);
     auto* view = new ZOVFXEditorView("Overdrive", hosted.effect, 0);
