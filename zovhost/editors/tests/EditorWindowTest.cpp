@@ -2,6 +2,7 @@
 // plug-in's editor, the window takes the area and the header, and closing closes it.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Events.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 #include "zovhost/editors/ZOVFXEditor.h"
@@ -35,6 +36,25 @@ TEST_F(EditorWindowTest, AShownPaneOpensTheEditorAndTheWindowTakesItsSize)
     EXPECT_EQ(window->getHeight(), 191);
     EXPECT_GE(plugin.count(effEditDraw), 1);
     EXPECT_EQ(plugin.count(effEditTop) >= 1, true);
+
+    // A click in the plug-in's area reaches the plug-in at that point; one on the header
+    // does not.
+    host.click(at(window, 30, 40));
+    run();
+    ASSERT_EQ(plugin.count(effEditMouse), 1);
+    EXPECT_EQ(plugin.last(effEditMouse)->index, 30);
+    EXPECT_EQ(plugin.last(effEditMouse)->value, 40);
+    host.click(at(window, 150, 180));
+    run();
+    EXPECT_EQ(plugin.count(effEditMouse), 1);
+
+    // Command-A typed in the window reaches the plug-in with its command bit 8.
+    host.click(at(window, 30, 40));
+    run();
+    host.key(0x00, ui::kCommand);
+    run();
+    ASSERT_NE(plugin.last(effEditKeyDown), nullptr);
+    EXPECT_EQ(plugin.last(effEditKeyDown)->opt, 8.0f);
 
     closeEffectEditor(effect);
     run();
