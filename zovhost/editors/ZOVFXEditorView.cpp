@@ -12,7 +12,10 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "platform/raster/PixelMap.h"
 #include "ui/controls/UControlModes.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindow.h"
@@ -108,6 +111,8 @@ ZOVFXEditorView::ZOVFXEditorView(const char* name, ANEffect* effect, int32_t opt
 ZOVFXEditorView::~ZOVFXEditorView()
 {
     closeEditor();
+    if (shown_ != nullptr)
+        shown_->release();
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
 }
@@ -270,9 +275,40 @@ void ZOVFXEditorView::draw(const URect& update)
             }
             call(effEditDraw, 0, 0, nullptr, 0.0f);
             exitScope();
+            showPixels(area);
         }
     }
     UView::draw(update);
+}
+
+void ZOVFXEditorView::showPixels(const URect& area)
+{
+    const int32_t width = surface_.getWidth(), height = surface_.getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    if (shown_ == nullptr || shown_->getWidth() != width || shown_->getHeight() != height) {
+        if (shown_ != nullptr)
+            shown_->release();
+        shown_ = new UBitmap(UPoint(width, height));
+    }
+    raster::PixelMap* map = shown_->getPixels();
+    URect r = area;
+    r.intersect(URect(0, 0, width, height));
+    if (map == nullptr || r.isEmpty())
+        return;
+    const std::vector<uint8_t>& pixels = surface_.getPixels();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            map->setColor(x, y, raster::Rgb::from8(p[0], p[1], p[2]));
+        }
+    UPoint offset;
+    if (UDrawDevice* device = getDrawDevice(offset)) {
+        URect to = r;
+        to.offset(offset.x, offset.y);
+        device->drawBitmap(shown_, r, to, 0);
+        device->release();
+    }
 }
 
 bool ZOVFXEditorView::onMouseDown(const UPoint& where)
@@ -326,6 +362,10 @@ bool ZOVFXEditorView::handleMessage(FMessage* message)
             enterScope();
             call(effEditIdle, 0, 0, nullptr, 0.0f);
             exitScope();
+            // What the plug-in invalidated or flushed is drawn again.
+            URect dirty;
+            if (surface_.takeDirty(dirty))
+                invalidate(dirty);
         }
         return true;
     }

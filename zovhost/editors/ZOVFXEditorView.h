@@ -13,6 +13,7 @@ namespace lumetra {
 
 class ANEffect;
 class FMessage;
+class UBitmap;
 class ZOVFXHeaderView;
 
 class ZOVFXEditorView : public UView {
@@ -73,6 +74,8 @@ public:
     static bool isSettingSize();
 
 private:
+    // The plug-in's pixels of a local area onto the window.
+    void showPixels(const URect& area);
     // A guarded call into the plug-in; false when it raised an exception.
     bool call(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt, intptr_t* result = nullptr);
     // The module's resources current around a call (when the manager exists).
@@ -90,6 +93,7 @@ private:
     bool idling_ = false;
     bool attached_ = false;
     ZovHostSurface surface_;
+    UBitmap* shown_ = nullptr; // the surface's pixels as the window draws them
 };
 
 // The class registrations of the editor views.

@@ -29,6 +29,7 @@ struct EditorPlugin {
     intptr_t keyAnswer = 1;
     std::vector<Call> calls;
     ERect answer{};
+    uint8_t paint[3] = {200, 30, 40}; // what effEditDraw paints over the whole surface
     ZovEditorParent* parent = nullptr;
 
     EditorPlugin(int32_t width, int32_t height, int32_t programs = 3, int32_t params = 2)
@@ -85,6 +86,22 @@ struct EditorPlugin {
             return 1;
         case effEditClose:
             self->opened = false;
+            return 0;
+        case effEditDraw:
+            if (self->parent != nullptr && self->parent->surface != nullptr) {
+                ZovSurface* surface = self->parent->surface;
+                int32_t w = 0, h = 0, row = 0;
+                if (uint8_t* pixels = surface->pixels(surface, &w, &h, &row))
+                    for (int32_t y = 0; y < h; ++y)
+                        for (int32_t x = 0; x < w; ++x) {
+                            uint8_t* p = pixels + y * row + x * 4;
+                            p[0] = self->paint[0];
+                            p[1] = self->paint[1];
+                            p[2] = self->paint[2];
+                            p[3] = 255;
+                        }
+                surface->flush(surface, nullptr);
+            }
             return 0;
         case effEditKeyDown:
         case effEditKeyUp:

@@ -8,6 +8,7 @@
 #include "zovhost/editors/ZOVFXEditor.h"
 #include "zovhost/editors/ZOVFXEditorView.h"
 #include "zovhost/editors/tests/EditorPlugin.h"
+#include "zovhost/mixer/tests/SeenCapture.h"
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
@@ -36,6 +37,16 @@ TEST_F(EditorWindowTest, AShownPaneOpensTheEditorAndTheWindowTakesItsSize)
     EXPECT_EQ(window->getHeight(), 191);
     EXPECT_GE(plugin.count(effEditDraw), 1);
     EXPECT_EQ(plugin.count(effEditTop) >= 1, true);
+
+    // What the plug-in painted into its surface is what the window shows in its area, and
+    // the header below it is the host's.
+    {
+        const raster::PixelMap shown = testing::contentOf(host, window);
+        const raster::Rgb painted = raster::Rgb::from8(200, 30, 40);
+        for (const UPoint& p : {UPoint(0, 0), UPoint(198, 0), UPoint(0, 149), UPoint(198, 148), UPoint(100, 75)})
+            EXPECT_EQ(shown.color(p.x, p.y).packed(), painted.packed()) << p.x << "," << p.y;
+        EXPECT_NE(shown.color(100, 160).packed(), painted.packed());
+    }
 
     // A click in the plug-in's area reaches the plug-in at that point; one on the header
     // does not.
