@@ -38,7 +38,7 @@ PPanelStrip::PPanelStrip() : UPanel(URect(0, 400, 100, 800), kStyle, tDevices.ge
         CmStr name;
         if (!studio_->getPanelName(i, name))
             break;
-        UTranslatedString title(name.text());
+        UTranslatedString title{name.text()};
         auto* button = new UTextButton(URect(0, 0, kButtonWidth, height), 0, nullptr, title.getText());
         button->getValue()->setOwner(this, kFirstTag + i);
         buttons.addLast(button);

@@ -15,6 +15,7 @@
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
+#include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 
 namespace lumetra {
@@ -27,7 +28,7 @@ namespace {
 RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &skinsRegistrationTable(),
+                                                    &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable()},
                                    {

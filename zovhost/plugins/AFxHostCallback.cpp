@@ -213,6 +213,11 @@ intptr_t AFxManager::handleHostOpcode(AFxManager* manager, ZovEffectRecord* reco
         window->userHandle = view;
         return reinterpret_cast<intptr_t>(window->userHandle);
     }
+    case audioMasterSizeWindow:
+        return main && effect != nullptr && hooks.sizeEditorWindow != nullptr &&
+                       hooks.sizeEditorWindow(effect, index, int32_t(value))
+                   ? 1
+                   : 0;
     case audioMasterCloseWindow:
         return main && ptr != nullptr && hooks.closePlugInWindow != nullptr &&
                        hooks.closePlugInWindow(static_cast<ZovWindow*>(ptr))

@@ -91,6 +91,20 @@ public:
     // arguments ask for no scan.
     static int32_t runScanMode(int argc, char** argv);
 
+    // ---- the editor probe ----
+    // A plug-in's own editor is tried in the scanner child (open, size, draw, idle, a click,
+    // a key, close) before it first runs in this process: false, and "Editor Bad" with the
+    // file's date in its section, when it crashed, hung past the time-out or asked for a
+    // side above 4000 pixels. The mark holds until the file's date changes.
+    static constexpr const char* kEditorProbeOption = "--zov-editor-probe";
+    bool probeEditor(AFxEntry* entry);
+    static void setEditorProbeTimeout(int32_t milliseconds);
+    // Tests: forget which editors passed in this process.
+    static void resetEditorProbesForTesting();
+    // The newest modification time of a bundle (folder, Info, executable); false when none
+    // can be read.
+    static bool getBundleDate(const std::string& path, uint32_t& date);
+
     AFxEntry* getPlugInEntry(int32_t index) const;
     const std::string* getPlugInPath(int32_t index) const;
     bool getPlugInInfo(int32_t index, uint32_t* kind, std::string* name, std::string* folder,
@@ -227,6 +241,11 @@ private:
     };
 
     explicit AFxManager(bool build);
+    // The scanner child's start: the answer descriptor set apart, the bundle loaded and one
+    // instance made; null, with the exit status in `status`, when that failed.
+    static ANEffect* startChildEffect(const char* bundle, const char* uniqueId, int& answer, int32_t& status);
+    // The child's side of probeEditor ("--zov-editor-probe PATH ID").
+    static int32_t runEditorProbe(int argc, char** argv);
     void construct();
     void publishTable(std::vector<std::pair<uintptr_t, ANEffect*>> pairs);
     void addToTable(ANEffect* effect);

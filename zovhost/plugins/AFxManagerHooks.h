@@ -47,6 +47,8 @@ struct AFxManagerHooks {
     // Opens a plug-in window: answers the view for the record's user handle, null when none.
     void* (*openPlugInWindow)(ANEffect* effect, ZovWindow* window) = nullptr;
     bool (*closePlugInWindow)(ZovWindow* window) = nullptr;
+    // The plug-in asks for a new size of its editor's area; false when refused.
+    bool (*sizeEditorWindow)(ANEffect* effect, int32_t width, int32_t height) = nullptr;
 
     // The host busses: route send slot `slot` to the driver output pair of `output`
     // (naming that output `portName` when not empty); false when refused.

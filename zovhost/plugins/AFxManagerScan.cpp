@@ -577,38 +577,54 @@ bool AFxManager::examineInProcess(AFxEntry* entry, bool force, int32_t blockSize
 
 // ---- the scanner child ----------------------------------------------------------------------
 
-int32_t AFxManager::runScanMode(int argc, char** argv)
+bool AFxManager::getBundleDate(const std::string& path, uint32_t& date) { return bundleDate(path, date); }
+
+ANEffect* AFxManager::startChildEffect(const char* bundle, const char* uniqueIdText, int& answer, int32_t& status)
 {
-    if (argc < 2 || std::strcmp(argv[1], kScanOption) != 0)
-        return -1;
-    if (argc != 4 && argc != 7)
-        return 2;
     // The answer goes to the parent's pipe alone: what the plug-in prints goes to stderr, and
     // a program the plug-in starts does not inherit the pipe.
-    const int answer = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    answer = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    status = 3;
     if (answer < 0)
-        return 3;
+        return nullptr;
     ::dup2(2, 1);
     char resolved[PATH_MAX];
-    if (::realpath(argv[2], resolved) == nullptr)
-        return 4;
+    status = 4;
+    if (::realpath(bundle, resolved) == nullptr)
+        return nullptr;
     const std::string path = resolved;
-    const int32_t uniqueId = int32_t(std::strtol(argv[3], nullptr, 10));
-    const double rate = argc == 7 ? std::strtod(argv[4], nullptr) : 44100.0;
-    const int32_t blockSize = argc == 7 ? int32_t(std::strtol(argv[5], nullptr, 10)) : 1024;
-    const bool force = argc == 7 && std::strcmp(argv[6], "1") == 0;
-
+    const int32_t uniqueId = int32_t(std::strtol(uniqueIdText, nullptr, 10));
     auto* manager = new AFxManager(false); // left to the process's end: code may still run
     global_.store(manager, std::memory_order_release);
+    status = 5;
     if (!manager->loadBundle(path, parentOf(path), std::string()))
-        return 5;
+        return nullptr;
     AFxEntry* entry = manager->getPlugInEntry(0);
     entry->uniqueId = uniqueId;
     entry->kind = uniqueId != 0 ? kFxKindShell : kFxKindFolder;
     const int32_t id = manager->newInstance(0);
     ANEffect* effect = id >= 0 ? manager->findInstanceEffect(id) : nullptr;
+    status = effect != nullptr ? 0 : 6;
+    return effect;
+}
+
+int32_t AFxManager::runScanMode(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], kEditorProbeOption) == 0)
+        return runEditorProbe(argc, argv);
+    if (argc < 2 || std::strcmp(argv[1], kScanOption) != 0)
+        return -1;
+    if (argc != 4 && argc != 7)
+        return 2;
+    int answer = -1;
+    int32_t status = 0;
+    ANEffect* effect = startChildEffect(argv[2], argv[3], answer, status);
     if (effect == nullptr)
-        return 6;
+        return status;
+    AFxManager* manager = get();
+    const double rate = argc == 7 ? std::strtod(argv[4], nullptr) : 44100.0;
+    const int32_t blockSize = argc == 7 ? int32_t(std::strtol(argv[5], nullptr, 10)) : 1024;
+    const bool force = argc == 7 && std::strcmp(argv[6], "1") == 0;
     AFxScanAnswer result;
     if (!force && effect->dispatch(effGetPlugCategory, 0, 0, nullptr, 0.0f) == kPlugCategShell) {
         result.shell = true;

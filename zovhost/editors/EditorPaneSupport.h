@@ -1,0 +1,37 @@
+#pragma once
+// What the editor panes and rows share: the refresh that is posted once per burst, the
+// edit switch a pane follows, and the scheme's scroll-bar width and row fonts.
+
+#include <cstdint>
+
+#include "ui/draw/UFont.h"
+
+namespace lumetra {
+
+class CmObject;
+class UValue;
+
+namespace editor_support {
+
+// Posts the message to the receiver unless a message for it is already waiting.
+void postOnce(CmObject* receiver, const char* message);
+// The scheme's scroll-bar width (16 without a scheme).
+int32_t scrollBarWidth();
+// A copy of scheme font n, transparent, in a named colour.
+UFont schemeFont(int32_t n, int32_t namedColour);
+
+// The edit switch that asked for an editor: the pane depends on it while it lives.
+class EditSwitch {
+public:
+    void attach(CmObject* pane, UValue* value);
+    void drop(CmObject* pane);
+    // True when the sender is the switch telling that it goes (it is dropped then).
+    bool isGoing(CmObject* pane, CmObject* sender, int32_t hint);
+    UValue* get() const { return value_; }
+
+private:
+    UValue* value_ = nullptr;
+};
+
+} // namespace editor_support
+} // namespace lumetra

@@ -1,0 +1,437 @@
+// Hosting a plug-in's own editor: the size it reports is copied at once and bounded, every
+// call is guarded, and a plug-in that fails to report its size after opening is closed
+// again rather than left open without a header.
+
+#include "zovhost/editors/ZOVFXEditorView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "platform/raster/PixelMap.h"
+#include "ui/controls/UControlModes.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UDrawDevice.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UWindow.h"
+#include "zovhost/editors/ZOVFXHeaderView.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+
+namespace lumetra {
+
+// --- ZOVFXEditorView ---------------------------------------------------------------------
+
+namespace {
+
+int8_t gReceiveKeys = -1; // -1: read from the settings store
+bool gSettingSize = false; // the program sets an editor window's size
+
+void setWindowSize(UWindow* window, int32_t width, int32_t height)
+{
+    const bool was = gSettingSize;
+    gSettingSize = true;
+    window->setSize(UPoint(width, height));
+    gSettingSize = was;
+}
+
+} // namespace
+
+int32_t ZOVFXEditorView::pluginModifiers(uint8_t modifiers)
+{
+    int32_t bits = 0;
+    if (modifiers & UKeyCode::kShift)
+        bits |= 1;
+    if (modifiers & UKeyCode::kOption)
+        bits |= 2;
+    if (modifiers & UKeyCode::kControl)
+        bits |= 4;
+    if (modifiers & UKeyCode::kCommand)
+        bits |= 8;
+    return bits;
+}
+
+int32_t ZOVFXEditorView::surfaceModifiers(uint32_t modifiers)
+{
+    int32_t bits = 0;
+    if (modifiers & UKeyCode::kShift)
+        bits |= kZovModShift;
+    if (modifiers & UKeyCode::kCommand)
+        bits |= kZovModCommand;
+    if (modifiers & UKeyCode::kOption)
+        bits |= kZovModOption;
+    if (modifiers & UKeyCode::kControl)
+        bits |= kZovModControl;
+    return bits;
+}
+
+void ZOVFXEditorView::boundSize(const ERect* rect, int32_t& width, int32_t& height)
+{
+    if (rect != nullptr) {
+        const int32_t w = int32_t(rect->right) - int32_t(rect->left);
+        const int32_t h = int32_t(rect->bottom) - int32_t(rect->top);
+        if (w > 0)
+            width = w;
+        if (h > 0)
+            height = h;
+    }
+    width = std::min(width, kMaxSide);
+    height = std::min(height, kMaxSide);
+}
+
+bool ZOVFXEditorView::pluginsReceiveKeys()
+{
+    if (gReceiveKeys >= 0)
+        return gReceiveKeys != 0;
+    int32_t on = 1;
+    FDefaultPool::lookupInt(kKeysSection, kKeysKey, on);
+    return on != 0;
+}
+
+void ZOVFXEditorView::setPluginsReceiveKeys(bool on)
+{
+    gReceiveKeys = on ? 1 : 0;
+    FDefaultPool::setInt(kKeysSection, kKeysKey, on ? 1 : 0);
+}
+
+ZOVFXEditorView::ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options)
+    : UView(URect(0, 0, 150, 200), name), effect_(effect), options_(options)
+{
+    setWantsFocus(true);
+    int32_t width = 0, height = 0;
+    if (effect_ != nullptr && getEditorSize(width, height))
+        setFrame(URect(0, 0, width, height + ZOVFXHeaderView::kOneRowHeight), false);
+}
+
+ZOVFXEditorView::~ZOVFXEditorView()
+{
+    closeEditor();
+    if (shown_ != nullptr)
+        shown_->release();
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+}
+
+bool ZOVFXEditorView::call(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt, intptr_t* result)
+{
+    ZovEffectRecord* record = effect_ != nullptr ? effect_->getRecord() : nullptr;
+    if (record == nullptr || record->magic != kEffectMagic || record->dispatcher == nullptr)
+        return false;
+    try {
+        const intptr_t answer = record->dispatcher(record, opcode, index, value, ptr, opt);
+        if (result != nullptr)
+            *result = answer;
+        return true;
+    } catch (...) {
+        std::fprintf(stderr, "lumetra: a plug-in's editor raised an exception (call %d)\n", int(opcode));
+        return false;
+    }
+}
+
+void ZOVFXEditorView::enterScope()
+{
+    if (AFxManager* manager = AFxManager::get())
+        manager->setContext(effect_);
+}
+
+void ZOVFXEditorView::exitScope()
+{
+    if (AFxManager* manager = AFxManager::get())
+        manager->resetContext(effect_);
+}
+
+bool ZOVFXEditorView::getEditorSize(int32_t& width, int32_t& height)
+{
+    if (effect_ == nullptr)
+        return false;
+    width = getWidth();
+    height = getHeight();
+    ERect* rect = nullptr;
+    if (!call(effEditGetRect, 0, 0, &rect, 0.0f))
+        return false;
+    // Copied at once: the plug-in's rectangle may move or go on its next call.
+    ERect copy{};
+    if (rect != nullptr)
+        std::memcpy(&copy, rect, sizeof copy);
+    boundSize(rect != nullptr ? &copy : nullptr, width, height);
+    if (width <= 0 || height <= 0)
+        return false;
+    return true;
+}
+
+void ZOVFXEditorView::onAttached(UView* parent)
+{
+    UView::onAttached(parent);
+    attached_ = true;
+    openEditor();
+}
+
+bool ZOVFXEditorView::openEditor()
+{
+    if (opened_ || effect_ == nullptr || effect_->getRecord() == nullptr)
+        return false;
+    effect_->editor = getParent();
+    effect_->setEditorShown(true);
+    AFxManager* manager = AFxManager::get();
+    if (manager != nullptr)
+        manager->setEffectRef(effect_, true);
+    headerHeight_ = 0;
+    int32_t width = 0, height = 0;
+    getEditorSize(width, height);
+    if (width > 0 && height > 0)
+        surface_.resize(width, height);
+    call(effEditOpen, 0, 0, surface_.getParent(), 0.0f);
+    if (manager != nullptr)
+        manager->resetContext(effect_);
+
+    if (!getEditorSize(width, height)) {
+        // A plug-in without a size after opening is not left open unflagged.
+        call(effEditClose, 0, 0, nullptr, 0.0f);
+        effect_->editor = nullptr;
+        effect_->setEditorShown(false);
+        if (manager != nullptr)
+            manager->setEffectRef(effect_, false);
+        return false;
+    }
+    surface_.resize(width, height);
+    editorWidth_ = width;
+    editorHeight_ = height;
+
+    if (!(options_ & kNoHeader)) {
+        const bool compact = (options_ & kCompactHeader) != 0;
+        const int32_t style = ZOVFXHeaderView::styleFor(width, compact);
+        headerHeight_ = ZOVFXHeaderView::heightFor(style);
+        header_ = new ZOVFXHeaderView(URect(0, height, width + 1, height + headerHeight_), style, effect_);
+        addChild(header_);
+    }
+    setFrame(URect(0, 0, width, height + headerHeight_), true);
+    if (header_ != nullptr)
+        header_->setSizeMode(int16_t(0xD00));
+    invalidateAll();
+    if (UWindow* window = getWindow())
+        setWindowSize(window, getWidth(), getHeight());
+    if (!(options_ & kKeepSize))
+        setSizeMode(int16_t(0xF00));
+
+    if (UController* controller = UController::getController()) {
+        controller->addIdleReceiver(this);
+        idling_ = true;
+    }
+    opened_ = true;
+    const int16_t knob = UControlModes::getKnobMode();
+    call(effSetEditKnobMode, 0, knob == 0 ? 0 : knob == 1 ? 1 : 2, nullptr, 0.0f);
+    return true;
+}
+
+void ZOVFXEditorView::onDetached(UView* parent)
+{
+    closeEditor();
+    attached_ = false;
+    UView::onDetached(parent);
+}
+
+void ZOVFXEditorView::closeEditor()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    if (idling_) {
+        if (UController* controller = UController::getController())
+            controller->removeIdleReceiver(this);
+        idling_ = false;
+    }
+    if (effect_ == nullptr)
+        return;
+    if (header_ != nullptr)
+        header_->stopWatching();
+    const bool wasOpen = opened_;
+    if (opened_) {
+        call(effEditClose, 0, 0, nullptr, 0.0f);
+        opened_ = false;
+    }
+    if (wasOpen || effect_->editor == getParent()) {
+        effect_->editor = nullptr;
+        effect_->setEditorShown(false);
+        if (wasOpen)
+            if (AFxManager* manager = AFxManager::get())
+                manager->setEffectRef(effect_, false);
+    }
+}
+
+void ZOVFXEditorView::draw(const URect& update)
+{
+    if (effect_ != nullptr && effect_->editor != nullptr && opened_) {
+        URect area = update;
+        area.intersect(URect(0, 0, editorWidth_, editorHeight_));
+        if (!area.isEmpty()) {
+            enterScope();
+            if (firstDraw_) {
+                call(effEditTop, 0, 0, nullptr, 0.0f);
+                firstDraw_ = false;
+            }
+            call(effEditDraw, 0, 0, nullptr, 0.0f);
+            exitScope();
+            showPixels(area);
+        }
+    }
+    UView::draw(update);
+}
+
+void ZOVFXEditorView::showPixels(const URect& area)
+{
+    const int32_t width = surface_.getWidth(), height = surface_.getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    if (shown_ == nullptr || shown_->getWidth() != width || shown_->getHeight() != height) {
+        if (shown_ != nullptr)
+            shown_->release();
+        shown_ = new UBitmap(UPoint(width, height));
+    }
+    raster::PixelMap* map = shown_->getPixels();
+    URect r = area;
+    r.intersect(URect(0, 0, width, height));
+    if (map == nullptr || r.isEmpty())
+        return;
+    const std::vector<uint8_t>& pixels = surface_.getPixels();
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            map->setColor(x, y, raster::Rgb::from8(p[0], p[1], p[2]));
+        }
+    UPoint offset;
+    if (UDrawDevice* device = getDrawDevice(offset)) {
+        URect to = r;
+        to.offset(offset.x, offset.y);
+        device->drawBitmap(shown_, r, to, 0);
+        device->release();
+    }
+}
+
+bool ZOVFXEditorView::onMouseDown(const UPoint& where)
+{
+    if (effect_ == nullptr)
+        return true;
+    std::vector<UView*> children;
+    getChildren(children);
+    for (UView* child : children)
+        if ((child->getFlags() & kVisible) && child->getFrame().pointInside(where))
+            return UView::onMouseDown(where);
+    if (opened_) {
+        UPoint at = where;
+        localToWindow(at);
+        surface_.setMouse(where.x, where.y, kZovButtonLeft, surfaceModifiers(ANEffect::heldModifiers()));
+        enterScope();
+        call(effEditMouse, at.x, at.y, nullptr, 0.0f);
+        exitScope();
+    }
+    return true;
+}
+
+bool ZOVFXEditorView::onKeyDown(const UKeyCode& key)
+{
+    if (effect_ == nullptr || !pluginsReceiveKeys() || !opened_)
+        return false;
+    const intptr_t word = intptr_t((uint32_t(key.virtualKey) << 8) | uint8_t(key.character));
+    intptr_t answer = 0;
+    enterScope();
+    call(effEditKey, 0, word, nullptr, 0.0f);
+    call(effEditKeyDown, key.character, key.virtualKey, nullptr, float(pluginModifiers(key.modifiers)), &answer);
+    exitScope();
+    return answer > 0;
+}
+
+bool ZOVFXEditorView::onKeyUp(const UKeyCode& key)
+{
+    if (effect_ == nullptr || !pluginsReceiveKeys() || !opened_)
+        return false;
+    intptr_t answer = 0;
+    call(effEditKeyUp, key.character, key.virtualKey, nullptr, float(pluginModifiers(key.modifiers)), &answer);
+    return answer > 0;
+}
+
+bool ZOVFXEditorView::handleMessage(FMessage* message)
+{
+    if (message == nullptr)
+        return false;
+    if (message->getID() == kIdleMessage) {
+        if (effect_ != nullptr && opened_) {
+            enterScope();
+            call(effEditIdle, 0, 0, nullptr, 0.0f);
+            exitScope();
+            // What the plug-in invalidated or flushed is drawn again.
+            URect dirty;
+            if (surface_.takeDirty(dirty))
+                invalidate(dirty);
+        }
+        return true;
+    }
+    if (message->is("CanClose")) {
+        closeEditor();
+        return true;
+    }
+    if (message->is("Wheel")) {
+        const int32_t distance = message->getInt("Distance");
+        if (effect_ != nullptr && opened_) {
+            enterScope();
+            call(effVendorSpecific, kWheelIndex, kWheelValue, nullptr, float(distance));
+            exitScope();
+        }
+        return true;
+    }
+    return UView::handleMessage(message);
+}
+
+bool ZOVFXEditorView::activate(bool active)
+{
+    if (active) {
+        UView::activate(true);
+        if (opened_) {
+            enterScope();
+            call(effEditTop, 0, 0, nullptr, 0.0f);
+            exitScope();
+        }
+        return true;
+    }
+    if (opened_) {
+        enterScope();
+        call(effEditSleep, 0, 0, nullptr, 0.0f);
+        exitScope();
+    }
+    return UView::activate(false);
+}
+
+bool ZOVFXEditorView::isSettingSize() { return gSettingSize; }
+
+bool ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !opened_)
+        return false;
+    if (gSettingSize)
+        return true;
+    editorWidth_ = width;
+    editorHeight_ = height;
+    surface_.resize(width, height);
+    if (header_ != nullptr) {
+        const uint32_t mode = header_->getSizeMode();
+        header_->setSizeMode(0);
+        header_->setFrame(URect(0, height, width + 1, height + headerHeight_), false);
+        setFrame(URect(0, 0, width, height + headerHeight_), true);
+        header_->setSizeMode(int16_t(mode));
+    } else {
+        setFrame(URect(0, 0, width, height), true);
+    }
+    if (UWindow* window = getWindow())
+        setWindowSize(window, getWidth(), getHeight());
+    return true;
+}
+
+void registerZOVFXEditorView()
+{
+    registerClass<ZOVFXEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXEditorView>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,107 @@
+// The host's editor surface: the plug-in gets pointers into one buffer of ours and nothing
+// else, and every rectangle it invalidates or flushes is cut to that buffer.
+
+#include "zovhost/plugins/ZovHostSurface.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+// --- ZovHostSurface ----------------------------------------------------------------------
+
+ZovHostSurface::ZovHostSurface()
+{
+    surface_.version = kZovSurfaceVersion;
+    surface_.host = this;
+    surface_.pixels = [](ZovSurface* s, int32_t* width, int32_t* height, int32_t* rowBytes) -> uint8_t* {
+        ZovHostSurface* host = self(s);
+        if (width != nullptr)
+            *width = host->width_;
+        if (height != nullptr)
+            *height = host->height_;
+        if (rowBytes != nullptr)
+            *rowBytes = host->width_ * 4;
+        return host->pixels_.empty() ? nullptr : host->pixels_.data();
+    };
+    surface_.invalidate = [](ZovSurface* s, const ERect* area) {
+        ZovHostSurface* host = self(s);
+        URect r;
+        if (host->clip(area, r))
+            host->markDirty(r);
+    };
+    surface_.flush = [](ZovSurface* s, const ERect* area) {
+        ZovHostSurface* host = self(s);
+        URect r;
+        if (area == nullptr)
+            r = URect(0, 0, host->width_, host->height_);
+        else if (!host->clip(area, r))
+            return;
+        host->markDirty(r);
+    };
+    surface_.getMouse = [](ZovSurface* s, int32_t* h, int32_t* v) {
+        if (h != nullptr)
+            *h = self(s)->mouseH_;
+        if (v != nullptr)
+            *v = self(s)->mouseV_;
+    };
+    surface_.getButtons = [](ZovSurface* s) { return self(s)->buttons_; };
+    surface_.getModifiers = [](ZovSurface* s) { return self(s)->modifiers_; };
+    surface_.pump = [](ZovSurface*, int32_t) {};
+    surface_.dispatchUpdate = [](ZovSurface*) { return int32_t(0); };
+    surface_.popupMenu = [](ZovSurface*, const ZovMenu*, int32_t, int32_t, int32_t, int32_t*, int32_t*) {
+        return int32_t(0);
+    };
+    surface_.setCursor = [](ZovSurface*, int32_t) {};
+    surface_.setDropHandler = [](ZovSurface*, ZovDropProc, void*) {};
+    surface_.doubleClickTime = [](ZovSurface*) { return int32_t(500); };
+    parent_.version = kZovEditorParentVersion;
+    parent_.surface = &surface_;
+}
+
+ZovHostSurface* ZovHostSurface::self(ZovSurface* surface) { return static_cast<ZovHostSurface*>(surface->host); }
+
+bool ZovHostSurface::resize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return false;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(size_t(width) * size_t(height) * 4, 0);
+    dirty_ = URect();
+    return true;
+}
+
+bool ZovHostSurface::clip(const ERect* area, URect& out) const
+{
+    if (area == nullptr)
+        return false;
+    out = URect(std::max<int32_t>(area->left, 0), std::max<int32_t>(area->top, 0),
+                std::min<int32_t>(area->right, width_), std::min<int32_t>(area->bottom, height_));
+    return !out.isEmpty();
+}
+
+void ZovHostSurface::markDirty(const URect& area)
+{
+    if (dirty_.isEmpty())
+        dirty_ = area;
+    else
+        dirty_ = URect(std::min(dirty_.left, area.left), std::min(dirty_.top, area.top),
+                       std::max(dirty_.right, area.right), std::max(dirty_.bottom, area.bottom));
+}
+
+bool ZovHostSurface::takeDirty(URect& area)
+{
+    area = dirty_;
+    dirty_ = URect();
+    return !area.isEmpty();
+}
+
+void ZovHostSurface::setMouse(int32_t h, int32_t v, int32_t buttons, int32_t modifiers)
+{
+    mouseH_ = h;
+    mouseV_ = v;
+    buttons_ = buttons;
+    modifiers_ = modifiers;
+}
+
+} // namespace lumetra
