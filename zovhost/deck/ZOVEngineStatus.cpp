@@ -116,7 +116,8 @@ void ZOVEngineStatus::followAudioClock()
         return;
     const double clockPerAudio = measured ? 1.0 / speed : (now - reference_.now) / audioSpan;
     const double ahead = transportTime - audioTime - reference_.phase;
-    const double ratio = kFollowInterval / (kFollowInterval / clockPerAudio - ahead);
+    const double makeUp = measured ? kMeasuredMakeUp : kFollowInterval;
+    const double ratio = makeUp / (makeUp / clockPerAudio - ahead);
     if (!std::isfinite(ratio) || !std::isfinite(transportTime) || ratio <= 0.0)
         return;
     // From here the map starts at this moment, where it stands: the transport does not jump.

@@ -93,6 +93,10 @@ public:
     // How often it is called: a device that measures its rate is followed in rate at
     // once, so a rate learnt late strays the transport no longer than this.
     static constexpr double kFollowCallInterval = 0.25;
+    // What the rate makes up a phase error over where the device measures its rate: its
+    // readings are then free of block jitter, and a clock that moves its line (as a JACK
+    // server's does while it settles) is followed within a fraction of a frame.
+    static constexpr double kMeasuredMakeUp = 0.5;
 
     explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
 

@@ -383,7 +383,8 @@ TEST_F(ClockFollowTest, TheTransportKeepsToTheAudioInRateAndPhaseWithoutAJump)
 // A device that measures its rate (a dummy JACK server of 256-frame periods runs 62.5 ppm
 // fast): the transport keeps to it from its first follow after the start's moment, not only
 // from its second reading, and to the first reading's phase after it; before the start's
-// moment (the transport's lead) the map is left alone.
+// moment (the transport's lead) the map is left alone. A move of the device's line (100 us
+// at 5 s) is made up within two seconds.
 TEST_F(ClockFollowTest, AMeasuredRateIsKeptFromTheStartAndThePhaseFromTheFirstReading)
 {
     constexpr double kStart = 0.1;  // the clock moment at which the transport starts
@@ -393,7 +394,9 @@ TEST_F(ClockFollowTest, AMeasuredRateIsKeptFromTheStartAndThePhaseFromTheFirstRe
         host.clock->setOrigins(kStart, 0.0);
         host.clock->setRate(1.0);
         // The audio begins 7 ms after the transport.
-        auto audioAt = [&](double now) { return std::max(0.0, (now - kStart - 0.007) * speed); };
+        auto audioAt = [&](double now) {
+            return std::max(0.0, (now - kStart - 0.007) * speed + (now >= 5.0 ? 100e-6 : 0.0));
+        };
         follow(kStart - 0.05, 0.0);
         EXPECT_EQ(host.clock->getClockOrigin(), kStart);
         EXPECT_EQ(host.clock->getRate(), 1.0);
@@ -406,9 +409,13 @@ TEST_F(ClockFollowTest, AMeasuredRateIsKeptFromTheStartAndThePhaseFromTheFirstRe
             const double before = host.clock->toTransportTime(now);
             const double rate = follow(now, audioAt(now) * host.rate);
             EXPECT_NEAR(host.clock->toTransportTime(now), before, 1e-12) << now;
-            EXPECT_NEAR(rate, 1.0 / speed, 1e-9) << now;
+            if (now < 5.0) {
+                EXPECT_NEAR(rate, 1.0 / speed, 1e-9) << now;
+            }
             const double between = now + ZOVEngineStatus::kFollowCallInterval / 2;
-            worst = std::max(worst, std::abs(host.clock->toTransportTime(between) - audioAt(between) - ahead));
+            const double off = host.clock->toTransportTime(between) - audioAt(between) - ahead;
+            if (between < 5.0 || between > 7.0)
+                worst = std::max(worst, std::abs(off));
         }
         EXPECT_LT(worst, 1e-6);
     }
