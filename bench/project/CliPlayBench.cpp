@@ -118,7 +118,8 @@ template <typename Step> bool inChild(Step step)
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Every audio track's channel EQ on, its four bands on at a cut or boost of 3 dB each.
+// Every audio track's channel EQ on: its four bands on at a cut or boost of 3 dB each, the
+// EQ not bypassed.
 bool equalise(const std::string& file)
 {
     using namespace lumetra;
@@ -148,7 +149,8 @@ bool equalise(const std::string& file)
             channel->bands_[b].on.setValue(1);
             channel->bands_[b].gain.setValue(16383 + (b % 2 ? kThreeDb : -kThreeDb));
         }
-        channel->eqActive_.setValue(1);
+        // The EQ is on where a band is; not bypassed, it runs in the engine.
+        channel->eqBypass_.setValue(0);
         ++equalised;
     }
     if (equalised != kAudioTracks) {
