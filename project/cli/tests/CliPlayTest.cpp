@@ -374,8 +374,8 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 // against the frames by two frames in as many seconds. A dummy server sleeps its periods in
 // whole microseconds: one of 240 frames (5 ms) runs at the nominal rate, one of 256 runs
 // 62.5 ppm fast, which the transport has to learn from the clock before its first note ends.
-// Off while, on a machine loaded far past its cores, a run in some five still places the
-// last notes a frame early (docs/status.md).
+// Off while, on a machine loaded far past its cores, some runs in ten still place notes
+// after the tempo change a frame early (docs/status.md).
 TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
     for (const uint32_t period : {240u, 256u}) {
