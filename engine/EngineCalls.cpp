@@ -611,6 +611,7 @@ int32_t engineGetPlayPosition()
 double engineGetHostTime() { return InputMonitor::hostTimeNs(); }
 double engineGetSamplePosition() { return bsioHost().blockPosition(); }
 double engineHostTimeToSamples(double hostTime) { return state().running ? bsioHost().hostTimeToSamples(hostTime) : 0.0; }
+double engineClockSpeed() { return state().running ? bsioHost().clockSpeed() : 0.0; }
 
 void engineSetPositionRecord(EnginePositionRecord* record)
 {

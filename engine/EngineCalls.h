@@ -124,6 +124,9 @@ int32_t engineGetPlayPosition();
 double engineGetHostTime();
 double engineGetSamplePosition();
 double engineHostTimeToSamples(double hostTime);
+// The device's frames a host second against its nominal rate, as the device measures it
+// (its clock's line); 0 while stopped or when the device measures none.
+double engineClockSpeed();
 void engineSetPositionRecord(EnginePositionRecord* record);
 EnginePositionRecord& enginePositionRecord();
 

@@ -97,6 +97,23 @@ bool TRefClock::setRate(double rate)
     return true;
 }
 
+bool TRefClock::rebase(double clockTime, double rate, const Snapshot& seen)
+{
+    if (!isValidRate(rate) || !std::isfinite(clockTime))
+        return false;
+    bool done = false;
+    publish([&](Snapshot& values) {
+        if (values.clockOrigin != seen.clockOrigin || values.timeOrigin != seen.timeOrigin || values.rate != seen.rate)
+            return;
+        const double time = values.toTransportTime(clockTime);
+        if (!std::isfinite(time))
+            return;
+        values = {clockTime, time, rate};
+        done = true;
+    });
+    return done;
+}
+
 void registerRefClockClasses()
 {
     registerClass<TRefClock>(FThreadShared::classRecord(), &createDefaultInstance<TRefClock>);

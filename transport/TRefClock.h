@@ -52,6 +52,11 @@ public:
     // A rate of 0 or below, infinite or not a number is refused and the old one kept: the
     // map could not be inverted.
     bool setRate(double rate);
+    // The map from `clockTime` on at `rate`, through where it stands at that moment, in one
+    // publication: the time does not jump. Refused (false) when another writer changed the
+    // map since `seen` was read (a start or locate is not undone by a follower), or for a
+    // rate that setRate refuses.
+    bool rebase(double clockTime, double rate, const Snapshot& seen);
 
     double toClockTime(double transportTime) const { return getSnapshot().toClockTime(transportTime); }
     double toTransportTime(double clockTime) const { return getSnapshot().toTransportTime(clockTime); }

@@ -2,18 +2,29 @@
 // for 60 s on a JACK dummy server of the run's own at 48 kHz and 128 frames: the engine's
 // load as a share of the period (mean and peak of the run's polls; the period itself is the
 // peer) and the dropouts over the run (the target is 0). Each audio track plays its own
-// tone through its channel; the MIDI tracks send a note every sixteenth to the driver's
-// output. The figures are counters; the time is the whole run's.
+// tone through its channel, whose EQ is on with all four bands cut or boosted (switched in
+// the project's set-up through the channels' own values, as a user turns them, and saved);
+// the MIDI tracks send a note every sixteenth to the driver's output. The figures are
+// counters; the time is the whole run's.
+#include "project/cli/CliOptions.h"
+#include "project/cli/CliProject.h"
+#include "project/cli/CliSession.h"
 #include "project/cli/DemoInputs.h"
 
 #include "audio/AudioRegistration.h"
 #include "foundation/object/FInitializer.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
 #include "platform/audio/tests/JackTestServer.h"
+#include "project/document/PAddTracks.h"
+#include "mixer/ui/ZOVGainValue.h"
+#include "zovhost/mixer/ZOVChannel.h"
 
 #include "bench/project/RunProgram.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,26 +102,91 @@ std::string midiFile()
     return path;
 }
 
+// Runs `step` in a child of its own (the program's registrations and studio stay out of the
+// measuring process); whether it answered true.
+template <typename Step> bool inChild(Step step)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const bool ok = step();
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every audio track's channel EQ on: its four bands on at a cut or boost of 3 dB each, the
+// EQ not bypassed.
+bool equalise(const std::string& file)
+{
+    using namespace lumetra;
+    cli::CliOptions options;
+    const std::string& folder = benchFolder();
+    options.configHome = folder + "/config";
+    options.dataHome = folder + "/data";
+    options.command = "equalise";
+    cli::CliSession session(options);
+    std::string error;
+    int code = 0;
+    if (!session.start(error, code)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    cli::OpenProject project;
+    if (cli::openProject(file, session, project) != cli::kExitDone)
+        return false;
+    int equalised = 0;
+    for (MTrackEvent* track : PAddTracks::listTracks(project.root())) {
+        MTrack* model = track->getTrack();
+        auto* channel = model ? dynamic_cast<ZOVChannel*>(model->getDevice()) : nullptr;
+        if (!channel)
+            continue;
+        constexpr int32_t kThreeDb = 30 * ZOVGainValue::kStep;
+        for (size_t b = 0; b < ZOVChannel::kBands; ++b) {
+            channel->bands_[b].on.setValue(1);
+            channel->bands_[b].gain.setValue(16383 + (b % 2 ? kThreeDb : -kThreeDb));
+        }
+        // The EQ is on where a band is; not bypassed, it runs in the engine.
+        channel->eqBypass_.setValue(0);
+        ++equalised;
+    }
+    if (equalised != kAudioTracks) {
+        std::fprintf(stderr, "%d audio channels found, %d expected\n", equalised, kAudioTracks);
+        return false;
+    }
+    return cli::saveProject(project) == cli::kExitDone;
+}
+
 std::string project()
 {
-    lumetra::registerAudio();
-    lumetra::FInitializer::runAll();
     const std::string dir = benchFolder() + "/Play";
     const std::string file = dir + "/Play.lpr";
-    if (run({"new", dir, "--rate", "48000"}) != 0)
+    const bool tones = inChild([] {
+        lumetra::registerAudio();
+        lumetra::FInitializer::runAll();
+        for (int t = 1; t <= kAudioTracks; ++t) {
+            lumetra::cli::DemoTone tone;
+            tone.seconds = kSeconds;
+            tone.rate = 48000.0;
+            tone.frequency = 110.0 * (1.0 + 0.05 * t);
+            std::string error;
+            if (!lumetra::cli::writeDemoWave(benchFolder() + "/tone-" + std::to_string(t) + ".wav", tone, error))
+                return false;
+        }
+        return true;
+    });
+    if (!tones || run({"new", dir, "--rate", "48000"}) != 0)
         return {};
     for (int t = 1; t <= kAudioTracks; ++t) {
-        lumetra::cli::DemoTone tone;
-        tone.seconds = kSeconds;
-        tone.rate = 48000.0;
-        tone.frequency = 110.0 * (1.0 + 0.05 * t);
-        std::string error;
         const std::string wave = benchFolder() + "/tone-" + std::to_string(t) + ".wav";
-        if (!lumetra::cli::writeDemoWave(wave, tone, error) || run({"add-track", file, "--kind", "Audio"}) != 0 ||
+        if (run({"add-track", file, "--kind", "Audio"}) != 0 ||
             run({"import-audio", file, wave, "--track", std::to_string(t), "--at", "0"}) != 0)
             return {};
     }
-    if (run({"import-midi", file, midiFile()}) != 0)
+    if (run({"import-midi", file, midiFile()}) != 0 || !inChild([&] { return equalise(file); }))
         return {};
     return file;
 }

@@ -111,8 +111,10 @@ BsioTime* BsioHost::bufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t d
 {
     RealTimeSection realTime;
     FlushDenormals flush;
-    if (time)
+    if (time) {
         publishBlockTime(bsioWideToDouble(time->timeInfo.systemTime), bsioWideToDouble(time->timeInfo.samplePosition));
+        clockSpeed_.store((time->timeInfo.flags & kBsioSpeedValid) ? time->timeInfo.speed : 0.0, kRelaxed);
+    }
     processBlock(half, directProcess);
     BsioTimeCodeReader* reader = timeCodeReader_.load(std::memory_order_acquire);
     if (time && reader && reader->reading())

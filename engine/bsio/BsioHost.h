@@ -134,6 +134,9 @@ public:
     void blockTimeAndPosition(double* time, double* position) const { readBlockTime(time, position); }
     void setSyncPoint(double hostTime, double songPosition);
     double hostTimeToSamples(double hostTime) const;
+    // The device's frames a host second against its nominal rate, as the last block's time
+    // info measured it; 0 when the device measures none.
+    double clockSpeed() const { return clockSpeed_.load(std::memory_order_relaxed); }
 
     // --- Direct monitoring ---
     bool canDirectMonitor();
@@ -251,6 +254,7 @@ private:
     std::atomic<uint32_t> blockSequence_{0}; // odd while block time and position change
     std::atomic<double> blockTime_{0};
     std::atomic<double> blockPosition_{0};
+    std::atomic<double> clockSpeed_{0};
     double nextRateCheck_ = 0;
     double previousPosition_ = 0;
     uint32_t blockFrames_ = 0;

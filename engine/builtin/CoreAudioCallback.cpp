@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "engine/builtin/CoreAudioDriver.h"
@@ -34,6 +35,11 @@ int32_t toWord(float sample) {
 }
 
 float fromWord(uint32_t word) { return static_cast<float>(static_cast<int32_t>(word) * kFromWord); }
+
+// The device's measured rate against its nominal one; 0 when its stamp has none.
+double speedOf(const TimeStamp& stamp) {
+    return (stamp.flags & kTimeStampRateScalarValid) != 0 ? stamp.rateScalar : 0.0;
+}
 
 }  // namespace
 
@@ -230,14 +236,16 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
     return kNoError;
 }
 
-void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition) {
+void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed) {
     // Host time is nanoseconds already.
     BsioTimeInfo& t = timeInfo_.timeInfo;
     t.systemTime = bsioWideFromU64(hostTime);
     t.samplePosition = bsioWideFromU64(samplePosition);
+    // A device that measures its rate says so; any other runs at the nominal one.
+    const bool measured = speed > 0 && std::isfinite(speed);
     t.flags = kBsioSystemTimeValid | kBsioSamplePositionValid | kBsioSampleRateValid |
-              pendingFlags_.exchange(0, std::memory_order_relaxed);
-    t.speed = 1.0;
+              (measured ? kBsioSpeedValid : 0u) | pendingFlags_.exchange(0, std::memory_order_relaxed);
+    t.speed = measured ? speed : 1.0;
     t.sampleRate = sampleRate_;
     timeInfo_.timeCode.speed = 1.0;
     timeInfo_.timeCode.timeCodeSamples = {};
@@ -257,7 +265,7 @@ void CoreAudioDriver::handOffBlock(CADevice& device, const CAHalfRecord& half) {
     if (directMode()) {
         if (queued() == 0) {
             const int32_t h = currentHalf();
-            fillTimeInfo(half.nowTime.hostTime, half.samplePosition);
+            fillTimeInfo(half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime));
             callHost(h);
             currentHalf_.store(h ^ 1, std::memory_order_relaxed);
         }
@@ -265,7 +273,7 @@ void CoreAudioDriver::handOffBlock(CADevice& device, const CAHalfRecord& half) {
     }
     const int32_t written = writeCount_.load(std::memory_order_relaxed);
     if (written - readCount_.load(std::memory_order_acquire) < 2) {
-        slots_[written & 1] = {half.nowTime.hostTime, half.samplePosition};
+        slots_[written & 1] = {half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime)};
         writeCount_.store(written + 1, std::memory_order_release);
         currentHalf_.store((written + 1) & 1, std::memory_order_relaxed);
         if (DriverThread* thread = threadForWake_.load(std::memory_order_acquire)) thread->wake();
@@ -357,7 +365,7 @@ int32_t DriverThread::run() {
         RealTimeSection realTime;
         adjustPolicy(written - read);
         const CAQueuedBlock block = driver_->slots_[read & 1];
-        driver_->fillTimeInfo(block.hostTime, block.samplePosition);
+        driver_->fillTimeInfo(block.hostTime, block.samplePosition, block.speed);
         if (atomicDecrement(driver_->skip_) < 0) {
             EngineThreads& threads = engineThreads();
             const bool allowed = threads.handOffAllowed();

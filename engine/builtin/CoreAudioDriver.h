@@ -48,6 +48,7 @@ float miOutputRewrite(float sample);
 struct CAQueuedBlock {
     uint64_t hostTime = 0;
     uint64_t samplePosition = 0;
+    double speed = 1.0;  // the device's frames against its nominal rate
 };
 
 // The driver's thread: takes the queued blocks and calls the host with them.
@@ -168,7 +169,7 @@ private:
     void silenceOutput(CADevice& device, audio::BufferList* list);
     void handOffBlock(CADevice& device, const CAHalfRecord& half);
     void measureLatency();
-    void fillTimeInfo(uint64_t hostTime, uint64_t samplePosition);
+    void fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed);
     void overloadPressure();
     void callHost(int32_t half);
 

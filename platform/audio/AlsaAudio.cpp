@@ -357,8 +357,9 @@ int32_t AlsaAudio::Device::run() {
             TimeStamp now;
             now.sampleTime = static_cast<double>(sampleTime);
             now.hostTime = monotonicHostTime();
+            // The card's rate is not measured here: the stamp says so.
             now.rateScalar = 1.0;
-            now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
+            now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid;
             TimeStamp outTime = now;
             outTime.sampleTime += frameSize * kPeriods;
             outTime.hostTime += static_cast<uint64_t>(frameSize * kPeriods / rate * 1e9);

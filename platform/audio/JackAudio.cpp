@@ -177,12 +177,12 @@ int JackAudio::process(uint32_t frames) {
     // First: the clock learns from the moment each period's callback runs.
     const jack::JackFrameClock::Line line = frameClock_->cycle(jackClient(client_));
     const double periodHostTime = line.hostOf(jack_last_frame_time(jackClient(client_)));
-    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames, periodHostTime);
+    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames, periodHostTime, line.nanosPerFrame);
     inside_.fetch_sub(1, std::memory_order_release);
     return 0;
 }
 
-void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime) {
+void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime, double nanosPerFrame) {
     const bool fits = frames == p.frames;
     if (!fits) {
         // The period changed under the device: silence until the driver starts it again.
@@ -221,7 +221,10 @@ void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime) {
     if (now.hostTime <= p.lastHostTime)
         now.hostTime = std::max(monotonicHostTime(), p.lastHostTime + 1);
     p.lastHostTime = now.hostTime;
-    now.rateScalar = 1.0;
+    // Frames a host second against the nominal rate: what the clock has measured of the
+    // server, so that a follower of these stamps learns the rate with the line itself.
+    const double nominalNanos = rate > 0 ? 1e9 / rate : 0;
+    now.rateScalar = nanosPerFrame > 0 && nominalNanos > 0 ? nominalNanos / nanosPerFrame : 1.0;
     now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
     auto shifted = [&](uint32_t latency, bool later) {
         TimeStamp t = now;

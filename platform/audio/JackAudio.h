@@ -131,7 +131,7 @@ private:
 
     static int processCallback(uint32_t frames, void* self);
     int process(uint32_t frames);
-    void processPorts(Ports& ports, uint32_t frames, double periodHostTime);
+    void processPorts(Ports& ports, uint32_t frames, double periodHostTime, double nanosPerFrame);
     bool anyStarted() const;
     Status startLocked();
     void stopLocked();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,44 @@ TEST(RefClockThreads, ReadersNeverSeeTwoPublicationsMixed)
     EXPECT_EQ(last.clockOrigin, double(kPublications));
     EXPECT_EQ(last.timeOrigin, 2.0 * kPublications);
     EXPECT_EQ(last.rate, 1.5);
+}
+
+// A follower rebasing the map on one thread while starts set its origins on another: a
+// start is never undone, and every rebase that went through kept the time where it stood.
+// Start k puts the transport at k x 1e9 s, far from any other start's times, so that the
+// start a map comes from is its time origin rounded to 1e9 however often it was rebased.
+TEST(RefClockThreads, ARebaseNeverUndoesAStartMadeSinceItsReading)
+{
+    constexpr int kStarts = 20000;
+    constexpr double kApart = 1e9;
+    TRefClock clock(0.0, 0.0, 1.0);
+    std::atomic<bool> done{false};
+    std::atomic<int> jumped{0};
+    std::thread follower([&] {
+        double moment = 0.0;
+        do {
+            const TRefClock::Snapshot seen = clock.getSnapshot();
+            moment += 1e-3;
+            const double at = seen.toTransportTime(moment);
+            if (clock.rebase(moment, seen.rate == 1.0 ? 1.25 : 1.0, seen)) {
+                // Nobody wrote between the reading and the rebase: the time at the moment holds.
+                const TRefClock::Snapshot now = clock.getSnapshot();
+                if (now.clockOrigin == moment && std::abs(now.timeOrigin - at) > 1e-6)
+                    jumped.fetch_add(1);
+            }
+        } while (!done.load(std::memory_order_acquire));
+    });
+    int undone = 0;
+    auto start = [&](const TRefClock& c) { return std::lround(c.getSnapshot().timeOrigin / kApart); };
+    for (int k = 1; k <= kStarts; ++k) {
+        undone += start(clock) != k - 1;
+        clock.setOrigins(1e6 + k, k * kApart);
+    }
+    done.store(true, std::memory_order_release);
+    follower.join();
+    undone += start(clock) != kStarts;
+    EXPECT_EQ(undone, 0);
+    EXPECT_EQ(jumped.load(), 0);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "transport/TClock.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
+
+#include <functional>
+#include <vector>
 #include "transport/TTempoMap.h"
 #include "transport/tests/TestMaps.h"
 #include "transport/TTimer.h"
@@ -548,6 +551,39 @@ TEST(RefClock, RefusesARateThatCannotBeInvertedAndKeepsTheOldOne)
     // A construction with such a rate starts at 1.
     EXPECT_EQ(TRefClock(1.0, 2.0, 0.0).getRate(), 1.0);
     EXPECT_EQ(TRefClock(1.0, 2.0, double(INFINITY)).getRate(), 1.0);
+}
+
+TEST(RefClock, ARebaseKeepsTheTimeAtItsMomentAndYieldsToAnotherWriter)
+{
+    TRefClock clock(10.0, 2.0, 1.0);
+    const TRefClock::Snapshot seen = clock.getSnapshot();
+    ASSERT_TRUE(clock.rebase(14.0, 2.0, seen));
+    const TRefClock::Snapshot moved = clock.getSnapshot();
+    EXPECT_EQ(moved.clockOrigin, 14.0);
+    EXPECT_EQ(moved.timeOrigin, 6.0);  // where the old map stood at 14
+    EXPECT_EQ(moved.rate, 2.0);
+    EXPECT_EQ(clock.toClockTime(7.0), 16.0);
+
+    // Each value that another writer changed since the reading refuses it; so do a rate
+    // that cannot be inverted and a moment that is no number.
+    const std::vector<std::function<void(TRefClock&)>> writers = {
+        [](TRefClock& c) { c.setClockOrigin(20.0); }, [](TRefClock& c) { c.setTimeOrigin(1.0); },
+        [](TRefClock& c) { c.setRate(3.0); }};
+    for (size_t i = 0; i < writers.size(); ++i) {
+        TRefClock other(10.0, 2.0, 1.0);
+        const TRefClock::Snapshot before = other.getSnapshot();
+        writers[i](other);
+        const TRefClock::Snapshot written = other.getSnapshot();
+        EXPECT_FALSE(other.rebase(14.0, 2.0, before)) << i;
+        const TRefClock::Snapshot after = other.getSnapshot();
+        EXPECT_EQ(after.clockOrigin, written.clockOrigin) << i;
+        EXPECT_EQ(after.timeOrigin, written.timeOrigin) << i;
+        EXPECT_EQ(after.rate, written.rate) << i;
+    }
+    for (double bad : {0.0, -1.0, std::nan(""), double(INFINITY)})
+        EXPECT_FALSE(clock.rebase(15.0, bad, moved)) << bad;
+    EXPECT_FALSE(clock.rebase(std::nan(""), 1.0, moved));
+    EXPECT_EQ(clock.getSnapshot().rate, 2.0);
 }
 
 TEST(RefClock, RoundTripsOverRandomRatesAndOrigins)

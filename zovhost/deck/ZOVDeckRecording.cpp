@@ -341,6 +341,8 @@ double ZOVDeckEngineStatus::getSampleRate() { return deck_.getSampleRate(); }
 
 double ZOVDeckEngineStatus::hostTimeToSamples(double nanoseconds) { return engineHostTimeToSamples(nanoseconds); }
 
+double ZOVDeckEngineStatus::getAudioClockSpeed() { return engineClockSpeed(); }
+
 void ZOVDeckEngineStatus::setTimeCodeRead(bool on) { engineSetTimeCodeRead(0, on ? 1 : 0); }
 
 bool ZOVDeckEngineStatus::isTransportRunning() { return ZOVDeck::isTransportRunning(); }
@@ -374,7 +376,7 @@ TRefClock* ZOVDeckEngineStatus::getRefClock() { return TGTransport::instance().g
 
 void* ZOVDeckEngineStatus::addClockCallback()
 {
-    return TGTransport::instance().addTimedCallback(&deck_, 0, ZOVEngineStatus::kFollowInterval, true, false);
+    return TGTransport::instance().addTimedCallback(&deck_, 0, ZOVEngineStatus::kFollowCallInterval, true, false);
 }
 
 void ZOVDeckEngineStatus::removeClockCallback(void* handle)

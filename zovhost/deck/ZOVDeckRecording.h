@@ -125,6 +125,7 @@ private:
     double getDriverSampleRate() override;
     double getSampleRate() override;
     double hostTimeToSamples(double nanoseconds) override;
+    double getAudioClockSpeed() override;
     void setTimeCodeRead(bool on) override;
     bool isTransportRunning() override;
     void startTransport() override;

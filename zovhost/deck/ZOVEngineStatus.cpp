@@ -70,8 +70,21 @@ void ZOVEngineStatus::followAudioClock()
     const double samples = host_.hostTimeToSamples(now * 1e9);
     const int32_t locate = host_.getLocatePosition();
     const double due = locate < 0 ? rate : double(locate) + rate;
-    if (samples < due)
+    // A device that measures its rate (the clock of a JACK server, whose frames may run off
+    // the nominal rate) gives it at once: the transport keeps to it from its start, before
+    // any phase is known, so that what it sends meanwhile keeps to the device's frames. Not
+    // before the start's moment: until then its origin is when the engine and the transport
+    // begin.
+    const double speed = host_.getAudioClockSpeed();
+    const bool measured = speed > 0.0 && std::isfinite(speed);
+    if (samples < due) {
+        const TRefClock::Snapshot origins = clock->getSnapshot();
+        const bool current = reference_.taken && reference_.clockOrigin == origins.clockOrigin &&
+                             reference_.timeOrigin == origins.timeOrigin;
+        if (measured && !current && now > origins.clockOrigin)
+            clock->rebase(now, std::clamp(1.0 / speed, kMinClockRatio, kMaxClockRatio), origins);
         return;
+    }
     // The transport follows the audio in rate (from one reading to the next) and in phase
     // (that of its first reading after a start or locate). Not from the clock's origin: the
     // audio begins a few milliseconds after the transport starts (the engine's first block
@@ -86,22 +99,31 @@ void ZOVEngineStatus::followAudioClock()
     if (!reference_.taken || reference_.clockOrigin != origins.clockOrigin ||
         reference_.timeOrigin != origins.timeOrigin) {
         reference_ = {true, origins.clockOrigin, origins.timeOrigin, now, samples, transportTime - audioTime};
+        // The phase is this reading's; the rate, where the device measures it, is known now.
+        if (measured && clock->rebase(now, std::clamp(1.0 / speed, kMinClockRatio, kMaxClockRatio), origins)) {
+            reference_.clockOrigin = now;
+            reference_.timeOrigin = transportTime;
+        }
         return;
     }
-    // The rate since the last reading; at the reading itself there is none to follow yet.
+    // The rate since the last reading (or the device's own); at the reading itself there is
+    // none to follow yet. Measured from the readings, the rate is read over a whole interval,
+    // where the jitter of the audio's block times counts least.
+    if (!measured && now - reference_.now < kFollowInterval - kFollowCallInterval / 2)
+        return;
     const double audioSpan = (samples - reference_.samples) / rate;
     if (!(audioSpan > 0.0) || !std::isfinite(audioSpan))
         return;
-    const double measured = (now - reference_.now) / audioSpan;
+    const double clockPerAudio = measured ? 1.0 / speed : (now - reference_.now) / audioSpan;
     const double ahead = transportTime - audioTime - reference_.phase;
-    const double ratio = kFollowInterval / (kFollowInterval / measured - ahead);
+    const double makeUp = measured ? kMeasuredMakeUp : kFollowInterval;
+    const double ratio = makeUp / (makeUp / clockPerAudio - ahead);
     if (!std::isfinite(ratio) || !std::isfinite(transportTime) || ratio <= 0.0)
         return;
     // From here the map starts at this moment, where it stands: the transport does not jump.
-    // The origins move together; the old rate at the new origins maps this moment where the
-    // new one does, so a reader between the two publications sees no jump either.
-    clock->setOrigins(now, transportTime);
-    clock->setRate(std::clamp(ratio, kMinClockRatio, kMaxClockRatio));
+    // A start or locate since the reading above wins; the next reading follows it.
+    if (!clock->rebase(now, std::clamp(ratio, kMinClockRatio, kMaxClockRatio), origins))
+        return;
     reference_.clockOrigin = now;
     reference_.timeOrigin = transportTime;
     reference_.now = now;

@@ -28,6 +28,9 @@ public:
     virtual double getDriverSampleRate() = 0;
     virtual double getSampleRate() = 0;
     virtual double hostTimeToSamples(double nanoseconds) = 0;
+    // The audio device's frames a clock second against its nominal rate, as the device
+    // measures them; 0 when it measures none.
+    virtual double getAudioClockSpeed() { return 0.0; }
     virtual void setTimeCodeRead(bool on) = 0;
     // --- Transport ----------------------------------------------------------------------
     virtual bool isTransportRunning() = 0;
@@ -87,6 +90,13 @@ public:
     // How often the transport calls followAudioClock, in seconds: what the rate makes up a
     // phase error over.
     static constexpr double kFollowInterval = 2.0;
+    // How often it is called: a device that measures its rate is followed in rate at
+    // once, so a rate learnt late strays the transport no longer than this.
+    static constexpr double kFollowCallInterval = 0.25;
+    // What the rate makes up a phase error over where the device measures its rate: its
+    // readings are then free of block jitter, and a clock that moves its line (as a JACK
+    // server's does while it settles) is followed within a fraction of a frame.
+    static constexpr double kMeasuredMakeUp = 0.5;
 
     explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
 

@@ -28,6 +28,7 @@ struct FakeHost {
     std::vector<int32_t> halves;
     std::vector<uint64_t> positions;
     std::vector<uint32_t> flags;
+    std::vector<double> speeds;
     std::vector<int32_t> messages;
     std::vector<double> rates;
     int32_t supportsTimeInfo = 1;
@@ -64,6 +65,7 @@ BsioTime* switchTimeInfo(BsioTime* time, int32_t half, int32_t) {
     gHost->halves.push_back(half);
     gHost->positions.push_back(static_cast<uint64_t>(bsioWideToDouble(time->timeInfo.samplePosition)));
     gHost->flags.push_back(time->timeInfo.flags);
+    gHost->speeds.push_back(time->timeInfo.speed);
     for (const BsioBufferInfo& info : gHost->infos) {
         auto* samples = static_cast<float*>(info.buffers[half]);
         if (info.isInput) {
@@ -385,7 +387,10 @@ TEST_F(CoreAudioDriverTest, DirectModeCallsTheHostInEveryCallbackWithAlternating
     std::lock_guard lock(host.mutex);
     EXPECT_EQ(host.halves, (std::vector<int32_t>{0, 1, 0, 1}));
     EXPECT_EQ(host.positions, (std::vector<uint64_t>{256, 512, 768, 1024}));
-    for (uint32_t f : host.flags) EXPECT_EQ(f, 7u);
+    // The virtual device stamps its periods with its rate (the nominal one): the time info
+    // gives it as the speed.
+    for (uint32_t f : host.flags) EXPECT_EQ(f, 7u | kBsioSpeedValid);
+    for (double speed : host.speeds) EXPECT_EQ(speed, 1.0);
     EXPECT_EQ(driver().readCount(), 0);
     EXPECT_EQ(driver().writeCount(), 0);
     BsioWide position, time;
@@ -615,7 +620,7 @@ TEST_F(CoreAudioDriverTest, AUsbDeviceCrossing64kHzPassesThroughALowRateOnRestar
     va().runCycles(1, {id});
     std::lock_guard lock(host.mutex);
     ASSERT_EQ(host.flags.size(), 1u);
-    EXPECT_EQ(host.flags[0], 7u | kBsioSampleRateChanged) << "the next block reports the change";
+    EXPECT_EQ(host.flags[0], 7u | kBsioSpeedValid | kBsioSampleRateChanged) << "the next block reports the change";
 }
 
 TEST_F(CoreAudioDriverTest, UsbFittingTakesTheFirstPairWithinTheBudget) {
@@ -723,8 +728,8 @@ TEST_F(CoreAudioDriverTest, ClockSourcesFallBackToInternal) {
     va().runCycles(2, {va().devices().back()});
     std::lock_guard lock(host.mutex);
     ASSERT_EQ(host.flags.size(), 2u);
-    EXPECT_EQ(host.flags[0], 7u | kBsioClockSourceChanged);
-    EXPECT_EQ(host.flags[1], 7u);
+    EXPECT_EQ(host.flags[0], 7u | kBsioSpeedValid | kBsioClockSourceChanged);
+    EXPECT_EQ(host.flags[1], 7u | kBsioSpeedValid);
 }
 
 TEST_F(CoreAudioDriverTest, JoinedDevicesMeasureTheirInputLatencyOnceAfterASecond) {

@@ -114,7 +114,8 @@ protected:
     }
     // A MIDI project of a MIDI track and the eight notes of tempoNotes() imported with their
     // tempo map from a file the test writes.
-    std::string tempoProject();
+    // A project of its own under `name` in the test's folder.
+    std::string tempoProject(const std::string& name = "Tempo");
     void useServer(const JackTestServer& server) { ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1); }
 
     testing::TempFolder folder;
@@ -314,12 +315,12 @@ std::vector<JackMidiListener::Event> notesHeard(const JackMidiListener& listener
 
 bool isNoteOn(const JackMidiListener::Event& event) { return event.bytes[0] == 0x90 && event.bytes[2] > 0; }
 
-std::string CliPlayTest::tempoProject()
+std::string CliPlayTest::tempoProject(const std::string& name)
 {
-    const std::string midi = folder / "tempo.mid";
+    const std::string midi = folder / (name + ".mid");
     writeSmf(midi, {{0, 500000}, {4 * 480, 666667}}, tempoNotes());
-    const std::string dir = folder / "Tempo";
-    const std::string file = dir + "/Tempo.lpr";
+    const std::string dir = folder / name;
+    const std::string file = dir + "/" + name + ".lpr";
     for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
              {"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
         const CliRun run = cli(step);
@@ -367,61 +368,63 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 }
 
 // The MIDI stream reaches the frames of the same server clock that the audio device stamps
-// its periods with, and the transport follows that audio in rate and phase from its first
-// reading. The audio device's and the MIDI client's callbacks both feed that clock: under
-// load one of them once took a period the other had just published for a step back of the
-// server and started the clock's line again, moving the MIDI by frames. Off while the first
-// note-on may still come up to 2 frames early on a busy machine (docs/status.md).
+// its periods with, and the transport keeps to that clock's rate from its start and to the
+// audio's phase from its first reading. On a busy machine the clock's first measures of the
+// rate stray by some 20 ppm, and a transport at the nominal rate meanwhile moved the notes
+// against the frames by two frames in as many seconds. A dummy server sleeps its periods in
+// whole microseconds: one of 240 frames (5 ms) runs at the nominal rate, one of 256 runs
+// 62.5 ppm fast, which the transport has to learn from the clock before its first note ends.
+// Off while, on a machine loaded far past its cores, some runs in ten still place notes
+// after the tempo change a frame early (docs/status.md).
 TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
-    // A period of a whole number of microseconds (5 ms): a dummy server sleeps its periods
-    // in whole microseconds, so that one of 256 frames runs its frames 62.5 ppm fast, which
-    // the transport follows only from its second reading (docs/status.md).
-    constexpr uint32_t kExactPeriod = 240;
-    JackTestServer server(kExactPeriod, 0, {"-P", "0", "-C", "0"});
-    LUMETRA_NEED_JACK(server);
-    useServer(server);
-    JackTestClient card(server, "card", 2, 0, 16, true);
-    JackMidiListener synth(server, "synth");
-    ASSERT_TRUE(card.ok());
-    ASSERT_TRUE(synth.ok());
-    const std::string file = tempoProject();
+    for (const uint32_t period : {240u, 256u}) {
+        SCOPED_TRACE(::testing::Message() << period << "-frame periods");
+        JackTestServer server(period, 0, {"-P", "0", "-C", "0"});
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient card(server, "card", 2, 0, 16, true);
+        JackMidiListener synth(server, "synth");
+        ASSERT_TRUE(card.ok());
+        ASSERT_TRUE(synth.ok());
+        const std::string file = tempoProject("Tempo" + std::to_string(period));
 
-    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--midi-out", synth.portName()});
-    ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<ExpectedMidi> expected = tempoEvents();
-    const std::vector<JackMidiListener::Event> heard = notesHeard(synth);
-    // Only what came before the first break of the server's timing after the play began is
-    // held to its frame (one before it moves no frame of the stream); a dropout the run
-    // reports that the server did not (the engine late) leaves the MIDI stream alone, which
-    // runs beside the engine.
-    ASSERT_FALSE(heard.empty()) << run.out << run.err;
-    const int64_t dropouts = reportedDropouts(run.out);
-    const size_t held = JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame - kExactPeriod);
-    if (held == heard.size())
-        ASSERT_EQ(heard.size(), expected.size()) << run.out << run.err;
-    else
-        std::printf("%lld dropouts reported: %zu events held to their frames\n", (long long)dropouts, held);
-    ASSERT_LE(held, expected.size());
-    // The running transport is measured from the second event on (the first note's end):
-    // where the tempo map's frame 0 falls is the median of what those events say (each is
-    // rounded to a frame); the first event may be late by one period.
-    if (held < 2)
-        return;
-    std::vector<double> origins;
-    for (size_t i = 1; i < held; ++i)
-        origins.push_back(double(heard[i].frame - heard[1].frame) - expected[i].at * kRate);
-    std::nth_element(origins.begin(), origins.begin() + long(origins.size() / 2), origins.end());
-    const double anchor = double(heard[1].frame) + origins[origins.size() / 2];
-    for (size_t i = 0; i < held; ++i) {
-        EXPECT_EQ(isNoteOn(heard[i]), expected[i].on) << i;
-        EXPECT_EQ(heard[i].bytes[1], expected[i].key) << i;
-        const double late = double(heard[i].frame) - (anchor + expected[i].at * kRate);
-        if (i == 0) {
-            EXPECT_GE(late, -1.0) << "the first note-on came early";
-            EXPECT_LE(late, double(kExactPeriod) + 1.0) << "the first note-on came more than a period late";
-        } else {
-            EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
+        const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--midi-out", synth.portName()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<ExpectedMidi> expected = tempoEvents();
+        const std::vector<JackMidiListener::Event> heard = notesHeard(synth);
+        // Only what came before the first break of the server's timing after the play began
+        // is held to its frame (one before it moves no frame of the stream); a dropout the run
+        // reports that the server did not (the engine late) leaves the MIDI stream alone,
+        // which runs beside the engine.
+        ASSERT_FALSE(heard.empty()) << run.out << run.err;
+        const int64_t dropouts = reportedDropouts(run.out);
+        const size_t held = JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame - period);
+        if (held == heard.size())
+            ASSERT_EQ(heard.size(), expected.size()) << run.out << run.err;
+        else
+            std::printf("%lld dropouts reported: %zu events held to their frames\n", (long long)dropouts, held);
+        ASSERT_LE(held, expected.size());
+        // The running transport is measured from the second event on (the first note's end):
+        // where the tempo map's frame 0 falls is the median of what those events say (each is
+        // rounded to a frame); the first event may be late by one period.
+        if (held < 2)
+            continue;
+        std::vector<double> origins;
+        for (size_t i = 1; i < held; ++i)
+            origins.push_back(double(heard[i].frame - heard[1].frame) - expected[i].at * kRate);
+        std::nth_element(origins.begin(), origins.begin() + long(origins.size() / 2), origins.end());
+        const double anchor = double(heard[1].frame) + origins[origins.size() / 2];
+        for (size_t i = 0; i < held; ++i) {
+            EXPECT_EQ(isNoteOn(heard[i]), expected[i].on) << i;
+            EXPECT_EQ(heard[i].bytes[1], expected[i].key) << i;
+            const double late = double(heard[i].frame) - (anchor + expected[i].at * kRate);
+            if (i == 0) {
+                EXPECT_GE(late, -1.0) << "the first note-on came early";
+                EXPECT_LE(late, double(period) + 1.0) << "the first note-on came more than a period late";
+            } else {
+                EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
+            }
         }
     }
 }

@@ -27,6 +27,7 @@ public:
     double driverRate = 48000.0;
     double rate = 48000.0;
     double samplesAtNow = 0.0;
+    double speed = 0.0;  // the device's measured rate; 0: none
     double now = 0.0;
     bool running = false;
     bool linkActive = false;
@@ -56,6 +57,7 @@ public:
         EXPECT_DOUBLE_EQ(ns, now * 1e9);
         return samplesAtNow;
     }
+    double getAudioClockSpeed() override { return speed; }
     void setTimeCodeRead(bool on) override { log.push_back(on ? "tc read on" : "tc read off"); }
     bool isTransportRunning() override { return running; }
     void startTransport() override
@@ -375,6 +377,47 @@ TEST_F(ClockFollowTest, TheTransportKeepsToTheAudioInRateAndPhaseWithoutAJump)
         } else {
             EXPECT_LT(worst, 1e-6);
         }
+    }
+}
+
+// A device that measures its rate (a dummy JACK server of 256-frame periods runs 62.5 ppm
+// fast): the transport keeps to it from its first follow after the start's moment, not only
+// from its second reading, and to the first reading's phase after it; before the start's
+// moment (the transport's lead) the map is left alone. A move of the device's line (100 us
+// at 5 s) is made up within two seconds.
+TEST_F(ClockFollowTest, AMeasuredRateIsKeptFromTheStartAndThePhaseFromTheFirstReading)
+{
+    constexpr double kStart = 0.1;  // the clock moment at which the transport starts
+    for (const double speed : {1.0000625, 0.99995, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << "speed " << speed);
+        host.speed = speed;
+        host.clock->setOrigins(kStart, 0.0);
+        host.clock->setRate(1.0);
+        // The audio begins 7 ms after the transport.
+        auto audioAt = [&](double now) {
+            return std::max(0.0, (now - kStart - 0.007) * speed + (now >= 5.0 ? 100e-6 : 0.0));
+        };
+        follow(kStart - 0.05, 0.0);
+        EXPECT_EQ(host.clock->getClockOrigin(), kStart);
+        EXPECT_EQ(host.clock->getRate(), 1.0);
+
+        // The transport ahead of the audio: the audio's 7 ms, the first millisecond at the
+        // nominal rate and the rest at the device's.
+        const double ahead = 0.001 + 0.006 * speed;
+        double worst = 0;
+        for (double now = kStart + 0.001; now < 10.0; now += ZOVEngineStatus::kFollowCallInterval) {
+            const double before = host.clock->toTransportTime(now);
+            const double rate = follow(now, audioAt(now) * host.rate);
+            EXPECT_NEAR(host.clock->toTransportTime(now), before, 1e-12) << now;
+            if (now < 5.0) {
+                EXPECT_NEAR(rate, 1.0 / speed, 1e-9) << now;
+            }
+            const double between = now + ZOVEngineStatus::kFollowCallInterval / 2;
+            const double off = host.clock->toTransportTime(between) - audioAt(between) - ahead;
+            if (between < 5.0 || between > 7.0)
+                worst = std::max(worst, std::abs(off));
+        }
+        EXPECT_LT(worst, 1e-6);
     }
 }
 
