@@ -19,6 +19,11 @@
 #include "model/MTempoTrackEvent.h"
 #include "platform/ui/KeyCodes.h"
 #include "transport/tests/TestMaps.h"
+#include "foundation/messaging/FMessage.h"
+#include "ui/windows/UView.h"
+#include "ui/windows/UTimer.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UController.h"
 
 namespace lumetra::testing {
 namespace {
@@ -316,6 +321,19 @@ TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
         const char* typed; // none: cancelled
         int32_t answer, copies;
     };
+    // The dialog as it shows, taken by a timer while it runs.
+    struct Looker : CmObject {
+        bool handleMessage(FMessage*) override
+        {
+            if (auto* dialog = UController::getController()->getDesktop()->getModalDialog())
+                title = dialog->getName().text();
+            if (UView* focus = UController::getController()->getFocusView())
+                field = std::string(focus->getClassName()) + " " + focus->getName().text();
+            return true;
+        }
+        std::string title, field;
+    } looker;
+    UTimer* timer = controller->createTimer(&looker, 0, 200);
     for (const Row& row : {Row{"3", 1, 3}, Row{"0", 1, 1}, Row{"1", 1, 1}, Row{"2", 1, 2}, Row{"99", 1, 99},
                            Row{"100", 1, 100}, Row{"101", 1, 100}, Row{"", 1, 1}, Row{nullptr, -1, 0}}) {
         SCOPED_TRACE(row.typed ? row.typed : "cancelled");
@@ -334,6 +352,9 @@ TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
         }
         EXPECT_EQ(undoCount(), 0);
     }
+    controller->releaseTimer(timer);
+    EXPECT_EQ(looker.title, "Repeat Events");
+    EXPECT_EQ(looker.field, "UValueBox Count");
 
     select({});
     EXPECT_EQ(send("Edit", "Repeat", true), 0);
