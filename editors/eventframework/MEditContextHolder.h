@@ -49,6 +49,7 @@ public:
         kPasteSharedCopies = 0x2,  // copy mode 2: the copies share their contents
         kPasteAlignSnap = 0x4,     // the events' snap points land on the time
         kPasteNoFrontOrder = 0x8,  // the inserts do not take the node's next priority
+        kPasteInsertTime = 0x10,   // the destination opens a gap of the pasted length first
         kPasteSelect = 0x20,       // the inserted events come selected
         kPasteKeepRows = 0x40,     // rows are shifted as given, not fitted below the row
     };
@@ -133,9 +134,11 @@ public:
     MTransferMatrix* copyToMatrix(const CmContainer& objects, bool lockRule);
     MTransferMatrix* copyObjects(const CmContainer& objects) { return copyToMatrix(objects, false); }
     // Pastes the clipboard's matrices and objects at the global time (or at the range's
-    // start and first track, or at each matrix's own origin) as one undoable "Paste".
+    // start and first track, or at each matrix's own origin) as one undoable "Paste". With
+    // insertTime the destinations first open a gap of the pasted length there, so that
+    // what followed moves behind the pasted material; -1 when a locked event refuses it.
     int32_t pasteFromClipboard(PRangeSelection* range, double time, GAction* action, int32_t row, bool checkOnly,
-                               bool atOrigin, MEditContext* target);
+                               bool atOrigin, MEditContext* target, bool insertTime = false);
     // Collects the commands placing one matrix at the global time into the macro. The
     // start actually used (a snap point may shift it) goes to `start` when given.
     bool pasteMatrix(double time, MTransferMatrix* matrix, MMacroCommand* macro, int32_t row, uint32_t flags,

@@ -182,6 +182,20 @@ MTransferMatrix* MEditContextHolder::copyToMatrix(const CmContainer& objects, bo
 
 // --- Paste ---------------------------------------------------------------------------------
 
+namespace {
+
+// Paste Time's gap before the pasted material lands; false only when a locked event
+// refuses it (nothing to paste over opens no gap and is no refusal).
+bool openGap(MEditTransaction& transaction, MEditContext* context, MEventOperations* operations, double at,
+             double length)
+{
+    if (length <= 0.0)
+        return true;
+    return operations->insertTime(transaction, *context, at, length, false, false, nullptr);
+}
+
+} // namespace
+
 bool MEditContextHolder::pasteMatrix(double time, MTransferMatrix* matrix, MMacroCommand* macro, int32_t row,
                                      uint32_t flags, double* start, MEditContext* target)
 {
@@ -216,7 +230,12 @@ bool MEditContextHolder::pasteMatrix(double time, MTransferMatrix* matrix, MMacr
         context->setEventStartFromGlobal(event, at);
         if (start)
             *start = at;
-        matrix->setLength(std::max(matrix->getLength(), context->eventLengthToGlobal(event)));
+        const double length = context->eventLengthToGlobal(event);
+        matrix->setLength(std::max(matrix->getLength(), length));
+        if ((flags & kPasteInsertTime) && !openGap(transaction, context, operations, at, length)) {
+            event->release();
+            return false;
+        }
         if (row >= 0)
             event->setVertical(row);
         if (flags & kPasteClearSpan)
@@ -249,6 +268,9 @@ bool MEditContextHolder::pasteMatrix(double time, MTransferMatrix* matrix, MMacr
             if (start)
                 *start = destination->localToGlobal(local);
         }
+        if ((flags & kPasteInsertTime) &&
+            !openGap(transaction, destination, operations, destination->localToGlobal(local), matrix->getLength()))
+            return false;
         CmLinkedList accepted;
         for (CmIDLink* each = track->getEvents().getFirst(); each; each = each->getNext())
             if (operations->accepts(each))
@@ -273,7 +295,8 @@ bool MEditContextHolder::pasteMatrix(double time, MTransferMatrix* matrix, MMacr
 }
 
 int32_t MEditContextHolder::pasteFromClipboard(PRangeSelection* range, double time, GAction* action, int32_t row,
-                                               bool checkOnly, bool atOrigin, MEditContext* target)
+                                               bool checkOnly, bool atOrigin, MEditContext* target,
+                                               bool insertTime)
 {
     UClipboard& clipboard = UClipboard::getClipboard();
     const int32_t count = clipboard.getItemCount();
@@ -302,12 +325,13 @@ int32_t MEditContextHolder::pasteFromClipboard(PRangeSelection* range, double ti
         row = -1;
     }
     double reported = position;
+    const uint32_t flags = insertTime ? uint32_t(kPasteInsertTime) : 0u;
     auto* macro = new MMacroCommand();
     for (int32_t i = 0; i < count; ++i) {
         if (auto* matrix = dynamic_cast<MTransferMatrix*>(clipboard.getItemAs(i, "MTransferMatrix"))) {
             auto* sub = new MMacroCommand();
             const double at = atOrigin ? matrix->getOrigin() : position;
-            if (!pasteMatrix(at, matrix, sub, row, 0, &reported, target)) {
+            if (!pasteMatrix(at, matrix, sub, row, flags, &reported, target)) {
                 sub->release();
                 result = -1;
                 break;
@@ -322,13 +346,19 @@ int32_t MEditContextHolder::pasteFromClipboard(PRangeSelection* range, double ti
             auto* loose = new MTransferMatrix();
             loose->addEntry(0.0, object);
             auto* sub = new MMacroCommand();
-            if (pasteMatrix(position, loose, sub, row, 0, &reported, target) && !sub->isEmpty()) {
+            const bool pasted = pasteMatrix(position, loose, sub, row, flags, &reported, target);
+            if (pasted && !sub->isEmpty()) {
                 macro->addCommand(sub);
                 longest = std::max(longest, loose->getLength());
             } else {
                 sub->release();
             }
             loose->release();
+            // A refused gap fails the paste; an object no context takes is only skipped.
+            if (!pasted && insertTime && acceptingContext(*this, object)) {
+                result = -1;
+                break;
+            }
         }
     }
     if (!macro->isEmpty() && result == 1) {

@@ -109,7 +109,7 @@ public:
     // --- The edit operations of the event editors -------------------------------------------
     // Where the dispatch hands the edit actions on a selection: nudges, "Size", locks,
     // splits, moves, copies, repeats, layers, the clipboard and the range edits. 0 for an
-    // action none of them answers (among them "Paste Time").
+    // action none of them answers.
     virtual int32_t eventEditOperation(GAction* action, bool query, GSelection* selection);
     // A vertical move of the selected events by lanes as one undo entry ("Move Vertical"
     // without a description); values outside 0 .. getMaxKey stay. True when it moved.
@@ -172,8 +172,9 @@ public:
     int32_t cutEvents(GAction* action, bool query);
     // "Copy": the selection's package becomes the clipboard's only item; no undo entry.
     int32_t copyEvents(GAction* action, bool query);
-    // "Paste": the clipboard at the cursor, held inside the edited data.
-    int32_t pasteAtCursor(GAction* action, bool query);
+    // "Paste" and, with insertTime, "Paste Time": the clipboard at the cursor, held inside
+    // the edited data; Paste Time first moves what lies at or after it by the pasted length.
+    int32_t pasteAtCursor(GAction* action, bool query, bool insertTime);
     // The scissors ("Split" with "Objects" and "Point"): every listed event is cut at the
     // (snapped) time; an others-locked one stops it all (-1).
     int32_t splitAtPoint(GAction* action, bool query);

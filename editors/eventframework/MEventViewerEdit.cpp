@@ -106,7 +106,9 @@ int32_t MEventViewer::eventEditOperation(GAction* action, bool query, GSelection
     if (action->is("Edit", "Copy"))
         return copyEvents(action, query);
     if (action->is("Edit", "Paste"))
-        return pasteAtCursor(action, query);
+        return pasteAtCursor(action, query, false);
+    if (action->is("Edit", "Paste Time"))
+        return pasteAtCursor(action, query, true);
     if (action->is("Edit", "Split"))
         return splitAtPoint(action, query);
     if (action->is("Edit", "Glue"))

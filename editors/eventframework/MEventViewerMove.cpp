@@ -5,8 +5,6 @@
 #include "editors/eventframework/MEventViewer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -46,32 +44,16 @@ UTranslatedString repeatText{"Repeat"};
 UTranslatedString repeatTitleText{"Repeat Events"};
 UTranslatedString countText{"Count"};
 
+// How many copies Repeat lays down at least and at most.
+constexpr int32_t kMinRepeats = 1;
+constexpr int32_t kMaxRepeats = 100;
+
 // Two starts this close are one start.
 constexpr double kSameStart = 1e-5;
 
 const UPoint* pointAttribute(GAction* action, const char* name)
 {
     return dynamic_cast<UPoint*>(action->getAttribute(name));
-}
-
-// The number prompt: the number typed, held to its range; 0 when cancelled or when what was
-// typed is no number.
-int32_t askCount(const char* title, const char* label, int32_t initial, int32_t minimum, int32_t maximum)
-{
-    CmStr text(std::to_string(initial).c_str());
-    if (!UCommonDialog::askText(title, label, text) || !text.text())
-        return 0;
-    const char* typed = text.text();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(typed, &end, 10);
-    if (end == typed || errno == ERANGE)
-        return 0;
-    while (*end == ' ')
-        ++end;
-    if (*end != '\0')
-        return 0;
-    return int32_t(std::clamp<long>(value, minimum, maximum));
 }
 
 bool isEventList(GSelection* selection) { return selection && selection->getKind() == GSelection::kKindList; }
@@ -417,9 +399,11 @@ int32_t MEventViewer::repeatEvents(GAction* action, bool query)
         return anyEvent(true, &MEvent::canCopy) ? 1 : 0;
     if (!selection || selection->isEmpty())
         return 0;
-    const int32_t count = askCount(repeatTitleText.getText(), countText.getText(), 1, 1, 100);
-    if (count < 1)
+    int32_t count = 0;
+    if (!UCommonDialog::askNumber(repeatTitleText.getText(), countText.getText(), 1, kMinRepeats, kMaxRepeats,
+                                  count))
         return -1;
+    count = std::clamp(count, kMinRepeats, kMaxRepeats);
     return repeatSelection(action, count);
 }
 

@@ -70,7 +70,7 @@ int32_t MEventViewer::copyEvents(GAction*, bool query)
     return 1;
 }
 
-int32_t MEventViewer::pasteAtCursor(GAction* action, bool query)
+int32_t MEventViewer::pasteAtCursor(GAction* action, bool query, bool insertTime)
 {
     PTimeEditController* controller = getTimeEditController();
     double position = controller ? controller->getTransportPosition().convertInto(gSecondsDomain) : 0.0;
@@ -81,7 +81,8 @@ int32_t MEventViewer::pasteAtCursor(GAction* action, bool query)
         if (unit->getDataEnd(end))
             position = std::min(position, end.convertInto(gSecondsDomain));
     }
-    return pasteFromClipboard(asRangeSelection(peekSelection()), position, action, -1, query, false, nullptr);
+    return pasteFromClipboard(asRangeSelection(peekSelection()), position, action, -1, query, false, nullptr,
+                              insertTime);
 }
 
 int32_t MEventViewer::splitAtPoint(GAction* action, bool query)

@@ -5,6 +5,7 @@
 #include "foundation/containers/CmContainer.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "platform/ui/Toolbox.h"
 #include "platform/ui/WindowServer.h"
@@ -120,6 +121,10 @@ UDesktop::UDesktop() : UWindow(URect(), 0u, nullptr)
 
 UDesktop::~UDesktop()
 {
+    // The desktop is never closed like a window, so what was posted to it and not yet
+    // delivered goes with it here; a later post to it is reported and dropped.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->removeLiveReceiver(this);
     if (overlay_)
         overlay_->release();
     if (gDesktop == this)

@@ -17,8 +17,13 @@
 #include "editors/timeview/PTimeScale.h"
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
-#include "platform/dialogs/TextPrompt.h"
+#include "platform/ui/KeyCodes.h"
 #include "transport/tests/TestMaps.h"
+#include "foundation/messaging/FMessage.h"
+#include "ui/windows/UView.h"
+#include "ui/windows/UTimer.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UController.h"
 
 namespace lumetra::testing {
 namespace {
@@ -310,24 +315,35 @@ TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
     EXPECT_TRUE(selectedNames().empty());
     expectUndoableContents(before, "Repeat");
 
-    // Repeat asks how many: 1 and 100 are the bounds, what lies beyond is held to them;
-    // a cancel or a text that is no number repeats nothing.
-    dialogs::ScriptedTextPrompts prompts;
-    dialogs::setTextPromptBackend(&prompts);
+    // Repeat asks how many through the number dialog: 1 and 100 are the bounds, what lies
+    // beyond is held to them; a cancel repeats nothing.
     struct Row {
         const char* typed; // none: cancelled
         int32_t answer, copies;
     };
-    for (const Row& row : {Row{"3", 1, 3}, Row{"1", 1, 1}, Row{"2", 1, 2}, Row{"0", 1, 1}, Row{"99", 1, 99},
-                           Row{"100", 1, 100}, Row{"101", 1, 100}, Row{" 7 ", 1, 7}, Row{"x", -1, 0},
-                           Row{"", -1, 0}, Row{nullptr, -1, 0}}) {
+    // The dialog as it shows, taken by a timer while it runs.
+    struct Looker : CmObject {
+        bool handleMessage(FMessage*) override
+        {
+            if (auto* dialog = UController::getController()->getDesktop()->getModalDialog())
+                title = dialog->getName().text();
+            if (UView* focus = UController::getController()->getFocusView())
+                field = std::string(focus->getClassName()) + " " + focus->getName().text();
+            return true;
+        }
+        std::string title, field;
+    } looker;
+    UTimer* timer = controller->createTimer(&looker, 0, 200);
+    for (const Row& row : {Row{"3", 1, 3}, Row{"0", 1, 1}, Row{"1", 1, 1}, Row{"2", 1, 2}, Row{"99", 1, 99},
+                           Row{"100", 1, 100}, Row{"101", 1, 100}, Row{"", 1, 1}, Row{nullptr, -1, 0}}) {
         SCOPED_TRACE(row.typed ? row.typed : "cancelled");
         select({a, b});
         if (row.typed)
-            prompts.type(row.typed);
+            host.hold(400).type(row.typed).key(ui::kKeyReturn);
         else
-            prompts.cancel();
+            host.hold(400).type("5").key(ui::kKeyEscape);
         EXPECT_EQ(send("Edit", "Repeat", false), row.answer);
+        EXPECT_FALSE(controller->isModalLoopRunning());
         partA = contents(contextA);
         ASSERT_EQ(int32_t(partA.size()), 2 + 2 * row.copies);
         if (row.copies > 0) {
@@ -336,11 +352,9 @@ TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
         }
         EXPECT_EQ(undoCount(), 0);
     }
-    ASSERT_FALSE(prompts.requests().empty());
-    EXPECT_EQ(prompts.requests()[0].title, "Repeat Events");
-    EXPECT_EQ(prompts.requests()[0].label, "Count");
-    EXPECT_EQ(prompts.requests()[0].defaultText, "1");
-    dialogs::setTextPromptBackend(nullptr);
+    controller->releaseTimer(timer);
+    EXPECT_EQ(looker.title, "Repeat Events");
+    EXPECT_EQ(looker.field, "UValueBox Count");
 
     select({});
     EXPECT_EQ(send("Edit", "Repeat", true), 0);
@@ -374,12 +388,9 @@ TEST_F(MoveEventsTest, RepeatInBarsAndBeatsLaysEachCopyABarOnAcrossATempoChange)
     auto* beat = add(contextA, "beat", bar / 4, bar / 4, 3);
     a->setStart(6 * bar), b->setStart(7 * bar); // out of the way
     select({whole, beat});
-    dialogs::ScriptedTextPrompts prompts;
-    dialogs::setTextPromptBackend(&prompts);
-    prompts.type("3");
+    host.hold(400).type("3").key(ui::kKeyReturn);
     const auto before = both();
     EXPECT_EQ(send("Edit", "Repeat", false), 1);
-    dialogs::setTextPromptBackend(nullptr);
     std::vector<double> wholes, beats;
     for (const auto& [start, length, key, flags, priority] : contents(contextA)) {
         if (key == 2) {

@@ -146,6 +146,72 @@ TEST_F(EventToolsTest, CopyPutsTheSelectionOnTheClipboardAndPasteLaysItAtTheCurs
     EXPECT_EQ(send("Edit", "Paste", true), -1) << "nothing to paste";
 }
 
+TEST_F(EventToolsTest, PasteTimeMovesWhatFollowsTheCursorByThePastedLength)
+{
+    // Part A: a 8 .. 12 s, b 16 .. 18 s; part B (from 30 s): c 34 .. 38 s.
+    const auto startOf = [](MEditContext* context, MEvent* event) { return context->eventStartToGlobal(event); };
+    struct Row {
+        const char* name;
+        std::vector<MEvent*> copied;
+        double cursor;
+        size_t eventsA, eventsB;
+        double b, c; // global starts after the paste
+    };
+    const std::vector<Row> rows = {
+        // a alone (4 s) before b: b moves by 4 s, part B is no destination.
+        {"before b", {a}, 14.0, 3, 1, 20.0, 34.0},
+        // At b's very start b moves too; a just ends before the gap.
+        {"at b's start", {a}, 16.0, 3, 1, 20.0, 34.0},
+        // Inside a: a is cut, its second piece moves behind the gap with b.
+        {"inside a", {a}, 10.0, 4, 1, 20.0, 34.0},
+        // a and c span 8 .. 38 s, 30 s: both parts open the gap.
+        {"both parts", {a, c}, 14.0, 3, 2, 46.0, 64.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        select({});
+        for (MEvent* event : row.copied)
+            view->getSelection()->add(event);
+        ASSERT_EQ(send("Edit", "Copy", false), 1);
+        select({});
+        setCursor(row.cursor);
+        EXPECT_EQ(send("Edit", "Paste Time", true), 1);
+        const auto before = both();
+        EXPECT_EQ(send("Edit", "Paste Time", false), 1);
+        EXPECT_EQ(contents(contextA).size(), row.eventsA);
+        EXPECT_EQ(contents(contextB).size(), row.eventsB);
+        EXPECT_DOUBLE_EQ(startOf(contextA, b), row.b);
+        EXPECT_DOUBLE_EQ(startOf(contextB, c), row.c);
+        bool landed = false;
+        for (const auto& [start, length, key, flags, priority] : contents(contextA))
+            landed = landed || (std::abs(start - row.cursor) < 1e-9 && key == 5 && std::abs(length - 4.0) < 1e-9);
+        EXPECT_TRUE(landed) << "a's copy fills the gap";
+        expectUndoableContents(before, "Paste");
+        EXPECT_DOUBLE_EQ(startOf(contextA, b), 16.0) << "undo puts b back";
+    }
+
+    // A plain paste moves nothing.
+    select({a});
+    ASSERT_EQ(send("Edit", "Copy", false), 1);
+    select({});
+    setCursor(14.0);
+    EXPECT_EQ(send("Edit", "Paste", false), 1);
+    EXPECT_DOUBLE_EQ(startOf(contextA, b), 16.0);
+    root->getActionProcessor()->undo();
+    root->getActionProcessor()->clear();
+
+    // A position-locked event behind the cursor refuses the gap: nothing is pasted.
+    b->setFlag(MEvent::kPositionLocked, true);
+    const auto before = both();
+    EXPECT_EQ(send("Edit", "Paste Time", false), -1);
+    EXPECT_EQ(both(), before);
+    EXPECT_EQ(undoCount(), 0);
+    b->setFlag(MEvent::kPositionLocked, false);
+
+    UClipboard::getClipboard().removeAllItems();
+    EXPECT_EQ(send("Edit", "Paste Time", true), -1) << "nothing to paste";
+}
+
 TEST_F(EventToolsTest, TheScissorsCutEveryListedEventAndAnOthersLockedOneStopsThemAll)
 {
     // a 8 .. 12 s, x 9 .. 13 s; cut at 10 s.

@@ -346,6 +346,22 @@ TEST_F(TransferMatrixTest, CheckOnlyPasteNeedsAMatrixOrAnObjectAContextAccepts)
     EXPECT_EQ(view->pasteFromClipboard(nullptr, 0.0, nullptr, -1, true, true, nullptr), 1);
 }
 
+TEST_F(TransferMatrixTest, PasteTimeOfALooseEventMovesLaterEventsByItsLength)
+{
+    UClipboard& clipboard = UClipboard::getClipboard();
+    auto* loose = new TestEvent(0.0, 3.0);
+    clipboard.addItem(loose);
+    loose->release();
+    ASSERT_EQ(view->pasteFromClipboard(nullptr, 12.0, nullptr, -1, false, false, nullptr), 1);
+    root->getActionProcessor()->clear();
+    EXPECT_EQ(view->pasteFromClipboard(nullptr, 10.0, nullptr, -1, false, false, nullptr, true), 1);
+    EXPECT_EQ(timesOf(0), (Times{{10.0, 3.0}, {15.0, 3.0}}));
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(timesOf(0), (Times{{12.0, 3.0}}));
+    root->getActionProcessor()->redo();
+    EXPECT_EQ(timesOf(0), (Times{{10.0, 3.0}, {15.0, 3.0}}));
+}
+
 TEST_F(TransferMatrixTest, TheMatrixKeepsLooseEntriesAndTheVirtualGroupsOfItsCopies)
 {
     auto* matrix = new MTransferMatrix();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -191,6 +194,25 @@ TEST_F(Desktop, MessagesReachEveryWindowAndModelsFindTheirWindows)
     EXPECT_EQ(ownerB.received.size(), 1u);
     a->setOwner(nullptr);
     b->setOwner(nullptr);
+}
+
+TEST_F(Desktop, MessagesPostedToADesktopGoWithIt)
+{
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+    auto* other = new UDesktop;
+    messenger->post(other, new FMessage("Hello"));
+    messenger->post(desktop, new FMessage("Hello"));
+    ASSERT_TRUE(messenger->isPosted(other));
+    const int32_t waiting = messenger->getPostedCount();
+    delete other;
+    UDesktop::setDesktop(desktop);
+    EXPECT_FALSE(messenger->isPosted(other));
+    EXPECT_EQ(messenger->getPostedCount(), waiting - 1) << "the other desktops' posts wait on";
+    EXPECT_TRUE(messenger->isPosted(desktop));
+    // Delivering what is left must not reach the destroyed desktop.
+    messenger->dispatch();
+    EXPECT_FALSE(messenger->isPosted(desktop));
 }
 
 // --- Registration and activation ----------------------------------------------------------
