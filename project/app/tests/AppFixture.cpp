@@ -108,6 +108,9 @@ std::string makeDemoProject(const std::filesystem::path& folder)
 AppTest::AppTest()
 {
     FDefaultPool::resetForTesting();
+    // The reset dropped the defaults the project window's registration filed, as the
+    // program starts with them.
+    PArrangeController::startup();
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
     UApplication::setMinimumSplashTime(0);
