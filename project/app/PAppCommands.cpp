@@ -21,9 +21,9 @@
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PAppMenus.h"
-#include "project/app/PArrangeWindow.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/window/PProjectWindowFactories.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -99,18 +99,16 @@ void openLink(const char* address)
 }
 
 // The window that shows the document of the active project root; none without one.
-PArrangeWindow* activeProjectWindow()
+UWindow* activeProjectWindow()
 {
-    MRoot* root = MProject::instance().getActiveRoot();
-    auto* document = root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr;
-    return document ? PArrangeWindow::find(document) : nullptr;
+    return PProjectWindowFactory::projectWindowOf(MProject::instance().getActiveRoot());
 }
 
 // Offered to the active project window only when it is not in front (a front window was
 // offered the action before the application).
 int32_t forwardToProjectWindow(FMessage* message)
 {
-    PArrangeWindow* window = activeProjectWindow();
+    UWindow* window = activeProjectWindow();
     if (!window)
         return 0;
     UController* controller = UController::getController();
@@ -185,8 +183,7 @@ bool PApplication::handleMessage(FMessage* message)
     if (message->is("Record Snap")) {
         CmObject* object = message->getObject("Root");
         auto* root = object ? dynamic_cast<MRoot*>(object) : nullptr;
-        auto* document = root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr;
-        PArrangeWindow* window = document ? PArrangeWindow::find(document) : nullptr;
+        UWindow* window = root ? PProjectWindowFactory::projectWindowOf(root) : nullptr;
         return answer(message, window ? offerMessage(window, message) : -1);
     }
     // 6. A click closes the about box.
@@ -261,7 +258,7 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
         if (same(name, "Bring to front")) {
             if (!perform)
                 return forwardToProjectWindow(message);
-            if (PArrangeWindow* window = activeProjectWindow())
+            if (UWindow* window = activeProjectWindow())
                 window->bringToFront();
             GApplication::handleMessage(message);
             return 1;

@@ -29,13 +29,14 @@
 #include "platform/ui/SdlBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "project/app/PAppKeyTable.h"
-#include "project/app/PArrangeWindow.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PTemplatePanel.h"
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/CliAlerts.h"
 #include "project/cli/ProgramStart.h"
 #include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
 #include "project/document/PProjectFiles.h"
 #include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
@@ -78,19 +79,25 @@ UTranslatedString kAboutTitle{"About Lumetra Kiv"};
 UTranslatedString kBuild{" Build "};
 UTranslatedString kBuiltOn{" - Built on "};
 
-// The project window (kind 0) stands in as a document window listing the tracks; the
-// windows showing a document hear its activation.
+// The project window of a document; none.
+UWindow* projectWindowOf(PArrangement* document)
+{
+    return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
+}
+
+// The project window (kind 0) is the project window controller's; the windows showing a
+// document hear its activation.
 class AppArrangementHooks : public PDeviceSetupHooks {
 public:
     CmObject* createWindow(PArrangement* document, int32_t kind) override
     {
         if (kind != 0 || !document || !UController::getController())
             return nullptr;
-        return new PArrangeWindow(document);
+        return PArrangeController::createProjectWindow(document);
     }
     void tellWindow(PArrangement* document, const char* message) override
     {
-        PArrangeWindow* window = PArrangeWindow::find(document);
+        UWindow* window = projectWindowOf(document);
         if (!window || !message)
             return;
         FMessage* note = new FMessage(message);
@@ -105,9 +112,9 @@ public:
     // A project whose window was closed gets a new one.
     void bringToFront(PArrangement* document) override
     {
-        PArrangeWindow* window = PArrangeWindow::find(document);
+        UWindow* window = projectWindowOf(document);
         if (!window && document)
-            window = dynamic_cast<PArrangeWindow*>(document->createWindow(0));
+            window = dynamic_cast<UWindow*>(document->createWindow(0));
         if (window) {
             window->show();
             window->bringToFront();
@@ -433,10 +440,10 @@ void PApplication::openStartupProjects()
 void PApplication::takeScreenshotWhenDrawn()
 {
     UController* controller = getController();
-    PArrangeWindow* drawn = nullptr;
+    UWindow* drawn = nullptr;
     for (UWindow* window : controller->getDesktop()->getWindows(UDesktop::kDocumentPlane))
-        if (auto* project = dynamic_cast<PArrangeWindow*>(window); project && project->isShown())
-            drawn = project;
+        if (window->isShown() && PProjectWindowFactory::arrangeControllerOf(window))
+            drawn = window;
     auto* receiver = static_cast<PIdleWatch*>(idleWatch_);
     if (!drawn && receiver->quietPasses++ > 2) {
         std::fprintf(stderr, "lumetra: --screenshot waits for a project window, and none was opened\n");
@@ -612,7 +619,8 @@ GDocument* PApplication::getActiveDocument()
     UController* controller = getController();
     if (controller && controller->getDesktop())
         for (UWindow* window : controller->getDesktop()->getWindows(UDesktop::kDocumentPlane))
-            if (auto* project = dynamic_cast<PArrangeWindow*>(window); project && project->getDocument())
+            if (PArrangeController* project = PProjectWindowFactory::arrangeControllerOf(window);
+                project && project->getDocument())
                 return project->getDocument();
     MRoot* root = MProject::instance().getActiveRoot();
     return root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr;

@@ -9,7 +9,7 @@ inline constexpr const char* kArrangeWindowFactoryId = "PArrangeWindow";
 
 // Installs the hooks and registers the project window's factory (once).
 void registerWindowLayoutHook();
-// Registers the project window's factory with the window manager, when it is not yet.
+// Registers the project window's factories with the window manager, when they are not yet.
 void registerArrangeWindowFactory();
 
 } // namespace lumetra

@@ -5,13 +5,13 @@
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
-#include "project/app/PArrangeWindow.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/ProgramStart.h"
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
+#include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
@@ -30,10 +30,10 @@ RegistrationTable& projectAppRegistrationTable()
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
-                                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable()},
+                                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
+                                                    &projectWindowRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
-                                       &registerArrangeWindowClass,
                                        &registerRowListClass,
                                        &registerMissingFilesPanelClass,
                                        &registerApplicationClass,

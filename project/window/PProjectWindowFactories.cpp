@@ -70,6 +70,11 @@ PArrangeController* PProjectWindowFactory::projectControllerOf(MRoot* root)
     return arrangeUnitOf(editControllerOf(projectWindowOf(root)));
 }
 
+PArrangeController* PProjectWindowFactory::arrangeControllerOf(UWindow* window)
+{
+    return arrangeUnitOf(editControllerOf(window));
+}
+
 bool PProjectWindowFactory::shows(UWindow* window, CmObject* model)
 {
     if (!window || !model)
@@ -109,6 +114,13 @@ bool MArrangeWindowFactory::isFactoryOf(UWindow* window) const
 UWindow* MArrangeWindowFactory::createWindow(CmObject* context)
 {
     return PProjectWindowFactory::projectWindowOf(PProjectWindowFactory::rootOf(context));
+}
+
+bool MArrangeWindowFactory::saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* context)
+{
+    if (!window || window != PProjectWindowFactory::projectWindowOf(PProjectWindowFactory::rootOf(context)))
+        return false;
+    return UWindowFactory::saveWindowAttributes(window, attributes, context);
 }
 
 // --- The media pool ----------------------------------------------------------------------
@@ -213,12 +225,13 @@ void registerProjectWindowFactoryClasses()
 void registerProjectWindowFactories()
 {
     // One of each for the program's life; constructing one registers it.
-    static UWindowFactory* factories[4] = {};
+    static UWindowFactory* factories[5] = {};
     if (!factories[0]) {
-        factories[0] = new PPoolWindowFactory();
-        factories[1] = new PMarkerWindowFactory();
-        factories[2] = new PMasterTrackEditorFactory();
-        factories[3] = new PNotepadWindowFactory();
+        factories[0] = new MArrangeWindowFactory();
+        factories[1] = new PPoolWindowFactory();
+        factories[2] = new PMarkerWindowFactory();
+        factories[3] = new PMasterTrackEditorFactory();
+        factories[4] = new PNotepadWindowFactory();
         return;
     }
     UWindowManager* windows = UWindowManager::getInstance();

@@ -22,6 +22,9 @@ public:
     static UWindow* projectWindowOf(MRoot* root);
     // The first PArrangeController unit of the project window's editor controller; none.
     static PArrangeController* projectControllerOf(MRoot* root);
+    // The PArrangeController unit of a window's editor controller: none for a window that
+    // is not a project window.
+    static PArrangeController* arrangeControllerOf(UWindow* window);
     // The window answers "ModelCompare" for the model with 1.
     static bool shows(UWindow* window, CmObject* model);
 
@@ -42,6 +45,10 @@ public:
     // The project window is never set aside: it is moved, never made twice.
     bool acceptsWindow(UWindow*, CmObject*) const override { return false; }
     UWindow* createWindow(CmObject* context) override;
+    // Only the root's own project window: restoring finds the project window by the root,
+    // so another project's window recorded here would move this project's window onto
+    // that one's place.
+    bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* context) override;
 };
 
 class PPoolWindowFactory : public PProjectWindowFactory {
@@ -86,9 +93,8 @@ public:
     static CmObject* notepadOf(MRoot* root);
 };
 
-// The tool windows' four factories, one each for the program's life; a window manager made
-// again (tests) learns them anew. The project window's own factory is the application's
-// while its window is not yet the controller's.
+// The project window's factory and the tool windows' four, one each for the program's life;
+// a window manager made again (tests) learns them anew.
 void registerProjectWindowFactories();
 void registerProjectWindowFactoryClasses();
 

@@ -6,8 +6,14 @@
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommandManager.h"
 #include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
 #include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/model/PTrackList.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
@@ -102,6 +108,9 @@ std::string makeDemoProject(const std::filesystem::path& folder)
 AppTest::AppTest()
 {
     FDefaultPool::resetForTesting();
+    // The reset dropped the defaults the project window's registration filed, as the
+    // program starts with them.
+    PArrangeController::startup();
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
     UApplication::setMinimumSplashTime(0);
@@ -125,6 +134,34 @@ void AppTest::runApplication(PApplication& application, int passes, const std::f
     if (UController* controller = application.getController())
         controller->removeIdleReceiver(quitter);
     quitter->release();
+}
+
+UWindow* projectWindowOf(PArrangement* document)
+{
+    return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
+}
+
+std::vector<std::string> projectWindowRows(PArrangement* document)
+{
+    std::vector<std::string> rows;
+    PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+    PTrackList* list = controller ? controller->getTrackList() : nullptr;
+    if (!list)
+        return rows;
+    MRoot* root = document->getRoot();
+    for (int32_t i = 0; i < list->getEntryCount(); ++i) {
+        MTrackEvent* track = list->getEntry(i)->getTrackEvent();
+        const char* kind = !track                              ? "None"
+                           : track->isA("MAudioTrackEvent")    ? "Audio"
+                           : track->isA("MMidiTrackEvent")     ? "MIDI"
+                           : root->getMarkerEvent() == track   ? "Marker"
+                           : track->isA("MDeviceTrackEvent")   ? "Group Channel"
+                           : track->isFolder()                 ? "Folder"
+                                                               : track->getClassName();
+        const char* name = track ? track->getName() : nullptr;
+        rows.push_back("Track " + std::to_string(i + 1) + ": " + kind + " \"" + (name ? name : "") + "\"");
+    }
+    return rows;
 }
 
 } // namespace lumetra::testing

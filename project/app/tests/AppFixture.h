@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 class PApplication;
+class PArrangement;
+class UWindow;
 }
 
 namespace lumetra::testing {
@@ -36,6 +39,12 @@ int runCommand(const std::string& command);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
 // 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
 std::string makeDemoProject(const std::filesystem::path& folder);
+
+// The open project window of a document (the project window controller's); none.
+UWindow* projectWindowOf(PArrangement* document);
+// The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
+// read from the window's own track list; none without a window.
+std::vector<std::string> projectWindowRows(PArrangement* document);
 
 class AppTest : public ::testing::Test {
 protected:

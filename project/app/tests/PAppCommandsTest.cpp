@@ -6,14 +6,17 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GEditUnitController.h"
 #include "persistence/files/FPath.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "project/app/PAppMenus.h"
 #include "project/app/PApplication.h"
-#include "project/app/PArrangeWindow.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
 #include "ui/controls/UDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -138,6 +141,23 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
     application->release();
 }
 
+// A unit behind the project window's own: keeps the last action the window was offered that
+// the project window left to the units after it ("Category/Name").
+class OfferedActions : public GEditUnitController {
+public:
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && (message->isID(kActionPerform) || message->isID(kActionQuery)))
+            if (CmObject* object = message->getObject("Action"); object && object->isA("GAction")) {
+                auto* action = static_cast<GAction*>(object);
+                last = std::string(action->getCategory().text() ? action->getCategory().text() : "") + "/" +
+                       (action->getName().text() ? action->getName().text() : "");
+            }
+        return GEditUnitController::handleMessage(message);
+    }
+    std::string last;
+};
+
 TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowIsInFront)
 {
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -147,19 +167,23 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     std::string inFront, behind, saveAsTemplate;
     runApplication(*application, 3, [&] {
         UDesktop* desktop = application->getController()->getDesktop();
-        auto* window = dynamic_cast<PArrangeWindow*>(desktop->getFrontDocumentWindow());
-        ASSERT_NE(window, nullptr);
+        UWindow* window = desktop->getFrontDocumentWindow();
+        PArrangeController* project = PProjectWindowFactory::arrangeControllerOf(window);
+        ASSERT_NE(project, nullptr);
+        auto* offered = new OfferedActions();
+        project->getController()->addUnit(offered);
+        offered->release();
         // In front: the window was asked before the application; nothing is forwarded.
         sendAction(*application, "Project", "Open Pool", true);
-        inFront = window->getLastOfferedAction();
+        inFront = offered->last;
         auto* other = new UDialog(URect(400, 300, 600, 400), UWindow::kStyleCloseBox, "Other");
         other->show();
         other->bringToFront();
         ASSERT_EQ(desktop->getFrontDocumentWindow(), other);
         sendAction(*application, "Project", "Open Markers", true);
-        behind = window->getLastOfferedAction();
+        behind = offered->last;
         sendAction(*application, "Transport", "Panel", false);
-        saveAsTemplate = window->getLastOfferedAction();
+        saveAsTemplate = offered->last;
         EXPECT_EQ(sendAction(*application, "File", "Save As Template", false), 1);
         other->close(); // the close releases the window's own reference
     });
@@ -279,7 +303,7 @@ TEST_F(AppCommands, ImportMidiFileOpensTheFileAsANewProjectNamedAfterIt)
             if (info.visible)
                 titles.push_back(info.title);
         if (auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument()))
-            lines = PArrangeWindow::trackLines(document);
+            lines = projectWindowRows(document);
     });
     application->release();
     dialogs::setBackend(nullptr);

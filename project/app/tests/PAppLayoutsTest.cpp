@@ -11,7 +11,6 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "project/document/PWindowLayoutHooks.h"
 #include "project/app/PApplication.h"
-#include "project/app/PArrangeWindow.h"
 #include "project/app/PWindowLayoutHook.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -107,7 +106,7 @@ TEST_F(AppLayouts, ASavedProjectReopensItsWindowsWhereTheyStood)
     runApplication(*application, 3, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         ASSERT_NE(document, nullptr);
-        PArrangeWindow* window = PArrangeWindow::find(document);
+        UWindow* window = projectWindowOf(document);
         ASSERT_NE(window, nullptr);
         window->setPosition(projectPlace);
         useFactory();
@@ -151,7 +150,7 @@ TEST_F(AppLayouts, ASavedProjectReopensItsWindowsWhereTheyStood)
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         ASSERT_NE(document, nullptr);
         root = document->getRoot();
-        PArrangeWindow* window = PArrangeWindow::find(document);
+        UWindow* window = projectWindowOf(document);
         ASSERT_NE(window, nullptr);
         reopened = window->getPosition();
         // The layout lived on the root only while the windows were restored.
@@ -191,11 +190,11 @@ TEST_F(AppLayouts, AProjectsLayoutHoldsOnlyItsOwnProjectWindow)
         // The factory finds a project's window again, never makes one and closes none.
         UWindowFactory* factory = UWindowManager::getInstance()->findFactoryById(kArrangeWindowFactoryId);
         ASSERT_NE(factory, nullptr);
-        PArrangeWindow* window = PArrangeWindow::find(document);
+        UWindow* window = projectWindowOf(document);
         EXPECT_EQ(factory->createWindow(document->getRoot()), window);
         EXPECT_FALSE(factory->acceptsWindow(window, document->getRoot()));
         window->close();
-        EXPECT_EQ(PArrangeWindow::find(document), nullptr);
+        EXPECT_EQ(projectWindowOf(document), nullptr);
         EXPECT_EQ(factory->createWindow(document->getRoot()), nullptr);
     });
     application->release();
@@ -281,7 +280,7 @@ TEST_F(AppLayouts, AVersionTwoProjectsLayoutPlacesItsWindowsOnce)
     runApplication(*application, 3, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         ASSERT_NE(document, nullptr);
-        PArrangeWindow::find(document)->setPosition(place);
+        projectWindowOf(document)->setPosition(place);
         layout = dynamic_cast<UWindowLayout*>(PWindowLayoutHooks::get()->captureLayout(document->getRoot()));
     });
     application->release();
@@ -303,7 +302,7 @@ TEST_F(AppLayouts, AVersionTwoProjectsLayoutPlacesItsWindowsOnce)
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(document->getStoredLayout(), nullptr);
         EXPECT_EQ(document->getRoot()->getAttributes().getObject(PArrangement::kLayoutKey), nullptr);
-        reopened = PArrangeWindow::find(document)->getPosition();
+        reopened = projectWindowOf(document)->getPosition();
         saved = application->saveProject(document, nullptr);
     });
     application->release();

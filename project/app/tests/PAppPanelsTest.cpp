@@ -9,7 +9,6 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "project/app/PApplication.h"
-#include "project/app/PArrangeWindow.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
 #include "project/app/PTemplatePanel.h"
@@ -166,8 +165,8 @@ TEST_F(AppPanels, ANewProjectStartsFromTheTemplateChosenInThePanel)
         files.choose({projectFolder.string()});
         PArrangement* created = application->newProject(false);
         ASSERT_NE(created, nullptr);
-        lines = PArrangeWindow::trackLines(created);
-        if (PArrangeWindow* window = PArrangeWindow::find(created))
+        lines = projectWindowRows(created);
+        if (UWindow* window = projectWindowOf(created))
             title = window->getName().text();
     });
     application->release();
