@@ -34,6 +34,20 @@ namespace {
 
 constexpr uint32_t kOptionKey = 0x4;
 
+// The one drawing gesture there can be at a time, shared by every tempo viewer.
+struct DrawState {
+    int32_t lastColumn = 0;
+    int32_t anchorColumn = 0;
+    MTempoEvent* lastInserted = nullptr; // held by the macro's insert command
+    MMacroCommand* macro = nullptr;
+};
+
+DrawState& drawState()
+{
+    static DrawState state;
+    return state;
+}
+
 } // namespace
 
 PTempoViewer::PTempoViewer() { init(nullptr); }
@@ -670,7 +684,13 @@ GManipulator* PTempoViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (isOff()) {
         if (tool->isA("PEraseTool"))
             return new GNullManipulator(false);
-        return nullptr;
+        // Dragging sets the fixed tempo.
+        if (select || tool->isA("GDrawTool"))
+            return new GDirectManipulator(this, where, 0, nullptr);
+    }
+    if (tool->isA("GDrawTool")) {
+        drawState() = DrawState();
+        return new GDirectManipulator(this, where, kDrawManipulatorFlags, nullptr);
     }
     if (select && (tool->getModifiers() & kOptionKey)) {
         if (findEventAtPoint(where))
@@ -721,6 +741,112 @@ GManipulator* PTempoViewer::findObjectAt(GTool* tool, const UPoint& where)
     selection->setNotifying(true);
     showSelection(selection);
     return new GNullManipulator(true);
+}
+
+double PTempoViewer::pointTicks(const UPoint& point)
+{
+    MRoot* root = getRoot();
+    TTime time;
+    if (!root || !pixelToTime(point.x, time))
+        return 0.0;
+    snapTime(time, point.y, nullptr, 0);
+    const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
+    return std::max(0.0, std::round(time.convertInto(musical)));
+}
+
+void PTempoViewer::removeDrawn(MTempoEvent* event)
+{
+    DrawState& d = drawState();
+    selectEvent(event, false);
+    auto* command = new MRemoveCommand(event, getDataNode());
+    command->executeNow();
+    d.macro->addCommand(command);
+}
+
+void PTempoViewer::drawStep(const UPoint& point, bool moved)
+{
+    DrawState& d = drawState();
+    MTempoTrackNode* node = getDataNode();
+    if (!d.macro || !node)
+        return;
+    const double ticks = pointTicks(point);
+    const float bpm = float(tempoAtRow(point.y));
+    const int32_t kind = newTempoKind_ ? newTempoKind_->getValue() : 0;
+    bool removedLast = false;
+    std::vector<MTempoEvent*> events;
+    if (moved) {
+        const int32_t from = std::min(d.lastColumn, point.x), to = std::max(d.lastColumn, point.x);
+        const bool keepLast = std::abs(point.x - d.anchorColumn) >= kDrawSpacing;
+        tempoEvents(events);
+        for (MTempoEvent* event : events) {
+            const int32_t x = tickToPixel(event->getStart());
+            if (x < from || x > to || !event->canRemove())
+                continue;
+            if (event == d.lastInserted) {
+                if (keepLast)
+                    continue;
+                removedLast = true;
+            }
+            removeDrawn(event);
+        }
+        d.lastColumn = point.x;
+    }
+    tempoEvents(events);
+    for (MTempoEvent* event : events)
+        if (std::fabs(event->getStart() - ticks) < 1e-5) {
+            // The first event cannot go: nothing is drawn on its tick.
+            if (!event->canRemove())
+                return;
+            removedLast = removedLast || event == d.lastInserted;
+            removeDrawn(event);
+            break;
+        }
+    auto* event = new MTempoEvent(ticks, bpm, kind);
+    auto* command = new MInsertCommand(event, node);
+    command->executeNow();
+    d.macro->addCommand(command);
+    selectEvent(event, true);
+    d.lastInserted = event;
+    if (!removedLast)
+        d.anchorColumn = point.x;
+}
+
+void PTempoViewer::manipulate(GManipulator* manipulator, const UPoint& point)
+{
+    updateMouseTempo(point);
+    if (isOff()) {
+        if (track_)
+            track_->setRehearsalTempo(float(tempoAtRow(point.y)));
+        refreshValues();
+        if (isInWindow())
+            invalidateAll();
+        return;
+    }
+    DrawState& d = drawState();
+    const int32_t state = manipulator ? manipulator->getState() : 0;
+    if (state == GManipulator::kEnding) {
+        if (d.macro) {
+            static UTranslatedString drawText{"Insert Tempi"};
+            if (d.macro->getCommandCount() > 0)
+                d.macro->registerPerformed(drawText.getText(), getRoot(), true);
+            d.macro->release();
+        }
+        d = DrawState();
+    } else if (state == GManipulator::kDragging) {
+        drawStep(point, true);
+    } else {
+        if (d.macro)
+            d.macro->release();
+        d = DrawState();
+        GSelection* selection = getSelection();
+        selection->removeAll();
+        showSelection(selection);
+        d.macro = new MMacroCommand();
+        d.lastColumn = d.anchorColumn = point.x;
+        drawStep(point, false);
+    }
+    if (UController* controller = UController::getController())
+        controller->processUpdates();
 }
 
 void registerTempoViewerClasses()

@@ -40,6 +40,9 @@ public:
     static constexpr int32_t kGridColor = 7;
     static constexpr int32_t kFineGridColor = 5;
     static constexpr int32_t kDefaultGridStep = 10;
+    // Drawn events lie at least this far apart; smaller moves replace the last one.
+    static constexpr int32_t kDrawSpacing = 8;
+    static constexpr uint32_t kDrawManipulatorFlags = 9;
 
     PTempoViewer();
     PTempoViewer(const URect& frame, MEditContext* context);
@@ -61,6 +64,8 @@ public:
     void setController(GEditUnitController* unit) override;
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
     void clickToLocate(GManipulator* manipulator, const UPoint& where) override;
+    // One step of a drawing gesture of the draw tool, or of setting the fixed tempo.
+    void manipulate(GManipulator* manipulator, const UPoint& point) override;
     bool snapPoint(UPoint& point, CmObject* source) override;
     bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
     bool drawGrid(UDrawDevice& port, const URect& area) override;
@@ -104,6 +109,10 @@ private:
     void bindValues(GEditUnitController* unit);
     void updateMouseTempo(const UPoint& where);
     void setKinds(int32_t kind);
+    void drawStep(const UPoint& point, bool moved);
+    // Deselects and removes the event as part of the drawing's macro.
+    void removeDrawn(MTempoEvent* event);
+    double pointTicks(const UPoint& point);
     bool isOff() const;
     const UColor& selectionColorIfShown(bool& shown);
 

@@ -299,7 +299,7 @@ TEST_F(TempoViewerTest, DragsKeepTheFirstEventAtZero)
     drag->release();
 }
 
-TEST_F(TempoViewerTest, SwitchedOffToolsLeaveTheEventsAlone)
+TEST_F(TempoViewerTest, SwitchedOffOptionClickLeavesTheEventsAlone)
 {
     add(2 * kBar, 100.0f, MTempoEvent::kJump);
     root->getTempoTrack()->setRehearsalMode(true);
@@ -309,6 +309,64 @@ TEST_F(TempoViewerTest, SwitchedOffToolsLeaveTheEventsAlone)
     GManipulator* m = view->findObjectAt(&select, UPoint(100, 100));
     if (m)
         m->release();
+    EXPECT_EQ(curve(), "0 120.00 0, 3840 100.00 0");
+    EXPECT_EQ(undoText(), "");
+}
+
+TEST_F(TempoViewerTest, SlowDrawingLeavesOneEventPerStretchAndUndoesInOneStep)
+{
+    add(5 * kBar, 100.0f, MTempoEvent::kJump); // column 400, outside the drawn columns
+    history().clear();
+    GDrawTool tool;
+    GManipulator* m = view->findObjectAt(&tool, UPoint(100, 150));
+    ASSERT_NE(m, nullptr);
+    m->setState(0);
+    view->manipulate(m, UPoint(100, 150));
+    m->setState(GManipulator::kDragging);
+    // Two pixels at a time: 106 is the last before 108, 8 from the start, and so on.
+    for (int32_t x = 102; x <= 130; x += 2)
+        view->manipulate(m, UPoint(x, 150));
+    m->setState(GManipulator::kEnding);
+    view->manipulate(m, UPoint(130, 150));
+    m->release();
+    EXPECT_EQ(curve(), "0 120.00 0, 2544 150.00 0, 2736 150.00 0, 2928 150.00 0, 3120 150.00 0, 9600 100.00 0");
+    EXPECT_EQ(undoText(), "Insert Tempi");
+    EXPECT_EQ(view->getSelection()->getCount(), 4);
+    history().undo();
+    EXPECT_EQ(curve(), "0 120.00 0, 9600 100.00 0");
+    EXPECT_EQ(undoText(), "");
+
+    // Drawing back over an event removes it (a stretch of 8 or more keeps the last drawn
+    // one); on the first event's tick nothing goes in.
+    m = view->findObjectAt(&tool, UPoint(405, 60));
+    m->setState(0);
+    view->manipulate(m, UPoint(405, 60));
+    m->setState(GManipulator::kDragging);
+    view->manipulate(m, UPoint(395, 60));
+    view->manipulate(m, UPoint(0, 60));
+    m->setState(GManipulator::kEnding);
+    view->manipulate(m, UPoint(0, 60));
+    m->release();
+    EXPECT_EQ(curve(), "0 120.00 0, 9480 240.00 0, 9720 240.00 0");
+    EXPECT_EQ(undoText(), "Insert Tempi");
+}
+
+TEST_F(TempoViewerTest, SwitchedOffDraggingSetsTheFixedTempo)
+{
+    add(2 * kBar, 100.0f, MTempoEvent::kJump);
+    root->getTempoTrack()->setRehearsalMode(true);
+    history().clear();
+    GDrawTool draw;
+    GSelectTool select;
+    for (GTool* tool : std::initializer_list<GTool*>{&draw, &select}) {
+        GManipulator* m = view->findObjectAt(tool, UPoint(100, 100));
+        ASSERT_NE(m, nullptr);
+        m->setState(GManipulator::kDragging);
+        view->manipulate(m, UPoint(120, 150));
+        m->release();
+        EXPECT_FLOAT_EQ(root->getTempoTrack()->getRehearsalTempo(), 150.0f);
+        root->getTempoTrack()->setRehearsalTempo(120.0f);
+    }
     EXPECT_EQ(curve(), "0 120.00 0, 3840 100.00 0");
     EXPECT_EQ(undoText(), "");
 }
