@@ -606,11 +606,18 @@ bool PTempoViewer::snapTime(TTime& time, int32_t, CmObject*, int32_t direction)
         return scale->snapTime(time, direction, true) || true;
     const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
     const TTimeDomain original = time.getDomain();
-    const double ticks = time.convertInto(musical);
+    time = TTime(musical, nearestBarStart(time.convertInto(musical)));
+    time.setDomain(original);
+    return true;
+}
+
+double PTempoViewer::nearestBarStart(double ticks) const
+{
+    MRoot* root = getRoot();
     // The signature in force decides the bar: half a bar or more goes to the next one.
     double start = 0.0;
     int32_t numerator = 4, denominator = 4;
-    if (MSignatureTrackEvent* signatures = root->getSignatureTrack())
+    if (MSignatureTrackEvent* signatures = root ? root->getSignatureTrack() : nullptr)
         if (MSignatureTrackNode* node = signatures->getSignatureNode())
             if (MAccessor* reader = node->createAccessor(MAccessor::kRead)) {
                 reader->first();
@@ -626,9 +633,7 @@ bool PTempoViewer::snapTime(TTime& time, int32_t, CmObject*, int32_t direction)
             }
     const double bar = std::max(1.0, double(numerator) * 1920.0 / std::max(1, denominator));
     const double bars = std::floor((ticks - start) / bar + 0.5);
-    time = TTime(musical, start + std::max(0.0, bars) * bar);
-    time.setDomain(original);
-    return true;
+    return start + std::max(0.0, bars) * bar;
 }
 
 // --- Pressing -----------------------------------------------------------------------------------

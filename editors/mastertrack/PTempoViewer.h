@@ -93,6 +93,8 @@ public:
     // The column of a tick position, and the rounded ticks of a column.
     int32_t tickToPixel(double ticks) const;
     double pixelToTicks(int32_t x) const;
+    // The bar start of the signature track nearest the ticks; half a bar or more goes up.
+    double nearestBarStart(double ticks) const;
     // The selected tempo events, latest first, when they form a run of consecutive events
     // ending at the latest; empty otherwise.
     void selectedRun(std::vector<MTempoEvent*>& run);

@@ -20,6 +20,7 @@
 #include "model/MListNode.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/commands/MTempoCommand.h"
 #include "transport/TGTransport.h"
@@ -369,6 +370,62 @@ TEST_F(TempoViewerTest, SwitchedOffDraggingSetsTheFixedTempo)
     }
     EXPECT_EQ(curve(), "0 120.00 0, 3840 100.00 0");
     EXPECT_EQ(undoText(), "");
+}
+
+TEST_F(TempoViewerTest, BarSnappingFollowsTheSignatureInForce)
+{
+    {
+        // 3/4 from bar 3 on: bars of 1440 ticks from 3840.
+        MSignatureTrackAccessor writer(root->getSignatureTrack()->getSignatureNode(), MAccessor::kWrite);
+        ASSERT_TRUE(writer.insert(new MTimeSignatureEvent(2 * kBar, 3, 4)));
+    }
+    struct Case {
+        double ticks;
+        double bar;
+    };
+    const Case cases[] = {
+        {959, 0}, {960, 1920}, {961, 1920},       // half a 4/4 bar goes up
+        {3840 + 719, 3840}, {3840 + 720, 5280},   // half a 3/4 bar
+        {3840 + 721, 5280}, {3839, 3840}, {0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(view->nearestBarStart(c.ticks), c.bar) << c.ticks;
+}
+
+TEST_F(TempoViewerTest, PressOnTheCurveSelectsTheEventsAroundIt)
+{
+    add(2 * kBar, 60.0f, MTempoEvent::kJump);  // column 160, row 240
+    add(4 * kBar, 240.0f, MTempoEvent::kJump); // column 320, row 60
+    GSelectTool tool;
+    struct Case {
+        UPoint point;
+        bool hit;
+        std::vector<int32_t> selected;
+    };
+    // 120 BPM (row 180) runs from 0 to 160, 60 BPM (row 240) from 160 to 320.
+    const Case cases[] = {
+        {UPoint(100, 185), true, {0, 1}},  // 5 px below the line
+        {UPoint(100, 175), true, {0, 1}},  // 5 px above
+        {UPoint(100, 186), false, {}},     // 6 px off
+        {UPoint(200, 236), true, {1, 2}},
+        {UPoint(163, 210), true, {0, 1}},  // beside the riser of the jump at 160
+        {UPoint(166, 210), false, {}},     // 6 px beside it
+        {UPoint(160, 240), false, {}},     // on a handle: the base's click
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.y));
+        view->getSelection()->removeAll();
+        GManipulator* m = view->findObjectAt(&tool, c.point);
+        EXPECT_EQ(m != nullptr, c.hit);
+        if (m)
+            m->release();
+        std::vector<int32_t> selected;
+        const std::vector<MTempoEvent*> list = events();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (view->getSelection()->contains(list[i]))
+                selected.push_back(int32_t(i));
+        EXPECT_EQ(selected, c.selected);
+    }
 }
 
 TEST_F(TempoViewerTest, ContentHoldsTheCurveUnderTheSignatureRow)
