@@ -9,6 +9,7 @@
 
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/mastertrack/PMasterTrackEditController.h"
+#include "editors/mastertrack/PTempoScale.h"
 #include "editors/mastertrack/PTempoViewer.h"
 #include "editors/timeview/PTimeScale.h"
 #include "framework/GAction.h"
@@ -449,6 +450,13 @@ TEST_F(TempoViewerTest, ContentHoldsTheCurveUnderTheSignatureRow)
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->getObserved(), unit->getVerticalScale());
     EXPECT_NE(viewer->getTempoScale(), nullptr);
+    // Zooming in makes the curve taller than its scroll view, and the ruler as tall.
+    UView* scroll = viewer->getScrollView();
+    ASSERT_NE(scroll, nullptr);
+    unit->getVerticalScale()->setZoom(2.0);
+    viewer->update(unit->getVerticalScale(), 0);
+    EXPECT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
+    EXPECT_EQ(viewer->getTempoScale()->getTempoScale()->getHeight(), viewer->getHeight());
     unit->release();
     content->release();
     unitContext->release();
