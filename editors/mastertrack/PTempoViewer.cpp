@@ -499,6 +499,16 @@ void PTempoViewer::update(CmObject* sender, int32_t hint)
     MEventViewer::update(sender, hint);
 }
 
+void PTempoViewer::onResized(const URect& oldBounds)
+{
+    if (getFlags() & kResizeNotify) {
+        CmObject* observed = getObserved();
+        if (observed && observed->isA("UScale"))
+            relayout(static_cast<UScale*>(observed)->getZoom());
+    }
+    MEventViewer::onResized(oldBounds);
+}
+
 void PTempoViewer::relayout(double zoom)
 {
     UView* scroll = getScrollView();

@@ -60,6 +60,8 @@ public:
     using MEventViewer::update;
     void update(CmObject* sender, int32_t hint) override;
     bool onMouseMove(const UPoint& where) override;
+    // While resize-notify is on, a new scroll view height lays the curve out again.
+    void onResized(const URect& oldBounds) override;
     bool onMouseLeave(const UPoint& where) override;
     void setController(GEditUnitController* unit) override;
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;

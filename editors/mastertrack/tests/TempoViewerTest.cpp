@@ -457,6 +457,14 @@ TEST_F(TempoViewerTest, ContentHoldsTheCurveUnderTheSignatureRow)
     viewer->update(unit->getVerticalScale(), 0);
     EXPECT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
     EXPECT_EQ(viewer->getTempoScale()->getTempoScale()->getHeight(), viewer->getHeight());
+    // A resize with resize-notify on follows the zoom again; without it nothing changes.
+    const URect frame = viewer->getFrame();
+    viewer->setResizeNotify(false);
+    viewer->setFrame(URect(frame.left, frame.top, frame.right, frame.top + 50), false);
+    EXPECT_EQ(viewer->getHeight(), 50);
+    viewer->setResizeNotify(true);
+    viewer->setFrame(URect(frame.left, frame.top, frame.right, frame.top + 60), false);
+    EXPECT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
     unit->release();
     content->release();
     unitContext->release();
