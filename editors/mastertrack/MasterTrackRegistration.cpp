@@ -3,6 +3,7 @@
 #include "editors/mastertrack/PMasterTrackEditController.h"
 #include "editors/mastertrack/PSignatureView.h"
 #include "editors/mastertrack/PTempoScale.h"
+#include "editors/mastertrack/PTempoViewer.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
 namespace lumetra {
@@ -14,6 +15,7 @@ RegistrationTable& masterTrackRegistrationTable()
                                        &registerMasterTrackEditorClasses,
                                        &registerTempoScaleClasses,
                                        &registerSignatureViewClasses,
+                                       &registerTempoViewerClasses,
                                    });
     return table;
 }

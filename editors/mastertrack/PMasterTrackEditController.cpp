@@ -5,6 +5,9 @@
 
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/mastertrack/PTempoScale.h"
+#include "editors/mastertrack/PTempoViewer.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "ui/controls/UScale.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/tools/PEraseTool.h"
 #include "editors/tracklist/tools/PZoomTool.h"
@@ -94,6 +97,8 @@ PMasterTrackEditController::~PMasterTrackEditController()
     releaseValue(tempoKind_);
     releaseValue(newTempoKind_);
     releaseValue(tempo_);
+    if (verticalScale_)
+        verticalScale_->release();
     releaseValue(mouseBPM_);
     releaseValue(selectedBar_);
     if (masterOnOff_)
@@ -247,16 +252,30 @@ UView* PMasterTrackEditController::createLaneContent(const URect& rect, int32_t 
     MRoot* root = firstRoot();
     if (root)
         frame->addChild(new PSignatureView(URect(left, 0, rect.getWidth(), kSignatureRowHeight), root));
-    // The ruler starts level with the tempo curve, below the signature row. The curve is
-    // not built yet, so the area below the signature row stays empty.
+    // The ruler starts level with the tempo curve, below the signature row.
     auto* scaleView = new PTempoScaleView(URect(left - kLeftMargin, 0, left, h), kSignatureRowHeight, 0);
     scaleView->setSizeMode(kScaleSizeMode);
     // One scroll value for the ruler and the curve, so that both scroll together.
     auto* scroll = new UFloatValue(0.0f, kVerticalScrollMaximum);
     if (UScrollView* scaleScroll = scaleView->getScrollView())
         scaleScroll->setVScrollValue(scroll);
-    scroll->release();
     frame->addChild(scaleView);
+    if (root && root->getTempoTrack()) {
+        auto* context = new MEditContext(root, root->getTempoTrack()->getNode());
+        auto* viewer = new PTempoViewer(URect(0, 0, rect.getWidth() - left, h - kSignatureRowHeight), context);
+        context->release();
+        viewer->setTempoScale(scaleView);
+        if (!verticalScale_)
+            verticalScale_ = new UScale(kVerticalZoom, kMinVerticalZoom, kMaxVerticalZoom);
+        viewer->setObserved(verticalScale_);
+        PTimeEditController::createScrollFrame(this, frame, viewer, URect(left, kSignatureRowHeight, rect.getWidth(), h),
+                                               kViewerScrollOptions);
+        if (auto* viewerScroll = dynamic_cast<UScrollView*>(viewer->getScrollView())) {
+            viewerScroll->setSizeMode(kScaleSizeMode);
+            viewerScroll->setVScrollValue(scroll);
+        }
+    }
+    scroll->release();
     return frame;
 }
 

@@ -17,6 +17,7 @@ class TSignatureValue;
 class TTempoValue;
 class UIntValue;
 class UStringListValue;
+class UScale;
 class UTextDisplay;
 class UValue;
 class UWindow;
@@ -34,6 +35,11 @@ public:
     static constexpr int16_t kScaleSizeMode = 0xA00;
     static constexpr float kVerticalScrollMaximum = 10.0f;
     static constexpr int32_t kTempoDecimals = 4;
+    // The curve's vertical zoom, and the scroll frame's options (vertical bar and zoom slider).
+    static constexpr double kVerticalZoom = 1.0;
+    static constexpr double kMinVerticalZoom = 1.0;
+    static constexpr double kMaxVerticalZoom = 100.0;
+    static constexpr int32_t kViewerScrollOptions = 3;
     static constexpr const char* kEditorIdentifier = "tempotrackeditor";
     static constexpr const char* kToolBarTemplate = "MasterEditToolBar";
 
@@ -54,6 +60,7 @@ public:
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
     UTextDisplay* createStatusDisplay(const URect& rect);
     int32_t getLeftInset() override { return kLeftMargin; }
+    UScale* getVerticalScale() const { return verticalScale_; }
     // "toolGroup": select, erase, zoom and draw.
     UView* createCustomView(UIElement* element, UIDescription* description) override;
 
@@ -69,6 +76,7 @@ private:
     UStringListValue* newTempoKind_ = nullptr;
     TSignatureValue* selectedBar_ = nullptr;
     TTempoValue* tempo_ = nullptr;
+    UScale* verticalScale_ = nullptr;
     CmObject* observedTempoNode_ = nullptr; // not retained: the root holds it
 };
 
