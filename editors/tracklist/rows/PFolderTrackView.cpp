@@ -1,11 +1,14 @@
 #include "editors/tracklist/rows/PFolderTrackView.h"
 
+#include "editors/eventframework/PSizeEventManipulator.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/misc/FComponentManager.h"
 #include "framework/editors/GManipulator.h"
+#include "framework/editors/GSizeManipulator.h"
+#include "framework/GSelection.h"
 #include "framework/editors/GTool.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -166,8 +169,10 @@ GManipulator* MFolderDataImage::findManipulator(GTool* tool, const UPoint& point
             return new GNullManipulator(false);
     }
     if (viewer->getSelectToolOption() != 2)
-        if (GManipulator* standard = MEventImage::findManipulator(tool, point))
+        if (GManipulator* standard = MEventImage::findManipulator(tool, point)) {
+            standard->setHandler(this);
             return standard;
+        }
     if (tool->isA("PCurveTool"))
         return new GNullManipulator(false);
     if (std::strcmp(tool->getClassName(), "PSplitTool") == 0) {
@@ -283,6 +288,128 @@ bool MFolderDataImage::glueAt(const UPoint& point)
         transaction.addCommand(replace);
     }
     return transaction.commit("Glue");
+}
+
+bool MFolderDataImage::sizeContents(GManipulator* manipulator)
+{
+    auto* sizing = dynamic_cast<GSizeManipulator*>(manipulator);
+    if (!sizing)
+        return true;
+    auto* view = dynamic_cast<PTrackView*>(getViewer());
+    MEditContext* context = view ? view->currentContext() : nullptr;
+    MFolderDataTrack* folderLane = laneOf(context);
+    auto* dragged = dynamic_cast<MFolderDataEvent*>(sizing->getObject());
+    if (!dragged || !folderLane || !view->getParent() || !view->getParent()->isA("PTrackViewList"))
+        return false;
+    URect before;
+    URect after;
+    if (auto* live = dynamic_cast<PSizeEventManipulator*>(sizing)) {
+        before = live->getInitialRect();
+        after = live->getCurrentRect();
+    } else {
+        sizing->getOldSize(before);
+        sizing->getNewSize(after);
+    }
+    const int32_t leftDelta = after.left - before.left;
+    const int32_t rightDelta = after.right - before.right;
+    const int32_t mode = view->getSelectToolOption();
+    if (leftDelta == 0 && rightDelta == 0)
+        return true;
+    // The part's edge moved by the delta, as a (snapped) global time.
+    const auto movedEdge = [&](double edge, int32_t delta, double& moved) {
+        int32_t x = 0;
+        if (!view->timeToPixel(TTime(gSecondsDomain, edge), x) || !timeAt(view, x + delta, moved))
+            return false;
+        if (view->isSnapOn()) {
+            TTime time(gSecondsDomain, moved);
+            view->snapTime(time, 0, nullptr, 0);
+            moved = time.convertInto(gSecondsDomain);
+        }
+        return true;
+    };
+    const auto sizable = [mode](MEvent* event, MContext* where) {
+        MEvent* owner = where ? where->getEvent() : nullptr;
+        return event && where && !event->hasFlag(MEvent::kSizeLocked) && !event->isPointEvent() &&
+               !(owner && owner->isLocked()) && !(mode == 1 && event->hasFlag(MEvent::kPositionLocked));
+    };
+    struct Pick {
+        MEvent* event = nullptr;
+        MContext* context = nullptr;
+    };
+    GSelection* selection = view->getSelection();
+    MDataNode* node = folderLane->getNode();
+    MEditTransaction transaction(context->getRoot());
+    for (int32_t p = 0; node && p < node->getEventCount(); ++p) {
+        auto* part = dynamic_cast<MFolderDataEvent*>(node->getEvent(p));
+        if (!part || (part != dragged && !(selection && selection->contains(part))))
+            continue;
+        const double oldStart = part->getStart();
+        const double oldEnd = oldStart + part->getLength();
+        double newStart = oldStart;
+        double newEnd = oldEnd;
+        const bool startMoved = leftDelta != 0 && movedEdge(oldStart, leftDelta, newStart);
+        const bool endMoved = rightDelta != 0 && movedEdge(oldEnd, rightDelta, newEnd);
+        if ((!startMoved && !endMoved) || mode == 2)
+            continue;
+        // Per track the inner event at each moved edge: the earliest start, the latest end.
+        std::map<MDataNode*, Pick> firsts;
+        std::map<MDataNode*, Pick> lasts;
+        MEditCandidateList* contents = MFolderDataTrack::getContents(*context, part);
+        for (int32_t i = 0; contents && i < contents->getCount(); ++i) {
+            auto* event = dynamic_cast<MEvent*>(contents->getObject(i));
+            MContext* where = contents->getContext(i);
+            if (!sizable(event, where) || !where->getNode())
+                continue;
+            Pick& first = firsts[where->getNode()];
+            if (!first.event || where->eventStartToGlobal(event) < first.context->eventStartToGlobal(first.event))
+                first = Pick{event, where};
+            Pick& last = lasts[where->getNode()];
+            if (!last.event || where->eventEndToGlobal(event) > last.context->eventEndToGlobal(last.event))
+                last = Pick{event, where};
+        }
+        const auto limitsOf = [mode](const Pick& pick, double limits[4]) {
+            return pick.event->getSizeLimits(*pick.context, mode == 0 ? 1 : 0, limits[0], limits[1], limits[2],
+                                             limits[3]);
+        };
+        if (startMoved)
+            for (const auto& [trackNode, pick] : firsts) {
+                double limits[4] = {0.0, 0.0, 0.0, 0.0};
+                if (!limitsOf(pick, limits))
+                    continue;
+                const double start = pick.context->eventStartToGlobal(pick.event) + (newStart - oldStart);
+                if (start > limits[1]) {
+                    transaction.removeEvent(pick.event, *pick.context, false);
+                    continue;
+                }
+                const double local = pick.context->globalToLocal(std::clamp(start, limits[0], limits[1]));
+                if (local == pick.event->getStart())
+                    continue;
+                if (mode == 1)
+                    transaction.moveEventStart(pick.event, *pick.context, local);
+                else
+                    transaction.sizeEventStart(pick.event, *pick.context, local);
+            }
+        if (endMoved)
+            for (const auto& [trackNode, pick] : lasts) {
+                double limits[4] = {0.0, 0.0, 0.0, 0.0};
+                if (!limitsOf(pick, limits))
+                    continue;
+                const double end = pick.context->eventEndToGlobal(pick.event) + (newEnd - oldEnd);
+                if (end < limits[2]) {
+                    transaction.removeEvent(pick.event, *pick.context, false);
+                    continue;
+                }
+                const double local = pick.context->globalToLocal(std::clamp(end, limits[2], limits[3]));
+                if (local == pick.event->getStart() + pick.event->getLength())
+                    continue;
+                if (mode == 1)
+                    transaction.moveEventEnd(pick.event, *pick.context, local);
+                else
+                    transaction.sizeEventEnd(pick.event, *pick.context, local);
+            }
+    }
+    transaction.commit("Size Events");
+    return true;
 }
 
 void registerFolderTrackViewClasses()

@@ -6,6 +6,7 @@
 
 #include "editors/eventframework/MEventImage.h"
 #include "editors/tracklist/PTrackView.h"
+#include "framework/editors/GManipulator.h"
 
 namespace lumetra {
 
@@ -34,7 +35,7 @@ public:
     static bool registerFolderTrackComponents();
 };
 
-class MFolderDataImage : public MEventImage {
+class MFolderDataImage : public MEventImage, public GManipulationHandler {
     LUMETRA_DECLARE_CLASS(MFolderDataImage, MEventImage)
 public:
     // A part's global start when it was first drawn (a double attribute).
@@ -60,6 +61,10 @@ public:
     // Per track, the last event of the part under the point glued to the first event of
     // its partner part, as one "Glue"; false when nothing was glued.
     bool glueAt(const UPoint& point);
+    // The end of a drag on a part: a size drag resizes the inner events at the part's
+    // edges as one "Size Events"; any other standard drag builds nothing of its own.
+    bool sizeContents(GManipulator* manipulator);
+    bool apply(GManipulator* manipulator) override { return sizeContents(manipulator); }
 
 private:
     MFolderDataTrack* lane() const;

@@ -10,6 +10,7 @@
 #include "foundation/misc/FComponentManager.h"
 #include "framework/GActionProcessor.h"
 #include "framework/editors/GManipulator.h"
+#include "framework/editors/GSizeManipulator.h"
 #include "model/MEditCandidateList.h"
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
@@ -22,6 +23,16 @@
 
 namespace lumetra::testing {
 namespace {
+
+// A size drag of a part that ended with its rectangle at `after`.
+class EndedSizeDrag : public GSizeManipulator {
+public:
+    EndedSizeDrag(GViewer* view, MEvent* part, const URect& before, const URect& after)
+        : GSizeManipulator(view, UPoint(before.left, before.top), 0, before, before, part)
+    {
+        setNewSize(after);
+    }
+};
 
 class FolderTrackViewTest : public TrackViewListTest {
 protected:
@@ -203,6 +214,62 @@ TEST_F(FolderTrackViewTest, GluingJoinsEachTracksLastEventWithTheNextPartsFirst)
     EXPECT_EQ(spansOf(members[2]), (Spans{{11.0, 16.0}}));
     undo();
     EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 3.0}, {3.0, 6.0}, {10.0, 12.0}, {13.0, 16.0}}));
+}
+
+TEST_F(FolderTrackViewTest, ARightEdgeDraggedPastAnInnerEventsEndLimitRemovesIt)
+{
+    addEvent(members[0], 1.0, 8.0); // 1 .. 9, the part's last end
+    addEvent(members[1], 1.0, 2.0); // 1 .. 3
+    addEvent(members[2], 2.0, 6.0); // 2 .. 8
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    MFolderDataEvent* p = part(row, 0);
+    auto* image = static_cast<MFolderDataImage*>(row->getEventImage());
+    const URect before(pixelOf(1.0), 2, pixelOf(9.0), 23);
+    URect after = before;
+    after.right = pixelOf(2.0); // seven seconds to the left
+    const double end = clickTime(2.0);
+    EndedSizeDrag drag(row, p, before, after);
+    EXPECT_TRUE(image->sizeContents(&drag));
+    // Each track's last event moves its end by as much: Kick to 2, Snare and Hats would
+    // end before they start and go.
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, end}}));
+    EXPECT_EQ(spansOf(members[1]), Spans{});
+    EXPECT_EQ(spansOf(members[2]), Spans{});
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 1);
+    undo();
+    EXPECT_EQ(spansOf(members[1]), (Spans{{1.0, 3.0}}));
+}
+
+TEST_F(FolderTrackViewTest, SizingALeftEdgeSkipsSizeLockedEventsAndStretchingSizesNothing)
+{
+    addEvent(members[0], 1.0, 8.0);
+    MEvent* locked = addEvent(members[1], 1.0, 8.0);
+    locked->setFlag(MEvent::kSizeLocked, true);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    MFolderDataEvent* p = part(row, 0);
+    auto* image = static_cast<MFolderDataImage*>(row->getEventImage());
+    const URect before(pixelOf(1.0), 2, pixelOf(9.0), 23);
+    URect after = before;
+    after.left = pixelOf(3.0);
+    const double start = clickTime(3.0);
+    // Stretching (option 2) leaves the contents alone; an unmoved edge does nothing.
+    view->setSelectToolOption(2);
+    EndedSizeDrag stretched(row, p, before, after);
+    EXPECT_TRUE(image->sizeContents(&stretched));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EndedSizeDrag unmoved(row, p, before, before);
+    view->setSelectToolOption(0);
+    EXPECT_TRUE(image->sizeContents(&unmoved));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EndedSizeDrag sized(row, p, before, after);
+    EXPECT_TRUE(image->sizeContents(&sized));
+    EXPECT_EQ(spansOf(members[0]), (Spans{{start, 9.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{1.0, 9.0}}));
+    // Any other drag builds nothing of its own.
+    GNullManipulator other(true);
+    EXPECT_TRUE(image->sizeContents(&other));
 }
 
 TEST_F(FolderTrackViewTest, ALockedFolderEditsNothing)
