@@ -487,6 +487,21 @@ void MFolderDataTrack::collectInto(MEditCandidateList& list, MEditContext* conte
     }
 }
 
+void MFolderDataTrack::collectContents(MEvent* part, MEditCandidateList& out)
+{
+    auto* folderPart = dynamic_cast<MFolderDataEvent*>(part);
+    if (!folderPart)
+        return;
+    if (!folderPart->getSubList()) {
+        auto* list = new MEditCandidateList(MEditCandidateList::kRetainContexts);
+        buildSubList(folderPart, *list);
+        folderPart->adoptSubList(list);
+    }
+    MEditCandidateList* contents = folderPart->getSubList();
+    for (int32_t i = 0; contents && i < contents->getCount(); ++i)
+        out.add(contents->getObject(i), contents->getContext(i));
+}
+
 void MFolderDataTrack::collectMemberTracks(std::vector<MTrackEvent*>& list) const
 {
     MTrackEvent* folder = getFolderTrack();

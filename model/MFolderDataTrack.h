@@ -157,6 +157,11 @@ public:
     void buildSubList(MEvent* part, MEditCandidateList& list);
     // Every member track at any depth, in pre-order.
     void collectMemberTracks(std::vector<MTrackEvent*>& list) const;
+    // The names the folder's row view uses: a part's contents ('SubL', built when
+    // missing), those contents appended to `out`, and the member tracks in order.
+    static MEditCandidateList* getContents(const MContext& context, MEvent* part) { return getSubList(context, part); }
+    void collectContents(MEvent* part, MEditCandidateList& out);
+    void collectTracks(std::vector<MTrackEvent*>& list) const { collectMemberTracks(list); }
     // An edit context for each member track in the same order, each made from its
     // parent's.
     void collectMemberContexts(MFolderContextList& list) const;

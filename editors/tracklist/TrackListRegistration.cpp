@@ -6,6 +6,7 @@
 #include "editors/tracklist/tools/EditToolRegistration.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PAudioTrackControls.h"
+#include "editors/tracklist/rows/PFolderTrackView.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "project/model/ProjectModelRegistration.h"
@@ -22,6 +23,7 @@ RegistrationTable& trackListRegistrationTable()
                                        &registerTrackControlsClasses,
                                        &registerTrackControlListClasses,
                                        &registerAudioTrackRowClasses,
+                                       &registerFolderTrackViewClasses,
                                        &registerArrangeOverviewClasses,
                                    });
     return table;

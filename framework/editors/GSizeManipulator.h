@@ -47,6 +47,8 @@ public:
     static bool fileModifierGroup();
 
     void addObject(CmObject* object);
+    // The object the drag sizes (not owned).
+    CmObject* getObject() const { return object_; }
     bool isSnapping() const;
     bool isSnapAllowed() const { return isSnapping(); }
     uint32_t getFlags() const { return flags_; }

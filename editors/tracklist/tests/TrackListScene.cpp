@@ -11,6 +11,9 @@
 #include "platform/raster/CopyBits.h"
 #include "model/MDataNode.h"
 #include "model/MEventOperations.h"
+#include "model/MFolderTrack.h"
+#include "model/MTrackList.h"
+#include "editors/tracklist/rows/PFolderTrackView.h"
 #include "model/MListNode.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -119,6 +122,33 @@ TrackListScene::~TrackListScene()
 }
 
 PTrackViewList* TrackListScene::list() const { return unit_->view; }
+
+void TrackListScene::addClosedFolder()
+{
+    static const bool registered = PFolderTrackView::registerFolderTrackComponents();
+    (void)registered;
+    auto* folder = new MFolderTrack(root_, "Drums");
+    root_->getNode()->addEvent(folder);
+    const double spans[3][2] = {{2.0, 20.0}, {6.0, 14.0}, {10.0, 24.0}};
+    for (const auto& span : spans) {
+        auto* content = new MListNode("Content");
+        auto* member = new SceneTrack(content);
+        content->release();
+        folder->getMemberList()->addEvent(member);
+        content->addEvent(new test::TestEvent(span[0], span[1] - span[0]));
+    }
+    folder->addNodeUser(nullptr);
+    folder->setExpanded(false);
+    auto* tracks = static_cast<PTrackList*>(root_->getTrackListModel());
+    root_->getNode()->setChangeFlags(MDataNode::kChangedEvents);
+    tracks->update(root_, 1);
+    root_->getNode()->clearChangeFlags(MDataNode::kChangedEvents);
+    for (int32_t row = 0; row < tracks->getEntryCount(); ++row)
+        tracks->getEntry(row)->setRows(1);
+    tracks->relayout(true);
+    unit_->view->update(tracks, 1);
+    window_->invalidateAll();
+}
 
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)
 {

@@ -118,6 +118,9 @@ public:
     UWindow* window() const { return window_; }
     PTrackViewList* list() const;
     const std::vector<MTrackEvent*>& tracks() const { return tracks_; }
+    // A closed folder "Drums" of three tracks below the rows (2 .. 20, 6 .. 14 and
+    // 10 .. 24 s), shown through its folder row.
+    void addClosedFolder();
 
 private:
     std::unique_ptr<LocatorTransport> transport_;

@@ -2,6 +2,7 @@
 // strip and range, and the same list after a Fill Loop, on the SDL2 backend show, in the
 // host window, the pixels the headless server captures.
 #include "editors/timeview/PRangeSelection.h"
+#include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "editors/tracklist/tests/TrackListScene.h"
 #include "foundation/messaging/FMessage.h"
@@ -44,12 +45,21 @@ void fillLoop(TrackListScene& scene)
 }
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
-                           bool looped = false)
+                           bool looped = false, bool folder = false)
 {
-    return captureTwinWindow(server, screen, [looped](UController& controller) {
+    return captureTwinWindow(server, screen, [looped, folder](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
         if (looped)
             fillLoop(*scene);
+        if (folder) {
+            scene->addClosedFolder();
+            // The folder row lies inside the 120 pixels the scroll view shows.
+            PTrackViewList* list = scene->list();
+            PTrackView* row = list->getTrackView(list->countTrackViews() - 1);
+            const URect frame = row->getFrame();
+            EXPECT_TRUE(row->isA("PFolderTrackView"));
+            EXPECT_LE(frame.bottom, 120) << frame.top;
+        }
         settle(controller, 10);
         scene->window()->invalidateAll();
         settle(controller, 30);
@@ -77,6 +87,17 @@ TEST(TrackViewListSeenSdlTwin, AfterAFillLoopTheHostWindowShowsWhatTheHeadlessSe
         return showScene(server, screen, true);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "track-list-fill-loop-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, AClosedFoldersThreeLanesShowAsTheHeadlessServerCapturesThem)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "folder-three-lanes-sdl", 0);
 }
 
 } // namespace

@@ -1,0 +1,307 @@
+// A closed folder's row in the track view list: the row made for the folder, its parts
+// drawn as one lane per member track, the split and glue tools on a part, and the row's
+// own drags and snapping.
+
+#include "editors/tracklist/tests/TrackViewListFixture.h"
+
+#include "editors/tracklist/rows/PFolderTrackView.h"
+#include "editors/tracklist/tools/PGlueTool.h"
+#include "editors/tracklist/tools/PSplitTool.h"
+#include "foundation/misc/FComponentManager.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GSizeManipulator.h"
+#include "model/MEditCandidateList.h"
+#include "model/MFolderDataTrack.h"
+#include "model/MFolderTrack.h"
+#include "ui/draw/UColor.h"
+#include "ui/windows/UDragPack.h"
+#include "ui/windows/tests/ViewTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace {
+
+// A size drag of a part that ended with its rectangle at `after`.
+class EndedSizeDrag : public GSizeManipulator {
+public:
+    EndedSizeDrag(GViewer* view, MEvent* part, const URect& before, const URect& after)
+        : GSizeManipulator(view, UPoint(before.left, before.top), 0, before, before, part)
+    {
+        setNewSize(after);
+    }
+};
+
+class FolderTrackViewTest : public TrackViewListTest {
+protected:
+    void SetUp() override
+    {
+        TrackViewListTest::SetUp();
+        // The program runs the start-up hooks; the tests run this one themselves.
+        static const bool registered = PFolderTrackView::registerFolderTrackComponents();
+        ASSERT_TRUE(registered);
+        editor->getSnapValue()->setValue(0);
+        folder = new MFolderTrack(root, "Drums");
+        root->getNode()->addEvent(folder);
+        for (const char* name : {"Kick", "Snare", "Hats"}) {
+            auto* member = new TestTrack(name);
+            folder->getMemberList()->addEvent(member);
+            members.push_back(member);
+        }
+        folder->addNodeUser(nullptr);
+    }
+    // The folder closed with its events in place: its row shows the lane.
+    PFolderTrackView* closeFolder()
+    {
+        folder->setExpanded(false);
+        folder->setTrackFlags(folder->getTrackFlags() & ~MFolderTrack::kExpanded);
+        rebuild();
+        run();
+        return view->countTrackViews() > 0 ? dynamic_cast<PFolderTrackView*>(view->getTrackView(0)) : nullptr;
+    }
+    MFolderDataTrack* laneOf(PFolderTrackView* row) const { return row->currentLane(); }
+    MFolderDataEvent* part(PFolderTrackView* row, int32_t index) const
+    {
+        return static_cast<MFolderDataEvent*>(laneOf(row)->getNode()->getEvent(index));
+    }
+    double clickTime(double t) const
+    {
+        TTime time(gSecondsDomain, 0.0);
+        scale->pixelToTime(pixelOf(t), time);
+        return time.convertInto(gSecondsDomain);
+    }
+    // A click of the tool on the row at t; true when a manipulator came back.
+    bool click(PFolderTrackView* row, GTool* tool, double t, bool* answer = nullptr)
+    {
+        GManipulator* manipulator = row->getEventImage()->findManipulator(tool, UPoint(pixelOf(t), 10));
+        if (!manipulator)
+            return false;
+        if (answer)
+            *answer = manipulator->isA("GNullManipulator") && manipulator->apply();
+        manipulator->release();
+        return true;
+    }
+    void undo() { root->getActionProcessor()->undo(); }
+
+    MFolderTrack* folder = nullptr;
+    std::vector<TestTrack*> members;
+};
+
+TEST_F(FolderTrackViewTest, AClosedFolderGetsAFolderRowAndOtherTracksDoNot)
+{
+    addEvent(members[0], 1.0, 4.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->hasViewerFlag(MTimeView::kOverlapMode));
+    EXPECT_TRUE(row->getEventImage()->isA("MFolderDataImage"));
+    ASSERT_NE(laneOf(row), nullptr);
+    EXPECT_EQ(laneOf(row)->getFolderTrack(), folder);
+    // The factory takes folders in edit contexts only.
+    EXPECT_EQ(PFolderTrackView::create(members[0], context), nullptr);
+    EXPECT_EQ(PFolderTrackView::create(folder, members[0]), nullptr);
+    EXPECT_EQ(PFolderTrackView::create(nullptr, context), nullptr);
+}
+
+TEST_F(FolderTrackViewTest, ThreeTracksDrawThreeLanesOnePixelIn)
+{
+    addEvent(members[0], 1.0, 4.0);
+    addEvent(members[1], 2.0, 2.0);
+    addEvent(members[2], 3.0, 1.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(laneOf(row)->getNode()->getEventCount(), 1);
+    MFolderDataEvent* p = part(row, 0);
+    auto* image = static_cast<MFolderDataImage*>(row->getEventImage());
+    const auto frames = [&](const URect& rect) {
+        RecordingDevice device;
+        image->drawContent(p, row->currentContext(), device, rect, rect, rect);
+        std::vector<std::string> boxes;
+        for (const std::string& call : device.calls)
+            if (call.rfind("frameRect", 0) == 0)
+                boxes.push_back(call);
+        return boxes;
+    };
+    // 31 pixels: lanes of 10.33; the second lane's box from 11 to 19.
+    const std::vector<std::string> drawn = frames(URect(0, 0, 400, 31));
+    ASSERT_EQ(drawn.size(), 3u);
+    const auto box = [&](double s, double e, int32_t top, int32_t bottom) {
+        return "frameRect " + describe(URect(pixelOf(s), top, pixelOf(e), bottom));
+    };
+    EXPECT_EQ(drawn[0], box(1.0, 5.0, 1, 9));
+    EXPECT_EQ(drawn[1], box(2.0, 4.0, 11, 19));
+    EXPECT_EQ(drawn[2], box(3.0, 4.0, 21, 29));
+    // Wider and taller than 4 only.
+    struct Case {
+        URect rect;
+        size_t boxes;
+    } cases[] = {
+        {URect(0, 0, 4, 31), 0}, {URect(0, 0, 5, 31), 3}, {URect(0, 0, 3, 31), 0},
+        {URect(0, 0, 400, 4), 0}, {URect(0, 0, 400, 5), 3}, {URect(0, 0, 400, 3), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frames(c.rect).size(), c.boxes) << describe(c.rect);
+    // The first drawing noted the part's start.
+    double noted = -1.0;
+    EXPECT_TRUE(p->getAttributes().getDouble(MFolderDataImage::kDrawnStartId, noted));
+    EXPECT_EQ(noted, 1.0);
+}
+
+TEST_F(FolderTrackViewTest, AMovedPartDrawsItsContentsAtTheMovedPlaceOnlyWhileDragged)
+{
+    addEvent(members[1], 2.0, 2.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    MFolderDataEvent* p = part(row, 0);
+    auto* image = static_cast<MFolderDataImage*>(row->getEventImage());
+    const URect rect(0, 0, 400, 31);
+    const auto frame = [&] {
+        RecordingDevice device;
+        image->drawContent(p, row->currentContext(), device, rect, rect, rect);
+        for (const std::string& call : device.calls)
+            if (call.rfind("frameRect", 0) == 0)
+                return call;
+        return std::string();
+    };
+    frame(); // notes 'Strt' = 2
+    p->setStart(12.0);
+    EXPECT_EQ(frame(), "frameRect " + describe(URect(pixelOf(2.0), 11, pixelOf(4.0), 19)));
+    row->setViewerFlag(MFolderDataImage::kDraggedDrawing, true);
+    EXPECT_EQ(frame(), "frameRect " + describe(URect(pixelOf(12.0), 11, pixelOf(14.0), 19)));
+    row->setViewerFlag(MFolderDataImage::kDraggedDrawing, false);
+}
+
+TEST_F(FolderTrackViewTest, TheSplitToolSplitsOnlyTheInnerEventsAcrossTheClick)
+{
+    addEvent(members[0], 1.0, 8.0);  // across 5
+    addEvent(members[1], 1.0, 3.0);  // ends before 5
+    addEvent(members[2], 2.0, 7.0);  // across 5
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    const double t = clickTime(5.0);
+    PSplitTool tool(row);
+    bool answer = false;
+    ASSERT_TRUE(click(row, &tool, 5.0, &answer));
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, t}, {t, 9.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{1.0, 4.0}}));
+    EXPECT_EQ(spansOf(members[2]), (Spans{{2.0, t}, {t, 9.0}}));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 1);
+    undo();
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 9.0}}));
+    EXPECT_EQ(spansOf(members[2]), (Spans{{2.0, 9.0}}));
+}
+
+TEST_F(FolderTrackViewTest, GluingJoinsEachTracksLastEventWithTheNextPartsFirst)
+{
+    // Part A 1 .. 6 on two tracks; the next part starts at 10.
+    addEvent<GlueEvent>(members[0], 1.0, 2.0);
+    addEvent<GlueEvent>(members[0], 3.0, 3.0); // A's last on Kick
+    addEvent<GlueEvent>(members[1], 1.0, 4.0); // A's last on Snare
+    addEvent<GlueEvent>(members[0], 10.0, 2.0); // B's first on Kick
+    addEvent<GlueEvent>(members[0], 13.0, 3.0);
+    addEvent<GlueEvent>(members[2], 11.0, 5.0); // Hats: nothing of A to join
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    ASSERT_GE(laneOf(row)->getNode()->getEventCount(), 2);
+    PGlueTool tool(row);
+    bool answer = false;
+    ASSERT_TRUE(click(row, &tool, 2.0, &answer));
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 3.0}, {3.0, 12.0}, {13.0, 16.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{1.0, 5.0}}));
+    EXPECT_EQ(spansOf(members[2]), (Spans{{11.0, 16.0}}));
+    undo();
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 3.0}, {3.0, 6.0}, {10.0, 12.0}, {13.0, 16.0}}));
+}
+
+TEST_F(FolderTrackViewTest, ARightEdgeDraggedPastAnInnerEventsEndLimitRemovesIt)
+{
+    addEvent(members[0], 1.0, 8.0); // 1 .. 9, the part's last end
+    addEvent(members[1], 1.0, 2.0); // 1 .. 3
+    addEvent(members[2], 2.0, 6.0); // 2 .. 8
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    MFolderDataEvent* p = part(row, 0);
+    auto* image = static_cast<MFolderDataImage*>(row->getEventImage());
+    const URect before(pixelOf(1.0), 2, pixelOf(9.0), 23);
+    URect after = before;
+    after.right = pixelOf(2.0); // seven seconds to the left
+    const double end = clickTime(2.0);
+    EndedSizeDrag drag(row, p, before, after);
+    EXPECT_TRUE(image->sizeContents(&drag));
+    // Each track's last event moves its end by as much: Kick to 2, Snare and Hats would
+    // end before they start and go.
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, end}}));
+    EXPECT_EQ(spansOf(members[1]), Spans{});
+    EXPECT_EQ(spansOf(members[2]), Spans{});
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 1);
+    undo();
+    EXPECT_EQ(spansOf(members[1]), (Spans{{1.0, 3.0}}));
+}
+
+TEST_F(FolderTrackViewTest, SizingALeftEdgeSkipsSizeLockedEventsAndStretchingSizesNothing)
+{
+    addEvent(members[0], 1.0, 8.0);
+    MEvent* locked = addEvent(members[1], 1.0, 8.0);
+    locked->setFlag(MEvent::kSizeLocked, true);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    MFolderDataEvent* p = part(row, 0);
+    auto* image = static_cast<MFolderDataImage*>(row->getEventImage());
+    const URect before(pixelOf(1.0), 2, pixelOf(9.0), 23);
+    URect after = before;
+    after.left = pixelOf(3.0);
+    const double start = clickTime(3.0);
+    // Stretching (option 2) leaves the contents alone; an unmoved edge does nothing.
+    view->setSelectToolOption(2);
+    EndedSizeDrag stretched(row, p, before, after);
+    EXPECT_TRUE(image->sizeContents(&stretched));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EndedSizeDrag unmoved(row, p, before, before);
+    view->setSelectToolOption(0);
+    EXPECT_TRUE(image->sizeContents(&unmoved));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EndedSizeDrag sized(row, p, before, after);
+    EXPECT_TRUE(image->sizeContents(&sized));
+    EXPECT_EQ(spansOf(members[0]), (Spans{{start, 9.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{1.0, 9.0}}));
+    // Any other drag builds nothing of its own.
+    GNullManipulator other(true);
+    EXPECT_TRUE(image->sizeContents(&other));
+}
+
+TEST_F(FolderTrackViewTest, ALockedFolderEditsNothing)
+{
+    addEvent(members[0], 1.0, 8.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    folder->setFlag(MEvent::kOtherLocked, true);
+    PSplitTool tool(row);
+    bool answer = true;
+    ASSERT_TRUE(click(row, &tool, 5.0, &answer));
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 9.0}}));
+}
+
+TEST_F(FolderTrackViewTest, OnlyItsOwnDragsAreTakenAndPointsSnapToTheTop)
+{
+    addEvent(members[0], 1.0, 8.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    auto* own = new UDragPack(nullptr, row, 0);
+    auto* foreign = new UDragPack(nullptr, view, 0);
+    EXPECT_TRUE(row->canAcceptDrop(UPoint(10, 10), own));
+    EXPECT_FALSE(row->canAcceptDrop(UPoint(10, 10), foreign));
+    EXPECT_FALSE(row->canAcceptDrop(UPoint(10, 10), nullptr));
+    own->release();
+    foreign->release();
+    UPoint point(pixelOf(3.0), 17);
+    row->snapPoint(point, nullptr);
+    EXPECT_EQ(point.y, 0);
+    EXPECT_EQ(point.x, pixelOf(3.0));
+}
+
+} // namespace
+} // namespace lumetra::testing
