@@ -307,6 +307,19 @@ raster::PixelMap WindowServer::captureWindow(const Window* window)
     return out;
 }
 
+raster::PixelMap WindowServer::captureContent(const Window* window)
+{
+    const raster::PixelMap& map = composite();
+    if (!owns(window))
+        return raster::PixelMap(0, 0, 32);
+    const Rect c = window->contentRect();
+    raster::PixelMap out(c.width(), c.height(), 32);
+    const Rect shown = raster::sect(c, map.bounds());
+    if (!shown.isEmpty())
+        raster::copyBits(map, out, shown, raster::offsetRect(shown, -c.left, -c.top), raster::CopyMode::SrcCopy);
+    return out;
+}
+
 bool WindowServer::writeDesktopPng(const std::string& path, std::string* error)
 {
     return raster::writePng(composite(), path, false, error);

@@ -283,6 +283,10 @@ public:
     raster::PixelMap compositeWithCursor();
     // A copy of the window's structure (frame and content) as it shows on the desktop.
     raster::PixelMap captureWindow(const Window* window);
+    // A copy of the window's content area, as large as that area: where the window reaches
+    // past the desktop, the map stays blank, so a content point is the map's point wherever
+    // the window stands (the structure capture is cut to the desktop and loses its origin).
+    raster::PixelMap captureContent(const Window* window);
     bool writeDesktopPng(const std::string& path, std::string* error = nullptr);
     bool writeWindowPng(const Window* window, const std::string& path, std::string* error = nullptr);
 

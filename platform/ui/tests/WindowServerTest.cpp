@@ -757,6 +757,52 @@ TEST(WindowServerTest, DesktopPixelsAreOpaqueArgbAndShowWindowContent)
     EXPECT_FALSE(host.captureWindow(w, "WindowServerTest-window").empty());
 }
 
+// A window's content capture keeps its origin wherever the window stands: at the desktop's
+// left edge the frame is cut off, and a structure capture offset by the frame would read
+// every content pixel one to the right (the last column showing the border).
+TEST(WindowServerTest, ContentCaptureKeepsTheContentOriginAtTheDesktopEdges)
+{
+    constexpr uint32_t kFill = 0x3366CC, kFirst = 0xFF0000, kLast = 0x00FF00;
+    const struct {
+        int left, top;
+        int shownWidth; // content columns on the 1280-pixel desktop
+    } cases[] = {
+        {0, 60, 201},    // frame off the left edge
+        {1, 60, 201},    // frame on the left edge
+        {300, 300, 201}, // inside
+        {1079, 60, 201}, // content ends at the right edge, frame past it
+        {1080, 60, 200}, // last content column past the right edge
+        {1200, 60, 80},
+    };
+    for (const auto& c : cases) {
+        UiTestHost host;
+        WindowServer& s = host.server();
+        Window* w = s.newWindow(WindowClass::document, 0, rect(c.left, c.top, c.left + 201, c.top + 100), "Edge", true);
+        s.selectWindow(w);
+        host.routing().onDraw = [](Window* win) {
+            raster::Port& port = win->port();
+            port.setForeColor(raster::Rgb::fromPacked(kFill));
+            port.paintRect(rect(0, 0, 201, 100));
+            port.setForeColor(raster::Rgb::fromPacked(kFirst));
+            port.paintRect(rect(0, 0, 1, 1));
+            port.setForeColor(raster::Rgb::fromPacked(kLast));
+            port.paintRect(rect(200, 99, 201, 100));
+        };
+        ASSERT_TRUE(host.runUntilIdle());
+        const raster::PixelMap content = s.captureContent(w);
+        ASSERT_EQ(content.width(), 201) << c.left;
+        ASSERT_EQ(content.height(), 100) << c.left;
+        EXPECT_EQ(content.color(0, 0).packed(), kFirst) << c.left;
+        EXPECT_EQ(content.color(c.shownWidth - 1, 50).packed(), kFill) << c.left;
+        if (c.shownWidth == 201)
+            EXPECT_EQ(content.color(200, 99).packed(), kLast) << c.left;
+        else
+            EXPECT_NE(content.color(200, 99).packed(), kLast) << c.left; // off the desktop: blank
+    }
+    UiTestHost host;
+    EXPECT_EQ(host.server().captureContent(nullptr).width(), 0);
+}
+
 TEST(WindowServerTest, HelpTagShowsBelowItsHotRectAndStaysOnTheDesktop)
 {
     UiTestHost host;

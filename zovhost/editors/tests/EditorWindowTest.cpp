@@ -43,7 +43,8 @@ TEST_F(EditorWindowTest, AShownPaneOpensTheEditorAndTheWindowTakesItsSize)
     {
         const raster::PixelMap shown = testing::contentOf(host, window);
         const raster::Rgb painted = raster::Rgb::from8(200, 30, 40);
-        for (const UPoint& p : {UPoint(0, 0), UPoint(198, 0), UPoint(0, 149), UPoint(198, 148), UPoint(100, 75)})
+        // Every corner of the area, the last column and row included.
+        for (const UPoint& p : {UPoint(0, 0), UPoint(199, 0), UPoint(0, 149), UPoint(199, 149), UPoint(100, 75)})
             EXPECT_EQ(shown.color(p.x, p.y).packed(), painted.packed()) << p.x << "," << p.y;
         EXPECT_NE(shown.color(100, 160).packed(), painted.packed());
     }

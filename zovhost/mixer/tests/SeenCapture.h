@@ -20,14 +20,7 @@ inline raster::PixelMap crop(const raster::PixelMap& from, const URect& r)
 inline raster::PixelMap contentOf(ui::UiTestHost& host, UWindow* window)
 {
     host.server().flush();
-    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
-    const raster::PixelMap capture = host.server().captureWindow(shown);
-    const raster::Rect s = shown->structureRect(), c = shown->contentRect();
-    raster::PixelMap out(c.right - c.left, c.bottom - c.top, 32);
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            out.setColor(x, y, capture.color(c.left - s.left + x, c.top - s.top + y));
-    return out;
+    return host.server().captureContent(static_cast<ui::Window*>(window->getWindowRef()));
 }
 
 } // namespace lumetra::testing
