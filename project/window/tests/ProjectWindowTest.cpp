@@ -8,6 +8,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/USlider.h"
 #include "ui/draw/UColorSet.h"
+#include "editors/timeview/PTimeOverview.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "model/MContext.h"
@@ -746,6 +747,32 @@ TEST_F(ProjectWindowIdleTest, TheZoomSliderZoomsTheRows)
     EXPECT_DOUBLE_EQ(scale->getZoom(), scale->getMaxZoom());
     closeProjectWindow();
     UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST_F(ProjectWindowIdleTest, TheOverviewStripRefitsWhenTheDocumentChanges)
+{
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    // Hidden, the strip is left alone.
+    unit->update(documents[0], 0);
+    editor->getShowOverviewValue()->changeValue(1);
+    ASSERT_NE(editor->getOverviewView(), nullptr);
+    auto* strip = dynamic_cast<PTimeOverview*>(editor->getOverviewView()->getFirstChild());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(strip->getWidth(), 0);
+    PTimeScale* scale = strip->getTimeScale();
+    ASSERT_NE(scale, nullptr);
+    const double fitted = scale->getResolution();
+    scale->setResolution(fitted * 3.0 + 1.0);
+    documents[0]->changed(0);
+    EXPECT_DOUBLE_EQ(scale->getResolution(), fitted);
 }
 
 } // namespace
