@@ -31,7 +31,14 @@
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/USeparatorView.h"
+#include "editors/timeview/PColorController.h"
 #include "editors/timeview/PTimeScale.h"
+#include "editors/eventframework/MEventImage.h"
+#include "model/MModelServices.h"
+#include "model/automation/PAutomation.h"
+#include "ui/controls/UDescriptionClient.h"
+#include "ui/draw/UColorSet.h"
+#include "ui/windows/UController.h"
 #include "zovhost/deck/ZOVDeck.h"
 
 #include <array>
@@ -41,6 +48,9 @@
 namespace lumetra {
 
 namespace {
+
+// Shared by every project window: no line is refreshed again before this time (ms).
+int32_t gNextRecordInfoRefresh = 0;
 
 std::array<PToolWindowMaker, PArrangeController::kToolWindowKinds>& toolWindowMakers()
 {
@@ -98,6 +108,8 @@ PArrangeController::~PArrangeController()
     }
     inspectorState_->release();
     recordInfoText_->release();
+    if (colorMenu_)
+        colorMenu_->release();
     if (document_) {
         document_->removeDependent(this);
         document_->release();
@@ -189,11 +201,36 @@ UValue* PArrangeController::getValue(const char* name)
     if (std::strcmp(name, "inspectorButton") == 0)
         return inspectorValue_;
     auto* editor = dynamic_cast<PTimeEditController*>(getController());
-    if (editor && std::strcmp(name, "overviewButton") == 0)
-        return editor->getShowOverviewValue();
-    if (editor && editor->getTimeScale() && std::strcmp(name, "scaleSnap") == 0)
-        return editor->getTimeScale()->getSnapValue();
-    return nullptr;
+    if (std::strcmp(name, "overviewButton") == 0)
+        return editor ? editor->getShowOverviewValue() : nullptr;
+    if (std::strcmp(name, "scaleSnap") == 0)
+        return editor && editor->getTimeScale() ? editor->getTimeScale()->getSnapValue() : nullptr;
+    if (std::strcmp(name, "activateButton") == 0) {
+        auto* timeEditor = dynamic_cast<MTimeEditController*>(editor);
+        return timeEditor ? timeEditor->getPlayFocusValue() : nullptr;
+    }
+    if (std::strcmp(name, "audioSnapButton") == 0)
+        return PSnapper::getZeroCrossingValue();
+    if (std::strcmp(name, MAutomation::kModeValueName) == 0)
+        return MAutomation::getModeValue();
+    if (std::strcmp(name, "eventColor") == 0)
+        return eventColorValue();
+    // The quantize preset choice ("quantMenu") has no value yet: the transport answers.
+    auto* transport = dynamic_cast<UDescriptionClient*>(MModelServices::instance().transportDevice);
+    return transport ? transport->getValue(name) : nullptr;
+}
+
+UValue* PArrangeController::eventColorValue()
+{
+    if (!colorMenu_) {
+        MRoot* root = document_ ? document_->getRoot() : nullptr;
+        CmObject* set =
+            root ? root->getAttributes().getObject(MEventImage::kEventColorsAttribute, "UColorSet") : nullptr;
+        if (!set)
+            return nullptr;
+        colorMenu_ = new PColorMenuController(static_cast<UColorSet*>(set));
+    }
+    return colorMenu_->getValue("colorMenu");
 }
 
 void PArrangeController::update(CmObject* sender, int32_t hint)
@@ -203,6 +240,11 @@ void PArrangeController::update(CmObject* sender, int32_t hint)
         return;
     }
     if (sender && sender == document_) {
+        // The overview strip follows the project's length and name.
+        if (auto* editor = dynamic_cast<PTimeEditController*>(getController()))
+            if (UView* overview = editor->getOverviewView(); overview && overview->getParent())
+                if (UView* strip = overview->getFirstChild())
+                    strip->update(sender, hint);
         updateWindowTitle();
         updateRecordInfo();
         MEditUnitController::update(sender, hint);
@@ -246,6 +288,10 @@ void PArrangeController::update(CmObject* sender, int32_t hint)
 
 bool PArrangeController::handleMessage(FMessage* message)
 {
+    if (message && message->isID(UController::kIdleMessage)) {
+        refreshRecordInfoWhenDue();
+        return MEditUnitController::handleMessage(message);
+    }
     if (message && message->is("ModelCompare") && document_ && message->getObject("Model") == document_)
         return true;
     return MEditUnitController::handleMessage(message);
@@ -429,6 +475,22 @@ void PArrangeController::updateRecordInfo()
     recordInfoText_->setText(formatRecordInfo(answered, freeBytes, rate, size, channels).c_str());
     recordInfoText_->changed(UValue::kHintChanged);
 }
+
+void PArrangeController::refreshRecordInfoWhenDue()
+{
+    MTransportDeviceHook* transport = MModelServices::instance().transportDevice;
+    const bool recording = transport && transport->isRunning() && transport->isRecordOn();
+    if (!recordInfoRunning_ && !recording)
+        return;
+    const int32_t now = UController::getMilliseconds();
+    if (now <= gNextRecordInfoRefresh)
+        return;
+    updateRecordInfo();
+    gNextRecordInfoRefresh = now + kRecordInfoInterval;
+    recordInfoRunning_ = true;
+}
+
+void PArrangeController::resetRecordInfoRefreshForTesting() { gNextRecordInfoRefresh = 0; }
 
 const char* PArrangeController::getRecordInfo() const
 {

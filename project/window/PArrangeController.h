@@ -17,6 +17,7 @@ class FAttributes;
 class FMessage;
 class GToolGroup;
 class MEditContext;
+class PColorMenuController;
 class PArrangement;
 class PInspectorInfoView;
 class PTrackControlList;
@@ -121,6 +122,11 @@ public:
     void updateRecordInfo();
     const char* getRecordInfo() const;
     bool isRecordInfoRunning() const { return recordInfoRunning_; }
+    // The idle pass refreshes the line at most this often (ms), once recording ran or the
+    // project changed; the next time is shared by every project window.
+    static constexpr int32_t kRecordInfoInterval = 15000;
+    void refreshRecordInfoWhenDue();
+    static void resetRecordInfoRefreshForTesting();
     // The line for a volume that answered `freeBytes` (none: `answered` false), with
     // `channels` record-enabled input channels (0 counts as 1).
     static std::string formatRecordInfo(bool answered, uint64_t freeBytes, float sampleRate, int32_t sampleSize,
@@ -145,6 +151,8 @@ public:
 
 private:
     UValue* switchValue(UValue*& value, int32_t tag);
+    // The colour menu over the project's event colours, made on first use.
+    UValue* eventColorValue();
     UWindow* projectWindow() const;
 
     PArrangement* document_ = nullptr; // retained
@@ -163,6 +171,7 @@ private:
     UValue* markerValue_ = nullptr;
     UValue* trackMixerValue_ = nullptr;
     UStringValue* recordInfoText_ = nullptr;
+    PColorMenuController* colorMenu_ = nullptr;
     bool recordInfoRunning_ = false;
 };
 

@@ -150,8 +150,10 @@ UView* PArrangeController::createView(const URect& contentRect)
                 f.top += kBarMarginTop;
                 f.bottom -= kBarMarginBottom;
                 bar->setFrame(f, false);
+                // The rows' vertical zoom: the track heights' scale.
+                UScale* rows = trackList_->getScale();
                 auto* zoom = new USlider(URect(whole.left, whole.top, whole.right, whole.top + kZoomSliderHeight), 1,
-                                         nullptr);
+                                         rows ? rows->getZoomValue() : nullptr);
                 zoom->setSizeMode(0x600);
                 scroll->addChild(zoom);
                 auto* height = new USlider(URect(whole.left, f.bottom + kMemoryHeight, whole.right,

@@ -1,4 +1,14 @@
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MEventImage.h"
+#include "editors/eventframework/PSnapper.h"
+#include "model/MModelServices.h"
+#include "model/automation/PAutomation.h"
+#include "platform/ui/TickClock.h"
+#include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/USlider.h"
+#include "ui/draw/UColorSet.h"
+#include "editors/timeview/PTimeOverview.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "model/MContext.h"
@@ -21,6 +31,7 @@
 #include "model/MTempoTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "persistence/attributes/FAttributes.h"
+#include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
@@ -565,6 +576,203 @@ TEST_F(ProjectWindowFactoriesTest, TheTrackListReachesTheWindowsThroughItsHooks)
     FMessenger::getMessenger()->dispatch(); // the desktop's broadcast
     EXPECT_EQ(listener->heard, 1);
     EXPECT_EQ(listener->model, root(0));
+}
+
+// A transport that answers one named switch and can be recording.
+class NamedSwitchTransport final : public MTransportDeviceHook, public UDescriptionClient {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime&) override { return true; }
+    TTime getPositionTime() override { return TTime(); }
+    bool isRunning() const override { return running; }
+    bool isRecordOn() const override { return recordOn; }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(); }
+    TTime getPostrollTime() override { return TTime(); }
+    UValue* getValue(const char* name) override { return std::string(name) == "cycleButton" ? &cycle : nullptr; }
+
+    bool running = false;
+    bool recordOn = false;
+    UValue cycle;
+};
+
+// Outlive the window, which the base closes last.
+struct IdleClockAndTransport {
+    ui::VirtualTickClock clock;
+    NamedSwitchTransport transport;
+};
+
+class ProjectWindowIdleTest : protected IdleClockAndTransport, public ProjectWindowFactoriesTest {
+protected:
+    ProjectWindowIdleTest()
+    {
+        ui::setTickClock(&clock);
+        PArrangeController::resetRecordInfoRefreshForTesting();
+        MModelServices::instance().transportDevice = &transport;
+    }
+    ~ProjectWindowIdleTest() override
+    {
+        MModelServices::instance().transportDevice = nullptr;
+        PArrangeController::resetRecordInfoRefreshForTesting();
+        ui::setTickClock(nullptr);
+    }
+    // One idle pass at a tick (sixtieths of a second): the line it leaves.
+    std::string idleAt(uint32_t ticks)
+    {
+        clock.set(ticks);
+        FMessage idle(UController::kIdleMessage);
+        unit->handleMessage(&idle);
+        return unit->getRecordInfo();
+    }
+    // The setup's rate shows which refresh the line last had.
+    void setRate(float rate) { documents[0]->getSetup()->sampleRate = rate; }
+};
+
+TEST_F(ProjectWindowIdleTest, TheRecordLineIsRefreshedOnIdleAtMostEveryFifteenSeconds)
+{
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    unit->update(root(0), 0); // the project changed: the refresh starts
+    ASSERT_TRUE(unit->isRecordInfoRunning());
+    setRate(22050.0f);
+    EXPECT_EQ(idleAt(60).rfind("Rec: 22050 Hz", 0), 0u); // 1000 ms: the first refresh
+    setRate(48000.0f);
+    // Due again after 1000 + 15000 ms: 15983 and 16000 ms are not later, 16016 is.
+    EXPECT_EQ(idleAt(959).rfind("Rec: 22050 Hz", 0), 0u);
+    EXPECT_EQ(idleAt(960).rfind("Rec: 22050 Hz", 0), 0u);
+    EXPECT_EQ(idleAt(961).rfind("Rec: 48000 Hz", 0), 0u);
+    setRate(96000.0f);
+    EXPECT_EQ(idleAt(962).rfind("Rec: 48000 Hz", 0), 0u);
+}
+
+TEST_F(ProjectWindowIdleTest, TheRefreshStartsOnlyOnceTheProjectChangedOrRecordingRan)
+{
+    addThreeTracks();
+    auto* idleUnit = new PArrangeController(new MEditContext(root(0)));
+    idleUnit->getContext(0)->release();
+    ASSERT_FALSE(idleUnit->isRecordInfoRunning());
+    FMessage idle(UController::kIdleMessage);
+    const std::string before = idleUnit->getRecordInfo();
+    clock.set(600);
+    idleUnit->handleMessage(&idle);
+    EXPECT_EQ(idleUnit->getRecordInfo(), before); // nothing ran: no refresh
+    // Running without recording does not start it either; punched in does.
+    struct Case {
+        bool running, recordOn, refreshes;
+    };
+    for (const Case c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
+        PArrangeController::resetRecordInfoRefreshForTesting();
+        transport.running = c.running;
+        transport.recordOn = c.recordOn;
+        idleUnit->handleMessage(&idle);
+        EXPECT_EQ(idleUnit->isRecordInfoRunning(), c.refreshes) << c.running << c.recordOn;
+        EXPECT_EQ(std::string(idleUnit->getRecordInfo()).rfind("Rec: ", 0) == 0, c.refreshes);
+    }
+    // Once started it continues after recording stopped.
+    transport.running = transport.recordOn = false;
+    setRate(32000.0f);
+    clock.set(600 + 15 * 60 + 1);
+    idleUnit->handleMessage(&idle);
+    EXPECT_EQ(std::string(idleUnit->getRecordInfo()).rfind("Rec: 32000 Hz", 0), 0u);
+    idleUnit->release();
+}
+
+TEST_F(ProjectWindowIdleTest, TheSkinsSwitchesReachTheirOwners)
+{
+    addThreeTracks();
+    auto* colors = new UColorSet("Event Colors");
+    colors->setColor("Red", UColor(0xff0000), 0);
+    root(0)->getAttributes().setObject(MEventImage::kEventColorsAttribute, colors, 1, true);
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    EXPECT_EQ(unit->getValue("activateButton"), editor->getPlayFocusValue());
+    EXPECT_EQ(unit->getValue("audioSnapButton"), PSnapper::getZeroCrossingValue());
+    EXPECT_EQ(unit->getValue("automationMode"), static_cast<UValue*>(MAutomation::getModeValue()));
+    UValue* menu = unit->getValue("eventColor");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isA("UMenuValue"));
+    EXPECT_EQ(unit->getValue("eventColor"), menu); // made once
+    // The skin's other names are the transport's.
+    EXPECT_EQ(unit->getValue("cycleButton"), &transport.cycle);
+    EXPECT_EQ(editor->getValue("cycleButton"), &transport.cycle);
+    EXPECT_EQ(unit->getValue("noSuchButton"), nullptr);
+    // The editor's own names stay the editor's.
+    EXPECT_EQ(editor->getValue("infoButton"), editor->getShowInfoValue());
+    MModelServices::instance().transportDevice = nullptr;
+    EXPECT_EQ(unit->getValue("cycleButton"), nullptr);
+}
+
+TEST_F(ProjectWindowIdleTest, AProjectWithoutEventColoursHasNoColourMenuYet)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    EXPECT_EQ(unit->getValue("eventColor"), nullptr);
+}
+
+TEST_F(ProjectWindowIdleTest, TheZoomSliderZoomsTheRows)
+{
+    // The program's scheme, which makes the scroll bars the sliders sit beside.
+    auto* scheme = new UScheme;
+    UScheme::setSchemes(scheme, scheme, scheme);
+    scheme->release();
+    UScheme::initSchemes();
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    UScrollView* rows = scrollViewAround(unit->getTrackViewList());
+    ASSERT_NE(rows, nullptr);
+    std::vector<UView*> children;
+    rows->getChildren(children);
+    UIntValue* zoom = unit->getTrackList()->getScale()->getZoomValue();
+    USlider* slider = nullptr;
+    for (UView* child : children)
+        if (child->isA("USlider") && static_cast<USlider*>(child)->getValue() == static_cast<UValue*>(zoom))
+            slider = static_cast<USlider*>(child);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->getHeight(), 60);
+    EXPECT_EQ(slider->getFrame().bottom, rows->getVScrollBar()->getFrame().top);
+    UScale* scale = unit->getTrackList()->getScale();
+    for (int32_t v : {0, 1, 9999, 10000}) {
+        zoom->changeValue(v);
+        EXPECT_EQ(zoom->getValue(), v);
+    }
+    zoom->changeValue(0);
+    EXPECT_DOUBLE_EQ(scale->getZoom(), scale->getMinZoom());
+    zoom->changeValue(10000);
+    EXPECT_DOUBLE_EQ(scale->getZoom(), scale->getMaxZoom());
+    zoom->changeValue(10001);
+    EXPECT_DOUBLE_EQ(scale->getZoom(), scale->getMaxZoom());
+    closeProjectWindow();
+    UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST_F(ProjectWindowIdleTest, TheOverviewStripRefitsWhenTheDocumentChanges)
+{
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    // Hidden, the strip is left alone.
+    unit->update(documents[0], 0);
+    editor->getShowOverviewValue()->changeValue(1);
+    ASSERT_NE(editor->getOverviewView(), nullptr);
+    auto* strip = dynamic_cast<PTimeOverview*>(editor->getOverviewView()->getFirstChild());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(strip->getWidth(), 0);
+    PTimeScale* scale = strip->getTimeScale();
+    ASSERT_NE(scale, nullptr);
+    const double fitted = scale->getResolution();
+    scale->setResolution(fitted * 3.0 + 1.0);
+    documents[0]->changed(0);
+    EXPECT_DOUBLE_EQ(scale->getResolution(), fitted);
 }
 
 } // namespace
