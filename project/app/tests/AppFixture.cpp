@@ -8,6 +8,7 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "platform/raster/PixelMap.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -139,6 +140,15 @@ void AppTest::runApplication(PApplication& application, int passes, const std::f
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
+}
+
+void maskRecordLine(raster::PixelMap& shot)
+{
+    // Where the record line stands below the left column of the demo window.
+    constexpr int kLeft = 62, kTop = 459, kRight = 257, kBottom = 475;
+    for (int y = kTop; y < kBottom && y < shot.height(); ++y)
+        for (int x = kLeft; x < kRight && x < shot.width(); ++x)
+            shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
 }
 
 std::vector<std::string> projectWindowRows(PArrangement* document)

@@ -19,6 +19,10 @@ class PArrangement;
 class UWindow;
 }
 
+namespace lumetra::raster {
+class PixelMap;
+}
+
 namespace lumetra::testing {
 
 class AppFolders {
@@ -45,6 +49,9 @@ UWindow* projectWindowOf(PArrangement* document);
 // The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
 // read from the window's own track list; none without a window.
 std::vector<std::string> projectWindowRows(PArrangement* document);
+// The demo window's record line shows the free space of the disk the test runs on: the
+// screenshots compare with it painted over, at its place in the demo window.
+void maskRecordLine(raster::PixelMap& shot);
 
 class AppTest : public ::testing::Test {
 protected:

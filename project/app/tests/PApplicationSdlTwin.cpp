@@ -35,8 +35,9 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
                                 std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
                                 "' >/dev/null 2>&1";
     ASSERT_EQ(runCommand(command), 0);
-    const std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
+    std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
     ASSERT_TRUE(image.has_value());
+    maskRecordLine(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }
 

@@ -41,10 +41,11 @@ TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
 
-    const std::optional<raster::PixelMap> image = raster::readPngFile(shot);
+    std::optional<raster::PixelMap> image = raster::readPngFile(shot);
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width(), 1280);
     ASSERT_EQ(image->height(), 800);
+    maskRecordLine(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }
 
