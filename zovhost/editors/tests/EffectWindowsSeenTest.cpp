@@ -11,33 +11,16 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
-#include "zovhost/busses/tests/BusEngineDouble.h"
 #include "zovhost/editors/SvInputWindow.h"
 #include "zovhost/editors/ZOVFXEditor.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/editors/ZOVFXWindow.h"
+#include "zovhost/editors/tests/SeenFixtures.h"
 #include "zovhost/mixer/tests/SeenCapture.h"
 #include "zovhost/plugins/ANEffect.h"
-#include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra {
 namespace {
-
-// The plug-in manager's and the bus model's own fixtures, set up around a window test.
-struct Plugins : testing::PlugInTest {
-    void TestBody() override {}
-    void up() { SetUp(); }
-    void down() { TearDown(); }
-    using PlugInTest::build;
-    using PlugInTest::manager;
-};
-struct Busses : BusModelTest {
-    void TestBody() override {}
-    void up() { SetUp(); }
-    void down() { TearDown(); }
-    using BusModelTest::engine;
-    using BusModelTest::make;
-};
 
 class EffectWindowsSeen : public testing::WindowTest {
 protected:
@@ -116,8 +99,7 @@ TEST_F(EffectWindowsSeen, TwindelaysGenericEditorIsItsHeaderAndRowsEachDrawnAlon
 
 TEST_F(EffectWindowsSeen, TheSendAndMasterWindowsAreTheirRowsEachDrawnAlone)
 {
-    Plugins plugins;
-    plugins.up();
+    testing::ManagerFixture plugins;
     const std::string folder = testing::makeTemporaryFolder("plugins");
     testing::copyBundle(testing::realBundle("Twindelay"), folder);
     AFxManager& manager = plugins.build(folder);
@@ -142,13 +124,11 @@ TEST_F(EffectWindowsSeen, TheSendAndMasterWindowsAreTheirRowsEachDrawnAlone)
         pane->closeWindow(); // the window held the pane and releases it
         run();
     }
-    plugins.down();
 }
 
 TEST_F(EffectWindowsSeen, TheInputsWindowOnSixInputsIsItsTitleAndThreeRowsEachDrawnAlone)
 {
-    Busses busses;
-    busses.up();
+    testing::BussesFixture busses;
     busses.engine.driverInputs = 6;
     busses.make();
     auto* pane = new SvInputWindow();
@@ -157,7 +137,6 @@ TEST_F(EffectWindowsSeen, TheInputsWindowOnSixInputsIsItsTitleAndThreeRowsEachDr
     expectSeen(pane, pane, "inputs-window-seen");
     pane->closeWindow(); // the window held the pane and releases it
     run();
-    busses.down();
 }
 
 } // namespace
