@@ -64,13 +64,15 @@ ZOVFXParam::ZOVFXParam(const URect& frame, ANEffect* effect, int32_t index)
     UValue* value = effect_ != nullptr ? effect_->getValueForTag(ANEffect::kFirstParameterTag + index) : nullptr;
     // Typed entry only where the plug-in converts text for this parameter.
     typed_ = effect_ != nullptr && effect_->dispatch(effString2Parameter, index, 0, nullptr, 0.0f) != 0;
+    // The unit's top row lies under the value's bottom row. The value redraws itself at once on
+    // every change, over the unit; behind it, a full redraw shows the same row.
+    unit_ = new ULabel(URect(73, 14, 128, 25), "", 2, 0);
+    unit_->setFont(editor_support::schemeFont(3, ZOVFXParam::rowColor(kind)));
+    addChild(unit_);
     UTextDisplay* shown = typed_ ? static_cast<UTextDisplay*>(new UValueBox(URect(73, 3, 128, 15), 0x1040, value, "", 0))
                                  : new UTextDisplay(URect(73, 3, 128, 15), 0, value, "", -1);
     shown->setFont(font);
     addChild(shown);
-    unit_ = new ULabel(URect(73, 14, 128, 25), "", 2, 0);
-    unit_->setFont(editor_support::schemeFont(3, ZOVFXParam::rowColor(kind)));
-    addChild(unit_);
     addChild(new UBitmapSlider(URect(143, 7, 297, 22), 8, value, nullptr, nullptr, UPoint(143, 7)));
     updateTexts();
 }
