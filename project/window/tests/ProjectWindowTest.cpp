@@ -33,6 +33,8 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -334,12 +336,19 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     ASSERT_NE(projectWindow, nullptr);
     GToolGroup* group = editor->getToolGroup();
     ASSERT_NE(group, nullptr);
-    // The speaker tool does not exist yet: skipped.
     std::vector<std::string> tools;
     for (int32_t i = 0; i < group->countToolButtons(); ++i)
         tools.push_back(group->getTool(i) ? group->getTool(i)->getClassName() : "?");
     EXPECT_EQ(tools, (std::vector<std::string>{"GSelectTool", "PRangeSelectTool", "PSplitTool", "PGlueTool",
                                                "PEraseTool", "PZoomTool", "PMuteTool", "GDrawTool", "PScrubTool"}));
+    // The speaker tool shares the scrub tool's button, second on it.
+    auto* both = dynamic_cast<GMultiToolButton*>(group->getToolButton(int32_t(tools.size()) - 1));
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->countTools(), 2);
+    EXPECT_STREQ(both->getToolAt(0)->getClassName(), "PScrubTool");
+    EXPECT_STREQ(both->getToolAt(1)->getClassName(), "PSpeakerTool");
+    EXPECT_STREQ(both->getToolAt(1)->getIdentifier(), "Play Tool");
+    EXPECT_EQ(both->getToolAt(1)->mouseDown(nullptr, UPoint(0, 0)), nullptr);
     const int32_t draw = int32_t(std::find(tools.begin(), tools.end(), "GDrawTool") - tools.begin());
     auto options = [&](int32_t index) {
         std::vector<std::pair<int32_t, std::string>> out;
@@ -407,6 +416,53 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsOnlyTheActiveProjectsSelecte
     EXPECT_EQ(unit->getInspector(), nullptr);
     EXPECT_EQ(unit->getLeftColumn()->getFrame().left, 0);
     MProject::instance().removeRoot(root(1));
+    MProject::instance().removeRoot(root(0));
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
+{
+    // Bass with a shown lane, then Drums with one: each lane inspects its own track.
+    std::vector<MTrackEvent*> tracks;
+    std::vector<MAutomationTrackEvent*> lanes;
+    for (const char* name : {"Bass", "Drums"}) {
+        auto* content = new MListNode(name);
+        auto* track = new MTrackEvent(content, nullptr);
+        content->release();
+        auto* automation = new MAutomationNode("Automation");
+        track->setAutomation(automation);
+        automation->release();
+        auto* lane = new MAutomationTrackEvent();
+        lane->setTrackFlags(PTrackList::kTrackOpen);
+        automation->addEvent(lane);
+        automation->setExpanded(true);
+        root(0)->getNode()->addEvent(track);
+        tracks.push_back(track);
+        lanes.push_back(lane);
+    }
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    PTrackList* list = unit->getTrackList();
+    ASSERT_EQ(list->getEntryCount(), 4);
+    ASSERT_EQ(list->getEntry(1)->getTrackEvent(), lanes[0]);
+    ASSERT_EQ(list->getEntry(3)->getTrackEvent(), lanes[1]);
+    MProject::instance().addRoot(root(0));
+    MProject::instance().activateRoot(root(0));
+    unit->getInspectorValue()->changeValue(1);
+    PInspectorInfoView* inspector = unit->getInspector();
+    ASSERT_NE(inspector, nullptr);
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        SCOPED_TRACE(i);
+        list->deselectAll();
+        list->setTrackSelected(lanes[i], true);
+        unit->updateInspector();
+        EXPECT_EQ(inspector->getObject(), tracks[i]);
+    }
+    // A plain track is shown as itself.
+    list->deselectAll();
+    list->setTrackSelected(tracks[1], true);
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), tracks[1]);
+    unit->getInspectorValue()->changeValue(0);
     MProject::instance().removeRoot(root(0));
 }
 
