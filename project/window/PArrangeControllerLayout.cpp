@@ -10,6 +10,7 @@
 #include "model/automation/MAutomationTrackEvent.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "model/MContext.h"
 #include "project/document/PArrangement.h"
@@ -157,6 +158,10 @@ UView* PArrangeController::createView(const URect& contentRect)
                                          rows ? rows->getZoomValue() : nullptr);
                 zoom->setSizeMode(0x600);
                 scroll->addChild(zoom);
+                auto* memory = new PTrackControlMemory(
+                    URect(whole.left, f.bottom, whole.right, f.bottom + kMemoryHeight), trackList_);
+                memory->setSizeMode(0xc00);
+                scroll->addChild(memory);
                 auto* height = new USlider(URect(whole.left, f.bottom + kMemoryHeight, whole.right,
                                                  f.bottom + kMemoryHeight + kHeightSliderHeight),
                                            0x101, trackList_->getHeightValue());

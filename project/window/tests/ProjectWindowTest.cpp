@@ -7,6 +7,8 @@
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/USlider.h"
+#include "ui/controls/UUpDownBox.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "ui/draw/UColorSet.h"
 #include "editors/timeview/PTimeOverview.h"
 #include "editors/timeview/PTimeScale.h"
@@ -803,6 +805,69 @@ TEST_F(ProjectWindowIdleTest, TheZoomSliderZoomsTheRows)
     EXPECT_DOUBLE_EQ(scale->getZoom(), scale->getMaxZoom());
     closeProjectWindow();
     UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+TEST_F(ProjectWindowIdleTest, TheTrackControlsMemorySitsBetweenTheBarAndTheHeightSlider)
+{
+    auto* scheme = new UScheme;
+    UScheme::setSchemes(scheme, scheme, scheme);
+    scheme->release();
+    UScheme::initSchemes();
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    UScrollView* rows = scrollViewAround(unit->getTrackViewList());
+    ASSERT_NE(rows, nullptr);
+    std::vector<UView*> children;
+    rows->getChildren(children);
+    PTrackControlMemory* memory = nullptr;
+    USlider* height = nullptr;
+    for (UView* child : children) {
+        if (auto* found = dynamic_cast<PTrackControlMemory*>(child))
+            memory = found;
+        if (child->isA("USlider") &&
+            static_cast<USlider*>(child)->getValue() == static_cast<UValue*>(unit->getTrackList()->getHeightValue()))
+            height = static_cast<USlider*>(child);
+    }
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(height, nullptr);
+    const URect bar = rows->getVScrollBar()->getFrame();
+    EXPECT_EQ(memory->getFrame(), URect(bar.left, bar.bottom, bar.right, bar.bottom + 25));
+    EXPECT_EQ(memory->getSizeMode(), 0xc00u);
+    EXPECT_EQ(memory->getTrackList(), unit->getTrackList());
+    EXPECT_EQ(height->getFrame().top, bar.bottom + 25);
+    EXPECT_EQ(height->getHeight(), 80);
+    // The memory and the slider fill the 105 pixels below the bar.
+    EXPECT_EQ(height->getFrame().bottom, bar.bottom + 105);
+    UUpDownBox* button = memory->getButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getStyle(), 0x8u);
+    EXPECT_EQ(button->getFrame().right, memory->getWidth());
+    EXPECT_EQ(button->getHeight(), 25);
+    closeProjectWindow();
+    UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+TEST(TrackControlMemoryTest, TheButtonTakesTheRightEndAtMostSixteenWide)
+{
+    struct Case {
+        int32_t width;
+        URect button;
+    };
+    const Case cases[] = {
+        {0, URect(0, 0, 0, 25)},   {1, URect(0, 0, 1, 25)},    {15, URect(0, 0, 15, 25)},
+        {16, URect(0, 0, 16, 25)}, {17, URect(1, 0, 17, 25)},  {40, URect(24, 0, 40, 25)},
+        {-3, URect(0, 0, 0, 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(PTrackControlMemory::buttonFrame(c.width, 25), c.button);
+    }
+    // A resize keeps the button at the right end.
+    auto* memory = new PTrackControlMemory(URect(0, 0, 16, 25), nullptr);
+    memory->setFrame(URect(0, 0, 30, 25), false);
+    EXPECT_EQ(memory->getButton()->getFrame(), URect(14, 0, 30, 25));
+    memory->release();
 }
 
 } // namespace
