@@ -8,6 +8,9 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UUpDownBox.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "midi/setup/PMidiSetup.h"
+#include "transport/TSignatureMap.h"
 #include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "ui/draw/UColorSet.h"
 #include "editors/timeview/PTimeOverview.h"
@@ -846,6 +849,41 @@ TEST_F(ProjectWindowIdleTest, TheTrackControlsMemorySitsBetweenTheBarAndTheHeigh
     EXPECT_EQ(button->getHeight(), 25);
     closeProjectWindow();
     UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+TEST_F(ProjectWindowIdleTest, TheQuantizeMenuIsMadeOnceAndHandsTheTimeScaleTheSetupsQuantize)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    PTimeScale* scale = editor->getTimeScale();
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->getQuantizer(), nullptr);
+    auto* menu = dynamic_cast<MQuantizePresetValue*>(unit->getValue("quantMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getQuantize(), PMidiSetup::get().getQuantize());
+    EXPECT_TRUE(menu->showsSetup());
+    EXPECT_EQ(unit->getValue("quantMenu"), menu);
+    EXPECT_EQ(editor->getValue("quantMenu"), menu);
+    PTimeQuantizer* quantizer = scale->getQuantizer();
+    ASSERT_EQ(quantizer, PArrangeController::setupQuantizer());
+    // The setup's 1/16 grid: 120 ticks, rounded by the direction (0 nearest, half way
+    // down; 1 down; 2 up, a grid point to the next one, as the MIDI quantize does); no
+    // signatures leave the position.
+    TSignatureMap* signatures = root(0)->getSignatureMap();
+    ASSERT_NE(signatures, nullptr);
+    struct Case {
+        double ticks;
+        int32_t direction;
+        double expected;
+    };
+    const Case cases[] = {
+        {240, 0, 240}, {240, 1, 240}, {240, 2, 360}, {239, 0, 240}, {241, 0, 240}, {239, 1, 120},
+        {241, 2, 360}, {59, 0, 0},    {60, 0, 0},    {61, 0, 120},  {121, 2, 240}, {-5, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(quantizer->quantize(c.ticks, signatures, c.direction), c.expected)
+            << c.ticks << " " << c.direction;
+    EXPECT_DOUBLE_EQ(quantizer->quantize(239, nullptr, 0), 239);
 }
 
 TEST(TrackControlMemoryTest, TheButtonTakesTheRightEndAtMostSixteenWide)
