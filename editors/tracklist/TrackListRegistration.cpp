@@ -8,6 +8,7 @@
 #include "editors/tracklist/rows/PAudioTrackControls.h"
 #include "editors/tracklist/rows/PFolderTrackView.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "project/model/ProjectModelRegistration.h"
 
@@ -22,6 +23,7 @@ RegistrationTable& trackListRegistrationTable()
                                        &registerEditTools,
                                        &registerTrackControlsClasses,
                                        &registerTrackControlListClasses,
+                                       &registerTrackControlMemoryClasses,
                                        &registerAudioTrackRowClasses,
                                        &registerFolderTrackViewClasses,
                                        &registerArrangeOverviewClasses,

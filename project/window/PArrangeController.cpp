@@ -33,6 +33,9 @@
 #include "ui/windows/USeparatorView.h"
 #include "editors/timeview/PColorController.h"
 #include "editors/timeview/PTimeScale.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "midi/setup/PMidiSetup.h"
 #include "editors/eventframework/MEventImage.h"
 #include "model/MModelServices.h"
 #include "model/automation/PAutomation.h"
@@ -110,6 +113,8 @@ PArrangeController::~PArrangeController()
     recordInfoText_->release();
     if (colorMenu_)
         colorMenu_->release();
+    if (quantizeValue_)
+        quantizeValue_->release();
     if (document_) {
         document_->removeDependent(this);
         document_->release();
@@ -215,9 +220,47 @@ UValue* PArrangeController::getValue(const char* name)
         return MAutomation::getModeValue();
     if (std::strcmp(name, "eventColor") == 0)
         return eventColorValue();
-    // The quantize preset choice ("quantMenu") has no value yet: the transport answers.
+    if (std::strcmp(name, "quantMenu") == 0)
+        return quantizeValue();
     auto* transport = dynamic_cast<UDescriptionClient*>(MModelServices::instance().transportDevice);
     return transport ? transport->getValue(name) : nullptr;
+}
+
+namespace {
+
+// The time scale's "Use Quantize" rounds with whatever quantize the MIDI setup holds at
+// the time, so one holder serves every window and outlives them all.
+class SetupQuantizer final : public PTimeQuantizer {
+public:
+    double quantize(double ticks, TSignatureMap* signatures, int32_t direction) override
+    {
+        MMidiQuantize* quantize = PMidiSetup::get().getQuantize();
+        if (!quantize || !signatures)
+            return ticks;
+        const int32_t mode = direction == 1 ? MMidiQuantize::kLower
+                             : direction == 2 ? MMidiQuantize::kUpper
+                                              : MMidiQuantize::kNearest;
+        return quantize->quantize(ticks, MSignatureBarProvider(*signatures), mode);
+    }
+};
+
+} // namespace
+
+PTimeQuantizer* PArrangeController::setupQuantizer()
+{
+    static SetupQuantizer holder;
+    return &holder;
+}
+
+UValue* PArrangeController::quantizeValue()
+{
+    if (!quantizeValue_) {
+        PTimeEditController* editor = dynamic_cast<PTimeEditController*>(getController());
+        if (editor && editor->getTimeScale())
+            editor->getTimeScale()->setQuantizer(setupQuantizer());
+        quantizeValue_ = MQuantizePresetValue::make(nullptr, true);
+    }
+    return quantizeValue_;
 }
 
 UValue* PArrangeController::eventColorValue()

@@ -18,8 +18,10 @@ class FMessage;
 class GToolGroup;
 class MEditContext;
 class PColorMenuController;
+class MQuantizePresetValue;
 class PArrangement;
 class PInspectorInfoView;
+class PTimeQuantizer;
 class PTrackControlList;
 class PTrackList;
 class PTrackViewList;
@@ -153,6 +155,14 @@ private:
     UValue* switchValue(UValue*& value, int32_t tag);
     // The colour menu over the project's event colours, made on first use.
     UValue* eventColorValue();
+    // The quantize preset choice over the MIDI setup's quantize; its first use hands the
+    // time scale the holder of that quantize.
+    UValue* quantizeValue();
+public:
+    // The one holder of the MIDI setup's quantize that the time scales round with.
+    static PTimeQuantizer* setupQuantizer();
+
+private:
     UWindow* projectWindow() const;
 
     PArrangement* document_ = nullptr; // retained
@@ -172,6 +182,7 @@ private:
     UValue* trackMixerValue_ = nullptr;
     UStringValue* recordInfoText_ = nullptr;
     PColorMenuController* colorMenu_ = nullptr;
+    MQuantizePresetValue* quantizeValue_ = nullptr; // "quantMenu", made on first use
     bool recordInfoRunning_ = false;
 };
 

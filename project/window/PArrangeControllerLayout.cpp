@@ -7,8 +7,10 @@
 #include "editors/eventframework/PInspectorInfoView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "model/MTrackEvent.h"
+#include "model/automation/MAutomationTrackEvent.h"
 #include "editors/tracklist/rows/PArrangeOverview.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "model/MContext.h"
 #include "project/document/PArrangement.h"
@@ -156,6 +158,10 @@ UView* PArrangeController::createView(const URect& contentRect)
                                          rows ? rows->getZoomValue() : nullptr);
                 zoom->setSizeMode(0x600);
                 scroll->addChild(zoom);
+                auto* memory = new PTrackControlMemory(
+                    URect(whole.left, f.bottom, whole.right, f.bottom + kMemoryHeight), trackList_);
+                memory->setSizeMode(0xc00);
+                scroll->addChild(memory);
                 auto* height = new USlider(URect(whole.left, f.bottom + kMemoryHeight, whole.right,
                                                  f.bottom + kMemoryHeight + kHeightSliderHeight),
                                            0x101, trackList_->getHeightValue());
@@ -204,6 +210,18 @@ void PArrangeController::updateInspector()
         return;
     PTrackListEntry* first = trackList_ ? trackList_->getFirstSelected() : nullptr;
     MTrackEvent* track = first ? first->getTrackEvent() : nullptr;
+    // A lane is inspected through the track that owns it: the listed track whose
+    // automation node holds the lane. A lane whose track is not listed stays itself.
+    if (auto* lane = dynamic_cast<MAutomationTrackEvent*>(track)) {
+        MAutomationNode* node = lane->getAutomationNode();
+        for (int32_t i = 0; node && i < trackList_->getEntryCount(); ++i) {
+            MTrackEvent* owner = trackList_->getEntry(i)->getTrackEvent();
+            if (owner && owner != lane && owner->getAutomation() == node) {
+                track = owner;
+                break;
+            }
+        }
+    }
     // Another project's track is never shown.
     if (track && !(track->getRoot() && track->getRoot()->isActiveRoot()))
         track = nullptr;

@@ -1,6 +1,7 @@
 #include "project/window/ProjectWindowRegistration.h"
 
 #include "editors/tracklist/TrackListRegistration.h"
+#include "midi/setup/MidiSetupRegistration.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
 #include "project/window/PArrangeController.h"
@@ -14,7 +15,8 @@ RegistrationTable& projectWindowRegistrationTable()
 {
     static RegistrationTable table("project_window",
                                    {&projectDocumentRegistrationTable(), &trackListRegistrationTable(),
-                                    &projectPoolRegistrationTable(), &zovHostRegistrationTable()},
+                                    &projectPoolRegistrationTable(), &zovHostRegistrationTable(),
+                                    &midiSetupRegistrationTable()},
                                    {
                                        &registerArrangeControllerClass,
                                        &PArrangeController::startup,

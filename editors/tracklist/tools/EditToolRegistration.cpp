@@ -5,6 +5,7 @@
 #include "editors/tracklist/tools/PMuteTool.h"
 #include "editors/tracklist/tools/PNudgePalette.h"
 #include "editors/tracklist/tools/PScrubTool.h"
+#include "editors/tracklist/tools/PSpeakerTool.h"
 #include "editors/tracklist/tools/PSplitTool.h"
 #include "editors/tracklist/tools/PZoomTool.h"
 
@@ -23,6 +24,7 @@ void registerEditTools()
     registerNudgePaletteClasses();
     registerNudgePaletteHooks();
     registerScrubToolClasses();
+    registerSpeakerToolClasses();
 }
 
 } // namespace lumetra

@@ -7,6 +7,11 @@
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/USlider.h"
+#include "ui/controls/UUpDownBox.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "midi/setup/PMidiSetup.h"
+#include "transport/TSignatureMap.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "ui/draw/UColorSet.h"
 #include "editors/timeview/PTimeOverview.h"
 #include "editors/timeview/PTimeScale.h"
@@ -33,6 +38,8 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -334,12 +341,19 @@ TEST_F(ProjectWindowFactoriesTest, TheToolBarHoldsTheToolsInOrderAndTheNudgePale
     ASSERT_NE(projectWindow, nullptr);
     GToolGroup* group = editor->getToolGroup();
     ASSERT_NE(group, nullptr);
-    // The speaker tool does not exist yet: skipped.
     std::vector<std::string> tools;
     for (int32_t i = 0; i < group->countToolButtons(); ++i)
         tools.push_back(group->getTool(i) ? group->getTool(i)->getClassName() : "?");
     EXPECT_EQ(tools, (std::vector<std::string>{"GSelectTool", "PRangeSelectTool", "PSplitTool", "PGlueTool",
                                                "PEraseTool", "PZoomTool", "PMuteTool", "GDrawTool", "PScrubTool"}));
+    // The speaker tool shares the scrub tool's button, second on it.
+    auto* both = dynamic_cast<GMultiToolButton*>(group->getToolButton(int32_t(tools.size()) - 1));
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->countTools(), 2);
+    EXPECT_STREQ(both->getToolAt(0)->getClassName(), "PScrubTool");
+    EXPECT_STREQ(both->getToolAt(1)->getClassName(), "PSpeakerTool");
+    EXPECT_STREQ(both->getToolAt(1)->getIdentifier(), "Play Tool");
+    EXPECT_EQ(both->getToolAt(1)->mouseDown(nullptr, UPoint(0, 0)), nullptr);
     const int32_t draw = int32_t(std::find(tools.begin(), tools.end(), "GDrawTool") - tools.begin());
     auto options = [&](int32_t index) {
         std::vector<std::pair<int32_t, std::string>> out;
@@ -407,6 +421,53 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsOnlyTheActiveProjectsSelecte
     EXPECT_EQ(unit->getInspector(), nullptr);
     EXPECT_EQ(unit->getLeftColumn()->getFrame().left, 0);
     MProject::instance().removeRoot(root(1));
+    MProject::instance().removeRoot(root(0));
+}
+
+TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
+{
+    // Bass with a shown lane, then Drums with one: each lane inspects its own track.
+    std::vector<MTrackEvent*> tracks;
+    std::vector<MAutomationTrackEvent*> lanes;
+    for (const char* name : {"Bass", "Drums"}) {
+        auto* content = new MListNode(name);
+        auto* track = new MTrackEvent(content, nullptr);
+        content->release();
+        auto* automation = new MAutomationNode("Automation");
+        track->setAutomation(automation);
+        automation->release();
+        auto* lane = new MAutomationTrackEvent();
+        lane->setTrackFlags(PTrackList::kTrackOpen);
+        automation->addEvent(lane);
+        automation->setExpanded(true);
+        root(0)->getNode()->addEvent(track);
+        tracks.push_back(track);
+        lanes.push_back(lane);
+    }
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    PTrackList* list = unit->getTrackList();
+    ASSERT_EQ(list->getEntryCount(), 4);
+    ASSERT_EQ(list->getEntry(1)->getTrackEvent(), lanes[0]);
+    ASSERT_EQ(list->getEntry(3)->getTrackEvent(), lanes[1]);
+    MProject::instance().addRoot(root(0));
+    MProject::instance().activateRoot(root(0));
+    unit->getInspectorValue()->changeValue(1);
+    PInspectorInfoView* inspector = unit->getInspector();
+    ASSERT_NE(inspector, nullptr);
+    for (size_t i = 0; i < lanes.size(); ++i) {
+        SCOPED_TRACE(i);
+        list->deselectAll();
+        list->setTrackSelected(lanes[i], true);
+        unit->updateInspector();
+        EXPECT_EQ(inspector->getObject(), tracks[i]);
+    }
+    // A plain track is shown as itself.
+    list->deselectAll();
+    list->setTrackSelected(tracks[1], true);
+    unit->updateInspector();
+    EXPECT_EQ(inspector->getObject(), tracks[1]);
+    unit->getInspectorValue()->changeValue(0);
     MProject::instance().removeRoot(root(0));
 }
 
@@ -747,6 +808,104 @@ TEST_F(ProjectWindowIdleTest, TheZoomSliderZoomsTheRows)
     EXPECT_DOUBLE_EQ(scale->getZoom(), scale->getMaxZoom());
     closeProjectWindow();
     UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+TEST_F(ProjectWindowIdleTest, TheTrackControlsMemorySitsBetweenTheBarAndTheHeightSlider)
+{
+    auto* scheme = new UScheme;
+    UScheme::setSchemes(scheme, scheme, scheme);
+    scheme->release();
+    UScheme::initSchemes();
+    addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    UScrollView* rows = scrollViewAround(unit->getTrackViewList());
+    ASSERT_NE(rows, nullptr);
+    std::vector<UView*> children;
+    rows->getChildren(children);
+    PTrackControlMemory* memory = nullptr;
+    USlider* height = nullptr;
+    for (UView* child : children) {
+        if (auto* found = dynamic_cast<PTrackControlMemory*>(child))
+            memory = found;
+        if (child->isA("USlider") &&
+            static_cast<USlider*>(child)->getValue() == static_cast<UValue*>(unit->getTrackList()->getHeightValue()))
+            height = static_cast<USlider*>(child);
+    }
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(height, nullptr);
+    const URect bar = rows->getVScrollBar()->getFrame();
+    EXPECT_EQ(memory->getFrame(), URect(bar.left, bar.bottom, bar.right, bar.bottom + 25));
+    EXPECT_EQ(memory->getSizeMode(), 0xc00u);
+    EXPECT_EQ(memory->getTrackList(), unit->getTrackList());
+    EXPECT_EQ(height->getFrame().top, bar.bottom + 25);
+    EXPECT_EQ(height->getHeight(), 80);
+    // The memory and the slider fill the 105 pixels below the bar.
+    EXPECT_EQ(height->getFrame().bottom, bar.bottom + 105);
+    UUpDownBox* button = memory->getButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getStyle(), 0x8u);
+    EXPECT_EQ(button->getFrame().right, memory->getWidth());
+    EXPECT_EQ(button->getHeight(), 25);
+    closeProjectWindow();
+    UScheme::setSchemes(nullptr, nullptr, nullptr);
+}
+
+TEST_F(ProjectWindowIdleTest, TheQuantizeMenuIsMadeOnceAndHandsTheTimeScaleTheSetupsQuantize)
+{
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    PTimeScale* scale = editor->getTimeScale();
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->getQuantizer(), nullptr);
+    auto* menu = dynamic_cast<MQuantizePresetValue*>(unit->getValue("quantMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getQuantize(), PMidiSetup::get().getQuantize());
+    EXPECT_TRUE(menu->showsSetup());
+    EXPECT_EQ(unit->getValue("quantMenu"), menu);
+    EXPECT_EQ(editor->getValue("quantMenu"), menu);
+    PTimeQuantizer* quantizer = scale->getQuantizer();
+    ASSERT_EQ(quantizer, PArrangeController::setupQuantizer());
+    // The setup's 1/16 grid: 120 ticks, rounded by the direction (0 nearest, half way
+    // down; 1 down; 2 up, a grid point to the next one, as the MIDI quantize does); no
+    // signatures leave the position.
+    TSignatureMap* signatures = root(0)->getSignatureMap();
+    ASSERT_NE(signatures, nullptr);
+    struct Case {
+        double ticks;
+        int32_t direction;
+        double expected;
+    };
+    const Case cases[] = {
+        {240, 0, 240}, {240, 1, 240}, {240, 2, 360}, {239, 0, 240}, {241, 0, 240}, {239, 1, 120},
+        {241, 2, 360}, {59, 0, 0},    {60, 0, 0},    {61, 0, 120},  {121, 2, 240}, {-5, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(quantizer->quantize(c.ticks, signatures, c.direction), c.expected)
+            << c.ticks << " " << c.direction;
+    EXPECT_DOUBLE_EQ(quantizer->quantize(239, nullptr, 0), 239);
+}
+
+TEST(TrackControlMemoryTest, TheButtonTakesTheRightEndAtMostSixteenWide)
+{
+    struct Case {
+        int32_t width;
+        URect button;
+    };
+    const Case cases[] = {
+        {0, URect(0, 0, 0, 25)},   {1, URect(0, 0, 1, 25)},    {15, URect(0, 0, 15, 25)},
+        {16, URect(0, 0, 16, 25)}, {17, URect(1, 0, 17, 25)},  {40, URect(24, 0, 40, 25)},
+        {-3, URect(0, 0, 0, 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(PTrackControlMemory::buttonFrame(c.width, 25), c.button);
+    }
+    // A resize keeps the button at the right end.
+    auto* memory = new PTrackControlMemory(URect(0, 0, 16, 25), nullptr);
+    memory->setFrame(URect(0, 0, 30, 25), false);
+    EXPECT_EQ(memory->getButton()->getFrame(), URect(14, 0, 30, 25));
+    memory->release();
 }
 
 } // namespace
