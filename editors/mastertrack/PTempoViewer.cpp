@@ -27,6 +27,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDragPack.h"
 
 namespace lumetra {
 
@@ -47,6 +48,16 @@ DrawState& drawState()
     static DrawState state;
     return state;
 }
+
+// The draw tool's label: the time and the tempo under the pen.
+class TempoDrawFeedback : public GFeedbackTextProvider {
+public:
+    bool getText(GViewer* view, const UPoint& point, CmStr& text) override
+    {
+        auto* viewer = dynamic_cast<PTempoViewer*>(view);
+        return viewer && viewer->getTempoDragText(point, nullptr, text);
+    }
+};
 
 } // namespace
 
@@ -579,6 +590,13 @@ bool PTempoViewer::getTempoDragText(const UPoint& where, UDragPack* drag, CmStr&
     return true;
 }
 
+bool PTempoViewer::getDropText(const UPoint& where, CmObject* drag, CmStr& text)
+{
+    if (drag && drag->isA("UDragPack"))
+        return getTempoDragText(where, static_cast<UDragPack*>(drag), text);
+    return MEventViewer::getDropText(where, drag, text);
+}
+
 // --- Snapping -----------------------------------------------------------------------------------
 
 bool PTempoViewer::snapPoint(UPoint& point, CmObject* source)
@@ -705,7 +723,9 @@ GManipulator* PTempoViewer::findObjectAt(GTool* tool, const UPoint& where)
     }
     if (tool->isA("GDrawTool")) {
         drawState() = DrawState();
-        return new GDirectManipulator(this, where, kDrawManipulatorFlags, nullptr);
+        auto* manipulator = new GDirectManipulator(this, where, kDrawManipulatorFlags, nullptr);
+        manipulator->addHook(new GStringFeedbackManipHook(new TempoDrawFeedback()));
+        return manipulator;
     }
     if (select && (tool->getModifiers() & kOptionKey)) {
         if (findEventAtPoint(where))

@@ -353,6 +353,46 @@ TEST_F(TempoViewerTest, SlowDrawingLeavesOneEventPerStretchAndUndoesInOneStep)
     EXPECT_EQ(undoText(), "Insert Tempi");
 }
 
+TEST_F(TempoViewerTest, DragsAndTheDrawToolShowTheTimeAndTheTempoUnderTheMouse)
+{
+    struct Case {
+        int32_t y;
+        const char* tempo;
+    };
+    // The top row, the middle and the bottom rows, where the tempo stays at 1.
+    const Case cases[] = {{0, " / 300.00 bpm"}, {1, " / 300.00 bpm"}, {150, " / 150.00 bpm"},
+                          {298, " / 1.00 bpm"}, {299, " / 1.00 bpm"}, {300, " / 1.00 bpm"}};
+    auto* drag = new UDragPack(nullptr, view, 0);
+    GDrawTool tool;
+    GManipulator* m = view->findObjectAt(&tool, UPoint(100, 150));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->countHooks(), 1);
+    auto* hook = dynamic_cast<GStringFeedbackManipHook*>(m->getHook(0));
+    ASSERT_NE(hook, nullptr);
+    ASSERT_NE(hook->getProvider(), nullptr);
+    for (const Case& c : cases) {
+        const UPoint where(100, c.y);
+        CmStr time;
+        ASSERT_TRUE(view->MTimeView::getDropText(where, drag, time));
+        ASSERT_FALSE(time.isEmpty());
+        const std::string expected = std::string(time.text()) + c.tempo;
+        // The drag feedback asks the view through the base class.
+        GViewer* base = view;
+        CmStr dropped;
+        EXPECT_TRUE(base->getDropText(where, drag, dropped));
+        EXPECT_EQ(std::string(dropped.text()), expected) << c.y;
+        CmStr drawn;
+        EXPECT_TRUE(hook->getProvider()->getText(view, where, drawn));
+        EXPECT_EQ(std::string(drawn.text()), expected) << c.y;
+    }
+    // What is not an outgoing drag gets the base's answer.
+    CmStr plain, other;
+    EXPECT_EQ(view->getDropText(UPoint(100, 150), root, plain), view->MEventViewer::getDropText(UPoint(100, 150), root, other));
+    EXPECT_EQ(std::string(plain.text()), std::string(other.text()));
+    m->release();
+    drag->release();
+}
+
 TEST_F(TempoViewerTest, SwitchedOffDraggingSetsTheFixedTempo)
 {
     add(2 * kBar, 100.0f, MTempoEvent::kJump);
