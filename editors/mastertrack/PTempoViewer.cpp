@@ -8,6 +8,7 @@
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/mastertrack/PTempoScale.h"
 #include "editors/timeview/PTimeScale.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
@@ -24,10 +25,12 @@
 #include "model/commands/MTempoCommand.h"
 #include "transport/TTime.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDragPack.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
@@ -522,28 +525,60 @@ void PTempoViewer::onResized(const URect& oldBounds)
 
 void PTempoViewer::relayout(double zoom)
 {
-    UView* scroll = getScrollView();
+    auto* scroll = dynamic_cast<UScrollView*>(getScrollView());
     URect visible;
     if (!scroll || !getVisibleRect(visible))
         return;
     const int32_t height = int32_t(double(scroll->getHeight()) * zoom);
     PTempoScale* ruler = tempoScale_ ? tempoScale_->getTempoScale() : nullptr;
-    if (height != getHeight()) {
-        // The viewer's own resize handling would lay it out a second time.
-        const bool notify = (getFlags() & kResizeNotify) != 0;
-        setFlag(kResizeNotify, false);
-        URect f = getFrame();
-        f.bottom = f.top + height;
-        setFrame(f, true);
-        setFlag(kResizeNotify, notify);
+    if (height == getHeight()) {
+        if (ruler && ruler->getHeight() != height) {
+            resizeKeepingTop(ruler, height);
+            ruler->invalidateAll();
+        }
+        return;
     }
-    if (ruler && ruler->getHeight() != height) {
-        URect f = ruler->getFrame();
-        f.bottom = f.top + height;
-        ruler->setFrame(f, true);
-    }
-    if (isInWindow())
+    // The same tempo stays in the middle of the view: keep the normalised position, or the
+    // middle while there was nothing to scroll.
+    UValue* position = scroll->getVScrollValue();
+    float normalised = position ? position->getNormalized() : 0.0f;
+    if (position && normalised == 0.0f && position->getMax() <= position->getMin())
+        normalised = 0.5f;
+    UWindow* window = getWindow();
+    const bool wasDeferred = window && window->isUpdateDeferred();
+    if (window)
+        window->setUpdateDeferred(true);
+    // The viewer's own resize handling would lay it out a second time.
+    const bool notify = (getFlags() & kResizeNotify) != 0;
+    setFlag(kResizeNotify, false);
+    resizeKeepingTop(this, height);
+    setFlag(kResizeNotify, notify);
+    if (ruler && ruler->getHeight() != height)
+        resizeKeepingTop(ruler, height);
+    if (isInWindow()) {
         invalidateAll();
+        if (ruler)
+            ruler->invalidateAll();
+    }
+    if (position)
+        position->setNormalized(normalised);
+    FDependencies::getTable().flushDeferred(nullptr);
+    if (window) {
+        window->setUpdateDeferred(wasDeferred);
+        if (!wasDeferred)
+            window->handleUpdateEvent();
+    }
+}
+
+void PTempoViewer::resizeKeepingTop(UView* view, int32_t height)
+{
+    URect f = view->getFrame();
+    f.bottom = f.top + height;
+    // Through the parent, so that a scroll view's bars follow.
+    if (UView* parent = view->getParent())
+        parent->setChildFrame(view, f, true);
+    else
+        view->setFrame(f, true);
 }
 
 // --- The mouse ----------------------------------------------------------------------------------

@@ -109,6 +109,7 @@ public:
     bool insertTempoAt(const UPoint& point);
     // The content height follows the vertical zoom; the ruler keeps the same height.
     void relayout(double zoom);
+    static void resizeKeepingTop(UView* view, int32_t height);
 
 private:
     void init(MEditContext* context);

@@ -26,6 +26,7 @@
 #include "model/commands/MTempoCommand.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -505,6 +506,58 @@ TEST_F(TempoViewerTest, ContentHoldsTheCurveUnderTheSignatureRow)
     viewer->setResizeNotify(true);
     viewer->setFrame(URect(frame.left, frame.top, frame.right, frame.top + 60), false);
     EXPECT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
+    unit->release();
+    content->release();
+    unitContext->release();
+}
+
+TEST_F(TempoViewerTest, ZoomingKeepsTheScrollPositionAndStartsInTheMiddle)
+{
+    auto* unitContext = new MEditContext(root, root->getNode());
+    auto* unit = new PMasterTrackEditController(unitContext);
+    UView* content = unit->createLaneContent(URect(0, 0, 400, 320), PMasterTrackEditController::kLeftMargin, 400);
+    ASSERT_NE(content, nullptr);
+    std::vector<UView*> stack{content};
+    PTempoViewer* viewer = nullptr;
+    while (!stack.empty() && !viewer) {
+        UView* v = stack.back();
+        stack.pop_back();
+        viewer = dynamic_cast<PTempoViewer*>(v);
+        v->getChildren(stack);
+    }
+    ASSERT_NE(viewer, nullptr);
+    auto* scroll = dynamic_cast<lumetra::UScrollView*>(viewer->getScrollView());
+    ASSERT_NE(scroll, nullptr);
+    UValue* position = scroll->getVScrollValue();
+    ASSERT_NE(position, nullptr);
+    UScale* zoom = unit->getVerticalScale();
+    auto zoomTo = [&](double factor) {
+        zoom->setZoom(factor);
+        viewer->update(zoom, 0);
+    };
+    // With nothing to scroll before, the zoom in shows the middle.
+    position->setMax(position->getMin());
+    ASSERT_EQ(position->getNormalized(), 0.0f);
+    zoomTo(2.0);
+    ASSERT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
+    EXPECT_NEAR(position->getNormalized(), 0.5f, 0.01f);
+    // From a quarter down, and from the top and the bottom, the same place stays in view.
+    for (float at : {0.25f, 0.0f, 1.0f}) {
+        zoomTo(2.0);
+        position->setNormalized(at);
+        zoomTo(4.0);
+        EXPECT_EQ(viewer->getHeight(), 4 * scroll->getHeight()) << at;
+        EXPECT_EQ(viewer->getTempoScale()->getTempoScale()->getHeight(), viewer->getHeight()) << at;
+        EXPECT_NEAR(position->getNormalized(), at, 0.01f) << at;
+    }
+    // The same height again leaves the position alone, and brings a stray ruler back to it.
+    position->setNormalized(0.75f);
+    PTempoScale* ruler = viewer->getTempoScale()->getTempoScale();
+    URect f = ruler->getFrame();
+    ruler->setFrame(URect(f.left, f.top, f.right, f.top + 10), true);
+    zoomTo(4.0);
+    EXPECT_EQ(ruler->getHeight(), viewer->getHeight());
+    EXPECT_NEAR(position->getNormalized(), 0.75f, 0.01f);
     unit->release();
     content->release();
     unitContext->release();
