@@ -30,13 +30,13 @@
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDragPack.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
 namespace {
 
-constexpr uint32_t kOptionKey = 0x4;
 
 // The one drawing gesture there can be at a time, shared by every tempo viewer.
 struct DrawState {
@@ -762,10 +762,23 @@ GManipulator* PTempoViewer::findObjectAt(GTool* tool, const UPoint& where)
         manipulator->addHook(new GStringFeedbackManipHook(new TempoDrawFeedback()));
         return manipulator;
     }
-    if (select && (tool->getModifiers() & kOptionKey)) {
+    if (select && (tool->getModifiers() & UKeyCode::kOption)) {
         if (findEventAtPoint(where))
             return nullptr;
-        insertTempoAt(where);
+        if (insertTempoAt(where)) {
+            // The new event is dragged at once when the mouse moves on.
+            FDependencies::getTable().flushDeferred(nullptr);
+            UController* controller = UController::getController();
+            if (controller && controller->waitForDrag()) {
+                GSelection* selection = getSelection();
+                auto* drag = new UDragPack(selection, this, 0);
+                URect outline;
+                if (getSelectionRect(selection, outline))
+                    drag->setDragRect(outline);
+                drag->track();
+                drag->release();
+            }
+        }
         return new GNullManipulator(true);
     }
     if (!select)

@@ -29,6 +29,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDragPack.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -254,7 +255,7 @@ TEST_F(TempoViewerTest, OptionClickInsertsWithoutDoublingATick)
     add(3 * kBar, 100.0f, MTempoEvent::kJump);
     history().clear();
     GSelectTool tool;
-    tool.setModifiers(0x4);
+    tool.setModifiers(UKeyCode::kOption);
     // Bar 2 (column 80) at row 150: a new 150 BPM jump, selected.
     GManipulator* m = view->findObjectAt(&tool, UPoint(80, 150));
     ASSERT_NE(m, nullptr);
@@ -308,7 +309,7 @@ TEST_F(TempoViewerTest, SwitchedOffOptionClickLeavesTheEventsAlone)
     root->getTempoTrack()->setRehearsalMode(true);
     history().clear();
     GSelectTool select;
-    select.setModifiers(0x4);
+    select.setModifiers(UKeyCode::kOption);
     GManipulator* m = view->findObjectAt(&select, UPoint(100, 100));
     if (m)
         m->release();
