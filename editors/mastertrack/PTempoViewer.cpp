@@ -8,6 +8,7 @@
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/mastertrack/PTempoScale.h"
 #include "editors/timeview/PTimeScale.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
@@ -24,15 +25,18 @@
 #include "model/commands/MTempoCommand.h"
 #include "transport/TTime.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDragPack.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
 namespace {
 
-constexpr uint32_t kOptionKey = 0x4;
 
 // The one drawing gesture there can be at a time, shared by every tempo viewer.
 struct DrawState {
@@ -47,6 +51,16 @@ DrawState& drawState()
     static DrawState state;
     return state;
 }
+
+// The draw tool's label: the time and the tempo under the pen.
+class TempoDrawFeedback : public GFeedbackTextProvider {
+public:
+    bool getText(GViewer* view, const UPoint& point, CmStr& text) override
+    {
+        auto* viewer = dynamic_cast<PTempoViewer*>(view);
+        return viewer && viewer->getTempoDragText(point, nullptr, text);
+    }
+};
 
 } // namespace
 
@@ -511,28 +525,60 @@ void PTempoViewer::onResized(const URect& oldBounds)
 
 void PTempoViewer::relayout(double zoom)
 {
-    UView* scroll = getScrollView();
+    auto* scroll = dynamic_cast<UScrollView*>(getScrollView());
     URect visible;
     if (!scroll || !getVisibleRect(visible))
         return;
     const int32_t height = int32_t(double(scroll->getHeight()) * zoom);
     PTempoScale* ruler = tempoScale_ ? tempoScale_->getTempoScale() : nullptr;
-    if (height != getHeight()) {
-        // The viewer's own resize handling would lay it out a second time.
-        const bool notify = (getFlags() & kResizeNotify) != 0;
-        setFlag(kResizeNotify, false);
-        URect f = getFrame();
-        f.bottom = f.top + height;
-        setFrame(f, true);
-        setFlag(kResizeNotify, notify);
+    if (height == getHeight()) {
+        if (ruler && ruler->getHeight() != height) {
+            resizeKeepingTop(ruler, height);
+            ruler->invalidateAll();
+        }
+        return;
     }
-    if (ruler && ruler->getHeight() != height) {
-        URect f = ruler->getFrame();
-        f.bottom = f.top + height;
-        ruler->setFrame(f, true);
-    }
-    if (isInWindow())
+    // The same tempo stays in the middle of the view: keep the normalised position, or the
+    // middle while there was nothing to scroll.
+    UValue* position = scroll->getVScrollValue();
+    float normalised = position ? position->getNormalized() : 0.0f;
+    if (position && normalised == 0.0f && position->getMax() <= position->getMin())
+        normalised = 0.5f;
+    UWindow* window = getWindow();
+    const bool wasDeferred = window && window->isUpdateDeferred();
+    if (window)
+        window->setUpdateDeferred(true);
+    // The viewer's own resize handling would lay it out a second time.
+    const bool notify = (getFlags() & kResizeNotify) != 0;
+    setFlag(kResizeNotify, false);
+    resizeKeepingTop(this, height);
+    setFlag(kResizeNotify, notify);
+    if (ruler && ruler->getHeight() != height)
+        resizeKeepingTop(ruler, height);
+    if (isInWindow()) {
         invalidateAll();
+        if (ruler)
+            ruler->invalidateAll();
+    }
+    if (position)
+        position->setNormalized(normalised);
+    FDependencies::getTable().flushDeferred(nullptr);
+    if (window) {
+        window->setUpdateDeferred(wasDeferred);
+        if (!wasDeferred)
+            window->handleUpdateEvent();
+    }
+}
+
+void PTempoViewer::resizeKeepingTop(UView* view, int32_t height)
+{
+    URect f = view->getFrame();
+    f.bottom = f.top + height;
+    // Through the parent, so that a scroll view's bars follow.
+    if (UView* parent = view->getParent())
+        parent->setChildFrame(view, f, true);
+    else
+        view->setFrame(f, true);
 }
 
 // --- The mouse ----------------------------------------------------------------------------------
@@ -577,6 +623,13 @@ bool PTempoViewer::getTempoDragText(const UPoint& where, UDragPack* drag, CmStr&
     text = base;
     text += buffer;
     return true;
+}
+
+bool PTempoViewer::getDropText(const UPoint& where, CmObject* drag, CmStr& text)
+{
+    if (drag && drag->isA("UDragPack"))
+        return getTempoDragText(where, static_cast<UDragPack*>(drag), text);
+    return MEventViewer::getDropText(where, drag, text);
 }
 
 // --- Snapping -----------------------------------------------------------------------------------
@@ -705,12 +758,27 @@ GManipulator* PTempoViewer::findObjectAt(GTool* tool, const UPoint& where)
     }
     if (tool->isA("GDrawTool")) {
         drawState() = DrawState();
-        return new GDirectManipulator(this, where, kDrawManipulatorFlags, nullptr);
+        auto* manipulator = new GDirectManipulator(this, where, kDrawManipulatorFlags, nullptr);
+        manipulator->addHook(new GStringFeedbackManipHook(new TempoDrawFeedback()));
+        return manipulator;
     }
-    if (select && (tool->getModifiers() & kOptionKey)) {
+    if (select && (tool->getModifiers() & UKeyCode::kOption)) {
         if (findEventAtPoint(where))
             return nullptr;
-        insertTempoAt(where);
+        if (insertTempoAt(where)) {
+            // The new event is dragged at once when the mouse moves on.
+            FDependencies::getTable().flushDeferred(nullptr);
+            UController* controller = UController::getController();
+            if (controller && controller->waitForDrag()) {
+                GSelection* selection = getSelection();
+                auto* drag = new UDragPack(selection, this, 0);
+                URect outline;
+                if (getSelectionRect(selection, outline))
+                    drag->setDragRect(outline);
+                drag->track();
+                drag->release();
+            }
+        }
         return new GNullManipulator(true);
     }
     if (!select)

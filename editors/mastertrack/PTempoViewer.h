@@ -82,6 +82,8 @@ public:
 
     // "%s / %.2lf bpm" after the base's text; false when the base has none.
     bool getTempoDragText(const UPoint& where, UDragPack* drag, CmStr& text);
+    // A drag over the curve shows the tempo too.
+    bool getDropText(const UPoint& where, CmObject* drag, CmStr& text) override;
     // The centre of the 8-by-8 handle.
     static UPoint getTempoSnapOffset() { return UPoint(kHandle, kHandle); }
 
@@ -107,6 +109,7 @@ public:
     bool insertTempoAt(const UPoint& point);
     // The content height follows the vertical zoom; the ruler keeps the same height.
     void relayout(double zoom);
+    static void resizeKeepingTop(UView* view, int32_t height);
 
 private:
     void init(MEditContext* context);

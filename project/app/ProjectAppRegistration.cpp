@@ -2,6 +2,7 @@
 
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
+#include "editors/mastertrack/MasterTrackRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
@@ -22,6 +23,7 @@ namespace lumetra {
 
 void registerApplicationClass();
 void registerWindowLayoutHook();
+void registerMasterTrackWindowMaker();
 
 namespace {
 
@@ -31,13 +33,14 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
-                                                    &projectWindowRegistrationTable()},
+                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
                                        &registerMissingFilesPanelClass,
                                        &registerApplicationClass,
                                        &registerWindowLayoutHook,
+                                       &registerMasterTrackWindowMaker,
                                    });
     return table;
 }

@@ -26,8 +26,10 @@
 #include "model/commands/MTempoCommand.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDragPack.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -253,7 +255,7 @@ TEST_F(TempoViewerTest, OptionClickInsertsWithoutDoublingATick)
     add(3 * kBar, 100.0f, MTempoEvent::kJump);
     history().clear();
     GSelectTool tool;
-    tool.setModifiers(0x4);
+    tool.setModifiers(UKeyCode::kOption);
     // Bar 2 (column 80) at row 150: a new 150 BPM jump, selected.
     GManipulator* m = view->findObjectAt(&tool, UPoint(80, 150));
     ASSERT_NE(m, nullptr);
@@ -307,7 +309,7 @@ TEST_F(TempoViewerTest, SwitchedOffOptionClickLeavesTheEventsAlone)
     root->getTempoTrack()->setRehearsalMode(true);
     history().clear();
     GSelectTool select;
-    select.setModifiers(0x4);
+    select.setModifiers(UKeyCode::kOption);
     GManipulator* m = view->findObjectAt(&select, UPoint(100, 100));
     if (m)
         m->release();
@@ -351,6 +353,46 @@ TEST_F(TempoViewerTest, SlowDrawingLeavesOneEventPerStretchAndUndoesInOneStep)
     m->release();
     EXPECT_EQ(curve(), "0 120.00 0, 9480 240.00 0, 9720 240.00 0");
     EXPECT_EQ(undoText(), "Insert Tempi");
+}
+
+TEST_F(TempoViewerTest, DragsAndTheDrawToolShowTheTimeAndTheTempoUnderTheMouse)
+{
+    struct Case {
+        int32_t y;
+        const char* tempo;
+    };
+    // The top row, the middle and the bottom rows, where the tempo stays at 1.
+    const Case cases[] = {{0, " / 300.00 bpm"}, {1, " / 300.00 bpm"}, {150, " / 150.00 bpm"},
+                          {298, " / 1.00 bpm"}, {299, " / 1.00 bpm"}, {300, " / 1.00 bpm"}};
+    auto* drag = new UDragPack(nullptr, view, 0);
+    GDrawTool tool;
+    GManipulator* m = view->findObjectAt(&tool, UPoint(100, 150));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->countHooks(), 1);
+    auto* hook = dynamic_cast<GStringFeedbackManipHook*>(m->getHook(0));
+    ASSERT_NE(hook, nullptr);
+    ASSERT_NE(hook->getProvider(), nullptr);
+    for (const Case& c : cases) {
+        const UPoint where(100, c.y);
+        CmStr time;
+        ASSERT_TRUE(view->MTimeView::getDropText(where, drag, time));
+        ASSERT_FALSE(time.isEmpty());
+        const std::string expected = std::string(time.text()) + c.tempo;
+        // The drag feedback asks the view through the base class.
+        GViewer* base = view;
+        CmStr dropped;
+        EXPECT_TRUE(base->getDropText(where, drag, dropped));
+        EXPECT_EQ(std::string(dropped.text()), expected) << c.y;
+        CmStr drawn;
+        EXPECT_TRUE(hook->getProvider()->getText(view, where, drawn));
+        EXPECT_EQ(std::string(drawn.text()), expected) << c.y;
+    }
+    // What is not an outgoing drag gets the base's answer.
+    CmStr plain, other;
+    EXPECT_EQ(view->getDropText(UPoint(100, 150), root, plain), view->MEventViewer::getDropText(UPoint(100, 150), root, other));
+    EXPECT_EQ(std::string(plain.text()), std::string(other.text()));
+    m->release();
+    drag->release();
 }
 
 TEST_F(TempoViewerTest, SwitchedOffDraggingSetsTheFixedTempo)
@@ -465,6 +507,58 @@ TEST_F(TempoViewerTest, ContentHoldsTheCurveUnderTheSignatureRow)
     viewer->setResizeNotify(true);
     viewer->setFrame(URect(frame.left, frame.top, frame.right, frame.top + 60), false);
     EXPECT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
+    unit->release();
+    content->release();
+    unitContext->release();
+}
+
+TEST_F(TempoViewerTest, ZoomingKeepsTheScrollPositionAndStartsInTheMiddle)
+{
+    auto* unitContext = new MEditContext(root, root->getNode());
+    auto* unit = new PMasterTrackEditController(unitContext);
+    UView* content = unit->createLaneContent(URect(0, 0, 400, 320), PMasterTrackEditController::kLeftMargin, 400);
+    ASSERT_NE(content, nullptr);
+    std::vector<UView*> stack{content};
+    PTempoViewer* viewer = nullptr;
+    while (!stack.empty() && !viewer) {
+        UView* v = stack.back();
+        stack.pop_back();
+        viewer = dynamic_cast<PTempoViewer*>(v);
+        v->getChildren(stack);
+    }
+    ASSERT_NE(viewer, nullptr);
+    auto* scroll = dynamic_cast<lumetra::UScrollView*>(viewer->getScrollView());
+    ASSERT_NE(scroll, nullptr);
+    UValue* position = scroll->getVScrollValue();
+    ASSERT_NE(position, nullptr);
+    UScale* zoom = unit->getVerticalScale();
+    auto zoomTo = [&](double factor) {
+        zoom->setZoom(factor);
+        viewer->update(zoom, 0);
+    };
+    // With nothing to scroll before, the zoom in shows the middle.
+    position->setMax(position->getMin());
+    ASSERT_EQ(position->getNormalized(), 0.0f);
+    zoomTo(2.0);
+    ASSERT_EQ(viewer->getHeight(), 2 * scroll->getHeight());
+    EXPECT_NEAR(position->getNormalized(), 0.5f, 0.01f);
+    // From a quarter down, and from the top and the bottom, the same place stays in view.
+    for (float at : {0.25f, 0.0f, 1.0f}) {
+        zoomTo(2.0);
+        position->setNormalized(at);
+        zoomTo(4.0);
+        EXPECT_EQ(viewer->getHeight(), 4 * scroll->getHeight()) << at;
+        EXPECT_EQ(viewer->getTempoScale()->getTempoScale()->getHeight(), viewer->getHeight()) << at;
+        EXPECT_NEAR(position->getNormalized(), at, 0.01f) << at;
+    }
+    // The same height again leaves the position alone, and brings a stray ruler back to it.
+    position->setNormalized(0.75f);
+    PTempoScale* ruler = viewer->getTempoScale()->getTempoScale();
+    URect f = ruler->getFrame();
+    ruler->setFrame(URect(f.left, f.top, f.right, f.top + 10), true);
+    zoomTo(4.0);
+    EXPECT_EQ(ruler->getHeight(), viewer->getHeight());
+    EXPECT_NEAR(position->getNormalized(), 0.75f, 0.01f);
     unit->release();
     content->release();
     unitContext->release();

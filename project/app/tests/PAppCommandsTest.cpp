@@ -3,7 +3,10 @@
 // about box's click.
 #include "project/app/tests/AppFixture.h"
 
+#include "editors/mastertrack/PMasterTrackEditController.h"
 #include "foundation/messaging/FMessage.h"
+#include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "framework/editors/GEditController.h"
@@ -191,6 +194,43 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     EXPECT_EQ(inFront, "");
     EXPECT_EQ(behind, "Project/Open Markers");
     EXPECT_EQ(saveAsTemplate, "Transport/Panel");
+}
+
+TEST_F(AppCommands, TheProjectWindowOpensOneMasterTrackEditorAttachedToIt)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool isEditor = false, shown = false, attached = false, sameAgain = false, hidden = false;
+    runApplication(*application, 3, [&] {
+        UDesktop* desktop = application->getController()->getDesktop();
+        UWindow* projectWindow = desktop->getFrontDocumentWindow();
+        PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(projectWindow);
+        ASSERT_NE(controller, nullptr);
+        MRoot* root = controller->getDocument()->getRoot();
+        ASSERT_EQ(desktop->findWindowForModel("UWindow", root->getTempoTrack()), nullptr);
+        auto* editor = dynamic_cast<UWindow*>(controller->openToolWindow(PArrangeController::kMasterTrackWindow, true));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(desktop->findWindowForModel("UWindow", root->getTempoTrack()), editor);
+        isEditor = isMasterTrackEditorWindow(editor);
+        shown = editor->isShown();
+        attached = editor->getParentWindow() == projectWindow;
+        // A second ask brings the same window back instead of making another.
+        sameAgain = controller->openToolWindow(PArrangeController::kMasterTrackWindow, true) == editor;
+        editor->close();
+        // Asked without showing, a new one stays hidden.
+        auto* hiddenEditor = dynamic_cast<UWindow*>(controller->openToolWindow(PArrangeController::kMasterTrackWindow, false));
+        ASSERT_NE(hiddenEditor, nullptr);
+        hidden = hiddenEditor != editor && !hiddenEditor->isShown() && isMasterTrackEditorWindow(hiddenEditor);
+        hiddenEditor->close();
+    });
+    application->release();
+    EXPECT_TRUE(isEditor);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(sameAgain);
+    EXPECT_TRUE(hidden);
 }
 
 TEST_F(AppCommands, TheWindowLayoutsAreEnabledWhileAProjectIsOpen)
