@@ -1,9 +1,11 @@
 #pragma once
-// Gives back one object reference on every path out of a scope.
+// Gives back one object reference on every path out of a scope, and keeps counted
+// references in slots.
 
 #include "foundation/object/CmObject.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace lumetra {
 
@@ -38,5 +40,17 @@ struct FReleaser {
 };
 template <class T>
 using FReleasedPtr = std::unique_ptr<T, FReleaser>;
+
+// Puts a counted reference into a slot that holds one: the new object is retained before the
+// old one is released, so storing the object the slot already holds keeps it alive.
+template <class T>
+void retainInto(T*& slot, std::type_identity_t<T>* object)
+{
+    if (object)
+        object->retain();
+    if (slot)
+        slot->release();
+    slot = object;
+}
 
 } // namespace lumetra

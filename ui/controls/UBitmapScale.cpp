@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
@@ -15,15 +16,6 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kCopyMode = 4;
-
-void retainInto(UBitmap*& slot, UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->retain();
-    if (slot)
-        slot->release();
-    slot = bitmap;
-}
 
 // A drawing that either happens now, is left to the next update, or cannot happen.
 bool drawNowOrLater(UView& view, const URect& area)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UValue.h"
@@ -36,15 +37,6 @@ uint32_t modifiers()
 {
     UController* controller = UController::getController();
     return controller ? controller->getModifiers() : 0;
-}
-
-void retainInto(UBitmap*& slot, UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->retain();
-    if (slot)
-        slot->release();
-    slot = bitmap;
 }
 
 } // namespace

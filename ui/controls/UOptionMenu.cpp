@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/draw/UDrawPort.h"
@@ -23,15 +24,6 @@ constexpr int32_t kFramedArrowSpace = 15;
 constexpr int32_t kPlainArrowSpace = 12;
 constexpr uint8_t kKeyPadMinus = 37;
 constexpr uint8_t kKeyPadPlus = 35;
-
-void retainInto(UMenu*& slot, UMenu* menu)
-{
-    if (menu)
-        menu->retain();
-    if (slot)
-        slot->release();
-    slot = menu;
-}
 
 } // namespace
 

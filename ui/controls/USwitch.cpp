@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UOptionMenu.h"
@@ -24,15 +25,6 @@ constexpr int32_t kTransparentCopy = 3;
 constexpr uint16_t kFocusPattern = 10; // drawn dotted
 
 UValue* valueOrOnOff(UValue* value) { return value ? value : new UValue(); }
-
-void retainInto(UBitmap*& slot, UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->retain();
-    if (slot)
-        slot->release();
-    slot = bitmap;
-}
 
 // A rect of the bitmap's size centred in the area (halves truncated).
 URect centred(UBitmap* bitmap, const URect& area)

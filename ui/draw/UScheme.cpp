@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/Port.h"
@@ -105,15 +106,6 @@ int32_t findByName(const Row (&rows)[N], const char* name)
 }
 
 int32_t inTable(int32_t n, int32_t count) { return n >= 0 && n < count ? n : 0; }
-
-void retainInto(UScheme*& slot, UScheme* scheme)
-{
-    if (scheme)
-        scheme->retain();
-    if (slot)
-        slot->release();
-    slot = scheme;
-}
 
 // --- Theme elements through a draw port ----------------------------------------------------------
 

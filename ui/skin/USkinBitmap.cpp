@@ -1,22 +1,10 @@
 #include "ui/skin/USkinBitmap.h"
 
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "ui/skin/UIDescription.h"
 
 namespace lumetra {
-
-namespace {
-
-template <class T> void retainInto(T*& slot, T* object)
-{
-    if (object)
-        object->retain();
-    if (slot)
-        slot->release();
-    slot = object;
-}
-
-} // namespace
 
 // --- USkinBitmap -----------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "editors/eventframework/MEventController.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
@@ -30,15 +31,6 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kMaxDepth = 64;
-
-void retainInto(UBitmap*& slot, UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->retain();
-    if (slot)
-        slot->release();
-    slot = bitmap;
-}
 
 UBitmap* skinBitmap(const char* name)
 {
