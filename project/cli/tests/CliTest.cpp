@@ -914,15 +914,18 @@ TEST_F(CliJobTest, AnExportNeverReplacesAProjectOrANonFile)
 TEST_F(CliTest, NamesArePrintedAsUtf8AndTheJsonParsesStrictly)
 {
     const std::string project = newProject("Gr\xC3\xBC\xC3\x9F" "e");
-    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    // Two audio tracks, taking the files in turn: the mixdown below renders both.
+    for (int track = 0; track < 2; ++track)
+        ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
     const std::vector<std::string> names = {"ab\xC3\xBC", "\xE6\x9B\xB2", "na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D",
                                             "tab\there"};
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string file = folder / (names[i] + ".wav");
         std::filesystem::copy_file(sine(), file);
-        const CliRun run = cli({"import-audio", project, file, "--track", "1", "--at", std::to_string(3 * i)});
+        const CliRun run =
+            cli({"import-audio", project, file, "--track", std::to_string(i % 2 + 1), "--at", std::to_string(3 * i)});
         ASSERT_EQ(run.code, 0) << names[i] << "\n" << run.err;
-        EXPECT_EQ(run.out.find("\"" + names[i] + "\""), 8u + std::to_string(i + 1).size()) << run.out;
+        EXPECT_EQ(run.out.find("\"" + names[i] + "\""), 8u + std::to_string(i / 2 + 1).size()) << run.out;
     }
     const CliRun text = cli({"info", project});
     ASSERT_EQ(text.code, 0) << text.err;
@@ -940,14 +943,16 @@ TEST_F(CliTest, NamesArePrintedAsUtf8AndTheJsonParsesStrictly)
         {"-c",
          "import json,sys\n"
          "d=json.load(open(sys.argv[1],encoding='utf-8',errors='strict'))['project']\n"
-         "sys.stdout.buffer.write('\\n'.join([d['name']]+[e['name'] for e in d['tracks'][0]['events']]).encode())",
+         "sys.stdout.buffer.write('\\n'.join([d['name']]+[e['name'] for t in d['tracks'] for e in t['events']]).encode())",
          saved});
     ASSERT_EQ(parsed.code, 0) << parsed.err << json.out;
     std::string expected = "Gr\xC3\xBC\xC3\x9F" "e";
-    for (const std::string& name : names)
-        expected += "\n" + name;
+    for (size_t track = 0; track < 2; ++track)
+        for (size_t i = track; i < names.size(); i += 2)
+            expected += "\n" + names[i];
     EXPECT_EQ(parsed.out, expected);
-    // The mixdown plays every one of them: the engine opens each by its name on disk.
+    // The mixdown plays every one of them, from both tracks: the engine opens each by its
+    // name on disk.
     const std::string mix = folder / "mix.wav";
     const CliRun mixdown = cli({"export-mixdown", project, mix, "--to", std::to_string(3 * names.size())});
     ASSERT_EQ(mixdown.code, 0) << mixdown.err;
