@@ -24,14 +24,7 @@ struct Piece {
 inline raster::PixelMap windowContentOf(ui::UiTestHost& host, UWindow* window)
 {
     host.server().flush();
-    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
-    const raster::PixelMap capture = host.server().captureWindow(shown);
-    const raster::Rect structure = shown->structureRect(), area = shown->contentRect();
-    raster::PixelMap out(area.width(), area.height(), 32);
-    const raster::Rect from = raster::rect(area.left - structure.left, area.top - structure.top,
-                                           area.right - structure.left, area.bottom - structure.top);
-    raster::copyBits(capture, out, from, out.bounds(), raster::CopyMode::SrcCopy);
-    return out;
+    return host.server().captureContent(static_cast<ui::Window*>(window->getWindowRef()));
 }
 
 // `scratch` is a shown window of the scene's frame, `settle` lets it draw. The scratch
