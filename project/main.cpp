@@ -70,7 +70,10 @@ int main(int argc, char** argv)
                 printUsage();
                 return 2;
             }
-            screenshot = argv[++i];
+            // Absolute now: the start-up changes the working folder.
+            std::error_code error;
+            const std::filesystem::path absolute = std::filesystem::absolute(argv[++i], error);
+            screenshot = error ? std::string(argv[i]) : absolute.lexically_normal().string();
             continue;
         }
         if (argv[i][0] == '-' && argv[i][1] != '\0') {

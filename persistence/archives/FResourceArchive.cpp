@@ -4,7 +4,6 @@
 #include "foundation/misc/UniqueID.h"
 #include "foundation/object/ByteOrder.h"
 #include "foundation/object/FClass.h"
-#include "foundation/object/FInitializer.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/FVFileSystem.h"
@@ -690,7 +689,9 @@ void registerResourceArchiveClasses()
 {
     registerClass<FResourceEntry>(FFileArchiveNode::classRecord(), &createDefaultInstance<FResourceEntry>);
     registerClass<FResourceArchive>(FFileArchive::classRecord(), &createDefaultInstance<FResourceArchive>);
-    static FInitializer start(&startResourceArchives, "FResourceArchive");
+    // At once, not among the start-up hooks: an application loads its skin archive while it
+    // initialises, before those hooks run.
+    startResourceArchives();
 }
 
 } // namespace lumetra

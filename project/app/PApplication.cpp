@@ -333,7 +333,9 @@ bool PApplication::initialize()
     if (files.exists(&skin)) {
         setSkinPath(skin);
         if (!loadSkin(skin)) {
+            // Its alert said why; the program ends as failed.
             skinFailed_ = true;
+            exitCode_ = 1;
             controller->quit();
         }
     } else {

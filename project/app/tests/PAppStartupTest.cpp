@@ -130,6 +130,7 @@ TEST_F(AppStartup, ACorruptSkinArchiveEndsTheStart)
     auto* application = new PApplication();
     runApplication(*application, 2);
     EXPECT_TRUE(application->skinFailed());
+    EXPECT_EQ(application->exitCode(), 1);
     EXPECT_FALSE(contains(application->getStartupHistory(), "Initializing: Help System"));
     application->release();
 }
@@ -170,6 +171,28 @@ TEST_F(AppStartup, TheProgramsOwnSkinArchiveIsLoaded)
     }
     EXPECT_NE(UWindowManager::getInstance()->findFactoryById("AOpSurround"), nullptr);
     application->release();
+}
+
+// The program itself, as a user starts it: its own skin archive in the bundle, a relative
+// screenshot name (the start-up changes the working folder), the headless server.
+TEST_F(AppStartup, TheProgramStartsWithItsOwnSkinAndWritesARelativeScreenshotWhereItWasStarted)
+{
+    std::filesystem::copy_file(LUMETRA_DEFAULT_SKIN_ARCHIVE, folders.contents() / "Resources" / "skin.brf");
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path started = folders.root() / "started here";
+    std::filesystem::create_directories(started);
+    const std::string command = "cd '" + started.string() +
+                                "' && LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 '" +
+                                std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot shot.png >/dev/null 2>&1";
+    ASSERT_EQ(runCommand(command), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(started / "shot.png"));
+    EXPECT_FALSE(std::filesystem::exists(folders.contents() / "shot.png"));
+
+    // A skin archive the program cannot read ends it as failed, not as done.
+    std::filesystem::remove(folders.contents() / "Resources" / "skin.brf");
+    std::ofstream(folders.contents() / "Resources" / "skin.brf") << "not a skin";
+    EXPECT_EQ(runCommand(command), 1);
 }
 
 TEST_F(AppStartup, ThePreferencesOfferNoMaximumUndoAndUndoKeepsTenSteps)
