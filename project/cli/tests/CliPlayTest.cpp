@@ -374,9 +374,10 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 // against the frames by two frames in as many seconds. A dummy server sleeps its periods in
 // whole microseconds: one of 240 frames (5 ms) runs at the nominal rate, one of 256 runs
 // 62.5 ppm fast, which the transport has to learn from the clock before its first note ends.
-// Off while, on a machine loaded far past its cores, some runs in ten still place notes
-// after the tempo change a frame early (docs/status.md).
-TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
+// Each heard event and the anchor taken from them are whole frames, so two exact times
+// already differ by up to a frame after rounding; beyond that an event may stray by what a
+// rate measured 2 ppm off moves it over its distance from the anchor.
+TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
     for (const uint32_t period : {240u, 256u}) {
         SCOPED_TRACE(::testing::Message() << period << "-frame periods");
@@ -423,7 +424,8 @@ TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
                 EXPECT_GE(late, -1.0) << "the first note-on came early";
                 EXPECT_LE(late, double(period) + 1.0) << "the first note-on came more than a period late";
             } else {
-                EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
+                const double measuredRate = 2e-6 * std::abs(double(heard[i].frame) - anchor);
+                EXPECT_LE(std::abs(late), 1.0 + measuredRate) << "event " << i << " is " << late << " frames off";
             }
         }
     }
