@@ -105,6 +105,16 @@ bool MProject::removeRoot(MRoot* root)
     return true;
 }
 
+void MProject::rootDestroyed(MRoot* root)
+{
+    MProject* project = theProject();
+    if (!project || !root)
+        return;
+    eraseValue(project->roots_, root);
+    if (project->activeRoot_ == root)
+        project->activeRoot_ = nullptr;
+}
+
 bool MProject::activateRoot(MRoot* root)
 {
     if (!root)

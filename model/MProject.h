@@ -43,6 +43,9 @@ public:
     // and active. False for null.
     bool activateRoot(MRoot* root);
     MRoot* getActiveRoot() const { return activeRoot_; }
+    // A root going away unlisted by its owner (the last reference was, say, the play
+    // context's) leaves the list and the active slot; nothing is made when no project is.
+    static void rootDestroyed(MRoot* root);
     int32_t getRootCount() const { return int32_t(roots_.size()); }
     MRoot* getRootAt(int32_t index) const;
 

@@ -145,6 +145,8 @@ void MRoot::constructCommon()
 
 MRoot::~MRoot()
 {
+    // Before the pool goes: its last release asks the project for every listed root's pool.
+    MProject::rootDestroyed(this);
     if (updater_) {
         updater_->removeDependent(this);
         updater_->release();

@@ -136,5 +136,29 @@ TEST_F(ProjectTest, PoolsOfTheProjectsAndTheExtraOnes)
     clip->release();
 }
 
+// A listed root whose last reference goes elsewhere (the play context's, here) leaves the
+// list as it goes: the next root's pool, released, asks for every listed root's pool.
+TEST_F(ProjectTest, ARootReleasedWhileListedLeavesTheListAndTheActiveSlot)
+{
+    auto* playing = new MRoot(nullptr, "Playing");
+    auto* next = new MRoot(nullptr, "Next");
+    const int32_t before = projects().getRootCount();
+    projects().addRoot(next);
+    projects().addRoot(playing);
+    ASSERT_TRUE(projects().activateRoot(playing));
+    ASSERT_TRUE(projects().setPlayContext(nullptr, playing));
+    playing->release();
+    ASSERT_EQ(projects().getRootCount(), before + 2);
+    ASSERT_TRUE(projects().setPlayContext(nullptr, nullptr)); // the last reference
+    EXPECT_EQ(projects().getRootCount(), before + 1);
+    EXPECT_EQ(projects().getActiveRoot(), nullptr);
+    EXPECT_EQ(projects().getRootAt(0), next);
+    std::vector<PPool*> pools;
+    projects().collectPools(pools);
+    EXPECT_EQ(pools.size(), size_t(before + 1));
+    projects().removeRoot(next);
+    next->release();
+}
+
 } // namespace
 } // namespace lumetra
