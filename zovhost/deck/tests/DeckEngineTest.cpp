@@ -177,6 +177,49 @@ TEST_F(DeckEngine, AChannelFedFromAMemorySegmentPlaysThoseSamples)
     EXPECT_GE(channel->feed().getFedPosition(), 88200 + kFrames);
 }
 
+// The file replacements' pause (a suspend that is not the application's) stops every
+// playing channel at the outermost suspend; nested pauses end only with the outermost resume,
+// and a second pause afterwards halts again.
+TEST_F(DeckEngine, AFileReplacementPauseStopsThePlayingChannelsOnce)
+{
+    constexpr int32_t kFrames = 44100;
+    FeedChannel* channel = mixer.add("Sine", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    const std::vector<uint8_t> words = sineWords(kFrames);
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->writeFrames(kFrames, words.data());
+    auto* segment = new PAudioSegment(stream);
+    stream->release();
+    segment->setStart(0.0);
+    segment->setLength(1.0);
+    channel->feed().add(segment);
+    auto playing = [&] {
+        ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, 0.0)));
+        channelPool()->clusters().service();
+        engineStart();
+        for (int32_t i = 0; i < 200 && !channelPool()->activeSet.test(0); ++i)
+            cycle(1);
+        ASSERT_TRUE(channelPool()->activeSet.test(0)) << "the channel plays";
+    };
+    playing();
+    ASSERT_TRUE(deck->suspend(false));
+    EXPECT_FALSE(channelPool()->activeSet.test(0)) << "the pause stops it";
+    ASSERT_TRUE(deck->suspend(false));
+    ASSERT_TRUE(deck->resume(false));
+    ASSERT_TRUE(deck->resume(false));
+    ASSERT_TRUE(deck->resume(false)) << "a resume without a pause changes nothing";
+    engineStop();
+
+    playing();
+    ASSERT_TRUE(deck->suspend(false));
+    EXPECT_FALSE(channelPool()->activeSet.test(0)) << "a later pause halts again";
+    ASSERT_TRUE(deck->resume(false));
+    engineStop();
+    EXPECT_TRUE(alerts.unscripted().empty());
+}
+
 TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)
 {
     FeedChannel* channel = mixer.add("Track", ZOVChannel::kDisk, false);
