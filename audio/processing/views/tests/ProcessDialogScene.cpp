@@ -14,13 +14,15 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace lumetra::testing {
 
 namespace {
 
-constexpr int32_t kMostPasses = 20000;
+// A dialog still open this long after it showed is cancelled.
+constexpr auto kLongest = std::chrono::seconds(30);
 
 class Stepper : public CmObject {
 public:
@@ -32,7 +34,10 @@ public:
             FMessenger::getMessenger()->post(this, new FMessage("Step"));
             return true;
         }
-        if (pass >= kMostPasses) {
+        if (pass == 0)
+            shownAt = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - shownAt > kLongest) {
+            forced = true;
             if (PAudioProcessDialogModel* model = dialog->getModel())
                 model->press(PAudioProcessDialogModel::kTagCancel);
             dialog->close();
@@ -48,11 +53,13 @@ public:
     const DialogStep* step = nullptr;
     int32_t pass = 0;
     bool finished = false;
+    bool forced = false;
+    std::chrono::steady_clock::time_point shownAt;
 };
 
 } // namespace
 
-bool runShownDialog(PAudioWork& work, int32_t flags, const DialogStep& step, bool* finished)
+bool runShownDialog(PAudioWork& work, int32_t flags, const DialogStep& step, bool* finished, bool* forced)
 {
     installToolkitProcessDialogs();
     Stepper stepper;
@@ -63,6 +70,8 @@ bool runShownDialog(PAudioWork& work, int32_t flags, const DialogStep& step, boo
     PAudioProcessDialogModel::installFace(nullptr);
     if (finished)
         *finished = stepper.finished;
+    if (forced)
+        *forced = stepper.forced;
     return answer;
 }
 

@@ -18,12 +18,14 @@ class PAudioWork;
 namespace lumetra::testing {
 
 // Called on every pass of the modal loop with the shown window and the pass number until
-// it answers true (or the window has closed). A dialog still open after 20,000 passes is
-// cancelled, so no test waits for ever.
+// it answers true (or the window has closed). A dialog still open 30 seconds after it
+// showed is cancelled (forced), so no test waits for ever.
 using DialogStep = std::function<bool(PAudioProcessDialog& dialog, int32_t pass)>;
 
-// The face installed, runDialog of the work; its answer, and whether the step finished.
-bool runShownDialog(PAudioWork& work, int32_t flags, const DialogStep& step, bool* finished = nullptr);
+// The face installed, runDialog of the work; its answer, whether the step finished and
+// whether the window had to be cancelled.
+bool runShownDialog(PAudioWork& work, int32_t flags, const DialogStep& step, bool* finished = nullptr,
+                    bool* forced = nullptr);
 
 // A 2-second stereo clip at 44.1 kHz in the folder (one reference for the caller).
 PAudioClip* sceneClip(const std::string& folder);

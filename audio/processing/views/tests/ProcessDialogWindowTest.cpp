@@ -407,44 +407,68 @@ public:
     static inline std::atomic<int32_t> writesWhileHeld{0};
 };
 
-TEST_F(ProcessDialogWindow, APreviewHoldsEventFlushingAndTheIdlePassGivesTheButtonBack)
+// Stop then Cancel, or Cancel while it plays: the window stays until the preview has ended
+// and closes on the idle pass after it.
+TEST_F(ProcessDialogWindow, APreviewHoldsEventFlushingAndTheWindowWaitsForItsEnd)
 {
-    CountingPlayer::writes = 0;
-    CountingPlayer::writesWhileHeld = 0;
     PAudioProcess::installPlayerMaker([](int32_t, int32_t) -> AudioStream* { return new CountingPlayer; });
-    test::Ref<PGain> gain(new PGain);
-    over(*gain);
-    std::vector<std::string> seen;
-    int32_t stage = 0;
-    bool finished = false;
-    runShownDialog(*gain, 0, [&](PAudioProcessDialog& dialog, int32_t) -> bool {
-        switch (stage) {
-        case 0:
-            press(dialog, Model::kTagPreview);
-            seen.push_back(title(dialog, Model::kTagPreview));
-            stage = 1;
-            return false;
-        case 1:
-            // Playing: wait for writes made while flushing is held.
-            if (CountingPlayer::writesWhileHeld < 3)
+    for (const bool cancelWhilePlaying : {false, true}) {
+        CountingPlayer::writes = 0;
+        CountingPlayer::writesWhileHeld = 0;
+        test::Ref<PGain> gain(new PGain);
+        over(*gain);
+        std::vector<std::string> seen;
+        int32_t stage = 0;
+        bool finished = false;
+        bool openAfterCancel = false;
+        bool forced = false;
+        const bool answer = runShownDialog(*gain, 0, [&](PAudioProcessDialog& dialog, int32_t) -> bool {
+            switch (stage) {
+            case 0:
+                press(dialog, Model::kTagPreview);
+                seen.push_back(title(dialog, Model::kTagPreview));
+                stage = 1;
                 return false;
-            press(dialog, Model::kTagPreview);
-            stage = 2;
-            return false;
-        default:
-            // The idle pass sees the end and gives the title back.
-            if (title(dialog, Model::kTagPreview) != "Preview" || PAudioRunState::instance().previewing)
+            case 1:
+                // Playing: wait for writes made while flushing is held.
+                if (CountingPlayer::writesWhileHeld < 3)
+                    return false;
+                // The window may not close while the preview plays.
+                EXPECT_FALSE(dialog.canClose());
+                if (cancelWhilePlaying) {
+                    press(dialog, Model::kTagCancel);
+                    openAfterCancel = !dialog.getModel()->isClosed();
+                    stage = 3;
+                    return false;
+                }
+                press(dialog, Model::kTagPreview);
+                stage = 2;
                 return false;
-            seen.push_back(title(dialog, Model::kTagPreview));
-            press(dialog, Model::kTagCancel);
-            return true;
-        }
-    }, &finished);
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Stop", "Preview"}));
-    EXPECT_GE(CountingPlayer::writesWhileHeld.load(), 3);
-    EXPECT_FALSE(UController::isFlushEventsBlocked());
-    EXPECT_FALSE(gain->isProcessing());
+            case 2:
+                // The idle pass sees the end and gives the title back.
+                if (title(dialog, Model::kTagPreview) != "Preview" || PAudioRunState::instance().previewing)
+                    return false;
+                seen.push_back(title(dialog, Model::kTagPreview));
+                EXPECT_TRUE(dialog.canClose());
+                press(dialog, Model::kTagCancel);
+                return true;
+            default:
+                // Cancelled while playing: the idle pass closes the window once the preview ended.
+                return false;
+            }
+        }, &finished, &forced);
+        EXPECT_FALSE(forced) << cancelWhilePlaying;
+        EXPECT_EQ(finished, !cancelWhilePlaying) << cancelWhilePlaying;
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(openAfterCancel, cancelWhilePlaying);
+        const std::vector<std::string> titles =
+            cancelWhilePlaying ? std::vector<std::string>{"Stop"} : std::vector<std::string>{"Stop", "Preview"};
+        EXPECT_EQ(seen, titles);
+        EXPECT_GE(CountingPlayer::writesWhileHeld.load(), 3);
+        EXPECT_FALSE(UController::isFlushEventsBlocked());
+        EXPECT_FALSE(PAudioRunState::instance().previewing);
+        EXPECT_FALSE(gain->isProcessing());
+    }
 }
 
 } // namespace
