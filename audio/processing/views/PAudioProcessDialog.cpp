@@ -33,6 +33,7 @@ constexpr int32_t kValueBoxStyle = 1;
 constexpr int32_t kCheckBoxWidth = 150;
 // The options panel sits this far below the setup view; the dialog grows by its height and this.
 constexpr int32_t kPanelGap = 4;
+constexpr int32_t kNoLimit = 32767;
 
 struct Metrics {
     int32_t margin = 8, buttonHeight = 24, buttonWidth = 80, rowStep = 20, checkBox = 18;
@@ -398,15 +399,13 @@ void PAudioProcessDialog::setSize(const UPoint& size)
         return;
     // The editor chose another size: the panel goes below it and the window is at least
     // the editor and the panel (when shown) above the buttons.
-    const int32_t extraHeight = now.y - setupSize_.y;
     setupSize_ = now;
     if (shownExpanded_)
         placeOptionsPanel();
     const Metrics m = currentMetrics();
     const int32_t panelHeight = shownExpanded_ && panel_ ? panel_->getFrame().getHeight() + kPanelGap : 0;
     const int32_t below = getHeight() - container_->getFrame().getHeight();
-    setSizeLimits(URect(std::max(now.x, 2 * m.buttonWidth + 3 * m.margin), now.y + panelHeight + below, 32767, 32767));
-    (void)extraHeight;
+    setSizeLimits(URect(std::max(now.x, 2 * m.buttonWidth + 3 * m.margin), now.y + panelHeight + below, kNoLimit, kNoLimit));
 }
 
 void PAudioProcessDialog::registerSetupView(const char* workClass, SetupViewMaker maker)
