@@ -15,6 +15,7 @@
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "audio/processing/views/PLevelSetupViews.h"
 #include "audio/processing/views/tests/ProcessDialogScene.h"
+#include "audio/processing/views/tests/ProcessWindowTest.h"
 #include "foundation/messaging/FMessage.h"
 #include "mixer/ui/PDbValue.h"
 #include "ui/controls/UCheckBox.h"
@@ -27,22 +28,7 @@ namespace {
 
 double gainOf(double dB) { return std::pow(10.0, dB / 20.0); }
 
-class LevelSetupViews : public DialogSeenTest {
-protected:
-    LevelSetupViews()
-    {
-        test::startFormats();
-        PAudioRunState::resetForTesting();
-        dialogs::setProgressBackend(&progress);
-    }
-    ~LevelSetupViews() override
-    {
-        dialogs::setProgressBackend(nullptr);
-        PAudioRunState::resetForTesting();
-    }
-    TempFolder folder;
-    dialogs::ScriptedProgress progress;
-};
+class LevelSetupViews : public ProcessWindowTest {};
 
 // The box typed in dB: the level, the slider in hundredths and the percentage; the slider
 // moved: the box in whole dB toward zero.

@@ -13,6 +13,7 @@
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "audio/processing/views/PLevelSetupViews.h"
 #include "audio/processing/views/tests/ProcessDialogScene.h"
+#include "audio/processing/views/tests/ProcessWindowTest.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -50,24 +51,7 @@ void paintParts(UView* view, const UPoint& origin, ScratchDialog& scratch, raste
     }
 }
 
-class ProcessDialogSeen : public DialogSeenTest {
-protected:
-    ProcessDialogSeen()
-    {
-        test::startFormats();
-        PAudioRunState::resetForTesting();
-        Model::resetForTesting();
-        dialogs::setProgressBackend(&progress);
-    }
-    ~ProcessDialogSeen() override
-    {
-        dialogs::setProgressBackend(nullptr);
-        PAudioRunState::resetForTesting();
-        Model::resetForTesting();
-    }
-    TempFolder folder;
-    dialogs::ScriptedProgress progress;
-};
+class ProcessDialogSeen : public ProcessWindowTest {};
 
 TEST_F(ProcessDialogSeen, TheGainDialogExpandedIsItsViewsDrawnAloneWhereTheWindowPutThem)
 {

@@ -17,6 +17,7 @@
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "audio/processing/views/PLevelSetupViews.h"
 #include "audio/processing/views/tests/ProcessDialogScene.h"
+#include "audio/processing/views/tests/ProcessWindowTest.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UValue.h"
@@ -74,24 +75,10 @@ public:
     };
 };
 
-class ProcessDialogWindow : public DialogSeenTest {
+class ProcessDialogWindow : public ProcessWindowTest {
 protected:
-    ProcessDialogWindow()
-    {
-        test::startFormats();
-        PAudioRunState::resetForTesting();
-        Model::resetForTesting();
-        dialogs::setProgressBackend(&progress);
-        clip = sceneClip(folder.path());
-    }
-    ~ProcessDialogWindow() override
-    {
-        clip->release();
-        dialogs::setProgressBackend(nullptr);
-        PAudioProcess::installPlayerMaker(nullptr);
-        PAudioRunState::resetForTesting();
-        Model::resetForTesting();
-    }
+    ProcessDialogWindow() { clip = sceneClip(folder.path()); }
+    ~ProcessDialogWindow() override { clip->release(); }
     template <class Work>
     void over(Work& work)
     {
@@ -100,8 +87,6 @@ protected:
         work.setLength(88200);
     }
 
-    TempFolder folder;
-    dialogs::ScriptedProgress progress;
     PAudioClip* clip = nullptr;
 };
 
