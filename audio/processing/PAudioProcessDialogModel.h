@@ -3,7 +3,8 @@
 // own controls (its PAudioSetup), the shared mix, tail and crossfade options of a process,
 // and the buttons that preview, process or cancel. It is a dialog model: the modal service
 // runs it (headless from a script, or as a window under the window server), and the rules
-// of every control live here.
+// of every control live here. On a display its window (audio/processing/views/
+// PAudioProcessDialog) shows it and hands every change of its controls to these rules.
 //
 // Controls besides the setup's, by name: "Wet mix" ("Dry/Wet mix" with a coupled mix),
 // "Dry mix", "Tail", "Tail Length", "Pre-CrossFade", "Pre-CrossFade Length",

@@ -137,7 +137,9 @@ PAudioProcessDialog::PAudioProcessDialog(UView* setupView, PAudioProcessDialogMo
     addButton(next(bottom), PAudioProcessDialogModel::kTagCancel, kAttachRightBottom);
     if (!wide)
         right = width - m.margin;
-    if (model.hasControl("Preview"))
+    // Every process has the button; without a preview (the caller's flag) it stays disabled.
+    PAudioWork* work = model.getWork();
+    if (work && work->isA("PAudioProcess"))
         addButton(next(upper), PAudioProcessDialogModel::kTagPreview, kAttachRightBottom);
     if (model.hasControl("More..."))
         addButton(next(upper), PAudioProcessDialogModel::kTagMore, kAttachRightBottom);

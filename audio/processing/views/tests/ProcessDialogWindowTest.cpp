@@ -173,6 +173,67 @@ TEST_F(ProcessDialogWindow, TheGainDialogShowsItsViewAndButtonsAndMoreShowsTheOp
     EXPECT_FALSE(again);
 }
 
+// An analysis with controls of its own.
+class SetupAnalysis : public PAudioAnalyze {
+public:
+    PAudioSetup* createSetup() override { return new OptionProcess::Setup; }
+};
+
+TEST_F(ProcessDialogWindow, PreviewAndMoreFollowTheWorkItsOptionsAndTheCallersFlag)
+{
+    const struct {
+        const char* what;
+        int32_t kind; // 0 Gain, 1 a process without options, 2 an analysis
+        int32_t flags;
+        bool allowed;
+        bool preview, enabled, more;
+    } cases[] = {
+        {"gain", 0, 0, true, true, true, true},
+        {"gain without preview", 0, PAudioWork::kNoPreview, true, true, false, true},
+        {"gain, preview not allowed", 0, 0, false, true, false, true},
+        {"no options", 1, 0, true, true, true, false},
+        {"analysis", 2, 0, true, false, false, false},
+    };
+    PAudioProcess::installPlayerMaker([](int32_t, int32_t) -> AudioStream* { return nullptr; });
+    for (const auto& c : cases) {
+        test::Ref<PAudioWork> work(c.kind == 0 ? static_cast<PAudioWork*>(new PGain)
+                                   : c.kind == 1 ? static_cast<PAudioWork*>(new OptionProcess(0))
+                                                 : static_cast<PAudioWork*>(new SetupAnalysis));
+        over(*work);
+        work->setPreviewAllowed(c.allowed);
+        bool forced = false;
+        runShownDialog(*work, c.flags, [&](PAudioProcessDialog& dialog, int32_t pass) -> bool {
+            UControl* preview = dialog.getControl(Model::kTagPreview);
+            if (pass == 0) {
+                EXPECT_EQ(preview != nullptr, c.preview) << c.what;
+                EXPECT_EQ(dialog.getControl(Model::kTagMore) != nullptr, c.more) << c.what;
+                EXPECT_EQ(dialog.getOptionsPanel() != nullptr, c.more) << c.what;
+                if (!preview) {
+                    press(dialog, Model::kTagCancel);
+                    return true;
+                }
+                EXPECT_EQ(preview->isEnabled(), c.enabled) << c.what;
+                press(dialog, Model::kTagPreview);
+                // A disabled button starts nothing.
+                if (!c.enabled) {
+                    EXPECT_FALSE(PAudioRunState::instance().previewing) << c.what;
+                    EXPECT_EQ(title(dialog, Model::kTagPreview), "Preview") << c.what;
+                    press(dialog, Model::kTagCancel);
+                    return true;
+                }
+                EXPECT_EQ(title(dialog, Model::kTagPreview), "Stop") << c.what;
+                return false;
+            }
+            // Without a player the preview ends at once; the idle pass gives the title back.
+            if (title(dialog, Model::kTagPreview) != "Preview")
+                return false;
+            press(dialog, Model::kTagCancel);
+            return true;
+        }, nullptr, &forced);
+        EXPECT_FALSE(forced) << c.what;
+    }
+}
+
 TEST_F(ProcessDialogWindow, TheOptionRowsReachTheProcessThroughTheDialogsRules)
 {
     test::Ref<OptionProcess> work(new OptionProcess(PAudioProcess::kOptionMix | PAudioProcess::kOptionTail |
