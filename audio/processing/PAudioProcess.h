@@ -113,6 +113,10 @@ public:
     static void installPlayerMaker(PlayerMaker maker);
     // A player from the installed maker; null without one.
     static AudioStream* makePlayer(int32_t sampleRate, int32_t channels);
+    // The controller's event flushing, switched off (true) by the preview thread for the
+    // time of a preview and on again after; the window layer installs it.
+    using FlushSwitch = void (*)(bool suspended);
+    static void installFlushSwitch(FlushSwitch flushSwitch);
     // The free-space question of process (null: the file system's).
     using SpaceQuery = bool (*)(FPath* folder, uint64_t& freeBytes);
     static void installSpaceQuery(SpaceQuery query);
