@@ -3,6 +3,7 @@
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
+#include "editors/midi/MidiEditorsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
@@ -33,7 +34,8 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
-                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable()},
+                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable(),
+                                                    &midiEditorsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
