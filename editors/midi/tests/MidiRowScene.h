@@ -6,8 +6,6 @@
 
 #include "editors/tracklist/tests/TrackListScene.h"
 
-#include <memory>
-
 namespace lumetra {
 class MMidiPartEvent;
 class MMidiTrackEvent;
@@ -15,30 +13,17 @@ class MMidiTrackEvent;
 
 namespace lumetra::testing {
 
-class MidiRowScene {
+class MidiRowScene : public TrackListScene {
 public:
     // Rows of this many track-list units, so that the pitch ranges get room.
     static constexpr int32_t kRowUnits = 2;
 
     MidiRowScene();
-    ~MidiRowScene();
-    MidiRowScene(const MidiRowScene&) = delete;
-    MidiRowScene& operator=(const MidiRowScene&) = delete;
 
-    UWindow* window() const { return window_; }
-    PTrackViewList* list() const;
     MMidiTrackEvent* keys = nullptr;
     MMidiTrackEvent* kit = nullptr;
     MMidiPartEvent* keysPart = nullptr;
     MMidiPartEvent* kitPart = nullptr;
-
-private:
-    std::unique_ptr<LocatorTransport> transport_;
-    MRoot* root_ = nullptr;
-    MEditContext* context_ = nullptr;
-    PTimeEditController* editor_ = nullptr;
-    TrackListUnit* unit_ = nullptr;
-    UWindow* window_ = nullptr;
 };
 
 } // namespace lumetra::testing

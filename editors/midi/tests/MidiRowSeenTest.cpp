@@ -16,7 +16,6 @@
 #include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
-#include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -52,15 +51,13 @@ protected:
         PMidiPartImage::resetSettings();
         WindowTest::TearDown();
     }
+    // The window's content as the headless server shows it.
     raster::PixelMap shot(UWindow* window)
     {
         window->invalidateAll();
         run();
         host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
+        return host.server().captureContent(static_cast<ui::Window*>(window->getWindowRef()));
     }
 };
 
@@ -133,7 +130,6 @@ TEST_F(MidiRowSeen, LinesAndDrumsWithControllersWhereTheGeometryPutsThem)
         rows.back()->setEventImage(new MEventImage(rows.back()));
     }
     raster::PixelMap expected = shot(scene.window());
-    const auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
 
     const MMidiPartEvent* parts[2] = {scene.keysPart, scene.kitPart};
     int32_t drawnSegments = 0;
@@ -173,8 +169,6 @@ TEST_F(MidiRowSeen, LinesAndDrumsWithControllersWhereTheGeometryPutsThem)
             device->drawLines(segment.data(), 4);
         UPoint origin(0, 0);
         row->localToWindow(origin);
-        origin.x += shown->contentRect().left - shown->structureRect().left;
-        origin.y += shown->contentRect().top - shown->structureRect().top;
         const raster::PixelMap& alone = *bitmap->getPixels();
         const uint32_t white = alone.color(0, 0).packed();
         for (int32_t y = content.top; y < content.bottom; ++y)
