@@ -268,6 +268,45 @@ TEST_F(MidiPartImageTest, OnlyLinesShowNotesThatBeganBeforeTheWindow)
     }
 }
 
+TEST_F(MidiPartImageTest, HeadsAndDiamondsJustBeforeTheWindowStillShow)
+{
+    MMidiTrackEvent* keys = addMidiTrack("Keys");
+    const URect area(x(10.0), 10, x(20.0), 138);
+    // The window starts at the time of the pixel left of the area.
+    TTime first;
+    ASSERT_TRUE(rowOf(keys)->pixelToTime(area.left - 1, first));
+    const double tStart = first.convertInto(gSecondsDomain);
+    // One event where the walk starts (the last one at or before the window's start), and
+    // a note well inside: a note within 0.1 s before the start still shows, a controller
+    // only from the start on.
+    struct Case {
+        double offset;
+        bool note;
+        bool shown;
+    };
+    const Case cases[] = {{-0.15, true, false}, {-0.05, true, true}, {0.0, true, true},
+                          {-0.02, false, false}, {0.0, false, true}};
+    for (const int32_t style : {PMidiPartImage::kScores, PMidiPartImage::kDrums})
+        for (const Case& c : cases) {
+            MMidiPartEvent* part = addPart(keys, 0.0, 40.0);
+            if (c.note)
+                addNote(part, tStart + c.offset, 0.1, 50);
+            else
+                addController(part, tStart + c.offset, 7, 127);
+            addNote(part, tStart + 1.0, 0.1, 60);
+            PMidiPartImage::setPartDataStyle(style);
+            PenDevice device;
+            drawPart(device, keys, part, kPartRect, area);
+            const size_t inside = style == PMidiPartImage::kDrums ? 0 : 4;
+            const bool lines = c.shown && (!c.note || style == PMidiPartImage::kScores);
+            const size_t expected = inside + (lines ? (c.note ? 4 : 1) : 0);
+            EXPECT_EQ(device.segments().size(), expected) << "style " << style << " at " << c.offset;
+            if (style == PMidiPartImage::kDrums) {
+                EXPECT_EQ(device.diamonds().size(), c.note && c.shown ? 2u : 1u) << "at " << c.offset;
+            }
+        }
+}
+
 TEST_F(MidiPartImageTest, LinesEndAtTheAreaAndZeroLengthNotesTakeOnePixel)
 {
     MMidiTrackEvent* keys = addMidiTrack("Keys");
