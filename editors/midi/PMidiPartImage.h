@@ -39,7 +39,7 @@ public:
 
     void drawContent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& rect,
                      const URect& drawRect, const URect& visibleRect) override;
-    // The contents in a style other than 0; `partContext` holds the part. Answers the
+    // The contents in a style other than 0, in the context the part lies in. Answers the
     // number of events read from the part (what the window let the walk visit).
     int32_t drawPartData(int32_t style, MEvent* part, MEditContext* context, UDrawDevice& port, const URect& rect,
                          const URect& drawRect);
