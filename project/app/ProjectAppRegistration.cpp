@@ -4,6 +4,7 @@
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
+#include "editors/midi/MidiEditorsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
@@ -35,7 +36,8 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                                     &projectWindowRegistrationTable(), &masterTrackRegistrationTable(),
-                                                    &audioEditingFunctionsRegistrationTable()},
+                                                    &audioEditingFunctionsRegistrationTable(),
+                                                    &midiEditorsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

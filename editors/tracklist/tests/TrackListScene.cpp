@@ -49,7 +49,9 @@ public:
 
 } // namespace
 
-TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>())
+TrackListScene::TrackListScene() : TrackListScene(true) {}
+
+TrackListScene::TrackListScene(bool withRows) : transport_(std::make_unique<LocatorTransport>())
 {
     transport_->left = TTime(gSecondsDomain, 5.0);
     transport_->right = TTime(gSecondsDomain, 15.0);
@@ -72,6 +74,8 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
     scale->setDisplayFormat(kDomainSeconds);
     scale->setEnd(TTime(gSecondsDomain, 3600.0));
     editor_->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+    if (!withRows)
+        return;
 
     // Five rows with one or two events each; the second event of row 3 selected.
     const double starts[5][2] = {{1.0, 24.0}, {8.0, 33.0}, {2.0, 40.0}, {12.0, 26.0}, {30.0, -1.0}};

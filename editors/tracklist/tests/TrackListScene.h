@@ -122,6 +122,11 @@ public:
     // 10 .. 24 s), shown through its folder row.
     void addClosedFolder();
 
+protected:
+    // The window and its empty list only, for scenes that bring their own rows.
+    explicit TrackListScene(bool withRows);
+    MRoot* root() const { return root_; }
+
 private:
     std::unique_ptr<LocatorTransport> transport_;
     MRoot* root_ = nullptr;
