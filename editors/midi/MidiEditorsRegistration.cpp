@@ -2,9 +2,13 @@
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/midi/PKeyboardView.h"
+#include "editors/midi/PMidiControllerView.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "editors/midi/PMidiViewer.h"
 #include "editors/midi/PMidiHostValues.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/setup/MidiSetupRegistration.h"
+#include "midi/tracks/MidiTracksRegistration.h"
 
 namespace lumetra {
 
@@ -12,9 +16,12 @@ RegistrationTable& midiEditorsRegistrationTable()
 {
     static RegistrationTable table("midi_editors",
                                    {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
-                                    &midiDataRegistrationTable()},
+                                    &midiDataRegistrationTable(), &midiTracksRegistrationTable()},
                                    {
                                        &registerKeyboardViewClasses,
+                                       &registerMidiViewerClasses,
+                                       &registerMidiControllerViewClasses,
+                                       &registerMidiEditToolClasses,
                                        &registerMidiHostValueHooks,
                                    });
     return table;
