@@ -8,11 +8,15 @@
 #include "devices/core/PMidiEvent.h"
 #include "foundation/object/FClass.h"
 #include "devices/core/PPort.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/midi/PMidiColorMenu.h"
 #include "editors/midi/PMidiControllerView.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "framework/editors/GEditUnitController.h"
 #include "framework/GAction.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GSizeManipulator.h"
@@ -30,13 +34,15 @@
 #include "model/MTrackEvent.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/ControlScheme.h"
-#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/ULineBatch.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindow.h"
 
@@ -699,22 +705,21 @@ void PMidiViewer::scrollToNotes()
         }
         accessor->release();
     }
+    // The part of the view inside its scroll view (empty while the view is hidden).
     URect visible;
-    if (!getVisibleRect(visible))
-        return;
+    getVisibleRect(visible);
     int32_t yHigh = 0, yLow = 0;
     if (any && valueToY(highest, yHigh) && valueToY(lowest, yLow) && yHigh >= visible.top && yHigh < visible.bottom &&
         yLow >= visible.top && yLow < visible.bottom)
         return;
     const int32_t middle = any ? (lowest + highest) / 2 : kEmptyCentreKey;
     int32_t y = 0;
-    if (!valueToY(middle, y))
+    auto* access = dynamic_cast<UScrollViewAccess*>(getScrollView());
+    int32_t position = 0, unit = 0;
+    if (!valueToY(middle, y) || !access || !access->getScrollPosition(UScrollViewAccess::kVertical, position, unit))
         return;
-    auto* scroll = dynamic_cast<UScrollView*>(getScrollView());
-    if (!scroll)
-        return;
-    const int32_t unit = std::max(1, scroll->getVScrollUnit());
-    scroll->setVScrollPosition(std::max(0, y - visible.getHeight() / 2) / unit);
+    const int32_t target = std::max(0, y - visible.getHeight() / 2);
+    access->changeScrollPosition(UScrollViewAccess::kVertical, unit > 0 ? target / unit : target);
 }
 
 // --- Messages ---------------------------------------------------------------------------------
@@ -763,8 +768,11 @@ bool PMidiViewer::handleMessage(FMessage* message)
                 if (GSelection* selection = peekSelection())
                     selection->update(this, 1);
                 setViewerFlag(kRefreshPending, true);
+            } else {
+                // The mark stays until the idle pass that this refresh announces, so
+                // that the change is not broadcast back to where it came from.
+                state_ &= ~kHandlingBroadcast;
             }
-            state_ &= ~kHandlingBroadcast;
         }
         return MEventViewer::handleMessage(message);
     }
@@ -807,13 +815,105 @@ void PMidiViewer::update(CmObject* sender, int32_t hint)
         setViewerFlag(kRefreshPending, true);
         return;
     }
+    if (sender && sender == getTimeScale()) {
+        PTimeEditController* controller = getTimeEditController();
+        if (auto* readout =
+                controller ? dynamic_cast<TTimeValue*>(controller->getNamedValue("mouseTimeValue")) : nullptr)
+            readout->setTime(TTime(getTimeScale()->getDomain(), readout->getTime()));
+    }
     MEventViewer::update(sender, hint);
 }
 
 void PMidiViewer::selectionChanged()
 {
     // A change that answered another view's broadcast is not sent back.
+    const bool answering = (state_ & kHandlingBroadcast) != 0;
     state_ &= ~kHandlingBroadcast;
+    UWindow* window = getWindow();
+    FMessenger* messenger = FMessenger::getMessenger();
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!answering && window && window->isActive() && messenger && desktop) {
+        auto* model = new CmLinkedList();
+        model->setOwnershipMode(CmContainer::kModeShared);
+        for (int32_t c = 0; c < countContexts(); ++c)
+            model->add(contextAt(c));
+        auto* message = new FMessage("Selection Changed");
+        message->setObject("Initiator", this, 0);
+        message->setObject("Model", model, 1);
+        messenger->post(desktop, message);
+    }
+    PTimeEditController* controller = getTimeEditController();
+    auto* info = controller ? dynamic_cast<PSelectionInfoView*>(controller->getInfoView()) : nullptr;
+    if (info && info->isShown())
+        info->setSelection(peekSelection(), this);
+}
+
+bool PMidiViewer::setCurrentContext(MEditContext* context)
+{
+    if (context == currentContext())
+        return MEventViewer::setCurrentContext(context);
+    GEditUnitController* unit = getController();
+    if (unit) {
+        FMessage store("Store ControllerLanes");
+        offerMessage(unit, &store);
+    }
+    const bool answer = MEventViewer::setCurrentContext(context);
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (unit && messenger)
+        messenger->post(unit, new FMessage("Update ControllerLanes"));
+    return answer;
+}
+
+UValue* PMidiViewer::getMouseNoteValue() const
+{
+    GEditUnitController* unit = getController();
+    return unit && unit->isA("MMidiEditController") ? unit->getValue("mouseNoteValue") : nullptr;
+}
+
+void PMidiViewer::showMousePosition(const UPoint& where)
+{
+    if (UValue* pitch = getMouseNoteValue()) {
+        int32_t value = 0;
+        if (yToValue(where.y, value)) {
+            pitch->setValue(value);
+            pitch->setEnabled(true);
+        }
+    }
+    PTimeEditController* controller = getTimeEditController();
+    auto* readout = controller ? dynamic_cast<TTimeValue*>(controller->getNamedValue("mouseTimeValue")) : nullptr;
+    if (!readout)
+        return;
+    TTime time;
+    if (!pixelToTime(where.x, time))
+        return;
+    const double snapped = snapGlobalTime(secondsOf(time), where.y, nullptr);
+    readout->setTime(TTime(gSecondsDomain, snapped));
+    if (!readout->isEnabled())
+        readout->setEnabled(true);
+}
+
+bool PMidiViewer::onMouseMove(const UPoint& where)
+{
+    MEventViewer::onMouseMove(where);
+    showMousePosition(where);
+    return true;
+}
+
+bool PMidiViewer::onMouseLeave(const UPoint& where)
+{
+    const bool answer = MEventViewer::onMouseLeave(where);
+    if (UValue* pitch = getMouseNoteValue())
+        pitch->setEnabled(false);
+    PTimeEditController* controller = getTimeEditController();
+    if (UValue* readout = controller ? controller->getNamedValue("mouseTimeValue") : nullptr)
+        readout->setEnabled(false);
+    return answer;
+}
+
+void PMidiViewer::onManipulation(GManipulator*, const UPoint& where)
+{
+    // Editing notes never locates: the read-outs follow the mouse instead.
+    showMousePosition(where);
 }
 
 void registerMidiViewerClasses()

@@ -23,6 +23,7 @@ class PMidiLengthSnap;
 class PPort;
 class PTimeScale;
 class UColor;
+class UValue;
 
 // The grid of the MIDI editors in the area: the quantize's positions per bar at a step
 // that keeps lines at least 5 pixels apart, or the scale's own grid when the scale is not
@@ -137,7 +138,19 @@ public:
 
     // The idle pass after a selection change.
     void onDeferredRefresh() override { selectionChanged(); }
+    // Tells the other views which parts' selection changed (while the window is active)
+    // and shows the selection in the info line; not after answering a broadcast.
     void selectionChanged();
+    // Before the current part changes, the lanes are stored; afterwards the controller is
+    // asked to rebuild them.
+    bool setCurrentContext(MEditContext* context) override;
+    // The pitch and the snapped time under the mouse into the editor's read-outs.
+    void showMousePosition(const UPoint& where);
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    void onManipulation(GManipulator* manipulator, const UPoint& where) override;
+    // The edit controller's "mouseNoteValue" when the controller is a MIDI editor's.
+    UValue* getMouseNoteValue() const;
 
 private:
     // Not an answer: the event viewer base answers the message.

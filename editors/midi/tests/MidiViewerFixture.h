@@ -76,7 +76,23 @@ public:
     std::vector<Heard> heard;
 };
 
-using MidiViewerUnit = LaneUnitOf<RowViewer, MEditUnitController>;
+// The note display over all 128 rows in a scroll view that scrolls both ways.
+class MidiViewerUnit : public MEditUnitController {
+public:
+    using MEditUnitController::MEditUnitController;
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        view = new RowViewer(URect(0, 0, kClientWidth, 128 * RowViewer::kRow), nullptr, nullptr);
+        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100),
+                                          lumetra::UScrollView::kVerticalBar, view, 16);
+        frame->addChild(scroll);
+        addSubController(view);
+        return frame;
+    }
+    RowViewer* view = nullptr;
+    lumetra::UScrollView* scroll = nullptr;
+};
 
 class MidiViewerTest : public EditorWindowTest {
 protected:

@@ -9,7 +9,9 @@
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "model/MEventClassFilter.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra::testing {
@@ -392,6 +394,143 @@ TEST_F(MidiViewerTest, PitchSelectionAddsEveryNoteOnTheSelectedKey)
     EXPECT_TRUE(selection->contains(last));
     EXPECT_FALSE(selection->contains(other));
     EXPECT_EQ(selection->getCount(), 3);
+}
+
+TEST_F(MidiGridTest, LengthsSnapThroughTheLengthSnapAndTheUnitIsOneGridStep)
+{
+    auto* snap = new PMidiLengthSnap();
+    snap->setSetting(PMidiLengthSnap::kLinked);
+    EXPECT_EQ(view->snapLength(1.0, 0.3), 0.3) << "no length snap: unchanged";
+    view->setLengthSnap(snap);
+    snap->release();
+    setSnap(false);
+    EXPECT_EQ(view->snapLength(1.0, 0.3), 0.3) << "snapping off keeps a positive length";
+    // A zero length is still snapped: the end never stays on the start (a sixteenth at
+    // 120 bpm is 0.125 s).
+    EXPECT_NEAR(view->snapLength(1.0, 0.0), 0.125, 1e-9);
+    setSnap(true);
+    EXPECT_NEAR(view->snapLength(1.0, 0.3), 0.25, 1e-9);
+    EXPECT_NEAR(view->snapLength(1.0, 0.32), 0.375, 1e-9);
+    TTime unit(scale->getDomain(), 0.0);
+    EXPECT_TRUE(view->getSnapUnit(unit));
+    EXPECT_NEAR(unit.getValue(), 120.0, 1e-9);
+    TTime inSeconds(gSecondsDomain, 0.0);
+    EXPECT_TRUE(view->getSnapUnit(inSeconds));
+    EXPECT_NEAR(inSeconds.getValue(), 0.125, 1e-9);
+}
+
+TEST_F(MidiViewerTest, DraggingOverOwnNotesPlaysOnlyOnceTheKeyChanges)
+{
+    MMidiNote* grabbed = note(1.0, 0.5, 60, 88);
+    view->setFeedbackNote(grabbed);
+    auto* drag = new UDragPack(grabbed, view, 0);
+    int32_t y60 = 0, y61 = 0;
+    view->valueToY(60, y60);
+    view->valueToY(61, y61);
+    view->onDragEnter(UPoint(40, y60 + 1), drag);
+    EXPECT_TRUE(view->getState() & PMidiViewer::kDragOnGrabbedKey);
+    view->onDragOver(UPoint(40, y60 + 1), drag);
+    EXPECT_TRUE(heard.heard.empty()) << "still on the grabbed key";
+    view->onDragOver(UPoint(40, y61), drag);
+    view->onDragOver(UPoint(40, y60), drag);
+    view->onDragOver(UPoint(40, y60 + 2), drag);
+    view->onDragLeave(UPoint(40, y60), drag);
+    std::vector<std::pair<int32_t, int32_t>> events;
+    for (const Heard& h : heard.heard)
+        events.push_back({h.status & 0xF0, h.key});
+    EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{0x90, 61}, {0x80, 61}, {0x90, 60}, {0x80, 60}}));
+    EXPECT_EQ(heard.heard.front().velocity, 88) << "the grabbed note's velocity";
+    drag->release();
+}
+
+TEST_F(MidiViewerTest, ABroadcastFromAViewOnTheSamePartRefreshesAndIsNotSentBack)
+{
+    auto* other = new RowViewer(partContext);
+    auto* model = new CmLinkedList();
+    model->setOwnershipMode(CmContainer::kModeShared);
+    model->add(partContext);
+    FMessage changed("Selection Changed");
+    changed.setObject("Initiator", other, 0);
+    changed.setObject("Model", model, 1);
+    view->setViewerFlag(PTimeView::kRefreshPending, false);
+    offerMessage(view, &changed);
+    EXPECT_TRUE(view->hasViewerFlag(PTimeView::kRefreshPending));
+    EXPECT_TRUE(view->getState() & PMidiViewer::kHandlingBroadcast) << "until the idle pass";
+    view->onIdle();
+    EXPECT_FALSE(view->getState() & PMidiViewer::kHandlingBroadcast);
+
+    // Its own broadcast, and one about another part, change nothing.
+    auto* elsewhere = new MMidiPartEvent("Other", TTimeDomain());
+    trackEvent->getNode()->addEvent(elsewhere);
+    auto* elsewhereContext = new MEditContext(trackContext, elsewhere);
+    for (CmObject* initiator : {static_cast<CmObject*>(view), static_cast<CmObject*>(other)}) {
+        auto* otherModel = new CmLinkedList();
+        otherModel->setOwnershipMode(CmContainer::kModeShared);
+        otherModel->add(initiator == view ? partContext : elsewhereContext);
+        FMessage message("Selection Changed");
+        message.setObject("Initiator", initiator, 0);
+        message.setObject("Model", otherModel, 1);
+        view->setViewerFlag(PTimeView::kRefreshPending, false);
+        offerMessage(view, &message);
+        EXPECT_FALSE(view->hasViewerFlag(PTimeView::kRefreshPending));
+        EXPECT_FALSE(view->getState() & PMidiViewer::kHandlingBroadcast);
+    }
+    elsewhereContext->release();
+    other->release();
+}
+
+TEST_F(MidiViewerTest, PlayFeedbackSoundsTheFirstSelectedNoteAndLengthSnapTravelsWithMidiActions)
+{
+    MMidiNote* selected = note(1.0, 0.5, 67, 70);
+    view->getSelection()->add(selected);
+    FMessage play("Play Feedback");
+    EXPECT_EQ(offerMessage(view, &play), 1);
+    EXPECT_EQ(view->getFeedbackNote(), selected);
+    ASSERT_EQ(heard.heard.size(), 1u);
+    EXPECT_EQ(heard.heard[0].key, 67);
+    settings()->getEditFeedback()->setValue(0);
+    EXPECT_EQ(offerMessage(view, &play), 1);
+    EXPECT_EQ(heard.heard.size(), 1u) << "feedback off";
+
+    auto* snap = new PMidiLengthSnap();
+    view->setLengthSnap(snap);
+    auto* action = new GAction("MIDI", "Legato");
+    FMessage message{uint32_t(kActionQuery)};
+    message.setObject("Action", action, 0);
+    offerMessage(view, &message);
+    EXPECT_EQ(action->getAttribute("Length Snap"), snap);
+    action->release();
+    snap->release();
+}
+
+TEST_F(MidiViewerTest, SetInsertLengthIsAnsweredWhereTheEditorHasNoLengthValue)
+{
+    ASSERT_EQ(editor->getNamedValue("lengthSnap"), nullptr);
+    EXPECT_EQ(sendAction(view, "Set Insert Length", "1/8"), 1);
+}
+
+TEST_F(MidiViewerTest, ScrollingToNoNotesCentresKey63AndToNotesTheirMiddle)
+{
+    URect visible;
+    view->getVisibleRect(visible);
+    ASSERT_EQ(visible.getHeight(), 100);
+    auto centred = [](int32_t key) { return std::max(0, (127 - key) * RowViewer::kRow - 50); };
+    view->scrollToNotes();
+    EXPECT_EQ(unit->scroll->getVScrollPosition(), centred(63));
+    MMidiNote* low = note(1.0, 0.5, 100);
+    MMidiNote* high = note(2.0, 0.5, 110);
+    view->scrollToNotes();
+    EXPECT_EQ(unit->scroll->getVScrollPosition(), centred(105));
+    // Keys 124 and 126 lie in the rows the top 100 pixels show.
+    unit->scroll->setVScrollPosition(0);
+    run();
+    for (MMidiNote* gone : {low, high})
+        if (part->getNode()->removeEvent(gone))
+            gone->release();
+    note(3.0, 0.5, 126);
+    note(4.0, 0.5, 124);
+    view->scrollToNotes();
+    EXPECT_EQ(unit->scroll->getVScrollPosition(), 0) << "keys 124 and 126 are in view: no scroll";
 }
 
 } // namespace
