@@ -9,7 +9,9 @@
 #include "foundation/object/FClass.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "editors/midi/PMidiViewer.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
+#include "framework/editors/GManipulator.h"
 #include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
@@ -24,6 +26,7 @@
 #include "model/MContext.h"
 #include "model/MEventClassFilter.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
@@ -377,6 +380,13 @@ PMidiControllerView::Transfer PMidiControllerView::convertTransfer(const CmConta
 
 bool PMidiControllerView::drawsWithTool(const GTool* tool) const { return drawsInLanes(tool); }
 
+GManipulator* PMidiControllerView::findObjectAt(GTool* tool, const UPoint& where)
+{
+    if (tool && std::strcmp(tool->getClassName(), "PStrokeTool") == 0)
+        return new GDirectManipulator(this, where, 0, nullptr);
+    return MEventViewer::findObjectAt(tool, where);
+}
+
 MMidiEvent* PMidiControllerView::createEvent(double time, int32_t value) const
 {
     MMidiEvent* made = nullptr;
@@ -404,6 +414,14 @@ MMidiEvent* PMidiControllerView::createEvent(double time, int32_t value) const
 
 void PMidiControllerView::showMousePosition(const UPoint& where)
 {
+    PTimeEditController* controller = owner_ ? owner_->getTimeEditController() : getTimeEditController();
+    auto* readout = controller ? dynamic_cast<TTimeValue*>(controller->getNamedValue("mouseTimeValue")) : nullptr;
+    TTime time;
+    if (readout && pixelToTime(where.x, time)) {
+        readout->setTime(TTime(gSecondsDomain, snapGlobalTime(time.convertInto(gSecondsDomain), where.y, nullptr)));
+        if (!readout->isEnabled())
+            readout->setEnabled(true);
+    }
     if (!valueDisplay_)
         return;
     valueDisplay_->setValue(displayValue(valueAtY(where.y)));
@@ -416,6 +434,17 @@ bool PMidiControllerView::onMouseMove(const UPoint& where)
     MEventViewer::onMouseMove(where);
     showMousePosition(where);
     return true;
+}
+
+bool PMidiControllerView::onMouseLeave(const UPoint& where)
+{
+    const bool answer = MEventViewer::onMouseLeave(where);
+    PTimeEditController* controller = owner_ ? owner_->getTimeEditController() : getTimeEditController();
+    if (UValue* readout = controller ? controller->getNamedValue("mouseTimeValue") : nullptr)
+        readout->setEnabled(false);
+    if (valueDisplay_)
+        valueDisplay_->setEnabled(false);
+    return answer;
 }
 
 void PMidiControllerView::onResized(const URect& oldBounds)

@@ -93,11 +93,14 @@ public:
     Transfer convertTransfer(const CmContainer& source, CmContainer& target);
     // Whether a press with the tool draws here (the draw, stroke and lane-mode curve tools).
     bool drawsWithTool(const GTool* tool) const;
+    // The stroke tool drags directly on the lane; other tools find what the base finds.
+    GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
     // A new event of the lane's kind at the local time (one reference for the caller), or
     // none for velocity lanes.
     MMidiEvent* createEvent(double time, int32_t value) const;
     void showMousePosition(const UPoint& where);
     bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
     void onResized(const URect& oldBounds) override;
     bool handleMessage(FMessage* message) override;
     using MEventViewer::update;

@@ -7,6 +7,9 @@
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "model/MEventClassFilter.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GManipulator.h"
+#include "model/MRoot.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
@@ -389,6 +392,52 @@ TEST_F(ControllerLaneTest, TheValueReadOutShowsTheValueAsTheUserReadsIt)
     lane->showMousePosition(UPoint(10, 102));
     EXPECT_EQ(readout->getValue(), 0);
     readout->release();
+}
+
+PSysexChunk* gReplacement = nullptr;
+int32_t gOpened = 0;
+PSysexChunk* openWithReplacement(MMidiEvent*, MEditContext*)
+{
+    ++gOpened;
+    if (gReplacement)
+        gReplacement->retain();
+    return gReplacement;
+}
+
+TEST_F(ControllerLaneTest, OpeningASysexEventAppliesTheEditorsChangeAsOneUndoableEdit)
+{
+    lane->setLaneKind(PMidiControllerView::kSysex, 0);
+    const uint8_t bytes[] = {0xF0, 0x41, 0xF7};
+    auto* sysex = place(new MMidiSysex(bytes, 3), 1.0);
+    PMidiControllerView::setSysexOpener(&openWithReplacement);
+    gOpened = 0;
+    EXPECT_EQ(sendAction(lane, "Edit", "Open"), 1) << "nothing selected";
+    EXPECT_EQ(gOpened, 0);
+    lane->getSelection()->add(sysex);
+    gReplacement = nullptr;
+    EXPECT_EQ(sendAction(lane, "Edit", "Open"), 1);
+    EXPECT_EQ(gOpened, 1);
+    EXPECT_EQ(sysex->getChunk()->getByte(1), 0x41) << "no change reported";
+    const uint8_t edited[] = {0xF0, 0x42, 0x10, 0xF7};
+    gReplacement = new PSysexChunk();
+    gReplacement->setData(edited, 4);
+    const int32_t undoBefore = root->getActionProcessor()->countUndoActions();
+    EXPECT_EQ(sendAction(lane, "Edit", "Open"), 1);
+    EXPECT_EQ(sysex->getChunk()->getLength(), 4);
+    EXPECT_EQ(sysex->getChunk()->getByte(1), 0x42);
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+    gReplacement->release();
+    gReplacement = nullptr;
+    PMidiControllerView::setSysexOpener(nullptr);
+}
+
+TEST_F(ControllerLaneTest, TheStrokeToolDragsDirectlyOnTheLane)
+{
+    PStrokeTool stroke;
+    GManipulator* made = lane->findObjectAt(&stroke, UPoint(30, 40));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isA("GDirectManipulator"));
+    made->release();
 }
 
 } // namespace
