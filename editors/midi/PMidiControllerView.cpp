@@ -27,6 +27,7 @@
 #include "model/MEventClassFilter.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
@@ -218,9 +219,7 @@ bool PMidiControllerView::getEventRect(MEvent* event, MEditContext* context, URe
 void PMidiControllerView::drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& r,
                                     const URect&, const URect&, const MEventDisplay*)
 {
-    UScheme* scheme = UScheme::getCurrentScheme();
-    if (!scheme)
-        return;
+    UScheme* scheme = &controlScheme(*this);
     GSelection* selection = hasViewerFlag(kSelectionShown) ? getSelection() : nullptr;
     const bool selected = selection && selection->contains(event);
     if (kind_ == kSysex) {
@@ -274,6 +273,8 @@ bool PMidiControllerView::drawGrid(UDrawDevice& port, const URect& area)
                  getMinGridLevel());
     return true;
 }
+
+bool PMidiControllerView::isSnapOn() const { return owner_ ? owner_->isSnapOn() : MEventViewer::isSnapOn(); }
 
 bool PMidiControllerView::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction)
 {

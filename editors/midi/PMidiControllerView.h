@@ -78,6 +78,8 @@ public:
     void drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& eventRect,
                    const URect& drawRect, const URect& visibleRect, const MEventDisplay* display = nullptr) override;
     bool drawGrid(UDrawDevice& port, const URect& area) override;
+    // The lane snaps, and draws its grid, as its note display does.
+    bool isSnapOn() const override;
     bool snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction) override;
     GSelection* getSelection() override;
     void showSelection(GSelection* selection) override;

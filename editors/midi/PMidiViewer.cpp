@@ -110,7 +110,7 @@ void drawMidiGrid(UDrawDevice& port, const URect& area, PTimeScale* scale, bool 
     double barStart = 0.0, barEnd = 0.0;
     if (!bars.getBar(int32_t(std::max(0.0, left.getValue())), barStart, barEnd))
         return;
-    UScheme* scheme = UScheme::getCurrentScheme();
+    UScheme* scheme = &currentControlScheme();
     ULineBatch lines(port);
     auto xOf = [&](double ticks) {
         int32_t x = 0;
