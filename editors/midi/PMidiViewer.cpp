@@ -527,14 +527,12 @@ void PMidiViewer::playChord(MMidiNote* clicked, MEditContext& context)
     const double equal = localAfter(kChordEqualSeconds);
     std::vector<MMidiNote*> chord;
     accessor->seekTime(clickedStart - before);
-    for (MEvent* event = accessor->current(); event; event = accessor->next()) {
+    while (MEvent* event = accessor->next()) {
         if (event->getStart() > clickedStart + search)
             break;
         if (std::fabs(event->getStart() - clickedStart) <= equal)
             if (auto* note = dynamic_cast<MMidiNote*>(event))
                 chord.push_back(note);
-        if (accessor->isDone())
-            break;
     }
     accessor->release();
     for (MMidiNote* note : chord)
@@ -673,11 +671,9 @@ int32_t PMidiViewer::pitchSelection()
         const int32_t key = first->getKey();
         accessor->adoptFilter(std::make_shared<MEventClassFilter>("MMidiNote", key));
         hideSelection(selection);
-        for (MEvent* event = accessor->current(); event; event = accessor->next()) {
+        while (MEvent* event = accessor->next()) {
             if (!selection->contains(event))
                 selection->add(event);
-            if (accessor->isDone())
-                break;
         }
         showSelection(selection);
     }
@@ -694,14 +690,12 @@ void PMidiViewer::scrollToNotes()
         MAccessor* accessor = newEventAccessor(MAccessor::kRead, context);
         if (!accessor)
             continue;
-        for (MEvent* event = accessor->current(); event; event = accessor->next()) {
+        while (MEvent* event = accessor->next()) {
             if (auto* note = dynamic_cast<MMidiNote*>(event)) {
                 lowest = std::min<int32_t>(lowest, note->getKey());
                 highest = std::max<int32_t>(highest, note->getKey());
                 any = true;
             }
-            if (accessor->isDone())
-                break;
         }
         accessor->release();
     }

@@ -10,6 +10,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/editors/GManipulator.h"
 #include "model/MRoot.h"
+#include "model/MAccessor.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
@@ -392,6 +393,120 @@ TEST_F(ControllerLaneTest, TheValueReadOutShowsTheValueAsTheUserReadsIt)
     lane->showMousePosition(UPoint(10, 102));
     EXPECT_EQ(readout->getValue(), 0);
     readout->release();
+}
+
+// The events an accessor of the view passes, in order, by their first data byte.
+std::vector<int32_t> bytesThrough(MAccessor* accessor)
+{
+    std::vector<int32_t> bytes;
+    while (MEvent* event = accessor->next()) {
+        bytes.push_back(static_cast<MMidiEvent*>(event)->getData1());
+    }
+    return bytes;
+}
+
+// A drum-like display that shows only the notes of key 36 and 38.
+class DrumRows : public RowViewer {
+public:
+    using RowViewer::RowViewer;
+    MEventFilter* getExtraEventFilter() const override { return const_cast<KeyFilter*>(&drums_); }
+
+private:
+    class KeyFilter : public MEventFilter {
+    public:
+        bool accept(MEvent* event) override { return event->getVertical() == 36 || event->getVertical() == 38; }
+    } drums_;
+};
+
+TEST_F(ControllerLaneTest, EachAccessorPassesOnlyTheLanesEventsAndOnlyVelocityLanesAddTheOwnersFilter)
+{
+    note(1.0, 0.5, 36);
+    place(new MMidiController(7, 1), 1.5);
+    note(2.0, 0.5, 40);
+    place(new MMidiController(1, 2), 2.5);
+    note(3.0, 0.5, 38);
+    place(new MMidiController(7, 3), 3.5);
+    MAccessor* notes = view->newEventAccessor(MAccessor::kRead, partContext);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(bytesThrough(notes), (std::vector<int32_t>{36, 40, 38})) << "the note display sees notes only";
+    notes->release();
+
+    auto* drums = new DrumRows(partContext);
+    auto* velocities = new PMidiControllerView(drums);
+    velocities->addContext(partContext);
+    auto* volume = new PMidiControllerView(drums);
+    volume->addContext(partContext);
+    volume->setLaneKind(PMidiControllerView::kController, 7);
+    // Open both at once: neither narrows the other.
+    MAccessor* first = velocities->newEventAccessor(MAccessor::kRead, partContext);
+    MAccessor* second = volume->newEventAccessor(MAccessor::kRead, partContext);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(bytesThrough(second), (std::vector<int32_t>{7, 7}));
+    EXPECT_EQ(bytesThrough(first), (std::vector<int32_t>{36, 38}));
+    first->release();
+    second->release();
+    for (PMidiControllerView* l : {velocities, volume}) {
+        l->removeAllContexts();
+        l->release();
+    }
+    drums->removeAllContexts();
+    drums->release();
+}
+
+// Counts the selection displays it is asked for.
+class CountingLane : public PMidiControllerView {
+public:
+    using PMidiControllerView::PMidiControllerView;
+    void showSelection(GSelection* selection) override
+    {
+        ++shown;
+        PMidiControllerView::showSelection(selection);
+    }
+    void hideSelection(GSelection* selection) override
+    {
+        ++hidden;
+        PMidiControllerView::hideSelection(selection);
+    }
+    int32_t shown = 0, hidden = 0;
+};
+
+TEST_F(ControllerLaneTest, SelectionDisplayPassesBetweenTheNotesAndVelocityLanesOnly)
+{
+    auto* velocity = new CountingLane(view);
+    velocity->addContext(partContext);
+    auto* volume = new CountingLane(view);
+    volume->addContext(partContext);
+    volume->setLaneKind(PMidiControllerView::kController, 7);
+    GSelection* selection = view->getSelection();
+    view->showSelection(selection);
+    view->hideSelection(selection);
+    EXPECT_EQ(velocity->shown, 1);
+    EXPECT_EQ(velocity->hidden, 1);
+    EXPECT_EQ(volume->shown + volume->hidden, 0);
+    // From the lane to the notes, which pass it to the other velocity lanes but not back.
+    view->setViewerFlag(PTimeView::kSelectionShown, false);
+    lane->showSelection(selection);
+    EXPECT_TRUE(view->hasViewerFlag(PTimeView::kSelectionShown)) << "the lane shows the notes' selection";
+    EXPECT_EQ(velocity->shown, 2);
+    velocity->hideSelection(selection);
+    EXPECT_EQ(velocity->hidden, 2) << "not called back";
+    EXPECT_EQ(view->getState() & PMidiViewer::kPassingSelection, 0u);
+    EXPECT_EQ(velocity->getState() & PMidiControllerView::kPassing, 0);
+    for (PMidiControllerView* l : {static_cast<PMidiControllerView*>(velocity), static_cast<PMidiControllerView*>(volume)}) {
+        l->removeAllContexts();
+        l->release();
+    }
+}
+
+TEST_F(ControllerLaneTest, ALaneTakesAContextOnlyWhileItHasNone)
+{
+    auto* fresh = new PMidiControllerView(nullptr);
+    EXPECT_TRUE(fresh->attachContext(partContext));
+    EXPECT_FALSE(fresh->attachContext(trackContext));
+    EXPECT_EQ(fresh->currentContext(), partContext);
+    fresh->removeAllContexts();
+    fresh->release();
 }
 
 PSysexChunk* gReplacement = nullptr;
