@@ -437,6 +437,13 @@ bool PMidiControllerView::onMouseMove(const UPoint& where)
     return true;
 }
 
+void PMidiControllerView::onManipulation(GManipulator* manipulator, const UPoint& where)
+{
+    if (manipulator && manipulator->isA("PTimeCurveManipulator"))
+        showMousePosition(where);
+    MEventViewer::onManipulation(manipulator, where);
+}
+
 bool PMidiControllerView::onMouseLeave(const UPoint& where)
 {
     const bool answer = MEventViewer::onMouseLeave(where);

@@ -103,6 +103,8 @@ public:
     void showMousePosition(const UPoint& where);
     bool onMouseMove(const UPoint& where) override;
     bool onMouseLeave(const UPoint& where) override;
+    // While a curve is drawn the read-outs follow it; then the time view's handling.
+    void onManipulation(GManipulator* manipulator, const UPoint& where) override;
     void onResized(const URect& oldBounds) override;
     bool handleMessage(FMessage* message) override;
     using MEventViewer::update;

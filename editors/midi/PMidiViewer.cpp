@@ -29,6 +29,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MAccessor.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MEventClassFilter.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
@@ -807,6 +808,19 @@ void PMidiViewer::update(CmObject* sender, int32_t hint)
     }
     if (sender && sender == peekSelection()) {
         setViewerFlag(kRefreshPending, true);
+        return;
+    }
+    if (sender && sender == currentRoot()) {
+        MEventViewer::update(sender, hint);
+        // An edit of an edited part may have changed what the selection shows.
+        for (int32_t c = 0; c < countContexts(); ++c) {
+            MDataNode* node = contextAt(c)->getNode();
+            double start = 0.0, end = 0.0;
+            if (node && node->getChangedRange(start, end) && end > start) {
+                setViewerFlag(kRefreshPending, true);
+                break;
+            }
+        }
         return;
     }
     if (sender && sender == getTimeScale()) {

@@ -6,6 +6,7 @@
 
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "framework/editors/GSizeManipulator.h"
+#include "editors/midi/PMidiColorMenu.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "model/MEventClassFilter.h"
@@ -507,6 +508,52 @@ TEST_F(MidiViewerTest, SetInsertLengthIsAnsweredWhereTheEditorHasNoLengthValue)
 {
     ASSERT_EQ(editor->getNamedValue("lengthSnap"), nullptr);
     EXPECT_EQ(sendAction(view, "Set Insert Length", "1/8"), 1);
+}
+
+TEST_F(MidiViewerTest, AProjectChangeInsideAnEditedPartAnnouncesTheSelectionAtIdle)
+{
+    view->setViewerFlag(PTimeView::kRefreshPending, false);
+    part->getNode()->resetChangedRange();
+    view->update(root, 0);
+    EXPECT_FALSE(view->hasViewerFlag(PTimeView::kRefreshPending)) << "nothing changed in the part";
+    part->getNode()->extendChangedRange(1.0, 2.0, true);
+    view->update(root, 0);
+    EXPECT_TRUE(view->hasViewerFlag(PTimeView::kRefreshPending));
+    part->getNode()->resetChangedRange();
+}
+
+TEST_F(MidiViewerTest, MovingTheSelectionByKeysPlaysItsFirstNote)
+{
+    MMidiNote* moved = note(1.0, 0.5, 60);
+    view->getSelection()->add(moved);
+    EXPECT_TRUE(view->moveVertical(12, nullptr));
+    EXPECT_EQ(moved->getKey(), 72);
+    EXPECT_EQ(view->getFeedbackNote(), moved);
+    ASSERT_EQ(heard.heard.size(), 1u);
+    EXPECT_EQ(heard.heard[0].key, 72);
+    EXPECT_FALSE(view->moveVertical(0, nullptr));
+    EXPECT_EQ(heard.heard.size(), 1u);
+}
+
+TEST_F(MidiViewerTest, EventColoursComeFromTheColourValueElsePaletteColourOne)
+{
+    MMidiNote* coloured = note(1.0, 0.5, 60, 127);
+    EXPECT_FALSE(view->hasEventColors());
+    EXPECT_EQ(view->getEventColor(coloured, partContext, 127), UColor(1));
+    auto* mode = new UStringListValue();
+    mode->setMin(-2);
+    mode->setMax(3);
+    auto* colors = new PMidiColorMenu(mode);
+    view->setColorValue(colors);
+    for (int32_t set : {-2, -1, 0, 3}) {
+        mode->setValue(set);
+        EXPECT_EQ(view->hasEventColors(), set >= 0) << set;
+    }
+    mode->setValue(PMidiColorMenu::kVelocity);
+    EXPECT_EQ(view->getEventColor(coloured, partContext, 127), colors->getEventColor(coloured, partContext, 127));
+    view->setColorValue(nullptr);
+    colors->release();
+    mode->release();
 }
 
 TEST_F(MidiViewerTest, ScrollingToNoNotesCentresKey63AndToNotesTheirMiddle)
