@@ -12,6 +12,8 @@
 #include "model/MEventClassFilter.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "ui/draw/UScheme.h"
+#include "foundation/messaging/FMessenger.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
@@ -478,6 +480,24 @@ TEST_F(MidiViewerTest, ABroadcastFromAViewOnTheSamePartRefreshesAndIsNotSentBack
     }
     elsewhereContext->release();
     other->release();
+}
+
+TEST_F(MidiViewerTest, ASelectionChangeIsPostedToTheDesktopOnlyFromTheActiveWindow)
+{
+    FMessenger* messenger = FMessenger::getMessenger();
+    UDesktop* desktop = UDesktop::getDesktop();
+    ASSERT_NE(messenger, nullptr);
+    ASSERT_NE(desktop, nullptr);
+    messenger->cancelPosted(desktop, nullptr);
+    window->activate(true);
+    ASSERT_TRUE(window->isActive());
+    view->onDeferredRefresh();
+    EXPECT_TRUE(messenger->isPosted(desktop));
+    messenger->cancelPosted(desktop, nullptr);
+    window->activate(false);
+    ASSERT_FALSE(window->isActive());
+    view->onDeferredRefresh();
+    EXPECT_FALSE(messenger->isPosted(desktop));
 }
 
 TEST_F(MidiViewerTest, PlayFeedbackSoundsTheFirstSelectedNoteAndLengthSnapTravelsWithMidiActions)
