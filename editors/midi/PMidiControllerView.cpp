@@ -278,7 +278,9 @@ bool PMidiControllerView::isSnapOn() const { return owner_ ? owner_->isSnapOn() 
 
 bool PMidiControllerView::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_t direction)
 {
-    return owner_ ? owner_->snapTime(time, y, manipulator, direction) : MEventViewer::snapTime(time, y, manipulator, direction);
+    if (owner_)
+        return owner_->snapTime(time, y, manipulator, direction);
+    return MEventViewer::snapTime(time, y, manipulator, direction);
 }
 
 GSelection* PMidiControllerView::getSelection()

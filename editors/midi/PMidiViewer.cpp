@@ -639,27 +639,29 @@ bool PMidiViewer::onDrop(const UPoint& where, UDragPack* drag)
     return MEventViewer::onDrop(where, drag);
 }
 
-void PMidiViewer::hideSelection(GSelection* selection)
+void PMidiViewer::passSelectionDisplay(GSelection* selection, bool shown)
 {
+    // The two marks keep the notes and a velocity lane from calling each other back.
     state_ |= kPassingSelection;
-    MEventViewer::hideSelection(selection);
-    for (PMidiControllerView* lane : lanes_)
-        if (lane->getLaneKind() == PMidiControllerView::kVelocity && !(lane->getState() & PMidiControllerView::kPassing))
+    if (shown)
+        MEventViewer::showSelection(selection);
+    else
+        MEventViewer::hideSelection(selection);
+    for (PMidiControllerView* lane : lanes_) {
+        if (lane->getLaneKind() != PMidiControllerView::kVelocity || (lane->getState() & PMidiControllerView::kPassing))
+            continue;
+        if (shown)
+            lane->showSelection(selection);
+        else
             lane->hideSelection(selection);
+    }
     state_ &= ~kPassingSelection;
     setViewerFlag(kRefreshPending, true);
 }
 
-void PMidiViewer::showSelection(GSelection* selection)
-{
-    state_ |= kPassingSelection;
-    MEventViewer::showSelection(selection);
-    for (PMidiControllerView* lane : lanes_)
-        if (lane->getLaneKind() == PMidiControllerView::kVelocity && !(lane->getState() & PMidiControllerView::kPassing))
-            lane->showSelection(selection);
-    state_ &= ~kPassingSelection;
-    setViewerFlag(kRefreshPending, true);
-}
+void PMidiViewer::hideSelection(GSelection* selection) { passSelectionDisplay(selection, false); }
+
+void PMidiViewer::showSelection(GSelection* selection) { passSelectionDisplay(selection, true); }
 
 int32_t PMidiViewer::pitchSelection()
 {

@@ -158,6 +158,7 @@ private:
     void init();
     int32_t actionAnswer(FMessage* message);
     void redrawVelocityLanes();
+    void passSelectionDisplay(GSelection* selection, bool shown);
     MEditContext* firstContext() const;
     PPort* feedbackOutput() const;
     // A copy of the note whose length ends at 1920 ticks and then 5 s after its start.

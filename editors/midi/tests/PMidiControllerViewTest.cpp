@@ -493,7 +493,7 @@ TEST_F(ControllerLaneTest, SelectionDisplayPassesBetweenTheNotesAndVelocityLanes
     EXPECT_EQ(velocity->hidden, 2) << "not called back";
     EXPECT_EQ(view->getState() & PMidiViewer::kPassingSelection, 0u);
     EXPECT_EQ(velocity->getState() & PMidiControllerView::kPassing, 0);
-    for (PMidiControllerView* l : {static_cast<PMidiControllerView*>(velocity), static_cast<PMidiControllerView*>(volume)}) {
+    for (CountingLane* l : {velocity, volume}) {
         l->removeAllContexts();
         l->release();
     }

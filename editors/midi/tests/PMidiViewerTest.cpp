@@ -233,7 +233,9 @@ TEST_F(MidiGridTest, SizingSnapsTheRightEdgeByLengthTheLeftByGridAndLeavesVertic
     snap->release();
     MMidiNote* sized = note(1.0, 0.5, 60); // tick 960 at 120 bpm
     const TTimeDomain& ticks = scale->getDomain();
-    auto sizer = [&](uint32_t flags) { return new GSizeManipulator(view, UPoint(0, 0), flags, URect(), URect(), sized); };
+    auto sizer = [&](uint32_t flags) {
+        return new GSizeManipulator(view, UPoint(0, 0), flags, URect(), URect(), sized);
+    };
     GSizeManipulator* right = sizer(GSizeManipulator::kRightEdge);
     GSizeManipulator* left = sizer(GSizeManipulator::kLeftEdge);
     GSizeManipulator* bottom = sizer(GSizeManipulator::kBottomEdge);
