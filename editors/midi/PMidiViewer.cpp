@@ -187,7 +187,6 @@ PMidiViewer::PMidiViewer(const URect& frame, MEditContext* context, CmObject* mo
 void PMidiViewer::init()
 {
     quantize_.set(PMidiSetup::get().getQuantize(), this);
-    setOption(kNoLanes, false);
     setOption(kOffersNudge, true);
 }
 
