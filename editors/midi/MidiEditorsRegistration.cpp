@@ -2,6 +2,9 @@
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/midi/PKeyboardView.h"
+#include "editors/midi/PMidiControllerView.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "editors/midi/PMidiViewer.h"
 #include "editors/midi/PMidiHostValues.h"
 #include "editors/midi/PMidiPartImage.h"
 #include "editors/midi/PMidiTrackView.h"
@@ -21,6 +24,9 @@ RegistrationTable& midiEditorsRegistrationTable()
                                     &midiTracksRegistrationTable(), &preferencesRegistrationTable()},
                                    {
                                        &registerKeyboardViewClasses,
+                                       &registerMidiViewerClasses,
+                                       &registerMidiControllerViewClasses,
+                                       &registerMidiEditToolClasses,
                                        &registerMidiHostValueHooks,
                                        &registerMidiPartImageClasses,
                                        &registerMidiTrackViewClasses,
