@@ -317,7 +317,14 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
         return false;
     }
 
+    // The project folder: the root's working folder, else the folder of the project file.
+    Held<FNPath> documentFolder;
     FNPath* projectFolder = root->getWorkingDirectory();
+    if (!projectFolder && document_->getPath()) {
+        documentFolder.object = new FNPath(*document_->getPath());
+        documentFolder.object->ascend();
+        projectFolder = documentFolder.get();
+    }
     const std::string projectText = projectFolder ? projectFolder->nativePath() : std::string();
     const std::string folderText = folder->nativePath();
     if (projectFolder)

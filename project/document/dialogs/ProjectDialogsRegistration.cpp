@@ -2,6 +2,7 @@
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "project/document/ProjectDocumentRegistration.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
 #include "project/document/dialogs/PArrangeSetupDialog.h"
 #include "project/document/dialogs/PSaveToFolder.h"
 #include "ui/skin/SkinRegistration.h"
@@ -12,7 +13,7 @@ namespace lumetra {
 RegistrationTable& projectDialogsRegistrationTable()
 {
     static RegistrationTable table("project_dialogs",
-                                   {&projectDocumentRegistrationTable(), &eventFrameworkRegistrationTable(),
+                                   {&projectDocumentRegistrationTable(), &audioTracksRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &skinRegistrationTable(), &zovHostRegistrationTable()},
                                    {
                                        &registerArrangeSetupDialogClasses,
