@@ -235,6 +235,9 @@ void PArrangeSetupDialog::update(CmObject* sender, int32_t hint)
     case kFrameRateTag:
         setTimeDomain(value->getValue() + 2);
         break;
+    case kRecordFormatTag:
+        formatPicked_ = true;
+        break;
     case kCancelTag:
         cancelled_ = true;
         close();
@@ -269,7 +272,9 @@ void PArrangeSetupDialog::apply()
         if (position >= 0 && position < device->countSampleRates())
             setup->sampleRate = device->getSampleRateAt(position);
     }
-    switch (formatMenu_->getValue()->getValue()) {
+    // A 32-bit size has no entry of its own: unless the user picks one, it stays.
+    const int32_t format = formatMenu_->getValue()->getValue();
+    switch (!formatPicked_ && setup->sampleSize == 32 ? -1 : format) {
     case 0:
         setup->sampleSize = 16;
         break;

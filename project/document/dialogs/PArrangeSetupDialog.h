@@ -84,6 +84,7 @@ private:
     UOptionMenu* displayFormatMenu_ = nullptr;
     UOptionMenu* panLawMenu_ = nullptr;
     UStringListValue* fileTypeList_ = nullptr; // its control's; none without an audio device
+    bool formatPicked_ = false;                // the user chose a record format
 };
 
 // "Setup" of the project window: refreshes the setup from the transport first
