@@ -33,6 +33,9 @@ namespace lumetra {
 namespace {
 // A plain frame around each group.
 constexpr int32_t kGroupStyle = 1;
+// The label on the left, the field of kFieldWidth right of it.
+constexpr uint32_t kRowStyle = UTextDisplay::kFixedFrame | UTextDisplay::kBoxAtRight;
+constexpr int32_t kBox = PArrangeSetupDialog::kFieldWidth;
 const char* const kFrameRates[] = {"24 fps", "25 fps", "29.97 fps", "30 fps", "29.97 dfps", "30 dfps", nullptr};
 const char* const kFormats[] = {"16 Bit", "24 Bit", nullptr};
 const char* const kPanLaws[] = {"-6dB", "-3dB", "0dB", nullptr};
@@ -85,7 +88,7 @@ UOptionMenu* makeStringMenu(const URect& at, const char* const* texts, int32_t p
 {
     auto* list = new UStringListValue(texts);
     list->setValue(position);
-    auto* menu = new UOptionMenu(at, UTextDisplay::kFixedFrame, list, label, PArrangeSetupDialog::kLabelWidth);
+    auto* menu = new UOptionMenu(at, kRowStyle, list, label, kBox);
     list->release();
     return menu;
 }
@@ -128,11 +131,11 @@ PArrangeSetupDialog::PArrangeSetupDialog(PArrangement* document)
     // Group one: where the project starts and how long it is.
     GroupBuilder one(this, m, m, h);
     startValue_ = makeTime(setup.start, true);
-    one.add(new TTimeControl(one.nextRow(), 0, startValue_, tr("Start Position"), kLabelWidth));
+    one.add(new TTimeControl(one.nextRow(), kRowStyle, startValue_, tr("Start Position"), kBox));
     lengthValue_ = makeTime(setup.length, true);
     lengthValue_->setMinTime(TTime(gSecondsDomain, kMinimumLength));
     lengthValue_->setTime(setup.length);
-    one.add(new TTimeControl(one.nextRow(), 0, lengthValue_, tr("Length"), kLabelWidth));
+    one.add(new TTimeControl(one.nextRow(), kRowStyle, lengthValue_, tr("Length"), kBox));
     UFrame* first = one.finish();
 
     // Group two: how times are shown.
@@ -142,11 +145,11 @@ PArrangeSetupDialog::PArrangeSetupDialog(PArrangement* document)
     auto* domain = new TTimeDomainValue(gTransport().getDisplayDomain());
     domain->setDomainId(setup.timeFormat);
     displayFormatMenu_ =
-        two.add(new UOptionMenu(two.nextRow(), UTextDisplay::kFixedFrame, domain, tr("Display Format"), kLabelWidth));
+        two.add(new UOptionMenu(two.nextRow(), kRowStyle, domain, tr("Display Format"), kBox));
     domain->setOwner(this, kDisplayFormatTag);
     domain->release();
     offsetValue_ = makeTime(setup.displayOffset, false);
-    two.add(new TTimeControl(two.nextRow(), 0, offsetValue_, tr("Display Offset"), kLabelWidth));
+    two.add(new TTimeControl(two.nextRow(), kRowStyle, offsetValue_, tr("Display Offset"), kBox));
     offsetValue_->release(); // its control's from here on
     UFrame* second = two.finish();
 
@@ -167,7 +170,7 @@ PArrangeSetupDialog::PArrangeSetupDialog(PArrangement* document)
     auto* rateValue = new UMenuValue(rates, false);
     rates->release();
     rateValue->setValue(ratePosition);
-    rateMenu_ = three.add(new UOptionMenu(three.nextRow(), UTextDisplay::kFixedFrame, rateValue, tr("Sample Rate"), kLabelWidth));
+    rateMenu_ = three.add(new UOptionMenu(three.nextRow(), kRowStyle, rateValue, tr("Sample Rate"), kBox));
     rateValue->setOwner(this, kSampleRateTag);
     rateValue->release();
     formatMenu_ = three.add(
@@ -179,8 +182,8 @@ PArrangeSetupDialog::PArrangeSetupDialog(PArrangement* document)
         for (const FFileType* type : types)
             fileTypeList_->appendString(type ? type->getDescription() : "");
         fileTypeList_->setValue(device->getRecordFileType());
-        three.add(new UOptionMenu(three.nextRow(), UTextDisplay::kFixedFrame, fileTypeList_, tr("Record File Type"),
-                                  kLabelWidth));
+        three.add(new UOptionMenu(three.nextRow(), kRowStyle, fileTypeList_, tr("Record File Type"),
+                                  kBox));
         fileTypeList_->release();
     }
     panLawMenu_ =

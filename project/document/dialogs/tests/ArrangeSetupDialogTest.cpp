@@ -202,7 +202,9 @@ TEST_F(ArrangeSetupDialogTest, EachPopUpShowsItsStoredCodeUnderItsTag)
         EXPECT_EQ(row.menu->getValue()->getOwner(), dialog);
         EXPECT_EQ(row.menu->getValue()->getValue(), row.position);
         EXPECT_EQ(items(row.menu), row.items);
-        EXPECT_EQ(row.menu->getInset(), PArrangeSetupDialog::kLabelWidth);
+        // The label's 90 pixels on the left, the field right of them.
+        EXPECT_EQ(row.menu->getFrame().getWidth(), PArrangeSetupDialog::kLabelWidth + PArrangeSetupDialog::kFieldWidth);
+        EXPECT_EQ(row.menu->getInset(), PArrangeSetupDialog::kFieldWidth);
     }
     EXPECT_EQ(dialog->getDisplayFormatMenu()->getValue()->getTag(), 1000);
     EXPECT_EQ(static_cast<TTimeDomainValue*>(dialog->getDisplayFormatMenu()->getValue())->getDomain().getId(),
