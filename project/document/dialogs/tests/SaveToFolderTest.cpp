@@ -63,6 +63,13 @@ void writeWave(const fs::path& file, int64_t frames)
     audio->release();
 }
 
+// A clip whose audio counts as edited, so that freezing writes it out.
+class EditedClip : public PAudioClip {
+public:
+    using PAudioClip::PAudioClip;
+    bool isEdited() const override { return true; }
+};
+
 class SaveToFolder : public ProjectFilesFixture {
 protected:
     void SetUp() override
@@ -101,12 +108,13 @@ protected:
     }
     // A clip over a new Wave file in the pool; with users, played by that many events on
     // a track of its own.
-    PAudioClip* addClip(const fs::path& file, int32_t users, int64_t frames = 1000)
+    PAudioClip* addClip(const fs::path& file, int32_t users, int64_t frames = 1000, bool edited = false,
+                        bool wholeFile = false)
     {
         writeWave(file, frames);
         // Items keep the path object they are given.
         auto* where = new FNPath(file.c_str(), kPathFile);
-        auto* clip = new PAudioClip(where);
+        PAudioClip* clip = edited ? new EditedClip(where) : new PAudioClip(where);
         where->release();
         made.push_back(clip);
         EXPECT_EQ(pool->addMedia(clip), clip);
@@ -119,7 +127,7 @@ protected:
                 auto* event = new MAudioEvent(clip);
                 event->setStart(double(i));
                 event->setOffset(0.0);
-                event->setLength(double(frames / 4));
+                event->setLength(double(wholeFile ? frames : frames / 4));
                 track->getNode()->addEvent(event);
             }
             // What an insert command does: the track counts its parent's users.
@@ -304,6 +312,58 @@ TEST_F(SaveToFolder, AMinimizableClipIsCutDownNotCopiedWhole)
     ASSERT_EQ(std::count(copied.begin(), copied.end(), "Audio/long.wav"), 1) << ::testing::PrintToString(copied);
     EXPECT_LT(fs::file_size(target / "Audio" / "long.wav"), fs::file_size(projectFolder() / "Audio" / "long.wav"));
     EXPECT_EQ(fs::file_size(projectFolder() / "Audio" / "long.wav"), sourceSize) << "the source is untouched";
+}
+
+TEST_F(SaveToFolder, MinimizeGoesBeforeFreezeAndAFrozenClipPlaysItsNewFile)
+{
+    gSwitches.minimize = true;
+    gSwitches.freeze = true;
+    // Edited and cut down by minimizing; edited and used whole, so only freezing applies.
+    PAudioClip* cut = addClip(projectFolder() / "Audio" / "cut.wav", 1, 200000, true);
+    PAudioClip* frozen = addClip(folder / "Outside1" / "frozen.wav", 1, 1000, true, true);
+    PAudioClip* plain = addClip(projectFolder() / "Audio" / "plain.wav", 1, 1000, false, true);
+    const auto cutSize = fs::file_size(projectFolder() / "Audio" / "cut.wav");
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    const auto pathOf = [](PAudioClip* clip) { return static_cast<FNPath*>(clip->getFile(0))->nativePath(); };
+    EXPECT_EQ(pathOf(cut), (target / "Audio" / "cut.wav").string());
+    EXPECT_LT(fs::file_size(target / "Audio" / "cut.wav"), cutSize) << "minimized, not frozen";
+    // The frozen clip from outside the project is written into "Audio".
+    EXPECT_EQ(pathOf(frozen), (target / "Audio" / "frozen.wav").string());
+    EXPECT_EQ(frozen->getVersion(), 0);
+    EXPECT_EQ(frozen->getFileStatus(), PMediaDescriptor::kStatusPresent);
+    EXPECT_EQ(pathOf(plain), (target / "Audio" / "plain.wav").string());
+    EXPECT_EQ(fs::file_size(target / "Audio" / "plain.wav"), fs::file_size(projectFolder() / "Audio" / "plain.wav"));
+    EXPECT_TRUE(fs::exists(folder / "Outside1" / "frozen.wav")) << "the source stays";
+}
+
+TEST_F(SaveToFolder, ARenderedFadeIsCopiedAndOneBeingRenderedIsNot)
+{
+    PAudioClip* clip = addClip(projectFolder() / "Audio" / "faded.wav", 2, 40000);
+    std::vector<MAudioEvent*> events;
+    for (MEvent* user : clip->getUserEvents())
+        events.push_back(dynamic_cast<MAudioEvent*>(user));
+    ASSERT_EQ(events.size(), 2u);
+    // Each fade holds the file its render wrote; the second one is due to be made again.
+    const fs::path done = projectFolder() / "Fades" / "done.wav", stale = projectFolder() / "Fades" / "stale.wav";
+    for (size_t i = 0; i < 2; ++i) {
+        writeWave(i == 0 ? done : stale, 100);
+        auto* where = new FNPath((i == 0 ? done : stale).c_str(), kPathFile);
+        auto* file = new AudioFile(where);
+        where->release();
+        events[i]->setFadeInLength(100.0);
+        events[i]->getFadeIn()->setFile(file);
+        file->release();
+        events[i]->updateFadeStates();
+    }
+    events[1]->getFadeIn()->markDirty();
+    ASSERT_TRUE(events[0]->isFadeInRendered());
+    ASSERT_FALSE(events[1]->isFadeInRendered());
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    EXPECT_EQ(filesBelow(target), (std::vector<std::string>{"Audio/faded.wav", "Fades/done.wav", "Moved.lpr"}));
+    EXPECT_EQ(static_cast<FNPath*>(events[0]->getFadeIn()->getFile()->getPath())->nativePath(),
+              (target / "Fades" / "done.wav").string())
+        << "the fade plays its copy";
+    EXPECT_TRUE(fs::exists(done)) << "the old folder is untouched";
 }
 
 TEST_F(SaveToFolder, ACancelOrAFailedCopyAtAnyStepLeavesNoFileAndTheProjectAsItWas)
