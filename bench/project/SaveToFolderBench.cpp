@@ -90,6 +90,7 @@ void BM_SaveToNewFolderAgainstCp(benchmark::State& state)
     std::system(("cat '" + source.string() + "'/*/* '" + source.string() + "'/Audio/Takes/* > /dev/null 2>&1").c_str());
     double ours = 0.0, peer = 0.0;
     int run = 0;
+    static std::vector<PArrangement*> kept;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path target = base() / ("Saved" + std::to_string(run));
@@ -113,7 +114,8 @@ void BM_SaveToNewFolderAgainstCp(benchmark::State& state)
             state.SkipWithError("the save failed");
         ours += a;
         peer += b;
-        document->release();
+        // Kept to the end of the process: taking a project down is not what is measured.
+        kept.push_back(document);
         fs::remove_all(target);
         fs::remove_all(copied);
         ++run;

@@ -18,6 +18,7 @@
 #include "model/MRoot.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/PStepProgress.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgressForwarder.h"
@@ -73,19 +74,6 @@ template <class T> struct Held {
             object->release();
     }
     T* get() const { return object; }
-};
-
-// The step bar follows the file in work; the display's abort reaches the copy's flag.
-class StepProgress : public ProgressForwarder {
-public:
-    void setPosition(int32_t value) override
-    {
-        ProgressForwarder::setPosition(value);
-        const int32_t range = getMaximum() - getMinimum();
-        dialogs::progressBackend().setStepFraction(range > 0 ? double(value - getMinimum()) / double(range) : 0.0);
-        if (abortFlag_ && dialogs::progressBackend().aborted())
-            *abortFlag_ = 1;
-    }
 };
 
 // "." and ".." resolved without asking the disk, so that a stored "a/../../x" cannot
@@ -353,7 +341,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             if (source) {
                 display.setStepText(source->getName());
                 FNPath* target = targetFor(source, projectText, folderText, false);
-                StepProgress progress;
+                PStepProgress progress;
                 const bool ok = target && int32_t(i) != gFailingCopy &&
                                 files.copyFileExclusive(source, target, &progress);
                 if (ok) {
@@ -370,7 +358,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
         for (size_t i = 0; i < clipsToFreeze.size() && !cancelled && !failed; ++i) {
             PAudioClip* clip = clipsToFreeze[i];
             Held<FNPath> target(targetFor(clip->getFile(0), projectText, folderText, true));
-            StepProgress progress;
+            PStepProgress progress;
             AudioCluster* audio = target.get() ? clip->writeToFile(target.get(), false, &progress) : nullptr;
             if (audio)
                 frozen.push_back({clip, audio});
@@ -381,7 +369,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
         for (size_t i = 0; i < clipsToMinimize.size() && !cancelled && !failed; ++i) {
             PAudioClip* clip = clipsToMinimize[i];
             Held<FNPath> target(targetFor(clip->getFile(0), projectText, folderText, true));
-            StepProgress progress;
+            PStepProgress progress;
             if (!target.get() || !clip->minimizeFile(false, &progress, target.get(), folder))
                 failed = true;
             advance();

@@ -2,6 +2,7 @@
 // what each pop-up shows for the stored setup, and what OK writes back.
 #include "devices/core/PStudio.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "midi/devices/tests/StubTransportDevice.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MModelServices.h"
 #include "model/MProject.h"
@@ -40,16 +41,8 @@ private:
     std::vector<float> rates_;
 };
 
-class Recording final : public MTransportDeviceHook {
+class Recording final : public test::StubTransportDevice {
 public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
     bool isRunning() const override { return running; }
     bool isRecordOn() const override { return record; }
     bool running = false, record = false;
@@ -275,8 +268,9 @@ TEST_F(ArrangeSetupDialogTest, TheLengthHasAFloorOfFifteenSeconds)
             dialog->getLengthValue()->setTime(TTime(gSecondsDomain, c.stored));
         press(dialog, 1);
         EXPECT_NEAR(seconds(setup->length), c.result, 1e-9);
-        if (c.result == 15.0)
+        if (c.result == 15.0) {
             EXPECT_EQ(seconds(setup->length), 15.0) << "exactly";
+        }
         EXPECT_EQ(document->getRoot()->getLength(), seconds(setup->length)) << "applied";
         dialog->release();
     }

@@ -29,7 +29,6 @@ TEST_F(ArrangeSetupSeen, TheThreeGroupsAndTheButtonsWhereTheLayoutPutsThem)
     UScheme* scheme = UScheme::getCurrentScheme();
     const int32_t m = scheme->getMetric(SchemeMetric::kMargin);
     const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
-    const int32_t m2 = scheme->getMetric(SchemeMetric::kButtonWidth);
 
     auto* dialog = new PArrangeSetupDialog(scene.document());
     std::vector<UView*> children;
@@ -67,22 +66,7 @@ TEST_F(ArrangeSetupSeen, TheThreeGroupsAndTheButtonsWhereTheLayoutPutsThem)
             dialog->removeChild(group);
             scratch.paintAlone(group, expected);
         }
-        const URect ok(W - m - m2, H - m - m1, W - m, H - m);
-        URect cancel = ok;
-        cancel.offset(-(m2 + m), 0);
-        const struct {
-            URect at;
-            const char* title;
-            bool isDefault;
-        } buttons[] = {{ok, "OK", true}, {cancel, "Cancel", false}};
-        for (const auto& b : buttons) {
-            UView* button = scheme->createControl(0, b.at, 0, nullptr, b.title);
-            ASSERT_NE(button, nullptr);
-            scratch.paintAlone(button, expected, [&b](lumetra::UModalDialog& d, UView& view) {
-                if (b.isDefault)
-                    d.setDefaultButton(static_cast<UControl*>(&view));
-            });
-        }
+        scratch.paintOkCancel(expected, W, H);
     }
     dialog->release();
     EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
