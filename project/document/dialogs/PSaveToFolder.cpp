@@ -387,6 +387,9 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             made.copy->release();
         }
         files.removeEmptyFolders(folder);
+        // A cancel was the user's own; a failure says so rather than ending in silence.
+        if (failed)
+            note("The project could not be copied to the new folder!", {"OK"});
         return false;
     }
 

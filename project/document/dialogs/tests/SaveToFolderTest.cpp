@@ -381,8 +381,11 @@ TEST_F(SaveToFolder, ACancelOrAFailedCopyAtAnyStepLeavesNoFileAndTheProjectAsItW
                 progress.abortAfter(2 * k);
             else
                 PSaveToFolder::setFailingCopyForTesting(k);
+            alerts.clear();
             EXPECT_FALSE(runCommand());
             PSaveToFolder::setFailingCopyForTesting(-1);
+            EXPECT_EQ(messages(), cancel ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"The project could not be copied to the new folder!"});
             EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
             EXPECT_TRUE(fs::is_empty(target)) << "no folder is left either";
             EXPECT_EQ(poolPaths(), paths);
@@ -419,7 +422,8 @@ TEST_F(SaveToFolder, TheSpaceCheckCountsEveryByteInSixtyFourBitsWithItsReserve)
     PSaveToFolder::setFreeSpaceForTesting(int64_t(bytes + PSaveToFolder::kSpaceReserve));
     PSaveToFolder::setFailingCopyForTesting(0);
     EXPECT_FALSE(runCommand());
-    EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_EQ(messages(), std::vector<std::string>{"The project could not be copied to the new folder!"})
+        << "no space alert";
 }
 
 TEST_F(SaveToFolder, ANonEmptyFolderAsksAgainFromTheSameStartFolder)
