@@ -171,8 +171,9 @@ public:
     // Also tells every loaded plug-in.
     bool changeSampleRate(float rate);
     int32_t getSampleRateCount() const;
+    int32_t countSampleRates() const override { return getSampleRateCount(); }
     // The n-th supported standard rate; 8192.0 past the last.
-    float getSampleRateAt(int32_t n) const;
+    float getSampleRateAt(int32_t n) const override;
     static float sampleRateAt(uint32_t mask, int32_t n);
     void setResolution(int32_t bits);
     int32_t getSampleFormatCode() const { return formatCode_; }
