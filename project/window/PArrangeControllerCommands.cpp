@@ -457,13 +457,16 @@ int32_t PArrangeController::addTracks(GAction* action)
                 kind = "MIDI";
             break;
         }
-        list = track->getParentNode();
-        position = indexInList(list, track) + 1;
-        MTrackEvent* owner = trackOwningNode(list);
+        MDataNode* parent = track->getParentNode();
+        MTrackEvent* owner = trackOwningNode(parent);
+        // A track of an automation folder sends the new one to the project's own list, at
+        // the place the tracks before it chose.
         if (owner && document_->isAutomationFolder(owner)) {
             list = root->getNode();
             break;
         }
+        list = parent;
+        position = indexInList(list, track) + 1;
     }
     if (!list)
         return -1;
@@ -558,8 +561,10 @@ void PArrangeController::colorTracks(GAction* action)
         if (!trackList_->getEntry(i)->isSelected())
             continue;
         auto* sub = new GAction("Project", "TrackColor");
-        if (color)
-            sub->addAttribute("Color", color->clone(), true);
+        if (CmObject* copy = color ? color->clone() : nullptr) {
+            sub->addAttribute("Color", copy, true);
+            copy->release();
+        }
         sub->addIntAttribute("Index", i);
         sub->setTarget(trackList_);
         action->addSubAction(sub);
@@ -635,11 +640,11 @@ int32_t PArrangeController::importMidiFile()
     }
     auto* filter = new MMidiFilter();
     filter->setOptions(uint16_t(filter->getOptions() | MMidiFilter::kMergeOption));
-    filter->setStream(stream);
-    stream->release();
+    filter->setStream(stream); // lent
     filter->read(root);
     filter->setStream(nullptr);
     filter->release();
+    stream->release();
     document_->activate();
     return 1;
 }
@@ -660,11 +665,11 @@ int32_t PArrangeController::exportMidiFile()
         return -1;
     }
     auto* filter = new MMidiFilter();
-    filter->setStream(stream);
-    stream->release();
+    filter->setStream(stream); // lent
     const bool written = filter->write(root);
     filter->setStream(nullptr);
     filter->release();
+    stream->release();
     return written ? 1 : -1;
 }
 
@@ -679,7 +684,8 @@ void PArrangeController::insertMedia(CmLinkedList& list, PTrackViewList* trackVi
         if (CmObject* object = list.at(i); object && object->isA("FShared"))
             matrix->addEntry(0.0, object);
     auto* action = new GAction("Edit", "Insert");
-    action->addAttribute("Transfer", matrix, true); // takes the matrix's reference
+    action->addAttribute("Transfer", matrix, true);
+    matrix->release();
     if (intoSelectedTrack)
         action->addIntAttribute("SelectedTrack", 1);
     FMessage message{uint32_t(kActionPerform)};

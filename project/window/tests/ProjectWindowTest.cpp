@@ -10,6 +10,7 @@
 #include "ui/controls/UUpDownBox.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiSetup.h"
+#include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "ui/draw/UColorSet.h"
@@ -677,6 +678,7 @@ protected:
     {
         MModelServices::instance().transportDevice = nullptr;
         PArrangeController::resetRecordInfoRefreshForTesting();
+        TGTransport::resetForTesting();
         ui::setTickClock(nullptr);
     }
     // One idle pass at a tick (sixtieths of a second): the line it leaves.
@@ -687,8 +689,13 @@ protected:
         unit->handleMessage(&idle);
         return unit->getRecordInfo();
     }
-    // The setup's rate shows which refresh the line last had.
-    void setRate(float rate) { documents[0]->getSetup()->sampleRate = rate; }
+    // The setup's rate shows which refresh the line last had; the transport runs at it, or
+    // the idle pass would take the transport's rate into the setup.
+    void setRate(float rate)
+    {
+        documents[0]->getSetup()->sampleRate = rate;
+        gTransport().setSampleRate(rate);
+    }
 };
 
 TEST_F(ProjectWindowIdleTest, TheRecordLineIsRefreshedOnIdleAtMostEveryFifteenSeconds)
