@@ -28,6 +28,7 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
+#include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
@@ -350,30 +351,26 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
                 return PAddTracks::countTracks(document_, "MMidiTrackEvent") > 0 ? 1 : 0;
             return exportMidiFile();
         }
-        if (same(name, "Import Audiofile") || same(name, "Import Videofile") || same(name, "Import Audio from Video")) {
+        if (same(name, "Import Audiofile")) {
             if (query)
                 return 1;
             PPool* pool = root ? root->getPool() : nullptr;
             if (!pool)
                 return -1;
             std::vector<PMediaDescriptor*> added;
-            const bool video = same(name, "Import Videofile");
-            if (video)
-                pool->importVideoFiles(&added);
-            else if (same(name, "Import Audiofile"))
-                pool->importAudioFiles(&added);
-            else
-                // The sound of video files needs the video layer, which does not exist yet.
-                return -1;
+            pool->importAudioFiles(&added);
             if (!added.empty()) {
                 CmLinkedList list;
                 list.setOwnershipMode(CmContainer::Mode(0));
                 for (PMediaDescriptor* item : added)
-                    list.add(reinterpret_cast<CmObject*>(item));
-                insertMedia(list, trackViewList_, !video);
+                    list.add(static_cast<CmObject*>(item));
+                insertMedia(list, trackViewList_, true);
             }
             return 1;
         }
+        // Video files need the video layer, which does not exist yet.
+        if (same(name, "Import Videofile") || same(name, "Import Audio from Video"))
+            return query ? 1 : -1;
         if (same(name, "Import from Audio CD"))
             // There is no audio CD reader on this platform yet.
             return query ? 1 : -1;

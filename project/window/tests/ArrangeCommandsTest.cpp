@@ -3,6 +3,7 @@
 // tool windows, MIDI files and the refusals with their alerts.
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "editors/timeview/MTransferMatrix.h"
@@ -33,6 +34,7 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/draw/UColorSet.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -576,6 +578,11 @@ TEST_F(ArrangeCommandsTest, RefusalsWithTheirAlerts)
     EXPECT_EQ(send("Export", ""), -1);
     EXPECT_EQ(send("File", "Save Project to New Folder", true), 1);
     EXPECT_EQ(send("File", "Save Project to New Folder"), -1);
+    // No video layer and no audio CD reader yet: offered, but refused.
+    for (const char* name : {"Import Videofile", "Import Audio from Video", "Import from Audio CD"}) {
+        EXPECT_EQ(send("File", name, true), 1) << name;
+        EXPECT_EQ(send("File", name), -1) << name;
+    }
     // A message without an action.
     FMessage bare{uint32_t(kActionPerform)};
     EXPECT_EQ(offerMessage(controller, &bare), -1);
@@ -640,6 +647,29 @@ TEST_F(ArrangeCommandsTest, TheInspectorSwitchAndModelCompare)
     // A tool of another kind is not configured here.
     FMessage configure("ToolConfigure");
     EXPECT_EQ(offerMessage(controller, &configure), 0);
+}
+
+TEST_F(ArrangeCommandsTest, AChangedEventColourSetMarksOnlyItsOwnProjectChanged)
+{
+    auto* colors = new UColorSet("Event Colors");
+    colors->setColor("Red", UColor(0xff0000), 0);
+    root()->getAttributes().setObject(MEventImage::kEventColorsAttribute, colors, 1, true);
+    auto* other = new UColorSet("Other");
+    for (UColorSet* set : {other, colors}) {
+        auto* action = new GAction("Color", "Setup Changed");
+        action->addAttribute("ColorSet", set, false);
+        FMessage message{uint32_t(kActionPerform)};
+        message.setObject("Action", action, 1);
+        const int32_t result = offerMessage(controller, &message);
+        if (set == other) {
+            EXPECT_EQ(result, 0) << "another project's colours";
+            EXPECT_FALSE(root()->isModified());
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(root()->isModified());
+        }
+    }
+    other->release();
 }
 
 TEST_F(ArrangeCommandsTest, TheIdlePassTakesTheTransportsRate)
