@@ -37,7 +37,6 @@
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FFileStream.h"
-#include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangeSetup.h"
@@ -48,6 +47,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UColorSet.h"
+#include "ui/windows/UAlert.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -73,15 +73,6 @@ PSaveToNewFolder gSaveToNewFolder = nullptr;
 PProjectFilterHandler gProjectFilterHandler = nullptr;
 
 bool same(const CmStr& text, const char* name) { return text.text() && std::strcmp(text.text(), name) == 0; }
-
-void note(const char* message)
-{
-    dialogs::AlertRequest request;
-    request.kind = dialogs::AlertKind::note;
-    request.message = tr(message);
-    request.buttons.emplace_back(tr("OK"));
-    dialogs::alertBackend().run(request);
-}
 
 // The answer a receiver wrote into the message, if any (offerMessage reads it later).
 bool writtenAnswer(FMessage* message, int64_t& answer)
@@ -379,7 +370,7 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
                 return 1;
             const TGTransport& transport = gTransport();
             if (transport.getLocatorDistance() == 0.0) {
-                note("The left and right locators must be set!");
+                showNoteAlert(tr("The left and right locators must be set!"));
                 return -1;
             }
             exportAudioMixdown();
@@ -616,12 +607,7 @@ void PArrangeController::showAutomation(bool used)
 
 int32_t PArrangeController::importMidiFile()
 {
-    dialogs::AlertRequest question;
-    question.kind = dialogs::AlertKind::caution;
-    question.message = tr("Do you want to create a new project?");
-    for (const char* button : {"Create", "No", "Cancel"})
-        question.buttons.emplace_back(tr(button));
-    const int32_t answer = dialogs::alertBackend().run(question).button;
+    const int32_t answer = showCautionAlert(tr("Do you want to create a new project?"), tr("Create"), tr("No"), tr("Cancel"));
     if (answer == 1)
         return 0; // the application imports the file as a new project
     if (answer != 2)
@@ -649,7 +635,7 @@ int32_t PArrangeController::importMidiFile()
 int32_t PArrangeController::exportMidiFile()
 {
     if (PAddTracks::countTracks(document_, "MMidiTrackEvent") == 0) {
-        note("This project contains no MIDI track!");
+        showNoteAlert(tr("This project contains no MIDI track!"));
         return -1;
     }
     MRoot* root = document_->getRoot();
