@@ -36,6 +36,7 @@
 #include "model/commands/MInsertCommand.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/FSafeSave.h"
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "project/document/PAddTracks.h"
@@ -642,18 +643,30 @@ int32_t PArrangeController::exportMidiFile()
     const std::string file = chooseMidiFile(dialogs::DialogMode::saveFile, "Export MIDI File", false);
     if (file.empty() || !root)
         return -1;
-    auto* stream = new FFileStream(1);
-    if (!stream->openNative(file.c_str(), "wb")) {
-        stream->release();
+    // Never over the project's own file; otherwise the old file stays until the new one is
+    // whole.
+    if (FNPath* own = document_->getPath(); own && own->nativePath() == file) {
+        showNoteAlert(tr("The project file can not be overwritten by an export."));
         return -1;
     }
     auto* filter = new MMidiFilter();
-    filter->setStream(stream); // lent
-    const bool written = filter->write(root);
-    filter->setStream(nullptr);
+    bool asked = false, written = false;
+    FSafeSaveResult result;
+    const bool saved = saveFileSafely(
+        file,
+        [&](FFileStream& stream) {
+            asked = true;
+            filter->setStream(&stream);
+            written = filter->write(root);
+            filter->setStream(nullptr);
+            return written;
+        },
+        FSafeSaveMode::replace, &result);
     filter->release();
-    stream->release();
-    return written ? 1 : -1;
+    // A refused type question is no failure to report; a refused target is.
+    if (!saved && (written || !asked))
+        showNoteAlert(result.fullText().c_str());
+    return saved ? 1 : -1;
 }
 
 // ---- Media

@@ -632,6 +632,44 @@ TEST_F(ArrangeCommandsTest, ImportMidiFileMergesAFileMadeByAnOutsideTool)
     EXPECT_EQ(files.requests().back().title, "Import MIDI");
 }
 
+TEST_F(ArrangeCommandsTest, ExportMidiFileWritesWhatAnOutsideToolReadsAndKeepsTheStoredFolder)
+{
+    ASSERT_EQ(PAddTracks::add(document, "MIDI").status, PAddTracks::Status::added);
+    EXPECT_EQ(send("File", "Export MIDI File", true), 1);
+    const std::filesystem::path stored = folder / "Stored";
+    std::filesystem::create_directories(stored);
+    FNPath(stored.c_str(), kPathFolder).storeAsDefault("MIDI Files");
+    // Cancelled: nothing written.
+    files.cancel();
+    EXPECT_EQ(send("File", "Export MIDI File"), -1);
+    const std::filesystem::path midi = folder / "Übung.mid";
+    files.choose({midi.string()});
+    alerts.press("Type 1");
+    ASSERT_EQ(send("File", "Export MIDI File"), 1);
+    ASSERT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests().back().title, "Export MIDI File");
+    EXPECT_EQ(std::filesystem::path(files.requests().back().startFolder), stored);
+    EXPECT_EQ(files.requests().back().mode, dialogs::DialogMode::saveFile);
+    const std::string csv = (folder / "out.csv").string();
+    const std::string command = "midicsv '" + midi.string() + "' '" + csv + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(csv);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header.rfind("0, 0, Header, 1, ", 0), 0u) << header;
+    // Onto a folder: refused with the reason, the folder stays as it was.
+    const size_t alertsBefore = alerts.records().size();
+    files.choose({stored.string()});
+    EXPECT_EQ(send("File", "Export MIDI File"), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(stored));
+    ASSERT_EQ(alerts.records().size(), alertsBefore + 1) << "no type is asked for a target refused";
+    EXPECT_FALSE(alerts.records().back().request.message.empty());
+    // The save leaves the stored folder where it was.
+    FNPath remembered(kPathFolder);
+    ASSERT_TRUE(remembered.loadDefault("MIDI Files"));
+    EXPECT_EQ(std::filesystem::path(remembered.nativePath()), stored);
+}
+
 TEST_F(ArrangeCommandsTest, TheInspectorSwitchAndModelCompare)
 {
     EXPECT_EQ(controller->getInspectorValue()->getValue(), 0);
