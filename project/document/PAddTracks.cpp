@@ -266,11 +266,9 @@ PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, i
     outcome.status = PAddTracks::Status::failed;
     if (!done || !containsTrack(root, made.front()))
         return outcome;
-    // The (first) new track is the one selected; its row may come only with the rows'
-    // next rebuild, and takes the track's own selection then.
+    // The (first) new track is the one selected.
     if (rows)
         rows->setTrackSelected(made.front(), true);
-    made.front()->setSelected(true);
     outcome.status = PAddTracks::Status::added;
     outcome.track = made.front();
     outcome.count = int32_t(made.size());

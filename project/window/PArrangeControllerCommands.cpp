@@ -478,6 +478,9 @@ int32_t PArrangeController::addTracks(GAction* action)
     }
     if (outcome.status != PAddTracks::Status::added)
         return outcome.answer();
+    // The new track's row may come only with the rows' next rebuild; it takes the track's
+    // own selection then.
+    outcome.track->setSelected(true);
     // The edit selection goes, so that the next command acts on the new track.
     if (UController* controller = UController::getController();
         controller && projectWindow() && controller->getActiveWindow() == projectWindow())
