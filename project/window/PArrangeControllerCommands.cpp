@@ -75,10 +75,12 @@ PProjectFilterHandler gProjectFilterHandler = nullptr;
 
 bool same(const CmStr& text, const char* name) { return text.text() && std::strcmp(text.text(), name) == 0; }
 
-// The answer a receiver wrote into the message, if any (offerMessage reads it later).
+// Where setMessageAnswer keeps a receiver's answer (offerMessage reads it later).
+constexpr uint32_t kAnswerKey = FMessage::hashName("Answer");
+
 bool writtenAnswer(FMessage* message, int64_t& answer)
 {
-    return message->getAttributes().getInt64(FMessage::hashName("Answer"), answer);
+    return message->getAttributes().getInt64(kAnswerKey, answer);
 }
 
 // Recording and punched in: the transport runs with its record switch on.
@@ -159,12 +161,13 @@ bool PArrangeController::handleMessage(FMessage* message)
 {
     if (!message)
         return false;
-    int64_t written = 0;
+    // An answer left by an earlier receiver is not ours.
+    message->getAttributes().remove(kAnswerKey);
     const int32_t answer = dispatch(message);
-    // A base handler's own written answer stands; otherwise ours is written when it is not
-    // the plain 1 or 0 the bool answer carries.
-    if (!writtenAnswer(message, written) && answer != 0 && answer != 1)
+    if (answer != 0 && answer != 1)
         setMessageAnswer(message, answer);
+    else
+        message->getAttributes().remove(kAnswerKey);
     return answer != 0;
 }
 

@@ -425,6 +425,42 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsOnlyTheActiveProjectsSelecte
     MProject::instance().removeRoot(root(0));
 }
 
+TEST_F(ProjectWindowFactoriesTest, TheInspectorFollowsTheTrackListsSelectionAndTheDocument)
+{
+    std::vector<MTrackEvent*> tracks = addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    MProject::instance().addRoot(root(0));
+    MProject::instance().activateRoot(root(0));
+    unit->getInspectorValue()->changeValue(1);
+    PInspectorInfoView* inspector = unit->getInspector();
+    ASSERT_NE(inspector, nullptr);
+    PTrackList* list = unit->getTrackList();
+    const auto changed = [&](CmObject* model, CmObject* initiator) {
+        FMessage message("Selection Changed");
+        message.setObject("Model", model, 0);
+        message.setObject("Initiator", initiator, 0);
+        unit->handleMessage(&message);
+    };
+    list->setTrackSelected(tracks[1], true);
+    // Only the project's own track list's change is followed.
+    changed(root(1), list);
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    changed(root(0), unit);
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    changed(root(0), list);
+    EXPECT_EQ(inspector->getObject(), tracks[1]);
+    // The document's deactivation clears it; its activation shows the selection again.
+    FMessage deactivation("Document Deactivation");
+    EXPECT_EQ(offerMessage(unit, &deactivation), 1);
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    FMessage activation("Document Activation");
+    EXPECT_EQ(offerMessage(unit, &activation), 1);
+    EXPECT_EQ(inspector->getObject(), tracks[1]);
+    unit->getInspectorValue()->changeValue(0);
+    MProject::instance().removeRoot(root(0));
+}
+
 TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
 {
     // Bass with a shown lane, then Drums with one: each lane inspects its own track.
