@@ -25,6 +25,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "project/document/PAddTracks.h"
+#include "project/document/tests/AddTracksTestSupport.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/model/PTrackList.h"
@@ -52,19 +53,8 @@
 namespace lumetra {
 namespace {
 
-class FakeAudioDevice : public PDevice {
-public:
-    FakeAudioDevice() : PDevice("Audio Device") {}
-    bool isA(const char* name) const override { return std::string(name) == "PAudioDevice" || PDevice::isA(name); }
-};
-
-class FakeDeviceState : public PAddTracksDevice {
-public:
-    bool isRecording(PDevice*) override { return recording; }
-    int32_t freeChannelCount(PDevice*, int32_t kind) override { return kind == 1 ? freeAudio : 4; }
-    bool recording = false;
-    int32_t freeAudio = 48;
-};
+using test::FakeAudioDevice;
+using test::FakeDeviceState;
 
 // The transport as the commands see it: running and punched in when asked.
 class FakeTransport : public MTransportDeviceHook {
