@@ -29,6 +29,8 @@
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
 #include "model/PMediaDescriptor.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/PMarkerDevice.h"
 #include "model/PPool.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
@@ -478,6 +480,14 @@ int32_t PArrangeController::addTracks(GAction* action)
         outcome = PAddTracks::addSeveral(document_, type, count, list, position, action);
     } else {
         outcome = PAddTracks::add(document_, kind, list, position, action);
+    }
+    if (outcome.status == PAddTracks::Status::refused && kind == "Marker") {
+        // The marker track already there is the one selected.
+        if (PMarkerDevice* markers = root->getMarkerDevice(); markers && markers->getMarkerEvent()) {
+            if (trackList_)
+                trackList_->deselectAll();
+            markers->getMarkerEvent()->setSelected(true);
+        }
     }
     if (outcome.status != PAddTracks::Status::added)
         return outcome.answer();

@@ -324,8 +324,12 @@ TEST_F(ArrangeCommandsTest, EachKindStopsAtItsLimitWithItsAlert)
     EXPECT_EQ(messages().back(), "Can not add more tracks. The MIDI track count is at the limit.");
 
     EXPECT_EQ(send("AddTrack", "Marker"), 1);
+    MEvent* marker = root()->getMarkerEvent();
+    ASSERT_NE(marker, nullptr);
+    select({});
     EXPECT_EQ(send("AddTrack", "Marker"), 1);
     EXPECT_EQ(messages().back(), "This project already contains a marker track!");
+    EXPECT_TRUE(marker->isSelected()) << "the marker track there is selected";
     EXPECT_EQ(PAddTracks::countTracks(document, "MMarkerTrackEvent"), 1);
     // While recording nothing is added.
     device.recording = true;
