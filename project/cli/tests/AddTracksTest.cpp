@@ -7,6 +7,7 @@
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "project/document/tests/AddTracksTestSupport.h"
 #include "project/document/tests/ProjectTestSupport.h"
 #include "transport/TGTransport.h"
 
@@ -15,20 +16,8 @@
 namespace lumetra {
 namespace {
 
-// The studio's audio device as adding tracks sees it.
-class FakeAudioDevice : public PDevice {
-public:
-    FakeAudioDevice() : PDevice("Audio Device") {}
-    bool isA(const char* name) const override { return std::string(name) == "PAudioDevice" || PDevice::isA(name); }
-};
-
-class FakeDeviceState : public PAddTracksDevice {
-public:
-    bool isRecording(PDevice*) override { return recording; }
-    int32_t freeChannelCount(PDevice*, int32_t kind) override { return kind == 1 ? freeAudio : 4; }
-    bool recording = false;
-    int32_t freeAudio = 48;
-};
+using test::FakeAudioDevice;
+using test::FakeDeviceState;
 
 class AddTracksTest : public test::ProjectFilesFixture {
 protected:
