@@ -14,6 +14,7 @@
 #include "project/cli/ProgramStart.h"
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
+#include "project/document/dialogs/ProjectDialogsRegistration.h"
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
@@ -26,6 +27,7 @@ namespace lumetra {
 void registerApplicationClass();
 void registerWindowLayoutHook();
 void registerMasterTrackWindowMaker();
+void registerProjectWindowDialogs();
 
 namespace {
 
@@ -35,7 +37,7 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
-                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable(),
+                                                    &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(), &masterTrackRegistrationTable(),
                                                     &audioEditingFunctionsRegistrationTable(),
                                                     &midiEditorsRegistrationTable()},
                                    {
@@ -45,6 +47,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerApplicationClass,
                                        &registerWindowLayoutHook,
                                        &registerMasterTrackWindowMaker,
+                                       &registerProjectWindowDialogs,
                                    });
     return table;
 }

@@ -127,6 +127,8 @@ public:
     bool saveToNewFolder();
     static void setSetupDialogRunner(PSetupDialogRunner runner);
     static void setSaveToNewFolder(PSaveToNewFolder save);
+    static PSetupDialogRunner getSetupDialogRunner();
+    static PSaveToNewFolder getSaveToNewFolder();
     static void setProjectFilterHandler(PProjectFilterHandler handler);
     // The close request: stops the transport, asks to save a changed project (or one
     // whose backup is newer), removes the older backup ("#" name) and a newer backup.

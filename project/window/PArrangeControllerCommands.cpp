@@ -155,6 +155,8 @@ std::string chooseMidiFile(dialogs::DialogMode mode, const char* title, bool sto
 
 void PArrangeController::setSetupDialogRunner(PSetupDialogRunner runner) { gSetupRunner = runner; }
 void PArrangeController::setSaveToNewFolder(PSaveToNewFolder save) { gSaveToNewFolder = save; }
+PSetupDialogRunner PArrangeController::getSetupDialogRunner() { return gSetupRunner; }
+PSaveToNewFolder PArrangeController::getSaveToNewFolder() { return gSaveToNewFolder; }
 void PArrangeController::setProjectFilterHandler(PProjectFilterHandler handler) { gProjectFilterHandler = handler; }
 
 bool PArrangeController::saveToNewFolder() { return gSaveToNewFolder && gSaveToNewFolder(this); }

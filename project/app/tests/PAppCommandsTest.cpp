@@ -18,6 +18,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/document/dialogs/PArrangeSetupDialog.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/controls/UDialog.h"
@@ -198,6 +199,15 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     EXPECT_EQ(markersBehind, 1);
     EXPECT_EQ(behind, "Project/Bring to front");
     EXPECT_EQ(saveAsTemplate, "Transport/Panel");
+}
+
+// The project window's "Setup" and "Save Project to New Folder" reach the dialogs' library
+// once the program is registered (project/window cannot see it).
+TEST(AppRegistration, TheProjectWindowsSetupAndSaveToFolderReachTheDialogs)
+{
+    EXPECT_EQ(PArrangeController::getSetupDialogRunner(), &runProjectSetupDialog);
+    ASSERT_NE(PArrangeController::getSaveToNewFolder(), nullptr);
+    EXPECT_FALSE(PArrangeController::getSaveToNewFolder()(nullptr)) << "no controller, nothing saved";
 }
 
 TEST_F(AppCommands, TheProjectWindowOpensOneMasterTrackEditorAttachedToIt)
