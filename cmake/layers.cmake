@@ -92,6 +92,7 @@ lumetra_layer(zovhost_mixer_views             26 app  "the ZOV channel's views: 
 lumetra_layer(zovhost_editors                27 app  "the effect editors: the plug-in's own editor with its header, the generic parameter editor")
 lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audio device's icon view")
 lumetra_layer(audio_processing_views         26 app  "the offline processes above the engine: the preview player, the process dialog window")
+lumetra_layer(audio_processing_plugin        26 app  "a ZOV 2 effect plug-in as an offline process")
 lumetra_layer(project_document               25 core "the project document and its files")
 lumetra_layer(project_window                 26 app  "the project window: its controller and the window factories of the project's tool windows")
 lumetra_layer(project_export                 26 core "audio mixdown export")
