@@ -86,6 +86,7 @@ lumetra_layer(audio_tracks                   24 core "audio events and audio tra
 lumetra_layer(audio_editing                  25 core "the undoable commands that change the audio of clips")
 lumetra_layer(audio_editing_views            26 app  "the views of audio editing: the clip viewer")
 lumetra_layer(audio_editing_functions        26 app  "the Audio menu's functions: the audio events' operations and their dispatcher, freeze edits")
+lumetra_layer(audio_editing_process          27 app  "the Audio menu's Process, Process Plugin and Analyze commands over events and pool clip ranges")
 lumetra_layer(midi_files                     24 core "Standard MIDI File import and export")
 lumetra_layer(midi_devices                   24 app  "the default MIDI ports and the MIDI clock generator")
 lumetra_layer(zovhost                        25 app  "the ZOV 2 plug-in host: manager, effects, busses, the mixer channel")
