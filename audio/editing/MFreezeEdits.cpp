@@ -3,7 +3,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "foundation/text/UTranslator.h"
 #include "model/PPool.h"
-#include "persistence/files/ProgressForwarder.h"
+#include "model/ProgressDisplayForwarder.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
 
@@ -23,17 +23,6 @@ int32_t ask(dialogs::AlertKind kind, const char* message, std::initializer_list<
         request.buttons.emplace_back(tr(button));
     return dialogs::alertBackend().run(request).button;
 }
-
-// The flattening's writes move the display's bar.
-class FlattenProgress : public ProgressForwarder {
-public:
-    void setPosition(int32_t value) override
-    {
-        ProgressForwarder::setPosition(value);
-        const int32_t range = getMaximum() - getMinimum();
-        dialogs::progressBackend().setFraction(range > 0 ? double(value - getMinimum()) / double(range) : 0.0);
-    }
-};
 
 // The audio device is paused for the whole flattening and resumed on every way out.
 class PlaybackPause {
@@ -91,7 +80,7 @@ bool flattenClips(const std::vector<PAudioClip*>& clips)
             display.begin(request);
             if (!clip->getName().isEmpty())
                 display.setText(clip->getName().text());
-            FlattenProgress progress;
+            ProgressDisplayForwarder progress;
             const bool flattened = clip->flatten(newFile ? PAudioClip::kFlattenNewFile : 0, nullptr, &progress);
             display.end();
             if (!flattened) {

@@ -1,5 +1,6 @@
 #include "project/app/ProjectAppRegistration.h"
 
+#include "audio/editing/functions/FunctionsRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
@@ -33,7 +34,8 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
-                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable()},
+                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable(),
+                                                    &audioEditingFunctionsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

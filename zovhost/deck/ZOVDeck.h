@@ -135,6 +135,9 @@ public:
     bool deactivatePorts(bool flag) override;
     // Reloads the stored driver.
     bool reset(bool flag) override;
+    // The application's suspend releases the hardware when the settings ask for it. Any
+    // other (the pool's and the editing's file replacements) halts playback; nested pauses
+    // end with the outermost resume, which plays on from the position when it was playing.
     bool suspend(bool application) override;
     bool resume(bool application) override;
     // The mixer device's channel count.
@@ -306,6 +309,8 @@ private:
     mutable FRecursiveLock tableLock_{"FLock"};
     std::atomic<bool> running_{false};
     bool driverWasRunning_ = false;
+    int32_t playbackPauses_ = 0;  // the file replacements' nested suspends
+    bool playbackHalted_ = false; // the outermost of them halted playback
     std::atomic<int32_t> locatePosition_{-1};
     std::atomic<int32_t> stopPosition_{-1};
     bool floatSamples_ = false;

@@ -32,7 +32,7 @@ bool equals(const CmStr& text, const char* name) { return text.compare(name) == 
 struct AudioFunction {
     const char* category; // null: any category
     const char* name;
-    MAudioEventOperations::Handler handler; // null: a later issue's, shown disabled until then
+    MAudioEventOperations::Handler handler; // null: not there yet, the command shows disabled
     int32_t onTrue;
     int32_t onFalse;
 };

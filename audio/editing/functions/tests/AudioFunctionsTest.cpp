@@ -7,6 +7,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FAutoRelease.h"
 #include "framework/GAction.h"
+#include "model/MListNode.h"
 #include "framework/GPreference.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -30,6 +31,23 @@ bool recorder(MEditContextHolder&, GAction& action, bool checkOnly)
                      (checkOnly ? " check" : " do"));
     return gAnswer;
 }
+
+// A part that answers as an audio part, with a node of its own for its events.
+class FakeAudioPart : public MEvent {
+public:
+    explicit FakeAudioPart(double start) : start_(start), node_(new MListNode("Part")) {}
+    ~FakeAudioPart() override { node_->release(); }
+    bool isA(const char* name) const override { return std::string(name) == "MAudioPartEvent" || MEvent::isA(name); }
+    bool isPartEvent() const override { return true; }
+    MDataNode* getNode() const override { return node_; }
+    double getStart() const override { return start_; }
+    double getLength() const override { return 10.0; }
+    MListNode* events() const { return node_; }
+
+private:
+    double start_;
+    MListNode* node_;
+};
 
 struct Listed {
     const char* category; // null: any
@@ -244,6 +262,63 @@ TEST_F(AudioFunctionsTest, SelectedAudioEventsAreCollectedInSelectionOrder)
     editor->select({});
     MAudioTargetList none;
     EXPECT_FALSE(MAudioEventOperations::collectAudioEventTargets(*editor, none, false, 0));
+}
+
+// A selected audio part gives its audio events, timed through a context of the part's own
+// (a range 10 s into the arrangement meets an event at 1 s in a part at 9 s); with mode bit 1
+// it gives none, and an empty selection in an editor of the part takes all of its events.
+TEST_F(AudioFunctionsTest, AudioPartsGiveTheirEvents)
+{
+    auto* part = new FakeAudioPart(9.0);
+    ASSERT_TRUE(node->addEvent(part));
+    part->events()->setRoot(root);
+    auto* inner = makeEvent(clip, 1.0, 0.0, 44100.0);
+    auto* later = makeEvent(clip, 5.0, 0.0, 44100.0);
+    ASSERT_TRUE(part->events()->addEvent(inner));
+    ASSERT_TRUE(part->events()->addEvent(later));
+    MAudioEvent* plain = event(0.0, 1.0);
+
+    editor->select({plain, part});
+    MAudioTargetList all;
+    ASSERT_TRUE(MAudioEventOperations::collectAudioEventTargets(*editor, all, false, 0));
+    ASSERT_EQ(all.getCount(), 3);
+    EXPECT_EQ(all.getObject(0), plain);
+    EXPECT_EQ(all.getObject(1), inner);
+    EXPECT_EQ(all.getObject(2), later);
+    EXPECT_NE(all.getContext(1), editor->currentContext());
+    EXPECT_EQ(all.getContext(1), all.getContext(2));
+    EXPECT_EQ(all.getContext(1)->getEvent(), part);
+
+    MAudioTargetList direct;
+    ASSERT_TRUE(MAudioEventOperations::collectAudioEventTargets(*editor, direct, false,
+                                                                MAudioEventOperations::kSkipParts));
+    EXPECT_EQ(direct.getCount(), 1);
+
+    editor->selectRange(10.0, 10.5, {part});
+    MAudioTargetList ranged;
+    ASSERT_TRUE(MAudioEventOperations::collectAudioEventTargets(*editor, ranged, false, 0));
+    ASSERT_EQ(ranged.getCount(), 1);
+    EXPECT_EQ(ranged.getObject(0), inner);
+
+    // The editor of the part, nothing selected: with mode bit 4 every audio event of the part.
+    {
+        FReleasedPtr<MEditContext> outer(new MEditContext(root, node));
+        FReleasedPtr<MEditContext> inside(new MEditContext(outer.get(), part));
+        TestEditor partEditor(root, node);
+        partEditor.removeAllContexts();
+        partEditor.addContext(inside.get());
+        MAudioTargetList none, whole;
+        EXPECT_FALSE(MAudioEventOperations::collectAudioEventTargets(partEditor, none, false, 0));
+        ASSERT_TRUE(MAudioEventOperations::collectAudioEventTargets(partEditor, whole, false,
+                                                                    MAudioEventOperations::kWholePart));
+        ASSERT_EQ(whole.getCount(), 2);
+        EXPECT_EQ(whole.getContext(0), inside.get());
+        MAudioTargetList first;
+        ASSERT_TRUE(MAudioEventOperations::collectAudioEventTargets(partEditor, first, true,
+                                                                    MAudioEventOperations::kWholePart));
+        EXPECT_EQ(first.getCount(), 1);
+    }
+    editor->select({});
 }
 
 // The start-up hook files both preferences with their defaults, and the shared-clips mode is

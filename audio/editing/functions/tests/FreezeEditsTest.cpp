@@ -178,6 +178,11 @@ TEST_F(FreezeEditsTest, AFileWithVersionsOffersOnlyANewFile)
     FReleasedPtr<PAudioClip> clip(editedClip("Take"));
     const std::string file = fileOf(clip.get());
     ASSERT_TRUE(pool->newVersion(clip.get()));
+    std::vector<PMediaDescriptor*> sharing;
+    pool->collectMediaWithFile(clip->getFile(0), sharing);
+    ASSERT_EQ(sharing.size(), 2u);
+    PMediaDescriptor* other = sharing[0] == clip.get() ? sharing[1] : sharing[0];
+    ASSERT_GT(other->getVersion(), 0);
     editor->select({place(clip.get(), 0.0)});
     alerts.press("Cancel");
     EXPECT_EQ(freeze(), -1);
@@ -193,6 +198,8 @@ TEST_F(FreezeEditsTest, AFileWithVersionsOffersOnlyANewFile)
     EXPECT_EQ(freeze(), 1);
     EXPECT_FALSE(clip->hasEdits());
     EXPECT_NE(fileOf(clip.get()), file);
+    // The versions are numbered again: the other item is now its file's only one.
+    EXPECT_EQ(other->getVersion(), 0);
 }
 
 // "Cancel" on the first question leaves the clip and playback alone; events inside no part
