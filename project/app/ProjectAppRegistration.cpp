@@ -1,6 +1,7 @@
 #include "project/app/ProjectAppRegistration.h"
 
 #include "audio/editing/functions/FunctionsRegistration.h"
+#include "audio/editing/functions/process/ProcessCommandsRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
@@ -35,7 +36,7 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                                     &projectWindowRegistrationTable(), &masterTrackRegistrationTable(),
-                                                    &audioEditingFunctionsRegistrationTable()},
+                                                    &audioEditingFunctionsRegistrationTable(), &audioEditingProcessRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
