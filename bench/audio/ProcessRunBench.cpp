@@ -3,11 +3,19 @@
 // halving the same file into a float Wave file ("vol 0.5"). Each reports "xRealTime":
 // seconds of audio per second of work. The wet-only run skips the mix; the mixed run blends
 // half and half with 10 ms crossfades at both ends.
+//
+// The plug-in process's host loop over the same file: a built-in pass-through plug-in (its
+// process call copies each input plane to its output) run as an offline process, against
+// sox copying the file ("sox in.wav out.wav"): the planes, the plug-in calls, the latency and
+// tail bookkeeping and the edit file, against reading and writing the same bytes.
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/processing/PAudioProcess.h"
 #include "audio/processing/ProcessingRegistration.h"
+#include "audio/processing/plugin/PAFxProcess.h"
+#include "audio/processing/plugin/PluginProcessRegistration.h"
+#include "zovhost/plugins/AFxManager.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
@@ -17,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,13 +140,90 @@ void BM_Sox(benchmark::State& state)
 }
 BENCHMARK(BM_Sox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A plug-in whose process call copies its inputs to its outputs.
+struct PassThrough {
+    ZovEffectRecord record{};
+    static intptr_t dispatch(ZovEffectRecord* r, int32_t op, int32_t, intptr_t, void*, float)
+    {
+        if (op == effClose)
+            delete static_cast<PassThrough*>(r->object);
+        return op == effIdentify ? kEffectIdentify : op == effGetZovVersion ? 2 : 0;
+    }
+    static void copy(ZovEffectRecord*, float** in, float** out, int32_t frames)
+    {
+        for (int32_t c = 0; c < 2; ++c)
+            std::memcpy(out[c], in[c], size_t(frames) * sizeof(float));
+    }
+    static ZovEffectRecord* create(audioMasterCallback)
+    {
+        auto* fx = new PassThrough;
+        fx->record.magic = kEffectMagic;
+        fx->record.dispatcher = &dispatch;
+        fx->record.process = &copy;
+        fx->record.processReplacing = &copy;
+        fx->record.numInputs = 2;
+        fx->record.numOutputs = 2;
+        fx->record.flags = effFlagsCanReplacing;
+        fx->record.uniqueID = 0x50617373;
+        fx->record.object = fx;
+        return &fx->record;
+    }
+};
+
+void BM_PluginProcess(benchmark::State& state)
+{
+    state.SetLabel("pass-through plug-in, offline");
+    const std::string& file = inputFile();
+    FReleasedPtr<FNPath> project(new FNPath(dataPath("").c_str(), kPathFolder));
+    for (auto _ : state) {
+        FReleasedPtr<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        FReleasedPtr<PAudioClip> clip(new PAudioClip(where.get()));
+        FReleasedPtr<PAFxProcess> process(new PAFxProcess("Pass Through"));
+        process->setSource(clip.get());
+        process->setStart(0);
+        process->setLength(int32_t(kFrames));
+        if (!process->isReady() || !process->process(project.get())) {
+            state.SkipWithError("the plug-in process failed");
+            break;
+        }
+        state.PauseTiming();
+        clip.reset();
+        std::filesystem::remove_all(dataPath("Edits"));
+        state.ResumeTiming();
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PluginProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SoxCopy(benchmark::State& state)
+{
+    const std::string& in = inputFile();
+    state.SetLabel("sox in.wav out.wav");
+    const std::string command = "sox '" + in + "' '" + dataPath("sox-copy.wav") + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("sox failed");
+            break;
+        }
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SoxCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 } // namespace lumetra
 
 int main(int argc, char** argv)
 {
-    lumetra::registerAudioProcessing();
+    // Only the built-in plug-in is listed: no folder is scanned.
+    ::setenv("LUMETRA_ZOV_PATH", "/nonexistent-zov-folder", 1);
+    lumetra::AFxManager::registerBuiltIn("Pass Through", &lumetra::PassThrough::create);
+    lumetra::registerAudioProcessingPlugin();
     lumetra::FInitializer::runAll();
+    if (!lumetra::AFxManager::instance())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
