@@ -124,11 +124,12 @@ void BM_ProcessRun(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_Sox(benchmark::State& state)
+// sox over the same file, as the peer of a run: its output options, then its effects.
+void runSox(benchmark::State& state, const std::string& options, const std::string& effects)
 {
     const std::string& in = inputFile();
-    state.SetLabel("sox in.wav -e floating-point -b 32 out.wav vol 0.5");
-    const std::string command = "sox '" + in + "' -e floating-point -b 32 '" + dataPath("sox-out.wav") + "' vol 0.5";
+    state.SetLabel("sox in.wav " + options + "out.wav" + effects);
+    const std::string command = "sox '" + in + "' " + options + "'" + dataPath("sox-out.wav") + "'" + effects;
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("sox failed");
@@ -138,6 +139,8 @@ void BM_Sox(benchmark::State& state)
     state.counters["xRealTime"] =
         benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_Sox(benchmark::State& state) { runSox(state, "-e floating-point -b 32 ", " vol 0.5"); }
 BENCHMARK(BM_Sox)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A plug-in whose process call copies its inputs to its outputs.
@@ -196,20 +199,7 @@ void BM_PluginProcess(benchmark::State& state)
 }
 BENCHMARK(BM_PluginProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_SoxCopy(benchmark::State& state)
-{
-    const std::string& in = inputFile();
-    state.SetLabel("sox in.wav out.wav");
-    const std::string command = "sox '" + in + "' '" + dataPath("sox-copy.wav") + "'";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("sox failed");
-            break;
-        }
-    }
-    state.counters["xRealTime"] =
-        benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
-}
+void BM_SoxCopy(benchmark::State& state) { runSox(state, "", ""); }
 BENCHMARK(BM_SoxCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -17,11 +17,6 @@ namespace lumetra {
 
 namespace {
 
-int64_t framesOf(double rate, int32_t milliseconds)
-{
-    return milliseconds > 0 ? int64_t(float(rate * milliseconds) / 1000.0f) : 0;
-}
-
 // The channel count an accessor delivers for a plug-in side of `pins` pins: a mono clip is
 // widened for a stereo side and a stereo clip narrowed for a mono one.
 int32_t sideChannels(int32_t pins, int32_t channels)
@@ -136,7 +131,7 @@ bool PAFxProcess::render(AudioAccessor& source, AudioAccessor* destination)
 
     const double rate = source_->getSampleRate();
     int64_t remaining = length_;
-    int64_t tail = isTailEnabled() ? framesOf(rate, getTailLength()) : 0;
+    int64_t tail = isTailEnabled() ? framesOfMilliseconds(rate, getTailLength()) : 0;
     const int64_t total = int64_t(length_) + tail;
     int64_t toFeed = total + latency;
     int64_t fed = 0;
@@ -148,42 +143,13 @@ bool PAFxProcess::render(AudioAccessor& source, AudioAccessor* destination)
     float wet = 1.0f;
     float dry = 0.0f;
     getMix(wet, dry);
-    int64_t preEnd = 0;
-    float aSlope = 0.0f, aOffset = 0.0f, bSlope = 0.0f, bOffset = 0.0f;
-    if (isPreCrossfadeEnabled()) {
-        preEnd = int64_t(start_) + framesOf(rate, getPreCrossfadeLength());
-        const float d = float(preEnd - start_);
-        if (d > 0.0f) {
-            aSlope = wet / d;
-            aOffset = -wet / d * float(start_);
-            bSlope = (dry - 1.0f) / d;
-            bOffset = 1.0f - (dry - 1.0f) / d * float(start_);
-        } else {
-            preEnd = 0;
-        }
-    }
-    int64_t postStart = 0;
-    float cSlope = 0.0f, cOffset = 0.0f, gSlope = 0.0f, gOffset = 0.0f;
-    if (isPostCrossfadeEnabled()) {
-        postStart = end - framesOf(rate, getPostCrossfadeLength());
-        if (postStart < preEnd)
-            postStart = preEnd + 1;
-        const float e = float(end - postStart);
-        if (e > 0.0f) {
-            cSlope = -wet / e;
-            cOffset = wet / e * float(end);
-            gSlope = (1.0f - dry) / e;
-            gOffset = 1.0f - (1.0f - dry) / e * float(end);
-        } else {
-            postStart = 0;
-        }
-    }
+    Crossfades xf = computeCrossfades(rate, end, wet, dry);
     // A variable-I/O plug-in hears the audio after the range unsilenced and is neither
     // mixed nor crossfaded; with a tail it is fed that much of the following audio.
     if (varIo) {
         tail = 0;
-        preEnd = 0;
-        postStart = 0;
+        xf.preEnd = 0;
+        xf.postStart = 0;
     }
 
     source.setPosition(start_);
@@ -282,16 +248,16 @@ bool PAFxProcess::render(AudioAccessor& source, AudioAccessor* destination)
             getMix(wet, dry);
             // The unprocessed audio after the range stays under the processed tail.
             const int64_t tailFrom = inTail ? std::clamp<int64_t>(rangeEnd - pos, 0, count) : count;
-            const int64_t i = pos < preEnd ? std::min(count, preEnd - pos + 1) : 0;
+            const int64_t i = pos < xf.preEnd ? std::min(count, xf.preEnd - pos + 1) : 0;
             int64_t m = count;
-            if (postStart != 0 && postStart < pos + count)
-                m = std::max<int64_t>(0, postStart - pos);
+            if (xf.postStart != 0 && xf.postStart < pos + count)
+                m = std::max<int64_t>(0, xf.postStart - pos);
             for (int32_t c = 0; c < out; ++c) {
                 float* w = outPlanes[size_t(c)] + skip;
                 const float* d = dryBlock + size_t(c % std::max(in, 1)) * size_t(bs);
                 for (int64_t f = 0; f < i; ++f) {
                     const float p = float(pos + f);
-                    w[f] = (aSlope * p + aOffset) * w[f] + (bSlope * p + bOffset) * d[f];
+                    w[f] = (xf.aSlope * p + xf.aOffset) * w[f] + (xf.bSlope * p + xf.bOffset) * d[f];
                 }
                 const int64_t from = std::min(i, m);
                 if (dry < kSilentDry) {
@@ -306,8 +272,8 @@ bool PAFxProcess::render(AudioAccessor& source, AudioAccessor* destination)
                     w[f] += d[f];
                 for (int64_t f = std::max(m, i); f < count; ++f) {
                     const float p = float(pos + f);
-                    const float cGain = cSlope * p + cOffset;
-                    w[f] = f >= tailFrom ? cGain * w[f] + d[f] : cGain * w[f] + (gSlope * p + gOffset) * d[f];
+                    const float cGain = xf.cSlope * p + xf.cOffset;
+                    w[f] = f >= tailFrom ? cGain * w[f] + d[f] : cGain * w[f] + (xf.gSlope * p + xf.gOffset) * d[f];
                 }
             }
         }
