@@ -67,6 +67,9 @@ public:
     PAFxSetup(PAFxProcess* process, UView* pane) : process_(process), pane_(pane) {}
     ~PAFxSetup() override
     {
+        // No "Update Parameter" may reach a pane that is gone.
+        if (FMessenger* messenger = pane_ ? FMessenger::getMessenger() : nullptr)
+            messenger->cancelPosted(pane_, nullptr);
         if (pane_ && process_->effect_)
             process_->effect_->closeEditorWindow();
         process_->forgetSetupView(pane_);

@@ -3,19 +3,24 @@
 // settings and in the archive, and the built Overdrive against its own process call.
 #include "audio/processing/plugin/PAFxProcess.h"
 
+#include "audio/processing/PAudioSetup.h"
 #include "audio/processing/plugin/tests/FakeEffect.h"
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FAutoRelease.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
+#include "ui/windows/UView.h"
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -394,6 +399,73 @@ TEST_F(PluginProcessTest, TheBuiltOverdriveOfflineEqualsItsOwnProcessCallBlockBy
         changed += result[k] != original[k] ? 1 : 0;
     }
     EXPECT_GT(changed, length) << "the overdrive changed the range";
+}
+
+// Editor panes as the effect editors' windows would make them.
+class Panes : public ANEffectEditorFactory {
+public:
+    UView* createPane(ANEffect*, const char*, UView*, bool, bool) override
+    {
+        ++made;
+        return new UView();
+    }
+    bool isValid(UView*) override { return true; }
+    void closePane(UView* pane) override
+    {
+        ++closed;
+        pane->release();
+    }
+    void bringToFront(UView*) override {}
+    int32_t made = 0;
+    int32_t closed = 0;
+};
+
+TEST_F(PluginProcessTest, TheDialogShowsThePlugInsEditorAndKeepsItsProgram)
+{
+    list({0});
+    Ref<PAudioClip> clip(makeClip(1000, 2));
+    Panes panes;
+    ANEffect::setEditorFactory(&panes);
+    {
+        PAFxProcess process(name(0).c_str());
+        process.setSource(clip.get());
+        process.setStart(0);
+        process.setLength(1000);
+        process.getEffect()->setParameter(0, 0.375f);
+        modal.ok();
+        EXPECT_TRUE(process.runDialog(0));
+        ASSERT_EQ(modal.records().size(), 1u);
+        const std::vector<std::string>& controls = modal.records()[0].controls;
+        // The plug-in's editor is the setup; the mix, tail and crossfade options wait behind
+        // "More...".
+        for (const char* control : {"More...", "Preview"})
+            EXPECT_NE(std::find(controls.begin(), controls.end(), control), controls.end()) << control;
+        EXPECT_EQ(panes.made, 1);
+        EXPECT_EQ(panes.closed, 1) << "the editor closes with the dialog";
+        EXPECT_EQ(process.getSetupView(), nullptr);
+
+        // One "Update Parameter" at most waits for the editor.
+        std::unique_ptr<PAudioSetup> setup(process.createSetup());
+        ASSERT_TRUE(setup->isPluginEditor());
+        UView* pane = process.getSetupView();
+        ASSERT_NE(pane, nullptr);
+        FMessage message("Update Parameter");
+        EXPECT_TRUE(process.handleMessage(&message));
+        EXPECT_TRUE(process.handleMessage(&message));
+        FMessenger* messenger = FMessenger::getMessenger();
+        ASSERT_NE(messenger, nullptr);
+        EXPECT_TRUE(messenger->isPosted(pane));
+        setup.reset();
+        EXPECT_EQ(panes.closed, 2);
+    }
+    ANEffect::setEditorFactory(nullptr);
+    // The next process of that plug-in starts from the program the dialog kept.
+    PAFxProcess next(name(0).c_str());
+    EXPECT_FLOAT_EQ(next.getEffect()->getParameter(0), 0.375f);
+    // Without editor windows the dialog still has its setup, with no editor in it.
+    std::unique_ptr<PAudioSetup> plain(next.createSetup());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->isPluginEditor());
 }
 
 } // namespace
