@@ -248,7 +248,7 @@ int32_t MAudioProcessCommands::processSelectedAudio(MEditContextHolder& editor, 
                 copy->setOwner(clip->getOwner());
                 command->setClip(copy);
                 auto* replace = new MAudioClipReplaceCommand(event, context->getNode(), copy);
-                replace->setFlags(MAudioClipReplaceCommand::kCreatorFlags);
+                replace->setFlags(int16_t(replace->getFlags() | MAudioClipReplaceCommand::kCreatorFlags));
                 transaction.addCommand(replace);
             }
             transaction.addCommand(command.release());

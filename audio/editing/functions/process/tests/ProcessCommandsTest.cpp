@@ -291,6 +291,47 @@ TEST_F(ProcessCommandsTest, SharedClipsFollowTheModeAndTheQuestion)
     }
 }
 
+// One selected event of a clip that another event uses too: the second question; "New
+// Version" gives the selected event its own processed copy and leaves the other alone.
+TEST_F(ProcessCommandsTest, AClipSharedWithAnUnselectedEventAsksTheSecondQuestion)
+{
+    for (const char* press : {"Continue", "New Version", "Cancel"}) {
+        SCOPED_TRACE(press);
+        TearDown();
+        SetUp();
+        FReleasedPtr<PAudioClip> take(clip("Take"));
+        MAudioEvent* selected = place(take.get(), 0.0);
+        MAudioEvent* other = place(take.get(), 8000.0);
+        countUsers();
+        editor->select({selected});
+        alerts.clear();
+        modal.ok();
+        alerts.press(press);
+        const int32_t poolBefore = pool->countMedia();
+        EXPECT_EQ(command("Process", "Gain"), std::string(press) == "Cancel" ? -1 : 1);
+        ASSERT_EQ(alerts.records().size(), 1u);
+        EXPECT_EQ(alerts.records()[0].request.message,
+                  "The project contains events\nthat use the same audio material as the selected!\nPress \"New "
+                  "version\" if processing should apply\nonly to selected events!");
+        EXPECT_EQ(alerts.records()[0].request.buttons, (std::vector<std::string>{"Continue", "New Version", "Cancel"}));
+        EXPECT_EQ(other->getClip(), take.get());
+        if (std::string(press) == "New Version") {
+            EXPECT_EQ(pool->countMedia() - poolBefore, 1);
+            EXPECT_NE(selected->getClip(), take.get());
+            EXPECT_EQ(processedRuns(selected->getClip()), (Runs{{0, 3999}}));
+            EXPECT_TRUE(processedRuns(take.get()).empty()) << "the other event's audio is untouched";
+            // Undo takes the copy off the event again.
+            root->getActionProcessor()->undo();
+            EXPECT_EQ(selected->getClip(), take.get());
+        } else if (std::string(press) == "Continue") {
+            EXPECT_EQ(selected->getClip(), take.get());
+            EXPECT_EQ(processedRuns(take.get()), (Runs{{0, 3999}}));
+        } else {
+            EXPECT_TRUE(processedRuns(take.get()).empty());
+        }
+    }
+}
+
 TEST_F(ProcessCommandsTest, UntickingCreateNewVersionInTheDialogStoresAssumeSkipping)
 {
     setSharedClipsMode(1);
