@@ -14,6 +14,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/threads/FEpochReclaimer.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -363,6 +364,49 @@ TEST_F(ProcessCommandsTest, APlugInProcessRunsOverEveryTargetAfterOneDialog)
     EXPECT_EQ(processedRuns(b.get()), (Runs{{0, 3999}}));
     EXPECT_EQ(undoCount(), before + 1);
     EXPECT_EQ(command("Process Plugin", "Not Listed"), -1) << "a plug-in process that is not ready";
+}
+
+// A plug-in process kept in its stored form (as a clip's edit history keeps it in a project)
+// comes back with its plug-in loaded and its program, and runs the same again.
+TEST_F(ProcessCommandsTest, AStoredPlugInProcessRunsAgainWithItsProgram)
+{
+    listFake();
+    FReleasedPtr<PAudioClip> take(clip("Take"));
+    FReleasedPtr<PAFxProcess> process(new PAFxProcess("Fake 0"));
+    ASSERT_NE(process->getEffect(), nullptr);
+    process->getEffect()->setParameter(0, 0.75f);
+    process->setMix(0.5, 0.25);
+    FReleasedPtr<FMemoryStream> stored(PAudioProcessCommand::storeProcess(process.get()));
+    ASSERT_NE(stored, nullptr);
+    FReleasedPtr<PAudioProcess> read(PAudioProcessCommand::readStoredProcess(*stored));
+    auto* again = dynamic_cast<PAFxProcess*>(read.get());
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->getEffect(), nullptr);
+    EXPECT_NE(again->getEffect(), process->getEffect());
+    EXPECT_FLOAT_EQ(again->getEffect()->getParameter(0), 0.75f);
+    EXPECT_EQ(again->getOptions(), 29);
+    again->setSource(take.get());
+    again->setStart(100);
+    again->setLength(200);
+    ASSERT_TRUE(again->isReady());
+    FReleasedPtr<FNPath> project(projectFolder());
+    ASSERT_TRUE(again->process(project.get()));
+    const std::vector<float> samples = framesOf(take.get());
+    EXPECT_FLOAT_EQ(samples[99], 0.25f);
+    EXPECT_FLOAT_EQ(samples[100], 0.5f * 0.75f * 0.25f + 0.25f * 0.25f);
+    EXPECT_FLOAT_EQ(samples[299], 0.5f * 0.75f * 0.25f + 0.25f * 0.25f);
+    EXPECT_FLOAT_EQ(samples[300], 0.25f);
+
+    // Read with plug-in loading off (the folder clean-up): options and program are read,
+    // no plug-in is opened, and the process cannot run.
+    PAFxProcess::setSkipLoadOnRead(true);
+    FReleasedPtr<PAudioProcess> unloaded(PAudioProcessCommand::readStoredProcess(*stored));
+    PAFxProcess::setSkipLoadOnRead(false);
+    auto* idle = dynamic_cast<PAFxProcess*>(unloaded.get());
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->getEffect(), nullptr);
+    idle->setSource(take.get());
+    EXPECT_FALSE(idle->isReady());
 }
 
 TEST_F(ProcessCommandsTest, AnalysesRunForEveryTargetAndRecordNothing)
