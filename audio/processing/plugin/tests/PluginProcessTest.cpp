@@ -18,10 +18,14 @@
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "ui/windows/UView.h"
+#include "zovhost/player/AudioStreamPlayer.h"
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 
 namespace lumetra::test {
@@ -466,6 +470,69 @@ TEST_F(PluginProcessTest, TheDialogShowsThePlugInsEditorAndKeepsItsProgram)
     std::unique_ptr<PAudioSetup> plain(next.createSetup());
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->isPluginEditor());
+}
+
+// What the preview plays into: the first channel of every planar block it is given.
+class PreviewPlayer : public AudioStreamPlayer {
+public:
+    PreviewPlayer() : AudioStreamPlayer(44100, 2) {}
+    bool openInMode(int32_t mode) override { return mode == kAudioOpenReadWrite; }
+    int64_t writeFrames(int64_t count, const void* buffer) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto* samples = static_cast<const float*>(buffer);
+        left.insert(left.end(), samples, samples + count);
+        changed.notify_all();
+        return count;
+    }
+    bool waitFor(size_t frames)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return left.size() >= frames; });
+    }
+    std::vector<float> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return left;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<float> left;
+};
+
+PreviewPlayer* previewPlayer = nullptr;
+
+AudioStream* makePreviewPlayer(int32_t, int32_t)
+{
+    previewPlayer->retain();
+    return previewPlayer;
+}
+
+// The preview renders the range through the plug-in on its own thread, pass after pass; each
+// pass skips the latency again, so no pass starts with the previous pass's delayed audio.
+TEST_F(PluginProcessTest, ThePreviewRendersPassesThroughThePlugInOnItsThread)
+{
+    fakeConfig(1).latency = 100;
+    list({1});
+    Ref<PAudioClip> clip(makeClip(3000, 2));
+    Ref<PreviewPlayer> player(new PreviewPlayer);
+    previewPlayer = player.get();
+    PAudioProcess::installPlayerMaker(&makePreviewPlayer);
+    PAFxProcess process(name(1).c_str());
+    process.setSource(clip.get());
+    process.setStart(500);
+    process.setLength(1000);
+    ASSERT_TRUE(process.isReady());
+    ASSERT_TRUE(process.startPreview());
+    ASSERT_TRUE(player->waitFor(2500));
+    PAudioRunState::instance().cancel = true;
+    ASSERT_TRUE(process.stopPreview(30000));
+    const std::vector<float> left = player->snapshot();
+    for (size_t f = 0; f < 2500; ++f)
+        ASSERT_FLOAT_EQ(left[f], at(original, 2, 500 + int64_t(f % 1000), 0, 0.5f)) << "frame " << f;
+    EXPECT_TRUE(editFiles().empty()) << "a preview writes no edit file";
+    PAudioProcess::installPlayerMaker(nullptr);
+    previewPlayer = nullptr;
 }
 
 } // namespace
