@@ -89,28 +89,22 @@ const std::string& inputFile()
     return path;
 }
 
-void BM_ProcessRun(benchmark::State& state)
+// Times whole-file runs, one new process from `make` per iteration, the clip made afresh and
+// the edit files removed outside the timing.
+template <class Make>
+void timeRuns(benchmark::State& state, Make make)
 {
-    const bool mixed = state.range(0) == 1;
-    state.SetLabel(mixed ? "mixed, crossfades" : "wet only");
     const std::string& file = inputFile();
     FReleasedPtr<FNPath> project(new FNPath(dataPath("").c_str(), kPathFolder));
     for (auto _ : state) {
         FReleasedPtr<FNPath> where(new FNPath(file.c_str(), kPathFile));
         FReleasedPtr<PAudioClip> clip(new PAudioClip(where.get()));
-        FReleasedPtr<HalvingProcess> process(new HalvingProcess);
-        process->setOptions(PAudioProcess::kOptionMix | PAudioProcess::kOptionCrossfades);
-        if (mixed) {
-            process->setMix(0.5, 0.5);
-            process->setPreCrossfadeEnabled(true);
-            process->setPreCrossfadeLength(10);
-            process->setPostCrossfadeEnabled(true);
-            process->setPostCrossfadeLength(10);
-        }
+        FReleasedPtr<PAudioProcess> process(make());
         process->setSource(clip.get());
         process->setStart(0);
         process->setLength(int32_t(kFrames));
-        if (!process->process(project.get())) {
+        auto* plugIn = dynamic_cast<PAFxProcess*>(process.get());
+        if ((plugIn && !plugIn->isReady()) || !process->process(project.get())) {
             state.SkipWithError("the process failed");
             break;
         }
@@ -121,6 +115,24 @@ void BM_ProcessRun(benchmark::State& state)
     }
     state.counters["xRealTime"] =
         benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ProcessRun(benchmark::State& state)
+{
+    const bool mixed = state.range(0) == 1;
+    state.SetLabel(mixed ? "mixed, crossfades" : "wet only");
+    timeRuns(state, [mixed]() -> PAudioProcess* {
+        auto* process = new HalvingProcess;
+        process->setOptions(PAudioProcess::kOptionMix | PAudioProcess::kOptionCrossfades);
+        if (mixed) {
+            process->setMix(0.5, 0.5);
+            process->setPreCrossfadeEnabled(true);
+            process->setPreCrossfadeLength(10);
+            process->setPostCrossfadeEnabled(true);
+            process->setPostCrossfadeLength(10);
+        }
+        return process;
+    });
 }
 BENCHMARK(BM_ProcessRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -176,26 +188,7 @@ struct PassThrough {
 void BM_PluginProcess(benchmark::State& state)
 {
     state.SetLabel("pass-through plug-in, offline");
-    const std::string& file = inputFile();
-    FReleasedPtr<FNPath> project(new FNPath(dataPath("").c_str(), kPathFolder));
-    for (auto _ : state) {
-        FReleasedPtr<FNPath> where(new FNPath(file.c_str(), kPathFile));
-        FReleasedPtr<PAudioClip> clip(new PAudioClip(where.get()));
-        FReleasedPtr<PAFxProcess> process(new PAFxProcess("Pass Through"));
-        process->setSource(clip.get());
-        process->setStart(0);
-        process->setLength(int32_t(kFrames));
-        if (!process->isReady() || !process->process(project.get())) {
-            state.SkipWithError("the plug-in process failed");
-            break;
-        }
-        state.PauseTiming();
-        clip.reset();
-        std::filesystem::remove_all(dataPath("Edits"));
-        state.ResumeTiming();
-    }
-    state.counters["xRealTime"] =
-        benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+    timeRuns(state, []() -> PAudioProcess* { return new PAFxProcess("Pass Through"); });
 }
 BENCHMARK(BM_PluginProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
