@@ -234,6 +234,27 @@ TEST_F(PluginProcessTest, AVariableIoPlugInIsWrittenAsProducedWithoutMixOrCrossf
         }
 }
 
+// A tail past the clip's end: what the stream no longer holds reaches the plug-in as
+// silence, never as the samples of an earlier read.
+TEST_F(PluginProcessTest, AVariableIoTailPastTheClipsEndHearsSilence)
+{
+    fakeConfig(3).varIo = true;
+    list({3});
+    Ref<PAudioClip> clip(makeClip(2000, 1));
+    PAFxProcess process(name(3).c_str());
+    process.setTailEnabled(true);
+    // 859 + 441 frames in 13 calls of 100: the range ends at 1918, the tail 359 frames past
+    // the clip's end, and the plug-in hears the clip's own audio up to the end.
+    process.setTailLength(10);
+    ASSERT_TRUE(run(process, clip.get(), 1059, 859));
+    const std::vector<float> result = framesOf(clip.get());
+    ASSERT_EQ(result.size(), 2359u);
+    for (size_t f = 0; f < result.size(); ++f) {
+        const float expected = f < 1059 ? original[f] : f < 2000 ? 0.5f * original[f] : 0.0f;
+        ASSERT_FLOAT_EQ(result[f], expected) << "frame " << f;
+    }
+}
+
 TEST_F(PluginProcessTest, RefusalsLeaveNoEffectAndSayWhy)
 {
     fakeConfig(0).inputs = 0;
