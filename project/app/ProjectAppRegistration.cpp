@@ -1,6 +1,7 @@
 #include "project/app/ProjectAppRegistration.h"
 
 #include "audio/editing/functions/FunctionsRegistration.h"
+#include "audio/editing/functions/process/ProcessCommandsRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
@@ -39,7 +40,7 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                                     &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(), &masterTrackRegistrationTable(),
                                                     &audioEditingFunctionsRegistrationTable(),
-                                                    &midiEditorsRegistrationTable()},
+                                                    &midiEditorsRegistrationTable(), &audioEditingProcessRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
