@@ -598,7 +598,7 @@ int commandInfo(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
-const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Marker", "Video", "Folder"};
+const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Master Automation", "Marker", "Video", "Folder"};
 
 int commandAddTrack(const CliOptions& options, CliSession& session)
 {
@@ -608,7 +608,7 @@ int commandAddTrack(const CliOptions& options, CliSession& session)
         known = known || kind == name;
     if (!known)
         return failWith(kExitUsage, "unknown track kind \"" + kind +
-                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", Marker, Video and Folder");
+                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", \"Master Automation\", Marker, Video and Folder");
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;

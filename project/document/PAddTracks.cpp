@@ -26,9 +26,6 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kTrackClass = "Track Class";
-// Group channels are device tracks of this kind; they have no automation folder of their own.
-constexpr int32_t kGroupChannelTrackKind = 1;
-
 PAddTracksDevice* gDevice = nullptr;
 
 void note(const char* message)
@@ -216,14 +213,23 @@ PAddTracks::Outcome PAddTracks::add(PArrangement* document, const std::string& k
         track = makeTrack(root, kind);
         if (!track) {
             macro->release();
+            // The one master automation track: its factory has said why it made none.
+            if (kind == "Master Automation")
+                outcome.status = Status::refused;
             return outcome;
         }
-        // A device track (a group channel) goes to its kind's automation folder, where
-        // there is one.
+        // A device track goes to its type's automation folder, made when missing; types
+        // without a folder (group channels) stay where they were asked for.
         if (track->isA("MDeviceTrackEvent") && kind != "Audio" && kind != "MIDI") {
-            if (MTrackEvent* folder = document->findAutomationFolder(kGroupChannelTrackKind)) {
-                list = folder->getNode();
-                position = 0xffff;
+            const int32_t type = static_cast<MDeviceTrackEvent*>(track)->getDeviceType();
+            if (PArrangement::automationFolderCode(type) != 0) {
+                MTrackEvent* folder = document->findAutomationFolder(type);
+                if (!folder)
+                    folder = document->createAutomationFolder(type, macro);
+                if (folder && folder->getNode()) {
+                    list = folder->getNode();
+                    position = 0xffff;
+                }
             }
         }
         auto* insert = new MInsertTrackCommand(track, list, position);
