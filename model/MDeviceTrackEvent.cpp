@@ -115,6 +115,15 @@ void MDeviceTrackEvent::followNameValue(UValue* value)
         followedName_->addDependent(this);
 }
 
+bool MDeviceTrackEvent::isMixerTrack() const
+{
+    if (PDeviceNode* device = getDevice())
+        return device->getDeviceTrackType() == kMixerType;
+    MTrack* connection = getTrack();
+    const char* name = connection ? connection->getPortReference().deviceName.text() : nullptr;
+    return name && std::strcmp(name, "ZOV Mixer") == 0;
+}
+
 SoloMuteSwitch* MDeviceTrackEvent::getSoloMuteSwitch() const
 {
     PDeviceNode* device = getDevice();
@@ -253,19 +262,6 @@ void setMusicalDomain(MDeviceTrackEvent* track, MRoot* root)
     track->setDomain(TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
 }
 
-bool isMasterAutomationTrack(MTrackEvent* track)
-{
-    if (!track->isA("MDeviceTrackEvent"))
-        return false;
-    auto* device = static_cast<MDeviceTrackEvent*>(track);
-    if (PDeviceNode* node = device->getDevice())
-        return node->getDeviceTrackType() == MDeviceTrackEvent::kMixerType;
-    // Not connected (no studio, or not active yet): the device it names decides.
-    MTrack* connection = device->getTrack();
-    const char* name = connection ? connection->getPortReference().deviceName.text() : nullptr;
-    return name && std::strcmp(name, "ZOV Mixer") == 0;
-}
-
 } // namespace
 
 CmObject* createGroupChannelTrack(CmObject* object)
@@ -290,7 +286,7 @@ CmObject* createMasterAutomationTrack(CmObject* object)
     MGroupEvent::collectTracksOf(root->getNode(), tracks, true);
     for (int32_t i = 0; i < tracks.getCount(); ++i) {
         auto* track = dynamic_cast<MTrackEvent*>(tracks.at(i));
-        if (track && isMasterAutomationTrack(track)) {
+        if (track && track->isA("MDeviceTrackEvent") && static_cast<MDeviceTrackEvent*>(track)->isMixerTrack()) {
             dialogs::AlertRequest request;
             request.kind = dialogs::AlertKind::note;
             request.message = tr("There can be only one master automation track!");

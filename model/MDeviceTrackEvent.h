@@ -67,6 +67,9 @@ public:
     PDeviceNode* getDevice() const;
     int32_t getDeviceType() const { return deviceType_; }
     void setDeviceType(int32_t type) { deviceType_ = type; }
+    // The track of the studio's mixer (the master automation track): its device says so,
+    // or, while not connected, the device it names.
+    bool isMixerTrack() const;
     // The channel's switch when the device is a channel.
     SoloMuteSwitch* getSoloMuteSwitch() const;
 

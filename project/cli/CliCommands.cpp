@@ -12,6 +12,7 @@
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
 #include "model/MProject.h"
+#include "model/MDeviceTrackEvent.h"
 #include "model/MRoot.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -306,7 +307,7 @@ std::string trackKind(MRoot* root, MTrackEvent* track)
     if (root->getMarkerEvent() == track)
         return "Marker";
     if (track->isA("MDeviceTrackEvent"))
-        return "Group Channel";
+        return static_cast<MDeviceTrackEvent*>(track)->isMixerTrack() ? "Master Automation" : "Group Channel";
     if (track->isFolder())
         return "Folder";
     return track->getClassName();
