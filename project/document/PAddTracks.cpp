@@ -26,9 +26,6 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kTrackClass = "Track Class";
-// Group channels are device tracks of this kind; they have no automation folder of their own.
-constexpr int32_t kGroupChannelTrackKind = 1;
-
 PAddTracksDevice* gDevice = nullptr;
 
 void note(const char* message)
@@ -226,6 +223,9 @@ PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, i
         const int32_t n = roomFor(document, kind, wanted, outcome.status, numbered);
         if (n <= 0) {
             macro->release();
+            // The one master automation track: its factory has said why it made none.
+            if (kind == "Master Automation")
+                outcome.status = Status::refused;
             return outcome;
         }
         bool folderFixed = false;
@@ -233,13 +233,20 @@ PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, i
             MTrackEvent* track = makeTrack(root, kind);
             if (!track)
                 break;
-            // A device track (a group channel) goes to its kind's automation folder, where
-            // there is one; the first fixes it for the others.
+            // A device track goes to its type's automation folder, made when missing; types
+            // without a folder (group channels) stay where they were asked for. The first
+            // track fixes the place for the others.
             if (!folderFixed && track->isA("MDeviceTrackEvent") && kind != "Audio" && kind != "MIDI") {
                 folderFixed = true;
-                if (MTrackEvent* folder = document->findAutomationFolder(kGroupChannelTrackKind)) {
-                    list = folder->getNode();
-                    position = several ? PAddTracks::kAtEnd : 0xffff;
+                const int32_t type = static_cast<MDeviceTrackEvent*>(track)->getDeviceType();
+                if (PArrangement::automationFolderCode(type) != 0) {
+                    MTrackEvent* folder = document->findAutomationFolder(type);
+                    if (!folder)
+                        folder = document->createAutomationFolder(type, macro);
+                    if (folder && folder->getNode()) {
+                        list = folder->getNode();
+                        position = several ? PAddTracks::kAtEnd : 0xffff;
+                    }
                 }
             }
             auto* insert = new MInsertTrackCommand(track, list, position);
