@@ -223,9 +223,6 @@ PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, i
         const int32_t n = roomFor(document, kind, wanted, outcome.status, numbered);
         if (n <= 0) {
             macro->release();
-            // The one master automation track: its factory has said why it made none.
-            if (kind == "Master Automation")
-                outcome.status = Status::refused;
             return outcome;
         }
         bool folderFixed = false;
@@ -259,7 +256,8 @@ PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, i
         }
         if (made.empty()) {
             macro->release();
-            outcome.status = PAddTracks::Status::failed;
+            // The one master automation track: its factory has said why it made none.
+            outcome.status = kind == "Master Automation" ? PAddTracks::Status::refused : PAddTracks::Status::failed;
             return outcome;
         }
     }

@@ -11,7 +11,7 @@ namespace lumetra::test {
 
 class FakeAudioDevice : public PDevice {
 public:
-    FakeAudioDevice() : PDevice("Audio Device") {}
+    explicit FakeAudioDevice(const char* name = "Audio Device") : PDevice(name) {}
     bool isA(const char* name) const override { return std::string(name) == "PAudioDevice" || PDevice::isA(name); }
 };
 
