@@ -150,6 +150,23 @@ public:
     bool snapPoint(UPoint& point, CmObject* dragObject) override;
     bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
 
+    // --- Drag and drop -----------------------------------------------------------------
+    // Own drags of at most this many selected objects show their outlines.
+    static constexpr int32_t kMaxDragOutlines = 20;
+    // Shuffle marker, outlines or insertion marker; a drag started on a row is refused.
+    bool onDragEnter(const UPoint& where, UDragPack* drag) override;
+    // Own drags: every object that changes rows must fit its target row (shifts above
+    // row 0 are held there); others ask acceptObject for the carried objects.
+    bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    // One carried object at the point: the row under it decides, else a new track's kind;
+    // a transfer matrix row by row.
+    bool acceptObject(const UPoint& where, CmObject* object) override;
+    // Folder parts go to their row, own drags to the viewer's move; anything from
+    // elsewhere becomes one "Drop into project".
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+    // 2 dropped, 0 nothing done.
+    int32_t dropFromElsewhere(const UPoint& where, UDragPack* drag);
+
     // --- Moving and copying objects -----------------------------------------------------
     // 1 done, -1 refused or nothing to do.
     int32_t moveObjects(GAction* action, bool query);

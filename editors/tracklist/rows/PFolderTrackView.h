@@ -24,6 +24,11 @@ public:
     bool snapPoint(UPoint& point, CmObject* source) override;
     // Only drags this very row started.
     bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    // A folder part dragged in the parent list: its contents copied (the copy modifier;
+    // shared with the shared-copy one) or moved by the part's time delta, never before 0.
+    bool onDrop(const UPoint& where, UDragPack* drag) override { return dropPart(where, drag) != 0; }
+    // 2 copied ("Copy"), 1 moved ("Move Events"), 0 nothing done.
+    int32_t dropPart(const UPoint& where, UDragPack* drag);
 
     // The lane of the current context, or none.
     MFolderDataTrack* currentLane() const;
