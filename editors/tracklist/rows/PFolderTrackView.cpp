@@ -82,7 +82,7 @@ int32_t PFolderTrackView::dropPart(const UPoint& where, UDragPack* drag)
     MFolderDataTrack* folderLane = laneOf(context);
     MTrackEvent* folder = folderLane ? folderLane->getFolderTrack() : nullptr;
     CmObject* grabbed = drag ? drag->getGrabbedObject() : nullptr;
-    if (!list || !drag->isSource(list) || !folderLane || (folder && folder->isLocked()) || !grabbed ||
+    if (!list || !grabbed || !drag->isSource(list) || !folderLane || (folder && folder->isLocked()) || !grabbed ||
         !grabbed->isA("MFolderDataEvent"))
         return 0;
     UController* controller = UController::getController();

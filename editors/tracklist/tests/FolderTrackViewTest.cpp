@@ -14,6 +14,7 @@
 #include "model/MEditCandidateList.h"
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
+#include "platform/ui/Events.h"
 #include "ui/draw/UColor.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/ViewTestSupport.h"
@@ -303,5 +304,138 @@ TEST_F(FolderTrackViewTest, OnlyItsOwnDragsAreTakenAndPointsSnapToTheTop)
     EXPECT_EQ(point.x, pixelOf(3.0));
 }
 
+// A folder part dragged in the list from t to another time, dropped through the list.
+class FolderPartDropTest : public FolderTrackViewTest {
+protected:
+    void TearDown() override
+    {
+        host.keyUp(ui::kKeyOption);
+        host.keyUp(ui::kKeyShift);
+        for (UDragPack* pack : packs)
+            pack->release();
+        FolderTrackViewTest::TearDown();
+    }
+    PFolderTrackView* closedWithPartSelected()
+    {
+        PFolderTrackView* row = closeFolder();
+        if (!row)
+            return nullptr;
+        selection = new PTrackListSelection(view, root);
+        view->setSelection(selection);
+        selection->add(part(row, 0));
+        return row;
+    }
+    UDragPack* partDrag(PFolderTrackView* row, double from, UView* source = nullptr, CmObject* grabbed = nullptr)
+    {
+        auto* pack = new UDragPack(view->getSelection(), source ? source : view, 0);
+        UPoint global(pixelOf(from), view->rowTop(0) + 5);
+        view->localToGlobal(global);
+        pack->setStartPoint(global);
+        pack->setGrabbedObject(grabbed ? grabbed : part(row, 0));
+        packs.push_back(pack);
+        return pack;
+    }
+    int32_t dropAt(PFolderTrackView* row, UDragPack* pack, double to)
+    {
+        return row->dropPart(UPoint(pixelOf(to) - row->getFrame().left, 5), pack);
+    }
+    std::string lastAction() const
+    {
+        GAction* action = root->getActionProcessor()->getUndoAction();
+        return action ? action->getDescription().text() : "";
+    }
+    std::vector<UDragPack*> packs;
+};
+
+TEST_F(FolderPartDropTest, AMovedPartMovesItsContentsAndACopyKeepsThemAbove)
+{
+    MEvent* kick = addEvent(members[0], 2.0, 2.0);
+    MEvent* snare = addEvent(members[1], 2.5, 1.0);
+    PFolderTrackView* row = closedWithPartSelected();
+    ASSERT_NE(row, nullptr);
+    // Through the list: a folder part goes to the row under the point.
+    UDragPack* move = partDrag(row, 2.0);
+    EXPECT_TRUE(view->onDrop(UPoint(pixelOf(5.0), view->rowTop(0) + 5), move));
+    EXPECT_EQ(lastAction(), "Move Events");
+    EXPECT_EQ(spansOf(members[0]), (Spans{{5.0, 7.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{5.5, 6.5}}));
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}}));
+
+    // The copy modifier copies, the copies keep their order and lie above the tracks.
+    rebuild();
+    run();
+    row = dynamic_cast<PFolderTrackView*>(view->getTrackView(0));
+    ASSERT_NE(row, nullptr);
+    selection->removeAll();
+    selection->add(part(row, 0));
+    host.keyDown(ui::kKeyOption);
+    EXPECT_EQ(dropAt(row, partDrag(row, 2.0), 12.0), 2);
+    host.keyUp(ui::kKeyOption);
+    EXPECT_EQ(lastAction(), "Copy");
+    EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}, {12.0, 14.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{2.5, 3.5}, {12.5, 13.5}}));
+    for (MEvent* copy : eventsOf(members[0]))
+        if (copy != kick)
+            EXPECT_GT(copy->getPriority(), kick->getPriority());
+    (void)snare;
+}
+
+TEST_F(FolderPartDropTest, ContentsDroppedBeforeZeroStartAtZero)
+{
+    addEvent(members[0], 2.0, 2.0);
+    addEvent(members[2], 3.0, 1.0);
+    PFolderTrackView* row = closedWithPartSelected();
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        double to;
+        Spans kick;
+        Spans hats;
+    } cases[] = {
+        {1.0, {{1.0, 3.0}}, {{2.0, 3.0}}}, // one second left: inside
+        {0.0, {{0.0, 2.0}}, {{1.0, 2.0}}}, // exactly to zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(dropAt(row, partDrag(row, 2.0), c.to), 1);
+        EXPECT_EQ(spansOf(members[0]), c.kick);
+        EXPECT_EQ(spansOf(members[2]), c.hats);
+        root->getActionProcessor()->undo();
+    }
+    // A copy dragged from 3 s to the start of the view: the earliest content lands at
+    // zero, the rest keeps its distance.
+    host.keyDown(ui::kKeyOption);
+    EXPECT_EQ(dropAt(row, partDrag(row, 3.0), 0.0), 2);
+    EXPECT_EQ(spansOf(members[0]), (Spans{{0.0, 2.0}, {2.0, 4.0}}));
+    EXPECT_EQ(spansOf(members[2]), (Spans{{1.0, 2.0}, {3.0, 4.0}}));
+}
+
+TEST_F(FolderPartDropTest, DropsThatAreNotAFolderPartsOwnChangeNothing)
+{
+    MEvent* kick = addEvent(members[0], 2.0, 2.0);
+    PFolderTrackView* row = closedWithPartSelected();
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char* name;
+        UView* source;
+        CmObject* grabbed;
+        bool lock;
+        double to;
+    } cases[] = {
+        {"started on the row, not the list", row, nullptr, false, 5.0},
+        {"grabbed something else", nullptr, kick, false, 5.0},
+        {"locked folder", nullptr, nullptr, true, 5.0},
+        {"dropped where it started", nullptr, nullptr, false, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder->setFlag(MEvent::kPositionLocked, c.lock);
+        EXPECT_EQ(dropAt(row, partDrag(row, 2.0, c.source, c.grabbed), c.to), 0);
+        EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}}));
+    }
+    folder->setFlag(MEvent::kPositionLocked, false);
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EXPECT_EQ(row->dropPart(UPoint(10, 5), nullptr), 0);
+}
 } // namespace
 } // namespace lumetra::testing
