@@ -1,6 +1,10 @@
 #include "editors/tracklist/rows/PFolderTrackView.h"
 
+#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "foundation/object/FClass.h"
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
@@ -197,11 +202,64 @@ CmObject* PFolderTrackView::create(CmObject* folder, CmObject* context)
     return view;
 }
 
+CmObject* PFolderTrackView::createControls(CmObject* folder, CmObject*)
+{
+    if (!folder || !folder->isA("MFolderTrack"))
+        return nullptr;
+    MEventController* controller = MEventController::of(static_cast<MTrackEvent*>(folder));
+    UView* panel = UIWizard::instance().createView(kControlsTemplate, controller ? controller->getSkinClient() : nullptr);
+    if (!panel)
+        return nullptr;
+    auto* controls = new PTrackControls(panel);
+    if (UScheme* scheme = UScheme::getCurrentScheme())
+        controls->setBackgroundBrush(scheme->getBrush(kControlsBrush));
+    return controls;
+}
+
 bool PFolderTrackView::registerFolderTrackComponents()
 {
     FComponentManager::registerViewComponent("MFolderTrack", "Track View", "Folder Track View",
                                              &PFolderTrackView::create);
+    FComponentManager::registerViewComponent("MFolderTrack", "Track Control View", "Folder Track Controls",
+                                             &PFolderTrackView::createControls);
+    MEditorConstructor::addToRegistry(new MFolderEditorConstructor());
     return true;
+}
+
+// ---- Editor constructor
+
+bool MFolderEditorConstructor::acceptsEvent(MEvent* event) { return event && event->isA("MFolderDataEvent"); }
+
+bool MFolderEditorConstructor::openEditors(const CmContainer& contexts, CmLinkedList& windows)
+{
+    std::unique_ptr<CmIterator> it(contexts.newIterator());
+    MFolderDataEvent* part = nullptr;
+    while (it && !part) {
+        CmObject* object = it->next();
+        if (!object)
+            break;
+        auto* context = dynamic_cast<MContext*>(object);
+        part = context ? dynamic_cast<MFolderDataEvent*>(context->getEvent()) : nullptr;
+    }
+    MFolderDataTrack* lane = part ? part->getLane() : nullptr;
+    if (!lane)
+        return false;
+    MEditCandidateList contents;
+    lane->collectContents(part, contents);
+    CmLinkedList inner;
+    for (int32_t i = 0; i < contents.getCount(); ++i) {
+        auto* event = dynamic_cast<MEvent*>(contents.getObject(i));
+        auto* where = dynamic_cast<MEditContext*>(contents.getContext(i));
+        if (event && where)
+            inner.add(new MEditContext(where, event));
+    }
+    std::vector<CmObject*> made;
+    for (int32_t i = 0; i < inner.getCount(); ++i)
+        made.push_back(inner.at(i));
+    const bool opened = !inner.isEmpty() && MEditorConstructor::openEditors(inner, windows, nullptr);
+    for (CmObject* context : made)
+        context->release();
+    return opened;
 }
 
 // ---- Image
@@ -527,6 +585,8 @@ void registerFolderTrackViewClasses()
 {
     registerClass<PFolderTrackView>(PTrackView::classRecord(), &createDefaultInstance<PFolderTrackView>);
     registerClass<MFolderDataImage>(MEventImage::classRecord(), &createDefaultInstance<MFolderDataImage>);
+    registerClass<MFolderEditorConstructor>(MEditorConstructor::classRecord(),
+                                            &createDefaultInstance<MFolderEditorConstructor>);
     static FInitializer start(&PFolderTrackView::registerFolderTrackComponents, "PFolderTrackView");
 }
 

@@ -5,6 +5,7 @@
 // the row takes no drag but its own.
 
 #include "editors/eventframework/MEventImage.h"
+#include "editors/timeview/MEditorConstructor.h"
 #include "editors/tracklist/PTrackView.h"
 #include "framework/editors/GManipulator.h"
 
@@ -36,8 +37,26 @@ public:
     // "Track View" factory for a folder track: a new lane on the folder's context and a
     // new context on that lane.
     static CmObject* create(CmObject* folder, CmObject* context);
-    // The start-up hook's registrations; answers true.
+    // "Track Control View" factory for a folder track: the skin's "FolderTrackControls"
+    // panel in track controls over named brush 9; none without the template.
+    static CmObject* createControls(CmObject* folder, CmObject* context);
+    static constexpr const char* kControlsTemplate = "FolderTrackControls";
+    static constexpr int32_t kControlsBrush = 9;
+    // The start-up hook's registrations (row view, row controls, the folder editor
+    // constructor); answers true.
     static bool registerFolderTrackComponents();
+};
+
+// Opens the editors of a folder part's contents: the part itself has no editor.
+class MFolderEditorConstructor : public MEditorConstructor {
+    LUMETRA_DECLARE_CLASS(MFolderEditorConstructor, MEditorConstructor)
+public:
+    bool acceptsEvent(MEvent* event) override;
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override { return openEditors(contexts, windows); }
+    // The first folder part among the contexts: an edit context for each of its inner
+    // events, opened through the registry; false without a part or when nothing opened.
+    bool openEditors(const CmContainer& contexts, CmLinkedList& windows);
+    using MEditorConstructor::openEditors;
 };
 
 class MFolderDataImage : public MEventImage, public GManipulationHandler {

@@ -5,6 +5,7 @@
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
 #include "editors/tracklist/rows/PFolderTrackView.h"
+#include "editors/tracklist/rows/PTrackControls.h"
 #include "editors/tracklist/tools/PGlueTool.h"
 #include "editors/tracklist/tools/PSplitTool.h"
 #include "foundation/misc/FComponentManager.h"
@@ -16,9 +17,14 @@
 #include "model/MFolderTrack.h"
 #include "platform/ui/Events.h"
 #include "ui/draw/UColor.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -436,6 +442,93 @@ TEST_F(FolderPartDropTest, DropsThatAreNotAFolderPartsOwnChangeNothing)
     folder->setFlag(MEvent::kPositionLocked, false);
     EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
     EXPECT_EQ(row->dropPart(UPoint(10, 5), nullptr), 0);
+}
+// Opens nothing: notes the events of the contexts it was given.
+class RecordingEditors : public MEditorConstructor {
+public:
+    explicit RecordingEditors(std::vector<MEvent*>* opened) : opened_(opened) {}
+    bool acceptsEvent(MEvent* event) override { return event && event->isA("TestEvent"); }
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override
+    {
+        std::unique_ptr<CmIterator> it(contexts.newIterator());
+        while (CmObject* object = it->next())
+            opened_->push_back(static_cast<MContext*>(object)->getEvent());
+        windows.add(&window_);
+        return true;
+    }
+
+private:
+    std::vector<MEvent*>* opened_;
+    CmObject window_;
+};
+
+TEST_F(FolderTrackViewTest, OpeningAPartOpensTheEditorsOfItsInnerEvents)
+{
+    MEvent* kick = addEvent(members[0], 1.0, 2.0);
+    MEvent* hats = addEvent(members[2], 1.5, 1.0);
+    addEvent(members[1], 20.0, 1.0); // another part
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    std::vector<MEvent*> opened;
+    MEditorConstructor::resetForTesting();
+    MEditorConstructor::addToRegistry(new RecordingEditors(&opened));
+    MFolderEditorConstructor folders;
+    EXPECT_TRUE(folders.acceptsEvent(part(row, 0)));
+    EXPECT_FALSE(folders.acceptsEvent(kick));
+
+    auto* trackContext = new MEditContext(context, members[0]);
+    auto* partContext = new MEditContext(row->currentContext(), part(row, 0));
+    CmLinkedList contexts;
+    contexts.add(trackContext); // not a part: passed over
+    contexts.add(partContext);
+    CmLinkedList windows;
+    EXPECT_TRUE(folders.openEditors(contexts, windows));
+    std::sort(opened.begin(), opened.end());
+    std::vector<MEvent*> inner{kick, hats};
+    std::sort(inner.begin(), inner.end());
+    EXPECT_EQ(opened, inner);
+    EXPECT_EQ(windows.getCount(), 1);
+
+    // No part among the contexts: nothing opens.
+    opened.clear();
+    CmLinkedList noPart;
+    noPart.add(trackContext);
+    CmLinkedList none;
+    EXPECT_FALSE(folders.openEditors(noPart, none));
+    EXPECT_TRUE(opened.empty());
+    trackContext->release();
+    partContext->release();
+    MEditorConstructor::resetForTesting();
+}
+
+TEST_F(FolderTrackViewTest, FolderControlsComeFromTheSkinOverBrushNine)
+{
+    // The start-up hook registered them: without the skin's template there are none.
+    EXPECT_EQ(FComponentManager::createView(folder, nullptr, "Track Control View", 0), nullptr);
+    EXPECT_EQ(PFolderTrackView::createControls(members[0], nullptr), nullptr);
+    const bool ownSchemes = !UScheme::getCurrentScheme();
+    if (ownSchemes) {
+        auto* scheme = new UScheme;
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        UScheme::initSchemes();
+    }
+    UIWizard::instance().addDescriptionText(
+        "<skin><templates><template name='FolderTrackControls' size='0,0,190,35'>"
+        "</template></templates></skin>");
+    UIDescription::setCurrent(UIWizard::instance().getDescription());
+    CmObject* made = FComponentManager::createView(folder, nullptr, "Track Control View", 0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isA("PTrackControls"));
+    auto* controls = static_cast<PTrackControls*>(made);
+    EXPECT_EQ(controls->getChildCount(), 1);
+    EXPECT_EQ(controls->getBackgroundBrush().color.getRGB(),
+              UScheme::getCurrentScheme()->getBrush(PFolderTrackView::kControlsBrush).color.getRGB());
+    controls->release();
+    UIDescription::setCurrent(nullptr);
+    UIWizard::resetForTests();
+    if (ownSchemes)
+        UScheme::resetSchemes();
 }
 } // namespace
 } // namespace lumetra::testing
