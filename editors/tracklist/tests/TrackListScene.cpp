@@ -5,7 +5,9 @@
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/tests/TimeViewScene.h"
 #include "editors/tracklist/PTrackView.h"
+#include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "model/commands/MMoveCommand.h"
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
 #include "platform/raster/CopyBits.h"
@@ -147,6 +149,24 @@ void TrackListScene::addClosedFolder()
         tracks->getEntry(row)->setRows(1);
     tracks->relayout(true);
     unit_->view->update(tracks, 1);
+    window_->invalidateAll();
+}
+
+void TrackListScene::showSizePreview()
+{
+    PTrackViewList* view = unit_->view;
+    auto* selection = new PTrackListSelection(view, root_);
+    view->setSelection(selection);
+    for (int32_t i = 0; i < 20; ++i) {
+        PTrackView* row = view->getTrackView(i % 3);
+        auto* event = new test::TestEvent(1.0 + 3.0 * (i / 3), 1.0);
+        tracks_[size_t(i % 3)]->getNode()->addEvent(event);
+        selection->add(event);
+        MCommand* command = new MSizeEndCommand(event, *row->currentContext(), 2.5 + 3.0 * (i / 3));
+        command->executeNow();
+        command->release();
+    }
+    view->showSelection(selection);
     window_->invalidateAll();
 }
 

@@ -121,6 +121,10 @@ public:
     // A closed folder "Drums" of three tracks below the rows (2 .. 20, 6 .. 14 and
     // 10 .. 24 s), shown through its folder row.
     void addClosedFolder();
+    // Twenty selected events of 1 s on rows 0 .. 2 from 1 s, 3 s apart, shown as a drag
+    // of their end edges previews them: each end moved half a second by the preview's
+    // own command, carried out without undo.
+    void showSizePreview();
 
 private:
     std::unique_ptr<LocatorTransport> transport_;

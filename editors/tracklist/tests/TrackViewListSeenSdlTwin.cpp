@@ -45,12 +45,14 @@ void fillLoop(TrackListScene& scene)
 }
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
-                           bool looped = false, bool folder = false)
+                           bool looped = false, bool folder = false, bool sizing = false)
 {
-    return captureTwinWindow(server, screen, [looped, folder](UController& controller) {
+    return captureTwinWindow(server, screen, [looped, folder, sizing](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
         if (looped)
             fillLoop(*scene);
+        if (sizing)
+            scene->showSizePreview();
         if (folder) {
             scene->addClosedFolder();
             // The folder row lies inside the 120 pixels the scroll view shows.
@@ -98,6 +100,17 @@ TEST(TrackViewListSeenSdlTwin, AClosedFoldersThreeLanesShowAsTheHeadlessServerCa
         return showScene(server, screen, false, true);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "folder-three-lanes-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, TwentyPreviewedSizesShowAsTheHeadlessServerCapturesThem)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "size-preview-twenty-sdl", 0);
 }
 
 } // namespace

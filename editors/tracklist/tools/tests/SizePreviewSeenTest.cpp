@@ -1,0 +1,115 @@
+// Twenty selected events sized by one end edge, in test-font mode on the headless server:
+// the window taken in the middle of the drag shows every one of them at its new length,
+// compared with the rows drawn alone at their rectangles once the edit is done.
+
+#include <cstdlib>
+#include <string>
+
+#include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/tracklist/tests/TrackListScene.h"
+#include "editors/tracklist/tools/tests/EditToolFixture.h"
+#include "framework/editors/GTool.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/raster/Fonts.h"
+#include "platform/raster/Png.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+
+namespace lumetra::testing {
+namespace {
+
+// The window as the server shows it.
+raster::PixelMap capture(ui::UiTestHost& host, UWindow* window)
+{
+    host.server().flush();
+    const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+    raster::PixelMap copy(taken.width(), taken.height(), 32);
+    raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+    return copy;
+}
+
+// Takes the window at every drag step: the last one is the preview where the mouse stopped.
+class PreviewShot : public GManipulationHook {
+public:
+    PreviewShot(ui::UiTestHost* host, UWindow* window, raster::PixelMap* shot) : host_(host), window_(window), shot_(shot)
+    {
+    }
+    CmObject* clone() const override { return new PreviewShot(*this); }
+    void onStep(GManipulator* manipulator, const UPoint&) override
+    {
+        if (manipulator->getState() != GManipulator::kDragging)
+            return;
+        window_->invalidateAll();
+        UController::getController()->processUpdates();
+        *shot_ = capture(*host_, window_);
+    }
+
+private:
+    ui::UiTestHost* host_;
+    UWindow* window_;
+    raster::PixelMap* shot_;
+};
+
+class EndSizeTool : public GTool {
+public:
+    CmObject* clone() const override { return nullptr; }
+    GManipulator* mouseDown(GViewer* viewer, const UPoint& where) override
+    {
+        auto* event = dynamic_cast<MEvent*>(viewer->getObjectAt(where));
+        URect rect;
+        if (!event || !viewer->getObjectRect(event, rect))
+            return nullptr;
+        auto* made = new PSizeEventManipulator(viewer, where,
+                                               GSizeManipulator::kRightEdge | GSizeManipulator::kSizeSelection, rect,
+                                               URect(), event, true);
+        made->addHook(new PreviewShot(host, window, &shot));
+        made->setOffset(UPoint(rect.right - where.x, 0));
+        return made;
+    }
+    ui::UiTestHost* host = nullptr;
+    UWindow* window = nullptr;
+    raster::PixelMap shot{1, 1, 32};
+};
+
+class SizePreviewSeen : public EditToolTest {};
+
+TEST_F(SizePreviewSeen, TwentyEventsShowTheirNewLengthsWhileTheEdgeIsDragged)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    addRowsAndSelection(3);
+    editor->getSnapValue()->setValue(0); // exact: the mouse's own times
+    auto* tool = useTool<EndSizeTool>();
+    tool->host = &host;
+    tool->window = window;
+    std::vector<MEvent*> events;
+    for (int32_t i = 0; i < PSizeEventManipulator::kLiveLimit; ++i) {
+        events.push_back(addEvent(tracks[size_t(i % 3)], 1.0 + 3.0 * (i / 3), 1.0));
+        selection->add(events.back());
+    }
+    rebuild();
+    run();
+    const int32_t pps = pixelOf(1.0) - pixelOf(0.0);
+    ASSERT_GT(pps, 4);
+    URect visible;
+    view->getVisibleRect(visible);
+    const int32_t x = pixelOf(1.5) - visible.left;
+    // The first event's end from 2 s to 2.5 s: every end follows, a gap of half a second
+    // left before the next event of its row.
+    gesture(0, inRow(0, x), {inRow(0, x + pps / 4), inRow(0, x + pps / 2)});
+    const raster::PixelMap& seen = tool->shot;
+    ASSERT_GT(seen.width(), 1);
+    if (const char* dump = std::getenv("LUMETRA_DUMP_SEEN"))
+        raster::writePng(seen, std::string(dump) + "-size-preview.png");
+    for (MEvent* e : events)
+        ASSERT_DOUBLE_EQ(e->getLength(), 1.5);
+
+    // Done, the events are where the preview showed them: each row drawn alone.
+    const raster::PixelMap expected = paintRowsAlone(view, [&] {
+        window->invalidateAll();
+        run();
+        return capture(host, window);
+    });
+    expectGolden(seen, expected, "size-preview-twenty");
+}
+
+} // namespace
+} // namespace lumetra::testing
