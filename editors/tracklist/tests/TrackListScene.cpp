@@ -5,7 +5,9 @@
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/tests/TimeViewScene.h"
 #include "editors/tracklist/PTrackView.h"
+#include "editors/eventframework/PSlipEventManipulator.h"
 #include "editors/tracklist/PTrackListSelection.h"
+#include "model/MAccessor.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "model/commands/MMoveCommand.h"
 #include "framework/editors/GEditUnitController.h"
@@ -168,6 +170,22 @@ void TrackListScene::showSizePreview()
     }
     view->showSelection(selection);
     window_->invalidateAll();
+}
+
+bool TrackListScene::showSlipLabel()
+{
+    PTrackView* row = unit_->view->getTrackView(0);
+    MAccessor* accessor = tracks_[0]->getNode()->createAccessor(MAccessor::kRead);
+    MEvent* event = accessor->next();
+    accessor->release();
+    int32_t x = 0;
+    editor_->getTimeScale()->timeToPixel(TTime(gSecondsDomain, 3.0), x);
+    const UPoint mouse(x, 10);
+    auto* slip = new PSlipEventManipulator(row, mouse, event);
+    slip->step(mouse, GManipulator::kDragging, false);
+    const bool shown = !static_cast<GStringFeedbackManipHook*>(slip->getHook(0))->getLabelRect().isEmpty();
+    slip->release();
+    return shown;
 }
 
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)

@@ -125,6 +125,10 @@ public:
     // of their end edges previews them: each end moved half a second by the preview's
     // own command, carried out without undo.
     void showSizePreview();
+    // The first event of row 0 in the middle of a slip: its offset's label beside the
+    // mouse at 3 s, drawn into the window by the slip's own text hook; false when no
+    // label was drawn.
+    bool showSlipLabel();
 
 private:
     std::unique_ptr<LocatorTransport> transport_;

@@ -45,9 +45,9 @@ void fillLoop(TrackListScene& scene)
 }
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
-                           bool looped = false, bool folder = false, bool sizing = false)
+                           bool looped = false, bool folder = false, bool sizing = false, bool slipping = false)
 {
-    return captureTwinWindow(server, screen, [looped, folder, sizing](UController& controller) {
+    return captureTwinWindow(server, screen, [looped, folder, sizing, slipping](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
         if (looped)
             fillLoop(*scene);
@@ -65,6 +65,9 @@ raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster:
         settle(controller, 10);
         scene->window()->invalidateAll();
         settle(controller, 30);
+        // Drawn straight into the window, as during a drag: nothing may redraw after it.
+        if (slipping)
+            EXPECT_TRUE(scene->showSlipLabel());
         return scene;
     });
 }
@@ -111,6 +114,17 @@ TEST(TrackViewListSeenSdlTwin, TwentyPreviewedSizesShowAsTheHeadlessServerCaptur
         return showScene(server, screen, false, false, true);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "size-preview-twenty-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, ASlipsOffsetLabelShowsAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "slip-text-sdl", 0);
 }
 
 } // namespace

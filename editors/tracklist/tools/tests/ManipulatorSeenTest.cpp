@@ -1,11 +1,16 @@
-// Twenty selected events sized by one end edge, in test-font mode on the headless server:
-// the window taken in the middle of the drag shows every one of them at its new length,
-// compared with the rows drawn alone at their rectangles once the edit is done.
+// Edge and slip drags in test-font mode on the headless server, the window taken in the
+// middle of the drag: twenty selected events sized by one end edge show every one at its
+// new length, compared with the rows drawn alone once the edit is done; a slipped event
+// shows its offset beside the mouse, compared with the window after the slip with that
+// text's label drawn alone where the drag put it.
 
 #include <cstdlib>
 #include <string>
 
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSlipEventManipulator.h"
+#include "framework/editors/EditorDrawing.h"
+#include "ui/draw/UDrawPort.h"
 #include "editors/tracklist/tests/TrackListScene.h"
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
 #include "framework/editors/GTool.h"
@@ -70,9 +75,9 @@ public:
     raster::PixelMap shot{1, 1, 32};
 };
 
-class SizePreviewSeen : public EditToolTest {};
+class ManipulatorSeen : public EditToolTest {};
 
-TEST_F(SizePreviewSeen, TwentyEventsShowTheirNewLengthsWhileTheEdgeIsDragged)
+TEST_F(ManipulatorSeen, TwentyEventsShowTheirNewLengthsWhileTheEdgeIsDragged)
 {
     ASSERT_TRUE(raster::testFontMode());
     addRowsAndSelection(3);
@@ -109,6 +114,99 @@ TEST_F(SizePreviewSeen, TwentyEventsShowTheirNewLengthsWhileTheEdgeIsDragged)
         return capture(host, window);
     });
     expectGolden(seen, expected, "size-preview-twenty");
+}
+
+// Takes the window as it is at every drag step, with the label the slip's own text hook
+// (its first) has just drawn.
+class LabelShot : public GManipulationHook {
+public:
+    LabelShot(ui::UiTestHost* host, UWindow* window, raster::PixelMap* shot, URect* label)
+        : host_(host), window_(window), shot_(shot), label_(label)
+    {
+    }
+    CmObject* clone() const override { return new LabelShot(*this); }
+    void onStep(GManipulator* manipulator, const UPoint&) override
+    {
+        if (manipulator->getState() != GManipulator::kDragging)
+            return;
+        *shot_ = capture(*host_, window_);
+        *label_ = static_cast<GStringFeedbackManipHook*>(manipulator->getHook(0))->getLabelRect();
+    }
+
+private:
+    ui::UiTestHost* host_;
+    UWindow* window_;
+    raster::PixelMap* shot_;
+    URect* label_;
+};
+
+class SlipShotTool : public GTool {
+public:
+    CmObject* clone() const override { return nullptr; }
+    GManipulator* mouseDown(GViewer* viewer, const UPoint& where) override
+    {
+        auto* event = dynamic_cast<MEvent*>(viewer->getObjectAt(where));
+        if (!event)
+            return nullptr;
+        auto* made = new PSlipEventManipulator(viewer, where, event);
+        made->addHook(new LabelShot(host, window, &shot, &label));
+        return made;
+    }
+    ui::UiTestHost* host = nullptr;
+    UWindow* window = nullptr;
+    raster::PixelMap shot{1, 1, 32};
+    URect label;
+};
+
+// Content of ten seconds: the offset runs from 0 to 10 less the length.
+class TenSecondClip : public TestEvent {
+public:
+    using TestEvent::TestEvent;
+    CmObject* clone() const override { return new TenSecondClip(*this); }
+    bool getValueLimits(const MContext&, double& minimum, double& maximum) override
+    {
+        minimum = 0.0;
+        maximum = 10.0 - getLength();
+        return true;
+    }
+};
+
+TEST_F(ManipulatorSeen, ASlippedEventShowsItsOffsetBesideTheMouse)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    addRowsAndSelection(3);
+    editor->getSnapValue()->setValue(0);
+    auto* tool = useTool<SlipShotTool>();
+    tool->host = &host;
+    tool->window = window;
+    auto* clip = new TenSecondClip(10.0, 4.0);
+    clip->setOffset(3.0);
+    tracks[1]->getNode()->addEvent(clip);
+    rebuild();
+    run();
+    const int32_t pps = pixelOf(1.0) - pixelOf(0.0);
+    URect visible;
+    view->getVisibleRect(visible);
+    const int32_t x = pixelOf(12.0) - visible.left;
+    // One and a half seconds to the right.
+    gesture(0, inRow(1, x), {inRow(1, x + pps), inRow(1, x + pps + pps / 2)});
+    const raster::PixelMap& seen = tool->shot;
+    ASSERT_GT(seen.width(), 1);
+    ASSERT_FALSE(tool->label.isEmpty());
+    if (const char* dump = std::getenv("LUMETRA_DUMP_SEEN"))
+        raster::writePng(seen, std::string(dump) + "-slip-text.png");
+    EXPECT_DOUBLE_EQ(clip->getOffset(), 1.5);
+
+    // The window after the slip, and the offset's label alone at the drag's place.
+    window->invalidateAll();
+    run();
+    {
+        UDrawPort port(window);
+        port.setFont(feedbackFont(*view));
+        drawFeedbackLabel(port, tool->label, "1.500");
+    }
+    const raster::PixelMap expected = capture(host, window);
+    expectGolden(seen, expected, "slip-text");
 }
 
 } // namespace
