@@ -28,6 +28,9 @@ public:
     size_t getOutlineRoom() const { return outlines_.capacity(); }
     // The rows a shuffle marker spans (not retained; the list outlives its drag).
     const std::vector<PTrackView*>& getRows() const { return rows_; }
+    // Outlines: each recorded outline framed where the drag moves it (rect gets their
+    // union); the other kinds draw the viewer's outline.
+    void drawOutline(UDragPack* drag, URect& rect, bool draw) override;
 
 private:
     void addOutline(const URect& rect);

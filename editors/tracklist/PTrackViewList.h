@@ -113,6 +113,8 @@ public:
     void drawEvents(UDrawDevice& port, const URect& area) override;
     void getLocatorRect(URect& rect) const;
     bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
+    // Whether some kind of track could be made to hold the object (none is kept).
+    bool canCreateTrackFor(CmObject* object);
     // The transfer of a selection: of its range or of its objects, never shared.
     MTransferMatrix* createTransfer(GSelection* selection);
     // The selected objects as a matrix (none without rows), each row's copies with that

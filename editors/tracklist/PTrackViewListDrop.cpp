@@ -131,15 +131,7 @@ bool PTrackViewList::canAcceptDrop(const UPoint& where, UDragPack* drag)
         CmIterator* it = moving.newIterator();
         bool refused = false;
         while (CmObject* object = it->next()) {
-            if (!target) {
-                MTrackEvent* made = nullptr;
-                MTrackEvent* inner = nullptr;
-                refused = !createTrackFor(object, made, inner);
-                if (made)
-                    made->release();
-            } else {
-                refused = !contextTakes(target->currentContext(), object);
-            }
+            refused = target ? !contextTakes(target->currentContext(), object) : !canCreateTrackFor(object);
             if (refused)
                 break;
         }
@@ -157,12 +149,7 @@ bool PTrackViewList::acceptObject(const UPoint& where, CmObject* object)
     if (std::strcmp(object->getClassName(), "MTransferMatrix") != 0) {
         if (PTrackView* row = trackViewAt(where))
             return row->acceptObject(inRow(*row, where), object);
-        MTrackEvent* made = nullptr;
-        MTrackEvent* inner = nullptr;
-        if (!createTrackFor(object, made, inner))
-            return false;
-        made->release();
-        return true;
+        return canCreateTrackFor(object);
     }
     if (countTrackViews() == 0)
         return true;

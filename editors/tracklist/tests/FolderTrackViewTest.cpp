@@ -381,9 +381,11 @@ TEST_F(FolderPartDropTest, AMovedPartMovesItsContentsAndACopyKeepsThemAbove)
     EXPECT_EQ(lastAction(), "Copy");
     EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}, {12.0, 14.0}}));
     EXPECT_EQ(spansOf(members[1]), (Spans{{2.5, 3.5}, {12.5, 13.5}}));
-    for (MEvent* copy : eventsOf(members[0]))
-        if (copy != kick)
+    for (MEvent* copy : eventsOf(members[0])) {
+        if (copy != kick) {
             EXPECT_GT(copy->getPriority(), kick->getPriority());
+        }
+    }
     (void)snare;
 }
 
