@@ -6,7 +6,9 @@
 #include "editors/timeview/tests/TimeViewScene.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/eventframework/PSlipEventManipulator.h"
+#include "editors/tracklist/PTrackListDragFeedback.h"
 #include "editors/tracklist/PTrackListSelection.h"
+#include "ui/windows/UDragPack.h"
 #include "model/MAccessor.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "model/commands/MMoveCommand.h"
@@ -113,6 +115,10 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
 
 TrackListScene::~TrackListScene()
 {
+    if (drag_) {
+        drag_->clearFeedback();
+        drag_->release();
+    }
     if (UController* application = UController::getController())
         application->removeWindow(window_);
     window_->release();
@@ -186,6 +192,37 @@ bool TrackListScene::showSlipLabel()
     const bool shown = !static_cast<GStringFeedbackManipHook*>(slip->getHook(0))->getLabelRect().isEmpty();
     slip->release();
     return shown;
+}
+
+bool TrackListScene::showDropOutline()
+{
+    PTrackViewList* view = unit_->view;
+    auto* selection = new PTrackListSelection(view, root_);
+    view->setSelection(selection);
+    for (int32_t row = 0; row < 2; ++row) {
+        MAccessor* accessor = tracks_[size_t(row)]->getNode()->createAccessor(MAccessor::kRead);
+        if (MEvent* first = accessor->next())
+            selection->add(first);
+        accessor->release();
+    }
+    URect outline;
+    if (!view->getSelectionRect(selection, outline))
+        return false;
+    drag_ = new UDragPack(selection, view, 0);
+    UPoint start(outline.left + 5, outline.top + 5);
+    UPoint global = start;
+    view->localToGlobal(global);
+    drag_->setStartPoint(global);
+    drag_->setDragRect(outline);
+    if (!view->onDragEnter(start, drag_))
+        return false;
+    auto* feedback = dynamic_cast<PTrackListDragFeedback*>(drag_->getFeedback());
+    if (!feedback)
+        return false;
+    UPoint mouse(start.x + 40, start.y + view->rowTop(1) - view->rowTop(0));
+    view->localToGlobal(mouse);
+    feedback->move(drag_, mouse);
+    return !feedback->getDrawnArea().isEmpty();
 }
 
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)

@@ -24,6 +24,7 @@ class MRoot;
 class MTrackEvent;
 class PTimeEditController;
 class PTrackList;
+class UDragPack;
 class UWindow;
 
 namespace testing {
@@ -129,6 +130,9 @@ public:
     // mouse at 3 s, drawn into the window by the slip's own text hook; false when no
     // label was drawn.
     bool showSlipLabel();
+    // The first events of rows 0 and 1 selected and dragged 40 pixels right and one row
+    // down: the list's outline feedback drawn into the window; false without it.
+    bool showDropOutline();
 
 private:
     std::unique_ptr<LocatorTransport> transport_;
@@ -138,6 +142,7 @@ private:
     TrackListUnit* unit_ = nullptr;
     UWindow* window_ = nullptr;
     std::vector<MTrackEvent*> tracks_; // the root holds them
+    UDragPack* drag_ = nullptr;
 };
 
 } // namespace testing

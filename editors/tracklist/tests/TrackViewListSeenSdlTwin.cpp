@@ -45,9 +45,10 @@ void fillLoop(TrackListScene& scene)
 }
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
-                           bool looped = false, bool folder = false, bool sizing = false, bool slipping = false)
+                           bool looped = false, bool folder = false, bool sizing = false, bool slipping = false,
+                           bool dragging = false)
 {
-    return captureTwinWindow(server, screen, [looped, folder, sizing, slipping](UController& controller) {
+    return captureTwinWindow(server, screen, [looped, folder, sizing, slipping, dragging](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
         if (looped)
             fillLoop(*scene);
@@ -66,8 +67,12 @@ raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster:
         scene->window()->invalidateAll();
         settle(controller, 30);
         // Drawn straight into the window, as during a drag: nothing may redraw after it.
-        if (slipping)
+        if (slipping) {
             EXPECT_TRUE(scene->showSlipLabel());
+        }
+        if (dragging) {
+            EXPECT_TRUE(scene->showDropOutline());
+        }
         return scene;
     });
 }
@@ -125,6 +130,17 @@ TEST(TrackViewListSeenSdlTwin, ASlipsOffsetLabelShowsAsTheHeadlessServerCaptures
         return showScene(server, screen, false, false, false, true);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "slip-text-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, ADragsOutlinesShowAsTheHeadlessServerCapturesThem)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, false, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "drop-outline-sdl", 0);
 }
 
 } // namespace
