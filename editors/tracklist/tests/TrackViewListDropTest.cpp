@@ -182,6 +182,28 @@ TEST_F(TrackViewListDropTest, OwnDragsCheckEveryTargetRowAndStopAtRowZero)
     EXPECT_FALSE(view->canAcceptDrop(at(2.5, 4), down));
 }
 
+TEST_F(TrackViewListDropTest, ARangeDragChecksTheObjectsInsideItsSpanOnItsRowsOnly)
+{
+    tracks[0]->operations.refusing = true; // row 0 cannot hold a RefusedEvent
+    auto* inside = addEvent<RefusedEvent>(tracks[1], 3.0, 1.0);
+    addEvent(tracks[2], 3.0, 1.0);
+    const auto dragRange = [&](int32_t first, int32_t last) {
+        auto* range = new PRangeSelection(view, list->getScale());
+        range->setRange(seconds(2.0), seconds(6.0));
+        range->setTracks(first, last);
+        view->setSelection(range);
+        return ownDrag(at(4.0, last));
+    };
+    // Rows 1 and 2 up by one: the refused event inside the span would land on row 0.
+    EXPECT_FALSE(view->canAcceptDrop(at(4.0, 1), dragRange(1, 2)));
+    // Outside the range's span it does not move.
+    inside->setStart(10.0);
+    EXPECT_TRUE(view->canAcceptDrop(at(4.0, 1), dragRange(1, 2)));
+    // Nor on a row the range does not cover: only row 2 moves, onto row 1.
+    inside->setStart(3.0);
+    EXPECT_TRUE(view->canAcceptDrop(at(4.0, 1), dragRange(2, 2)));
+}
+
 TEST_F(TrackViewListDropTest, ObjectsAreAcceptedByTheRowUnderThePointOrANewTrack)
 {
     auto* plain = new TestEvent(0.0, 1.0);
