@@ -16,6 +16,7 @@
 #include "framework/editors/GTool.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEditCandidateList.h"
@@ -353,6 +354,24 @@ GManipulator* MFolderDataImage::findManipulator(GTool* tool, const UPoint& point
         return new GNullManipulator(true);
     }
     return nullptr;
+}
+
+bool MFolderDataImage::updateCursor(const UPoint& point)
+{
+    MTimeView* viewer = getViewer();
+    GTool* tool = viewer ? viewer->getTool() : nullptr;
+    if (!tool || !tool->isA("GSelectTool") || viewer->getSelectToolOption() != 2)
+        return MEventImage::updateCursor(point);
+    auto* select = static_cast<GSelectTool*>(tool);
+    if (select->setCursorState(0)) {
+        // The controller takes over the cursor's reference.
+        UCursor* cursor = select->getCursor(point);
+        if (UController* application = UController::getController())
+            application->setCursor(cursor, viewer);
+        else if (cursor)
+            cursor->release();
+    }
+    return true;
 }
 
 bool MFolderDataImage::splitAt(const UPoint& point)

@@ -78,6 +78,9 @@ public:
                      const URect& drawRect, const URect& visibleRect) override;
     // Nothing edits a recording or locked folder; split and glue tools act at once.
     GManipulator* findManipulator(GTool* tool, const UPoint& point) override;
+    // While sizing stretches, the select tool keeps its plain cursor over parts (shown
+    // again when it had another); answers true. Otherwise the image's own cursor.
+    bool updateCursor(const UPoint& point) override;
 
     // The inner events of the part under the point that straddle its (snapped) time, split
     // there as one "Split"; false when nothing was split.

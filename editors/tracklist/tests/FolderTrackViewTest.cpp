@@ -292,6 +292,37 @@ TEST_F(FolderTrackViewTest, ALockedFolderEditsNothing)
     EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 9.0}}));
 }
 
+TEST_F(FolderTrackViewTest, StretchSizingKeepsTheSelectToolsPlainCursorOverParts)
+{
+    addEvent(members[0], 1.0, 8.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    auto* select = new GSelectTool();
+    view->setTool(select);
+    MEventImage* image = row->getEventImage();
+    const UPoint over(pixelOf(4.0), 10);
+    struct Case {
+        int32_t option;
+        int32_t stateBefore;
+        bool answer;
+        int32_t stateAfter;
+    } cases[] = {
+        {2, 1, true, 0}, // reset to the plain cursor
+        {2, 0, true, 0}, // already plain: still handled
+        {0, 1, false, 1}, // normal sizing: the image's own cursor, the state left alone
+        {1, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option * 10 + c.stateBefore);
+        view->setSelectToolOption(c.option);
+        select->setCursorState(c.stateBefore);
+        EXPECT_EQ(image->updateCursor(over), c.answer);
+        EXPECT_EQ(select->getCursorState(), c.stateAfter);
+    }
+    view->setSelectToolOption(0);
+    view->setTool(nullptr);
+}
+
 TEST_F(FolderTrackViewTest, OnlyItsOwnDragsAreTakenAndPointsSnapToTheTop)
 {
     addEvent(members[0], 1.0, 8.0);
