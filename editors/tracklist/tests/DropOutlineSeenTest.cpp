@@ -6,7 +6,6 @@
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
 #include "editors/tracklist/PTrackListDragFeedback.h"
-#include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -24,14 +23,7 @@ namespace {
 
 class DropOutlineSeen : public TrackViewListTest {
 protected:
-    raster::PixelMap capture()
-    {
-        host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
-    }
+    raster::PixelMap capture() { return captureShown(host, window); }
 };
 
 TEST_F(DropOutlineSeen, EachDraggedEventIsFramedWhereItWouldLand)

@@ -15,6 +15,8 @@
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
 #include "platform/raster/CopyBits.h"
+#include "platform/ui/UiTestHost.h"
+#include "platform/ui/WindowServer.h"
 #include "model/MDataNode.h"
 #include "model/MEventOperations.h"
 #include "model/MFolderTrack.h"
@@ -223,6 +225,15 @@ bool TrackListScene::showDropOutline()
     view->localToGlobal(mouse);
     feedback->move(drag_, mouse);
     return !feedback->getDrawnArea().isEmpty();
+}
+
+raster::PixelMap captureShown(ui::UiTestHost& host, UWindow* window)
+{
+    host.server().flush();
+    const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+    raster::PixelMap copy(taken.width(), taken.height(), 32);
+    raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+    return copy;
 }
 
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)

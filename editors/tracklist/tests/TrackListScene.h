@@ -27,6 +27,10 @@ class PTrackList;
 class UDragPack;
 class UWindow;
 
+namespace ui {
+class UiTestHost;
+}
+
 namespace testing {
 
 // A transport device with two locator values the list depends on.
@@ -111,6 +115,10 @@ protected:
 // What the list should show, put together from the list without rows and each row drawn
 // alone over it (shot captures the window as it is).
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot);
+
+// The window as the host's server shows it now (drawing flushed, nothing redrawn), as a
+// 32-bit copy.
+raster::PixelMap captureShown(ui::UiTestHost& host, UWindow* window);
 
 class TrackListScene {
 public:

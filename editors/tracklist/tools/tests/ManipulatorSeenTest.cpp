@@ -14,7 +14,6 @@
 #include "editors/tracklist/tests/TrackListScene.h"
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
 #include "framework/editors/GTool.h"
-#include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -23,14 +22,7 @@ namespace lumetra::testing {
 namespace {
 
 // The window as the server shows it.
-raster::PixelMap capture(ui::UiTestHost& host, UWindow* window)
-{
-    host.server().flush();
-    const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-    raster::PixelMap copy(taken.width(), taken.height(), 32);
-    raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-    return copy;
-}
+raster::PixelMap capture(ui::UiTestHost& host, UWindow* window) { return captureShown(host, window); }
 
 // Takes the window at every drag step: the last one is the preview where the mouse stopped.
 class PreviewShot : public GManipulationHook {
