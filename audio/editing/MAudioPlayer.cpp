@@ -145,20 +145,21 @@ void MAudioPlayer::emitEvent(MPlayWindow& window, const MContext& context, PEven
         deliverSegment(window, context, segment);
 }
 
-void MAudioPlayer::deliverSegment(const MPlayWindow& window, const MContext& context, PAudioSegment* segment)
+bool MAudioPlayer::deliverSegment(const MPlayWindow& window, const MContext& context, PAudioSegment* segment)
 {
     if (segment->getCollectMode() != 0) {
         const double t = window.locatePosition;
         if (segment->getEnd() < t)
-            return;
+            return false;
         if (segment->getStart() < t) {
             segment->trimStart(t - segment->getStart());
             segment->setFlag(PAudioSegment::kCutAtPlayFlag, true);
             if (segment->getLength() <= 0.0)
-                return;
+                return false;
         }
     }
     MPlayer::emitEvent(const_cast<MPlayWindow&>(window), context, segment);
+    return true;
 }
 
 // ---- Collector
@@ -190,9 +191,10 @@ PEvent* MAudioCollector::DeliveredSource::nextSegment(PEvent*)
     return static_cast<PEvent*>(delivered.removeFirst());
 }
 
-void MAudioCollector::deliverSegment(const MPlayWindow&, const MContext&, PAudioSegment* segment)
+bool MAudioCollector::deliverSegment(const MPlayWindow&, const MContext&, PAudioSegment* segment)
 {
     addSegment(segment);
+    return true;
 }
 
 void MAudioCollector::addSegment(PAudioSegment* segment)

@@ -48,8 +48,9 @@ public:
     PAudioSegment* createSegment(const MContext& context, MEvent* event);
     // A segment collected for a start inside it (a chase pass) is cut at the play position
     // (and marked kCutAtPlayFlag), or dropped when it ended before it or nothing is left;
-    // then it goes to the context's track. The caller keeps its reference.
-    virtual void deliverSegment(const MPlayWindow& window, const MContext& context, PAudioSegment* segment);
+    // then it goes to the context's track. The caller keeps its reference. False when it
+    // was dropped.
+    virtual bool deliverSegment(const MPlayWindow& window, const MContext& context, PAudioSegment* segment);
 };
 
 class MAudioCollector : public MAudioPlayer {
@@ -81,7 +82,7 @@ public:
     CmIDLinkedList& getResult() { return result_; }
     void clear() { result_.removeAll(); }
 
-    void deliverSegment(const MPlayWindow& window, const MContext& context, PAudioSegment* segment) override;
+    bool deliverSegment(const MPlayWindow& window, const MContext& context, PAudioSegment* segment) override;
     // Appended to the delivered list (retained).
     void addSegment(PAudioSegment* segment);
 
