@@ -1,6 +1,7 @@
 // The segment queue: what it holds comes first, then what it queued, then its source's.
 #include "model/playback/PEvent.h"
 #include "model/playback/PSegmentQueue.h"
+#include "model/playback/tests/ScriptedSegmentSource.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,7 @@
 namespace lumetra {
 namespace {
 
-// Hands out its segments in order and counts how often it was asked.
-struct ScriptedSource : PSegmentSource {
-    PEvent* nextSegment(PEvent*) override
-    {
-        ++asked;
-        if (script.empty())
-            return nullptr;
-        PEvent* next = script.front();
-        script.pop_front();
-        return next;
-    }
-    ~ScriptedSource() override
-    {
-        for (PEvent* left : script)
-            left->release();
-    }
-    std::deque<PEvent*> script;
-    int32_t asked = 0;
-};
+using test::ScriptedSource;
 
 PEvent* timed(double time)
 {

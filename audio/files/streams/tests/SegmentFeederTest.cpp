@@ -6,6 +6,7 @@
 #include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/PSegmentFeeder.h"
 #include "foundation/object/FAutoRelease.h"
+#include "model/playback/tests/ScriptedSegmentSource.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace lumetra {
 namespace {
+
+using test::ScriptedSource;
 
 constexpr double kRate = 44100.0;
 
@@ -26,26 +29,6 @@ AudioMemoryStream* memory(int64_t frames)
     stream->setLength(frames);
     return stream;
 }
-
-// Hands out its segments in order and counts how often it was asked.
-struct ScriptedSource : PSegmentSource {
-    PEvent* nextSegment(PEvent*) override
-    {
-        ++asked;
-        if (script.empty())
-            return nullptr;
-        PEvent* next = script.front();
-        script.pop_front();
-        return next;
-    }
-    ~ScriptedSource() override
-    {
-        for (PEvent* left : script)
-            left->release();
-    }
-    std::deque<PEvent*> script;
-    int32_t asked = 0;
-};
 
 } // namespace
 
