@@ -3,6 +3,7 @@
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/PAudioSegment.h"
 
+#include <mutex>
 #include <vector>
 
 namespace lumetra {
@@ -46,17 +47,21 @@ PEvent* PSegmentFeeder::readSegment(PEvent* request)
         CmIDLinkedList pieces;
         cluster->collectEvents(pieces, from, count);
         std::vector<PAudioSegment*> made;
-        CmIDLinkedListIterator it(pieces);
-        while (!it.isDone()) {
-            auto* piece = static_cast<PAudioSegment*>(it.next());
+        while (CmIDLink* link = pieces.removeFirst()) {
+            auto* piece = static_cast<PAudioSegment*>(link);
             PAudioSegment* part = templateFrom(*segment);
-            part->setSource(piece->getSource());
             part->setTime(segment->getStart() + piece->getStart());
             part->setLength(piece->getLength());
             part->setOffset(piece->getOffset());
+            // Clusters on other threads share the file: its count changes under its lock.
+            AudioStream* file = piece->getSourceStream();
+            {
+                std::lock_guard<AudioStream> guard(*file);
+                part->setSource(file);
+                piece->release();
+            }
             made.push_back(part);
         }
-        pieces.removeAll();
         segment->release();
         if (made.empty())
             continue; // all silence: the output fills the gap
