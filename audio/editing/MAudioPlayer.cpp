@@ -268,14 +268,19 @@ PEvent* readThroughFeeder(MTrack* track, PEvent* request)
 
 } // namespace
 
+void installAudioPlayer()
+{
+    audioEditHooks().audioPlayer = &installedPlayer;
+    audioEditHooks().readSegment = &readThroughFeeder;
+}
+
 void registerAudioPlayerClasses()
 {
     registerClass<MAudioPlayer>(MPlayer::classRecord(), &createDefaultInstance<MAudioPlayer>);
     registerClass<MAudioCollector>(MAudioPlayer::classRecord(), &createDefaultInstance<MAudioCollector>);
     static FInitializer made(&MAudioPlayer::startUp, "MAudioPlayer");
     static FTerminator destroyed(&MAudioPlayer::shutDown, "MAudioPlayer");
-    audioEditHooks().audioPlayer = &installedPlayer;
-    audioEditHooks().readSegment = &readThroughFeeder;
+    installAudioPlayer();
 }
 
 } // namespace lumetra

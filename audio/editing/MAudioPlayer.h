@@ -100,6 +100,8 @@ private:
     bool includeTrackFades_ = true;
 };
 
+// Makes the player the audio tracks' player and their outputs read through their feeders.
+void installAudioPlayer();
 void registerAudioPlayerClasses();
 
 } // namespace lumetra

@@ -7,6 +7,7 @@
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "audio/files/streams/PAudioSegment.h"
 #include "foundation/object/FAutoRelease.h"
+#include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 
@@ -279,6 +280,41 @@ TEST_F(AudioPlayerTest, TheNoTrackFadesSwitchIsRaisedOnlyDuringACollection)
     EXPECT_FALSE(MAudioCollector::noTrackFades());
     EXPECT_FALSE(collector.includesTrackFades());
     EXPECT_TRUE(collector.getOptions() & MPlayer::kIgnoresEditorSolo);
+}
+
+// Installed, the player is the tracks' one and a track's output reads through its feeder:
+// a faded event's segment leaves as its pieces (fade file, then the clip's own audio), and
+// a locate drops the pieces held back.
+TEST_F(AudioPlayerTest, ATracksOutputHandsOutAFadedSegmentPieceByPiece)
+{
+    installAudioPlayer();
+    EXPECT_EQ(&audioPlayer(), &MAudioPlayer::get());
+    MAudioEvent* event = add(0.0, 0.0, 44100.0);
+    event->setFadeInLength(4410.0);
+    FReleasedPtr<AudioStream> in(fadeFile(4410));
+    event->getFadeIn()->setFile(in.get());
+    AudioStream* own = clip->getAudio()->getSegmentAt(0)->getStream();
+    FReleasedPtr<MAudioTrack> connection(new MAudioTrack(root, PortReference()));
+    MAudioOutput* output = connection->getAudioOutput();
+    auto queue = [&] {
+        FReleasedPtr<PAudioSegment> segment(MAudioPlayer::get().createSegment(inTrack(), event));
+        connection->queuePlaybackEvent(segment.get());
+    };
+    queue();
+    const AudioStream* expected[] = {in.get(), own};
+    for (const AudioStream* stream : expected) {
+        FReleasedPtr<PEvent> got(output->pullSegment(0.0));
+        auto* piece = dynamic_cast<PAudioSegment*>(got.get());
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->getSourceStream(), stream);
+    }
+    EXPECT_EQ(output->pullSegment(0.0), nullptr);
+    queue();
+    FReleasedPtr<PEvent> first(output->pullSegment(0.0));
+    EXPECT_EQ(connection->getSegmentFeeder().getHeldCount(), 1);
+    EXPECT_TRUE(output->locate(0.0));
+    EXPECT_EQ(connection->getSegmentFeeder().getHeldCount(), 0);
+    EXPECT_EQ(output->pullSegment(0.0), nullptr) << "locating dropped the piece held back";
 }
 
 } // namespace lumetra::test
