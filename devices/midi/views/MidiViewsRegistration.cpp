@@ -4,6 +4,7 @@
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
+#include "devices/midi/views/TMetronomeDialog.h"
 #include "devices/midi/views/TSyncDialog.h"
 #include "ui/windows/WindowsRegistration.h"
 
@@ -25,6 +26,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &registerPortMenuHooks,
                                        &registerSyncDialogClasses,
                                        &installSyncDialog,
+                                       &registerMetronomeDialogClasses,
+                                       &installMetronomeDialog,
                                    });
     return table;
 }
