@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "foundation/messaging/FMessage.h"
 #include "devices/midi/views/TMetronomeDialog.h"
+#include "devices/midi/views/tests/MetronomeDialogScene.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
@@ -134,22 +134,6 @@ protected:
         button.setTag(tag);
         dialog.update(&button, 0);
     }
-    // The program's own template, alone in the skin.
-    static void loadProgramTemplate()
-    {
-        std::ifstream in(std::string(LUMETRA_SOURCE_DIR) + "/resource/lumetra/skin.xml");
-        std::stringstream all;
-        all << in.rdbuf();
-        const std::string skin = all.str();
-        const size_t begin = skin.find("<template name=\"MetronomeSetupDialog\"");
-        ASSERT_NE(begin, std::string::npos);
-        const size_t end = skin.find("</template>", begin);
-        ASSERT_NE(end, std::string::npos);
-        const std::string text = "<skin><resources/><templates>" +
-                                 skin.substr(begin, end + std::strlen("</template>") - begin) + "</templates></skin>";
-        UIWizard::instance().addDescriptionText(text.c_str());
-    }
-
     TempFolder dir;
     TManualClock clock;
     FakeEngine engine;
@@ -397,7 +381,7 @@ TEST_F(MetronomeDialogTest, AChosenSoundChangesItsSideAndTheMediaPathOnly)
 // The dialog from the program's skin, run modally: Return is OK, Esc is Cancel.
 TEST_F(MetronomeDialogTest, TheSkinTemplateBindsEveryValueAndTheKeysEndTheRun)
 {
-    loadProgramTemplate();
+    loadMetronomeTemplate();
     ASSERT_NE(MModelServices::instance().openMetronomeSetup, nullptr);
     struct Case {
         uint8_t key;
