@@ -2,6 +2,7 @@
 
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/PMidiDevice.h"
+#include "devices/midi/views/P2Device.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
 #include "devices/midi/views/TMetronomeDialog.h"
@@ -28,6 +29,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &installSyncDialog,
                                        &registerMetronomeDialogClasses,
                                        &installMetronomeDialog,
+                                       &registerP2DeviceClasses,
+                                       &registerP2DeviceHooks,
                                    });
     return table;
 }
