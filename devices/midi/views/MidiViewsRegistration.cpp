@@ -3,6 +3,7 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/P2Device.h"
+#include "devices/midi/views/PMidiDeviceWindow.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
 #include "devices/midi/views/TMetronomeDialog.h"
@@ -31,6 +32,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &installMetronomeDialog,
                                        &registerP2DeviceClasses,
                                        &registerP2DeviceHooks,
+                                       &registerMidiDeviceWindowClasses,
+                                       &installMidiDeviceWindowMaker,
                                    });
     return table;
 }
