@@ -1,9 +1,6 @@
 #include "devices/midi/views/tests/MetronomeDialogScene.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PMidiPort.h"
@@ -11,6 +8,7 @@
 #include "devices/midi/views/TMetronomeDialog.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
+#include "persistence/files/FPath.h"
 #include "ui/controls/tests/SmallDialogScene.h"
 #include "ui/skin/UIWizard.h"
 
@@ -30,20 +28,7 @@ public:
 
 } // namespace
 
-void loadMetronomeTemplate()
-{
-    std::ifstream in(std::string(LUMETRA_SOURCE_DIR) + "/resource/lumetra/skin.xml");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string skin = all.str();
-    const size_t begin = skin.find("<template name=\"MetronomeSetupDialog\"");
-    const size_t end = begin == std::string::npos ? begin : skin.find("</template>", begin);
-    if (end == std::string::npos)
-        return;
-    const std::string text = "<skin><resources/><templates>" +
-                             skin.substr(begin, end + std::strlen("</template>") - begin) + "</templates></skin>";
-    UIWizard::instance().addDescriptionText(text.c_str());
-}
+void loadMetronomeTemplate() { UIWizard::instance().loadSkinFile(FNPath(LUMETRA_DEFAULT_SKIN_XML, kPathFile)); }
 
 MetronomeDialogStudio::MetronomeDialogStudio()
 {

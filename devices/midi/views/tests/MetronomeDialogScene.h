@@ -1,7 +1,7 @@
 #pragma once
 // The metronome setup as the window server shows it: a studio with a MIDI interface that
-// the stored destination names, the program's own "MetronomeSetupDialog" template alone
-// in the skin, and the dialog run modally through the transport device's seat.
+// the stored destination names, the program's own skin with its "MetronomeSetupDialog",
+// and the dialog run modally through the transport device's seat.
 
 #include <functional>
 
@@ -14,7 +14,7 @@ class PStudio;
 
 namespace lumetra::testing {
 
-// The program's template, read from the source tree's skin.
+// The program's own skin, read from the source tree.
 void loadMetronomeTemplate();
 
 // The studio, its interface "Sink" (input "In") and the "Metronome" settings, made fresh
