@@ -148,7 +148,7 @@ UValue* TMetronomeDialog::findValue(const char* name, uint32_t)
 {
     if (name && (std::strcmp(name, "preroll") == 0 || std::strcmp(name, "postroll") == 0)) {
         MTransportDeviceHook* device = MModelServices::instance().transportDevice;
-        return device ? device->getRollValue(name[1] == 'r' ? 4034 : 4035) : nullptr;
+        return device ? device->getRollValue(name[1] == 'r' ? kPreRollTag : kPostRollTag) : nullptr;
     }
     const int32_t index = indexOf(name);
     if (index < 0)
@@ -283,7 +283,8 @@ void TMetronomeDialog::chooseSound(bool high)
         FNFileSystem::getNativeFileSystem().chooseFile(chooseText.getText(), &types, 0, &start, nullptr, 0, 0);
     if (!chosen)
         return;
-    if (chosen->isTypeOf("FNPath") && std::strcmp(chosen->getClassName(), "FNPath") == 0)
+    // Only a native path of exactly that class is remembered as the folder to start from.
+    if (std::strcmp(chosen->getClassName(), "FNPath") == 0)
         static_cast<FNPath*>(chosen)->storeAsDefault(kMediaPathKey);
     CmStr full;
     if (auto* sound = dynamic_cast<UStringValue*>(values_[indexOf(high ? "highSound" : "lowSound")]);
@@ -292,7 +293,7 @@ void TMetronomeDialog::chooseSound(bool high)
     chosen->release();
 }
 
-void TMetronomeDialog::update(CmObject* sender, int32_t hint)
+void TMetronomeDialog::update(CmObject* sender, int32_t)
 {
     auto* value = dynamic_cast<UValue*>(sender);
     if (!value)
@@ -340,7 +341,6 @@ void TMetronomeDialog::update(CmObject* sender, int32_t hint)
     default:
         break;
     }
-    (void)hint;
 }
 
 void TMetronomeDialog::saveSettings()

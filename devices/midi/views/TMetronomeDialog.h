@@ -43,6 +43,9 @@ public:
         kUseMasterTag = 1017,
         kUseSignatureTag = 1018,
         kChannelTag = 4006,
+        // The transport device's own values.
+        kPreRollTag = 4034,
+        kPostRollTag = 4035,
     };
     // The named values the dialog keeps (the rolls are the transport device's own).
     static constexpr int32_t kValueCount = 26;

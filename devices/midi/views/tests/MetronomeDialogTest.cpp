@@ -30,6 +30,7 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "transport/TMonotonicClock.h"
 #include "transport/values/TTempoValue.h"
 #include "ui/controls/UValue.h"
@@ -178,6 +179,39 @@ TEST_F(MetronomeDialogTest, ValuesStartFromTheSettingsOrTheirDefaults)
     EXPECT_EQ(dialog.findValue("nothing", 0), nullptr);
     EXPECT_EQ(dialog.findValue("preroll", 0), nullptr) << "no transport device: no roll control";
     EXPECT_EQ(dialog.peekValue("lowNote"), nullptr) << "nothing made unasked";
+}
+
+// The rolls are the transport device's own values, asked by their tags and never stored.
+TEST_F(MetronomeDialogTest, TheRollsComeFromTheTransportDevice)
+{
+    class Rolls final : public MTransportDeviceHook {
+    public:
+        void setMaxTime(const TTime&) override {}
+        void setMarkerDevice(PMarkerDevice*) override {}
+        bool locate(const TTime&) override { return true; }
+        TTime getPositionTime() override { return TTime(); }
+        void setMetronomeOn(CmObject*) override {}
+        bool isPrePostRollOn() override { return false; }
+        TTime getPrerollTime() override { return TTime(); }
+        TTime getPostrollTime() override { return TTime(); }
+        UValue* getRollValue(int32_t tag) override
+        {
+            asked.push_back(tag);
+            return tag == 4034 ? &preRoll : nullptr;
+        }
+        UIntValue preRoll;
+        std::vector<int32_t> asked;
+    } rolls;
+    MModelServices::instance().transportDevice = &rolls;
+    {
+        TMetronomeDialog dialog;
+        EXPECT_EQ(dialog.findValue("preroll", 0), &rolls.preRoll);
+        EXPECT_EQ(dialog.findValue("postroll", 0), nullptr);
+        EXPECT_EQ(rolls.asked, (std::vector<int32_t>{4034, 4035}));
+        press(dialog, TMetronomeDialog::kOkTag);
+    }
+    MModelServices::instance().transportDevice = nullptr;
+    EXPECT_EQ(rolls.preRoll.getOwner(), nullptr) << "the dialog does not take the value over";
 }
 
 TEST_F(MetronomeDialogTest, TheOutputMenuFollowsThePlaceholderAndOkStoresTheChoice)
