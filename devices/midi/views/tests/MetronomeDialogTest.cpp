@@ -18,6 +18,7 @@
 #include "devices/midi/TMetronome.h"
 #include "devices/core/PMidiEvent.h"
 #include "foundation/messaging/FMessage.h"
+#include "midi/devices/tests/StubTransportDevice.h"
 #include "devices/midi/views/TMetronomeDialog.h"
 #include "devices/midi/views/tests/MetronomeDialogScene.h"
 #include "devices/ui/PPortValue.h"
@@ -30,7 +31,6 @@
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "transport/TGTransport.h"
-#include "transport/TTime.h"
 #include "transport/TMonotonicClock.h"
 #include "transport/values/TTempoValue.h"
 #include "ui/controls/UValue.h"
@@ -184,16 +184,8 @@ TEST_F(MetronomeDialogTest, ValuesStartFromTheSettingsOrTheirDefaults)
 // The rolls are the transport device's own values, asked by their tags and never stored.
 TEST_F(MetronomeDialogTest, TheRollsComeFromTheTransportDevice)
 {
-    class Rolls final : public MTransportDeviceHook {
+    class Rolls final : public test::StubTransportDevice {
     public:
-        void setMaxTime(const TTime&) override {}
-        void setMarkerDevice(PMarkerDevice*) override {}
-        bool locate(const TTime&) override { return true; }
-        TTime getPositionTime() override { return TTime(); }
-        void setMetronomeOn(CmObject*) override {}
-        bool isPrePostRollOn() override { return false; }
-        TTime getPrerollTime() override { return TTime(); }
-        TTime getPostrollTime() override { return TTime(); }
         UValue* getRollValue(int32_t tag) override
         {
             asked.push_back(tag);
