@@ -18,6 +18,7 @@ class MRoot;
 class PMarkerDevice;
 class TTime;
 class TTransportClient;
+class UValue;
 
 // The project document that owns a root (not counted by it).
 class MRootOwner {
@@ -128,6 +129,9 @@ public:
     // The sync setup stored new choices: the timecode source and machine control are
     // chosen again.
     virtual void syncSetupChanged() {}
+    // The pre-roll (4034) or post-roll (4035) value, switched to the musical domain for the
+    // metronome setup's bars and beats; null for any other tag or without such values.
+    virtual UValue* getRollValue(int32_t) { return nullptr; }
     // Remembers the metronome (null forgets it); a metronome given is sent "Activate" or
     // "Deactivate" at once, as the device's metronome switch stands.
     virtual void setMetronomeOn(CmObject* metronome) = 0;

@@ -16,14 +16,18 @@ PMidiDevice::PMidiDevice(const PMidiDevice& other) : PDevice(other.FNode::getNam
 
 namespace {
 PMidiDevice::SetupViewMaker gSetupViewMaker = nullptr;
+PMidiDevice::SetupViewMaker gDeviceWindowMaker = nullptr;
 } // namespace
 
 void PMidiDevice::setSetupViewMaker(SetupViewMaker maker) { gSetupViewMaker = maker; }
+void PMidiDevice::setDeviceWindowMaker(SetupViewMaker maker) { gDeviceWindowMaker = maker; }
 
 UView* PMidiDevice::createView(int32_t kind)
 {
     if (kind == kSetupViewKind && gSetupViewMaker)
         return gSetupViewMaker(this);
+    if (kind == 0 && gDeviceWindowMaker)
+        return gDeviceWindowMaker(this);
     return nullptr;
 }
 

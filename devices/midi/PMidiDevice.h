@@ -30,12 +30,12 @@ public:
     PMidiDevice(const PMidiDevice& other);
     CmObject* clone() const override { return new PMidiDevice(*this); }
 
-    // Kind 101: a new setup view for this device, from the maker the views' library installs
-    // (none without it). Any other kind: none (the device window of kind 0 needs document
-    // windows, which do not exist yet).
+    // Kind 101: a new setup view for this device; kind 0: its device window; each from the
+    // maker the views' library installs (none without it). Any other kind: none.
     UView* createView(int32_t kind) override;
     using SetupViewMaker = UView* (*)(PMidiDevice* device);
     static void setSetupViewMaker(SetupViewMaker maker);
+    static void setDeviceWindowMaker(SetupViewMaker maker);
     // The ports' own activation, then the stored wiring of input 0 and output 0.
     bool activatePorts() override;
     // The ports' own deactivation, then input 0 and output 0 lose every connection.

@@ -215,6 +215,9 @@ public:
     void setTransportTarget(TTransportClient* target) override;
     void setParameterValue(int32_t tag, int32_t value) override { PDevice::setParameterValue(tag, value); }
     void syncSetupChanged() override { chooseSyncDevices(); }
+    // The pre- and post-roll values, left in the musical domain and no longer following the
+    // display domain.
+    UValue* getRollValue(int32_t tag) override;
     TTransportClient* getTransportTarget() const { return target_; }
     void setMarkerDevice(PMarkerDevice* device) override;
     PMarkerDevice* getMarkerDevice() const { return markerDevice_; }

@@ -175,6 +175,17 @@ TTime TransportDevice::getPostrollTime()
     return TTime(gSecondsDomain, postRollSeconds_.load(std::memory_order_relaxed));
 }
 
+UValue* TransportDevice::getRollValue(int32_t tag)
+{
+    TPrerollValue* value = tag == kPreRollTag ? &preRoll_ : tag == kPostRollTag ? &postRoll_ : nullptr;
+    if (value) {
+        // Bars and beats of the song, whatever the display shows.
+        value->setFollowsDisplayDomain(false);
+        value->setDomain(gTransport().getMusicalDomain());
+    }
+    return value;
+}
+
 // --- What other subsystems call ----------------------------------------------------------------
 
 bool TransportDevice::start()

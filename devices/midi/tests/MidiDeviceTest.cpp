@@ -162,10 +162,15 @@ TEST_F(MidiDeviceTest, ADeviceMadeByNameIsAPlainMidiDevice)
     // Without ports, activation has nothing to wire and answers true.
     EXPECT_TRUE(device->activatePorts());
     EXPECT_TRUE(device->deactivatePorts(false));
-    for (int32_t kind : {-1, 0, 1, 100, 102}) {
+    for (int32_t kind : {-1, 1, 100, 102}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(device->createView(kind), nullptr);
     }
+    // Kind 0 is the device window.
+    UView* window = device->createView(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isA("PMidiDeviceWindow"));
+    window->release();
     UView* view = device->createView(PMidiDevice::kSetupViewKind);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isA("PMidiSetupView"));

@@ -2,8 +2,11 @@
 
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/PMidiDevice.h"
+#include "devices/midi/views/P2Device.h"
+#include "devices/midi/views/PMidiDeviceWindow.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
+#include "devices/midi/views/TMetronomeDialog.h"
 #include "devices/midi/views/TSyncDialog.h"
 #include "ui/windows/WindowsRegistration.h"
 
@@ -25,6 +28,12 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &registerPortMenuHooks,
                                        &registerSyncDialogClasses,
                                        &installSyncDialog,
+                                       &registerMetronomeDialogClasses,
+                                       &installMetronomeDialog,
+                                       &registerP2DeviceClasses,
+                                       &registerP2DeviceHooks,
+                                       &registerMidiDeviceWindowClasses,
+                                       &installMidiDeviceWindowMaker,
                                    });
     return table;
 }

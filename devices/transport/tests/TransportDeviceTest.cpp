@@ -118,6 +118,24 @@ TEST(TransportDeviceTable, EveryEntryInOrderWithItsTagNameKindAndState)
             EXPECT_NE(valueOf(device, kTable[a].tag), valueOf(device, kTable[b].tag)) << a << " " << b;
 }
 
+// The metronome setup shows the rolls in bars and beats: the device's own two values, taken
+// off the display domain; every other tag has none.
+TEST(TransportDeviceTable, TheRollValuesTurnMusicalForTheMetronomeSetup)
+{
+    DeviceRef ref;
+    TransportDevice& device = *ref.device;
+    for (int32_t tag : {4033, 4036, 0, -1})
+        EXPECT_EQ(device.getRollValue(tag), nullptr) << tag;
+    for (int32_t tag : {4034, 4035}) {
+        SCOPED_TRACE(tag);
+        auto* value = dynamic_cast<TTimeValue*>(device.getRollValue(tag));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value, valueOf(device, tag));
+        EXPECT_FALSE(value->followsDisplayDomain());
+        EXPECT_TRUE(value->getDomain().isMusical());
+    }
+}
+
 TEST(TransportDeviceTable, IndexesAndNamesOutsideTheTableFindNothing)
 {
     DeviceRef ref;
