@@ -1,0 +1,21 @@
+#include "audio/processing/timepitch/TimePitchRegistration.h"
+
+#include "audio/processing/processes/ProcessesRegistration.h"
+
+namespace lumetra {
+
+namespace quoravel {
+void registerLibraryHooks();
+}
+void registerTimeStretchClasses();
+
+RegistrationTable& audioTimePitchRegistrationTable()
+{
+    static RegistrationTable table("audio_timepitch", {&audioProcessesRegistrationTable()},
+                                   {&quoravel::registerLibraryHooks, &registerTimeStretchClasses});
+    return table;
+}
+
+void registerAudioTimePitch() { audioTimePitchRegistrationTable().run(); }
+
+} // namespace lumetra
