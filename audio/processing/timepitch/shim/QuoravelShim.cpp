@@ -2,7 +2,8 @@
 // library, the only code that links it. Always in real-time mode, because the caller may
 // change both ratios between calls. The preferred start pad is fed first and the start
 // delay dropped from the output; the call that brings the announced frame count in passes
-// "final" and drains, so a result is about time ratio x input long.
+// "final" and drains, and the flush is cut where the input's frames times their ratios end,
+// so a result is time ratio x input long (or shorter, by what the stretcher held back).
 #include "audio/processing/timepitch/shim/QuoravelAbi.h"
 
 #include <rubberband/rubberband-c.h>
@@ -28,6 +29,9 @@ struct Stretcher {
     uint32_t maxProcess = 0;
     bool padded = false;
     bool finished = false;
+    bool final = false;
+    double owed = 0.0;     // output frames the input so far asks for at its ratios
+    int64_t delivered = 0; // output frames handed to the caller
     float timeRatio = 1.0f;
     float pitchRatio = 1.0f;
     std::vector<std::vector<float>> out;
@@ -120,9 +124,14 @@ bool deliver(Stretcher& s, QvTimestretchSetup& setup)
             return true;
         const int64_t dropped = std::min<int64_t>(s.toDrop, got);
         s.toDrop -= dropped;
-        const int32_t frames = int32_t(int64_t(got) - dropped);
+        int64_t keep = int64_t(got) - dropped;
+        // Once all input is in, the stretcher's flush beyond the asked-for length is cut.
+        if (s.final)
+            keep = std::min<int64_t>(keep, std::max<int64_t>(0, std::llround(s.owed) - s.delivered));
+        const int32_t frames = int32_t(keep);
         if (frames <= 0)
             continue;
+        s.delivered += frames;
         std::vector<float*> from(static_cast<size_t>(s.channels));
         for (int32_t c = 0; c < s.channels; ++c) {
             float* samples = s.out[size_t(c)].data() + dropped;
@@ -238,7 +247,9 @@ __attribute__((visibility("default"))) int32_t ProcessTimestretch(QvTimestretchS
     if (!s->padded && !pad(*s, *setup))
         return -1;
     s->pushed += frames;
+    s->owed += double(frames) * double(setup->timeRatio);
     const bool final = s->pushed >= setup->frames;
+    s->final = final;
     if (!feed(*s, *setup, channels, uint32_t(frames), final))
         return -1;
     if (final && !drain(*s, *setup))
