@@ -8,11 +8,13 @@ namespace quoravel {
 void registerLibraryHooks();
 }
 void registerTimeStretchClasses();
+void registerPitchShiftClasses();
 
 RegistrationTable& audioTimePitchRegistrationTable()
 {
     static RegistrationTable table("audio_timepitch", {&audioProcessesRegistrationTable()},
-                                   {&quoravel::registerLibraryHooks, &registerTimeStretchClasses});
+                                   {&quoravel::registerLibraryHooks, &registerTimeStretchClasses,
+                                    &registerPitchShiftClasses});
     return table;
 }
 

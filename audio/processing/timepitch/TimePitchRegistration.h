@@ -3,7 +3,7 @@
 
 namespace lumetra {
 RegistrationTable& audioTimePitchRegistrationTable();
-// Registers the layers below, then the time and pitch library's hooks and the time stretch
-// process.
+// Registers the layers below, then the time and pitch library's hooks, time stretch and pitch
+// shift.
 void registerAudioTimePitch();
 } // namespace lumetra

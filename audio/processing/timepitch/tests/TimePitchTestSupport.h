@@ -6,10 +6,13 @@
 
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "audio/processing/timepitch/PQuoravelLibrary.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -180,6 +183,54 @@ inline float largestStep(const std::vector<float>& samples, size_t from, size_t 
     for (size_t i = from + 1; i < to; ++i)
         step = std::max(step, std::fabs(samples[i] - samples[i - 1]));
     return step;
+}
+
+} // namespace lumetra::test
+
+namespace lumetra::test {
+
+// The stored record of an object.
+inline std::vector<uint8_t> recordOf(CmObject* object)
+{
+    Ref<FMemoryStream> stream(new FMemoryStream);
+    {
+        FBinaryArchive out(stream.get(), true);
+        EXPECT_TRUE(out.writeObject(object, false));
+    }
+    return std::vector<uint8_t>(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+}
+
+// The record as an older class version wrote it: the version word set and the body's last
+// `cut` bytes (what that version did not store) dropped, its size fixed.
+inline std::vector<uint8_t> olderRecord(const std::vector<uint8_t>& record, const std::string& name, int16_t version,
+                                        size_t cut)
+{
+    // The class definition: tag -1, the name with its zero, the version; then the body's size.
+    std::vector<uint8_t> head = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, uint8_t(name.size() + 1)};
+    head.insert(head.end(), name.begin(), name.end());
+    head.push_back(0);
+    const auto found = std::search(record.begin(), record.end(), head.begin(), head.end());
+    EXPECT_NE(found, record.end());
+    if (found == record.end() || cut > record.size())
+        return {};
+    const size_t versionAt = size_t(found - record.begin()) + head.size(), sizeAt = versionAt + 2;
+    std::vector<uint8_t> out(record.begin(), record.end() - long(cut));
+    out[versionAt] = uint8_t(uint16_t(version) >> 8);
+    out[versionAt + 1] = uint8_t(version);
+    const uint32_t size = uint32_t(out.size() - (sizeAt + 4));
+    for (int b = 0; b < 4; ++b)
+        out[sizeAt + size_t(b)] = uint8_t(size >> (24 - 8 * b));
+    return out;
+}
+
+// The object a record reads back as (one reference), or null.
+inline CmObject* readRecord(const std::vector<uint8_t>& record, const char* expected)
+{
+    Ref<FMemoryStream> stream(new FMemoryStream);
+    stream->write(record.data(), int64_t(record.size()));
+    stream->rewind();
+    FBinaryArchive in(stream.get(), false);
+    return in.readObject(expected, false);
 }
 
 } // namespace lumetra::test
