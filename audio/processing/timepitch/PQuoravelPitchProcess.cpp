@@ -172,6 +172,8 @@ int32_t PQuoravelPitchProcess::levelDb(int32_t volume)
 {
     if (volume <= 0)
         return -80;
+    // A level never goes above full: a stored volume beyond the controls' 100 is full.
+    volume = std::min(volume, 100);
     if (volume <= 50)
         return (volume * 14) / 50 - 20;
     return ((volume - 50) * 6) / 50 - 6;

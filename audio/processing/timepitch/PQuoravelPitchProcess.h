@@ -32,7 +32,7 @@ public:
     CmObject* clone() const override { return new PQuoravelPitchProcess(*this); }
 
     // A voice's level in dB: 0 -> -80, 1..50 -> (v x 14) / 50 - 20, above -> ((v - 50) x 6)
-    // / 50 - 6, in integer steps; its gain is 10^(dB / 20).
+    // / 50 - 6, in integer steps (a volume above 100 counts as 100); its gain is 10^(dB / 20).
     static int32_t levelDb(int32_t volume);
     static double levelGain(int32_t volume);
     // (2^(1/12))^(transpose + fineTune / 100).

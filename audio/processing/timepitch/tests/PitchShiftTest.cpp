@@ -57,7 +57,8 @@ MInterpolator* flatCurve(double y)
 TEST(PitchShiftRules, LevelsInIntegerDecibelSteps)
 {
     const int32_t rows[][2] = {{0, -80}, {1, -20}, {4, -19}, {49, -7}, {50, -6}, {51, -6},
-                               {75, -3}, {99, -1}, {100, 0}, {-1, -80}};
+                               {75, -3}, {99, -1}, {100, 0}, {101, 0}, {-1, -80},
+                               {INT32_MAX, 0}, {INT32_MIN, -80}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row[0]);
         EXPECT_EQ(PQuoravelPitchProcess::levelDb(row[0]), row[1]);
