@@ -218,6 +218,7 @@ TEST_F(TimeStretchTest, LibraryFailuresEndTheRunAndDeleteOnlyWhatWasMade)
         int32_t newAnswer, failProcessAt, deleteAnswer;
         int64_t cancelAt;
         int32_t processes, deletes;
+        int32_t shortfall = 0;
     };
     const Row rows[] = {
         {"new fails", 1, -1, 0, -1, 0, 0},
@@ -225,11 +226,12 @@ TEST_F(TimeStretchTest, LibraryFailuresEndTheRunAndDeleteOnlyWhatWasMade)
         {"the last block fails", 0, 2, 0, -1, 3, 1},
         {"delete fails", 0, -1, -2, -1, 3, 1},
         {"cancelled after the first block", 0, -1, 0, 8192, 1, 1},
+        {"the output stores nothing", 0, -1, 0, -1, 3, 1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         stub.reset();
-        stub.script(row.newAnswer, row.failProcessAt, row.deleteAnswer, 0);
+        stub.script(row.newAnswer, row.failProcessAt, row.deleteAnswer, row.shortfall);
         Ref<PQuoravelTimeProcess> process(new PQuoravelTimeProcess);
         FactorChanger canceller(process.get(), -1, 0.0f);
         canceller.cancelAt = row.cancelAt;
@@ -240,6 +242,7 @@ TEST_F(TimeStretchTest, LibraryFailuresEndTheRunAndDeleteOnlyWhatWasMade)
         EXPECT_EQ(counts.news, 1);
         EXPECT_EQ(counts.processes, row.processes);
         EXPECT_EQ(counts.deletes, row.deletes);
+        EXPECT_EQ(counts.refused, row.shortfall < 0 ? 1 : 0) << "the output answers -1 when it stores nothing";
         EXPECT_EQ(framesOf(clip.get()), samples);
         EXPECT_TRUE(editFiles().empty());
     }

@@ -22,7 +22,7 @@ struct Script {
     int32_t newAnswer = 0;
     int32_t failProcessAt = -1; // the process call (0-based) that answers -1
     int32_t deleteAnswer = 0;
-    int32_t shortfall = 0;      // frames the last block delivers fewer
+    int32_t shortfall = 0;      // frames the last block delivers fewer; -1: it hands over none
 };
 
 Script gScript;
@@ -91,6 +91,15 @@ STUB_EXPORT int32_t ProcessTimestretch(QvTimestretchSetup* setup, float** channe
     gPushed += frames;
     gOutPosition += double(frames) * double(setup->timeRatio);
     int64_t owed = int64_t(std::llround(gOutPosition)) - gDelivered;
+    if (gPushed >= setup->frames && gScript.shortfall < 0) {
+        // An empty delivery: the caller has nothing to store.
+        float* none[64] = {};
+        if (setup->output(setup, none, 0) != 0) {
+            ++gRefused;
+            return -1;
+        }
+        return 0;
+    }
     if (gPushed >= setup->frames)
         owed -= gScript.shortfall;
     if (owed <= 0)
