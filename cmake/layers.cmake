@@ -74,6 +74,7 @@ lumetra_layer(waveform                       22 ui   "waveform drawing: lanes, g
 lumetra_layer(audio_clips                    22 core "the pool's audio clips, their accessor, hitpoints")
 lumetra_layer(audio_processing               23 core "the offline process framework: works over a clip range, their runs, preview and dialog model")
 lumetra_layer(audio_processes                24 core "the simple processes: gain, silence, reverse, normalize, DC offset removal")
+lumetra_layer(audio_timepitch                25 core "time stretch and pitch shift over the run-time loaded time and pitch library")
 lumetra_layer(midi_data                      22 core "MIDI events and parts, the Standard MIDI File reader and writer")
 lumetra_layer(devices_midi                   22 core "the MIDI system driver, the MIDI device base, the metronome")
 lumetra_layer(devices_midi_views             23 ui   "the MIDI devices' setup view")

@@ -476,10 +476,13 @@ bool PAudioClip::audioLengthChanged(int64_t first, int64_t count)
 {
     if (count == 0)
         return false;
+    // A replacement reports its removal and its insertion within one change: the length
+    // changes by their sum.
+    const bool pending = (getChangeFlags() & kChangedAudioLength) != 0;
     setChangeFlags(kChangedAudioLength | kChangedAudioRange);
     changedFirst_ = first;
     changedCount_ = count;
-    lengthChange_ = count;
+    lengthChange_ = pending ? lengthChange_ + count : count;
     return image_ ? image_->requestShiftAndBuild(first, count) : true;
 }
 

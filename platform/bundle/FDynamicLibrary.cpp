@@ -60,6 +60,14 @@ bool FDynamicLibrary::tryFolder(const std::string& folder, const std::string& fi
     return image_ != nullptr;
 }
 
+void FDynamicLibrary::close()
+{
+    if (image_)
+        ::dlclose(image_);
+    image_ = nullptr;
+    loadedFrom_.clear();
+}
+
 void* FDynamicLibrary::getSymbol(const char* name) const
 {
     if (!image_ || !name)

@@ -6,8 +6,9 @@
 // $XDG_DATA_HOME/Lumetra/, then by its bare file name through the system's own library
 // search. A name with a path separator is refused, a file in the two fixed folders must be
 // a regular file (a link must stay inside its folder) that is neither group- nor
-// world-writable, and the current folder is never searched. Libraries stay loaded for the
-// rest of the process: functions looked up stay callable after the loader is gone.
+// world-writable, and the current folder is never searched. A library stays loaded until
+// close() (not when the loader goes), so functions looked up stay callable after the loader
+// is gone.
 
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     ~FDynamicLibrary() = default;
 
     bool isLoaded() const { return image_ != nullptr; }
+    // Gives up this loader's hold on the library (the system unloads it when no other
+    // holder is left); functions looked up through it must not be called after. Nothing
+    // when not loaded.
+    void close();
     // The address of the exported symbol of that name (no decoration is added); null when
     // not loaded or not exported.
     void* getSymbol(const char* name) const;

@@ -3,6 +3,7 @@
 #include "audio/clips/ClipsRegistration.h"
 #include "audio/editing/EditingRegistration.h"
 #include "audio/processing/processes/ProcessesRegistration.h"
+#include "audio/processing/timepitch/TimePitchRegistration.h"
 #include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/messaging/MessagingRegistration.h"
@@ -58,6 +59,7 @@ void registerProgramLibraries()
     registerAudioTracks();
     registerAudioEditing();
     registerAudioProcesses();
+    registerAudioTimePitch();
     registerMidiFiles();
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 
 #include "platform/bundle/FDynamicLibrary.h"
@@ -89,6 +90,25 @@ TEST(DynamicLibrary, FunctionsStayCallableAfterTheLoaderIsGone)
     }
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy(), 1);
+}
+
+// close() unloads a library nobody else holds: the system no longer has it afterwards.
+TEST(DynamicLibrary, CloseUnloadsTheLibrary)
+{
+    DataFolder data;
+    data.place(LIBRARY_COPY_3, "lumetra_bundle_fixture_closed");
+    const std::string path = fs::canonical(data.lumetra() / "lumetra_bundle_fixture_closed.so").string();
+    FDynamicLibrary library("lumetra_bundle_fixture_closed");
+    ASSERT_TRUE(library.isLoaded());
+    void* held = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(held, nullptr);
+    ::dlclose(held);
+    library.close();
+    EXPECT_FALSE(library.isLoaded());
+    EXPECT_EQ(library.getLoadedFrom(), "");
+    EXPECT_EQ(library.getSymbol("fixtureCopy"), nullptr);
+    EXPECT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    library.close(); // a second close does nothing
 }
 
 TEST(DynamicLibrary, RefusesPathsWritableFilesAndLinksOutOfItsFolders)

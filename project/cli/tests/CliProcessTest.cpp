@@ -1,6 +1,7 @@
 // lumetra-cli process: a process over an audio event's range, its controls from --set, saved
 // with the project; the mixdown after it against sox doing the same to the mixdown before it.
 #include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/JsonValue.h"
 
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -174,6 +175,28 @@ TEST_F(CliProcessTest, TheMixdownAfterAProcessPlaysTheProcessedAudio)
             EXPECT_NEAR(ratio, frame >= 11025 && frame < 33075 ? factor : 1.0, 0.01) << "frame " << frame;
         }
     }
+}
+
+// "Time Stretch" at 120 % through the time and pitch library beside the program: the saved
+// event is 1.2 x as long (within one of the library's blocks) and its audio keeps its pitch.
+TEST_F(CliProcessTest, TimeStretchMakesTheEventLongerByTheFactor)
+{
+    const std::string file = project(false);
+    const CliRun run = cli({"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set",
+                            "Time Stretch Factor=120"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Processed: Time Stretch, 44100 frames at 0.000\n");
+    ASSERT_EQ(editFiles(), 1u);
+    const CliRun info = cli({"--json", "info", file});
+    ASSERT_EQ(info.code, 0) << info.err;
+    test::JsonValue project;
+    ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+    const test::JsonValue& event = project["project"]["tracks"][0]["events"][size_t(0)];
+    EXPECT_NEAR(event["length"].value, 1.2, 8192.0 / 44100.0) << info.out;
+    // sox reads the edit file: the length it counts is the event's.
+    const std::string edit = folder / "Job/Edits/tone1.wav";
+    const std::vector<float> stretched = soxFloats(edit);
+    EXPECT_NEAR(double(stretched.size()) / 44100.0, event["length"].value, 0.002);
 }
 
 // What the command refuses, with its exit code; none of them changes the project.
