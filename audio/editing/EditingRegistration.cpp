@@ -10,6 +10,7 @@ void registerAudioProcessCommandClasses();
 void registerFadeCommandClasses();
 void registerFadeConstraints();
 void registerAudioEventCommandClasses();
+void registerConvertClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
@@ -17,7 +18,7 @@ RegistrationTable& audioEditingRegistrationTable()
                                    {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
                                     &registerFadeCommandClasses,
                                     &registerFadeConstraints,
-                                    &registerAudioEventCommandClasses});
+                                    &registerAudioEventCommandClasses, &registerConvertClasses});
     return table;
 }
 
