@@ -26,19 +26,9 @@ struct MasterSums {
 
 TEST(StreamPlayerThreadTest, TwoStreamsFromTwoWritersReachTheMasterWhole)
 {
-    FThreadPool::setProcessorCount(1);
-    ChannelGainTable::instance().setPanLaw(2);
     {
-        ThreadedEngine engine;
-        FakeHostBusses busses;
-        FakeFxManager manager;
-        engine.blockSize = 64;
-        std::vector<float> outputs[2];
-        for (int32_t i = 0; i < 2; ++i) {
-            outputs[i].assign(64, 0.0f);
-            engine.busBuffers[i] = outputs[i].data();
-        }
-        createOperatorGraph();
+        ThreadedGraph graph;
+        ThreadedEngine& engine = graph.engine;
         MasterSums sums;
         dynamic_cast<AMasterBus*>(rootContainer()->findOperator("Master"))->setTap(true, &MasterSums::tap, reinterpret_cast<uintptr_t>(&sums));
         EngineClock clock{&engine};
@@ -78,13 +68,7 @@ TEST(StreamPlayerThreadTest, TwoStreamsFromTwoWritersReachTheMasterWhole)
 
         EXPECT_DOUBLE_EQ(sums.sum[0], 0.5 * kMonoFrames + 0.25 * kStereoFrames);
         EXPECT_DOUBLE_EQ(sums.sum[1], 0.5 * kMonoFrames + 0.125 * kStereoFrames);
-        destroyOperatorGraph();
     }
-    AOpXYZ::instance().clear();
-    AudioGraph::resetInstance();
-    AOperatorList::resetListIndex();
-    AOpVirtualBus::resetBusNumbers();
-    FThreadPool::setProcessorCount(0);
 }
 
 } // namespace

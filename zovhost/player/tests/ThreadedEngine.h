@@ -3,10 +3,12 @@
 // that thread has played the time: the stream player's writers and the audio thread run
 // side by side without a test sleeping.
 #include "devices/audio/tests/GraphFixture.h"
+#include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/player/ZOVAudioStreamPlayer.h"
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace lumetra::testing {
 
@@ -74,6 +76,38 @@ struct EngineClock {
                            },
                            [](void* c) { return static_cast<EngineClock*>(c)->now.load(); }, [](void*) {}, this};
     }
+};
+
+// The root graph over a threaded engine of two 64-frame outputs, torn down like the graph
+// fixture's. The caller starts and stops the engine's thread.
+struct ThreadedGraph {
+    ThreadedEngine engine;
+    FakeHostBusses busses;
+    FakeFxManager manager;
+    std::vector<float> outputs[2];
+
+    ThreadedGraph()
+    {
+        FThreadPool::setProcessorCount(1);
+        ChannelGainTable::instance().setPanLaw(2);
+        engine.blockSize = 64;
+        for (int32_t i = 0; i < 2; ++i) {
+            outputs[i].assign(64, 0.0f);
+            engine.busBuffers[i] = outputs[i].data();
+        }
+        createOperatorGraph();
+    }
+    ~ThreadedGraph()
+    {
+        destroyOperatorGraph();
+        AOpXYZ::instance().clear();
+        AudioGraph::resetInstance();
+        AOperatorList::resetListIndex();
+        AOpVirtualBus::resetBusNumbers();
+        FThreadPool::setProcessorCount(0);
+    }
+    ThreadedGraph(const ThreadedGraph&) = delete;
+    ThreadedGraph& operator=(const ThreadedGraph&) = delete;
 };
 
 } // namespace lumetra::testing

@@ -54,21 +54,11 @@ void playChord(LeftCapture& capture)
 
 TEST(GeneratorThreadTest, AChordPlayedBesideTheEngineThreadArrivesWhole)
 {
-    FThreadPool::setProcessorCount(1);
-    ChannelGainTable::instance().setPanLaw(2);
     std::vector<float> threaded;
     std::vector<float> inline_;
     {
-        ThreadedEngine engine;
-        FakeHostBusses busses;
-        FakeFxManager manager;
-        engine.blockSize = 64;
-        std::vector<float> outputs[2];
-        for (int32_t i = 0; i < 2; ++i) {
-            outputs[i].assign(64, 0.0f);
-            engine.busBuffers[i] = outputs[i].data();
-        }
-        createOperatorGraph();
+        ThreadedGraph graph;
+        ThreadedEngine& engine = graph.engine;
         EngineClock clock{&engine};
         const PlayerClock pc = clock.clock();
         ZOVAudioStreamPlayer::setDefaultClock(&pc);
@@ -91,13 +81,7 @@ TEST(GeneratorThreadTest, AChordPlayedBesideTheEngineThreadArrivesWhole)
         inline_ = second.samples;
         dynamic_cast<AMasterBus*>(rootContainer()->findOperator("Master"))->setTap(false, nullptr, 0);
         ZOVAudioStreamPlayer::setDefaultClock(nullptr);
-        destroyOperatorGraph();
     }
-    AOpXYZ::instance().clear();
-    AudioGraph::resetInstance();
-    AOperatorList::resetListIndex();
-    AOpVirtualBus::resetBusNumbers();
-    FThreadPool::setProcessorCount(0);
 
     const std::vector<float> a = sounding(threaded);
     const std::vector<float> b = sounding(inline_);
