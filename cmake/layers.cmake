@@ -96,6 +96,7 @@ lumetra_layer(zovhost_editors                27 app  "the effect editors: the pl
 lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audio device's icon view")
 lumetra_layer(audio_processing_views         26 app  "the offline processes above the engine: the preview player, the process dialog window, the setup views")
 lumetra_layer(audio_processing_plugin        26 app  "a ZOV 2 effect plug-in as an offline process")
+lumetra_layer(audio_tones                     26 app  "the chord namer and the tone generator of the pitch shift setup views")
 lumetra_layer(project_document               25 core "the project document and its files")
 lumetra_layer(project_dialogs                26 app  "the project setup dialog and the save of a project to a new folder")
 lumetra_layer(project_window                 26 app  "the project window: its controller and the window factories of the project's tool windows")

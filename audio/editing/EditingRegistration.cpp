@@ -11,6 +11,7 @@ void registerFadeCommandClasses();
 void registerFadeConstraints();
 void registerAudioEventCommandClasses();
 void registerAudioPlayerClasses();
+void registerConvertClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
@@ -19,7 +20,7 @@ RegistrationTable& audioEditingRegistrationTable()
                                     &registerFadeCommandClasses,
                                     &registerFadeConstraints,
                                     &registerAudioEventCommandClasses,
-                                    &registerAudioPlayerClasses});
+                                    &registerAudioPlayerClasses, &registerConvertClasses});
     return table;
 }
 

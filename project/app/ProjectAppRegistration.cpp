@@ -2,6 +2,7 @@
 
 #include "audio/editing/functions/FunctionsRegistration.h"
 #include "audio/editing/functions/process/ProcessCommandsRegistration.h"
+#include "audio/processing/tones/TonesRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
@@ -40,7 +41,8 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                                     &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(), &masterTrackRegistrationTable(),
                                                     &audioEditingFunctionsRegistrationTable(),
-                                                    &midiEditorsRegistrationTable(), &audioEditingProcessRegistrationTable()},
+                                                    &midiEditorsRegistrationTable(), &audioEditingProcessRegistrationTable(),
+                                                    &audioTonesRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

@@ -48,6 +48,23 @@ TEST(AppRegistration, TheProgramMakesTheAudioIconViewByItsClassName)
     made->release();
 }
 
+// The pitch shift setup views make their chord namer, tone generator and key converter by
+// name.
+TEST(AppRegistration, TheProgramKnowsTheChordNamerTheToneGeneratorAndTheKeyConverter)
+{
+    for (const char* name : {"PChordDetection", "PGeneratorPlayer", "PConvert"}) {
+        const FClass* record = FClassRegistry::getRegistry().findClass(name);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_TRUE(record->inheritsFrom("CmObject")) << name;
+    }
+    for (const char* name : {"PChordDetection", "PConvert"}) {
+        CmObject* made = FClassRegistry::getRegistry().createObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_TRUE(made->isTypeOf(name));
+        made->release();
+    }
+}
+
 TEST_F(AppStartup, TheSplashNamesEachStepAndTheAboutBoxTheBuild)
 {
     auto* application = new PApplication();

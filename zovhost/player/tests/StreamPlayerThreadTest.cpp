@@ -1,6 +1,7 @@
 // Two players written from their own threads while the engine's thread runs the graph block
 // after block: every frame of both streams reaches the master, once, and nothing races.
 #include "zovhost/player/tests/PlayerTestSupport.h"
+#include "zovhost/player/tests/ThreadedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,72 +10,6 @@
 
 namespace lumetra::testing {
 namespace {
-
-// An engine whose block thread honours holds as the real one must: a hold returns only once
-// no block runs, and no block starts while one is held.
-class ThreadedEngine : public FakeEngine {
-public:
-    void engineHoldProcessing() override
-    {
-        holdDepth_.fetch_add(1);
-        while (inBlock_.load())
-            std::this_thread::yield();
-    }
-    void engineReleaseProcessing() override { holdDepth_.fetch_sub(1); }
-    bool engineSetBusProcessHook(void (*h)(BusEngine*, int32_t)) override
-    {
-        hook_.store(h);
-        return true;
-    }
-    void start()
-    {
-        thread_ = std::thread([this] {
-            while (!stop_.load()) {
-                inBlock_.store(true);
-                if (holdDepth_.load() > 0) {
-                    inBlock_.store(false);
-                    std::this_thread::yield();
-                    continue;
-                }
-                if (auto* hook = hook_.load())
-                    hook(nullptr, blockSize);
-                inBlock_.store(false);
-                done_.fetch_add(1);
-            }
-        });
-    }
-    void stop()
-    {
-        stop_.store(true);
-        thread_.join();
-    }
-    int64_t done() const { return done_.load(); }
-
-private:
-    std::atomic<int32_t> holdDepth_{0};
-    std::atomic<bool> inBlock_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<void (*)(BusEngine*, int32_t)> hook_{nullptr};
-    std::atomic<int64_t> done_{0};
-    std::thread thread_;
-};
-
-// A wait of 50 ms lasts until the engine has played 50 ms of blocks.
-struct EngineClock {
-    ThreadedEngine* engine;
-    std::atomic<int32_t> now{0};
-    PlayerClock clock()
-    {
-        return PlayerClock{[](void* c, int32_t ms) {
-                               auto* self = static_cast<EngineClock*>(c);
-                               const int64_t until = self->engine->done() + ms * 48 / self->engine->blockSize + 1;
-                               while (self->engine->done() < until)
-                                   std::this_thread::yield();
-                               self->now.fetch_add(ms);
-                           },
-                           [](void* c) { return static_cast<EngineClock*>(c)->now.load(); }, [](void*) {}, this};
-    }
-};
 
 // The sums of the master's samples per channel (the engine's thread adds, the test reads after
 // it stopped).
@@ -91,19 +26,9 @@ struct MasterSums {
 
 TEST(StreamPlayerThreadTest, TwoStreamsFromTwoWritersReachTheMasterWhole)
 {
-    FThreadPool::setProcessorCount(1);
-    ChannelGainTable::instance().setPanLaw(2);
     {
-        ThreadedEngine engine;
-        FakeHostBusses busses;
-        FakeFxManager manager;
-        engine.blockSize = 64;
-        std::vector<float> outputs[2];
-        for (int32_t i = 0; i < 2; ++i) {
-            outputs[i].assign(64, 0.0f);
-            engine.busBuffers[i] = outputs[i].data();
-        }
-        createOperatorGraph();
+        ThreadedGraph graph;
+        ThreadedEngine& engine = graph.engine;
         MasterSums sums;
         dynamic_cast<AMasterBus*>(rootContainer()->findOperator("Master"))->setTap(true, &MasterSums::tap, reinterpret_cast<uintptr_t>(&sums));
         EngineClock clock{&engine};
@@ -143,13 +68,7 @@ TEST(StreamPlayerThreadTest, TwoStreamsFromTwoWritersReachTheMasterWhole)
 
         EXPECT_DOUBLE_EQ(sums.sum[0], 0.5 * kMonoFrames + 0.25 * kStereoFrames);
         EXPECT_DOUBLE_EQ(sums.sum[1], 0.5 * kMonoFrames + 0.125 * kStereoFrames);
-        destroyOperatorGraph();
     }
-    AOpXYZ::instance().clear();
-    AudioGraph::resetInstance();
-    AOperatorList::resetListIndex();
-    AOpVirtualBus::resetBusNumbers();
-    FThreadPool::setProcessorCount(0);
 }
 
 } // namespace
