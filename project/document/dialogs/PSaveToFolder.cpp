@@ -397,11 +397,24 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     pool->setWorkingDirectory(folder);
     for (Frozen& made : frozen) {
         PAudioClip* clip = made.clip;
+        // Taken before the new file replaces the image with a copy of its values.
+        const AudioImage* before = clip->getCurrentImage() ? clip->getCurrentImage()->getData() : nullptr;
+        const bool followsName = before && (before->getFlags() & AudioImage::kFollowsName);
         clip->clearEditHistory();
         if (AudioFile* file = made.audio->getSingleAudioFile())
             clip->replaceFile(file, 1);
         clip->setVersion(0);
         clip->setPath(made.audio->getPath(), 0);
+        // An image that follows its audio's name is named after the new file and built
+        // from it; any other image the clip has already made anew.
+        AudioImage* data = clip->getCurrentImage() ? clip->getCurrentImage()->getData() : nullptr;
+        if (data && followsName) {
+            if (FNPath* imagePath = clip->getImageFilePath()) {
+                data->setFilePath(imagePath);
+                imagePath->release();
+            }
+            data->build(0, 0, 0, 0);
+        }
         made.audio->release();
     }
     for (Copy& made : copied) {
@@ -414,10 +427,18 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     items.clear();
     pool->collectMedia(items);
     for (PMediaDescriptor* item : items) {
-        if (options.removeUnused && item->getUserCount() <= 0)
+        if (options.removeUnused && item->getUserCount() <= 0) {
             unused.push_back(item);
-        else
-            item->checkFiles();
+            continue;
+        }
+        // Given its first file again, the item learns where it now lies (inside the
+        // project folder or not) and takes its name from it.
+        if (FPath* first = item->getFile(0)) {
+            first->retain();
+            item->setPath(first, 0);
+            first->release();
+        }
+        item->checkFiles();
     }
     GActionProcessorBase* processor = root->getActionProcessor();
     if (!unused.empty()) {

@@ -1,6 +1,7 @@
 // Saving a project to a new folder on temporary trees: the copies' layout, the options,
 // the space check, and a cancel or failure that leaves nothing behind.
 #include "audio/clips/PAudioClip.h"
+#include "audio/images/AudioImage.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -334,6 +335,60 @@ TEST_F(SaveToFolder, MinimizeGoesBeforeFreezeAndAFrozenClipPlaysItsNewFile)
     EXPECT_EQ(pathOf(plain), (target / "Audio" / "plain.wav").string());
     EXPECT_EQ(fs::file_size(target / "Audio" / "plain.wav"), fs::file_size(projectFolder() / "Audio" / "plain.wav"));
     EXPECT_TRUE(fs::exists(folder / "Outside1" / "frozen.wav")) << "the source stays";
+}
+
+TEST_F(SaveToFolder, AFrozenClipsImageThatFollowsItsNameIsRenamedAndRebuilt)
+{
+    gSwitches.freeze = true;
+    struct Case {
+        const char* file;
+        bool follows;
+    };
+    std::vector<std::pair<PAudioClip*, bool>> clips;
+    for (const Case& c : {Case{"follows.wav", true}, Case{"stays.wav", false}}) {
+        PAudioClip* clip = addClip(folder / "Outside1" / c.file, 1, 1000, true, true);
+        AudioImage* data = clip->getImage(true)->getData();
+        data->setFlags(AudioImage::kFollowsName, c.follows);
+        data->clearRequests();
+        clips.emplace_back(clip, c.follows);
+    }
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    for (auto [clip, follows] : clips) {
+        SCOPED_TRACE(follows ? "follows its name" : "keeps its own");
+        ASSERT_NE(clip->getCurrentImage(), nullptr);
+        AudioImage* data = clip->getCurrentImage()->getData();
+        const auto& requests = data->getRequests();
+        const bool built = std::any_of(requests.begin(), requests.end(),
+                                       [](const AudioImage::Request& r) { return r.kind == AudioImage::Request::kBuild; });
+        FNPath* imagePath = data->getFilePath();
+        if (follows) {
+            EXPECT_TRUE(built) << "built from the new file";
+            ASSERT_NE(imagePath, nullptr);
+            EXPECT_EQ(imagePath->nativePath().rfind((target / "Images").string() + "/", 0), 0u) << imagePath->nativePath();
+        } else {
+            EXPECT_FALSE(imagePath && imagePath->nativePath().rfind(target.string() + "/", 0) == 0)
+                << "only an image that follows its name is named anew";
+        }
+    }
+}
+
+TEST_F(SaveToFolder, EveryItemLearnsItsNewPlaceAndName)
+{
+    std::vector<PMediaDescriptor*> items{addClip(projectFolder() / "Audio" / "a.wav", 1),
+                                         addClip(folder / "Outside1" / "x.wav", 1),
+                                         addClip(folder / "Outside2" / "x.wav", 1),
+                                         addOther(folder / "Outside1" / "notes.txt", "hello")};
+    EXPECT_EQ((std::vector<bool>{items[0]->isInPoolFolder(), items[1]->isInPoolFolder(), items[2]->isInPoolFolder(),
+                                 items[3]->isInPoolFolder()}),
+              (std::vector<bool>{true, false, false, false}));
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    std::vector<std::string> names;
+    for (PMediaDescriptor* item : items) {
+        EXPECT_TRUE(item->isInPoolFolder()) << static_cast<FNPath*>(item->getFile(0))->nativePath();
+        const char* name = item->getName().text();
+        names.emplace_back(name ? name : "");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "x", "x-01", "notes"}));
 }
 
 TEST_F(SaveToFolder, ARenderedFadeIsCopiedAndOneBeingRenderedIsNot)
