@@ -321,6 +321,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     steps_ = int32_t(clipsToFreeze.size() + filesToCopy.size() + clipsToMinimize.size());
     std::vector<Copy> copied;
     std::vector<Frozen> frozen;
+    std::vector<std::pair<PAudioClip*, PAudioClip::MinimizedAudio*>> minimized;
     bool cancelled = false, failed = false;
     {
         dialogs::ProgressRequest request;
@@ -342,7 +343,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
                 display.setStepText(source->getName());
                 FNPath* target = targetFor(source, projectText, folderText, false);
                 ProgressDisplayForwarder progress(ProgressDisplayForwarder::Bar::step);
-                const bool ok = target && int32_t(i) != gFailingCopy &&
+                const bool ok = target && step != gFailingCopy &&
                                 files.copyFileExclusive(source, target, &progress);
                 if (ok) {
                     copied.push_back({source, target});
@@ -359,18 +360,25 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             PAudioClip* clip = clipsToFreeze[i];
             Held<FNPath> target(targetFor(clip->getFile(0), projectText, folderText, true));
             ProgressDisplayForwarder progress(ProgressDisplayForwarder::Bar::step);
-            AudioCluster* audio = target.get() ? clip->writeToFile(target.get(), false, &progress) : nullptr;
+            AudioCluster* audio = target.get() && step != gFailingCopy
+                                      ? clip->writeToFile(target.get(), false, &progress)
+                                      : nullptr;
             if (audio)
                 frozen.push_back({clip, audio});
             else
                 failed = true;
             advance();
         }
+        // Written beside the copies; the clips take them only once everything succeeded.
         for (size_t i = 0; i < clipsToMinimize.size() && !cancelled && !failed; ++i) {
             PAudioClip* clip = clipsToMinimize[i];
             Held<FNPath> target(targetFor(clip->getFile(0), projectText, folderText, true));
             ProgressDisplayForwarder progress(ProgressDisplayForwarder::Bar::step);
-            if (!target.get() || !clip->minimizeFile(false, &progress, target.get(), folder))
+            PAudioClip::MinimizedAudio* written =
+                target.get() && step != gFailingCopy ? clip->writeMinimized(&progress, target.get()) : nullptr;
+            if (written)
+                minimized.push_back({clip, written});
+            else
                 failed = true;
             advance();
         }
@@ -378,6 +386,8 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     }
 
     if (cancelled || failed) {
+        for (auto& [clip, written] : minimized)
+            PAudioClip::dropMinimized(written);
         for (Frozen& made : frozen) {
             made.audio->closeAndDelete();
             made.audio->release();
@@ -394,6 +404,8 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     }
 
     PPool::suspendAudioDevice();
+    for (auto& [clip, written] : minimized)
+        clip->takeMinimized(written, folder);
     pool->setWorkingDirectory(folder);
     for (Frozen& made : frozen) {
         PAudioClip* clip = made.clip;

@@ -450,6 +450,46 @@ TEST_F(SaveToFolder, ACancelOrAFailedCopyAtAnyStepLeavesNoFileAndTheProjectAsItW
     }
 }
 
+TEST_F(SaveToFolder, AFailureAfterAMinimizeLeavesEveryClipAsItWas)
+{
+    gSwitches.minimize = true;
+    addClip(projectFolder() / "Audio" / "whole.wav", 1, 1000, false, true);
+    std::vector<PAudioClip*> cut{addClip(projectFolder() / "Audio" / "m1.wav", 2, 200000),
+                                 addClip(folder / "Outside1" / "m2.wav", 1, 200000)};
+    // Cut down, the second event of m1 would move to just after the first one's range.
+    MAudioEvent* moved = nullptr;
+    for (MEvent* user : cut[0]->getUserEvents())
+        if (auto* event = dynamic_cast<MAudioEvent*>(user); event && event->getStart() > 0.5)
+            moved = event;
+    ASSERT_NE(moved, nullptr);
+    moved->setOffset(150000.0);
+    const std::vector<std::string> paths = poolPaths();
+    const std::vector<int64_t> lengths{cut[0]->getLength(), cut[1]->getLength()};
+    // Step 0 copies whole.wav, steps 1 and 2 minimize m1 and m2.
+    for (int32_t k = 0; k < 3; ++k) {
+        for (bool cancel : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "step " << k << (cancel ? " cancelled" : " failed"));
+            if (cancel)
+                progress.abortAfter(2 * k);
+            else
+                PSaveToFolder::setFailingCopyForTesting(k);
+            alerts.clear();
+            EXPECT_FALSE(runCommand());
+            PSaveToFolder::setFailingCopyForTesting(-1);
+            EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
+            EXPECT_TRUE(fs::is_empty(target));
+            EXPECT_EQ(poolPaths(), paths);
+            EXPECT_EQ((std::vector<int64_t>{cut[0]->getLength(), cut[1]->getLength()}), lengths) << "not cut down";
+            EXPECT_EQ(moved->getOffset(), 150000.0) << "the event still plays the same frames";
+        }
+    }
+    // Once all of it succeeds, the clips play their cut-down files.
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    EXPECT_LT(cut[0]->getLength(), lengths[0]);
+    EXPECT_LT(moved->getOffset(), 150000.0);
+    EXPECT_EQ(static_cast<FNPath*>(cut[1]->getFile(0))->nativePath(), (target / "Audio" / "m2.wav").string());
+}
+
 TEST_F(SaveToFolder, TheSpaceCheckCountsEveryByteInSixtyFourBitsWithItsReserve)
 {
     addClip(projectFolder() / "Audio" / "a.wav", 1);
