@@ -337,6 +337,12 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             display.setFraction(steps_ > 0 ? double(step) / double(steps_) : 1.0);
             cancelled = cancelled || display.aborted();
         };
+        // A step that did not finish: the user's cancel when the display was stopped, else
+        // a failure to report.
+        const auto stopped = [&] {
+            cancelled = display.aborted();
+            failed = !cancelled;
+        };
         for (size_t i = 0; i < filesToCopy.size() && !cancelled && !failed; ++i) {
             auto* source = dynamic_cast<FNPath*>(filesToCopy[i]);
             if (source) {
@@ -350,8 +356,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
                 } else {
                     if (target)
                         target->release();
-                    failed = !display.aborted();
-                    cancelled = display.aborted();
+                    stopped();
                 }
             }
             advance();
@@ -366,7 +371,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             if (audio)
                 frozen.push_back({clip, audio});
             else
-                failed = true;
+                stopped();
             advance();
         }
         // Written beside the copies; the clips take them only once everything succeeded.
@@ -379,7 +384,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             if (written)
                 minimized.push_back({clip, written});
             else
-                failed = true;
+                stopped();
             advance();
         }
         display.end();

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,29 @@ protected:
     {
         files.choose({target.string()});
         return saveProjectToNewFolder(document);
+    }
+    // Each of the first `steps` steps cancelled and made to fail in turn: the command
+    // answers false, says so only on a failure and leaves nothing in the folder; then the
+    // caller's own checks.
+    void failEachStep(int32_t steps, const std::function<void()>& unchanged)
+    {
+        for (int32_t k = 0; k < steps; ++k) {
+            for (bool cancel : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "step " << k << (cancel ? " cancelled" : " failed"));
+                if (cancel)
+                    progress.abortAfter(2 * k);
+                else
+                    PSaveToFolder::setFailingCopyForTesting(k);
+                alerts.clear();
+                EXPECT_FALSE(runCommand());
+                PSaveToFolder::setFailingCopyForTesting(-1);
+                EXPECT_EQ(messages(), cancel ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"The project could not be copied to the new folder!"});
+                EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
+                EXPECT_TRUE(fs::is_empty(target)) << "no folder is left either";
+                unchanged();
+            }
+        }
     }
 
     PArrangement* document = nullptr;
@@ -429,25 +453,11 @@ TEST_F(SaveToFolder, ACancelOrAFailedCopyAtAnyStepLeavesNoFileAndTheProjectAsItW
     const std::vector<std::string> paths = poolPaths();
     const std::string working = root->getWorkingDirectory()->nativePath();
     const std::string documentPath = document->getPath()->nativePath();
-    for (int32_t k = 0; k < 3; ++k) {
-        for (bool cancel : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "step " << k << (cancel ? " cancelled" : " failed"));
-            if (cancel)
-                progress.abortAfter(2 * k);
-            else
-                PSaveToFolder::setFailingCopyForTesting(k);
-            alerts.clear();
-            EXPECT_FALSE(runCommand());
-            PSaveToFolder::setFailingCopyForTesting(-1);
-            EXPECT_EQ(messages(), cancel ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"The project could not be copied to the new folder!"});
-            EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
-            EXPECT_TRUE(fs::is_empty(target)) << "no folder is left either";
-            EXPECT_EQ(poolPaths(), paths);
-            EXPECT_EQ(root->getWorkingDirectory()->nativePath(), working);
-            EXPECT_EQ(document->getPath()->nativePath(), documentPath);
-        }
-    }
+    failEachStep(3, [&] {
+        EXPECT_EQ(poolPaths(), paths);
+        EXPECT_EQ(root->getWorkingDirectory()->nativePath(), working);
+        EXPECT_EQ(document->getPath()->nativePath(), documentPath);
+    });
 }
 
 TEST_F(SaveToFolder, AFailureAfterAMinimizeLeavesEveryClipAsItWas)
@@ -466,23 +476,11 @@ TEST_F(SaveToFolder, AFailureAfterAMinimizeLeavesEveryClipAsItWas)
     const std::vector<std::string> paths = poolPaths();
     const std::vector<int64_t> lengths{cut[0]->getLength(), cut[1]->getLength()};
     // Step 0 copies whole.wav, steps 1 and 2 minimize m1 and m2.
-    for (int32_t k = 0; k < 3; ++k) {
-        for (bool cancel : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "step " << k << (cancel ? " cancelled" : " failed"));
-            if (cancel)
-                progress.abortAfter(2 * k);
-            else
-                PSaveToFolder::setFailingCopyForTesting(k);
-            alerts.clear();
-            EXPECT_FALSE(runCommand());
-            PSaveToFolder::setFailingCopyForTesting(-1);
-            EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
-            EXPECT_TRUE(fs::is_empty(target));
-            EXPECT_EQ(poolPaths(), paths);
-            EXPECT_EQ((std::vector<int64_t>{cut[0]->getLength(), cut[1]->getLength()}), lengths) << "not cut down";
-            EXPECT_EQ(moved->getOffset(), 150000.0) << "the event still plays the same frames";
-        }
-    }
+    failEachStep(3, [&] {
+        EXPECT_EQ(poolPaths(), paths);
+        EXPECT_EQ((std::vector<int64_t>{cut[0]->getLength(), cut[1]->getLength()}), lengths) << "not cut down";
+        EXPECT_EQ(moved->getOffset(), 150000.0) << "the event still plays the same frames";
+    });
     // Once all of it succeeds, the clips play their cut-down files.
     ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
     EXPECT_LT(cut[0]->getLength(), lengths[0]);
