@@ -242,6 +242,15 @@ public:
     // between them, the events shifted to match; with testOnly only whether it would
     // shrink. The new image goes to the project folder's "Images" when given.
     bool minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath* target, FNPath* projectFolder);
+    // Minimizing in two steps, for a copy that must leave the clip as it was until all of
+    // it has succeeded: writeMinimized writes the cut-down file at the target and leaves
+    // the clip alone (none when it cannot be cut down or the write failed); takeMinimized
+    // puts it in use as minimizeFile does (false, the file deleted, when the clip's audio
+    // changed meanwhile); dropMinimized deletes it. Both consume what was written.
+    struct MinimizedAudio;
+    MinimizedAudio* writeMinimized(ProgressForwarder* progress, FNPath* target);
+    bool takeMinimized(MinimizedAudio* written, FNPath* projectFolder);
+    static void dropMinimized(MinimizedAudio* written);
     // The remembered answers of the write-protection questions (process-wide, not saved).
     static void resetFileQuestionsForTesting();
     // What the file operations ask of the file system about protection and space; the
@@ -293,6 +302,11 @@ private:
     void adoptReadHistory(int16_t storedMode);
     void dropImage();
     void holdImage(PAudioImage* image);
+    // minimizeFile's steps: the used ranges (with the write-protection questions when
+    // the file itself is to be replaced), the cut-down file, and putting it in use.
+    bool planMinimize(bool testOnly, FNPath* target, MinimizedAudio& plan);
+    bool writeMinimizedAudio(MinimizedAudio& plan, ProgressForwarder* progress, FNPath* target);
+    void adoptMinimized(MinimizedAudio& plan, bool toTarget, FNPath* projectFolder);
     void growRangeToLength(bool setFlag);
     void refreshDomain() const;
 

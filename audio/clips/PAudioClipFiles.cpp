@@ -456,17 +456,68 @@ bool PAudioClip::flatten(int32_t options, FNPath* target, ProgressForwarder* pro
 
 // --- Minimizing ------------------------------------------------------------------------------
 
-namespace {
-
-struct PUsedRange {
-    int64_t first;
-    int64_t end;
-    int64_t newFirst;
+struct PAudioClip::MinimizedAudio {
+    struct Range {
+        int64_t first;
+        int64_t end;
+        int64_t newFirst;
+    };
+    std::vector<Range> ranges;
+    int64_t gap = 0;
+    int64_t total = 0;
+    AudioCluster* audio = nullptr;        // the written file, counted
+    const AudioCluster* source = nullptr; // the audio it was cut from, not counted
 };
 
-} // namespace
-
 bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath* target, FNPath* projectFolder)
+{
+    MinimizedAudio plan;
+    if (!planMinimize(testOnly, target, plan))
+        return false;
+    if (testOnly)
+        return true;
+    if (!writeMinimizedAudio(plan, progress, target))
+        return false;
+    adoptMinimized(plan, target != nullptr, projectFolder);
+    return true;
+}
+
+PAudioClip::MinimizedAudio* PAudioClip::writeMinimized(ProgressForwarder* progress, FNPath* target)
+{
+    if (!target)
+        return nullptr;
+    auto* plan = new MinimizedAudio;
+    if (!planMinimize(false, target, *plan) || !writeMinimizedAudio(*plan, progress, target)) {
+        delete plan;
+        return nullptr;
+    }
+    plan->source = audio_;
+    return plan;
+}
+
+bool PAudioClip::takeMinimized(MinimizedAudio* written, FNPath* projectFolder)
+{
+    if (!written)
+        return false;
+    // Cut from other audio than the clip now plays, the ranges would name the wrong frames.
+    const bool ok = written->audio && written->source == audio_;
+    if (ok) {
+        adoptMinimized(*written, true, projectFolder);
+        written->audio = nullptr;
+    }
+    dropMinimized(written);
+    return ok;
+}
+
+void PAudioClip::dropMinimized(MinimizedAudio* written)
+{
+    if (!written)
+        return;
+    discard(written->audio);
+    delete written;
+}
+
+bool PAudioClip::planMinimize(bool testOnly, FNPath* target, MinimizedAudio& plan)
 {
     PPool* pool = getOwner();
     // The events that show the clip are its user events (the count of users follows the
@@ -496,14 +547,12 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
     }
 
     // The ranges the project's events use, sorted by first frame.
-    std::vector<PUsedRange> ranges;
-    std::vector<MEvent*> users;
+    std::vector<MinimizedAudio::Range>& ranges = plan.ranges;
     for (MEvent* event : getUserEvents()) {
         if (!event || !event->isAttached())
             continue;
-        users.push_back(event);
         const double offset = event->getOffset();
-        const PUsedRange range{int64_t(std::trunc(offset)), int64_t(std::trunc(offset + event->getLength() + 1.0)), 0};
+        const MinimizedAudio::Range range{int64_t(std::trunc(offset)), int64_t(std::trunc(offset + event->getLength() + 1.0)), 0};
         bool duplicate = false;
         auto at = ranges.begin();
         for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
@@ -525,8 +574,8 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
         while (merged) {
             merged = false;
             for (size_t j = i + 1; j < ranges.size(); ++j) {
-                PUsedRange& a = ranges[i];
-                const PUsedRange& b = ranges[j];
+                MinimizedAudio::Range& a = ranges[i];
+                const MinimizedAudio::Range& b = ranges[j];
                 const bool overlaps = !(a.end < b.first || b.end < a.first);
                 const bool touches = a.end == b.first - 1 || a.first - 1 == b.end;
                 if (overlaps || touches) {
@@ -543,13 +592,18 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
         return false;
     const int64_t gap = int64_t(std::trunc(TTimeDomain(kDomainSeconds).convertValue(0.05, getDomain())));
     int64_t total = gap * int64_t(ranges.size() - 1);
-    for (const PUsedRange& range : ranges)
+    for (const MinimizedAudio::Range& range : ranges)
         total += range.end - range.first;
-    if (total >= getLength())
-        return false;
-    if (testOnly)
-        return true;
+    plan.gap = gap;
+    plan.total = total;
+    return total < getLength();
+}
 
+bool PAudioClip::writeMinimizedAudio(MinimizedAudio& plan, ProgressForwarder* progress, FNPath* target)
+{
+    std::vector<MinimizedAudio::Range>& ranges = plan.ranges;
+    const int64_t gap = plan.gap;
+    const int64_t total = plan.total;
     AudioAccessor reader(audio_, 0, 0);
     if (!reader.isOpen())
         return false;
@@ -568,7 +622,7 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
         RunProgress run(progress, total);
         int64_t written = 0;
         for (size_t i = 0; ok && i < ranges.size(); ++i) {
-            PUsedRange& range = ranges[i];
+            MinimizedAudio::Range& range = ranges[i];
             range.newFirst = written;
             reader.setPosition(range.first);
             // A range that reaches past the audio ends with it.
@@ -601,9 +655,18 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
         discard(destination);
         return false;
     }
+    plan.audio = destination;
+    return true;
+}
 
+void PAudioClip::adoptMinimized(MinimizedAudio& plan, bool toTarget, FNPath* projectFolder)
+{
+    AudioCluster* destination = plan.audio;
+    plan.audio = nullptr;
+    const std::vector<MinimizedAudio::Range>& ranges = plan.ranges;
+    FNPath* ownFile = nativePathOf(getFirstAudioFile());
     dropImage();
-    if (!target) {
+    if (!toTarget) {
         PPool::suspendAudioDevice();
         audio_->setDetached(true);
         ownFile->retain();
@@ -627,9 +690,11 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
         audio_ = destination;
     }
 
-    for (MEvent* event : users) {
+    for (MEvent* event : getUserEvents()) {
+        if (!event || !event->isAttached())
+            continue;
         const int64_t offset = int64_t(std::trunc(event->getOffset()));
-        for (const PUsedRange& range : ranges) {
+        for (const MinimizedAudio::Range& range : ranges) {
             if (offset < range.first || offset > range.end)
                 continue;
             if (const int64_t shift = range.first - range.newFirst; shift != 0) {
@@ -669,11 +734,10 @@ bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath
             image_->getData()->save();
     }
     PMediaDescriptor::setPath(audio_->getPath(), 0);
-    if (!target)
+    if (!toTarget)
         PPool::resumeAudioDevice();
     setChangeFlags(0xFFFFFFFFu);
     changed(1);
-    return true;
 }
 
 } // namespace lumetra

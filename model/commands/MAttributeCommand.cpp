@@ -179,6 +179,14 @@ MColorCommand::MColorCommand(MEvent* event, int32_t colorIndex, MDataNode* node)
     setFlag(kNoColor, colorIndex < 0);
 }
 
+MColorCommand* MColorCommand::makeDirect(MEvent* event, uint32_t rgb, MDataNode* node)
+{
+    auto* command = new MColorCommand(event, 0, node);
+    command->colorValue_ = rgb;
+    command->setFlag(kIndexed, false);
+    return command;
+}
+
 void MColorCommand::execute()
 {
     if (!event_)

@@ -95,6 +95,8 @@ public:
     MColorCommand() = default;
     // A negative index removes the colour.
     MColorCommand(MEvent* event, int32_t colorIndex, MDataNode* node = nullptr);
+    // A colour of its own (0xRRGGBB) rather than one of the project's event colours.
+    static MColorCommand* makeDirect(MEvent* event, uint32_t rgb, MDataNode* node = nullptr);
     void execute() override;
     void undo() override { execute(); }
 

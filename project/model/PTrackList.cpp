@@ -13,6 +13,8 @@
 #include "model/MStoredBounds.h"
 #include "model/MTrackEvent.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/commands/MAttributeCommand.h"
+#include "ui/draw/UColor.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
@@ -30,6 +32,9 @@ constexpr const char* kSettingsSection = "Tracklist";
 constexpr const char* kSnappedKey = "Snapped";
 constexpr int32_t kPerform = 2000;
 constexpr int32_t kAvailable = 2001;
+constexpr int32_t kExecute = 2002;
+constexpr int32_t kUndo = 2003;
+constexpr int32_t kRedo = 2004;
 
 PTrackListHooks*& installedHooks()
 {
@@ -586,6 +591,16 @@ bool PTrackList::handleMessage(FMessage* message)
         setMessageAnswer(message, answer);
         return answer != 0;
     }
+    if (message->isID(uint32_t(kExecute)) || message->isID(uint32_t(kUndo)) || message->isID(uint32_t(kRedo))) {
+        auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+        const char* category = action ? action->getCategory().text() : nullptr;
+        const char* name = action ? action->getName().text() : nullptr;
+        if (!category || !name || std::strcmp(category, "Project") != 0 || std::strcmp(name, "TrackColor") != 0)
+            return false;
+        const int32_t answer = colorTrack(action, int32_t(message->getID()) - kExecute);
+        setMessageAnswer(message, answer);
+        return true;
+    }
     if (message->isID(uint32_t(kPerform)) || message->isID(uint32_t(kAvailable))) {
         auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
         if (action && std::strcmp(action->getCategory().text() ? action->getCategory().text() : "", "Zoom") == 0) {
@@ -596,6 +611,37 @@ bool PTrackList::handleMessage(FMessage* message)
         return forwardAction(message);
     }
     return false;
+}
+
+// --- Track colours ------------------------------------------------------------------------
+
+int32_t PTrackList::colorTrack(GAction* action, int32_t step)
+{
+    // The track is fixed when the colour is first applied: the entry's index means nothing
+    // once the rows are rebuilt, so undo and redo go through the kept command.
+    if (step != 0) {
+        auto* command = dynamic_cast<MColorCommand*>(action->getAttribute("Command"));
+        if (!command)
+            return -1;
+        if (step == 1)
+            command->undo();
+        else
+            command->execute();
+        return 1;
+    }
+    PTrackListEntry* entry = getEntry(action->getIntAttribute("Index"));
+    MTrackEvent* track = entry ? entry->getTrackEvent() : nullptr;
+    if (!track)
+        return -1;
+    // No colour given takes the track's colour away.
+    auto* color = dynamic_cast<UColor*>(action->getAttribute("Color"));
+    MColorCommand* command = color ? MColorCommand::makeDirect(track, color->getRGB(), track->getParentNode())
+                                   : new MColorCommand(track, -1, track->getParentNode());
+    command->execute();
+    action->addAttribute("Command", command, true);
+    command->release();
+    action->setReversible(true);
+    return 1;
 }
 
 // --- Older files ---------------------------------------------------------------------------

@@ -196,6 +196,9 @@ private:
     void resyncFromMixer();
     void soloFollowsSelection();
     bool forwardAction(FMessage* message);
+    // A "Project"/"TrackColor" sub-action of the project window's colour command: step 0
+    // applies the colour to the entry "Index" names, 1 undoes, 2 redoes.
+    int32_t colorTrack(GAction* action, int32_t step);
     // The zoom actions and "Zoom Vertical" (PTrackListZoom.cpp): 1 done, -1 refused, 0 not
     // a zoom.
     int32_t zoomAction(FMessage* message, GAction* action, bool perform);

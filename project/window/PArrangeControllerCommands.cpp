@@ -569,8 +569,10 @@ void PArrangeController::colorTracks(GAction* action)
             continue;
         auto* sub = new GAction("Project", "TrackColor");
         if (CmObject* copy = color ? color->clone() : nullptr) {
+            // A shared copy is retained by the attribute; a plain one is handed over.
             sub->addAttribute("Color", copy, true);
-            copy->release();
+            if (copy->isA("FShared"))
+                copy->release();
         }
         sub->addIntAttribute("Index", i);
         sub->setTarget(trackList_);

@@ -310,6 +310,58 @@ TEST_F(ClipFilesTest, MinimizingAnswersFalseWhenThereIsNothingToGain)
     EXPECT_FALSE(alone->minimizeFile(true, nullptr, nullptr, nullptr)) << "no pool";
 }
 
+TEST_F(ClipFilesTest, MinimizingInTwoStepsChangesTheClipOnlyWhenTaken)
+{
+    AudioShape shape;
+    shape.samples = ramp(10000);
+    Ref<PAudioClip> clip(projectClip("two.wav", shape));
+    UseEvent* first = use(clip.get(), 0.0, 999.0, 100.0);
+    UseEvent* second = use(clip.get(), 5000.0, 499.0, 7000.0);
+    std::filesystem::create_directories(folder / "Copy");
+    const auto target = [&](const char* name) {
+        return Ref<FNPath>(nativePath(folder.path() + "/Copy/" + name, kPathFile));
+    };
+    EXPECT_EQ(clip->writeMinimized(nullptr, nullptr), nullptr) << "only beside, never over the file";
+
+    struct Case {
+        const char* what;
+        int outcome; // 0 dropped, 1 taken, 2 taken after the clip's audio changed
+    };
+    for (const Case& c : {Case{"dropped", 0}, Case{"audio changed meanwhile", 2}, Case{"taken", 1}}) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what).substr(0, 5) + ".wav";
+        Ref<FNPath> where(target(name.c_str()));
+        const int64_t length = clip->getLength();
+        const std::string file = static_cast<FNPath*>(clip->getFile(0))->nativePath();
+        PAudioClip::MinimizedAudio* written = clip->writeMinimized(nullptr, where.get());
+        ASSERT_NE(written, nullptr);
+        EXPECT_TRUE(std::filesystem::exists(where->nativePath())) << "written at the target";
+        EXPECT_EQ(clip->getLength(), length) << "the clip is left alone";
+        EXPECT_EQ(second->getOffset(), 5000.0);
+        if (c.outcome == 0) {
+            PAudioClip::dropMinimized(written);
+            EXPECT_FALSE(std::filesystem::exists(where->nativePath()));
+        } else if (c.outcome == 2) {
+            // Other audio: the ranges no longer name its frames.
+            AudioShape other;
+            other.samples = ramp(10000);
+            Ref<PAudioClip> donor(clipOver(path("other.wav"), other));
+            ASSERT_TRUE(clip->replaceFile(donor->getFirstAudioFile(), 1));
+            EXPECT_FALSE(clip->takeMinimized(written, nullptr));
+            EXPECT_FALSE(std::filesystem::exists(where->nativePath()));
+            EXPECT_EQ(second->getOffset(), 5000.0);
+        } else {
+            EXPECT_TRUE(clip->takeMinimized(written, nullptr));
+            EXPECT_EQ(clip->getLength(), 1000 + 2205 + 500);
+            EXPECT_EQ(static_cast<FNPath*>(clip->getFile(0))->nativePath(), where->nativePath());
+            EXPECT_EQ(first->getOffset(), 0.0);
+            EXPECT_EQ(second->getOffset(), 1000.0 + 2205.0);
+            EXPECT_TRUE(std::filesystem::exists(file)) << "the old file stays";
+        }
+    }
+    leave(clip.get());
+}
+
 TEST_F(ClipFilesTest, UnsignedEightBitGapsAreSilentAt0x80)
 {
     for (int32_t bits : {8, 16}) {

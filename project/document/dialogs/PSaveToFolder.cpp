@@ -321,6 +321,7 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     steps_ = int32_t(clipsToFreeze.size() + filesToCopy.size() + clipsToMinimize.size());
     std::vector<Copy> copied;
     std::vector<Frozen> frozen;
+    std::vector<std::pair<PAudioClip*, PAudioClip::MinimizedAudio*>> minimized;
     bool cancelled = false, failed = false;
     {
         dialogs::ProgressRequest request;
@@ -336,21 +337,26 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             display.setFraction(steps_ > 0 ? double(step) / double(steps_) : 1.0);
             cancelled = cancelled || display.aborted();
         };
+        // A step that did not finish: the user's cancel when the display was stopped, else
+        // a failure to report.
+        const auto stopped = [&] {
+            cancelled = display.aborted();
+            failed = !cancelled;
+        };
         for (size_t i = 0; i < filesToCopy.size() && !cancelled && !failed; ++i) {
             auto* source = dynamic_cast<FNPath*>(filesToCopy[i]);
             if (source) {
                 display.setStepText(source->getName());
                 FNPath* target = targetFor(source, projectText, folderText, false);
                 ProgressDisplayForwarder progress(ProgressDisplayForwarder::Bar::step);
-                const bool ok = target && int32_t(i) != gFailingCopy &&
+                const bool ok = target && step != gFailingCopy &&
                                 files.copyFileExclusive(source, target, &progress);
                 if (ok) {
                     copied.push_back({source, target});
                 } else {
                     if (target)
                         target->release();
-                    failed = !display.aborted();
-                    cancelled = display.aborted();
+                    stopped();
                 }
             }
             advance();
@@ -359,25 +365,34 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
             PAudioClip* clip = clipsToFreeze[i];
             Held<FNPath> target(targetFor(clip->getFile(0), projectText, folderText, true));
             ProgressDisplayForwarder progress(ProgressDisplayForwarder::Bar::step);
-            AudioCluster* audio = target.get() ? clip->writeToFile(target.get(), false, &progress) : nullptr;
+            AudioCluster* audio = target.get() && step != gFailingCopy
+                                      ? clip->writeToFile(target.get(), false, &progress)
+                                      : nullptr;
             if (audio)
                 frozen.push_back({clip, audio});
             else
-                failed = true;
+                stopped();
             advance();
         }
+        // Written beside the copies; the clips take them only once everything succeeded.
         for (size_t i = 0; i < clipsToMinimize.size() && !cancelled && !failed; ++i) {
             PAudioClip* clip = clipsToMinimize[i];
             Held<FNPath> target(targetFor(clip->getFile(0), projectText, folderText, true));
             ProgressDisplayForwarder progress(ProgressDisplayForwarder::Bar::step);
-            if (!target.get() || !clip->minimizeFile(false, &progress, target.get(), folder))
-                failed = true;
+            PAudioClip::MinimizedAudio* written =
+                target.get() && step != gFailingCopy ? clip->writeMinimized(&progress, target.get()) : nullptr;
+            if (written)
+                minimized.push_back({clip, written});
+            else
+                stopped();
             advance();
         }
         display.end();
     }
 
     if (cancelled || failed) {
+        for (auto& [clip, written] : minimized)
+            PAudioClip::dropMinimized(written);
         for (Frozen& made : frozen) {
             made.audio->closeAndDelete();
             made.audio->release();
@@ -394,14 +409,29 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     }
 
     PPool::suspendAudioDevice();
+    for (auto& [clip, written] : minimized)
+        clip->takeMinimized(written, folder);
     pool->setWorkingDirectory(folder);
     for (Frozen& made : frozen) {
         PAudioClip* clip = made.clip;
+        // Taken before the new file replaces the image with a copy of its values.
+        const AudioImage* before = clip->getCurrentImage() ? clip->getCurrentImage()->getData() : nullptr;
+        const bool followsName = before && (before->getFlags() & AudioImage::kFollowsName);
         clip->clearEditHistory();
         if (AudioFile* file = made.audio->getSingleAudioFile())
             clip->replaceFile(file, 1);
         clip->setVersion(0);
         clip->setPath(made.audio->getPath(), 0);
+        // An image that follows its audio's name is named after the new file and built
+        // from it; any other image the clip has already made anew.
+        AudioImage* data = clip->getCurrentImage() ? clip->getCurrentImage()->getData() : nullptr;
+        if (data && followsName) {
+            if (FNPath* imagePath = clip->getImageFilePath()) {
+                data->setFilePath(imagePath);
+                imagePath->release();
+            }
+            data->build(0, 0, 0, 0);
+        }
         made.audio->release();
     }
     for (Copy& made : copied) {
@@ -414,10 +444,18 @@ bool PSaveToFolder::run(FNPath* folder, const PSaveToFolderOptions& options)
     items.clear();
     pool->collectMedia(items);
     for (PMediaDescriptor* item : items) {
-        if (options.removeUnused && item->getUserCount() <= 0)
+        if (options.removeUnused && item->getUserCount() <= 0) {
             unused.push_back(item);
-        else
-            item->checkFiles();
+            continue;
+        }
+        // Given its first file again, the item learns where it now lies (inside the
+        // project folder or not) and takes its name from it.
+        if (FPath* first = item->getFile(0)) {
+            first->retain();
+            item->setPath(first, 0);
+            first->release();
+        }
+        item->checkFiles();
     }
     GActionProcessorBase* processor = root->getActionProcessor();
     if (!unused.empty()) {

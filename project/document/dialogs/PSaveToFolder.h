@@ -80,7 +80,8 @@ public:
     static std::string makeTarget(const std::string& source, const std::string& projectFolder,
                                   const std::string& folder, bool writtenAudio, bool isAudio);
 
-    // Tests: copy number k (from 0) fails; -1 none.
+    // Tests: step k (from 0: the copies, then the freezes, then the minimizes) fails; -1
+    // none.
     static void setFailingCopyForTesting(int32_t k);
     // Tests: the free space the volume reports; negative: the file system's answer.
     static void setFreeSpaceForTesting(int64_t bytes);

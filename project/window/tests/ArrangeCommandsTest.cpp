@@ -35,6 +35,7 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UColorSet.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
@@ -520,6 +521,77 @@ TEST_F(ArrangeCommandsTest, TrackColourNeedsASelectedRow)
     select({bass});
     EXPECT_EQ(send("Project", "TrackColor", true), 1);
     EXPECT_EQ(send("Project", "TrackColor"), 1);
+}
+
+// The track's own colour (-1 without one) and its event colour index (-1 without one).
+std::pair<int64_t, int64_t> colourOf(MTrackEvent* track)
+{
+    int64_t direct = -1;
+    int64_t index = -1;
+    if (!track->getAttributes().getInt64(MEventImage::kColorAttribute, direct))
+        direct = -1;
+    if (!track->getAttributes().getInt64(MEventImage::kColorIndexAttribute, index))
+        index = -1;
+    return {direct, index};
+}
+
+TEST_F(ArrangeCommandsTest, TrackColourColoursTheSelectedTracksInOneUndoStep)
+{
+    // One row above per case, taken away once the colour is applied.
+    std::vector<MTrackEvent*> above{plainTrack("Top 1"), plainTrack("Top 2")};
+    MTrackEvent* bass = plainTrack("Bass");
+    MTrackEvent* keys = plainTrack("Keys");
+    MTrackEvent* drums = plainTrack("Drums");
+    bass->getAttributes().setInt64(MEventImage::kColorIndexAttribute, 3);
+    keys->getAttributes().setInt64(MEventImage::kColorAttribute, 0x102030);
+    GActionProcessor* processor = root()->getActionProcessor();
+    ASSERT_NE(processor, nullptr);
+    using Colours = std::vector<std::pair<int64_t, int64_t>>;
+    auto colours = [&] { return Colours{colourOf(bass), colourOf(keys), colourOf(drums)}; };
+    const Colours before{{-1, 3}, {0x102030, -1}, {-1, -1}};
+    ASSERT_EQ(colours(), before);
+
+    struct Case {
+        const char* what;
+        bool withColour;
+        Colours after;
+    };
+    const Case cases[] = {
+        {"a colour", true, {{0xC02010, -1}, {0x102030, -1}, {0xC02010, -1}}},
+        {"no colour takes it away", false, {{-1, -1}, {0x102030, -1}, {-1, -1}}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        select({bass, drums});
+        const int32_t steps = processor->countUndoActions();
+        auto* action = new GAction("Project", "TrackColor");
+        if (c.withColour) {
+            // Handed over: a colour is no shared object.
+            action->addAttribute("Color", new UColor(uint32_t(0xC02010)), true);
+        }
+        FMessage message{uint32_t(kActionPerform)};
+        action->retain();
+        message.setObject("Action", action, 1);
+        EXPECT_EQ(offerMessage(controller, &message), 1);
+        EXPECT_EQ(action->countSubActions(false), 2) << "one per selected row";
+        action->release();
+        EXPECT_EQ(colours(), c.after);
+        EXPECT_EQ(processor->countUndoActions(), steps + 1) << "one undo step";
+        EXPECT_TRUE(root()->isModified());
+
+        // A row taken away above moves every row: undo still reaches the coloured tracks.
+        EXPECT_EQ(colourOf(above[i]), (std::pair<int64_t, int64_t>{-1, -1}));
+        ASSERT_TRUE(root()->getNode()->removeEvent(above[i]));
+        above[i]->release();
+        refresh();
+        processor->undo();
+        EXPECT_EQ(colours(), before);
+        processor->redo();
+        EXPECT_EQ(colours(), c.after);
+        processor->undo();
+        EXPECT_EQ(colours(), before);
+    }
 }
 
 TEST_F(ArrangeCommandsTest, TheProjectMenusToolWindowsOpenByKind)

@@ -1,6 +1,7 @@
 // Saving a project to a new folder on temporary trees: the copies' layout, the options,
 // the space check, and a cancel or failure that leaves nothing behind.
 #include "audio/clips/PAudioClip.h"
+#include "audio/images/AudioImage.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,29 @@ protected:
     {
         files.choose({target.string()});
         return saveProjectToNewFolder(document);
+    }
+    // Each of the first `steps` steps cancelled and made to fail in turn: the command
+    // answers false, says so only on a failure and leaves nothing in the folder; then the
+    // caller's own checks.
+    void failEachStep(int32_t steps, const std::function<void()>& unchanged)
+    {
+        for (int32_t k = 0; k < steps; ++k) {
+            for (bool cancel : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "step " << k << (cancel ? " cancelled" : " failed"));
+                if (cancel)
+                    progress.abortAfter(2 * k);
+                else
+                    PSaveToFolder::setFailingCopyForTesting(k);
+                alerts.clear();
+                EXPECT_FALSE(runCommand());
+                PSaveToFolder::setFailingCopyForTesting(-1);
+                EXPECT_EQ(messages(), cancel ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"The project could not be copied to the new folder!"});
+                EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
+                EXPECT_TRUE(fs::is_empty(target)) << "no folder is left either";
+                unchanged();
+            }
+        }
     }
 
     PArrangement* document = nullptr;
@@ -336,6 +361,60 @@ TEST_F(SaveToFolder, MinimizeGoesBeforeFreezeAndAFrozenClipPlaysItsNewFile)
     EXPECT_TRUE(fs::exists(folder / "Outside1" / "frozen.wav")) << "the source stays";
 }
 
+TEST_F(SaveToFolder, AFrozenClipsImageThatFollowsItsNameIsRenamedAndRebuilt)
+{
+    gSwitches.freeze = true;
+    struct Case {
+        const char* file;
+        bool follows;
+    };
+    std::vector<std::pair<PAudioClip*, bool>> clips;
+    for (const Case& c : {Case{"follows.wav", true}, Case{"stays.wav", false}}) {
+        PAudioClip* clip = addClip(folder / "Outside1" / c.file, 1, 1000, true, true);
+        AudioImage* data = clip->getImage(true)->getData();
+        data->setFlags(AudioImage::kFollowsName, c.follows);
+        data->clearRequests();
+        clips.emplace_back(clip, c.follows);
+    }
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    for (auto [clip, follows] : clips) {
+        SCOPED_TRACE(follows ? "follows its name" : "keeps its own");
+        ASSERT_NE(clip->getCurrentImage(), nullptr);
+        AudioImage* data = clip->getCurrentImage()->getData();
+        const auto& requests = data->getRequests();
+        const bool built = std::any_of(requests.begin(), requests.end(),
+                                       [](const AudioImage::Request& r) { return r.kind == AudioImage::Request::kBuild; });
+        FNPath* imagePath = data->getFilePath();
+        if (follows) {
+            EXPECT_TRUE(built) << "built from the new file";
+            ASSERT_NE(imagePath, nullptr);
+            EXPECT_EQ(imagePath->nativePath().rfind((target / "Images").string() + "/", 0), 0u) << imagePath->nativePath();
+        } else {
+            EXPECT_FALSE(imagePath && imagePath->nativePath().rfind(target.string() + "/", 0) == 0)
+                << "only an image that follows its name is named anew";
+        }
+    }
+}
+
+TEST_F(SaveToFolder, EveryItemLearnsItsNewPlaceAndName)
+{
+    std::vector<PMediaDescriptor*> items{addClip(projectFolder() / "Audio" / "a.wav", 1),
+                                         addClip(folder / "Outside1" / "x.wav", 1),
+                                         addClip(folder / "Outside2" / "x.wav", 1),
+                                         addOther(folder / "Outside1" / "notes.txt", "hello")};
+    EXPECT_EQ((std::vector<bool>{items[0]->isInPoolFolder(), items[1]->isInPoolFolder(), items[2]->isInPoolFolder(),
+                                 items[3]->isInPoolFolder()}),
+              (std::vector<bool>{true, false, false, false}));
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    std::vector<std::string> names;
+    for (PMediaDescriptor* item : items) {
+        EXPECT_TRUE(item->isInPoolFolder()) << static_cast<FNPath*>(item->getFile(0))->nativePath();
+        const char* name = item->getName().text();
+        names.emplace_back(name ? name : "");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "x", "x-01", "notes"}));
+}
+
 TEST_F(SaveToFolder, ARenderedFadeIsCopiedAndOneBeingRenderedIsNot)
 {
     PAudioClip* clip = addClip(projectFolder() / "Audio" / "faded.wav", 2, 40000);
@@ -374,25 +453,39 @@ TEST_F(SaveToFolder, ACancelOrAFailedCopyAtAnyStepLeavesNoFileAndTheProjectAsItW
     const std::vector<std::string> paths = poolPaths();
     const std::string working = root->getWorkingDirectory()->nativePath();
     const std::string documentPath = document->getPath()->nativePath();
-    for (int32_t k = 0; k < 3; ++k) {
-        for (bool cancel : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "step " << k << (cancel ? " cancelled" : " failed"));
-            if (cancel)
-                progress.abortAfter(2 * k);
-            else
-                PSaveToFolder::setFailingCopyForTesting(k);
-            alerts.clear();
-            EXPECT_FALSE(runCommand());
-            PSaveToFolder::setFailingCopyForTesting(-1);
-            EXPECT_EQ(messages(), cancel ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"The project could not be copied to the new folder!"});
-            EXPECT_EQ(filesBelow(target), std::vector<std::string>{});
-            EXPECT_TRUE(fs::is_empty(target)) << "no folder is left either";
-            EXPECT_EQ(poolPaths(), paths);
-            EXPECT_EQ(root->getWorkingDirectory()->nativePath(), working);
-            EXPECT_EQ(document->getPath()->nativePath(), documentPath);
-        }
-    }
+    failEachStep(3, [&] {
+        EXPECT_EQ(poolPaths(), paths);
+        EXPECT_EQ(root->getWorkingDirectory()->nativePath(), working);
+        EXPECT_EQ(document->getPath()->nativePath(), documentPath);
+    });
+}
+
+TEST_F(SaveToFolder, AFailureAfterAMinimizeLeavesEveryClipAsItWas)
+{
+    gSwitches.minimize = true;
+    addClip(projectFolder() / "Audio" / "whole.wav", 1, 1000, false, true);
+    std::vector<PAudioClip*> cut{addClip(projectFolder() / "Audio" / "m1.wav", 2, 200000),
+                                 addClip(folder / "Outside1" / "m2.wav", 1, 200000)};
+    // Cut down, the second event of m1 would move to just after the first one's range.
+    MAudioEvent* moved = nullptr;
+    for (MEvent* user : cut[0]->getUserEvents())
+        if (auto* event = dynamic_cast<MAudioEvent*>(user); event && event->getStart() > 0.5)
+            moved = event;
+    ASSERT_NE(moved, nullptr);
+    moved->setOffset(150000.0);
+    const std::vector<std::string> paths = poolPaths();
+    const std::vector<int64_t> lengths{cut[0]->getLength(), cut[1]->getLength()};
+    // Step 0 copies whole.wav, steps 1 and 2 minimize m1 and m2.
+    failEachStep(3, [&] {
+        EXPECT_EQ(poolPaths(), paths);
+        EXPECT_EQ((std::vector<int64_t>{cut[0]->getLength(), cut[1]->getLength()}), lengths) << "not cut down";
+        EXPECT_EQ(moved->getOffset(), 150000.0) << "the event still plays the same frames";
+    });
+    // Once all of it succeeds, the clips play their cut-down files.
+    ASSERT_TRUE(runCommand()) << ::testing::PrintToString(messages());
+    EXPECT_LT(cut[0]->getLength(), lengths[0]);
+    EXPECT_LT(moved->getOffset(), 150000.0);
+    EXPECT_EQ(static_cast<FNPath*>(cut[1]->getFile(0))->nativePath(), (target / "Audio" / "m2.wav").string());
 }
 
 TEST_F(SaveToFolder, TheSpaceCheckCountsEveryByteInSixtyFourBitsWithItsReserve)
