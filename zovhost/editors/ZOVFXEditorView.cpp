@@ -11,7 +11,11 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/controls/UControlModes.h"
 #include "ui/draw/UBitmap.h"
@@ -29,7 +33,9 @@ namespace lumetra {
 
 namespace {
 
-int8_t gReceiveKeys = -1; // -1: read from the settings store
+// The preference page's check box writes this flag; until the first read it is not known.
+uint8_t gReceiveKeys = 1;
+bool gReceiveKeysRead = false;
 bool gSettingSize = false; // the program sets an editor window's size
 
 void setWindowSize(UWindow* window, int32_t width, int32_t height)
@@ -86,17 +92,33 @@ void ZOVFXEditorView::boundSize(const ERect* rect, int32_t& width, int32_t& heig
 
 bool ZOVFXEditorView::pluginsReceiveKeys()
 {
-    if (gReceiveKeys >= 0)
-        return gReceiveKeys != 0;
-    int32_t on = 1;
-    FDefaultPool::lookupInt(kKeysSection, kKeysKey, on);
-    return on != 0;
+    if (!gReceiveKeysRead) {
+        int32_t on = 1;
+        FDefaultPool::lookupInt(kKeysSection, kKeysKey, on);
+        gReceiveKeys = on != 0 ? 1 : 0;
+        gReceiveKeysRead = true;
+    }
+    return gReceiveKeys != 0;
 }
 
 void ZOVFXEditorView::setPluginsReceiveKeys(bool on)
 {
     gReceiveKeys = on ? 1 : 0;
+    gReceiveKeysRead = true;
     FDefaultPool::setInt(kKeysSection, kKeysKey, on ? 1 : 0);
+}
+
+bool ZOVFXEditorView::registerPreference()
+{
+    pluginsReceiveKeys();
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (manager == nullptr)
+        return true;
+    auto* preference = new GPrefBoolValue(tr("Plug-ins receive key commands"), &gReceiveKeys);
+    preference->setKey(kKeysSection, kKeysKey);
+    const char* const folder[] = {tr("Editing"), nullptr};
+    manager->addPreference(preference, folder, "Edit");
+    return true;
 }
 
 ZOVFXEditorView::ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options)
@@ -432,6 +454,8 @@ bool ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
 void registerZOVFXEditorView()
 {
     registerClass<ZOVFXEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXEditorView>);
+    static FInitializer preference(&ZOVFXEditorView::registerPreference, "ZOVFXEditorView");
+    static FInitializer newWindow([] { return true; }, "ZOVFXNewWindow");
 }
 
 } // namespace lumetra

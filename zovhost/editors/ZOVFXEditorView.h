@@ -48,6 +48,9 @@ public:
     // Whether the plug-in editors get keys (on unless the preference is off).
     static bool pluginsReceiveKeys();
     static void setPluginsReceiveKeys(bool on);
+    // The start-up hook "ZOVFXEditorView": the key preference's check box on the "Editing"
+    // page, over the same flag and settings entry.
+    static bool registerPreference();
 
     bool getEditorSize(int32_t& width, int32_t& height);
     bool isOpened() const { return opened_; }
