@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -22,6 +25,7 @@
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/editors/ZOVFXHeaderView.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -121,9 +125,12 @@ bool ZOVFXEditorView::registerPreference()
     return true;
 }
 
+ZOVFXEditorView::ZOVFXEditorView() { surface_.setHost(&surfaceHost_); }
+
 ZOVFXEditorView::ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options)
     : UView(URect(0, 0, 150, 200), name), effect_(effect), options_(options)
 {
+    surface_.setHost(&surfaceHost_);
     setWantsFocus(true);
     int32_t width = 0, height = 0;
     if (effect_ != nullptr && getEditorSize(width, height))
@@ -448,6 +455,69 @@ bool ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
     }
     if (UWindow* window = getWindow())
         setWindowSize(window, getWidth(), getHeight());
+    return true;
+}
+
+// --- The surface's window side ------------------------------------------------------------
+
+void ZOVFXEditorView::SurfaceHost::pump()
+{
+    // The pass may close the window; the view stays until the plug-in's call returns.
+    view_->retain();
+    if (UController* controller = UController::getController())
+        controller->runOnceIfPending();
+    view_->release();
+}
+
+namespace {
+
+// A plug-in's menu tree as toolkit menus; each item's tag is its place in `chosen` + 1, which
+// holds the plug-in's menu id and item index. Deeper trees and longer menus are cut.
+UMenu* toolkitMenu(const ZovMenu& source, int32_t depth, std::vector<std::pair<int32_t, int32_t>>& chosen)
+{
+    auto* menu = new UMenu();
+    const int32_t count = std::clamp(source.count, 0, ZovHostSurface::kMaxMenuItems);
+    for (int32_t i = 0; source.items != nullptr && i < count; ++i) {
+        const ZovMenuItem& item = source.items[i];
+        if (item.flags & kZovMenuItemSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        // The plug-in's text is read no further than a menu shows.
+        const char* text = item.text != nullptr ? item.text : "";
+        const std::string title(text, strnlen(text, 255));
+        UMenuItem* added = nullptr;
+        if (item.submenu != nullptr && depth + 1 < ZovHostSurface::kMaxMenuDepth) {
+            added = menu->appendSubMenu(title.c_str(), toolkitMenu(*item.submenu, depth + 1, chosen));
+        } else {
+            chosen.emplace_back(source.id, i);
+            added = menu->appendItem(title.c_str(), int32_t(chosen.size()));
+        }
+        if (added != nullptr) {
+            added->setEnabled((item.flags & kZovMenuItemDisabled) == 0);
+            added->setChecked((item.flags & kZovMenuItemChecked) != 0);
+        }
+    }
+    return menu;
+}
+
+} // namespace
+
+bool ZOVFXEditorView::SurfaceHost::popupMenu(const ZovMenu& root, int32_t h, int32_t v, int32_t anchorItem,
+                                             int32_t& menuId, int32_t& item)
+{
+    std::vector<std::pair<int32_t, int32_t>> chosen;
+    UMenu* menu = toolkitMenu(root, 0, chosen);
+    UPoint where(h, v);
+    view_->localToGlobal(where);
+    int32_t tag = 0;
+    const int32_t marked = anchorItem >= 0 && anchorItem < std::min(root.count, ZovHostSurface::kMaxMenuItems) ? anchorItem : -1;
+    const int32_t index = menu->popUp(where, marked, &tag);
+    menu->release();
+    if (index < 0 || tag <= 0 || size_t(tag) > chosen.size())
+        return false;
+    menuId = chosen[size_t(tag) - 1].first;
+    item = chosen[size_t(tag) - 1].second;
     return true;
 }
 

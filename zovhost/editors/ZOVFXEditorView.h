@@ -32,7 +32,7 @@ public:
     static constexpr const char* kKeysSection = "ZOVFXEditorView";
     static constexpr const char* kKeysKey = "Plugins Receive Keys";
 
-    ZOVFXEditorView() = default;
+    ZOVFXEditorView();
     ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options);
     ~ZOVFXEditorView() override;
 
@@ -95,6 +95,19 @@ private:
     bool firstDraw_ = true;
     bool idling_ = false;
     bool attached_ = false;
+    // The window's side of the surface: a pass of the event loop, the toolkit's pop-up menus.
+    class SurfaceHost : public ZovHostSurface::Host {
+    public:
+        explicit SurfaceHost(ZOVFXEditorView* view) : view_(view) {}
+        void pump() override;
+        bool popupMenu(const ZovMenu& root, int32_t h, int32_t v, int32_t anchorItem, int32_t& menuId,
+                       int32_t& item) override;
+
+    private:
+        ZOVFXEditorView* view_;
+    };
+
+    SurfaceHost surfaceHost_{this};
     ZovHostSurface surface_;
     UBitmap* shown_ = nullptr; // the surface's pixels as the window draws them
 };

@@ -46,10 +46,34 @@ ZovHostSurface::ZovHostSurface()
     };
     surface_.getButtons = [](ZovSurface* s) { return self(s)->buttons_; };
     surface_.getModifiers = [](ZovSurface* s) { return self(s)->modifiers_; };
-    surface_.pump = [](ZovSurface*, int32_t) {};
+    // A pump from inside a pump (a plug-in waiting in its own event handler) does nothing:
+    // the outer pass is still running.
+    surface_.pump = [](ZovSurface* s, int32_t) {
+        ZovHostSurface* me = self(s);
+        if (me->host_ == nullptr || me->pumping_)
+            return;
+        me->pumping_ = true;
+        me->host_->pump();
+        me->pumping_ = false;
+    };
     surface_.dispatchUpdate = [](ZovSurface*) { return int32_t(0); };
-    surface_.popupMenu = [](ZovSurface*, const ZovMenu*, int32_t, int32_t, int32_t, int32_t*, int32_t*) {
-        return int32_t(0);
+    surface_.popupMenu = [](ZovSurface* s, const ZovMenu* root, int32_t h, int32_t v, int32_t anchorItem,
+                            int32_t* menuId, int32_t* item) {
+        ZovHostSurface* me = self(s);
+        int32_t id = 0, index = -1;
+        if (me->host_ == nullptr || root == nullptr || me->pumping_)
+            return int32_t(0);
+        // The menu runs its own event loop: no pump inside it.
+        me->pumping_ = true;
+        const bool chosen = me->host_->popupMenu(*root, h, v, anchorItem, id, index);
+        me->pumping_ = false;
+        if (!chosen)
+            return int32_t(0);
+        if (menuId != nullptr)
+            *menuId = id;
+        if (item != nullptr)
+            *item = index;
+        return int32_t(1);
     };
     surface_.setCursor = [](ZovSurface*, int32_t) {};
     surface_.setDropHandler = [](ZovSurface*, ZovDropProc, void*) {};

@@ -75,5 +75,66 @@ TEST_F(EditorWindowTest, AShownPaneOpensTheEditorAndTheWindowTakesItsSize)
     effect->release();
 }
 
+// The plug-in's pop-up menus are the toolkit's, at the point of its surface, and its pump
+// runs a pass of the window's event loop.
+TEST_F(EditorWindowTest, ThePluginsPopupIsTheToolkitsMenuAndItsPumpRunsTheEventLoop)
+{
+    testing::EditorPlugin plugin(200, 150);
+    auto* effect = new ANEffect("Overdrive");
+    effect->attachEffect(&plugin.record);
+    auto* pane = new ZOVFXEditor(URect(0, 0, 200, 150), "", effect, nullptr, 0);
+    effect->setEditorPane(pane);
+    ASSERT_TRUE(pane->openWindow(::lumetra::UBaseView::kDocumentWindow, true));
+    run();
+    UWindow* window = pane->getOwnWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(plugin.parent, nullptr);
+    ZovSurface* surface = plugin.parent->surface;
+    ZOVFXEditorView* view = pane->getEditorView();
+    ASSERT_NE(view, nullptr);
+
+    const ZovMenuItem deep[] = {{"Deep", 0, 0, 0, nullptr, 0}};
+    const ZovMenu sub{9, 1, deep};
+    ZovMenuItem items[] = {{"Low", 0, 0, 0, nullptr, 0},
+                           {"", kZovMenuItemSeparator, 0, 0, nullptr, 0},
+                           {"High", kZovMenuItemChecked, 0, 0, nullptr, 0},
+                           {"More", 0, 0, 0, &sub, 0}};
+    const ZovMenu root{7, 4, items};
+    UPoint where(40, 30);
+    view->localToGlobal(where);
+    auto choose = [&](raster::Point press, int32_t& id, int32_t& item) {
+        host.press(press).hold(50).release();
+        ui::EventRecord down;
+        EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+        return surface->popupMenu(surface, &root, 40, 30, -1, &id, &item);
+    };
+
+    // The first item chosen: the plug-in's menu id and the item's index.
+    int32_t id = -1, item = -1;
+    EXPECT_EQ(choose(raster::pt(where.x + 5, where.y + 5), id, item), 1);
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(item, 0);
+    // Disabled, it is not chosen and the outputs stay as they were.
+    items[0].flags = kZovMenuItemDisabled;
+    id = item = -1;
+    EXPECT_EQ(choose(raster::pt(where.x + 5, where.y + 5), id, item), 0);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(item, -1);
+    // No menu, no pop-up.
+    EXPECT_EQ(surface->popupMenu(surface, nullptr, 0, 0, 0, &id, &item), 0);
+
+    // A click waiting in the queue reaches the plug-in inside its own pump, before the
+    // test's loop runs.
+    const int32_t clicks = plugin.count(effEditMouse);
+    host.click(at(window, 30, 40));
+    for (int i = 0; i < 20 && plugin.count(effEditMouse) == clicks; ++i)
+        surface->pump(surface, 0);
+    EXPECT_EQ(plugin.count(effEditMouse), clicks + 1);
+
+    closeEffectEditor(effect);
+    run();
+    effect->release();
+}
+
 } // namespace
 } // namespace lumetra
