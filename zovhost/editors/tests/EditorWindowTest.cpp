@@ -14,17 +14,25 @@
 namespace lumetra {
 namespace {
 
-class EditorWindowTest : public testing::WindowTest {};
+class EditorWindowTest : public testing::WindowTest {
+protected:
+    // The own-editor pane of the effect shown in a window, its view opened.
+    ZOVFXEditor* showEditor(ANEffect* effect)
+    {
+        auto* pane = new ZOVFXEditor(URect(0, 0, 200, 150), "", effect, nullptr, 0);
+        effect->setEditorPane(pane);
+        EXPECT_TRUE(pane->openWindow(::lumetra::UBaseView::kDocumentWindow, true));
+        run();
+        return pane;
+    }
+};
 
 TEST_F(EditorWindowTest, AShownPaneOpensTheEditorAndTheWindowTakesItsSize)
 {
     testing::EditorPlugin plugin(200, 150);
     auto* effect = new ANEffect("Overdrive");
     effect->attachEffect(&plugin.record);
-    auto* pane = new ZOVFXEditor(URect(0, 0, 200, 150), "", effect, nullptr, 0);
-    effect->setEditorPane(pane);
-    ASSERT_TRUE(pane->openWindow(::lumetra::UBaseView::kDocumentWindow, true));
-    run();
+    ZOVFXEditor* pane = showEditor(effect);
     UWindow* window = pane->getOwnWindow();
     ASSERT_NE(window, nullptr);
     ZOVFXEditorView* view = pane->getEditorView();
@@ -82,10 +90,7 @@ TEST_F(EditorWindowTest, ThePluginsPopupIsTheToolkitsMenuAndItsPumpRunsTheEventL
     testing::EditorPlugin plugin(200, 150);
     auto* effect = new ANEffect("Overdrive");
     effect->attachEffect(&plugin.record);
-    auto* pane = new ZOVFXEditor(URect(0, 0, 200, 150), "", effect, nullptr, 0);
-    effect->setEditorPane(pane);
-    ASSERT_TRUE(pane->openWindow(::lumetra::UBaseView::kDocumentWindow, true));
-    run();
+    ZOVFXEditor* pane = showEditor(effect);
     UWindow* window = pane->getOwnWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(plugin.parent, nullptr);
