@@ -24,6 +24,9 @@
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
+#include "foundation/misc/UDataPackage.h"
+#include "persistence/files/FPath.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
@@ -456,6 +459,53 @@ bool ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
     if (UWindow* window = getWindow())
         setWindowSize(window, getWidth(), getHeight());
     return true;
+}
+
+// --- Drops ------------------------------------------------------------------------------------
+
+namespace {
+
+// The pack's file paths, one a line; empty when it carries none.
+std::string droppedPaths(UDragPack* drag)
+{
+    std::string paths;
+    const int32_t count = drag != nullptr ? drag->getItemCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (auto* path = dynamic_cast<FNPath*>(drag->getItem(UDataPackage::kFilePath, i, nullptr, nullptr))) {
+            const std::string native = path->nativePath();
+            if (native.empty())
+                continue;
+            if (!paths.empty())
+                paths += '\n';
+            paths += native;
+        }
+    return paths;
+}
+
+} // namespace
+
+bool ZOVFXEditorView::onDragEnter(const UPoint& where, UDragPack* drag) { return onDragOver(where, drag); }
+
+bool ZOVFXEditorView::onDragOver(const UPoint& where, UDragPack* drag)
+{
+    // Only where the plug-in takes files: the feedback must not promise a drop it refuses.
+    if (!opened_ || !surface_.takesDrops() || where.x < 0 || where.y < 0 || where.x >= surface_.getWidth() ||
+        where.y >= surface_.getHeight())
+        return false;
+    return drag != nullptr && drag->hasItem(UDataPackage::kFilePath, 0, nullptr, nullptr);
+}
+
+bool ZOVFXEditorView::onDrop(const UPoint& where, UDragPack* drag)
+{
+    if (!opened_ || !surface_.takesDrops())
+        return false;
+    const std::string paths = droppedPaths(drag);
+    if (paths.empty())
+        return false;
+    enterScope();
+    const bool taken = surface_.drop(kZovDropPaths, paths, where.x, where.y);
+    exitScope();
+    return taken;
 }
 
 // --- The surface's window side ------------------------------------------------------------

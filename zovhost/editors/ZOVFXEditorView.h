@@ -36,6 +36,11 @@ public:
     ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options);
     ~ZOVFXEditorView() override;
 
+    // Files dragged onto the plug-in's area go to its drop handler, as '\n'-separated paths.
+    bool onDragEnter(const UPoint& where, UDragPack* drag) override;
+    bool onDragOver(const UPoint& where, UDragPack* drag) override;
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+
     // The program's modifier bits (shift 1, option 2, command 4, control 8) as a plug-in
     // reads them (shift 1, option 2, control 4, command 8).
     static int32_t pluginModifiers(uint8_t modifiers);

@@ -76,10 +76,24 @@ ZovHostSurface::ZovHostSurface()
         return int32_t(1);
     };
     surface_.setCursor = [](ZovSurface*, int32_t) {};
-    surface_.setDropHandler = [](ZovSurface*, ZovDropProc, void*) {};
+    surface_.setDropHandler = [](ZovSurface* s, ZovDropProc handler, void* user) {
+        self(s)->dropHandler_ = handler;
+        self(s)->dropUser_ = handler != nullptr ? user : nullptr;
+    };
     surface_.doubleClickTime = [](ZovSurface*) { return int32_t(500); };
     parent_.version = kZovEditorParentVersion;
     parent_.surface = &surface_;
+}
+
+bool ZovHostSurface::drop(int32_t kind, const std::string& data, int32_t h, int32_t v)
+{
+    if (dropHandler_ == nullptr || h < 0 || v < 0 || h >= width_ || v >= height_)
+        return false;
+    try {
+        return dropHandler_(dropUser_, kind, data.c_str(), data.size(), h, v) == 1;
+    } catch (...) {
+        return false; // the plug-in's failure is its own: the drop is not taken
+    }
 }
 
 ZovHostSurface* ZovHostSurface::self(ZovSurface* surface) { return static_cast<ZovHostSurface*>(surface->host); }

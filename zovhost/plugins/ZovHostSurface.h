@@ -4,6 +4,7 @@
 // editor probe gives one to an editor under test.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "include/zov2/zov2.h"
@@ -48,6 +49,11 @@ public:
     ZovEditorParent* getParent() { return &parent_; }
     // Not owned; null leaves the surface on its own.
     void setHost(Host* host) { host_ = host; }
+    // Whether the plug-in gave a drop handler.
+    bool takesDrops() const { return dropHandler_ != nullptr; }
+    // Hands a drop at (h, v) to the plug-in's handler: false without one, for a point
+    // outside the surface, or when the handler refused it or failed.
+    bool drop(int32_t kind, const std::string& data, int32_t h, int32_t v);
 
     // The rectangle cut to the buffer; false when nothing is left.
     bool clip(const ERect* area, URect& out) const;
@@ -65,6 +71,8 @@ private:
     int32_t mouseH_ = 0, mouseV_ = 0, buttons_ = 0, modifiers_ = 0;
     Host* host_ = nullptr;
     bool pumping_ = false;
+    ZovDropProc dropHandler_ = nullptr;
+    void* dropUser_ = nullptr;
 };
 
 } // namespace lumetra

@@ -2,7 +2,11 @@
 // plug-in's editor, the window takes the area and the header, and closing closes it.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "persistence/files/FPath.h"
 #include "platform/ui/Events.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 #include "zovhost/editors/ZOVFXEditor.h"
@@ -135,6 +139,76 @@ TEST_F(EditorWindowTest, ThePluginsPopupIsTheToolkitsMenuAndItsPumpRunsTheEventL
     for (int i = 0; i < 20 && plugin.count(effEditMouse) == clicks; ++i)
         surface->pump(surface, 0);
     EXPECT_EQ(plugin.count(effEditMouse), clicks + 1);
+
+    closeEffectEditor(effect);
+    run();
+    effect->release();
+}
+
+struct DropLog {
+    int32_t calls = 0, kind = -1, h = -1, v = -1;
+    std::string data;
+    int32_t answer = 1;
+};
+
+// Files dragged onto the plug-in's area reach the handler it gave its surface, the paths one
+// a line, at the point; its last column takes them and the header does not.
+TEST_F(EditorWindowTest, FilesDroppedOnThePluginsAreaReachItsDropHandler)
+{
+    testing::EditorPlugin plugin(200, 150);
+    auto* effect = new ANEffect("Overdrive");
+    effect->attachEffect(&plugin.record);
+    ZOVFXEditor* pane = showEditor(effect);
+    ASSERT_NE(plugin.parent, nullptr);
+    ZovSurface* surface = plugin.parent->surface;
+    ZOVFXEditorView* view = pane->getEditorView();
+    ASSERT_NE(view, nullptr);
+
+    auto* first = new FNPath("/tmp/Über Take 1.wav", kPathFile);
+    auto* pack = new UDragPack(first, nullptr, 0);
+    first->release();
+    auto* second = new FNPath("/tmp/b.mid", kPathFile);
+    pack->addItem(second);
+    second->release();
+
+    DropLog log;
+    // No handler: the view takes nothing.
+    EXPECT_FALSE(view->onDragOver(UPoint(10, 10), pack));
+    EXPECT_FALSE(view->onDrop(UPoint(10, 10), pack));
+    surface->setDropHandler(surface,
+                            [](void* user, int32_t kind, const char* data, size_t length, int32_t h, int32_t v) {
+                                auto* log = static_cast<DropLog*>(user);
+                                ++log->calls;
+                                log->kind = kind;
+                                log->data.assign(data, length);
+                                log->h = h;
+                                log->v = v;
+                                return log->answer;
+                            },
+                            &log);
+    struct Case {
+        UPoint at;
+        bool taken;
+    };
+    // The area is 200 x 150; the header lies below it.
+    for (const Case& c : {Case{UPoint(10, 20), true}, Case{UPoint(199, 149), true}, Case{UPoint(200, 10), false},
+                          Case{UPoint(10, 150), false}, Case{UPoint(198, 148), true}}) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        const int32_t before = log.calls;
+        EXPECT_EQ(view->onDragOver(c.at, pack), c.taken);
+        EXPECT_EQ(view->onDrop(c.at, pack), c.taken);
+        EXPECT_EQ(log.calls, before + (c.taken ? 1 : 0));
+        if (c.taken) {
+            EXPECT_EQ(log.kind, kZovDropPaths);
+            EXPECT_EQ(log.data, "/tmp/Über Take 1.wav\n/tmp/b.mid");
+            EXPECT_EQ(log.h, c.at.x);
+            EXPECT_EQ(log.v, c.at.y);
+        }
+    }
+    // A handler that refuses leaves the drop untaken.
+    log.answer = 0;
+    EXPECT_FALSE(view->onDrop(UPoint(10, 20), pack));
+    pack->release();
 
     closeEffectEditor(effect);
     run();
