@@ -3,8 +3,11 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UBitmap.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 
 namespace lumetra::editor_support {
 
@@ -28,6 +31,23 @@ UFont schemeFont(int32_t n, int32_t namedColour)
     font.setMode(UFont::kTransparent);
     font.setColor(UColor(int(namedColour)));
     return font;
+}
+
+UBitmap* currentSkinBitmap(const char* name)
+{
+    UIDescription* description = UIWizard::instance().getDescription();
+    return description != nullptr ? description->findBitmap(name, false) : nullptr;
+}
+
+UBitmap* drawable(UBitmap* bitmap) { return bitmap != nullptr && bitmap->getPixels() != nullptr ? bitmap : nullptr; }
+
+void releaseBitmaps(UBitmap** bitmaps, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (bitmaps[i] != nullptr) {
+            bitmaps[i]->release();
+            bitmaps[i] = nullptr;
+        }
 }
 
 void EditSwitch::attach(CmObject* pane, UValue* value)

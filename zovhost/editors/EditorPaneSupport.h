@@ -9,6 +9,7 @@
 namespace lumetra {
 
 class CmObject;
+class UBitmap;
 class UValue;
 
 namespace editor_support {
@@ -19,6 +20,15 @@ void postOnce(CmObject* receiver, const char* message);
 int32_t scrollBarWidth();
 // A copy of scheme font n, transparent, in a named colour.
 UFont schemeFont(int32_t n, int32_t namedColour);
+
+// The bitmap of that name in the skin shown now, or null.
+UBitmap* currentSkinBitmap(const char* name);
+// The bitmap while it has pixels (a skin bitmap that resolves, a picture that loads), else
+// null: views without their art draw plain rather than black frames.
+UBitmap* drawable(UBitmap* bitmap);
+
+// Releases each of a start-up hook's bitmaps and clears it (its shut-down hook).
+void releaseBitmaps(UBitmap** bitmaps, int count);
 
 // The edit switch that asked for an editor: the pane depends on it while it lives.
 class EditSwitch {

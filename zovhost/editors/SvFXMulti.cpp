@@ -6,17 +6,42 @@
 #include <cstdio>
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UImage.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UBitmap.h"
 #include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/mixer/ZOVControls.h"
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
+
+namespace {
+
+// The row's background and the edit button's icon, from the start-up hook to the shut-down hook.
+UBitmap* gRowPictures[2] = {};
+
+bool loadRowPictures()
+{
+    if (gRowPictures[0] == nullptr)
+        gRowPictures[0] = new UBitmapResource(SvFXMulti::kBackgroundPicture);
+    if (gRowPictures[1] == nullptr)
+        gRowPictures[1] = new UBitmapResource(SvFXMulti::kEditPicture);
+    return true;
+}
+
+bool releaseRowPictures()
+{
+    editor_support::releaseBitmaps(gRowPictures, 2);
+    return true;
+}
+
+} // namespace
 
 SvFXMulti::SvFXMulti(ANEffect* effect)
     : UView(URect(0, 0, kWidth, kHeight), effect != nullptr ? effect->getInstanceName().c_str() : ""), effect_(effect)
@@ -24,6 +49,8 @@ SvFXMulti::SvFXMulti(ANEffect* effect)
     if (effect_ == nullptr)
         return;
     effect_->addDependent(this);
+    if (UBitmap* background = editor_support::drawable(gRowPictures[0]))
+        addChild(new UImage(URect(0, 0, kWidth, kHeight), background));
     if (effect_->getKind() != kOfflineEffectKind) {
         onOffValue_ = effect_->getValueForTag(ANEffect::kOnOffTag);
         if (onOffValue_ != nullptr) {
@@ -38,7 +65,7 @@ SvFXMulti::SvFXMulti(ANEffect* effect)
     addChild(name);
     editValue_ = new UIntValue(0, 1);
     editValue_->setOwner(this, kEditTag);
-    edit_ = new USwitch(URect(115, 21, 143, 36), editValue_, nullptr, 513);
+    edit_ = new USwitch(URect(115, 21, 143, 36), editValue_, editor_support::drawable(gRowPictures[1]), 513);
     addChild(edit_);
     nameValue_ = effect_->getValueForTag(ANEffect::kProgramNameTag);
     if (nameValue_ != nullptr)
@@ -103,6 +130,11 @@ void SvFXMulti::update(CmObject* sender, int32_t hint)
     UView::update(sender, hint);
 }
 
-void registerSvFXMulti() { registerClass<SvFXMulti>(UView::classRecord(), &createDefaultInstance<SvFXMulti>); }
+void registerSvFXMulti()
+{
+    registerClass<SvFXMulti>(UView::classRecord(), &createDefaultInstance<SvFXMulti>);
+    static FInitializer start(&loadRowPictures, "SvFXMulti");
+    static FTerminator stop(&releaseRowPictures, "SvFXMulti");
+}
 
 } // namespace lumetra

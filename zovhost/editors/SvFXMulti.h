@@ -17,6 +17,9 @@ class SvFXMulti : public UView {
     LUMETRA_DECLARE_CLASS(SvFXMulti, UView)
 public:
     static constexpr int32_t kWidth = 285;
+    // The row's background and the edit button's icon (picture resources).
+    static constexpr int32_t kBackgroundPicture = 18721;
+    static constexpr int32_t kEditPicture = 18611;
     static constexpr int32_t kHeight = 40;
     static constexpr int32_t kEditTag = 1000;
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UImage.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/USwitch.h"
@@ -18,6 +20,7 @@
 #include "ui/draw/UColor.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/USkinBitmap.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
@@ -27,6 +30,24 @@ namespace lumetra {
 namespace {
 
 using editor_support::scrollBarWidth;
+
+// "bmInputRow" and "bmInputActive", from the "SvInputWindow" start-up hook to its shut-down hook.
+UBitmap* gRowBitmaps[2] = {};
+
+bool loadInputWindowBitmaps()
+{
+    if (gRowBitmaps[0] == nullptr)
+        gRowBitmaps[0] = new USkinBitmap("bmInputRow");
+    if (gRowBitmaps[1] == nullptr)
+        gRowBitmaps[1] = new USkinBitmap("bmInputActive");
+    return true;
+}
+
+bool releaseInputWindowBitmaps()
+{
+    editor_support::releaseBitmaps(gRowBitmaps, 2);
+    return true;
+}
 
 UFont rowFont(int32_t colour) { return editor_support::schemeFont(2, colour); }
 
@@ -62,7 +83,9 @@ SvInputRow::SvInputRow(const URect& frame, int32_t firstChannel) : UView(frame, 
     static_cast<UStringValue*>(values_[1])->setText(userName(busses, channel_).c_str());
     static_cast<UStringValue*>(values_[2])->setText(userName(busses, channel_ + 1).c_str());
 
-    switch_ = new USwitch(URect(201, 12, 228, 39), values_[0], nullptr, 513);
+    if (UBitmap* row = editor_support::drawable(gRowBitmaps[0]))
+        addChild(new UImage(URect(0, 0, getWidth(), getHeight()), row));
+    switch_ = new USwitch(URect(201, 12, 228, 39), values_[0], editor_support::drawable(gRowBitmaps[1]), 513);
     addChild(switch_);
     const UFont labels = rowFont(0);
     for (int32_t n = 0; n < 2; ++n) {
@@ -154,6 +177,8 @@ void SvInputWindow::buildRows()
     const int32_t height = kTitleHeight + SvInputRow::kHeight * rows;
     setFrame(URect(getFrame().left, getFrame().top, getFrame().left + kWidth, getFrame().top + height), false);
     addChild(new UFrame(URect(0, 0, kWidth, kTitleHeight), 0, nullptr));
+    if (UBitmap* title = editor_support::drawable(editor_support::currentSkinBitmap("bmInputTitle")))
+        addChild(new UImage(URect(0, 0, kWidth, kTitleHeight), title));
     const int32_t s = scrollBarWidth();
     auto* column = new URowColumn(URect(0, 0, kWidth - s, SvInputRow::kHeight * rows), URowColumn::kColumn | URowColumn::kNoAutoSize);
     column->setLayoutSuspended(true);
@@ -194,6 +219,8 @@ void registerSvInputWindow()
 {
     registerClass<SvInputRow>(UView::classRecord(), &createDefaultInstance<SvInputRow>);
     registerClass<SvInputWindow>(UBaseView::classRecord(), &createDefaultInstance<SvInputWindow>);
+    static FInitializer start(&loadInputWindowBitmaps, "SvInputWindow");
+    static FTerminator stop(&releaseInputWindowBitmaps, "SvInputWindow");
 }
 
 } // namespace lumetra

@@ -7,17 +7,28 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/controls/UControlModes.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/windows/UController.h"
+#include "foundation/misc/UDataPackage.h"
+#include "persistence/files/FPath.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/editors/ZOVFXHeaderView.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -29,7 +40,9 @@ namespace lumetra {
 
 namespace {
 
-int8_t gReceiveKeys = -1; // -1: read from the settings store
+// The preference page's check box writes this flag; until the first read it is not known.
+uint8_t gReceiveKeys = 1;
+bool gReceiveKeysRead = false;
 bool gSettingSize = false; // the program sets an editor window's size
 
 void setWindowSize(UWindow* window, int32_t width, int32_t height)
@@ -86,22 +99,41 @@ void ZOVFXEditorView::boundSize(const ERect* rect, int32_t& width, int32_t& heig
 
 bool ZOVFXEditorView::pluginsReceiveKeys()
 {
-    if (gReceiveKeys >= 0)
-        return gReceiveKeys != 0;
-    int32_t on = 1;
-    FDefaultPool::lookupInt(kKeysSection, kKeysKey, on);
-    return on != 0;
+    if (!gReceiveKeysRead) {
+        int32_t on = 1;
+        FDefaultPool::lookupInt(kKeysSection, kKeysKey, on);
+        gReceiveKeys = on != 0 ? 1 : 0;
+        gReceiveKeysRead = true;
+    }
+    return gReceiveKeys != 0;
 }
 
 void ZOVFXEditorView::setPluginsReceiveKeys(bool on)
 {
     gReceiveKeys = on ? 1 : 0;
+    gReceiveKeysRead = true;
     FDefaultPool::setInt(kKeysSection, kKeysKey, on ? 1 : 0);
 }
+
+bool ZOVFXEditorView::registerPreference()
+{
+    pluginsReceiveKeys();
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (manager == nullptr)
+        return true;
+    auto* preference = new GPrefBoolValue(tr("Plug-ins receive key commands"), &gReceiveKeys);
+    preference->setKey(kKeysSection, kKeysKey);
+    const char* const folder[] = {tr("Editing"), nullptr};
+    manager->addPreference(preference, folder, "Edit");
+    return true;
+}
+
+ZOVFXEditorView::ZOVFXEditorView() { surface_.setHost(&surfaceHost_); }
 
 ZOVFXEditorView::ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options)
     : UView(URect(0, 0, 150, 200), name), effect_(effect), options_(options)
 {
+    surface_.setHost(&surfaceHost_);
     setWantsFocus(true);
     int32_t width = 0, height = 0;
     if (effect_ != nullptr && getEditorSize(width, height))
@@ -429,9 +461,121 @@ bool ZOVFXEditorView::onWindowBoundsChanged(int32_t width, int32_t height)
     return true;
 }
 
+// --- Drops ------------------------------------------------------------------------------------
+
+namespace {
+
+// The pack's file paths, one a line; empty when it carries none.
+std::string droppedPaths(UDragPack* drag)
+{
+    std::string paths;
+    const int32_t count = drag != nullptr ? drag->getItemCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (auto* path = dynamic_cast<FNPath*>(drag->getItem(UDataPackage::kFilePath, i, nullptr, nullptr))) {
+            const std::string native = path->nativePath();
+            if (native.empty())
+                continue;
+            if (!paths.empty())
+                paths += '\n';
+            paths += native;
+        }
+    return paths;
+}
+
+} // namespace
+
+bool ZOVFXEditorView::onDragEnter(const UPoint& where, UDragPack* drag) { return onDragOver(where, drag); }
+
+bool ZOVFXEditorView::onDragOver(const UPoint& where, UDragPack* drag)
+{
+    // Only where the plug-in takes files: the feedback must not promise a drop it refuses.
+    if (!opened_ || !surface_.takesDrops() || where.x < 0 || where.y < 0 || where.x >= surface_.getWidth() ||
+        where.y >= surface_.getHeight())
+        return false;
+    return drag != nullptr && drag->hasItem(UDataPackage::kFilePath, 0, nullptr, nullptr);
+}
+
+bool ZOVFXEditorView::onDrop(const UPoint& where, UDragPack* drag)
+{
+    if (!opened_ || !surface_.takesDrops())
+        return false;
+    const std::string paths = droppedPaths(drag);
+    if (paths.empty())
+        return false;
+    enterScope();
+    const bool taken = surface_.drop(kZovDropPaths, paths, where.x, where.y);
+    exitScope();
+    return taken;
+}
+
+// --- The surface's window side ------------------------------------------------------------
+
+void ZOVFXEditorView::SurfaceHost::pump()
+{
+    // The pass may close the window; the view stays until the plug-in's call returns.
+    view_->retain();
+    if (UController* controller = UController::getController())
+        controller->runOnceIfPending();
+    view_->release();
+}
+
+namespace {
+
+// A plug-in's menu tree as toolkit menus; each item's tag is its place in `chosen` + 1, which
+// holds the plug-in's menu id and item index. Deeper trees and longer menus are cut.
+UMenu* toolkitMenu(const ZovMenu& source, int32_t depth, std::vector<std::pair<int32_t, int32_t>>& chosen)
+{
+    auto* menu = new UMenu();
+    const int32_t count = std::clamp(source.count, 0, ZovHostSurface::kMaxMenuItems);
+    for (int32_t i = 0; source.items != nullptr && i < count; ++i) {
+        const ZovMenuItem& item = source.items[i];
+        if (item.flags & kZovMenuItemSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        // The plug-in's text is read no further than a menu shows.
+        const char* text = item.text != nullptr ? item.text : "";
+        const std::string title(text, strnlen(text, 255));
+        UMenuItem* added = nullptr;
+        if (item.submenu != nullptr && depth + 1 < ZovHostSurface::kMaxMenuDepth) {
+            added = menu->appendSubMenu(title.c_str(), toolkitMenu(*item.submenu, depth + 1, chosen));
+        } else {
+            chosen.emplace_back(source.id, i);
+            added = menu->appendItem(title.c_str(), int32_t(chosen.size()));
+        }
+        if (added != nullptr) {
+            added->setEnabled((item.flags & kZovMenuItemDisabled) == 0);
+            added->setChecked((item.flags & kZovMenuItemChecked) != 0);
+        }
+    }
+    return menu;
+}
+
+} // namespace
+
+bool ZOVFXEditorView::SurfaceHost::popupMenu(const ZovMenu& root, int32_t h, int32_t v, int32_t anchorItem,
+                                             int32_t& menuId, int32_t& item)
+{
+    std::vector<std::pair<int32_t, int32_t>> chosen;
+    UMenu* menu = toolkitMenu(root, 0, chosen);
+    UPoint where(h, v);
+    view_->localToGlobal(where);
+    int32_t tag = 0;
+    const int32_t marked = anchorItem >= 0 && anchorItem < std::min(root.count, ZovHostSurface::kMaxMenuItems) ? anchorItem : -1;
+    const int32_t index = menu->popUp(where, marked, &tag);
+    menu->release();
+    if (index < 0 || tag <= 0 || size_t(tag) > chosen.size())
+        return false;
+    menuId = chosen[size_t(tag) - 1].first;
+    item = chosen[size_t(tag) - 1].second;
+    return true;
+}
+
 void registerZOVFXEditorView()
 {
     registerClass<ZOVFXEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXEditorView>);
+    static FInitializer preference(&ZOVFXEditorView::registerPreference, "ZOVFXEditorView");
+    static FInitializer newWindow([] { return true; }, "ZOVFXNewWindow");
 }
 
 } // namespace lumetra

@@ -32,9 +32,14 @@ public:
     static constexpr const char* kKeysSection = "ZOVFXEditorView";
     static constexpr const char* kKeysKey = "Plugins Receive Keys";
 
-    ZOVFXEditorView() = default;
+    ZOVFXEditorView();
     ZOVFXEditorView(const char* name, ANEffect* effect, int32_t options);
     ~ZOVFXEditorView() override;
+
+    // Files dragged onto the plug-in's area go to its drop handler, as '\n'-separated paths.
+    bool onDragEnter(const UPoint& where, UDragPack* drag) override;
+    bool onDragOver(const UPoint& where, UDragPack* drag) override;
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
 
     // The program's modifier bits (shift 1, option 2, command 4, control 8) as a plug-in
     // reads them (shift 1, option 2, control 4, command 8).
@@ -48,6 +53,9 @@ public:
     // Whether the plug-in editors get keys (on unless the preference is off).
     static bool pluginsReceiveKeys();
     static void setPluginsReceiveKeys(bool on);
+    // The start-up hook "ZOVFXEditorView": the key preference's check box on the "Editing"
+    // page, over the same flag and settings entry.
+    static bool registerPreference();
 
     bool getEditorSize(int32_t& width, int32_t& height);
     bool isOpened() const { return opened_; }
@@ -92,6 +100,19 @@ private:
     bool firstDraw_ = true;
     bool idling_ = false;
     bool attached_ = false;
+    // The window's side of the surface: a pass of the event loop, the toolkit's pop-up menus.
+    class SurfaceHost : public ZovHostSurface::Host {
+    public:
+        explicit SurfaceHost(ZOVFXEditorView* view) : view_(view) {}
+        void pump() override;
+        bool popupMenu(const ZovMenu& root, int32_t h, int32_t v, int32_t anchorItem, int32_t& menuId,
+                       int32_t& item) override;
+
+    private:
+        ZOVFXEditorView* view_;
+    };
+
+    SurfaceHost surfaceHost_{this};
     ZovHostSurface surface_;
     UBitmap* shown_ = nullptr; // the surface's pixels as the window draws them
 };

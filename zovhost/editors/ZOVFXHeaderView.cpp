@@ -4,12 +4,17 @@
 #include "zovhost/editors/ZOVFXHeaderView.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UImage.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
+#include "ui/skin/USkinBitmap.h"
+#include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/mixer/ZOVControls.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -19,6 +24,41 @@ namespace {
 
 constexpr int32_t kWriteTag = 4015;
 constexpr int32_t kReadTag = 4016;
+
+// The header's own bitmaps, from the "ZOVFXHeaderView" start-up hook to its shut-down hook.
+enum HeaderBitmap { kUpButton, kDownButton, kOnOffButton, kBackground, kHeaderBitmapCount };
+const char* const kHeaderBitmapNames[kHeaderBitmapCount] = {"bmFXHeadUpButton", "bmFXHeadDownButton",
+                                                           "bmFXHeadOnOffButton", "bmFXHeadBackground"};
+UBitmap* gHeaderBitmaps[kHeaderBitmapCount] = {};
+
+// The bitmap while the current skin has it; the switches and the strip draw plain without.
+UBitmap* headerBitmap(HeaderBitmap which)
+{
+    UBitmap* bitmap = editor_support::drawable(gHeaderBitmaps[which]);
+    if (bitmap == nullptr)
+        return nullptr;
+    // The key colour is the resolved bitmap's, which a skin change replaces.
+    if (which != kBackground && !bitmap->hasTransparentColor())
+        bitmap->setTransparentColor(UColor(1));
+    return bitmap;
+}
+
+// The automation switches' bitmaps come from the skin shown when the header is built.
+UBitmap* skinBitmap(const char* name) { return editor_support::drawable(editor_support::currentSkinBitmap(name)); }
+
+bool loadHeaderBitmaps()
+{
+    for (int32_t i = 0; i < kHeaderBitmapCount; ++i)
+        if (gHeaderBitmaps[i] == nullptr)
+            gHeaderBitmaps[i] = new USkinBitmap(kHeaderBitmapNames[i]);
+    return true;
+}
+
+bool releaseHeaderBitmaps()
+{
+    editor_support::releaseBitmaps(gHeaderBitmaps, kHeaderBitmapCount);
+    return true;
+}
 
 UValue* valueOf(ANEffect* effect, int32_t tag) { return effect != nullptr ? effect->getValueForTag(tag) : nullptr; }
 
@@ -93,13 +133,21 @@ void ZOVFXHeaderView::build(int32_t style)
     auto* frame = new UFrame(URect(0, 0, width, height), 2, nullptr);
     frame->setSizeMode(int16_t(0xF00));
     addChild(frame);
+    if (UBitmap* background = headerBitmap(kBackground)) {
+        auto* image = new UImage(URect(0, 0, width, height), background);
+        image->setSizeMode(int16_t(0xF00));
+        addChild(image);
+    }
 
     if (switches) {
         if (effect_ == nullptr || effect_->getKind() != kInputEffectKind) {
-            addChild(tagged(new USwitch(URect(54, 3, 74, 18), valueOf(effect_, kWriteTag), nullptr, 1), kWriteTag));
-            addChild(tagged(new USwitch(URect(31, 3, 50, 18), valueOf(effect_, kReadTag), nullptr, 1), kReadTag));
+            addChild(tagged(new USwitch(URect(54, 3, 74, 18), valueOf(effect_, kWriteTag), skinBitmap("bmAutoWrite"), 1),
+                            kWriteTag));
+            addChild(tagged(new USwitch(URect(31, 3, 50, 18), valueOf(effect_, kReadTag), skinBitmap("bmAutoRead"), 1),
+                            kReadTag));
         }
-        addChild(tagged(new USwitch(URect(5, 3, 27, 18), valueOf(effect_, ANEffect::kOnOffTag), nullptr, 0x201),
+        addChild(tagged(new USwitch(URect(5, 3, 27, 18), valueOf(effect_, ANEffect::kOnOffTag),
+                                    headerBitmap(kOnOffButton), 0x201),
                         ANEffect::kOnOffTag));
         if (effect_ != nullptr && effect_->getKind() == kInsertEffectKind) {
             watched_ = valueOf(effect_, ANEffect::kOnOffTag);
@@ -112,10 +160,10 @@ void ZOVFXHeaderView::build(int32_t style)
     if (programControls) {
         const int32_t left = switches ? 80 : 5;
         addChild(tagged(new USwitch(URect(left, 3, left + 17, 18), valueOf(effect_, ANEffect::kPreviousProgramTag),
-                                    nullptr, 0),
+                                    headerBitmap(kDownButton), 0),
                         ANEffect::kPreviousProgramTag));
         addChild(tagged(new USwitch(URect(left + 18, 3, left + 35, 18), valueOf(effect_, ANEffect::kNextProgramTag),
-                                    nullptr, 0),
+                                    headerBitmap(kUpButton), 0),
                         ANEffect::kNextProgramTag));
     }
 
@@ -144,6 +192,13 @@ void ZOVFXHeaderView::build(int32_t style)
 void registerZOVFXHeaderView()
 {
     registerClass<ZOVFXHeaderView>(UView::classRecord(), &createDefaultInstance<ZOVFXHeaderView>);
+    static FInitializer start(&loadHeaderBitmaps, "ZOVFXHeaderView");
+    static FTerminator stop(&releaseHeaderBitmaps, "ZOVFXHeaderView");
+}
+
+UBitmap* ZOVFXHeaderView::getSharedBitmap(int32_t which)
+{
+    return which >= 0 && which < kHeaderBitmapCount ? gHeaderBitmaps[which] : nullptr;
 }
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 namespace lumetra {
 
 class ANEffect;
+class UBitmap;
 class UValue;
 
 class ZOVFXHeaderView : public UView {
@@ -38,6 +39,9 @@ public:
     // The header leaves the on/off value it watches (the editor closes).
     void stopWatching();
     ANEffect* getEffect() const { return effect_; }
+    // The start-up hook's bitmaps: 0 up, 1 down, 2 on/off button, 3 background; null
+    // before the hook ran, after the shut-down hook and for other numbers.
+    static UBitmap* getSharedBitmap(int32_t which);
 
 private:
     void build(int32_t style);

@@ -9,15 +9,19 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmStr.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UImage.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
 #include "zovhost/editors/ZOVFXHeaderView.h"
@@ -26,6 +30,27 @@
 namespace lumetra {
 
 namespace {
+
+// The row's background and the slider's handle, from the "ZOVFXParam" start-up hook to its
+// shut-down hook.
+UBitmap* gRowPictures[2] = {};
+
+bool loadParamPictures()
+{
+    if (gRowPictures[0] == nullptr)
+        gRowPictures[0] = new UBitmapResource(ZOVFXParam::kBackgroundPicture);
+    if (gRowPictures[1] == nullptr) {
+        gRowPictures[1] = new UBitmapResource(ZOVFXParam::kHandlePicture);
+        gRowPictures[1]->setTransparentColor(UColor(1));
+    }
+    return true;
+}
+
+bool releaseParamPictures()
+{
+    editor_support::releaseBitmaps(gRowPictures, 2);
+    return true;
+}
 
 constexpr const char* kLocation = "Location";
 constexpr const char* kViewable = "Number Viewable Param";
@@ -58,6 +83,10 @@ ZOVFXParam::ZOVFXParam(const URect& frame, ANEffect* effect, int32_t index)
     const int32_t kind = effect_ != nullptr ? effect_->getKind() : kSendEffectKind;
     const UFont font = rowFont(kind);
     addChild(new UFrame(URect(0, 0, kWidth, kHeight), 0, nullptr));
+    UBitmap* background = editor_support::drawable(gRowPictures[0]);
+    UBitmap* handle = editor_support::drawable(gRowPictures[1]);
+    if (background != nullptr)
+        addChild(new UImage(URect(0, 0, kWidth, kHeight), background));
     name_ = new ULabel(URect(6, 8, 71, 20), "", 0, 0);
     name_->setFont(font);
     addChild(name_);
@@ -73,7 +102,10 @@ ZOVFXParam::ZOVFXParam(const URect& frame, ANEffect* effect, int32_t index)
                                  : new UTextDisplay(URect(73, 3, 128, 15), 0, value, "", -1);
     shown->setFont(font);
     addChild(shown);
-    addChild(new UBitmapSlider(URect(143, 7, 297, 22), 8, value, nullptr, nullptr, UPoint(143, 7)));
+    // The slider shows its pictures only as a pair: a handle over no track would smear.
+    const bool pictured = background != nullptr && handle != nullptr;
+    addChild(new UBitmapSlider(URect(143, 7, 297, 22), 8, value, pictured ? handle : nullptr,
+                               pictured ? background : nullptr, UPoint(143, 7)));
     updateTexts();
 }
 
@@ -272,6 +304,8 @@ void registerZOVFXParamEditor()
     registerClass<ZOVFXParam>(UView::classRecord(), &createDefaultInstance<ZOVFXParam>);
     registerClass<ZOVFXParamEditorView>(UView::classRecord(), &createDefaultInstance<ZOVFXParamEditorView>);
     registerClass<ZOVFXParamEditor>(UBaseView::classRecord(), &createDefaultInstance<ZOVFXParamEditor>);
+    static FInitializer start(&loadParamPictures, "ZOVFXParam");
+    static FTerminator stop(&releaseParamPictures, "ZOVFXParam");
 }
 
 } // namespace lumetra

@@ -22,6 +22,9 @@ class ZOVFXParam : public UView {
 public:
     static constexpr int32_t kWidth = 305;
     static constexpr int32_t kHeight = 30;
+    // The row's background and the slider's handle (picture resources).
+    static constexpr int32_t kBackgroundPicture = 18724;
+    static constexpr int32_t kHandlePicture = 18725;
 
     ZOVFXParam() = default;
     ZOVFXParam(const URect& frame, ANEffect* effect, int32_t index);

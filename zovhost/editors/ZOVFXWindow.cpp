@@ -10,11 +10,15 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UImage.h"
+#include "ui/draw/UBitmap.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
+#include "zovhost/editors/EditorPaneSupport.h"
 #include "zovhost/editors/SvInputWindow.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -26,6 +30,23 @@ namespace {
 
 ZOVSlotRack::Maker gMaker = nullptr;
 constexpr int32_t kSeparatorHeight = 20;
+constexpr int32_t kSeparatorPicture = 18719;
+
+// The master gain strip's picture, from the "ZOVFXWindow" start-up hook to its shut-down hook.
+UBitmap* gSeparator = nullptr;
+
+bool loadSeparatorPicture()
+{
+    if (gSeparator == nullptr)
+        gSeparator = new UBitmapResource(kSeparatorPicture);
+    return true;
+}
+
+bool releaseSeparatorPicture()
+{
+    editor_support::releaseBitmaps(&gSeparator, 1);
+    return true;
+}
 
 const char* translate(const char* text) { return UTranslator::instance().translate(text); }
 
@@ -110,8 +131,13 @@ ZOVFXWindow::ZOVFXWindow(ZOVMixerDevice* owner, int32_t kind, int32_t argument)
     URect frame(0, 0, ZOVSlotRack::kWidth, ZOVSlotRack::kHeight);
     for (int32_t slot = 0; slot < rows; ++slot) {
         if (kind == kMasterEffectKind && slot == 1) {
-            auto* separator = new UFrame(URect(0, frame.top, ZOVSlotRack::kWidth, frame.top + kSeparatorHeight), 0, nullptr);
-            auto* label = new ULabel(URect(0, 3, ZOVSlotRack::kWidth, kSeparatorHeight - 3), translate("Master Gain"), 1, 0);
+            const URect strip(0, frame.top, ZOVSlotRack::kWidth, frame.top + kSeparatorHeight);
+            // The picture at its own size; a plain strip of the same size when it is missing.
+            UBitmap* picture = editor_support::drawable(gSeparator);
+            UView* separator = picture != nullptr ? static_cast<UView*>(new UImage(URect(strip.left, strip.top, 0, 0), picture))
+                                                  : new UFrame(strip, 0, nullptr);
+            const int32_t height = separator->getHeight();
+            auto* label = new ULabel(URect(0, 3, separator->getWidth(), height - 3), translate("Master Gain"), 1, 0);
             if (UScheme* scheme = UScheme::getCurrentScheme()) {
                 UFont font = scheme->getFont(2);
                 font.setColor(UColor(1));
@@ -119,7 +145,7 @@ ZOVFXWindow::ZOVFXWindow(ZOVMixerDevice* owner, int32_t kind, int32_t argument)
             }
             separator->addChild(label);
             addChild(separator);
-            frame.offset(0, kSeparatorHeight);
+            frame.offset(0, height);
         }
         addChild(ZOVSlotRack::make(frame, kind, kind == kInstrumentKind ? argument_ : 0, slot));
         frame.offset(0, ZOVSlotRack::kHeight);
@@ -297,6 +323,8 @@ void registerZOVFXWindows()
     registerClass<ZOVMFXWindow>(ZOVFXWindow::classRecord(), &createDefaultInstance<ZOVMFXWindow>);
     registerClass<ZOVSynFXWindow>(ZOVFXWindow::classRecord(), &createDefaultInstance<ZOVSynFXWindow>);
     registerClass<ZOVIFXWindow>(ZOVFXWindow::classRecord(), &createDefaultInstance<ZOVIFXWindow>);
+    static FInitializer start(&loadSeparatorPicture, "ZOVFXWindow");
+    static FTerminator stop(&releaseSeparatorPicture, "ZOVFXWindow");
     gPrevious = ZOVMixerDevice::hooks();
     ZOVMixerHooks hooks = gPrevious;
     hooks.openWindow = &openWindow;

@@ -46,16 +46,54 @@ ZovHostSurface::ZovHostSurface()
     };
     surface_.getButtons = [](ZovSurface* s) { return self(s)->buttons_; };
     surface_.getModifiers = [](ZovSurface* s) { return self(s)->modifiers_; };
-    surface_.pump = [](ZovSurface*, int32_t) {};
+    // A pump from inside a pump (a plug-in waiting in its own event handler) does nothing:
+    // the outer pass is still running.
+    surface_.pump = [](ZovSurface* s, int32_t) {
+        ZovHostSurface* me = self(s);
+        if (me->host_ == nullptr || me->pumping_)
+            return;
+        me->pumping_ = true;
+        me->host_->pump();
+        me->pumping_ = false;
+    };
     surface_.dispatchUpdate = [](ZovSurface*) { return int32_t(0); };
-    surface_.popupMenu = [](ZovSurface*, const ZovMenu*, int32_t, int32_t, int32_t, int32_t*, int32_t*) {
-        return int32_t(0);
+    surface_.popupMenu = [](ZovSurface* s, const ZovMenu* root, int32_t h, int32_t v, int32_t anchorItem,
+                            int32_t* menuId, int32_t* item) {
+        ZovHostSurface* me = self(s);
+        int32_t id = 0, index = -1;
+        if (me->host_ == nullptr || root == nullptr || me->pumping_)
+            return int32_t(0);
+        // The menu runs its own event loop: no pump inside it.
+        me->pumping_ = true;
+        const bool chosen = me->host_->popupMenu(*root, h, v, anchorItem, id, index);
+        me->pumping_ = false;
+        if (!chosen)
+            return int32_t(0);
+        if (menuId != nullptr)
+            *menuId = id;
+        if (item != nullptr)
+            *item = index;
+        return int32_t(1);
     };
     surface_.setCursor = [](ZovSurface*, int32_t) {};
-    surface_.setDropHandler = [](ZovSurface*, ZovDropProc, void*) {};
+    surface_.setDropHandler = [](ZovSurface* s, ZovDropProc handler, void* user) {
+        self(s)->dropHandler_ = handler;
+        self(s)->dropUser_ = handler != nullptr ? user : nullptr;
+    };
     surface_.doubleClickTime = [](ZovSurface*) { return int32_t(500); };
     parent_.version = kZovEditorParentVersion;
     parent_.surface = &surface_;
+}
+
+bool ZovHostSurface::drop(int32_t kind, const std::string& data, int32_t h, int32_t v)
+{
+    if (dropHandler_ == nullptr || h < 0 || v < 0 || h >= width_ || v >= height_)
+        return false;
+    try {
+        return dropHandler_(dropUser_, kind, data.c_str(), data.size(), h, v) == 1;
+    } catch (...) {
+        return false; // the plug-in's failure is its own: the drop is not taken
+    }
 }
 
 ZovHostSurface* ZovHostSurface::self(ZovSurface* surface) { return static_cast<ZovHostSurface*>(surface->host); }

@@ -9,6 +9,7 @@
 #include "ui/controls/UPopupSlider.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UFilmStrip.h"
+#include "ui/draw/UResLoader.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
@@ -122,7 +123,9 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
     EXPECT_EQ(strip->getFrameWidth(), skinart::kKnobSize);
     for (const char* name : {"DemoBackground", "DemoLamp", "DemoSwitch", "bmRadioButton", "bmSurround", "bmSurroundDot",
                              "bmSurroundSmall", "bmSmallDot", "bmDevtreePresetOpen", "bmDevtreeActivePresetOpen",
-                             "bmDevtreeMidiDevRootClosed", "bmDevtreeMidiInDevOpen", "SearchPatchBkgnd"}) {
+                             "bmDevtreeMidiDevRootClosed", "bmDevtreeMidiInDevOpen", "SearchPatchBkgnd",
+                             "bmFXHeadBackground", "bmFXHeadOnOffButton", "bmFXHeadUpButton", "bmFXHeadDownButton",
+                             "bmAutoWrite", "bmAutoRead", "bmInputRow", "bmInputActive", "bmInputTitle"}) {
         UBitmap* bitmap = description->findBitmap(name, false);
         ASSERT_NE(bitmap, nullptr) << name;
         // The picture drawn for the element's file (several share a size).
@@ -163,35 +166,74 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
 }
 
 // The pictures as an outside reader decodes them from the staged skin folder.
+// What an outside PNG reader sees in the file, as "width height rrggbb...", against what the
+// art draws.
+template <class Picture>
+void expectOutsideReaderSees(const std::filesystem::path& file, const Picture& picture)
+{
+    const std::string command = "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\n"
+                                "im = Image.open(sys.argv[1]).convert(\"RGB\")\n"
+                                "print(im.size[0], im.size[1], \" \".join(\"%06x\" % (r << 16 | g << 8 | b) "
+                                "for r, g, b in im.getdata()))' '" +
+                                file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
+        ::pclose(pipe);
+    }
+    std::string expected = std::to_string(picture.width) + " " + std::to_string(picture.height);
+    char word[8];
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            std::snprintf(word, sizeof word, "%06x", picture.pixel(x, y) & 0xFFFFFF);
+            expected += std::string(" ") + word;
+        }
+    EXPECT_EQ(out, expected + "\n") << file;
+}
+
+std::filesystem::path resourceStore()
+{
+    return std::filesystem::path(LUMETRA_DEFAULT_SKIN_ARCHIVE).parent_path() / "rsrc";
+}
+
 TEST_F(DefaultSkin, AnOutsideReaderSeesTheDrawnPixels)
 {
     if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-pil is not installed";
     const std::filesystem::path staging = std::filesystem::path(LUMETRA_DEFAULT_SKIN_ARCHIVE).parent_path() /
                                           "../../skin-staging";
-    for (const skinart::Picture& picture : skinart::pictures()) {
-        const std::string command = "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\n"
-                                    "im = Image.open(sys.argv[1]).convert(\"RGB\")\n"
-                                    "print(im.size[0], im.size[1], \" \".join(\"%06x\" % (r << 16 | g << 8 | b) "
-                                    "for r, g, b in im.getdata()))' '" +
-                                    (staging / picture.file).string() + "'";
-        std::string out;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[4096];
-            size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                out.append(buffer, got);
-            ::pclose(pipe);
-        }
-        std::string expected = std::to_string(picture.width) + " " + std::to_string(picture.height);
-        char word[8];
+    for (const skinart::Picture& picture : skinart::pictures())
+        expectOutsideReaderSees(staging / picture.file, picture);
+    for (const skinart::NumberedPicture& picture : skinart::numberedPictures())
+        expectOutsideReaderSees(resourceStore() / ("PICT/" + std::to_string(picture.number) + ".png"), picture);
+}
+
+// The editors' numbered pictures load from the bundle's store as the program opens it.
+TEST_F(DefaultSkin, TheResourceStoreHoldsTheNumberedPictures)
+{
+    UResLoader loader(resources::openStore(resourceStore().string()));
+    ASSERT_NE(loader.getFile(), 0);
+    ASSERT_EQ(skinart::numberedPictures().size(), 5u);
+    for (const skinart::NumberedPicture& picture : skinart::numberedPictures()) {
+        auto* bitmap = new UBitmapResource(picture.number, &loader);
+        ASSERT_NE(bitmap->getPixels(), nullptr) << picture.number;
+        EXPECT_EQ(bitmap->getWidth(), picture.width) << picture.number;
+        EXPECT_EQ(bitmap->getHeight(), picture.height) << picture.number;
+        int wrong = 0;
         for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                std::snprintf(word, sizeof word, "%06x", picture.pixel(x, y) & 0xFFFFFF);
-                expected += std::string(" ") + word;
-            }
-        EXPECT_EQ(out, expected + "\n") << picture.file;
+            for (int x = 0; x < picture.width; ++x)
+                wrong += (bitmap->getPixels()->color(x, y).packed() & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << picture.number;
+        bitmap->release();
     }
+    // A number the art does not draw is not in the store.
+    auto* missing = new UBitmapResource(18720, &loader);
+    EXPECT_EQ(missing->getPixels(), nullptr);
+    missing->release();
+    resources::closeStore(int16_t(loader.getFile()));
 }
 
 } // namespace

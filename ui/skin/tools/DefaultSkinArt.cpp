@@ -188,6 +188,130 @@ uint32_t deviceIcon(int x, int y, uint32_t r, uint32_t g, uint32_t b, bool open,
 // The preset browser's filter row: a quiet vertical gradient.
 uint32_t searchRow(int, int y) { return opaque(200 - y * 2, 206 - y * 2, 216 - y * 2); }
 
+
+// --- The effect editors' and inputs window's pieces ---------------------------------------
+
+// A rounded button face of w x h: a dark rim, the face's colour inside, pressed one shade
+// darker; `mark` says which inner pixels carry the symbol.
+uint32_t buttonFace(int x, int y, int w, int h, uint32_t r, uint32_t g, uint32_t b, bool pressed, bool mark)
+{
+    const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+    // White is the key colour the editors leave out: rounded corners.
+    if (corner)
+        return opaque(255, 255, 255);
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        return opaque(40, 42, 48);
+    if (mark)
+        return pressed ? opaque(200, 200, 200) : opaque(245, 245, 245);
+    return pressed ? opaque(r * 3 / 4, g * 3 / 4, b * 3 / 4) : opaque(r, g, b);
+}
+
+// Four frames of a switch of w x h, one below the other: off, off pressed, on, on pressed.
+uint32_t toggleStrip(int x, int y, int w, int h, uint32_t onColor, bool (*mark)(int, int, int, int))
+{
+    const int frame = y / h;
+    const bool on = frame >= 2, pressed = frame % 2 == 1;
+    const int fy = y % h;
+    const uint32_t r = on ? (onColor >> 16 & 0xFF) : 88, g = on ? (onColor >> 8 & 0xFF) : 92,
+                   b = on ? (onColor & 0xFF) : 100;
+    return buttonFace(x, fy, w, h, r, g, b, pressed, mark(x, fy, w, h));
+}
+
+// A letter-like mark: "W" for write, "R" for read, drawn in a 5 x 7 cell at the centre.
+bool cellMark(int x, int y, int w, int h, const char* rows[7])
+{
+    const int left = (w - 5) / 2, top = (h - 7) / 2;
+    const int cx = x - left, cy = y - top;
+    return cx >= 0 && cx < 5 && cy >= 0 && cy < 7 && rows[cy][cx] == '#';
+}
+
+bool writeMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"};
+    return cellMark(x, y, w, h, rows);
+}
+
+bool readMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"};
+    return cellMark(x, y, w, h, rows);
+}
+
+// The on/off mark: a ring open at the top with a bar through the gap.
+bool powerMark(int x, int y, int w, int h)
+{
+    const int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
+    const int d = dx * dx + dy * dy;
+    const bool ring = d >= 7 * 7 && d <= 10 * 10 && !(dy < 0 && std::abs(dx) < 5);
+    const bool bar = std::abs(dx) <= 1 && dy <= 0 && dy >= -10;
+    return ring || bar;
+}
+
+bool noMark(int, int, int, int) { return false; }
+
+// Two frames of a push button (up, pressed) with a triangle pointing up or down.
+uint32_t stepButton(int x, int y, int w, int h, bool up)
+{
+    const bool pressed = y >= h;
+    const int fy = y % h;
+    const int row = up ? fy - 4 : (h - 1 - fy) - 4;
+    const bool mark = row >= 0 && row <= 5 && std::abs(2 * x - (w - 1)) <= 2 * row;
+    return buttonFace(x, fy, w, h, 96, 104, 120, pressed, mark);
+}
+
+// A strip of w x h shaded from top to bottom with a light top line and a dark bottom line.
+uint32_t strip(int, int y, int h, uint32_t r, uint32_t g, uint32_t b)
+{
+    if (y == 0)
+        return opaque(r + 40, g + 40, b + 40);
+    if (y == h - 1)
+        return opaque(r / 2, g / 2, b / 2);
+    const int shade = 12 - 24 * y / h;
+    return opaque(r + shade, g + shade, b + shade);
+}
+
+// An inputs row: two name lines on the left, the switch's well and the two name fields.
+uint32_t inputRow(int x, int y, int w, int h)
+{
+    if (x >= 198 && x <= 230 && y >= 9 && y <= 41 - 10)
+        return opaque(52, 56, 64);
+    if (x >= 242 && x < w - 2 && ((y >= 4 && y <= 20) || (y >= 20 && y <= 36)))
+        return y == 20 ? opaque(90, 96, 108) : opaque(236, 238, 242);
+    return strip(x, y, h, 120, 126, 138);
+}
+
+// The effect row's background: the name field's and program field's wells on a grey strip.
+uint32_t effectRow(int x, int y, int w, int h)
+{
+    if (x >= 113 && x <= 232 && y >= 5 && y <= 18)
+        return opaque(236, 238, 242);
+    if (x >= 153 && x <= 197 && y >= 21 && y <= 34)
+        return opaque(70, 74, 84);
+    if (x == w - 1)
+        return opaque(40, 42, 48);
+    return strip(x, y, h, 150, 154, 164);
+}
+
+// The parameter slider's handle on the key colour white, which is left out when drawn.
+uint32_t sliderHandle(int x, int y, int w, int h)
+{
+    if (x == 0 || x == w - 1 || y == 0 || y == h - 1)
+        return opaque(40, 42, 48);
+    if (x == w / 2)
+        return opaque(30, 30, 30);
+    return opaque(180, 186, 198);
+}
+
+// The parameter row: a quiet strip with the slider's groove where the slider lies.
+uint32_t parameterRow(int x, int y, int w, int h)
+{
+    if (x >= 145 && x <= 295 && y >= 13 && y <= 16)
+        return y == 13 ? opaque(40, 42, 48) : opaque(70, 74, 84);
+    if (x == w - 1)
+        return opaque(100, 104, 112);
+    return strip(x, y, h, 168, 172, 182);
+}
+
 } // namespace
 
 const std::vector<Picture>& pictures()
@@ -247,8 +371,40 @@ const std::vector<Picture>& pictures()
         {"images/devtree-midi-in-device-closed.png", 16, 16,
          [](int x, int y) { return deviceIcon(x, y, 60, 140, 120, false); }},
         {"images/search-patch.png", 230, 18, searchRow},
+        {"images/fx-head-background.png", 1024, 41,
+         [](int x, int y) { return strip(x, y, 41, 132, 136, 148); }},
+        {"images/fx-head-onoff.png", 22, 60,
+         [](int x, int y) { return toggleStrip(x, y, 22, 15, 0x40C060, powerMark); }},
+        {"images/fx-head-up.png", 17, 30, [](int x, int y) { return stepButton(x, y, 17, 15, true); }},
+        {"images/fx-head-down.png", 17, 30, [](int x, int y) { return stepButton(x, y, 17, 15, false); }},
+        {"images/auto-write.png", 20, 60, [](int x, int y) { return toggleStrip(x, y, 20, 15, 0xD03828, writeMark); }},
+        {"images/auto-read.png", 19, 60, [](int x, int y) { return toggleStrip(x, y, 19, 15, 0x30A050, readMark); }},
+        {"images/input-row.png", kInputRowWidth, 41,
+         [](int x, int y) { return inputRow(x, y, kInputRowWidth, 41); }},
+        {"images/input-active.png", 27, 108, [](int x, int y) { return toggleStrip(x, y, 27, 27, 0x40C060, powerMark); }},
+        {"images/input-title.png", 430, 26, [](int x, int y) { return strip(x, y, 26, 96, 104, 124); }},
     };
     return all;
+}
+
+const std::vector<NumberedPicture>& numberedPictures()
+{
+    static const std::vector<NumberedPicture> all = {
+        {kMasterGainPicture, 290, 20, [](int x, int y) { return strip(x, y, 20, 84, 92, 112); }},
+        {kEffectRowPicture, 285, 40, [](int x, int y) { return effectRow(x, y, 285, 40); }},
+        {kEditButtonPicture, 28, 60, [](int x, int y) { return toggleStrip(x, y, 28, 15, 0x4080D0, noMark); }},
+        {kParameterRowPicture, 305, 30, [](int x, int y) { return parameterRow(x, y, 305, 30); }},
+        {kSliderHandlePicture, 9, 15, [](int x, int y) { return sliderHandle(x, y, 9, 15); }},
+    };
+    return all;
+}
+
+const NumberedPicture* findNumberedPicture(int number)
+{
+    for (const NumberedPicture& picture : numberedPictures())
+        if (picture.number == number)
+            return &picture;
+    return nullptr;
 }
 
 const Picture* findPicture(const char* file)

@@ -20,8 +20,26 @@ struct Picture {
 inline constexpr int kKnobFrames = 9;
 inline constexpr int kKnobSize = 32;
 
+// The inputs window's row: the window's width less the scroll bar's.
+inline constexpr int kInputRowWidth = 414;
+
+// Pictures of the program's resource store (PICT/<number>.png), not of the skin.
+struct NumberedPicture {
+    int number;
+    int width;
+    int height;
+    std::function<uint32_t(int x, int y)> pixel; // 0xAARRGGBB
+};
+inline constexpr int kEditButtonPicture = 18611;
+inline constexpr int kMasterGainPicture = 18719;
+inline constexpr int kEffectRowPicture = 18721;
+inline constexpr int kParameterRowPicture = 18724;
+inline constexpr int kSliderHandlePicture = 18725;
+
 const std::vector<Picture>& pictures();
 // The picture of that file; null when the skin has none.
 const Picture* findPicture(const char* file);
+const std::vector<NumberedPicture>& numberedPictures();
+const NumberedPicture* findNumberedPicture(int number);
 
 } // namespace lumetra::skinart

@@ -1,12 +1,14 @@
 // Draws the pictures of the program's own skin, puts them beside its skin.xml in a staging
-// folder and packs that folder into the bundle's skin archive (the build runs it):
-//   lumetra-default-skin SKIN.XML STAGING-FOLDER ARCHIVE
+// folder and packs that folder into the bundle's skin archive; with a resource store it also
+// draws the program's numbered pictures into it (the build runs it):
+//   lumetra-default-skin SKIN.XML STAGING-FOLDER ARCHIVE [RESOURCE-STORE]
 #include "foundation/object/FInitializer.h"
 #include "persistence/archives/FResourceArchive.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "ui/draw/UDIBitmap.h"
 #include "ui/draw/UGraphicFileHandler.h"
+#include "ui/draw/UResLoader.h"
 #include "ui/skin/SkinRegistration.h"
 #include "ui/skin/tools/DefaultSkinArt.h"
 
@@ -19,7 +21,8 @@ namespace {
 
 using namespace lumetra;
 
-bool writePicture(const std::filesystem::path& file, const skinart::Picture& picture, std::string& error)
+template <class Picture>
+bool writePicture(const std::filesystem::path& file, const Picture& picture, std::string& error)
 {
     auto* bitmap = new UDIBitmap(UPoint(picture.width, picture.height), 32);
     for (int y = 0; y < picture.height; ++y)
@@ -53,8 +56,8 @@ bool writePicture(const std::filesystem::path& file, const skinart::Picture& pic
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s SKIN.XML STAGING-FOLDER ARCHIVE\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s SKIN.XML STAGING-FOLDER ARCHIVE [RESOURCE-STORE]\n", argv[0]);
         return 2;
     }
     registerSkin();
@@ -73,6 +76,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
             return 1;
         }
+    if (argc == 5) {
+        const std::filesystem::path store = argv[4];
+        for (const skinart::NumberedPicture& picture : skinart::numberedPictures())
+            if (!writePicture(store / resources::resourcePath(resources::typeOfKind(UResLoader::kPicture), picture.number),
+                              picture, error)) {
+                std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+                return 1;
+            }
+    }
     std::filesystem::create_directories(std::filesystem::path(argv[3]).parent_path(), code);
     FNPath folder(staging.c_str(), kPathFolder);
     FNPath file(argv[3], kPathFile);
