@@ -1,0 +1,186 @@
+// An automation lane's row: the value-to-pixel mapping of every curve kind, the point
+// squares, hit tests at the 4-pixel limit, rubber-band collection, the selection's extent
+// and the point at or before the mouse.
+
+#include "project/tracks/automation/PAutoTrackView.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "editors/timeview/PTimeScale.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "framework/GSelection.h"
+#include "model/automation/MAutoListNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/MParamEvent.h"
+#include "transport/TTime.h"
+
+namespace lumetra {
+namespace {
+
+struct MappingCase {
+    int32_t kind;
+    int32_t height;
+    double value;
+    int32_t y;
+};
+
+TEST(AutoTrackViewMapping, ValuesMapToRowsTwoPixelsInsideTheRow)
+{
+    using K = MAutomationTrackEvent;
+    const std::vector<MappingCase> cases = {
+        // height 10: inner 6
+        {K::kCurveLines, 10, 1.0, 2},  {K::kCurveLines, 10, 0.0, 8},  {K::kCurveLines, 10, 0.5, 5},
+        {K::kCurveType4, 10, 1.0, 8},  {K::kCurveType4, 10, 0.0, 2},  {K::kCurveType4, 10, 0.5, 5},
+        // height 17: inner 13, truncation toward zero
+        {K::kCurveLines, 17, 1.0, 2},  {K::kCurveLines, 17, 0.0, 15}, {K::kCurveLines, 17, 0.5, 9},
+        {K::kCurveType4, 17, 1.0, 15}, {K::kCurveType4, 17, 0.0, 2},  {K::kCurveType4, 17, 0.5, 8},
+        // height 100: inner 96
+        {K::kCurveLines, 100, 1.0, 2}, {K::kCurveLines, 100, 0.0, 98}, {K::kCurveLines, 100, 0.25, 74},
+        {K::kCurveType4, 100, 1.0, 98}, {K::kCurveType4, 100, 0.0, 2}, {K::kCurveType4, 100, 0.25, 26},
+        {K::kCurveSteps, 100, 1.0, 2}, {K::kCurveSteps, 100, 0.0, 98},
+    };
+    for (const MappingCase& c : cases)
+        EXPECT_EQ(PAutoTrackView::valueToY(c.value, c.height, c.kind), c.y)
+            << "kind " << c.kind << " height " << c.height << " value " << c.value;
+    // Back from the row: every y of the inner height gives its value again; the rows
+    // above and below the inner height clamp.
+    for (int32_t height : {10, 17, 100})
+        for (int32_t kind : {K::kCurveLines, K::kCurveType4}) {
+            for (int32_t y = 2; y <= height - 2; ++y) {
+                const float v = PAutoTrackView::yToValue(y, height, kind);
+                EXPECT_EQ(PAutoTrackView::valueToY(v, height, kind), y) << height << "/" << kind << "/" << y;
+            }
+            const bool down = kind == K::kCurveType4;
+            EXPECT_EQ(PAutoTrackView::yToValue(0, height, kind), down ? 0.0f : 1.0f);
+            EXPECT_EQ(PAutoTrackView::yToValue(1, height, kind), down ? 0.0f : 1.0f);
+            EXPECT_EQ(PAutoTrackView::yToValue(height - 1, height, kind), down ? 1.0f : 0.0f);
+            EXPECT_EQ(PAutoTrackView::yToValue(height, height, kind), down ? 1.0f : 0.0f);
+        }
+}
+
+TEST(AutoTrackViewMapping, OnOffLanesShowOnlyZeroAndOne)
+{
+    // Height 44: inner 40, y 22 is exactly 0.5, which is off; one row up is on.
+    const int32_t steps = MAutomationTrackEvent::kCurveSteps;
+    EXPECT_EQ(PAutoTrackView::yToValue(22, 44, steps), 0.0f);
+    EXPECT_EQ(PAutoTrackView::yToValue(21, 44, steps), 1.0f);
+    EXPECT_EQ(PAutoTrackView::yToValue(23, 44, steps), 0.0f);
+    EXPECT_EQ(PAutoTrackView::yToValue(2, 44, steps), 1.0f);
+    EXPECT_EQ(PAutoTrackView::yToValue(42, 44, steps), 0.0f);
+    EXPECT_EQ(PAutoTrackView::valueToY(1.0, 44, MAutomationTrackEvent::kCurveLines), 2);
+    EXPECT_EQ(PAutoTrackView::valueToY(0.0, 44, MAutomationTrackEvent::kCurveLines), 42);
+}
+
+// A lane of height 44 over a scale of 100 pixels a second, without device or context.
+class AutoTrackViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lane = new MAutomationTrackEvent(nullptr, 7);
+        scale = new PTimeScale();
+        scale->setEnd(TTime(gSecondsDomain, 3600.0));
+        scale->setMinResolution(0.0001);
+        scale->setResolution(0.01);
+        view = new PAutoTrackView(lane, nullptr);
+        view->setTimeScale(scale);
+        view->setFrame(URect(0, 0, 1000, 44), false);
+    }
+    void TearDown() override
+    {
+        view->release();
+        scale->release();
+        lane->release();
+    }
+    MParamEvent* addPoint(double start, float value)
+    {
+        auto* point = new MParamEvent(start, value, false);
+        lane->getNode()->addEvent(point);
+        return point;
+    }
+    int32_t xOf(double seconds) const
+    {
+        int32_t x = 0;
+        scale->timeToPixel(TTime(gSecondsDomain, seconds), x);
+        return x;
+    }
+    MEvent* hitAt(int32_t x, int32_t y)
+    {
+        MEvent* event = nullptr;
+        MEditContext* context = nullptr;
+        view->findEventAt(UPoint(x, y), event, context);
+        return event;
+    }
+
+    MAutomationTrackEvent* lane = nullptr;
+    PTimeScale* scale = nullptr;
+    PAutoTrackView* view = nullptr;
+};
+
+TEST_F(AutoTrackViewTest, APointIsHitFourPixelsAwayButNotFive)
+{
+    ASSERT_NE(lane->getNode(), nullptr);
+    MParamEvent* point = addPoint(2.0, 0.5f); // x 200, y 22
+    const int32_t x = xOf(2.0);
+    const int32_t y = view->valueToY(0.5);
+    ASSERT_EQ(y, 22);
+    struct Offset {
+        int32_t dx, dy;
+        bool hit;
+    };
+    for (const Offset& o : std::vector<Offset>{{0, 0, true},  {3, 0, true},  {4, 0, true},  {5, 0, false},
+                                               {-4, 0, true}, {-5, 0, false}, {0, 4, true},  {0, 5, false},
+                                               {0, -4, true}, {0, -5, false}, {4, -4, true}, {4, 5, false}})
+        EXPECT_EQ(hitAt(x + o.dx, y + o.dy) == point, o.hit) << o.dx << "," << o.dy;
+
+    // A locked or recording lane is hit nowhere.
+    lane->setFlag(MEvent::kOtherLocked, true);
+    EXPECT_EQ(hitAt(x, y), nullptr);
+    lane->setFlag(MEvent::kOtherLocked, false);
+    lane->setFlag(MEvent::kRecording, true);
+    EXPECT_EQ(hitAt(x, y), nullptr);
+}
+
+TEST_F(AutoTrackViewTest, SquaresCollectionSelectionExtentAndThePointBefore)
+{
+    MParamEvent* a = addPoint(1.0, 0.0f);
+    MParamEvent* b = addPoint(2.0, 1.0f);
+    MParamEvent* c = addPoint(3.0, 0.5f);
+    URect square;
+    ASSERT_TRUE(view->getEventRect(b, nullptr, square));
+    EXPECT_EQ(square, URect(xOf(2.0) - 2, 0, xOf(2.0) + 3, 5));
+    EXPECT_FALSE(view->getEventRect(lane, nullptr, square));
+    int32_t left = 0, right = 0;
+    ASSERT_TRUE(view->getDrawMargins(left, right));
+    EXPECT_EQ(std::pair(left, right), std::pair(2, 2));
+
+    // A rubber band over the upper half from 1.5 s to 3 s: b and c (y 22 is the band's edge).
+    CmLinkedList found;
+    EXPECT_TRUE(view->collectObjectsInRect(URect(xOf(1.5), 0, xOf(3.0), 22), found));
+    EXPECT_EQ(found.getCount(), 2);
+    EXPECT_TRUE(found.contains(b));
+    EXPECT_TRUE(found.contains(c));
+    CmLinkedList none;
+    EXPECT_FALSE(view->collectObjectsInRect(URect(xOf(1.5), 0, xOf(3.0), 21), none) && none.contains(c));
+    found.removeAll();
+    none.removeAll();
+
+    // The selection's extent runs from 2 pixels left of the first to 2 right of the last.
+    auto* selection = new GSelectionList(nullptr);
+    URect extent(1, 1, 1, 1);
+    EXPECT_FALSE(view->getSelectionRect(selection, extent));
+    EXPECT_EQ(extent, URect(0, 0, 0, 0));
+    selection->add(a);
+    selection->add(c);
+    ASSERT_TRUE(view->getSelectionRect(selection, extent));
+    EXPECT_EQ(extent, URect(xOf(1.0) - 2, 0, xOf(3.0) + 2, 44));
+    selection->release();
+
+    // The last point at or before the mouse; the first when all start later. Without a
+    // connected track there is none.
+    EXPECT_EQ(view->pointAtOrBefore(UPoint(xOf(2.5), 10)), nullptr);
+}
+
+} // namespace
+} // namespace lumetra
