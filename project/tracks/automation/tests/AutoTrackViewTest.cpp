@@ -14,7 +14,15 @@
 #include "model/automation/MAutoListNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/PAutomation.h"
+#include "platform/raster/PixelMap.h"
+#include "model/automation/tests/AutomationTestSupport.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "ui/controls/UValue.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UOffscreen.h"
 
 namespace lumetra {
 namespace {
@@ -180,6 +188,140 @@ TEST_F(AutoTrackViewTest, SquaresCollectionSelectionExtentAndThePointBefore)
     // The last point at or before the mouse; the first when all start later. Without a
     // connected track there is none.
     EXPECT_EQ(view->pointAtOrBefore(UPoint(xOf(2.5), 10)), nullptr);
+}
+
+// Lanes of a connected track over a fake device, each drawn alone into a white offscreen
+// of 400 x 44 at 100 pixels a second.
+class AutoTrackViewDrawingTest : public ::testing::Test, protected test::AutomatedProject {
+protected:
+    void SetUp() override
+    {
+        TGTransport::resetForTesting();
+        build();
+        automation().setReadEnabled(true);
+        ASSERT_TRUE(trackEvent->activate());
+        scale = new PTimeScale();
+        scale->setEnd(TTime(gSecondsDomain, 3600.0));
+        scale->setMinResolution(0.0001);
+        scale->setResolution(0.01);
+    }
+    void TearDown() override
+    {
+        scale->release();
+        destroy();
+        TGTransport::resetForTesting();
+    }
+    PAutoTrackView* viewOf(MAutomationTrackEvent* lane)
+    {
+        auto* view = new PAutoTrackView(lane, nullptr);
+        view->setTimeScale(scale);
+        view->setFrame(URect(0, 0, 400, 44), false);
+        return view;
+    }
+    // The view's curve over white; 0xRRGGBB per pixel.
+    std::vector<uint32_t> drawn(PAutoTrackView* view)
+    {
+        auto* bitmap = new UBitmap(UPoint(400, 44));
+        auto* port = new UOffscreen(bitmap);
+        port->focus();
+        port->setBrush(UBrush(UColor(UColor::kWhite)));
+        port->fillRect(URect(0, 0, 400, 44));
+        view->drawEvents(*port, URect(0, 0, 400, 44));
+        port->release();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 44; ++y)
+            for (int32_t x = 0; x < 400; ++x)
+                pixels.push_back(bitmap->getPixels()->color(x, y).packed());
+        bitmap->release();
+        return pixels;
+    }
+    static uint32_t at(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) { return pixels[y * 400 + x]; }
+    static uint32_t named(int32_t colour)
+    {
+        auto* bitmap = new UBitmap(UPoint(1, 1));
+        auto* port = new UOffscreen(bitmap);
+        port->focus();
+        port->setBrush(UBrush(UColor(colour)));
+        port->fillRect(URect(0, 0, 1, 1));
+        port->release();
+        const uint32_t seen = bitmap->getPixels()->color(0, 0).packed();
+        bitmap->release();
+        return seen;
+    }
+    MEvent* hitAt(PAutoTrackView* view, int32_t x, int32_t y)
+    {
+        MEvent* event = nullptr;
+        MEditContext* context = nullptr;
+        view->findEventAt(UPoint(x, y), event, context);
+        return event;
+    }
+
+    PTimeScale* scale = nullptr;
+};
+
+TEST_F(AutoTrackViewDrawingTest, TheCurveItsSquaresAndTheLiveValueWithReadingOff)
+{
+    MAutomationTrackEvent* lane = node->createTrackEvent(1);
+    ASSERT_NE(lane, nullptr);
+    test::addPoints(lane->getNode(), {{1.0, 0.0f}, {3.0, 1.0f}}); // (100, 42) and (300, 2)
+    PAutoTrackView* view = viewOf(lane);
+    ASSERT_EQ(view->getParameterValue(), &device->number);
+    ASSERT_NE(view->getReadSwitch(), nullptr);
+
+    const uint32_t blue = named(UColor::kBlue), black = named(UColor::kBlack), white = named(UColor::kWhite);
+    const uint32_t gray = named(UColor::kGray40);
+    std::vector<uint32_t> on = drawn(view);
+    EXPECT_EQ(at(on, 100, 42), black) << "the first point's square";
+    EXPECT_EQ(at(on, 98, 40), black) << "its corner";
+    EXPECT_EQ(at(on, 300, 2), black);
+    EXPECT_EQ(at(on, 200, 22), blue) << "half way along the ramp";
+    EXPECT_EQ(at(on, 360, 2), blue) << "after the last point the value holds";
+    EXPECT_EQ(at(on, 200, 5), white);
+    EXPECT_NE(hitAt(view, 100, 42), nullptr);
+
+    // Reading off: the curve turns gray, no squares, nothing is hit, and the live value
+    // shows as a black line.
+    device->number.setNormalized(0.5f);
+    automation().setReadEnabled(false);
+    ASSERT_EQ(view->getReadSwitch()->getValue(), 0);
+    EXPECT_EQ(view->getPointAccessor(0), nullptr);
+    std::vector<uint32_t> off = drawn(view);
+    EXPECT_EQ(at(off, 200, 22), black) << "the live value crosses the ramp";
+    EXPECT_EQ(at(off, 150, 32), gray) << "a quarter along the ramp";
+    EXPECT_EQ(at(off, 98, 40), white) << "no square";
+    EXPECT_EQ(at(off, 50, 22), black);
+    EXPECT_EQ(hitAt(view, 100, 42), nullptr);
+    view->release();
+}
+
+TEST_F(AutoTrackViewDrawingTest, PanDrawsGreenStepsDrawSquareCornersAndNoTrackDrawsNothing)
+{
+    MAutomationTrackEvent* steps = node->createTrackEvent(2); // the on/off value
+    ASSERT_EQ(steps->getCurveKind(), MAutomationTrackEvent::kCurveSteps);
+    test::addPoints(steps->getNode(), {{1.0, 0.0f}, {3.0, 1.0f}});
+    PAutoTrackView* view = viewOf(steps);
+    std::vector<uint32_t> pixels = drawn(view);
+    const uint32_t blue = named(UColor::kBlue), white = named(UColor::kWhite);
+    EXPECT_EQ(at(pixels, 200, 42), blue) << "held low until the next point";
+    EXPECT_EQ(at(pixels, 300, 22), blue) << "then a vertical step";
+    EXPECT_EQ(at(pixels, 200, 22), white) << "no ramp";
+    // The point at or before the mouse: the first point when all start later.
+    EXPECT_EQ(view->pointAtOrBefore(UPoint(50, 0)), test::pointAt(steps->getNode(), 0));
+    EXPECT_EQ(view->pointAtOrBefore(UPoint(299, 0)), test::pointAt(steps->getNode(), 0));
+    EXPECT_EQ(view->pointAtOrBefore(UPoint(300, 0)), test::pointAt(steps->getNode(), 1));
+    EXPECT_EQ(view->pointAtOrBefore(UPoint(399, 0)), test::pointAt(steps->getNode(), 1));
+    view->release();
+
+    MAutomationTrackEvent* pan = node->createTrackEvent(PAutoTrackView::kPanTag);
+    test::addPoints(pan->getNode(), {{1.0, 0.5f}});
+    view = viewOf(pan);
+    pixels = drawn(view);
+    EXPECT_EQ(at(pixels, 200, 22), named(UColor::kGreen));
+    // Disconnected, the lane draws no curve.
+    trackEvent->deactivate();
+    pixels = drawn(view);
+    EXPECT_EQ(at(pixels, 200, 22), white);
+    view->release();
 }
 
 } // namespace
