@@ -11,6 +11,11 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/GSelection.h"
+#include "framework/editors/GManipulator.h"
+#include "foundation/text/UTranslator.h"
+#include "model/MRoot.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -364,6 +369,51 @@ void PAutoTrackView::drawEvents(UDrawDevice& port, const URect& area)
         port.moveTo(UPoint(clip.left - 1, y));
         port.lineTo(UPoint(clip.right + 1, y));
     }
+}
+
+bool PAutoTrackView::applyManipulation(GManipulator* manipulator)
+{
+    if (manipulator && manipulator->isA("GLineManipulator")) {
+        auto* line = static_cast<GLineManipulator*>(manipulator);
+        const UPoint press = line->getStartPoint();
+        return replaceWithLine(press, line->getStart() == press ? line->getEnd() : line->getStart());
+    }
+    return PTrackView::applyManipulation(manipulator);
+}
+
+bool PAutoTrackView::replaceWithLine(const UPoint& from, const UPoint& to)
+{
+    MAutomationTrackEvent* lane = getLane();
+    if (from.x == to.x || !lane || lane->isLocked() || lane->getCurveKind() == MAutomationTrackEvent::kCurveSteps)
+        return true;
+    const float fromValue = yToValue(from.y), toValue = yToValue(to.y);
+    const double fromTime = timeOfX(from.x), toTime = timeOfX(to.x);
+    MDataNode* node = lane->getNode();
+    MEditContext* context = currentContext();
+    MRoot* root = context ? context->getRoot() : lane->getRoot();
+    const double low = std::min(fromTime, toTime), high = std::max(fromTime, toTime);
+    auto* macro = new MMacroCommand();
+    {
+        // The read accessor holds the project's read lock: it goes before the edit runs.
+        AccessorHold points{getPointAccessor(MAccessor::kRead)};
+        if (!points.accessor) {
+            macro->release();
+            return true;
+        }
+        points.accessor->first();
+        while (MParamEvent* p = asPoint(points.accessor->next())) {
+            if (p->getStart() > high)
+                break;
+            if (p->getStart() >= low)
+                macro->addCommand(new MRemoveCommand(p, node));
+        }
+    }
+    for (auto [time, value] : {std::pair{fromTime, fromValue}, std::pair{toTime, toValue}}) {
+        macro->addCommand(new MInsertCommand(new MParamEvent(time, value, false), node));
+    }
+    macro->perform(tr("Edit Automation"), root);
+    macro->release();
+    return true;
 }
 
 void PAutoTrackView::redrawAll()

@@ -62,6 +62,12 @@ public:
     // The curve (only while the lane's track is connected), its squares and the live value.
     void drawEvents(UDrawDevice& port, const URect& area) override;
 
+    // A finished line: every point between its two ends gives way to a point at each end,
+    // as one "Edit Automation" step. Other manipulators go to the time view.
+    bool applyManipulation(GManipulator* manipulator) override;
+    // The line tool's edit between two view points, in either order; true when handled.
+    bool replaceWithLine(const UPoint& from, const UPoint& to);
+
     using PTrackView::update;
     void update(CmObject* sender, int32_t hint) override;
 

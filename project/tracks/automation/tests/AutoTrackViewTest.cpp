@@ -10,7 +10,13 @@
 
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
+#include "model/MRoot.h"
+
+#include <cstdio>
+#include <string>
 #include "model/automation/MAutoListNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
@@ -321,6 +327,53 @@ TEST_F(AutoTrackViewDrawingTest, PanDrawsGreenStepsDrawSquareCornersAndNoTrackDr
     trackEvent->deactivate();
     pixels = drawn(view);
     EXPECT_EQ(at(pixels, 200, 22), white);
+    view->release();
+}
+
+TEST_F(AutoTrackViewDrawingTest, ALineReplacesThePointsBetweenItsEndsInEitherDirectionAsOneStep)
+{
+    MAutomationTrackEvent* lane = node->createTrackEvent(1);
+    const std::string before = "1:0.1 2:0.2 3:0.3 3.5:0.35 4:0.4";
+    test::addPoints(lane->getNode(), {{1.0, 0.1f}, {2.0, 0.2f}, {3.0, 0.3f}, {3.5, 0.35f}, {4.0, 0.4f}});
+    PAutoTrackView* view = viewOf(lane);
+    GActionProcessor* undo = root->getActionProcessor();
+    ASSERT_NE(undo, nullptr);
+    auto shown = [&] {
+        std::string out;
+        for (int32_t i = 0; i < lane->getNode()->getEventCount(); ++i) {
+            MParamEvent* p = test::pointAt(lane->getNode(), i);
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%g:%g", out.empty() ? "" : " ", p->getStart(), p->getValue());
+            out += text;
+        }
+        return out;
+    };
+    ASSERT_EQ(shown(), before);
+    // From 3.5 s at the top back to 2 s at the bottom: 2, 3 and 3.5 go, both ends come.
+    ASSERT_TRUE(view->replaceWithLine(UPoint(350, 2), UPoint(200, 42)));
+    EXPECT_EQ(shown(), "1:0.1 2:0 3.5:1 4:0.4");
+    ASSERT_EQ(undo->countUndoActions(), 1);
+    EXPECT_STREQ(undo->getUndoAction()->getDescription().text(), "Edit Automation");
+    undo->undo();
+    EXPECT_EQ(shown(), before);
+    // Left to right over the same stretch does the same.
+    ASSERT_TRUE(view->replaceWithLine(UPoint(200, 42), UPoint(350, 2)));
+    EXPECT_EQ(shown(), "1:0.1 2:0 3.5:1 4:0.4");
+    undo->undo();
+    EXPECT_EQ(shown(), before);
+    // A line without width changes nothing and leaves no step.
+    const int32_t steps = undo->countUndoActions();
+    ASSERT_TRUE(view->replaceWithLine(UPoint(200, 42), UPoint(200, 2)));
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(undo->countUndoActions(), steps);
+    view->release();
+
+    // On/off lanes take no lines.
+    MAutomationTrackEvent* onOff = node->createTrackEvent(2);
+    test::addPoints(onOff->getNode(), {{2.0, 1.0f}});
+    view = viewOf(onOff);
+    ASSERT_TRUE(view->replaceWithLine(UPoint(100, 42), UPoint(300, 2)));
+    EXPECT_EQ(onOff->getNode()->getEventCount(), 1);
     view->release();
 }
 
