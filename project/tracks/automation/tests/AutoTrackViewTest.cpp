@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "editors/eventframework/MTimeView.h"
+#include "foundation/messaging/FDependencies.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/GAction.h"
@@ -375,6 +377,31 @@ TEST_F(AutoTrackViewDrawingTest, ALineReplacesThePointsBetweenItsEndsInEitherDir
     ASSERT_TRUE(view->replaceWithLine(UPoint(100, 42), UPoint(300, 2)));
     EXPECT_EQ(onOff->getNode()->getEventCount(), 1);
     view->release();
+}
+
+TEST_F(AutoTrackViewDrawingTest, TurningReadingOffTakesTheLanesPointsOutOfTheSelection)
+{
+    MAutomationTrackEvent* lane = node->createTrackEvent(1);
+    test::addPoints(lane->getNode(), {{1.0, 0.2f}, {2.0, 0.8f}});
+    MAutomationTrackEvent* other = node->createTrackEvent(2);
+    test::addPoints(other->getNode(), {{1.0, 1.0f}});
+    // A row shares its parent's selection.
+    auto* parent = new MTimeView(URect(0, 0, 400, 100), nullptr, nullptr);
+    PAutoTrackView* view = viewOf(lane);
+    parent->addChild(view);
+    auto* selection = new GSelectionList(nullptr);
+    parent->setSelection(selection);
+    ASSERT_EQ(view->getSelection(), selection);
+    selection->add(test::pointAt(lane->getNode(), 0));
+    selection->add(test::pointAt(lane->getNode(), 1));
+    selection->add(test::pointAt(other->getNode(), 0));
+    automation().setReadEnabled(false);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(selection->getCount(), 1);
+    EXPECT_TRUE(selection->contains(test::pointAt(other->getNode(), 0))) << "another lane's point stays";
+    selection->removeAll();
+    parent->setSelection(nullptr); // the viewer's reference was the selection's last
+    parent->release();
 }
 
 } // namespace
