@@ -100,6 +100,7 @@ lumetra_layer(audio_tones                     26 app  "the chord namer and the t
 lumetra_layer(project_document               25 core "the project document and its files")
 lumetra_layer(project_dialogs                26 app  "the project setup dialog and the save of a project to a new folder")
 lumetra_layer(project_window                 26 app  "the project window: its controller and the window factories of the project's tool windows")
+lumetra_layer(project_automation             26 app  "the automation lanes' rows: the curve view with its hit tests and controls")
 lumetra_layer(project_export                 26 core "audio mixdown export")
 lumetra_layer(project_cli                    27 core "the command-line jobs of lumetra-cli")
 lumetra_layer(project_export_views           27 ui   "the export engines' options views, their option dialog, the ID3 tag's view")
