@@ -17,6 +17,7 @@
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
 #include "project/document/dialogs/ProjectDialogsRegistration.h"
+#include "project/tracks/automation/AutomationViewsRegistration.h"
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
