@@ -86,7 +86,8 @@ public:
     // position follows it; its last step locates.
     virtual void clickToLocate(GManipulator* manipulator, const UPoint& where);
     bool getDragText(const UPoint& where, UDragPack* drag, CmStr& text);
-    bool getSnapOffset(const UPoint& where, UDragPack* drag, UPoint& offset);
+    // From the mouse to the dragged events' snap point; a drag's grab offset comes from it.
+    virtual bool getSnapOffset(const UPoint& where, UDragPack* drag, UPoint& offset);
     bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
     bool onMouseMove(const UPoint& where) override;
     bool onDragOver(const UPoint& where, UDragPack* drag) override;

@@ -699,6 +699,12 @@ double PTempoViewer::nearestBarStart(double ticks) const
     return start + std::max(0.0, bars) * bar;
 }
 
+bool PTempoViewer::getSnapOffset(const UPoint&, UDragPack*, UPoint& offset)
+{
+    offset = getTempoSnapOffset();
+    return true;
+}
+
 // --- Pressing -----------------------------------------------------------------------------------
 
 bool PTempoViewer::insertTempoAt(const UPoint& point)

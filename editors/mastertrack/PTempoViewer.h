@@ -86,6 +86,9 @@ public:
     bool getDropText(const UPoint& where, CmObject* drag, CmStr& text) override;
     // The centre of the 8-by-8 handle.
     static UPoint getTempoSnapOffset() { return UPoint(kHandle, kHandle); }
+    // A drag measures from the event's own column (the handle's centre), not from the
+    // handle's left edge: the event's own tempo change lies between the two.
+    bool getSnapOffset(const UPoint& where, UDragPack* drag, UPoint& offset) override;
 
     MTempoTrackEvent* getTempoTrack() const;
     MTempoTrackNode* getDataNode() const;

@@ -161,6 +161,10 @@ TEST_F(TempoViewerTest, ConstructionSetsFlagsOptionsAndHandles)
     ASSERT_TRUE(view->keyToY(12000, y));
     EXPECT_EQ(y, 180);
     EXPECT_EQ(PTempoViewer::getTempoSnapOffset(), UPoint(4, 4));
+    // A drag asks the time view for it: the tempo viewer's answer replaces the base's.
+    UPoint offset;
+    EXPECT_TRUE(static_cast<MTimeView*>(view)->getSnapOffset(UPoint(156, 146), nullptr, offset));
+    EXPECT_EQ(offset, UPoint(4, 4));
 }
 
 TEST_F(TempoViewerTest, KindChangesOnlyOnARunOfSelectedEvents)
