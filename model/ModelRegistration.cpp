@@ -27,6 +27,7 @@ void registerTrackClasses();
 void registerTrackEventClasses();
 void registerAutomationNodeClasses();
 void registerDeviceTrackClasses();
+void registerZOVTracks();
 void registerFolderTrackClasses();
 void registerFolderTrackKind();
 void registerFolderDataTrackClasses();
@@ -85,6 +86,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerTrackEventClasses,
                                        &registerAutomationNodeClasses,
                                        &registerDeviceTrackClasses,
+                                       &registerZOVTracks,
                                        &registerFolderTrackClasses,
                                        &registerFolderTrackKind,
                                        &registerFolderDataTrackClasses,

@@ -6,6 +6,7 @@
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
 #include "model/PPoolSupport.h"
+#include "model/ProgressDisplayForwarder.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgressForwarder.h"
@@ -18,23 +19,6 @@
 namespace lumetra {
 
 using pool_detail::Ref;
-
-namespace {
-
-// The step bar of the display follows a copy; the display's abort reaches the copy's flag.
-class StepForwarder : public ProgressForwarder {
-public:
-    void setPosition(int32_t value) override
-    {
-        ProgressForwarder::setPosition(value);
-        const int32_t range = getMaximum() - getMinimum();
-        dialogs::progressBackend().setStepFraction(range > 0 ? double(value - getMinimum()) / double(range) : 0.0);
-        if (abortFlag_ && dialogs::progressBackend().aborted())
-            *abortFlag_ = 1;
-    }
-};
-
-} // namespace
 
 bool PPool::prepareArchive()
 {
@@ -109,7 +93,7 @@ bool PPool::prepareArchive()
             Ref<FNPath> target(new FNPath(file->getName(), media && audio ? *audio : *working, kPathFile));
             target->setFileType(file->getFileType());
             bool ok = target->makeUniqueName();
-            StepForwarder forwarder;
+            ProgressDisplayForwarder forwarder(ProgressDisplayForwarder::Bar::step);
             if (!ok) {
             } else if (media && item->isEdited() && item->isInPoolFolder() && freeze.value_or(false)) {
                 ok = media->freezeEdits(1, target.get(), &forwarder);

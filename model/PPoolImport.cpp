@@ -15,6 +15,7 @@
 #include "model/PPool.h"
 #include "model/PPoolSupport.h"
 #include "model/PPoolImportOptions.h"
+#include "model/ProgressDisplayForwarder.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgressForwarder.h"
@@ -113,19 +114,6 @@ public:
             dialogs::progressBackend().setFraction(total > 0 ? double(done) / double(total) : 1.0);
             return !dialogs::progressBackend().aborted();
         };
-    }
-};
-
-// The file system's copy reports to the display's bar; an abort raises the copy's flag.
-class DisplayForwarder : public ProgressForwarder {
-public:
-    void setPosition(int32_t value) override
-    {
-        ProgressForwarder::setPosition(value);
-        const int32_t range = getMaximum() - getMinimum();
-        dialogs::progressBackend().setFraction(range > 0 ? double(value - getMinimum()) / double(range) : 0.0);
-        if (abortFlag_ && dialogs::progressBackend().aborted())
-            *abortFlag_ = 1;
     }
 };
 
@@ -343,7 +331,7 @@ bool PPool::importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode,
         FPath* copied = nullptr;
         {
             ProgressDisplay display("Copying file...", true, name);
-            DisplayForwarder forwarder;
+            ProgressDisplayForwarder forwarder;
             copied = FNFileSystem::getNativeFileSystem().copyFile(file, newPath, &forwarder);
         }
         if (!copied)

@@ -1,5 +1,6 @@
 // The sequencer application's entry point: `lumetra [PROJECT ...] [--screenshot FILE]`.
 
+#include "audio/processing/views/PAudioProcessDialog.h"
 #include "foundation/components/FModuleProbe.h"
 #include "foundation/text/UTranslator.h"
 #include "platform/audio/SystemAudio.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
         if (lumetra::ui::WindowServer::hasInstance() &&
             !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
         {
-            // On a display the toolkit's own alert, progress, file, text and print dialogs answer
+            // On a display the toolkit's own alert, progress, file, text, print and process dialogs answer
             // instead of the server's plain boxes, the all-cancel file dialog and the
             // cancelling prompt.
             lumetra::installToolkitAlerts();
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
             lumetra::installToolkitFileDialogs();
             lumetra::installToolkitTextPrompts();
             lumetra::installToolkitPrintDialogs();
+            lumetra::installToolkitProcessDialogs();
         }
         application->run();
         code = application->exitCode();

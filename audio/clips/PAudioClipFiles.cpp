@@ -390,12 +390,15 @@ bool PAudioClip::flatten(int32_t options, FNPath* target, ProgressForwarder* pro
     clearEditHistory();
     audio_->setDetached(true);
     bool replacedOld = false;
+    // Only the replacement of the file pauses the audio device; every pause is ended once.
+    bool paused = false;
     if (replace) {
         UClipboard::getClipboard().removeAllIfHolding("AudioCluster");
         Ref<FNPath> oldFile(static_cast<FNPath*>(path->clone()));
         FNPath* newFile = nativePathOf(newAudio->getSingleAudioFile());
         Ref<FNPath> written(newFile ? static_cast<FNPath*>(newFile->clone()) : nullptr);
         PPool::suspendAudioDevice();
+        paused = true;
         audio_->release();
         audio_ = nullptr;
         // The complete new file takes the old one's place in one step; should that fail,
@@ -413,7 +416,7 @@ bool PAudioClip::flatten(int32_t options, FNPath* target, ProgressForwarder* pro
         audio_->release();
         audio_ = newAudio;
     }
-    if (pool)
+    if (paused)
         PPool::resumeAudioDevice();
 
     if (image_ && image_->getData()) {

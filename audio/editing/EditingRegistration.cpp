@@ -10,6 +10,7 @@ void registerAudioProcessCommandClasses();
 void registerFadeCommandClasses();
 void registerFadeConstraints();
 void registerAudioEventCommandClasses();
+void registerAudioPlayerClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
@@ -17,7 +18,8 @@ RegistrationTable& audioEditingRegistrationTable()
                                    {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
                                     &registerFadeCommandClasses,
                                     &registerFadeConstraints,
-                                    &registerAudioEventCommandClasses});
+                                    &registerAudioEventCommandClasses,
+                                    &registerAudioPlayerClasses});
     return table;
 }
 

@@ -68,6 +68,19 @@ public:
     int32_t getPostCrossfadeLength() const { return postLength_.load(std::memory_order_relaxed); }
     void setPostCrossfadeLength(int32_t ms) { postLength_.store(ms, std::memory_order_relaxed); }
 
+    // The linear crossfades of a render over start .. end (the range and its tail): the
+    // wet gain (a, c) and the dry gain (b, g) as slope x frame + offset, before preEnd and
+    // from postStart (0: none).
+    struct Crossfades {
+        int64_t preEnd = 0;
+        float aSlope = 0.0f, aOffset = 0.0f, bSlope = 0.0f, bOffset = 0.0f;
+        int64_t postStart = 0;
+        float cSlope = 0.0f, cOffset = 0.0f, gSlope = 0.0f, gOffset = 0.0f;
+    };
+    Crossfades computeCrossfades(double rate, int64_t end, float wet, float dry) const;
+    // Milliseconds at the rate as frames, the product in single precision and truncated.
+    static int64_t framesOfMilliseconds(double rate, int32_t milliseconds);
+
     // The shared settings entries.
     static void writeDefaultOptions(FDefaults* section);
     // Mix and options from the section; without one, or without "Wet Coefficient", the
@@ -113,6 +126,10 @@ public:
     static void installPlayerMaker(PlayerMaker maker);
     // A player from the installed maker; null without one.
     static AudioStream* makePlayer(int32_t sampleRate, int32_t channels);
+    // The controller's event flushing, switched off (true) by the preview thread for the
+    // time of a preview and on again after; the window layer installs it.
+    using FlushSwitch = void (*)(bool suspended);
+    static void installFlushSwitch(FlushSwitch flushSwitch);
     // The free-space question of process (null: the file system's).
     using SpaceQuery = bool (*)(FPath* folder, uint64_t& freeBytes);
     static void installSpaceQuery(SpaceQuery query);

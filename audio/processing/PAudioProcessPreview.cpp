@@ -9,6 +9,8 @@
 #include "audio/processing/PAudioRunState.h"
 #include "foundation/object/FAutoRelease.h"
 
+#include <atomic>
+
 namespace lumetra {
 
 namespace {
@@ -17,7 +19,16 @@ PAudioProcess::PlayerMaker& playerMakerSlot()
     static PAudioProcess::PlayerMaker maker = nullptr;
     return maker;
 }
+std::atomic<PAudioProcess::FlushSwitch> flushSwitch{nullptr};
+
+void suspendFlush(bool suspended)
+{
+    if (PAudioProcess::FlushSwitch flush = flushSwitch.load())
+        flush(suspended);
+}
 } // namespace
+
+void PAudioProcess::installFlushSwitch(FlushSwitch flush) { flushSwitch.store(flush); }
 
 void PAudioProcess::installPlayerMaker(PlayerMaker maker) { playerMakerSlot() = maker; }
 
@@ -39,7 +50,9 @@ int32_t PAudioProcessPreviewThread::run()
 {
     PAudioRunState& state = PAudioRunState::instance();
     state.previewing = true;
+    suspendFlush(true);
     const bool ok = process_->runPreview();
+    suspendFlush(false);
     state.previewing = false;
     state.progressActive = false;
     ended_.store(true, std::memory_order_release);

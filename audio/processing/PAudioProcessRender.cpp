@@ -22,6 +22,42 @@ int64_t framesOf(double rate, int32_t milliseconds)
 
 } // namespace
 
+int64_t PAudioProcess::framesOfMilliseconds(double rate, int32_t milliseconds) { return framesOf(rate, milliseconds); }
+
+PAudioProcess::Crossfades PAudioProcess::computeCrossfades(double rate, int64_t end, float wet, float dry) const
+{
+    Crossfades xf;
+    // Pre-crossfade: from the dry audio at the range start to the mix at preEnd.
+    if (isPreCrossfadeEnabled()) {
+        xf.preEnd = int64_t(start_) + framesOf(rate, getPreCrossfadeLength());
+        const float d = float(xf.preEnd - start_);
+        if (d > 0.0f) {
+            xf.aSlope = wet / d;
+            xf.aOffset = -wet / d * float(start_);
+            xf.bSlope = (dry - 1.0f) / d;
+            xf.bOffset = 1.0f - (dry - 1.0f) / d * float(start_);
+        } else {
+            xf.preEnd = 0;
+        }
+    }
+    // Post-crossfade: from the mix at postStart back to the dry audio at the end.
+    if (isPostCrossfadeEnabled()) {
+        xf.postStart = end - framesOf(rate, getPostCrossfadeLength());
+        if (xf.postStart < xf.preEnd)
+            xf.postStart = xf.preEnd + 1;
+        const float e = float(end - xf.postStart);
+        if (e > 0.0f) {
+            xf.cSlope = -wet / e;
+            xf.cOffset = wet / e * float(end);
+            xf.gSlope = (1.0f - dry) / e;
+            xf.gOffset = 1.0f - (1.0f - dry) / e * float(end);
+        } else {
+            xf.postStart = 0;
+        }
+    }
+    return xf;
+}
+
 bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
 {
     PAudioRunState& state = PAudioRunState::instance();
@@ -56,38 +92,7 @@ bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
     float dry = 0.0f;
     getMix(wet, dry);
 
-    // Pre-crossfade: from the dry audio at the range start to the mix at preEnd.
-    int64_t preEnd = 0;
-    float aSlope = 0.0f, aOffset = 0.0f, bSlope = 0.0f, bOffset = 0.0f;
-    if (isPreCrossfadeEnabled()) {
-        preEnd = int64_t(start_) + framesOf(rate, getPreCrossfadeLength());
-        const float d = float(preEnd - start_);
-        if (d > 0.0f) {
-            aSlope = wet / d;
-            aOffset = -wet / d * float(start_);
-            bSlope = (dry - 1.0f) / d;
-            bOffset = 1.0f - (dry - 1.0f) / d * float(start_);
-        } else {
-            preEnd = 0;
-        }
-    }
-    // Post-crossfade: from the mix at postStart back to the dry audio at the end.
-    int64_t postStart = 0;
-    float cSlope = 0.0f, cOffset = 0.0f, gSlope = 0.0f, gOffset = 0.0f;
-    if (isPostCrossfadeEnabled()) {
-        postStart = end - framesOf(rate, getPostCrossfadeLength());
-        if (postStart < preEnd)
-            postStart = preEnd + 1;
-        const float e = float(end - postStart);
-        if (e > 0.0f) {
-            cSlope = -wet / e;
-            cOffset = wet / e * float(end);
-            gSlope = (1.0f - dry) / e;
-            gOffset = 1.0f - (1.0f - dry) / e * float(end);
-        } else {
-            postStart = 0;
-        }
-    }
+    const Crossfades xf = computeCrossfades(rate, end, wet, dry);
 
     source.setPosition(start_);
     bool inTail = false;
@@ -127,11 +132,11 @@ bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
         float* w = wetBuffer.data();
         const float* d = dryBuffer.data();
         int64_t i = 0;
-        if (pos < preEnd) {
-            for (; i < n && pos + i <= preEnd; ++i) {
+        if (pos < xf.preEnd) {
+            for (; i < n && pos + i <= xf.preEnd; ++i) {
                 const float p = float(pos + i);
-                const float a = aSlope * p + aOffset;
-                const float b = bSlope * p + bOffset;
+                const float a = xf.aSlope * p + xf.aOffset;
+                const float b = xf.bSlope * p + xf.bOffset;
                 for (int32_t c = 0; c < channels; ++c) {
                     const int64_t k = i * channels + c;
                     w[k] = a * w[k] + b * d[k];
@@ -139,8 +144,8 @@ bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
             }
         }
         int64_t m = n;
-        if (postStart != 0 && postStart < pos + n)
-            m = std::max<int64_t>(0, postStart - pos);
+        if (xf.postStart != 0 && xf.postStart < pos + n)
+            m = std::max<int64_t>(0, xf.postStart - pos);
         const int64_t middleFrom = std::min(i, m) * channels;
         const int64_t middleTo = m * channels;
         if (dry < kSilentDry) {
@@ -157,8 +162,8 @@ bool PAudioProcess::render(AudioAccessor& source, AudioAccessor* destination)
                 w[k] += d[k];
         for (int64_t f = std::max(m, i); f < n; ++f) {
             const float p = float(pos + f);
-            const float cGain = cSlope * p + cOffset;
-            const float gGain = gSlope * p + gOffset;
+            const float cGain = xf.cSlope * p + xf.cOffset;
+            const float gGain = xf.gSlope * p + xf.gOffset;
             for (int32_t c = 0; c < channels; ++c) {
                 const int64_t k = f * channels + c;
                 w[k] = (inTail && k >= tailStart) ? cGain * w[k] + d[k] : cGain * w[k] + gGain * d[k];

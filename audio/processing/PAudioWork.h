@@ -15,7 +15,7 @@ namespace lumetra {
 
 class AudioAccessor;
 class PAudioClip;
-class PAudioProcessDialog;
+class PAudioProcessDialogModel;
 class PAudioSetup;
 class PAudioWorker;
 class PAudioProgress;
@@ -41,7 +41,7 @@ public:
     int32_t getLength() const { return length_; }
     void setSource(PAudioClip* clip) { source_ = clip; }
     PAudioClip* getSource() const { return source_; }
-    PAudioProcessDialog* getDialog() const { return dialog_; }
+    PAudioProcessDialogModel* getDialog() const { return dialog_; }
     void setPreviewAllowed(bool allowed) { previewAllowed_ = allowed; }
     bool isPreviewAllowed() const { return previewAllowed_; }
     // The name, or the class name when it is empty.
@@ -76,12 +76,12 @@ public:
     bool write(FArchive& archive) override;
 
 protected:
-    friend class PAudioProcessDialog;
+    friend class PAudioProcessDialogModel;
 
     int32_t start_ = 0;
     int32_t length_ = 0;
     PAudioClip* source_ = nullptr;         // not retained
-    PAudioProcessDialog* dialog_ = nullptr; // while runDialog shows one
+    PAudioProcessDialogModel* dialog_ = nullptr; // while runDialog shows one
     bool previewAllowed_ = true;
     bool holdsProgress_ = false;            // this run holds the progress display
 };

@@ -3,7 +3,21 @@
 // member, one command each, performed as one undoable edit). Its peer collects the same
 // 500 end sizes straight into one transaction over the same rows and commits it. Each
 // pass is undone outside the timing.
+//
+// One step of the size drag with the mouse, on the headless window server: 500 selected
+// events (above the live limit: only the dragged one is previewed) against 20 (every one
+// previewed). Each run is one scripted drag of the first event's end; the figure is the
+// drag's time per step of the manipulator (counter "ms_per_step"), the release's "Size"
+// and the undo outside the timing.
 #include "bench/editors/BenchEvents.h"
+#include "bench/ui/BenchFolders.h"
+#include "editors/eventframework/PSizeEventManipulator.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
+#include "platform/ui/UiTestHost.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UDocWindow.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackListSelection.h"
 #include "editors/tracklist/PTrackView.h"
@@ -27,6 +41,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -60,7 +77,7 @@ public:
 };
 
 struct Project {
-    Project()
+    explicit Project(int32_t count = kEvents)
     {
         registerOnce();
         root = new MRoot(nullptr, "Bench");
@@ -73,7 +90,7 @@ struct Project {
             root->getNode()->addEvent(track);
             tracks.push_back(track);
         }
-        for (int32_t e = 0; e < kEvents; ++e) {
+        for (int32_t e = 0; e < count; ++e) {
             auto* event = new BenchEvent(1.0 + (e / kTracks) * 4.0, 1.0);
             tracks[size_t(e % kTracks)]->getNode()->addEvent(event);
             events.push_back(event);
@@ -174,6 +191,117 @@ void BM_SizePeerCollectsStraightIntoATransaction(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 BENCHMARK(BM_SizePeerCollectsStraightIntoATransaction)->Unit(benchmark::kMillisecond);
+
+// Counts the drag steps of the manipulator.
+class StepCount : public GManipulationHook {
+public:
+    explicit StepCount(long* steps) : steps_(steps) {}
+    CmObject* clone() const override { return new StepCount(*this); }
+    void onStep(GManipulator* manipulator, const UPoint&) override
+    {
+        if (manipulator->getState() == GManipulator::kDragging)
+            ++*steps_;
+    }
+
+private:
+    long* steps_;
+};
+
+// A press on an event drags its end edge and those of the selection.
+class EndSizeTool : public GTool {
+public:
+    CmObject* clone() const override { return nullptr; }
+    GManipulator* mouseDown(GViewer* viewer, const UPoint& where) override
+    {
+        auto* event = dynamic_cast<MEvent*>(viewer->getObjectAt(where));
+        URect rect;
+        if (!event || !viewer->getObjectRect(event, rect))
+            return nullptr;
+        auto* made = new PSizeEventManipulator(viewer, where,
+                                               GSizeManipulator::kRightEdge | GSizeManipulator::kSizeSelection, rect,
+                                               URect(), event, true);
+        made->addHook(new StepCount(&steps));
+        made->setOffset(UPoint(rect.right - where.x, 0));
+        return made;
+    }
+    long steps = 0;
+};
+
+struct DragScene {
+    explicit DragScene(int32_t count)
+    {
+        registerOnce();
+        bench::isolateFolders();
+        host = new ui::UiTestHost();
+        controller = new UController();
+        project = std::make_unique<Project>(count);
+        window = new UDocWindow(URect(20, 40, 820, 440), UWindow::kStyleCloseBox, "bench");
+        project->view->setFrame(URect(0, 0, 800, project->view->getContentHeight()), true);
+        window->addChild(project->view);
+        project->view->retain(); // the window and the project each let it go
+        tool = new EndSizeTool();
+        project->view->setTool(tool);
+        window->show();
+        host->setStep([this] { controller->runOnce(); });
+        host->runUntilIdle();
+    }
+    ~DragScene()
+    {
+        project->view->setTool(nullptr);
+        controller->getDesktop()->removeWindow(window);
+        window->release();
+        project.reset();
+        delete controller;
+        delete host;
+    }
+    raster::Point global(const UPoint& local) const
+    {
+        UPoint p = local;
+        project->view->localToGlobal(p);
+        return raster::pt(p.x, p.y);
+    }
+    ui::UiTestHost* host;
+    UController* controller;
+    std::unique_ptr<Project> project;
+    UDocWindow* window;
+    EndSizeTool* tool;
+};
+
+void sizeStep(benchmark::State& state, int32_t count)
+{
+    DragScene scene(count);
+    Project& project = *scene.project;
+    int32_t x = 0;
+    project.scale->timeToPixel(TTime(gSecondsDomain, 1.5), x);
+    const UPoint press(x, project.view->rowTop(0) + 5);
+    const double before = project.totalLength();
+    double seconds = 0.0;
+    long steps = 0;
+    for (auto _ : state) {
+        const long was = scene.tool->steps;
+        scene.host->press(scene.global(press)).drag(scene.global(press), scene.global(UPoint(x + 60, press.y)), 30, 600);
+        scene.host->release();
+        const auto start = std::chrono::steady_clock::now();
+        scene.host->runUntilIdle();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(s);
+        seconds += s;
+        steps += scene.tool->steps - was;
+        if (!(project.totalLength() > before))
+            std::abort(); // nothing was sized: the figure would measure nothing
+        project.root->getActionProcessor()->undo();
+    }
+    if (steps == 0)
+        std::abort();
+    state.counters["ms_per_step"] = benchmark::Counter(seconds * 1000.0 / double(steps));
+    state.counters["steps"] = benchmark::Counter(double(steps));
+}
+
+void BM_SizeStep500EventsOnlyTheDraggedOnePreviewed(benchmark::State& state) { sizeStep(state, kEvents); }
+BENCHMARK(BM_SizeStep500EventsOnlyTheDraggedOnePreviewed)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SizeStep20EventsAllPreviewed(benchmark::State& state) { sizeStep(state, PSizeEventManipulator::kLiveLimit); }
+BENCHMARK(BM_SizeStep20EventsAllPreviewed)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

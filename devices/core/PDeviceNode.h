@@ -116,6 +116,9 @@ public:
     virtual void automationLaneCreated(int32_t tag);
     // The parameter a new automation lane shows first; -1 for none.
     virtual int32_t getDefaultAutomationTag();
+    // The kind of device track that stands for the device (see MDeviceTrackEvent); 0 for
+    // a device that is none of the mixer's channels, effects or the mixer itself.
+    virtual int32_t getDeviceTrackType() { return 0; }
     virtual bool isAutomatable(int32_t tag);
     // The automation was chased again after an edit.
     virtual void automationChased();

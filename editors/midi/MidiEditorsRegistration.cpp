@@ -2,9 +2,17 @@
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/midi/PKeyboardView.h"
+#include "editors/midi/PMidiControllerView.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "editors/midi/PMidiViewer.h"
 #include "editors/midi/PMidiHostValues.h"
+#include "editors/midi/PMidiPartImage.h"
+#include "editors/midi/PMidiTrackView.h"
+#include "editors/tracklist/TrackListRegistration.h"
+#include "framework/preferences/PreferencesRegistration.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/setup/MidiSetupRegistration.h"
+#include "midi/tracks/MidiTracksRegistration.h"
 
 namespace lumetra {
 
@@ -12,10 +20,16 @@ RegistrationTable& midiEditorsRegistrationTable()
 {
     static RegistrationTable table("midi_editors",
                                    {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
-                                    &midiDataRegistrationTable()},
+                                    &midiDataRegistrationTable(), &trackListRegistrationTable(),
+                                    &midiTracksRegistrationTable(), &preferencesRegistrationTable()},
                                    {
                                        &registerKeyboardViewClasses,
+                                       &registerMidiViewerClasses,
+                                       &registerMidiControllerViewClasses,
+                                       &registerMidiEditToolClasses,
                                        &registerMidiHostValueHooks,
+                                       &registerMidiPartImageClasses,
+                                       &registerMidiTrackViewClasses,
                                    });
     return table;
 }

@@ -8,6 +8,7 @@
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
+#include "model/MEventOperations.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
 #include "transport/TTime.h"
@@ -263,6 +264,14 @@ int32_t PTrackView::getSelectToolOption() const
 {
     MTimeView* parent = parentTimeView();
     return parent ? parent->getSelectToolOption() : MTimeView::getSelectToolOption();
+}
+
+bool PTrackView::acceptObject(const UPoint&, CmObject* object)
+{
+    MTrackEvent* track = getTrackEvent();
+    MEditContext* context = currentContext();
+    MEventOperations* operations = context ? context->getEventOperations() : nullptr;
+    return object && !(track && track->isLocked()) && operations && operations->accepts(object);
 }
 
 CmObject* PTrackView::create(CmObject* track, CmObject* context)

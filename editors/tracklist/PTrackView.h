@@ -75,6 +75,10 @@ public:
     double getScaleFactor() const override;
     int32_t getSelectToolOption() const override;
 
+    // A dropped object fits when the track is not locked and the current context's event
+    // operations take it.
+    bool acceptObject(const UPoint& where, CmObject* object) override;
+
     // The view factory registered for track events.
     static CmObject* create(CmObject* track, CmObject* context);
 

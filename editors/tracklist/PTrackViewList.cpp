@@ -853,6 +853,16 @@ bool PTrackViewList::createTrackFor(CmObject* object, MTrackEvent*& track, MTrac
     return true;
 }
 
+bool PTrackViewList::canCreateTrackFor(CmObject* object)
+{
+    MTrackEvent* track = nullptr;
+    MTrackEvent* inner = nullptr;
+    if (!createTrackFor(object, track, inner))
+        return false;
+    track->release();
+    return true;
+}
+
 MEditContext* PTrackViewList::makeTransferContext(MEvent* event, MEvent* second)
 {
     MEditContext* current = currentContext();

@@ -113,6 +113,8 @@ public:
     void drawEvents(UDrawDevice& port, const URect& area) override;
     void getLocatorRect(URect& rect) const;
     bool createTrackFor(CmObject* object, MTrackEvent*& track, MTrackEvent*& inner);
+    // Whether some kind of track could be made to hold the object (none is kept).
+    bool canCreateTrackFor(CmObject* object);
     // The transfer of a selection: of its range or of its objects, never shared.
     MTransferMatrix* createTransfer(GSelection* selection);
     // The selected objects as a matrix (none without rows), each row's copies with that
@@ -149,6 +151,23 @@ public:
     bool getDragOffset(const UPoint& mouse, UDragPack* pack, UPoint& out);
     bool snapPoint(UPoint& point, CmObject* dragObject) override;
     bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
+
+    // --- Drag and drop -----------------------------------------------------------------
+    // Own drags of at most this many selected objects show their outlines.
+    static constexpr int32_t kMaxDragOutlines = 20;
+    // Shuffle marker, outlines or insertion marker; a drag started on a row is refused.
+    bool onDragEnter(const UPoint& where, UDragPack* drag) override;
+    // Own drags: every object that changes rows must fit its target row (shifts above
+    // row 0 are held there); others ask acceptObject for the carried objects.
+    bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    // One carried object at the point: the row under it decides, else a new track's kind;
+    // a transfer matrix row by row.
+    bool acceptObject(const UPoint& where, CmObject* object) override;
+    // Folder parts go to their row, own drags to the viewer's move; anything from
+    // elsewhere becomes one "Drop into project".
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+    // 2 dropped, 0 nothing done.
+    int32_t dropFromElsewhere(const UPoint& where, UDragPack* drag);
 
     // --- Moving and copying objects -----------------------------------------------------
     // 1 done, -1 refused or nothing to do.

@@ -98,19 +98,10 @@ int32_t PTrackViewList::cutTime(GAction* action, bool query)
 
 bool PTrackViewList::canPlaceObject(CmObject* object)
 {
-    for (PTrackView* view : views_) {
-        MTrackEvent* track = view->getTrackEvent();
-        MEditContext* context = view->currentContext();
-        MEventOperations* operations = context ? context->getEventOperations() : nullptr;
-        if (track && !track->isLocked() && operations && operations->accepts(object))
+    for (PTrackView* view : views_)
+        if (view->acceptObject(UPoint(), object))
             return true;
-    }
-    MTrackEvent* track = nullptr;
-    MTrackEvent* inner = nullptr;
-    if (!createTrackFor(object, track, inner))
-        return false;
-    track->release();
-    return true;
+    return canCreateTrackFor(object);
 }
 
 int32_t PTrackViewList::paste(GAction* action, bool query, bool timeMode, bool atOrigin)

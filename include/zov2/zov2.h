@@ -379,7 +379,19 @@ struct ZovPinProperties {
 };
 enum : int32_t { kZovPinIsActive = 1, kZovPinIsStereo = 2 };
 struct ZovSpeakerArrangement;
-struct ZovVariableIo;
+// effProcessVarIo: one call of variable-rate processing. The plug-in reads up to the input
+// frames, writes up to the output frames and reports how many it consumed and produced.
+struct ZovVariableIo {
+    float** inputs;
+    float** outputs;
+    int32_t numSamplesInput;
+    int32_t numSamplesOutput;
+    int32_t* numSamplesInputProcessed;
+    int32_t* numSamplesOutputProcessed;
+};
+static_assert(offsetof(ZovVariableIo, numSamplesInput) == 16);
+static_assert(offsetof(ZovVariableIo, numSamplesInputProcessed) == 24);
+static_assert(sizeof(ZovVariableIo) == 40);
 struct ZovParameterProperties;
 struct ZovOfflineTask;
 struct ZovAudioFile;

@@ -10,8 +10,13 @@
 #include "persistence/files/ProgressForwarder.h"
 #include "platform/fsmeta/FsMeta.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@ namespace lumetra {
 namespace {
 
 UTranslatedString copyingForkText{"Copying Resource Fork: "};
+UTranslatedString copyingFileText{"Copying File: "};
 UTranslatedString harddiskText{"Harddisk"};
 UTranslatedString floppyText{"Floppy Disk"};
 UTranslatedString compactDiscText{"Compact Disc"};
@@ -30,6 +36,52 @@ UTranslatedString megaText{"MB"};
 UTranslatedString gigaText{"GB"};
 
 constexpr int64_t kForkBlock = 65536;
+// A kernel copy in slices this large keeps the progress and the abort responsive.
+constexpr int64_t kCopySlice = int64_t(8) << 20;
+constexpr size_t kCopyBuffer = size_t(1) << 20;
+
+// Copies to the end of the source: in the kernel while it can, else through a buffer.
+bool copyDescriptors(int from, int to, ProgressForwarder* progress, const uint8_t& cancelled)
+{
+    int64_t done = 0;
+    bool kernel = true;
+    std::unique_ptr<uint8_t[]> buffer;
+    for (;;) {
+        ssize_t moved = 0;
+        if (kernel) {
+            moved = ::copy_file_range(from, nullptr, to, nullptr, size_t(kCopySlice), 0);
+            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            if (!buffer)
+                buffer = std::make_unique<uint8_t[]>(kCopyBuffer);
+            moved = ::read(from, buffer.get(), kCopyBuffer);
+            for (ssize_t written = 0; moved > 0 && written < moved;) {
+                const ssize_t n = ::write(to, buffer.get() + written, size_t(moved - written));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                written += n;
+            }
+        }
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0)
+            return false;
+        if (moved == 0)
+            return true;
+        done += moved;
+        if (progress) {
+            // The bar counts in kilobytes so that files past 2 GiB stay in its range.
+            progress->setPosition(int32_t(std::min<int64_t>(done / 1024, INT32_MAX)));
+            if (cancelled)
+                return false;
+        }
+    }
+}
 
 std::atomic<void (*)()> runLoopStep{nullptr};
 
@@ -116,6 +168,54 @@ bool FNFileSystem::removeEmptySubfolders(FPath* folder)
             empty = false;
     }
     return empty;
+}
+
+bool FNFileSystem::copyFileExclusive(FPath* source, FPath* target, ProgressForwarder* progress)
+{
+    FNPath* from = asNative(source);
+    FNPath* to = asNative(target);
+    if (!from || !to || from->isFolder() || to->isFolder())
+        return false;
+    const std::string sourceText = from->nativePath(), targetText = to->nativePath();
+    const int in = ::open(sourceText.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(targetText.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    uint8_t cancelled = 0;
+    if (progress) {
+        progress->setAbortFlag(&cancelled);
+        progress->begin();
+        progress->setMinimum(0);
+        progress->setMaximum(int32_t(std::min<int64_t>(int64_t(info.st_size) / 1024, INT32_MAX)));
+        progress->setPosition(0);
+        CmStr text(copyingFileText.getText());
+        text += from->getName();
+        progress->setText(text.text());
+    }
+    bool ok = copyDescriptors(in, out, progress, cancelled);
+    if (progress) {
+        progress->end();
+        progress->setAbortFlag(nullptr);
+    }
+    ::close(in);
+    // The last bytes may reach the disk only at close: its error decides too.
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(targetText.c_str());
+        return false;
+    }
+    copyResourceFork(from, to, nullptr);
+    return true;
 }
 
 bool FNFileSystem::isFolderEmpty(FPath* folder)

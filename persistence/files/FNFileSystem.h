@@ -149,6 +149,12 @@ public:
     virtual void copyFolderContents(FPath* source, FPath* target, int32_t depth);
     // Removes every sub-folder that holds no file at any depth; true when no file was met.
     virtual bool removeEmptySubfolders(FPath* folder);
+    bool removeEmptyFolders(FPath* folder) { return removeEmptySubfolders(folder); }
+    // Copies a file to a target that must not exist yet (it is created exclusively, so a
+    // file that appeared meanwhile is never overwritten), in the kernel where it can; the
+    // progress follows the bytes and its abort flag cancels. A failed or cancelled copy
+    // leaves nothing at the target. False also when the target exists.
+    bool copyFileExclusive(FPath* source, FPath* target, ProgressForwarder* progress);
     virtual bool isFolderEmpty(FPath* folder);
     // Into the user's trash; false when the item stays (on another volume, for one).
     virtual bool moveToTrash(FPath* path);

@@ -1,8 +1,11 @@
 #include "project/app/ProjectAppRegistration.h"
 
+#include "audio/editing/functions/FunctionsRegistration.h"
+#include "audio/editing/functions/process/ProcessCommandsRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
+#include "editors/midi/MidiEditorsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
@@ -12,6 +15,7 @@
 #include "project/cli/ProgramStart.h"
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
+#include "project/document/dialogs/ProjectDialogsRegistration.h"
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
@@ -24,6 +28,7 @@ namespace lumetra {
 void registerApplicationClass();
 void registerWindowLayoutHook();
 void registerMasterTrackWindowMaker();
+void registerProjectWindowDialogs();
 
 namespace {
 
@@ -33,7 +38,9 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
-                                                    &projectWindowRegistrationTable(), &masterTrackRegistrationTable()},
+                                                    &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(), &masterTrackRegistrationTable(),
+                                                    &audioEditingFunctionsRegistrationTable(),
+                                                    &midiEditorsRegistrationTable(), &audioEditingProcessRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
@@ -41,6 +48,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerApplicationClass,
                                        &registerWindowLayoutHook,
                                        &registerMasterTrackWindowMaker,
+                                       &registerProjectWindowDialogs,
                                    });
     return table;
 }

@@ -12,6 +12,7 @@
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
 #include "model/MProject.h"
+#include "model/MDeviceTrackEvent.h"
 #include "model/MRoot.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -306,7 +307,7 @@ std::string trackKind(MRoot* root, MTrackEvent* track)
     if (root->getMarkerEvent() == track)
         return "Marker";
     if (track->isA("MDeviceTrackEvent"))
-        return "Group Channel";
+        return static_cast<MDeviceTrackEvent*>(track)->isMixerTrack() ? "Master Automation" : "Group Channel";
     if (track->isFolder())
         return "Folder";
     return track->getClassName();
@@ -598,7 +599,7 @@ int commandInfo(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
-const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Marker", "Video", "Folder"};
+const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Master Automation", "Marker", "Video", "Folder"};
 
 int commandAddTrack(const CliOptions& options, CliSession& session)
 {
@@ -608,7 +609,7 @@ int commandAddTrack(const CliOptions& options, CliSession& session)
         known = known || kind == name;
     if (!known)
         return failWith(kExitUsage, "unknown track kind \"" + kind +
-                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", Marker, Video and Folder");
+                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", \"Master Automation\", Marker, Video and Folder");
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;

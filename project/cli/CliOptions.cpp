@@ -173,7 +173,7 @@ const char* usageText()
            "commands:\n"
            "  new DIR [--name N] [--rate R] [--bits 16|24]\n"
            "  info P\n"
-           "  add-track P --kind Audio|MIDI|\"Group Channel\"|Marker|Video|Folder\n"
+           "  add-track P --kind Audio|MIDI|\"Group Channel\"|\"Master Automation\"|Marker|Video|Folder\n"
            "  import-audio P FILE --track N --at SEC\n"
            "  import-midi P FILE\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"

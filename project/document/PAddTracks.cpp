@@ -26,9 +26,6 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kTrackClass = "Track Class";
-// Group channels are device tracks of this kind; they have no automation folder of their own.
-constexpr int32_t kGroupChannelTrackKind = 1;
-
 PAddTracksDevice* gDevice = nullptr;
 
 void note(const char* message)
@@ -137,99 +134,132 @@ bool PAddTracks::isAvailable(PArrangement* document, const std::string& kind)
     return hasTrackClass(kind);
 }
 
-PAddTracks::Outcome PAddTracks::add(PArrangement* document, const std::string& kind, MDataNode* list,
-                                    int32_t position, GAction* action)
+namespace {
+
+// How many tracks of the kind the project and the device leave room for (at most `wanted`);
+// 0 after the refusal's alert, with the status set.
+int32_t roomFor(PArrangement* document, const std::string& kind, int32_t wanted, PAddTracks::Status& status,
+                bool& numbered)
 {
-    Outcome outcome;
+    MRoot* root = document->getRoot();
+    PAddTracksDevice& devices = PAddTracksDevice::get();
+    status = PAddTracks::Status::refused;
+    numbered = false;
+    int32_t room = wanted;
+    if (kind == "Audio" || kind == "Group Channel") {
+        PDevice* audio = devices.audioDevice();
+        if (!audio) {
+            status = PAddTracks::Status::noAudioDevice;
+            return 0;
+        }
+        if (devices.isRecording(audio)) {
+            note("Can not add tracks while recording.");
+            return 0;
+        }
+        const bool isAudio = kind == "Audio";
+        const int32_t present = isAudio ? PAddTracks::countTracks(document, "MAudioTrackEvent")
+                                        : countGroupChannels(root, audio);
+        const int32_t limit = isAudio ? PAddTracks::kMaxAudioTracks : PAddTracks::kMaxGroupChannels;
+        room = std::min({room, limit - present,
+                         devices.freeChannelCount(audio, isAudio ? PAddTracks::kAudioChannelKind
+                                                                 : PAddTracks::kGroupChannelKind)});
+        if (room <= 0) {
+            note(isAudio ? "Can not add more tracks. The audio track count is at the limit."
+                         : "Can not add more tracks. The group channel count is at the limit.");
+            return 0;
+        }
+        numbered = isAudio;
+    } else if (kind == "MIDI") {
+        room = std::min(room, PAddTracks::kMaxMidiTracks - PAddTracks::countTracks(document, "MMidiTrackEvent"));
+        if (room <= 0) {
+            note("Can not add more tracks. The MIDI track count is at the limit.");
+            return 0;
+        }
+        numbered = true;
+    } else if (kind == "Video") {
+        if (PAddTracks::countTracks(document, "MVideoTrackEvent") > 0) {
+            note("This project already contains a video track!");
+            return 0;
+        }
+        room = std::min(room, 1);
+    }
+    return room;
+}
+
+PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, int32_t wanted, MDataNode* list,
+                              int32_t position, GAction* action, bool several)
+{
+    PAddTracks::Outcome outcome;
     MRoot* root = document ? document->getRoot() : nullptr;
-    if (!root)
+    if (!root || wanted <= 0)
         return outcome;
     if (!list)
         list = root->getNode();
     if (!list)
         return outcome;
-    if (!isAvailable(document, kind)) {
-        outcome.status = Status::unavailable;
+    if (!PAddTracks::isAvailable(document, kind)) {
+        outcome.status = PAddTracks::Status::unavailable;
         return outcome;
-    }
-    PAddTracksDevice& devices = PAddTracksDevice::get();
-
-    // The limits, before anything is made.
-    PDevice* audio = nullptr;
-    bool numbered = false;
-    if (kind == "Audio" || kind == "Group Channel") {
-        audio = devices.audioDevice();
-        if (!audio) {
-            outcome.status = Status::noAudioDevice;
-            return outcome;
-        }
-        if (devices.isRecording(audio)) {
-            note("Can not add tracks while recording.");
-            outcome.status = Status::refused;
-            return outcome;
-        }
-        if (kind == "Audio") {
-            if (countTracks(document, "MAudioTrackEvent") >= kMaxAudioTracks ||
-                devices.freeChannelCount(audio, kAudioChannelKind) <= 0) {
-                note("Can not add more tracks. The audio track count is at the limit.");
-                outcome.status = Status::refused;
-                return outcome;
-            }
-            numbered = true;
-        } else if (countGroupChannels(root, audio) >= kMaxGroupChannels ||
-                   devices.freeChannelCount(audio, kGroupChannelKind) <= 0) {
-            note("Can not add more tracks. The group channel count is at the limit.");
-            outcome.status = Status::refused;
-            return outcome;
-        }
-    } else if (kind == "MIDI") {
-        if (countTracks(document, "MMidiTrackEvent") >= kMaxMidiTracks) {
-            note("Can not add more tracks. The MIDI track count is at the limit.");
-            outcome.status = Status::refused;
-            return outcome;
-        }
-        numbered = true;
-    } else if (kind == "Video") {
-        if (countTracks(document, "MVideoTrackEvent") > 0) {
-            note("This project already contains a video track!");
-            outcome.status = Status::refused;
-            return outcome;
-        }
     }
 
     auto* macro = new MMacroCommand;
-    MTrackEvent* track = nullptr;
+    std::vector<MTrackEvent*> made;
     if (kind == "Marker") {
         MTrackEvent* marker = root->getMarkerDevice()->getMarkerEvent();
         if (containsTrack(root, marker)) {
             note("This project already contains a marker track!");
             macro->release();
-            outcome.status = Status::refused;
+            outcome.status = PAddTracks::Status::refused;
             return outcome;
         }
         if (marker->getTrack())
             marker->getTrack()->setRoot(root);
         marker->retain();
         macro->addCommand(new MInsertTrackCommand(marker, list, position));
-        track = marker;
+        made.push_back(marker);
     } else {
-        track = makeTrack(root, kind);
-        if (!track) {
+        // The limits, before anything is made.
+        bool numbered = false;
+        const int32_t n = roomFor(document, kind, wanted, outcome.status, numbered);
+        if (n <= 0) {
             macro->release();
             return outcome;
         }
-        // A device track (a group channel) goes to its kind's automation folder, where
-        // there is one.
-        if (track->isA("MDeviceTrackEvent") && kind != "Audio" && kind != "MIDI") {
-            if (MTrackEvent* folder = document->findAutomationFolder(kGroupChannelTrackKind)) {
-                list = folder->getNode();
-                position = 0xffff;
+        bool folderFixed = false;
+        for (int32_t i = 0; i < n; ++i) {
+            MTrackEvent* track = makeTrack(root, kind);
+            if (!track)
+                break;
+            // A device track goes to its type's automation folder, made when missing; types
+            // without a folder (group channels) stay where they were asked for. The first
+            // track fixes the place for the others.
+            if (!folderFixed && track->isA("MDeviceTrackEvent") && kind != "Audio" && kind != "MIDI") {
+                folderFixed = true;
+                const int32_t type = static_cast<MDeviceTrackEvent*>(track)->getDeviceType();
+                if (PArrangement::automationFolderCode(type) != 0) {
+                    MTrackEvent* folder = document->findAutomationFolder(type);
+                    if (!folder)
+                        folder = document->createAutomationFolder(type, macro);
+                    if (folder && folder->getNode()) {
+                        list = folder->getNode();
+                        position = several ? PAddTracks::kAtEnd : 0xffff;
+                    }
+                }
             }
+            auto* insert = new MInsertTrackCommand(track, list, position);
+            if (numbered)
+                insert->setFlag(MInsertTrackCommand::kMakeUniqueName, true);
+            macro->addCommand(insert);
+            made.push_back(track);
+            if (position >= 0)
+                ++position;
         }
-        auto* insert = new MInsertTrackCommand(track, list, position);
-        if (numbered)
-            insert->setFlag(MInsertTrackCommand::kMakeUniqueName, true);
-        macro->addCommand(insert);
+        if (made.empty()) {
+            macro->release();
+            // The one master automation track: its factory has said why it made none.
+            outcome.status = kind == "Master Automation" ? PAddTracks::Status::refused : PAddTracks::Status::failed;
+            return outcome;
+        }
     }
 
     auto* rows = dynamic_cast<PTrackList*>(root->getTrackListModel());
@@ -238,14 +268,30 @@ PAddTracks::Outcome PAddTracks::add(PArrangement* document, const std::string& k
     const bool done = action ? macro->performWithAction(action, tr("Add Track"), root)
                              : macro->perform(tr("Add Track"), root);
     macro->release();
-    if (!done || !containsTrack(root, track))
+    outcome.status = PAddTracks::Status::failed;
+    if (!done || !containsTrack(root, made.front()))
         return outcome;
-    // The new track is the one selected.
+    // The (first) new track is the one selected.
     if (rows)
-        rows->setTrackSelected(track, true);
-    outcome.status = Status::added;
-    outcome.track = track;
+        rows->setTrackSelected(made.front(), true);
+    outcome.status = PAddTracks::Status::added;
+    outcome.track = made.front();
+    outcome.count = int32_t(made.size());
     return outcome;
+}
+
+} // namespace
+
+PAddTracks::Outcome PAddTracks::add(PArrangement* document, const std::string& kind, MDataNode* list,
+                                    int32_t position, GAction* action)
+{
+    return addTracks(document, kind, 1, list, position, action, false);
+}
+
+PAddTracks::Outcome PAddTracks::addSeveral(PArrangement* document, const std::string& kind, int32_t count,
+                                           MDataNode* list, int32_t position, GAction* action)
+{
+    return addTracks(document, kind, count, list, position, action, true);
 }
 
 } // namespace lumetra

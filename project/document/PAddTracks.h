@@ -55,6 +55,7 @@ public:
     struct Outcome {
         Status status = Status::failed;
         MTrackEvent* track = nullptr; // the new track (owned by the project), when added
+        int32_t count = 0;            // how many were added
         // The project window's answer: 1 handled, -1 refused.
         int32_t answer() const { return status == Status::noAudioDevice || status == Status::failed ? -1 : 1; }
     };
@@ -65,6 +66,13 @@ public:
     // `action`, when given, is the action the step is recorded with.
     static Outcome add(PArrangement* document, const std::string& kind, MDataNode* list = nullptr,
                        int32_t position = kAtEnd, GAction* action = nullptr);
+
+    // Up to `count` tracks of `kind` ("Audio", "MIDI" or "Group Channel") in one "Add
+    // Track" step, as many as the kind's limit and the device's free channels leave room
+    // for; from `position` on (growing by one per track unless negative). `track` is the
+    // first of them. No room at all is refused with the kind's alert.
+    static Outcome addSeveral(PArrangement* document, const std::string& kind, int32_t count,
+                              MDataNode* list = nullptr, int32_t position = kAtEnd, GAction* action = nullptr);
 
     // Whether a track class of the kind can be made ("Marker" needs the root's marker track).
     static bool isAvailable(PArrangement* document, const std::string& kind);

@@ -7,7 +7,10 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MArchiveClasses.h"
+#include "model/MDeviceTrackEvent.h"
 #include "model/MFolderTrack.h"
+#include "devices/core/PDeviceNode.h"
+#include "persistence/tree/FNode.h"
 #include "model/MProject.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MCommand.h"
@@ -500,6 +503,47 @@ MTrackEvent* PArrangement::createAutomationFolder(int32_t kind, MMacroCommand* m
     folder->getAttributes().setInt64(kDeviceFolderKey, int64_t(code));
     macro->addCommand(new MInsertTrackCommand(folder, root_->getNode(), 0x7fff));
     return folder;
+}
+
+MTrackEvent* PArrangement::createAutomation(PDeviceNode* device)
+{
+    if (!root_ || !device || !root_->getNode())
+        return nullptr;
+    // The track finds the device again by its path in the studio.
+    auto* path = new FNodeID;
+    PortReference connection;
+    if (device->writePath(*path))
+        connection.initWithObject(path);
+    path->release();
+    const int32_t type = MDeviceTrackEvent::deviceTrackType(device);
+    auto* track = new MDeviceTrackEvent(root_, connection, type);
+    track->setDomain(TTimeDomain(root_->getTempoMap(), root_->getSignatureMap()));
+    const CmStr& name = device->getName();
+    track->MEvent::setName(name.text() ? name.text() : "");
+
+    auto* macro = new MMacroCommand;
+    MDataNode* list = root_->getNode();
+    if (automationFolderCode(type) != 0) {
+        MTrackEvent* folder = findAutomationFolder(type);
+        if (!folder)
+            folder = createAutomationFolder(type, macro);
+        if (folder && folder->getNode())
+            list = folder->getNode();
+    }
+    macro->addCommand(new MInsertTrackCommand(track, list, 0x7fff));
+    const bool done = macro->perform(tr("Add Track"), root_);
+    macro->release();
+    return done && track->getParentNode() ? track : nullptr;
+}
+
+bool PArrangement::handleMessage(FMessage* message)
+{
+    if (message && message->is("CreateAutomation")) {
+        CmObject* object = message->getObject("DeviceNode");
+        auto* device = object ? dynamic_cast<PDeviceNode*>(object) : nullptr;
+        return createAutomation(device) != nullptr;
+    }
+    return GDocument::handleMessage(message);
 }
 
 void registerArrangementClasses()

@@ -21,10 +21,12 @@ namespace lumetra {
 
 class CmObject;
 class FMemoryStream;
+class FMessage;
 class MMacroCommand;
 class MRoot;
 class MTrackEvent;
 class PArrangeSetup;
+class PDeviceNode;
 class PArrangement;
 
 class PArrangementHooks {
@@ -139,6 +141,12 @@ public:
     MTrackEvent* findAutomationFolder(int32_t kind);
     // A new folder, whose insertion (appended to the root's tracks) goes into the macro.
     MTrackEvent* createAutomationFolder(int32_t kind, MMacroCommand* macro);
+    // A device track for the device, named after it, at position 32767 of its type's
+    // automation folder (made when missing; the root's track list for types without one),
+    // as one undoable "Add Track". The track (owned by the project), or none.
+    MTrackEvent* createAutomation(PDeviceNode* device);
+    // "CreateAutomation" with the device under "DeviceNode".
+    bool handleMessage(FMessage* message) override;
 
     const CmStr& getAuthor() const { return author_; }
     const CmStr& getCompany() const { return company_; }

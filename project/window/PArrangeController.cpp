@@ -329,17 +329,6 @@ void PArrangeController::update(CmObject* sender, int32_t hint)
     MEditUnitController::update(sender, hint);
 }
 
-bool PArrangeController::handleMessage(FMessage* message)
-{
-    if (message && message->isID(UController::kIdleMessage)) {
-        refreshRecordInfoWhenDue();
-        return MEditUnitController::handleMessage(message);
-    }
-    if (message && message->is("ModelCompare") && document_ && message->getObject("Model") == document_)
-        return true;
-    return MEditUnitController::handleMessage(message);
-}
-
 bool PArrangeController::canClose()
 {
     PArrangement::hooks().stopTransport();

@@ -13,8 +13,10 @@
 
 namespace lumetra {
 
+class CmLinkedList;
 class FAttributes;
 class FMessage;
+class GAction;
 class GToolGroup;
 class MEditContext;
 class PColorMenuController;
@@ -36,6 +38,13 @@ class UWindow;
 // A tool window of a project, made by the subsystem that owns it (none registered: the
 // kind opens nothing).
 using PToolWindowMaker = CmObject* (*)(class PArrangeController* controller, bool show);
+// The commands that live in the project's dialogs, installed by the program: the project
+// setup dialog (run modally on the document; `captureFromTransport` first takes the
+// transport's state into the setup), the save of the project to a new folder, and the
+// export through a "Project Filter" of that name. None installed: the command is refused.
+using PSetupDialogRunner = bool (*)(PArrangement* document, bool captureFromTransport);
+using PSaveToNewFolder = bool (*)(class PArrangeController* controller);
+using PProjectFilterHandler = bool (*)(PArrangement* document, const char* filterName);
 
 class PArrangeController : public MEditUnitController {
     LUMETRA_DECLARE_CLASS(PArrangeController, MEditUnitController)
@@ -107,8 +116,20 @@ public:
     void setController(GEditController* controller) override;
     UValue* getValue(const char* name) override;
     void update(CmObject* sender, int32_t hint) override;
-    // "ModelCompare": the project window shows its document.
+    // The window's messages and the project commands (PArrangeControllerCommands.cpp):
+    // answers 1 handled (available), -1 refused, 0 not handled (written into the message
+    // where the bool cannot carry it).
     bool handleMessage(FMessage* message) override;
+    // Inserts the media objects through the track views, as "Edit"/"Insert" with a transfer
+    // matrix (into the selected track when asked).
+    void insertMedia(CmLinkedList& list, PTrackViewList* trackViewList, bool intoSelectedTrack);
+    // The project saved to a new folder, through the installed command; false without one.
+    bool saveToNewFolder();
+    static void setSetupDialogRunner(PSetupDialogRunner runner);
+    static void setSaveToNewFolder(PSaveToNewFolder save);
+    static PSetupDialogRunner getSetupDialogRunner();
+    static PSaveToNewFolder getSaveToNewFolder();
+    static void setProjectFilterHandler(PProjectFilterHandler handler);
     // The close request: stops the transport, asks to save a changed project (or one
     // whose backup is newer), removes the older backup ("#" name) and a newer backup.
     bool canClose() override;
@@ -164,6 +185,16 @@ public:
 
 private:
     UWindow* projectWindow() const;
+    int32_t dispatch(FMessage* message);
+    // The base handler's integer answer.
+    int32_t baseAnswer(FMessage* message);
+    int32_t actionAnswer(GAction* action, FMessage* message, bool query);
+    int32_t addTracks(GAction* action);
+    int32_t removeTracks(GAction* action, bool query);
+    void colorTracks(GAction* action);
+    void showAutomation(bool used);
+    int32_t importMidiFile();
+    int32_t exportMidiFile();
 
     PArrangement* document_ = nullptr; // retained
     PTrackList* trackList_ = nullptr;  // the root's

@@ -2,6 +2,7 @@
 #include "ui/windows/UDragPack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,7 +43,8 @@ namespace {
 UController* current = nullptr;
 // The in-quit switch: set while the desktop closes every window for a quit.
 bool gInQuit = false;
-bool gFlushBlocked = false;
+// Set by a preview thread while the main thread flushes: an atomic.
+std::atomic<bool> gFlushBlocked{false};
 int32_t gUnknownAlerts = 0;
 // Tool tips hide through this once they exist.
 void (*gHideToolTip)() = nullptr;

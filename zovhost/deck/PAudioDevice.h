@@ -157,6 +157,9 @@ public:
     CmDate getRecordDate(int32_t channel) const;
     CmTime getRecordTime(int32_t channel) const;
 
+    // The rates the device can run at, in its own order; none here.
+    virtual int32_t countSampleRates() const { return 0; }
+    virtual float getSampleRateAt(int32_t n) const { return (void)n, 0.0f; }
     // A changed rate or resolution renews every prepared file.
     void setDeviceSampleRate(double rate);
     void setDeviceResolution(int32_t bits);

@@ -550,7 +550,14 @@ bool ZOVDeck::reset(bool)
 
 bool ZOVDeck::suspend(bool application)
 {
-    if (!application || releaseHardware_ == 0 || !engineOpen_.load())
+    if (!application) {
+        if (playbackPauses_++ == 0 && engineOpen_.load()) {
+            haltPlayback();
+            playbackHalted_ = true;
+        }
+        return true;
+    }
+    if (releaseHardware_ == 0 || !engineOpen_.load())
         return true;
     driverWasRunning_ = isTransportRunning();
     TGTransport::instance().stop();
@@ -560,7 +567,14 @@ bool ZOVDeck::suspend(bool application)
 
 bool ZOVDeck::resume(bool application)
 {
-    if (!application || releaseHardware_ == 0 || !engineOpen_.load())
+    if (!application) {
+        if (playbackPauses_ > 0 && --playbackPauses_ == 0 && playbackHalted_) {
+            playbackHalted_ = false;
+            resumePlayback();
+        }
+        return true;
+    }
+    if (releaseHardware_ == 0 || !engineOpen_.load())
         return true;
     engineResumeDriver();
     resumePlayback();

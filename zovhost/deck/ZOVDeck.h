@@ -135,6 +135,9 @@ public:
     bool deactivatePorts(bool flag) override;
     // Reloads the stored driver.
     bool reset(bool flag) override;
+    // The application's suspend releases the hardware when the settings ask for it. Any
+    // other (the pool's and the editing's file replacements) halts playback; nested pauses
+    // end with the outermost resume, which plays on from the position when it was playing.
     bool suspend(bool application) override;
     bool resume(bool application) override;
     // The mixer device's channel count.
@@ -168,8 +171,9 @@ public:
     // Also tells every loaded plug-in.
     bool changeSampleRate(float rate);
     int32_t getSampleRateCount() const;
+    int32_t countSampleRates() const override { return getSampleRateCount(); }
     // The n-th supported standard rate; 8192.0 past the last.
-    float getSampleRateAt(int32_t n) const;
+    float getSampleRateAt(int32_t n) const override;
     static float sampleRateAt(uint32_t mask, int32_t n);
     void setResolution(int32_t bits);
     int32_t getSampleFormatCode() const { return formatCode_; }
@@ -306,6 +310,8 @@ private:
     mutable FRecursiveLock tableLock_{"FLock"};
     std::atomic<bool> running_{false};
     bool driverWasRunning_ = false;
+    int32_t playbackPauses_ = 0;  // the file replacements' nested suspends
+    bool playbackHalted_ = false; // the outermost of them halted playback
     std::atomic<int32_t> locatePosition_{-1};
     std::atomic<int32_t> stopPosition_{-1};
     bool floatSamples_ = false;

@@ -992,6 +992,19 @@ intptr_t ZOVChannel::queryParameter(int32_t kind, int32_t tag, const char* name)
     return handleRequest(this, kind, tag, name, kTable, kParameterCount);
 }
 
+int32_t ZOVChannel::getDeviceTrackType()
+{
+    // An instrument channel may carry the group bit as well; the instrument bit decides.
+    const int32_t kind = getKind();
+    if (kind & kSynth)
+        return 5;
+    if (kind & kRewire)
+        return 7;
+    if (kind & kSubmixer)
+        return 1;
+    return 0;
+}
+
 UValue* ZOVChannel::queryParameterKind5(int32_t tag)
 {
     if (UValue* value = PMixerChannel::queryParameterKind5(tag))

@@ -227,6 +227,8 @@ public:
     // The parameter table.
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
     UValue* queryParameterKind5(int32_t tag) override;
+    // An instrument channel 5, a ReWire channel 7, a group channel 1, others 0.
+    int32_t getDeviceTrackType() override;
     int32_t getParameterCount() override;
     bool getParameterName(int32_t tag, CmStr& text) override;
     bool getParameterText(int32_t tag, CmStr& text, int32_t maximumLength) override;

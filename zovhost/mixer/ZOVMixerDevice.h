@@ -330,6 +330,8 @@ public:
     bool getParameterName(int32_t tag, CmStr& text) override;
     bool isAutomatable(int32_t tag) override;
     UValue* queryParameterKind5(int32_t tag) override;
+    // The studio's mixer has the master automation track (4); another instance none.
+    int32_t getDeviceTrackType() override { return this == get() ? 4 : 0; }
     UValue* getParameterTag(const char* name) override;
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
     void playAutomation(int32_t tag, double time, double normalized) override;

@@ -279,6 +279,21 @@ void ANEffect::changeSampleRate(double rate)
 }
 
 // A plug-in may change its counts at any time: every loop over them stays within the bounds.
+int32_t ANEffect::getDeviceTrackType()
+{
+    switch (getKind()) {
+    case kSendEffectKind:
+    case kInsertEffectKind:
+        return 2;
+    case kMasterEffectKind:
+        return 3;
+    case kInstrumentKind:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
 int32_t ANEffect::getNumPrograms() const
 {
     return record_ != nullptr ? std::clamp(record_->numPrograms, 0, kMaxPrograms) : 0;

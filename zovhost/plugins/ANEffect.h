@@ -240,6 +240,8 @@ public:
     }
     bool isAutomatable(int32_t tag) override { return isParameterAutomatable(tag); }
     UValue* queryParameterKind5(int32_t tag) override { return getValueForTag(tag); }
+    // By slot kind: send and insert effects 2, master effects 3, instruments 6, others 0.
+    int32_t getDeviceTrackType() override;
     void playAutomation(int32_t tag, double time, double normalized) override
     {
         applyAutomationValue(time, tag, normalized);

@@ -9,6 +9,31 @@ namespace lumetra {
 
 PAudioSegment::PAudioSegment(AudioStream* source) { setSource(source); }
 
+PAudioSegment::PAudioSegment(const PAudioSegment& other, bool copyTimes)
+    : PEvent(other), gain_(other.gain_), priority_(other.priority_), lane_(other.lane_)
+{
+    setChase(other.getChase());
+    setBaseStream(other.base_);
+    if (!copyTimes) {
+        setTime(-1.0);
+        setLength(0.0);
+        setOffset(0.0);
+    }
+}
+
+PAudioSegment::~PAudioSegment() { setBaseStream(nullptr); }
+
+void PAudioSegment::setBaseStream(AudioStream* stream)
+{
+    if (stream == base_)
+        return;
+    if (stream)
+        stream->retain();
+    if (base_)
+        base_->release();
+    base_ = stream;
+}
+
 AudioStream* PAudioSegment::getSourceStream() const
 {
     CmObject* source = getSource();

@@ -1,7 +1,7 @@
 // The process dialog's rules: which controls a work gets, the mix coupling, the crossfade
 // limits, More/Less and the remembered expanded state, the new-version check box, and
 // runDialog through the modal service.
-#include "audio/processing/PAudioProcessDialog.h"
+#include "audio/processing/PAudioProcessDialogModel.h"
 #include "audio/processing/PAudioSetup.h"
 #include "audio/processing/tests/ProcessTestSupport.h"
 
@@ -57,12 +57,12 @@ protected:
     void SetUp() override
     {
         ProcessFixture::SetUp();
-        PAudioProcessDialog::resetForTesting();
+        PAudioProcessDialogModel::resetForTesting();
         clip.reset(floatClip(folder / "Take1.wav", 1, 44100.0, ramp(100000)));
     }
     void TearDown() override
     {
-        PAudioProcessDialog::resetForTesting();
+        PAudioProcessDialogModel::resetForTesting();
         ProcessFixture::TearDown();
     }
     Ref<PAudioClip> clip;
@@ -99,7 +99,7 @@ TEST_F(DialogTest, EachWorkGetsTheControlsItsOptionsAsk)
         if (!each.analysis)
             static_cast<PAudioProcess*>(work.get())->setOptions(each.options);
         work->setSource(clip.get());
-        PAudioProcessDialog dialog(&setup, work.get(), nullptr, false);
+        PAudioProcessDialogModel dialog(&setup, work.get(), nullptr, false);
         EXPECT_FALSE(dialog.isExpanded());
         if (dialog.hasControl("More..."))
             dialog.setValue("More...", 1);
@@ -141,8 +141,8 @@ TEST_F(DialogTest, TheMixControlsMoveTogetherUnlessCoupledOrOptionHeld)
         process->setOptions(each.options);
         process->setMix(0.6, 0.4);
         process->setSource(clip.get());
-        PAudioProcessDialog dialog(&setup, process.get(), nullptr, false);
-        dialog.setModifiers(each.optionKey ? PAudioProcessDialog::kOptionKey : 0);
+        PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, false);
+        dialog.setModifiers(each.optionKey ? PAudioProcessDialogModel::kOptionKey : 0);
         dialog.setValue(each.control, each.value);
         const bool coupled = each.options & PAudioProcess::kOptionCoupledMix;
         EXPECT_EQ(dialog.getValue(coupled ? "Dry/Wet mix" : "Wet mix"), each.wetShown);
@@ -193,9 +193,9 @@ TEST_F(DialogTest, CrossfadeLengthsKeepTogetherWithinTheRange)
             process->setPostCrossfadeLength(each.otherBefore);
         else
             process->setPreCrossfadeLength(each.otherBefore);
-        PAudioProcessDialog dialog(&setup, process.get(), nullptr, false);
+        PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, false);
         dialog.setValue(each.control, each.value);
-        const int32_t set = std::min(each.value, PAudioProcessDialog::kMaxLength);
+        const int32_t set = std::min(each.value, PAudioProcessDialogModel::kMaxLength);
         EXPECT_EQ(pre ? process->getPreCrossfadeLength() : process->getPostCrossfadeLength(), set);
         EXPECT_EQ(pre ? process->getPostCrossfadeLength() : process->getPreCrossfadeLength(), each.otherAfter);
         EXPECT_EQ(dialog.getValue(pre ? "Post-CrossFade Length" : "Pre-CrossFade Length"), each.otherAfter);
@@ -208,7 +208,7 @@ TEST_F(DialogTest, SwitchesAndTailSetTheProcess)
     Ref<TableProcess> process(new TableProcess);
     process->setOptions(31);
     process->setSource(clip.get());
-    PAudioProcessDialog dialog(&setup, process.get(), nullptr, false);
+    PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, false);
     dialog.setValue("Tail", 1);
     dialog.setValue("Tail Length", 500);
     dialog.setValue("Pre-CrossFade", 1);
@@ -246,21 +246,21 @@ TEST_F(DialogTest, TheExpandedStateComesBackOnlyAfterProcess)
         Ref<TableProcess> process(new TableProcess);
         process->setSource(clip.get());
         bool result = false;
-        PAudioProcessDialog dialog(&setup, process.get(), &result, false);
+        PAudioProcessDialogModel dialog(&setup, process.get(), &result, false);
         if (step.expand)
             dialog.setValue("More...", 1);
         dialog.press(step.close);
         EXPECT_TRUE(dialog.isClosed());
         EXPECT_EQ(result, step.close == dialogs::ModalDialogModel::kOK);
-        PAudioProcessDialog next(&setup, process.get(), nullptr, false);
+        PAudioProcessDialogModel next(&setup, process.get(), nullptr, false);
         EXPECT_EQ(next.isExpanded(), step.nextStartsExpanded);
-        EXPECT_EQ(next.getButtonTitle(PAudioProcessDialog::kTagMore), step.nextStartsExpanded ? "Less..." : "More...");
+        EXPECT_EQ(next.getButtonTitle(PAudioProcessDialogModel::kTagMore), step.nextStartsExpanded ? "Less..." : "More...");
     }
     // A plug-in's editor always starts collapsed.
     GainSetup editor;
     editor.plugin = true;
     Ref<PAudioProcess> process(new PAudioProcess);
-    PAudioProcessDialog dialog(&editor, process.get(), nullptr, false);
+    PAudioProcessDialogModel dialog(&editor, process.get(), nullptr, false);
     EXPECT_FALSE(dialog.isExpanded());
     EXPECT_EQ(dialog.getHelpTopic(), "audioprocess/PAudioProcess");
 }
@@ -279,7 +279,7 @@ TEST_F(DialogTest, ThePreviewButtonFollowsTheFlagsAndTheSetupsAnswer)
         GainSetup setup;
         Ref<TableProcess> process(new TableProcess);
         process->setPreviewAllowed(each.allowed);
-        PAudioProcessDialog dialog(&setup, process.get(), nullptr, each.noPreview);
+        PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, each.noPreview);
         EXPECT_EQ(dialog.isPreviewEnabled(), each.enabled);
         EXPECT_EQ(dialog.isEnabled("Preview"), each.enabled);
         // The idle pass follows the work's flag, but never enables a no-preview dialog.
@@ -292,7 +292,7 @@ TEST_F(DialogTest, ThePreviewButtonFollowsTheFlagsAndTheSetupsAnswer)
     refusing.answer = -1;
     Ref<TableProcess> process(new TableProcess);
     process->setSource(clip.get());
-    PAudioProcessDialog dialog(&refusing, process.get(), nullptr, false);
+    PAudioProcessDialogModel dialog(&refusing, process.get(), nullptr, false);
     dialog.setValue("Preview", 1);
     EXPECT_FALSE(dialog.isPreviewRunning());
     EXPECT_FALSE(PAudioRunState::instance().previewing);
@@ -308,12 +308,12 @@ TEST_F(DialogTest, CreateNewVersionSetsTheCallersFlag)
     GainSetup setup;
     Ref<TableProcess> process(new TableProcess);
     {
-        PAudioProcessDialog dialog(&setup, process.get(), nullptr, false);
+        PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, false);
         EXPECT_FALSE(dialog.hasControl("Create New Version"));
     }
     bool newVersion = true;
     process->setNewVersionFlag(&newVersion);
-    PAudioProcessDialog dialog(&setup, process.get(), nullptr, false);
+    PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, false);
     EXPECT_TRUE(has(dialog.getControlNames(), "Create New Version"));
     EXPECT_EQ(dialog.getValue("Create New Version"), 1.0);
     dialog.setValue("Create New Version", 0);
@@ -341,7 +341,7 @@ TEST_F(DialogTest, CanProcessFalseKeepsTheDialogOpen)
     Ref<SetupProcess> process(new SetupProcess);
     process->processAnswer = false;
     bool result = false;
-    PAudioProcessDialog dialog(&setup, process.get(), &result, false);
+    PAudioProcessDialogModel dialog(&setup, process.get(), &result, false);
     dialog.press(dialogs::ModalDialogModel::kOK);
     EXPECT_FALSE(dialog.isClosed());
     process->processAnswer = true;
@@ -416,7 +416,7 @@ TEST_F(DialogTest, TheWideLayoutNeedsRoomForEveryButton)
         setup.width = each.width;
         Ref<TableProcess> process(new TableProcess);
         process->setOptions(each.options);
-        PAudioProcessDialog dialog(&setup, process.get(), nullptr, false);
+        PAudioProcessDialogModel dialog(&setup, process.get(), nullptr, false);
         EXPECT_EQ(dialog.isWideLayout(), each.wide);
     }
 }

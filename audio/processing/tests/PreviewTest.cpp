@@ -1,7 +1,7 @@
 // The preview: its thread renders passes of the range into a stream player (here one that
 // captures what it is given) until Stop, Cancel or Process, and a parameter change starts a
 // new pass at the range start. Runs under ThreadSanitizer too.
-#include "audio/processing/PAudioProcessDialog.h"
+#include "audio/processing/PAudioProcessDialogModel.h"
 #include "audio/processing/PAudioSetup.h"
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "zovhost/player/AudioStreamPlayer.h"
@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         ProcessFixture::SetUp();
-        PAudioProcessDialog::resetForTesting();
+        PAudioProcessDialogModel::resetForTesting();
         original = ramp(2 * 4000);
         clip.reset(floatClip(folder / "Take1.wav", 2, 44100.0, original));
         player = new CapturingPlayer(44100, 2);
@@ -163,7 +163,7 @@ protected:
         process->release();
         thePlayer = nullptr;
         player->release();
-        PAudioProcessDialog::resetForTesting();
+        PAudioProcessDialogModel::resetForTesting();
         ProcessFixture::TearDown();
     }
     // The captured frame's first channel against the range frame under the offset.
@@ -212,16 +212,16 @@ TEST_F(PreviewTest, PressingPreviewTwiceStopsIt)
 {
     bool result = false;
     OffsetSetup setup(process);
-    PAudioProcessDialog dialog(&setup, process, &result, false);
+    PAudioProcessDialogModel dialog(&setup, process, &result, false);
     ASSERT_TRUE(dialog.isPreviewEnabled());
     dialog.setValue("Preview", 1);
-    EXPECT_EQ(dialog.getButtonTitle(PAudioProcessDialog::kTagPreview), "Stop");
+    EXPECT_EQ(dialog.getButtonTitle(PAudioProcessDialogModel::kTagPreview), "Stop");
     ASSERT_TRUE(player->waitForFrames(length));
     dialog.setValue("Preview", 1);
     EXPECT_TRUE(PAudioRunState::instance().cancel);
     ASSERT_TRUE(process->stopPreview(30000));
     dialog.idle();
-    EXPECT_EQ(dialog.getButtonTitle(PAudioProcessDialog::kTagPreview), "Preview");
+    EXPECT_EQ(dialog.getButtonTitle(PAudioProcessDialogModel::kTagPreview), "Preview");
     EXPECT_FALSE(process->isProcessing());
     EXPECT_FALSE(dialog.isClosed());
 
@@ -251,11 +251,11 @@ TEST_F(PreviewTest, PressingPreviewTwiceStopsIt)
 
 TEST_F(PreviewTest, ProcessWaitsAtMostFiveSecondsForAPreviewThatWillNotEnd)
 {
-    PAudioProcessDialog::setSleeper(&driven);
+    PAudioProcessDialogModel::setSleeper(&driven);
     drivenMilliseconds = 0;
     bool result = false;
     OffsetSetup setup(process);
-    PAudioProcessDialog dialog(&setup, process, &result, false);
+    PAudioProcessDialogModel dialog(&setup, process, &result, false);
     player->setGate(false);
     dialog.setValue("Preview", 1);
     ASSERT_TRUE(player->waitForHeldWriter());

@@ -2,6 +2,14 @@
 
 #include "audio/processing/PAudioProcess.h"
 #include "audio/processing/ProcessingRegistration.h"
+#include "audio/processing/processes/PGain.h"
+#include "audio/processing/processes/PNormalize.h"
+#include "audio/processing/processes/ProcessesRegistration.h"
+#include "audio/processing/views/PAudioProcessDialog.h"
+#include "audio/processing/views/PLevelSetupViews.h"
+#include "mixer/MixerRegistration.h"
+#include "ui/controls/ControlsRegistration.h"
+#include "ui/windows/UController.h"
 #include "zovhost/ZovHostRegistration.h"
 #include "zovhost/player/AudioStreamPlayer.h"
 
@@ -11,16 +19,40 @@ namespace {
 
 AudioStream* makeEnginePlayer(int32_t sampleRate, int32_t channels) { return createStreamPlayer(sampleRate, channels); }
 
-// The framework sits below the engine's player: previews play through the player that the
-// engine's library makes.
-void registerPreviewPlayer() { PAudioProcess::installPlayerMaker(&makeEnginePlayer); }
+void suspendEventFlush(bool suspended) { UController::setFlushEventsBlocked(suspended); }
+
+// The framework sits below the engine's player and the windows: previews play through the
+// player that the engine's library makes and hold the controller's event flushing.
+void registerPreviewPlayer()
+{
+    PAudioProcess::installPlayerMaker(&makeEnginePlayer);
+    PAudioProcess::installFlushSwitch(&suspendEventFlush);
+}
+
+UView* makeGainView(PAudioWork&, PAudioSetup& setup) { return new PGainView(static_cast<PGainSetup*>(&setup)); }
+
+UView* makeNormalizeView(PAudioWork&, PAudioSetup& setup)
+{
+    return new PNormalizeSetupView(static_cast<PNormalizeSetup*>(&setup));
+}
+
+// The setups these views draw are the ones the processes' createSetup makes.
+void registerSetupViews()
+{
+    PAudioProcessDialog::registerSetupView("PGain", &makeGainView);
+    PAudioProcessDialog::registerSetupView("PNormalize", &makeNormalizeView);
+}
 
 } // namespace
 
 RegistrationTable& audioProcessingViewsRegistrationTable()
 {
-    static RegistrationTable table("audio_processing_views", {&audioProcessingRegistrationTable(), &zovHostRegistrationTable()},
-                                   {&registerPreviewPlayer});
+    static RegistrationTable table("audio_processing_views",
+                                   {&audioProcessingRegistrationTable(), &audioProcessesRegistrationTable(),
+                                    &zovHostRegistrationTable(), &mixerRegistrationTable(),
+                                    &controlsRegistrationTable()},
+                                   {&registerPreviewPlayer, &registerProcessDialogClasses,
+                                    &registerLevelSetupViewClasses, &registerSetupViews});
     return table;
 }
 

@@ -1,6 +1,10 @@
 #include "editors/tracklist/rows/PFolderTrackView.h"
 
+#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "foundation/object/FClass.h"
@@ -10,6 +14,9 @@
 #include "framework/editors/GSizeManipulator.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GTool.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEditCandidateList.h"
@@ -25,6 +32,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
@@ -73,6 +81,115 @@ bool PFolderTrackView::snapPoint(UPoint& point, CmObject* source)
 
 bool PFolderTrackView::canAcceptDrop(const UPoint&, UDragPack* drag) { return drag && drag->getSource() == this; }
 
+int32_t PFolderTrackView::dropPart(const UPoint& where, UDragPack* drag)
+{
+    auto* list = dynamic_cast<PTrackViewList*>(getParent());
+    MEditContext* context = currentContext();
+    MFolderDataTrack* folderLane = laneOf(context);
+    MTrackEvent* folder = folderLane ? folderLane->getFolderTrack() : nullptr;
+    CmObject* grabbed = drag ? drag->getGrabbedObject() : nullptr;
+    if (!list || !grabbed || !drag->isSource(list) || !folderLane || (folder && folder->isLocked()) || !grabbed ||
+        !grabbed->isA("MFolderDataEvent"))
+        return 0;
+    UController* controller = UController::getController();
+    const uint32_t modifiers =
+        (controller ? controller->getModifiers() : 0) & ~GSelectTool::getConstraintModifiers();
+    const bool shared = modifiers != 0 && modifiers == GSelectTool::getSharedCopyModifiers();
+    const bool copying = shared || (modifiers != 0 && modifiers == GSelectTool::getCopyModifiers());
+
+    // Both x positions are taken where the selection's snap point was and lands, as the
+    // list's own drags measure them.
+    UPoint start = drag->getStartPoint();
+    list->globalToLocal(start);
+    const UPoint drop(where.x + getFrame().left, where.y + getFrame().top);
+    UPoint grab;
+    list->getDragOffset(start, drag, grab);
+    const int32_t startX = start.x + grab.x;
+    const int32_t dropX = drop.x + grab.x;
+    if (startX == dropX)
+        return 0;
+    PTimeScale* scale = list->getTimeScale();
+    if (!scale)
+        return 0;
+    const auto secondsAt = [scale](int32_t x) {
+        TTime time(gSecondsDomain, 0.0);
+        scale->pixelToTime(x, time);
+        return time.convertInto(gSecondsDomain);
+    };
+    GSelection* selection = list->getSelection();
+    double first = 0.0;
+    double snapOffset = 0.0;
+    double delta = 0.0;
+    if (list->findSelectionStart(selection, first, snapOffset)) {
+        TTime target(gSecondsDomain, secondsAt(dropX));
+        list->snapTime(target, drop.y, drag, 0);
+        delta = std::max(target.convertInto(gSecondsDomain) - (first + snapOffset), -first);
+    } else {
+        const double from = secondsAt(startX);
+        delta = std::max(secondsAt(dropX) - from, -from);
+    }
+    if (delta == 0.0)
+        return 0;
+
+    MEditTransaction transaction(context->getRoot());
+    MDataNode* node = folderLane->getNode();
+    for (int32_t p = 0; node && p < node->getEventCount(); ++p) {
+        auto* part = dynamic_cast<MFolderDataEvent*>(node->getEvent(p));
+        if (!part || (part != grabbed && !(selection && selection->contains(part))))
+            continue;
+        MEditCandidateList contents;
+        folderLane->collectContents(part, contents);
+        // The part's events by track, in the order the contents list them.
+        std::vector<std::pair<MContext*, std::vector<MEvent*>>> byTrack;
+        for (int32_t i = 0; i < contents.getCount(); ++i) {
+            auto* event = dynamic_cast<MEvent*>(contents.getObject(i));
+            MContext* where = contents.getContext(i);
+            if (!event || !where)
+                continue;
+            auto known = std::find_if(byTrack.begin(), byTrack.end(),
+                                      [where](const auto& entry) { return entry.first->getNode() == where->getNode(); });
+            if (known == byTrack.end())
+                byTrack.push_back({where, {event}});
+            else
+                known->second.push_back(event);
+        }
+        for (auto& [trackContext, events] : byTrack) {
+            if (!copying) {
+                for (MEvent* event : events)
+                    transaction.moveEvent(
+                        event, *trackContext,
+                        trackContext->globalToLocal(std::max(0.0, trackContext->eventStartToGlobal(event) + delta)),
+                        false, 0);
+                continue;
+            }
+            CmLinkedList sources;
+            for (MEvent* event : events)
+                sources.add(event);
+            CmLinkedList copies;
+            copies.setOwnershipMode(CmContainer::kModeOwned);
+            if (!trackContext->callEventOperation(sources, copies, shared ? 2 : 0) ||
+                copies.getCount() != int32_t(events.size()))
+                continue;
+            int32_t lowest = 0;
+            for (size_t i = 0; i < events.size(); ++i)
+                lowest = i == 0 ? events[i]->getPriority() : std::min(lowest, events[i]->getPriority());
+            MDataNode* trackNode = trackContext->getNode();
+            const int32_t top = trackNode ? trackNode->nextPriority() : 0;
+            copies.setOwnershipMode(CmContainer::kModeNone);
+            for (MEvent* event : events) {
+                auto* copy = static_cast<MEvent*>(copies.removeFirst());
+                copy->setStart(
+                    trackContext->globalToLocal(std::max(0.0, trackContext->eventStartToGlobal(event) + delta)));
+                copy->setPriority(top + (copy->getPriority() - lowest));
+                transaction.insertEvent(copy, *trackContext, false);
+            }
+        }
+    }
+    if (!transaction.commit(copying ? "Copy" : "Move Events"))
+        return 0;
+    return copying ? 2 : 1;
+}
+
 CmObject* PFolderTrackView::create(CmObject* folder, CmObject* context)
 {
     if (!folder || !folder->isA("MFolderTrack") || !context || !context->isA("MEditContext"))
@@ -86,11 +203,64 @@ CmObject* PFolderTrackView::create(CmObject* folder, CmObject* context)
     return view;
 }
 
+CmObject* PFolderTrackView::createControls(CmObject* folder, CmObject*)
+{
+    if (!folder || !folder->isA("MFolderTrack"))
+        return nullptr;
+    MEventController* controller = MEventController::of(static_cast<MTrackEvent*>(folder));
+    UView* panel = UIWizard::instance().createView(kControlsTemplate, controller ? controller->getSkinClient() : nullptr);
+    if (!panel)
+        return nullptr;
+    auto* controls = new PTrackControls(panel);
+    if (UScheme* scheme = UScheme::getCurrentScheme())
+        controls->setBackgroundBrush(scheme->getBrush(kControlsBrush));
+    return controls;
+}
+
 bool PFolderTrackView::registerFolderTrackComponents()
 {
     FComponentManager::registerViewComponent("MFolderTrack", "Track View", "Folder Track View",
                                              &PFolderTrackView::create);
+    FComponentManager::registerViewComponent("MFolderTrack", "Track Control View", "Folder Track Controls",
+                                             &PFolderTrackView::createControls);
+    MEditorConstructor::addToRegistry(new MFolderEditorConstructor());
     return true;
+}
+
+// ---- Editor constructor
+
+bool MFolderEditorConstructor::acceptsEvent(MEvent* event) { return event && event->isA("MFolderDataEvent"); }
+
+bool MFolderEditorConstructor::openEditors(const CmContainer& contexts, CmLinkedList& windows)
+{
+    std::unique_ptr<CmIterator> it(contexts.newIterator());
+    MFolderDataEvent* part = nullptr;
+    while (it && !part) {
+        CmObject* object = it->next();
+        if (!object)
+            break;
+        auto* context = dynamic_cast<MContext*>(object);
+        part = context ? dynamic_cast<MFolderDataEvent*>(context->getEvent()) : nullptr;
+    }
+    MFolderDataTrack* lane = part ? part->getLane() : nullptr;
+    if (!lane)
+        return false;
+    MEditCandidateList contents;
+    lane->collectContents(part, contents);
+    CmLinkedList inner;
+    for (int32_t i = 0; i < contents.getCount(); ++i) {
+        auto* event = dynamic_cast<MEvent*>(contents.getObject(i));
+        auto* where = dynamic_cast<MEditContext*>(contents.getContext(i));
+        if (event && where)
+            inner.add(new MEditContext(where, event));
+    }
+    std::vector<CmObject*> made;
+    for (int32_t i = 0; i < inner.getCount(); ++i)
+        made.push_back(inner.at(i));
+    const bool opened = !inner.isEmpty() && MEditorConstructor::openEditors(inner, windows, nullptr);
+    for (CmObject* context : made)
+        context->release();
+    return opened;
 }
 
 // ---- Image
@@ -184,6 +354,24 @@ GManipulator* MFolderDataImage::findManipulator(GTool* tool, const UPoint& point
         return new GNullManipulator(true);
     }
     return nullptr;
+}
+
+bool MFolderDataImage::updateCursor(const UPoint& point)
+{
+    MTimeView* viewer = getViewer();
+    GTool* tool = viewer ? viewer->getTool() : nullptr;
+    if (!tool || !tool->isA("GSelectTool") || viewer->getSelectToolOption() != 2)
+        return MEventImage::updateCursor(point);
+    auto* select = static_cast<GSelectTool*>(tool);
+    if (select->setCursorState(0)) {
+        // The controller takes over the cursor's reference.
+        UCursor* cursor = select->getCursor(point);
+        if (UController* application = UController::getController())
+            application->setCursor(cursor, viewer);
+        else if (cursor)
+            cursor->release();
+    }
+    return true;
 }
 
 bool MFolderDataImage::splitAt(const UPoint& point)
@@ -416,6 +604,8 @@ void registerFolderTrackViewClasses()
 {
     registerClass<PFolderTrackView>(PTrackView::classRecord(), &createDefaultInstance<PFolderTrackView>);
     registerClass<MFolderDataImage>(MEventImage::classRecord(), &createDefaultInstance<MFolderDataImage>);
+    registerClass<MFolderEditorConstructor>(MEditorConstructor::classRecord(),
+                                            &createDefaultInstance<MFolderEditorConstructor>);
     static FInitializer start(&PFolderTrackView::registerFolderTrackComponents, "PFolderTrackView");
 }
 

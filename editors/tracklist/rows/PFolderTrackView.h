@@ -5,6 +5,7 @@
 // the row takes no drag but its own.
 
 #include "editors/eventframework/MEventImage.h"
+#include "editors/timeview/MEditorConstructor.h"
 #include "editors/tracklist/PTrackView.h"
 #include "framework/editors/GManipulator.h"
 
@@ -24,6 +25,11 @@ public:
     bool snapPoint(UPoint& point, CmObject* source) override;
     // Only drags this very row started.
     bool canAcceptDrop(const UPoint& where, UDragPack* drag) override;
+    // A folder part dragged in the parent list: its contents copied (the copy modifier;
+    // shared with the shared-copy one) or moved by the part's time delta, never before 0.
+    bool onDrop(const UPoint& where, UDragPack* drag) override { return dropPart(where, drag) != 0; }
+    // 2 copied ("Copy"), 1 moved ("Move Events"), 0 nothing done.
+    int32_t dropPart(const UPoint& where, UDragPack* drag);
 
     // The lane of the current context, or none.
     MFolderDataTrack* currentLane() const;
@@ -31,8 +37,26 @@ public:
     // "Track View" factory for a folder track: a new lane on the folder's context and a
     // new context on that lane.
     static CmObject* create(CmObject* folder, CmObject* context);
-    // The start-up hook's registrations; answers true.
+    // "Track Control View" factory for a folder track: the skin's "FolderTrackControls"
+    // panel in track controls over named brush 9; none without the template.
+    static CmObject* createControls(CmObject* folder, CmObject* context);
+    static constexpr const char* kControlsTemplate = "FolderTrackControls";
+    static constexpr int32_t kControlsBrush = 9;
+    // The start-up hook's registrations (row view, row controls, the folder editor
+    // constructor); answers true.
     static bool registerFolderTrackComponents();
+};
+
+// Opens the editors of a folder part's contents: the part itself has no editor.
+class MFolderEditorConstructor : public MEditorConstructor {
+    LUMETRA_DECLARE_CLASS(MFolderEditorConstructor, MEditorConstructor)
+public:
+    bool acceptsEvent(MEvent* event) override;
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override { return openEditors(contexts, windows); }
+    // The first folder part among the contexts: an edit context for each of its inner
+    // events, opened through the registry; false without a part or when nothing opened.
+    bool openEditors(const CmContainer& contexts, CmLinkedList& windows);
+    using MEditorConstructor::openEditors;
 };
 
 class MFolderDataImage : public MEventImage, public GManipulationHandler {
@@ -54,6 +78,9 @@ public:
                      const URect& drawRect, const URect& visibleRect) override;
     // Nothing edits a recording or locked folder; split and glue tools act at once.
     GManipulator* findManipulator(GTool* tool, const UPoint& point) override;
+    // While sizing stretches, the select tool keeps its plain cursor over parts (shown
+    // again when it had another); answers true. Otherwise the image's own cursor.
+    bool updateCursor(const UPoint& point) override;
 
     // The inner events of the part under the point that straddle its (snapped) time, split
     // there as one "Split"; false when nothing was split.

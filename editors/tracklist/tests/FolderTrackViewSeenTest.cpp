@@ -9,7 +9,6 @@
 #include "editors/tracklist/rows/PFolderTrackView.h"
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
-#include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -41,11 +40,7 @@ protected:
     {
         window->invalidateAll();
         run();
-        host.server().flush();
-        const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
-        raster::PixelMap copy(taken.width(), taken.height(), 32);
-        raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-        return copy;
+        return captureShown(host, window);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
 #include "editors/tracklist/rows/PFolderTrackView.h"
+#include "editors/tracklist/rows/PTrackControls.h"
 #include "editors/tracklist/tools/PGlueTool.h"
 #include "editors/tracklist/tools/PSplitTool.h"
 #include "foundation/misc/FComponentManager.h"
@@ -14,10 +15,16 @@
 #include "model/MEditCandidateList.h"
 #include "model/MFolderDataTrack.h"
 #include "model/MFolderTrack.h"
+#include "platform/ui/Events.h"
 #include "ui/draw/UColor.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,6 +292,37 @@ TEST_F(FolderTrackViewTest, ALockedFolderEditsNothing)
     EXPECT_EQ(spansOf(members[0]), (Spans{{1.0, 9.0}}));
 }
 
+TEST_F(FolderTrackViewTest, StretchSizingKeepsTheSelectToolsPlainCursorOverParts)
+{
+    addEvent(members[0], 1.0, 8.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    auto* select = new GSelectTool();
+    view->setTool(select);
+    MEventImage* image = row->getEventImage();
+    const UPoint over(pixelOf(4.0), 10);
+    struct Case {
+        int32_t option;
+        int32_t stateBefore;
+        bool answer;
+        int32_t stateAfter;
+    } cases[] = {
+        {2, 1, true, 0}, // reset to the plain cursor
+        {2, 0, true, 0}, // already plain: still handled
+        {0, 1, false, 1}, // normal sizing: the image's own cursor, the state left alone
+        {1, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option * 10 + c.stateBefore);
+        view->setSelectToolOption(c.option);
+        select->setCursorState(c.stateBefore);
+        EXPECT_EQ(image->updateCursor(over), c.answer);
+        EXPECT_EQ(select->getCursorState(), c.stateAfter);
+    }
+    view->setSelectToolOption(0);
+    view->setTool(nullptr);
+}
+
 TEST_F(FolderTrackViewTest, OnlyItsOwnDragsAreTakenAndPointsSnapToTheTop)
 {
     addEvent(members[0], 1.0, 8.0);
@@ -303,5 +341,227 @@ TEST_F(FolderTrackViewTest, OnlyItsOwnDragsAreTakenAndPointsSnapToTheTop)
     EXPECT_EQ(point.x, pixelOf(3.0));
 }
 
+// A folder part dragged in the list from t to another time, dropped through the list.
+class FolderPartDropTest : public FolderTrackViewTest {
+protected:
+    void TearDown() override
+    {
+        host.keyUp(ui::kKeyOption);
+        host.keyUp(ui::kKeyShift);
+        for (UDragPack* pack : packs)
+            pack->release();
+        FolderTrackViewTest::TearDown();
+    }
+    PFolderTrackView* closedWithPartSelected()
+    {
+        PFolderTrackView* row = closeFolder();
+        if (!row)
+            return nullptr;
+        selection = new PTrackListSelection(view, root);
+        view->setSelection(selection);
+        selection->add(part(row, 0));
+        return row;
+    }
+    UDragPack* partDrag(PFolderTrackView* row, double from, UView* source = nullptr, CmObject* grabbed = nullptr)
+    {
+        auto* pack = new UDragPack(view->getSelection(), source ? source : view, 0);
+        UPoint global(pixelOf(from), view->rowTop(0) + 5);
+        view->localToGlobal(global);
+        pack->setStartPoint(global);
+        pack->setGrabbedObject(grabbed ? grabbed : part(row, 0));
+        packs.push_back(pack);
+        return pack;
+    }
+    int32_t dropAt(PFolderTrackView* row, UDragPack* pack, double to)
+    {
+        return row->dropPart(UPoint(pixelOf(to) - row->getFrame().left, 5), pack);
+    }
+    std::string lastAction() const
+    {
+        GAction* action = root->getActionProcessor()->getUndoAction();
+        return action ? action->getDescription().text() : "";
+    }
+    std::vector<UDragPack*> packs;
+};
+
+TEST_F(FolderPartDropTest, AMovedPartMovesItsContentsAndACopyKeepsThemAbove)
+{
+    MEvent* kick = addEvent(members[0], 2.0, 2.0);
+    MEvent* snare = addEvent(members[1], 2.5, 1.0);
+    PFolderTrackView* row = closedWithPartSelected();
+    ASSERT_NE(row, nullptr);
+    // Through the list: a folder part goes to the row under the point.
+    UDragPack* move = partDrag(row, 2.0);
+    EXPECT_TRUE(view->onDrop(UPoint(pixelOf(5.0), view->rowTop(0) + 5), move));
+    EXPECT_EQ(lastAction(), "Move Events");
+    EXPECT_EQ(spansOf(members[0]), (Spans{{5.0, 7.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{5.5, 6.5}}));
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}}));
+
+    // The copy modifier copies, the copies keep their order and lie above the tracks.
+    rebuild();
+    run();
+    row = dynamic_cast<PFolderTrackView*>(view->getTrackView(0));
+    ASSERT_NE(row, nullptr);
+    selection->removeAll();
+    selection->add(part(row, 0));
+    host.keyDown(ui::kKeyOption);
+    EXPECT_EQ(dropAt(row, partDrag(row, 2.0), 12.0), 2);
+    host.keyUp(ui::kKeyOption);
+    EXPECT_EQ(lastAction(), "Copy");
+    EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}, {12.0, 14.0}}));
+    EXPECT_EQ(spansOf(members[1]), (Spans{{2.5, 3.5}, {12.5, 13.5}}));
+    for (MEvent* copy : eventsOf(members[0])) {
+        if (copy != kick) {
+            EXPECT_GT(copy->getPriority(), kick->getPriority());
+        }
+    }
+    (void)snare;
+}
+
+TEST_F(FolderPartDropTest, ContentsDroppedBeforeZeroStartAtZero)
+{
+    addEvent(members[0], 2.0, 2.0);
+    addEvent(members[2], 3.0, 1.0);
+    PFolderTrackView* row = closedWithPartSelected();
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        double to;
+        Spans kick;
+        Spans hats;
+    } cases[] = {
+        {1.0, {{1.0, 3.0}}, {{2.0, 3.0}}}, // one second left: inside
+        {0.0, {{0.0, 2.0}}, {{1.0, 2.0}}}, // exactly to zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(dropAt(row, partDrag(row, 2.0), c.to), 1);
+        EXPECT_EQ(spansOf(members[0]), c.kick);
+        EXPECT_EQ(spansOf(members[2]), c.hats);
+        root->getActionProcessor()->undo();
+    }
+    // A copy dragged from 3 s to the start of the view: the earliest content lands at
+    // zero, the rest keeps its distance.
+    host.keyDown(ui::kKeyOption);
+    EXPECT_EQ(dropAt(row, partDrag(row, 3.0), 0.0), 2);
+    EXPECT_EQ(spansOf(members[0]), (Spans{{0.0, 2.0}, {2.0, 4.0}}));
+    EXPECT_EQ(spansOf(members[2]), (Spans{{1.0, 2.0}, {3.0, 4.0}}));
+}
+
+TEST_F(FolderPartDropTest, DropsThatAreNotAFolderPartsOwnChangeNothing)
+{
+    MEvent* kick = addEvent(members[0], 2.0, 2.0);
+    PFolderTrackView* row = closedWithPartSelected();
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char* name;
+        UView* source;
+        CmObject* grabbed;
+        bool lock;
+        double to;
+    } cases[] = {
+        {"started on the row, not the list", row, nullptr, false, 5.0},
+        {"grabbed something else", nullptr, kick, false, 5.0},
+        {"locked folder", nullptr, nullptr, true, 5.0},
+        {"dropped where it started", nullptr, nullptr, false, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder->setFlag(MEvent::kPositionLocked, c.lock);
+        EXPECT_EQ(dropAt(row, partDrag(row, 2.0, c.source, c.grabbed), c.to), 0);
+        EXPECT_EQ(spansOf(members[0]), (Spans{{2.0, 4.0}}));
+    }
+    folder->setFlag(MEvent::kPositionLocked, false);
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+    EXPECT_EQ(row->dropPart(UPoint(10, 5), nullptr), 0);
+}
+// Opens nothing: notes the events of the contexts it was given.
+class RecordingEditors : public MEditorConstructor {
+public:
+    explicit RecordingEditors(std::vector<MEvent*>* opened) : opened_(opened) {}
+    bool acceptsEvent(MEvent* event) override { return event && event->isA("TestEvent"); }
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override
+    {
+        std::unique_ptr<CmIterator> it(contexts.newIterator());
+        while (CmObject* object = it->next())
+            opened_->push_back(static_cast<MContext*>(object)->getEvent());
+        windows.add(&window_);
+        return true;
+    }
+
+private:
+    std::vector<MEvent*>* opened_;
+    CmObject window_;
+};
+
+TEST_F(FolderTrackViewTest, OpeningAPartOpensTheEditorsOfItsInnerEvents)
+{
+    MEvent* kick = addEvent(members[0], 1.0, 2.0);
+    MEvent* hats = addEvent(members[2], 1.5, 1.0);
+    addEvent(members[1], 20.0, 1.0); // another part
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    std::vector<MEvent*> opened;
+    MEditorConstructor::resetForTesting();
+    MEditorConstructor::addToRegistry(new RecordingEditors(&opened));
+    MFolderEditorConstructor folders;
+    EXPECT_TRUE(folders.acceptsEvent(part(row, 0)));
+    EXPECT_FALSE(folders.acceptsEvent(kick));
+
+    auto* trackContext = new MEditContext(context, members[0]);
+    auto* partContext = new MEditContext(row->currentContext(), part(row, 0));
+    CmLinkedList contexts;
+    contexts.add(trackContext); // not a part: passed over
+    contexts.add(partContext);
+    CmLinkedList windows;
+    EXPECT_TRUE(folders.openEditors(contexts, windows));
+    std::sort(opened.begin(), opened.end());
+    std::vector<MEvent*> inner{kick, hats};
+    std::sort(inner.begin(), inner.end());
+    EXPECT_EQ(opened, inner);
+    EXPECT_EQ(windows.getCount(), 1);
+
+    // No part among the contexts: nothing opens.
+    opened.clear();
+    CmLinkedList noPart;
+    noPart.add(trackContext);
+    CmLinkedList none;
+    EXPECT_FALSE(folders.openEditors(noPart, none));
+    EXPECT_TRUE(opened.empty());
+    trackContext->release();
+    partContext->release();
+    MEditorConstructor::resetForTesting();
+}
+
+TEST_F(FolderTrackViewTest, FolderControlsComeFromTheSkinOverBrushNine)
+{
+    // The start-up hook registered them: without the skin's template there are none.
+    EXPECT_EQ(FComponentManager::createView(folder, nullptr, "Track Control View", 0), nullptr);
+    EXPECT_EQ(PFolderTrackView::createControls(members[0], nullptr), nullptr);
+    const bool ownSchemes = !UScheme::getCurrentScheme();
+    if (ownSchemes) {
+        auto* scheme = new UScheme;
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        UScheme::initSchemes();
+    }
+    UIWizard::instance().addDescriptionText(
+        "<skin><templates><template name='FolderTrackControls' size='0,0,190,35'>"
+        "</template></templates></skin>");
+    UIDescription::setCurrent(UIWizard::instance().getDescription());
+    CmObject* made = FComponentManager::createView(folder, nullptr, "Track Control View", 0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isA("PTrackControls"));
+    auto* controls = static_cast<PTrackControls*>(made);
+    EXPECT_EQ(controls->getChildCount(), 1);
+    EXPECT_EQ(controls->getBackgroundBrush().color.getRGB(),
+              UScheme::getCurrentScheme()->getBrush(PFolderTrackView::kControlsBrush).color.getRGB());
+    controls->release();
+    UIDescription::setCurrent(nullptr);
+    UIWizard::resetForTests();
+    if (ownSchemes)
+        UScheme::resetSchemes();
+}
 } // namespace
 } // namespace lumetra::testing

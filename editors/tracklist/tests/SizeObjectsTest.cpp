@@ -10,6 +10,8 @@
 #include "platform/ui/Events.h"
 #include "ui/draw/UGeometry.h"
 
+#include <cmath>
+
 namespace lumetra::testing {
 namespace {
 

@@ -5,10 +5,18 @@
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/tests/TimeViewScene.h"
 #include "editors/tracklist/PTrackView.h"
+#include "editors/eventframework/PSlipEventManipulator.h"
+#include "editors/tracklist/PTrackListDragFeedback.h"
+#include "editors/tracklist/PTrackListSelection.h"
+#include "ui/windows/UDragPack.h"
+#include "model/MAccessor.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "model/commands/MMoveCommand.h"
 #include "framework/editors/GEditUnitController.h"
 #include "model/MContext.h"
 #include "platform/raster/CopyBits.h"
+#include "platform/ui/UiTestHost.h"
+#include "platform/ui/WindowServer.h"
 #include "model/MDataNode.h"
 #include "model/MEventOperations.h"
 #include "model/MFolderTrack.h"
@@ -49,7 +57,9 @@ public:
 
 } // namespace
 
-TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>())
+TrackListScene::TrackListScene() : TrackListScene(true) {}
+
+TrackListScene::TrackListScene(bool withRows) : transport_(std::make_unique<LocatorTransport>())
 {
     transport_->left = TTime(gSecondsDomain, 5.0);
     transport_->right = TTime(gSecondsDomain, 15.0);
@@ -72,6 +82,8 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
     scale->setDisplayFormat(kDomainSeconds);
     scale->setEnd(TTime(gSecondsDomain, 3600.0));
     editor_->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 50.0), true, false);
+    if (!withRows)
+        return;
 
     // Five rows with one or two events each; the second event of row 3 selected.
     const double starts[5][2] = {{1.0, 24.0}, {8.0, 33.0}, {2.0, 40.0}, {12.0, 26.0}, {30.0, -1.0}};
@@ -109,6 +121,10 @@ TrackListScene::TrackListScene() : transport_(std::make_unique<LocatorTransport>
 
 TrackListScene::~TrackListScene()
 {
+    if (drag_) {
+        drag_->clearFeedback();
+        drag_->release();
+    }
     if (UController* application = UController::getController())
         application->removeWindow(window_);
     window_->release();
@@ -148,6 +164,80 @@ void TrackListScene::addClosedFolder()
     tracks->relayout(true);
     unit_->view->update(tracks, 1);
     window_->invalidateAll();
+}
+
+void TrackListScene::showSizePreview()
+{
+    PTrackViewList* view = unit_->view;
+    auto* selection = new PTrackListSelection(view, root_);
+    view->setSelection(selection);
+    for (int32_t i = 0; i < 20; ++i) {
+        PTrackView* row = view->getTrackView(i % 3);
+        auto* event = new test::TestEvent(1.0 + 3.0 * (i / 3), 1.0);
+        tracks_[size_t(i % 3)]->getNode()->addEvent(event);
+        selection->add(event);
+        MCommand* command = new MSizeEndCommand(event, *row->currentContext(), 2.5 + 3.0 * (i / 3));
+        command->executeNow();
+        command->release();
+    }
+    view->showSelection(selection);
+    window_->invalidateAll();
+}
+
+bool TrackListScene::showSlipLabel()
+{
+    PTrackView* row = unit_->view->getTrackView(0);
+    MAccessor* accessor = tracks_[0]->getNode()->createAccessor(MAccessor::kRead);
+    MEvent* event = accessor->next();
+    accessor->release();
+    int32_t x = 0;
+    editor_->getTimeScale()->timeToPixel(TTime(gSecondsDomain, 3.0), x);
+    const UPoint mouse(x, 10);
+    auto* slip = new PSlipEventManipulator(row, mouse, event);
+    slip->step(mouse, GManipulator::kDragging, false);
+    const bool shown = !static_cast<GStringFeedbackManipHook*>(slip->getHook(0))->getLabelRect().isEmpty();
+    slip->release();
+    return shown;
+}
+
+bool TrackListScene::showDropOutline()
+{
+    PTrackViewList* view = unit_->view;
+    auto* selection = new PTrackListSelection(view, root_);
+    view->setSelection(selection);
+    for (int32_t row = 0; row < 2; ++row) {
+        MAccessor* accessor = tracks_[size_t(row)]->getNode()->createAccessor(MAccessor::kRead);
+        if (MEvent* first = accessor->next())
+            selection->add(first);
+        accessor->release();
+    }
+    URect outline;
+    if (!view->getSelectionRect(selection, outline))
+        return false;
+    drag_ = new UDragPack(selection, view, 0);
+    UPoint start(outline.left + 5, outline.top + 5);
+    UPoint global = start;
+    view->localToGlobal(global);
+    drag_->setStartPoint(global);
+    drag_->setDragRect(outline);
+    if (!view->onDragEnter(start, drag_))
+        return false;
+    auto* feedback = dynamic_cast<PTrackListDragFeedback*>(drag_->getFeedback());
+    if (!feedback)
+        return false;
+    UPoint mouse(start.x + 40, start.y + view->rowTop(1) - view->rowTop(0));
+    view->localToGlobal(mouse);
+    feedback->move(drag_, mouse);
+    return !feedback->getDrawnArea().isEmpty();
+}
+
+raster::PixelMap captureShown(ui::UiTestHost& host, UWindow* window)
+{
+    host.server().flush();
+    const raster::PixelMap taken = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+    raster::PixelMap copy(taken.width(), taken.height(), 32);
+    raster::copyBits(taken, copy, taken.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+    return copy;
 }
 
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot)

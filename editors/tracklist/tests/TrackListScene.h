@@ -24,7 +24,12 @@ class MRoot;
 class MTrackEvent;
 class PTimeEditController;
 class PTrackList;
+class UDragPack;
 class UWindow;
+
+namespace ui {
+class UiTestHost;
+}
 
 namespace testing {
 
@@ -111,6 +116,10 @@ protected:
 // alone over it (shot captures the window as it is).
 raster::PixelMap paintRowsAlone(PTrackViewList* list, const std::function<raster::PixelMap()>& shot);
 
+// The window as the host's server shows it now (drawing flushed, nothing redrawn), as a
+// 32-bit copy.
+raster::PixelMap captureShown(ui::UiTestHost& host, UWindow* window);
+
 class TrackListScene {
 public:
     TrackListScene();
@@ -121,6 +130,22 @@ public:
     // A closed folder "Drums" of three tracks below the rows (2 .. 20, 6 .. 14 and
     // 10 .. 24 s), shown through its folder row.
     void addClosedFolder();
+    // Twenty selected events of 1 s on rows 0 .. 2 from 1 s, 3 s apart, shown as a drag
+    // of their end edges previews them: each end moved half a second by the preview's
+    // own command, carried out without undo.
+    void showSizePreview();
+    // The first event of row 0 in the middle of a slip: its offset's label beside the
+    // mouse at 3 s, drawn into the window by the slip's own text hook; false when no
+    // label was drawn.
+    bool showSlipLabel();
+    // The first events of rows 0 and 1 selected and dragged 40 pixels right and one row
+    // down: the list's outline feedback drawn into the window; false without it.
+    bool showDropOutline();
+
+protected:
+    // The window and its empty list only, for scenes that bring their own rows.
+    explicit TrackListScene(bool withRows);
+    MRoot* root() const { return root_; }
 
 private:
     std::unique_ptr<LocatorTransport> transport_;
@@ -130,6 +155,7 @@ private:
     TrackListUnit* unit_ = nullptr;
     UWindow* window_ = nullptr;
     std::vector<MTrackEvent*> tracks_; // the root holds them
+    UDragPack* drag_ = nullptr;
 };
 
 } // namespace testing

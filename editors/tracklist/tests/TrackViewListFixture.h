@@ -104,10 +104,16 @@ public:
     }
 };
 
-// Takes every event but RefusedEvent when refusing; "Delete Overlaps" as set.
+// Takes every event but RefusedEvent when refusing; "Delete Overlaps" as set; takes
+// every drop onto an event.
 class TrackOperations : public MEventOperations {
 public:
-    bool accepts(CmObject* object) override { return !(refusing && object && object->isA("RefusedEvent")); }
+    bool accepts(CmObject* object) override
+    {
+        if (!takesWholeTransfers && object && object->isA("MTransferTrack"))
+            return false;
+        return !(refusing && object && object->isA("RefusedEvent"));
+    }
     bool deletesOverlaps() override { return overlaps; }
     // Notes each stretched edge (the global time, negative for a start).
     bool sizeStretched(MEvent*, const MContext&, MMacroCommand*, double global, bool fromEnd) override
@@ -115,9 +121,17 @@ public:
         stretched.push_back(fromEnd ? global : -global);
         return true;
     }
+    // Notes the target and the dropped object of each drop onto an event.
+    bool dropOnEvent(const MContext&, MEvent* target, CmObject* dropped) override
+    {
+        droppedOn.emplace_back(target, dropped);
+        return true;
+    }
     bool refusing = false;
+    bool takesWholeTransfers = true;
     bool overlaps = false;
     std::vector<double> stretched;
+    std::vector<std::pair<MEvent*, CmObject*>> droppedOn;
 };
 
 class TestTrack : public MTrackEvent {

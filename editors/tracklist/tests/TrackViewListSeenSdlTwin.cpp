@@ -45,12 +45,15 @@ void fillLoop(TrackListScene& scene)
 }
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
-                           bool looped = false, bool folder = false)
+                           bool looped = false, bool folder = false, bool sizing = false, bool slipping = false,
+                           bool dragging = false)
 {
-    return captureTwinWindow(server, screen, [looped, folder](UController& controller) {
+    return captureTwinWindow(server, screen, [looped, folder, sizing, slipping, dragging](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
         if (looped)
             fillLoop(*scene);
+        if (sizing)
+            scene->showSizePreview();
         if (folder) {
             scene->addClosedFolder();
             // The folder row lies inside the 120 pixels the scroll view shows.
@@ -63,6 +66,13 @@ raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster:
         settle(controller, 10);
         scene->window()->invalidateAll();
         settle(controller, 30);
+        // Drawn straight into the window, as during a drag: nothing may redraw after it.
+        if (slipping) {
+            EXPECT_TRUE(scene->showSlipLabel());
+        }
+        if (dragging) {
+            EXPECT_TRUE(scene->showDropOutline());
+        }
         return scene;
     });
 }
@@ -98,6 +108,39 @@ TEST(TrackViewListSeenSdlTwin, AClosedFoldersThreeLanesShowAsTheHeadlessServerCa
         return showScene(server, screen, false, true);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "folder-three-lanes-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, TwentyPreviewedSizesShowAsTheHeadlessServerCapturesThem)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "size-preview-twenty-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, ASlipsOffsetLabelShowsAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "slip-text-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, ADragsOutlinesShowAsTheHeadlessServerCapturesThem)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, false, false, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "drop-outline-sdl", 0);
 }
 
 } // namespace

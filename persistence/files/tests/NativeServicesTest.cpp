@@ -137,6 +137,52 @@ TEST_F(NativeServices, RemovesEmptySubfoldersButKeepsThePathToAFile)
     EXPECT_FALSE(native().isFolderEmpty(&b));
 }
 
+// The exclusive copy: the same bytes at sizes around its slices, never over an existing
+// file, and nothing left behind when cancelled or when the source is no plain file.
+TEST_F(NativeServices, CopiesExclusivelyWithoutEverOverwriting)
+{
+    constexpr size_t kSlice = size_t(8) << 20;
+    for (size_t size : {size_t(0), size_t(1), size_t(65535), kSlice - 1, kSlice, kSlice + 1}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char(i * 131 + 7);
+        writeFile(dir / "source.bin", bytes);
+        fs::remove(dir / "copy.bin");
+        FNPath from = path("source.bin", kPathFile), to = path("copy.bin", kPathFile);
+        ProgressForwarder progress;
+        ASSERT_TRUE(native().copyFileExclusive(&from, &to, &progress));
+        EXPECT_EQ(readFile(dir / "copy.bin"), bytes);
+        EXPECT_EQ(progress.getNesting(), 0) << "begun and ended";
+    }
+    // An existing target stays as it is.
+    writeFile(dir / "taken.bin", "mine");
+    FNPath from = path("source.bin", kPathFile), taken = path("taken.bin", kPathFile);
+    EXPECT_FALSE(native().copyFileExclusive(&from, &taken, nullptr));
+    EXPECT_EQ(readFile(dir / "taken.bin"), "mine");
+    // A folder or a missing file is no source; a cancelled copy removes its target.
+    fs::create_directories(dir / "folder");
+    FNPath folder = path("folder", kPathFile), missing = path("missing.bin", kPathFile), out = path("out.bin", kPathFile);
+    EXPECT_FALSE(native().copyFileExclusive(&folder, &out, nullptr));
+    EXPECT_FALSE(native().copyFileExclusive(&missing, &out, nullptr));
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    struct Cancelling : ProgressForwarder {
+        void setPosition(int32_t value) override
+        {
+            ProgressForwarder::setPosition(value);
+            if (value > 0 && abortFlag_)
+                *abortFlag_ = 1;
+        }
+    } cancelling;
+    EXPECT_FALSE(native().copyFileExclusive(&from, &out, &cancelling));
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    // removeEmptyFolders is the sub-folder sweep.
+    fs::create_directories(dir / "sweep/a/b");
+    FNPath sweep = path("sweep", kPathFolder);
+    EXPECT_TRUE(native().removeEmptyFolders(&sweep));
+    EXPECT_TRUE(native().isFolderEmpty(&sweep));
+}
+
 TEST_F(NativeServices, FormatsSizes)
 {
     struct Case {

@@ -18,6 +18,7 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/document/dialogs/PArrangeSetupDialog.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/controls/UDialog.h"
@@ -168,6 +169,7 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     auto* application = new PApplication();
     application->setStartupProjects({project});
     std::string inFront, behind, saveAsTemplate;
+    int32_t markersBehind = 0;
     runApplication(*application, 3, [&] {
         UDesktop* desktop = application->getController()->getDesktop();
         UWindow* window = desktop->getFrontDocumentWindow();
@@ -183,7 +185,9 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
         other->show();
         other->bringToFront();
         ASSERT_EQ(desktop->getFrontDocumentWindow(), other);
-        sendAction(*application, "Project", "Open Markers", true);
+        // The project window answers its own commands; the others go on to its units.
+        markersBehind = sendAction(*application, "Project", "Open Markers", true);
+        sendAction(*application, "Project", "Bring to front", false);
         behind = offered->last;
         sendAction(*application, "Transport", "Panel", false);
         saveAsTemplate = offered->last;
@@ -192,8 +196,18 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     });
     application->release();
     EXPECT_EQ(inFront, "");
-    EXPECT_EQ(behind, "Project/Open Markers");
+    EXPECT_EQ(markersBehind, 1);
+    EXPECT_EQ(behind, "Project/Bring to front");
     EXPECT_EQ(saveAsTemplate, "Transport/Panel");
+}
+
+// The project window's "Setup" and "Save Project to New Folder" reach the dialogs' library
+// once the program is registered (project/window cannot see it).
+TEST(AppRegistration, TheProjectWindowsSetupAndSaveToFolderReachTheDialogs)
+{
+    EXPECT_EQ(PArrangeController::getSetupDialogRunner(), &runProjectSetupDialog);
+    ASSERT_NE(PArrangeController::getSaveToNewFolder(), nullptr);
+    EXPECT_FALSE(PArrangeController::getSaveToNewFolder()(nullptr)) << "no controller, nothing saved";
 }
 
 TEST_F(AppCommands, TheProjectWindowOpensOneMasterTrackEditorAttachedToIt)
@@ -231,6 +245,36 @@ TEST_F(AppCommands, TheProjectWindowOpensOneMasterTrackEditorAttachedToIt)
     EXPECT_TRUE(attached);
     EXPECT_TRUE(sameAgain);
     EXPECT_TRUE(hidden);
+}
+
+TEST_F(AppCommands, TheProjectMenuOpensTheMasterTrackEditorThroughTheProjectWindow)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    int32_t available = 0, performed = 0;
+    bool opened = false;
+    runApplication(*application, 3, [&] {
+        UDesktop* desktop = application->getController()->getDesktop();
+        PArrangeController* controller =
+            PProjectWindowFactory::arrangeControllerOf(desktop->getFrontDocumentWindow());
+        ASSERT_NE(controller, nullptr);
+        MRoot* root = controller->getDocument()->getRoot();
+        // The menu's action on its whole way: the front window, its editor, the project unit.
+        auto* action = new GAction("Project", "Open MasterTrack");
+        available = action->query() ? 1 : 0;
+        performed = action->perform();
+        action->release();
+        auto* editor = desktop->findWindowForModel("UWindow", root->getTempoTrack());
+        opened = editor && isMasterTrackEditorWindow(editor);
+        if (editor)
+            editor->close();
+    });
+    application->release();
+    EXPECT_EQ(available, 1);
+    EXPECT_EQ(performed, 1);
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(AppCommands, TheWindowLayoutsAreEnabledWhileAProjectIsOpen)

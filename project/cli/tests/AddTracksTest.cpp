@@ -5,8 +5,10 @@
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
 #include "framework/GActionProcessor.h"
+#include "model/MDeviceTrackEvent.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "project/document/tests/AddTracksTestSupport.h"
 #include "project/document/tests/ProjectTestSupport.h"
 #include "transport/TGTransport.h"
 
@@ -15,20 +17,8 @@
 namespace lumetra {
 namespace {
 
-// The studio's audio device as adding tracks sees it.
-class FakeAudioDevice : public PDevice {
-public:
-    FakeAudioDevice() : PDevice("Audio Device") {}
-    bool isA(const char* name) const override { return std::string(name) == "PAudioDevice" || PDevice::isA(name); }
-};
-
-class FakeDeviceState : public PAddTracksDevice {
-public:
-    bool isRecording(PDevice*) override { return recording; }
-    int32_t freeChannelCount(PDevice*, int32_t kind) override { return kind == 1 ? freeAudio : 4; }
-    bool recording = false;
-    int32_t freeAudio = 48;
-};
+using test::FakeAudioDevice;
+using test::FakeDeviceState;
 
 class AddTracksTest : public test::ProjectFilesFixture {
 protected:
@@ -49,7 +39,7 @@ protected:
         delete studio;
         TGTransport::resetForTesting();
     }
-    void addAudioDevice() { studio->addDevice(new FakeAudioDevice, 0); }
+    void addAudioDevice(const char* name = "Audio Device") { studio->addDevice(new FakeAudioDevice(name), 0); }
     int32_t trackCount() const
     {
         return PAddTracks::countTracks(document, "MTrackEvent");
@@ -109,11 +99,50 @@ TEST_F(AddTracksTest, OneMarkerTrackAndKindsWithoutAClass)
     EXPECT_EQ(PAddTracks::add(document, "Marker").status, PAddTracks::Status::refused);
     EXPECT_EQ(messages(), std::vector<std::string>{"This project already contains a marker track!"});
 
-    for (const char* kind : {"Video", "Group Channel", "Drums"}) {
+    for (const char* kind : {"Video", "Drums"}) {
         EXPECT_FALSE(PAddTracks::isAvailable(document, kind)) << kind;
         EXPECT_EQ(PAddTracks::add(document, kind).status, PAddTracks::Status::unavailable) << kind;
     }
     EXPECT_EQ(trackCount(), 1);
+}
+
+TEST_F(AddTracksTest, GroupChannelsStopAtFourOnTheAudioDevice)
+{
+    EXPECT_EQ(PAddTracks::add(document, "Group Channel").status, PAddTracks::Status::noAudioDevice);
+    addAudioDevice("DOR Uvevuviviz");
+    for (int32_t i = 1; i <= PAddTracks::kMaxGroupChannels; ++i) {
+        const PAddTracks::Outcome outcome = PAddTracks::add(document, "Group Channel");
+        ASSERT_EQ(outcome.status, PAddTracks::Status::added) << i;
+        ASSERT_TRUE(outcome.track->isA("MDeviceTrackEvent"));
+        EXPECT_EQ(static_cast<MDeviceTrackEvent*>(outcome.track)->getDeviceType(), 1);
+        // No automation folder: the project's own track list.
+        EXPECT_EQ(outcome.track->getParentNode(), document->getRoot()->getNode());
+    }
+    EXPECT_TRUE(alerts.records().empty());
+    EXPECT_EQ(PAddTracks::add(document, "Group Channel").status, PAddTracks::Status::refused) << "the fifth";
+    EXPECT_EQ(messages(), std::vector<std::string>{"Can not add more tracks. The group channel count is at the limit."});
+    EXPECT_EQ(trackCount(), PAddTracks::kMaxGroupChannels);
+}
+
+TEST_F(AddTracksTest, OneMasterAutomationTrackInItsFolder)
+{
+    const PAddTracks::Outcome master = PAddTracks::add(document, "Master Automation");
+    ASSERT_EQ(master.status, PAddTracks::Status::added) << "no audio device needed";
+    MTrackEvent* folder = document->findAutomationFolder(4);
+    ASSERT_NE(folder, nullptr) << "the master automation folder is made";
+    EXPECT_EQ(master.track->getParentNode(), folder->getNode());
+    EXPECT_EQ(trackCount(), 2);
+
+    const PAddTracks::Outcome again = PAddTracks::add(document, "Master Automation");
+    EXPECT_EQ(again.status, PAddTracks::Status::refused);
+    EXPECT_EQ(again.answer(), 1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"There can be only one master automation track!"});
+    EXPECT_EQ(trackCount(), 2) << "the refusal changes nothing";
+
+    // Folder and track came in one step.
+    document->getRoot()->getActionProcessor()->undo();
+    EXPECT_EQ(trackCount(), 0);
+    EXPECT_EQ(document->findAutomationFolder(4), nullptr);
 }
 
 TEST_F(AddTracksTest, EachTrackIsOneUndoStep)

@@ -374,9 +374,9 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 // against the frames by two frames in as many seconds. A dummy server sleeps its periods in
 // whole microseconds: one of 240 frames (5 ms) runs at the nominal rate, one of 256 runs
 // 62.5 ppm fast, which the transport has to learn from the clock before its first note ends.
-// Each heard event and the anchor taken from them are whole frames, so two exact times
-// already differ by up to a frame after rounding; beyond that an event may stray by what a
-// rate measured 2 ppm off moves it over its distance from the anchor.
+// Each heard event is a whole frame: the tempo map's frame 0 is placed midway between the
+// earliest and the latest that the events say, so that every event within a frame of its
+// time is accepted whichever way each one was rounded.
 TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
     for (const uint32_t period : {240u, 256u}) {
@@ -407,15 +407,15 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
             std::printf("%lld dropouts reported: %zu events held to their frames\n", (long long)dropouts, held);
         ASSERT_LE(held, expected.size());
         // The running transport is measured from the second event on (the first note's end):
-        // where the tempo map's frame 0 falls is the median of what those events say (each is
-        // rounded to a frame); the first event may be late by one period.
+        // where the tempo map's frame 0 falls is the middle of the range those events say;
+        // the first event may be late by one period.
         if (held < 2)
             continue;
         std::vector<double> origins;
         for (size_t i = 1; i < held; ++i)
             origins.push_back(double(heard[i].frame - heard[1].frame) - expected[i].at * kRate);
-        std::nth_element(origins.begin(), origins.begin() + long(origins.size() / 2), origins.end());
-        const double anchor = double(heard[1].frame) + origins[origins.size() / 2];
+        const auto [earliest, latest] = std::minmax_element(origins.begin(), origins.end());
+        const double anchor = double(heard[1].frame) + (*earliest + *latest) / 2.0;
         for (size_t i = 0; i < held; ++i) {
             EXPECT_EQ(isNoteOn(heard[i]), expected[i].on) << i;
             EXPECT_EQ(heard[i].bytes[1], expected[i].key) << i;
@@ -424,8 +424,7 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
                 EXPECT_GE(late, -1.0) << "the first note-on came early";
                 EXPECT_LE(late, double(period) + 1.0) << "the first note-on came more than a period late";
             } else {
-                const double measuredRate = 2e-6 * std::abs(double(heard[i].frame) - anchor);
-                EXPECT_LE(std::abs(late), 1.0 + measuredRate) << "event " << i << " is " << late << " frames off";
+                EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
             }
         }
     }

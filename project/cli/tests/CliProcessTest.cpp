@@ -132,6 +132,50 @@ TEST_F(CliProcessTest, TheEditFileOfAProcessIsSoxsGainOverTheSameFrames)
     EXPECT_NE(bytes.find("tone1.wav"), std::string::npos) << "the saved clip plays the edit file";
 }
 
+// The mixdown plays the processed audio: two tracks of the same tone, gain -6 over
+// [0.25 s, 0.75 s) of the first; the mixdown after it, read by sox, is the mixdown before it
+// with that track's half of the range at sox's -6 dB factor (one 16-bit step of the edit
+// file), frame by frame, at each edge of the range and one frame either side.
+TEST_F(CliProcessTest, TheMixdownAfterAProcessPlaysTheProcessedAudio)
+{
+    const std::string file = project(false);
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"add-track", file, "--kind", "Audio"},
+             {"import-audio", file, folder / "tone.wav", "--track", "2", "--at", "0"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    const std::string before = folder / "before.wav", after = folder / "after.wav";
+    const CliRun first = cli({"export-mixdown", file, before, "--from", "0", "--to", "1", "--float"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    const CliRun run = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--from", "0.25", "--to", "0.75",
+                            "--set", "Gain=-6"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const CliRun second = cli({"export-mixdown", file, after, "--from", "0", "--to", "1", "--float"});
+    ASSERT_EQ(second.code, 0) << second.err;
+    const std::vector<float> was = soxFloats(before), now = soxFloats(after);
+    ASSERT_EQ(was.size(), now.size());
+    ASSERT_GE(was.size(), size_t(44100));
+    const size_t channels = was.size() / 44100;
+    // Each track gives half of the mix; sox's gain -6 is this factor.
+    const double factor = (1.0 + std::pow(10.0, -6.0 / 20.0)) / 2.0;
+    double most = 0.0;
+    for (size_t i = 0; i < was.size(); ++i) {
+        const size_t frame = i / channels;
+        const bool inside = frame >= 11025 && frame < 33075;
+        const double expected = inside ? was[i] * factor : was[i];
+        most = std::max(most, std::fabs(double(now[i]) - expected));
+    }
+    EXPECT_LE(most, 1.0 / 32768.0);
+    const size_t edges[] = {11024, 11025, 11026, 33074, 33075, 33076};
+    for (size_t frame : edges) {
+        const double ratio = std::fabs(was[frame * channels]) > 1e-3 ? now[frame * channels] / was[frame * channels] : 0.0;
+        if (ratio != 0.0) {
+            EXPECT_NEAR(ratio, frame >= 11025 && frame < 33075 ? factor : 1.0, 0.01) << "frame " << frame;
+        }
+    }
+}
+
 // What the command refuses, with its exit code; none of them changes the project.
 TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
 {

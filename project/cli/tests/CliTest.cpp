@@ -205,6 +205,33 @@ TEST_F(CliTest, TrackKindsAndTheirRefusals)
     EXPECT_EQ(markerTracks, 1u) << info.out;
 }
 
+TEST_F(CliTest, DeviceTrackClassesAreSavedAndReopened)
+{
+    const std::string project = newProject();
+    ASSERT_EQ(cli({"add-track", project, "--kind", "Group Channel"}).code, 0);
+    const CliRun master = cli({"add-track", project, "--kind", "Master Automation"});
+    ASSERT_EQ(master.code, 0) << master.err;
+    EXPECT_NE(master.out.find(": Master Automation \""), std::string::npos) << master.out;
+
+    const test::FileState before = fileState(project);
+    const CliRun again = cli({"add-track", project, "--kind", "Master Automation"});
+    EXPECT_EQ(again.code, 4);
+    EXPECT_NE(again.err.find("There can be only one master automation track!"), std::string::npos) << again.err;
+    EXPECT_TRUE(fileState(project) == before) << "the refusal left the file alone";
+
+    // Reopened, the project lists the group channel, the master automation folder and
+    // the track inside it.
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find(": Group Channel \""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(": Folder \"Master Automation\""), std::string::npos) << info.out;
+    size_t masters = 0;
+    for (size_t at = info.out.find(": Master Automation \""); at != std::string::npos;
+         at = info.out.find(": Master Automation \"", at + 1))
+        ++masters;
+    EXPECT_EQ(masters, 1u) << info.out;
+}
+
 TEST_F(CliTest, MidiFilesGoInAndComeBackOut)
 {
     const std::string project = newProject();

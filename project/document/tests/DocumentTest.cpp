@@ -1,4 +1,12 @@
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GActionProcessor.h"
+#include "model/MDeviceTrackEvent.h"
 #include "model/MFolderTrack.h"
+#include "model/MTrack.h"
+#include "persistence/tree/FNode.h"
+#include "project/document/PAddTracks.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
@@ -8,6 +16,7 @@
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -266,6 +275,125 @@ TEST_F(DocumentTest, ACopySharesTheRootWithoutClosingIt)
     // The original's project is still open and whole.
     EXPECT_EQ(MProject::instance().getRootAt(0), document->getRoot());
     EXPECT_EQ(document->getRoot()->getOwner(), static_cast<MRootOwner*>(document));
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A studio device of a chosen device track type.
+class TypedDevice : public PDevice {
+public:
+    TypedDevice(const char* name, int32_t type) : PDevice(name), type_(type) {}
+    int32_t getDeviceTrackType() override { return type_; }
+
+private:
+    int32_t type_;
+};
+
+class CreateAutomationTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        TGTransport::resetForTesting();
+        studio = new PStudio();
+    }
+    void TearDown() override
+    {
+        DocumentTest::TearDown();
+        studio->deactivate();
+        studio->clear();
+        delete studio;
+        TGTransport::resetForTesting();
+    }
+    PDevice* addDevice(const char* name, int32_t type)
+    {
+        auto* device = new TypedDevice(name, type);
+        studio->addDevice(device, 0);
+        return device;
+    }
+    static MDeviceTrackEvent* ask(PArrangement* document, PDeviceNode* device)
+    {
+        auto* message = new FMessage("CreateAutomation");
+        message->setObject("DeviceNode", device, 0);
+        const int32_t before = int32_t(PAddTracks::listTracks(document->getRoot()).size());
+        EXPECT_TRUE(document->handleMessage(message));
+        message->release();
+        const std::vector<MTrackEvent*> after = PAddTracks::listTracks(document->getRoot());
+        for (MTrackEvent* track : after)
+            if (track->isA("MDeviceTrackEvent") && std::strcmp(track->getName(), device->getName().text()) == 0)
+                return static_cast<MDeviceTrackEvent*>(track);
+        ADD_FAILURE() << "no track after " << before;
+        return nullptr;
+    }
+    PStudio* studio = nullptr;
+};
+
+TEST_F(CreateAutomationTest, EachTypeGoesToItsFolderAtTheEnd)
+{
+    PArrangement* document = makeDocument();
+    MRoot* root = document->getRoot();
+    const struct {
+        const char* device;
+        int32_t type;
+        uint32_t folder; // 0: the project's track list
+    } cases[] = {
+        {"Chorus", 2, eventAttributeId("EfAF")},   {"Delay", 2, eventAttributeId("EfAF")},
+        {"Limiter", 3, eventAttributeId("MsAF")},  {"Mixer", 4, eventAttributeId("MsAF")},
+        {"Synth Ch", 5, eventAttributeId("InAF")}, {"Synth", 6, eventAttributeId("InAF")},
+        {"Bus", 1, 0},                             {"Rewire", 7, 0},
+        {"Other", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        MDeviceTrackEvent* track = ask(document, addDevice(c.device, c.type));
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->getDeviceType(), c.type);
+        EXPECT_EQ(track->getDomain().getId(), 0) << "musical time";
+        MDataNode* list = root->getNode();
+        if (c.folder) {
+            MTrackEvent* folder = document->findAutomationFolder(c.type);
+            ASSERT_NE(folder, nullptr);
+            EXPECT_EQ(folder->getAttributes().getInt64Value(PArrangement::kDeviceFolderKey), int64_t(c.folder));
+            list = folder->getNode();
+        }
+        EXPECT_EQ(track->getParentNode(), list);
+        ASSERT_GT(list->getEventCount(), 0);
+        EXPECT_EQ(list->getEvent(list->getEventCount() - 1), track) << "placed last";
+        // The connection finds the very device again.
+        const PortReference& connection = track->getTrack()->getPortReference();
+        ASSERT_EQ(connection.kind, MTrack::kBoundObject);
+        auto* path = dynamic_cast<FNodeID*>(connection.boundObject);
+        ASSERT_NE(path, nullptr);
+        path->rewind();
+        EXPECT_STREQ(studio->findNodeByPath(*path)->getName().text(), c.device);
+    }
+    // One folder per code, made once.
+    int32_t folders = 0;
+    for (MTrackEvent* track : PAddTracks::listTracks(root))
+        folders += document->isAutomationFolder(track) ? 1 : 0;
+    EXPECT_EQ(folders, 3);
+}
+
+TEST_F(CreateAutomationTest, FolderAndTrackAreOneUndoStep)
+{
+    PArrangement* document = makeDocument();
+    MRoot* root = document->getRoot();
+    ASSERT_NE(ask(document, addDevice("Chorus", 2)), nullptr);
+    EXPECT_EQ(PAddTracks::listTracks(root).size(), 2u);
+    root->getActionProcessor()->undo();
+    EXPECT_TRUE(PAddTracks::listTracks(root).empty());
+    root->getActionProcessor()->redo();
+    EXPECT_EQ(PAddTracks::listTracks(root).size(), 2u);
+
+    // Without a device, nothing.
+    auto* message = new FMessage("CreateAutomation");
+    EXPECT_FALSE(document->handleMessage(message));
+    message->release();
+    EXPECT_EQ(PAddTracks::listTracks(root).size(), 2u);
 }
 
 } // namespace

@@ -28,8 +28,7 @@ TEST_F(ConvertWindowSeen, TheSelectorTheOptionsAndTheButtonsAtTheirMargins)
 {
     const raster::PixelMap shown = showConvertWindow(screen);
     UScheme* scheme = UScheme::getCurrentScheme();
-    const int32_t m = scheme->getMetric(0), m1 = scheme->getMetric(1), m2 = scheme->getMetric(2),
-                  m3 = scheme->getMetric(3);
+    const int32_t m = scheme->getMetric(0), m1 = scheme->getMetric(1), m3 = scheme->getMetric(3);
 
     // A second window over the same choices gives up its parts to be drawn alone.
     PPoolConvertOptionsDialog model;
@@ -53,22 +52,7 @@ TEST_F(ConvertWindowSeen, TheSelectorTheOptionsAndTheButtonsAtTheirMargins)
             window->removeChild(part);
             scratch.paintAlone(part, expected);
         }
-        const URect ok(W - m - m2, H - m - m1, W - m, H - m);
-        URect cancel = ok;
-        cancel.offset(-(m2 + m), 0);
-        const struct {
-            URect at;
-            const char* title;
-            bool isDefault;
-        } buttons[] = {{ok, "OK", true}, {cancel, "Cancel", false}};
-        for (const auto& b : buttons) {
-            UView* button = scheme->createControl(0, b.at, 0, nullptr, b.title);
-            ASSERT_NE(button, nullptr);
-            scratch.paintAlone(button, expected, [&b](lumetra::UModalDialog& d, UView& view) {
-                if (b.isDefault)
-                    d.setDefaultButton(static_cast<UControl*>(&view));
-            });
-        }
+        scratch.paintOkCancel(expected, W, H);
     }
     window->release();
     EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the parts show";

@@ -31,10 +31,12 @@ struct MAudioEditHooks {
     // A new audio part event (one reference for the caller) whose node receives events;
     // null: none, so gluing events of two clips gives none.
     MEvent* (*makeAudioPart)(const char* name, const TTimeDomain& domain) = nullptr;
-    // The one audio player; null: a plain player with a look-ahead of 20 seconds.
+    // The one audio player (the editing layer's MAudioPlayer); null: a plain player with a
+    // look-ahead of 20 seconds that plays clips unfaded (the tracks' own tests).
     MPlayer* (*audioPlayer)() = nullptr;
     // The next segment the track's output hands the mixer channel (one reference for the
-    // caller); null: the output takes the track's next queued segment.
+    // caller), read through the track's segment feeder; null: the output takes the
+    // track's next queued segment.
     PEvent* (*readSegment)(MTrack* track, PEvent* request) = nullptr;
     // The preference "Create Images During Record" (the recording device's); null: on.
     bool (*createImagesDuringRecord)() = nullptr;

@@ -222,6 +222,13 @@ PEvent* MAudioTrack::nextSegment(PEvent* request)
     return static_cast<PEvent*>(getQueue().removeFirst());
 }
 
+void MAudioTrack::flushQueue()
+{
+    std::lock_guard<FLock> hold(getLock());
+    MTrack::flushQueue();
+    feeder_.reset();
+}
+
 double MAudioTrack::getPreparedUntil() const { return audioPlayer().getWindow().position; }
 
 void MAudioTrack::resync()

@@ -11,6 +11,7 @@
 #include "devices/core/PPort.h"
 #include "devices/core/SoloMuteSwitch.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "audio/files/streams/PSegmentFeeder.h"
 #include "foundation/threads/FLock.h"
 #include "model/MTrack.h"
 #include "ui/controls/UValue.h"
@@ -32,14 +33,6 @@ class MMacroCommand;
 class PAudioClip;
 class PAudioSegment;
 class PEvent;
-
-// What hands out a track's playback segments one after the other.
-class PSegmentSource {
-public:
-    virtual ~PSegmentSource() = default;
-    // The next segment (one reference for the caller), or none.
-    virtual PEvent* nextSegment(PEvent* request) = 0;
-};
 
 class MAudioInput : public PInput {
     LUMETRA_DECLARE_CLASS(MAudioInput, PInput)
@@ -129,6 +122,11 @@ public:
     bool applyMute(bool on) override;
     bool applySolo(bool on) override;
     PEvent* nextSegment(PEvent* request) override;
+    // The segment queue over this track's queue that the output reads through once the
+    // editing layer installs its reader; guarded by the track's lock.
+    PSegmentFeeder& getSegmentFeeder() { return feeder_; }
+    // The queue and what the feeder holds back.
+    void flushQueue() override;
 
     bool isStereo() const { return stereo_.getValue() != 0; }
     // Through the value's change, so the channel hears of it; answers the state then.
@@ -209,6 +207,7 @@ private:
     std::atomic<int32_t> liveFeeds_{0}; // records not yet reclaimed
     UIntValue stereo_{0, 1};
     CmLinkedList channels_; // not counted
+    PSegmentFeeder feeder_{this};
 };
 
 void registerAudioTrackClasses();

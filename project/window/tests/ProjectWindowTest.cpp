@@ -10,6 +10,7 @@
 #include "ui/controls/UUpDownBox.h"
 #include "midi/setup/MQuantizePresetValue.h"
 #include "midi/setup/PMidiSetup.h"
+#include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "ui/draw/UColorSet.h"
@@ -424,6 +425,42 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsOnlyTheActiveProjectsSelecte
     MProject::instance().removeRoot(root(0));
 }
 
+TEST_F(ProjectWindowFactoriesTest, TheInspectorFollowsTheTrackListsSelectionAndTheDocument)
+{
+    std::vector<MTrackEvent*> tracks = addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    MProject::instance().addRoot(root(0));
+    MProject::instance().activateRoot(root(0));
+    unit->getInspectorValue()->changeValue(1);
+    PInspectorInfoView* inspector = unit->getInspector();
+    ASSERT_NE(inspector, nullptr);
+    PTrackList* list = unit->getTrackList();
+    const auto changed = [&](CmObject* model, CmObject* initiator) {
+        FMessage message("Selection Changed");
+        message.setObject("Model", model, 0);
+        message.setObject("Initiator", initiator, 0);
+        unit->handleMessage(&message);
+    };
+    list->setTrackSelected(tracks[1], true);
+    // Only the project's own track list's change is followed.
+    changed(root(1), list);
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    changed(root(0), unit);
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    changed(root(0), list);
+    EXPECT_EQ(inspector->getObject(), tracks[1]);
+    // The document's deactivation clears it; its activation shows the selection again.
+    FMessage deactivation("Document Deactivation");
+    EXPECT_EQ(offerMessage(unit, &deactivation), 1);
+    EXPECT_EQ(inspector->getObject(), nullptr);
+    FMessage activation("Document Activation");
+    EXPECT_EQ(offerMessage(unit, &activation), 1);
+    EXPECT_EQ(inspector->getObject(), tracks[1]);
+    unit->getInspectorValue()->changeValue(0);
+    MProject::instance().removeRoot(root(0));
+}
+
 TEST_F(ProjectWindowFactoriesTest, TheInspectorShowsALanesOwnTrack)
 {
     // Bass with a shown lane, then Drums with one: each lane inspects its own track.
@@ -677,6 +714,7 @@ protected:
     {
         MModelServices::instance().transportDevice = nullptr;
         PArrangeController::resetRecordInfoRefreshForTesting();
+        TGTransport::resetForTesting();
         ui::setTickClock(nullptr);
     }
     // One idle pass at a tick (sixtieths of a second): the line it leaves.
@@ -687,8 +725,13 @@ protected:
         unit->handleMessage(&idle);
         return unit->getRecordInfo();
     }
-    // The setup's rate shows which refresh the line last had.
-    void setRate(float rate) { documents[0]->getSetup()->sampleRate = rate; }
+    // The setup's rate shows which refresh the line last had; the transport runs at it, or
+    // the idle pass would take the transport's rate into the setup.
+    void setRate(float rate)
+    {
+        documents[0]->getSetup()->sampleRate = rate;
+        gTransport().setSampleRate(rate);
+    }
 };
 
 TEST_F(ProjectWindowIdleTest, TheRecordLineIsRefreshedOnIdleAtMostEveryFifteenSeconds)

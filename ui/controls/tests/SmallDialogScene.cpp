@@ -7,6 +7,7 @@
 #include "platform/raster/CopyBits.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UNewLayoutDialog.h"
 #include "ui/draw/UScheme.h"
@@ -157,6 +158,28 @@ void ScratchDialog::paintAlone(UView* view, raster::PixelMap& expected,
     UController::getController()->setFocusView(nullptr);
     dialog_->removeChild(view);
     view->release();
+}
+
+void ScratchDialog::paintOkCancel(raster::PixelMap& expected, int32_t width, int32_t height)
+{
+    UScheme* scheme = UScheme::getCurrentScheme();
+    const int32_t m = scheme->getMetric(SchemeMetric::kMargin);
+    const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
+    const int32_t m2 = scheme->getMetric(SchemeMetric::kButtonWidth);
+    const URect ok(width - m - m2, height - m - m1, width - m, height - m);
+    URect cancel = ok;
+    cancel.offset(-(m2 + m), 0);
+    const struct {
+        URect at;
+        const char* title;
+        bool isDefault;
+    } buttons[] = {{ok, "OK", true}, {cancel, "Cancel", false}};
+    for (const auto& b : buttons)
+        if (UView* button = scheme->createControl(0, b.at, 0, nullptr, b.title))
+            paintAlone(button, expected, [&b](UModalDialog& d, UView& view) {
+                if (b.isDefault)
+                    d.setDefaultButton(static_cast<UControl*>(&view));
+            });
 }
 
 } // namespace lumetra::testing

@@ -60,6 +60,9 @@ public:
     // copies every pixel that differs from the blank dialog into `expected`, and removes
     // the view again.
     void paintAlone(UView* view, raster::PixelMap& expected, const std::function<void(UModalDialog&, UView&)>& prepare = {});
+    // The OK button (the default) at the bottom right of a dialog of that size, one margin
+    // in, and Cancel one button width and one margin to its left, as the scheme makes them.
+    void paintOkCancel(raster::PixelMap& expected, int32_t width, int32_t height);
 
 private:
     raster::PixelMap shot();

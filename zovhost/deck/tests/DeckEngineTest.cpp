@@ -30,6 +30,22 @@ namespace {
 
 using DeckEngine = DeckEngineTest;
 
+// A second of the sine in a memory stream, on the timeline from the start (seconds); the
+// caller's reference.
+PAudioSegment* sineSegment(int32_t frames, double start)
+{
+    const std::vector<uint8_t> words = sineWords(frames);
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->writeFrames(frames, words.data());
+    auto* segment = new PAudioSegment(stream);
+    stream->release();
+    segment->setStart(start);
+    segment->setLength(1.0);
+    return segment;
+}
+
 // The transport device as the deck reaches it: the clock it was given, its timecode
 // source and the texts it was asked to show.
 class ClockRecordingDevice final : public MTransportDeviceHook {
@@ -136,16 +152,7 @@ TEST_F(DeckEngine, AChannelFedFromAMemorySegmentPlaysThoseSamples)
     ASSERT_EQ(channel->getNumber(), 0);
 
     // The sine as a memory stream, on the timeline from 2 s, past the start's catch-up.
-    const std::vector<uint8_t> words = sineWords(kFrames);
-    auto* stream = new AudioMemoryStream();
-    stream->setNumChannels(1);
-    stream->setBitsPerSample(16);
-    stream->writeFrames(kFrames, words.data());
-    auto* segment = new PAudioSegment(stream);
-    stream->release();
-    segment->setStart(2.0);
-    segment->setLength(1.0);
-    channel->feed().add(segment);
+    channel->feed().add(sineSegment(kFrames, 2.0));
 
     audio::VirtualAudio& va = audio::VirtualAudio::instance();
     const audio::DeviceID device = va.devices().front();
@@ -175,6 +182,40 @@ TEST_F(DeckEngine, AChannelFedFromAMemorySegmentPlaysThoseSamples)
         EXPECT_LT(worst, 1e-4);
     }
     EXPECT_GE(channel->feed().getFedPosition(), 88200 + kFrames);
+}
+
+// The file replacements' pause (a suspend that is not the application's) stops every
+// playing channel at the outermost suspend; nested pauses end only with the outermost resume,
+// and a second pause afterwards halts again.
+TEST_F(DeckEngine, AFileReplacementPauseStopsThePlayingChannelsOnce)
+{
+    constexpr int32_t kFrames = 44100;
+    FeedChannel* channel = mixer.add("Sine", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    channel->feed().add(sineSegment(kFrames, 0.0));
+    auto playing = [&] {
+        ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, 0.0)));
+        channelPool()->clusters().service();
+        engineStart();
+        for (int32_t i = 0; i < 200 && !channelPool()->activeSet.test(0); ++i)
+            cycle(1);
+        ASSERT_TRUE(channelPool()->activeSet.test(0)) << "the channel plays";
+    };
+    playing();
+    ASSERT_TRUE(deck->suspend(false));
+    EXPECT_FALSE(channelPool()->activeSet.test(0)) << "the pause stops it";
+    ASSERT_TRUE(deck->suspend(false));
+    ASSERT_TRUE(deck->resume(false));
+    ASSERT_TRUE(deck->resume(false));
+    ASSERT_TRUE(deck->resume(false)) << "a resume without a pause changes nothing";
+    engineStop();
+
+    playing();
+    ASSERT_TRUE(deck->suspend(false));
+    EXPECT_FALSE(channelPool()->activeSet.test(0)) << "a later pause halts again";
+    ASSERT_TRUE(deck->resume(false));
+    engineStop();
+    EXPECT_TRUE(alerts.unscripted().empty());
 }
 
 TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)

@@ -330,3 +330,40 @@ TEST_F(ZovFxDeviceTest, NamesWithoutAnInsertAndTheSwitchesPlugInsHear)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// The kind of device track a channel, an effect and the mixer stand for.
+TEST_F(ZovFxDeviceTest, DevicesNameTheirDeviceTrackType)
+{
+    const struct {
+        int32_t kindBits;
+        int32_t type;
+    } channels[] = {{0x1, 0}, {0x2, 1}, {0x3, 1}, {0x4, 5}, {0x6, 5}, {0x8, 7}, {0xA, 7}, {0xC, 5}, {0x0, 0}};
+    const int32_t kept = first->getKind();
+    for (const auto& c : channels) {
+        first->setKind(c.kindBits);
+        EXPECT_EQ(first->getDeviceTrackType(), c.type) << std::hex << c.kindBits;
+    }
+    first->setKind(kept);
+
+    ANEffect* effect = install(kSendEffectKind, -1, 0);
+    ASSERT_NE(effect, nullptr);
+    const int32_t slotKind = effect->getKind();
+    const struct {
+        int32_t slotKind;
+        int32_t type;
+    } effects[] = {{-1, 0}, {kSendEffectKind, 2}, {kMasterEffectKind, 3}, {kInsertEffectKind, 2},
+                   {kOfflineEffectKind, 0}, {kInstrumentKind, 6}, {kSurroundPannerKind, 0}, {kInputEffectKind, 0}};
+    for (const auto& c : effects) {
+        effect->setKind(c.slotKind);
+        EXPECT_EQ(effect->getDeviceTrackType(), c.type) << c.slotKind;
+    }
+    effect->setKind(slotKind);
+
+    EXPECT_EQ(mixer().getDeviceTrackType(), 4);
+}
+
+} // namespace
+} // namespace lumetra::testing

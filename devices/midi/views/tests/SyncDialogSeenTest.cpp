@@ -39,7 +39,6 @@ TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
     UScheme* scheme = UScheme::getCurrentScheme();
     const int32_t m = scheme->getMetric(SchemeMetric::kMargin);
     const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
-    const int32_t m2 = scheme->getMetric(SchemeMetric::kButtonWidth);
 
     // A second dialog over the same studio gives up its groups to be drawn alone.
     auto* dialog = new TSyncDialog();
@@ -77,22 +76,7 @@ TEST_F(SyncDialogSeen, TheGroupsAndButtonsAtTheirMargins)
             dialog->removeChild(group);
             scratch.paintAlone(group, expected);
         }
-        const URect ok(W - m - m2, H - m - m1, W - m, H - m);
-        URect cancel = ok;
-        cancel.offset(-(m2 + m), 0);
-        const struct {
-            URect at;
-            const char* title;
-            bool isDefault;
-        } buttons[] = {{ok, "OK", true}, {cancel, "Cancel", false}};
-        for (const auto& b : buttons) {
-            UView* button = scheme->createControl(0, b.at, 0, nullptr, b.title);
-            ASSERT_NE(button, nullptr);
-            scratch.paintAlone(button, expected, [&b](lumetra::UModalDialog& d, UView& view) {
-                if (b.isDefault)
-                    d.setDefaultButton(static_cast<UControl*>(&view));
-            });
-        }
+        scratch.paintOkCancel(expected, W, H);
     }
     dialog->release();
     EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";

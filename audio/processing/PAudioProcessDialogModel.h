@@ -1,9 +1,10 @@
 #pragma once
-// PAudioProcessDialog: the one modal dialog in which an offline work is set up: the work's
+// PAudioProcessDialogModel: the one modal dialog in which an offline work is set up: the work's
 // own controls (its PAudioSetup), the shared mix, tail and crossfade options of a process,
 // and the buttons that preview, process or cancel. It is a dialog model: the modal service
 // runs it (headless from a script, or as a window under the window server), and the rules
-// of every control live here.
+// of every control live here. On a display its window (audio/processing/views/
+// PAudioProcessDialog) shows it and hands every change of its controls to these rules.
 //
 // Controls besides the setup's, by name: "Wet mix" ("Dry/Wet mix" with a coupled mix),
 // "Dry mix", "Tail", "Tail Length", "Pre-CrossFade", "Pre-CrossFade Length",
@@ -24,7 +25,7 @@ class PAudioProcess;
 class PAudioSetup;
 class PAudioWork;
 
-class PAudioProcessDialog : public dialogs::ModalDialogModel {
+class PAudioProcessDialogModel : public dialogs::ModalDialogModel {
 public:
     // Control tags.
     enum : int32_t {
@@ -49,11 +50,11 @@ public:
     static constexpr int32_t kMaxLength = 10000;
 
     // The setup is not owned; the result receives true when the user processes.
-    PAudioProcessDialog(PAudioSetup* setup, PAudioWork* work, bool* result, bool noPreview);
-    PAudioProcessDialog(const PAudioProcessDialog&) = delete;
-    PAudioProcessDialog& operator=(const PAudioProcessDialog&) = delete;
+    PAudioProcessDialogModel(PAudioSetup* setup, PAudioWork* work, bool* result, bool noPreview);
+    PAudioProcessDialogModel(const PAudioProcessDialogModel&) = delete;
+    PAudioProcessDialogModel& operator=(const PAudioProcessDialogModel&) = delete;
     // Stops and joins a preview (bounded), clears the run's flags.
-    ~PAudioProcessDialog() override;
+    ~PAudioProcessDialogModel() override;
 
     // --- ModalDialogModel
     std::string getTitle() const override { return title_; }
@@ -79,6 +80,9 @@ public:
 
     bool isExpanded() const { return expanded_; }
     bool hasOptionsPanel() const { return options_ != 0; }
+    int32_t getOptions() const { return options_; }
+    // The value of a row, switch or check box by its tag (0 for others).
+    int32_t getTagValue(int32_t tag) const { return valueOf(tag); }
     bool isWideLayout() const { return wide_; }
     // -1 cancelled, 1 accepted, 0 open.
     int32_t getClosedWith() const { return closedWith_; }
@@ -93,6 +97,14 @@ public:
     static void setSleeper(Sleeper sleeper);
     // The expanded state the next dialog starts with.
     static bool getRememberedExpanded();
+
+    // The window that shows a dialog under a window server: it runs the model until it
+    // closes (a model left open is cancelled). Without one the modal service runs it.
+    using Face = void (*)(PAudioProcessDialogModel& model, PAudioSetup* setup, PAudioWork& work);
+    static void installFace(Face face);
+    static Face getFace();
+    PAudioWork* getWork() const { return work_; }
+    PAudioSetup* getSetup() const { return setup_; }
     static void resetForTesting();
 
 private:

@@ -1,4 +1,4 @@
-#include "audio/processing/PAudioProcessDialog.h"
+#include "audio/processing/PAudioProcessDialogModel.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/processing/PAudioProcess.h"
@@ -16,7 +16,8 @@ namespace lumetra {
 namespace {
 
 bool rememberedExpanded = false;
-PAudioProcessDialog::Sleeper sleeper = nullptr;
+PAudioProcessDialogModel::Face face = nullptr;
+PAudioProcessDialogModel::Sleeper sleeper = nullptr;
 
 // The scheme's metrics: margin and button width.
 constexpr int32_t kMargin = 8;
@@ -47,7 +48,7 @@ int32_t percent(float coefficient) { return int32_t(100.0f * coefficient); }
 
 } // namespace
 
-PAudioProcessDialog::PAudioProcessDialog(PAudioSetup* setup, PAudioWork* work, bool* result, bool noPreview)
+PAudioProcessDialogModel::PAudioProcessDialogModel(PAudioSetup* setup, PAudioWork* work, bool* result, bool noPreview)
     : setup_(setup), work_(work), result_(result)
 {
     const bool pluginEditor = setup_ && setup_->isPluginEditor();
@@ -77,7 +78,7 @@ PAudioProcessDialog::PAudioProcessDialog(PAudioSetup* setup, PAudioWork* work, b
     }
 }
 
-PAudioProcessDialog::~PAudioProcessDialog()
+PAudioProcessDialogModel::~PAudioProcessDialogModel()
 {
     PAudioRunState& state = PAudioRunState::instance();
     state.cancel = true;
@@ -95,20 +96,20 @@ PAudioProcessDialog::~PAudioProcessDialog()
         target->finishProcessing();
 }
 
-PAudioProcess* PAudioProcessDialog::process() const
+PAudioProcess* PAudioProcessDialogModel::process() const
 {
     return work_ && work_->isA("PAudioProcess") ? static_cast<PAudioProcess*>(work_) : nullptr;
 }
 
-bool PAudioProcessDialog::previewGoing() const
+bool PAudioProcessDialogModel::previewGoing() const
 {
     PAudioProcess* target = process();
     return PAudioRunState::instance().previewing || (target && target->isPreviewRunning());
 }
 
-bool PAudioProcessDialog::runGoing() const { return PAudioRunState::instance().progressActive; }
+bool PAudioProcessDialogModel::runGoing() const { return PAudioRunState::instance().progressActive; }
 
-std::vector<std::string> PAudioProcessDialog::getControlNames() const
+std::vector<std::string> PAudioProcessDialogModel::getControlNames() const
 {
     std::vector<std::string> names;
     if (setup_)
@@ -136,7 +137,7 @@ std::vector<std::string> PAudioProcessDialog::getControlNames() const
     return names;
 }
 
-int32_t PAudioProcessDialog::tagOf(std::string_view name) const
+int32_t PAudioProcessDialogModel::tagOf(std::string_view name) const
 {
     if (name == kNewVersionName)
         return PAudioRunState::instance().newVersionFlag ? kTagNewVersion : 0;
@@ -171,12 +172,12 @@ int32_t PAudioProcessDialog::tagOf(std::string_view name) const
     return 0;
 }
 
-bool PAudioProcessDialog::hasControl(std::string_view name) const
+bool PAudioProcessDialogModel::hasControl(std::string_view name) const
 {
     return tagOf(name) != 0 || (setup_ && setup_->hasControl(name));
 }
 
-bool PAudioProcessDialog::isEnabled(std::string_view name) const
+bool PAudioProcessDialogModel::isEnabled(std::string_view name) const
 {
     const int32_t tag = tagOf(name);
     if (tag == kTagPreview)
@@ -186,7 +187,7 @@ bool PAudioProcessDialog::isEnabled(std::string_view name) const
     return setup_ && setup_->isEnabled(name);
 }
 
-int32_t PAudioProcessDialog::valueOf(int32_t tag) const
+int32_t PAudioProcessDialogModel::valueOf(int32_t tag) const
 {
     switch (tag) {
     case kTagWet: return wet_;
@@ -207,14 +208,14 @@ int32_t PAudioProcessDialog::valueOf(int32_t tag) const
     }
 }
 
-double PAudioProcessDialog::getValue(std::string_view name) const
+double PAudioProcessDialogModel::getValue(std::string_view name) const
 {
     if (const int32_t tag = tagOf(name))
         return valueOf(tag);
     return setup_ && setup_->hasControl(name) ? setup_->getValue(name) : 0.0;
 }
 
-void PAudioProcessDialog::setValue(std::string_view name, double value)
+void PAudioProcessDialogModel::setValue(std::string_view name, double value)
 {
     if (closed_)
         return;
@@ -236,7 +237,7 @@ void PAudioProcessDialog::setValue(std::string_view name, double value)
     }
 }
 
-void PAudioProcessDialog::limitLengths(int32_t tag, int32_t value)
+void PAudioProcessDialogModel::limitLengths(int32_t tag, int32_t value)
 {
     PAudioProcess* target = process();
     if (!target)
@@ -265,7 +266,7 @@ void PAudioProcessDialog::limitLengths(int32_t tag, int32_t value)
     }
 }
 
-void PAudioProcessDialog::update(int32_t tag, int32_t value)
+void PAudioProcessDialogModel::update(int32_t tag, int32_t value)
 {
     if (closed_)
         return;
@@ -375,7 +376,7 @@ void PAudioProcessDialog::update(int32_t tag, int32_t value)
     }
 }
 
-void PAudioProcessDialog::idle()
+void PAudioProcessDialogModel::idle()
 {
     PAudioRunState& state = PAudioRunState::instance();
     PAudioProcess* target = process();
@@ -397,7 +398,7 @@ void PAudioProcessDialog::idle()
     }
 }
 
-bool PAudioProcessDialog::mayClose()
+bool PAudioProcessDialogModel::mayClose()
 {
     if (previewGoing())
         return false;
@@ -406,13 +407,13 @@ bool PAudioProcessDialog::mayClose()
     return setup_->valueTest() != -1 && setup_->canClose() != -1;
 }
 
-void PAudioProcessDialog::close(int32_t with)
+void PAudioProcessDialogModel::close(int32_t with)
 {
     closed_ = true;
     closedWith_ = with;
 }
 
-std::string PAudioProcessDialog::getButtonTitle(int32_t tag) const
+std::string PAudioProcessDialogModel::getButtonTitle(int32_t tag) const
 {
     switch (tag) {
     case kTagPreview: return tr(previewRunning_ ? "Stop" : "Preview");
@@ -423,16 +424,20 @@ std::string PAudioProcessDialog::getButtonTitle(int32_t tag) const
     }
 }
 
-std::string PAudioProcessDialog::getHelpTopic() const
+std::string PAudioProcessDialogModel::getHelpTopic() const
 {
     return std::string("audioprocess/") + (work_ ? work_->getClassName() : "");
 }
 
-void PAudioProcessDialog::setSleeper(Sleeper function) { sleeper = function; }
+void PAudioProcessDialogModel::installFace(Face shown) { face = shown; }
 
-bool PAudioProcessDialog::getRememberedExpanded() { return rememberedExpanded; }
+PAudioProcessDialogModel::Face PAudioProcessDialogModel::getFace() { return face; }
 
-void PAudioProcessDialog::resetForTesting()
+void PAudioProcessDialogModel::setSleeper(Sleeper function) { sleeper = function; }
+
+bool PAudioProcessDialogModel::getRememberedExpanded() { return rememberedExpanded; }
+
+void PAudioProcessDialogModel::resetForTesting()
 {
     rememberedExpanded = false;
     sleeper = nullptr;
@@ -447,12 +452,19 @@ bool PAudioWork::runDialog(int32_t flags)
         return true;
     bool result = false;
     {
-        PAudioProcessDialog dialog(setup.get(), this, &result, (flags & kNoPreview) != 0);
+        PAudioProcessDialogModel dialog(setup.get(), this, &result, (flags & kNoPreview) != 0);
         CmStr title;
         getTitle(title);
         dialog.setTitle(title.text());
         dialog_ = &dialog;
-        dialogs::runModal(dialog);
+        if (face) {
+            face(dialog, setup.get(), *this);
+            // A window closed some other way answers as Cancel would.
+            if (!dialog.isClosed())
+                dialog.press(PAudioProcessDialogModel::kTagCancel);
+        } else {
+            dialogs::runModal(dialog);
+        }
         dialog_ = nullptr;
     }
     // The caller's choice is in its own flag now; a later dialog must not write through

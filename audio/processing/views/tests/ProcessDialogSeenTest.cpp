@@ -1,0 +1,97 @@
+// The Gain dialog, expanded, as the headless window server shows it, against a picture the
+// test paints from the window's geometry (every view of it drawn alone at the place the
+// window gave it, frames first), and against the checked-in golden.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio/processing/PAudioProcessDialogModel.h"
+#include "audio/processing/PAudioRunState.h"
+#include "audio/processing/processes/PGain.h"
+#include "audio/processing/tests/ProcessTestSupport.h"
+#include "audio/processing/views/PAudioProcessDialog.h"
+#include "audio/processing/views/PLevelSetupViews.h"
+#include "audio/processing/views/tests/ProcessDialogScene.h"
+#include "audio/processing/views/tests/ProcessWindowTest.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UValue.h"
+#include "ui/controls/tests/DialogSeenTest.h"
+
+namespace lumetra::testing {
+namespace {
+
+using Model = PAudioProcessDialogModel;
+
+// Takes the view's children away, draws the view alone at its place in the window, then
+// each child the same way below it.
+void paintParts(UView* view, const UPoint& origin, ScratchDialog& scratch, raster::PixelMap& expected,
+                const UControl* defaultButton)
+{
+    std::vector<UView*> children;
+    view->getChildren(children);
+    // A removed child's reference comes back to the caller.
+    for (UView* child : children)
+        view->removeChild(child);
+    // Children sit in the view's content area (a frame's lies inside its border).
+    const UPoint content(origin.x + view->getBounds().left, origin.y + view->getBounds().top);
+    URect at = view->getFrame();
+    at.moveTo(origin);
+    view->setFrame(at, false);
+    const bool isDefault = view == defaultButton;
+    scratch.paintAlone(view, expected, [isDefault](lumetra::UModalDialog& d, UView& shown) {
+        if (isDefault)
+            d.setDefaultButton(static_cast<UControl*>(&shown));
+    });
+    for (UView* child : children) {
+        const URect place = child->getFrame();
+        paintParts(child, UPoint(content.x + place.left, content.y + place.top), scratch, expected, defaultButton);
+    }
+}
+
+class ProcessDialogSeen : public ProcessWindowTest {};
+
+TEST_F(ProcessDialogSeen, TheGainDialogExpandedIsItsViewsDrawnAloneWhereTheWindowPutThem)
+{
+    test::Ref<PAudioClip> clip(sceneClip(folder.path()));
+    const raster::PixelMap shown = showGainDialog(clip.get(), screen);
+
+    // A second window over the same work gives up its views to be drawn alone.
+    test::Ref<PGain> gain(new PGain);
+    gain->setFactor(std::pow(10.0, -6.0 / 20.0));
+    gain->setSource(clip.get());
+    gain->setLength(88200);
+    PGainSetup setup(gain.get());
+    bool result = false;
+    Model model(&setup, gain.get(), &result, false);
+    model.setTitle("Gain");
+    auto* dialog = new PAudioProcessDialog(new PGainView(&setup), model);
+    UControl* more = dialog->getControl(Model::kTagMore);
+    more->getValue()->changeValue(more->getValue()->getMax());
+    const int32_t W = dialog->getWidth(), H = dialog->getHeight();
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+    ASSERT_EQ(dialog->getOptionsPanel()->getParent(), dialog->getMainContainer());
+
+    raster::PixelMap expected = dialogBackground(W, H);
+    {
+        ScratchDialog scratch(host.server(), W, H, PAudioProcessDialog::kStyle, screen);
+        const UControl* defaultButton = dialog->getDefaultButton();
+        std::vector<UView*> children;
+        dialog->getChildren(children);
+        for (UView* child : children) {
+            dialog->removeChild(child);
+            const URect place = child->getFrame();
+            paintParts(child, UPoint(place.left, place.top), scratch, expected, defaultButton);
+        }
+    }
+    dialog->release();
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 2000) << "the views show";
+    expectGolden(shown, expected, "gain-dialog-seen");
+    expectGolden(shown, LUMETRA_PROCESSING_VIEWS_TEST_DATA, "gain-dialog");
+}
+
+} // namespace
+} // namespace lumetra::testing

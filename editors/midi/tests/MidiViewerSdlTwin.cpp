@@ -1,0 +1,40 @@
+// The SDL2 twin of MidiViewerSeenTest: the same note display and velocity lane on the SDL2
+// backend show, in the host window, the pixels the headless window server captures.
+#include "editors/midi/tests/MidiViewerScene.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+#include "ui/windows/tests/AppTestSupport.h"
+#include "ui/windows/tests/TwinCapture.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace lumetra::testing {
+namespace {
+
+raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    ui::WindowServer::setInstance(&server);
+    MidiViewerScene scene;
+    return showDocWindowScene(server, screen, kNoteWindowFrame, "notes",
+                              [&scene](UWindow* window) { scene.show(window); });
+}
+
+TEST(MidiViewerSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "note-viewer-sdl", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing

@@ -1,0 +1,247 @@
+// lumetra-cli export-mixdown of a project whose audio event has rendered fades: the mixdown
+// is sox's linear fade of the unfaded mixdown, within one 16-bit step. The fades are set
+// and rendered in this process through the project operations, saved, and the job run on
+// the saved project.
+#include "project/cli/tests/CliJobFixture.h"
+
+#include "audio/fades/MCrossFade.h"
+#include "audio/fades/MFade.h"
+#include "audio/fades/MFadeModifier.h"
+#include "audio/fades/MInterpolator.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/threads/FWorkerThread.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/tracks/audio/MAudioEvent.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace lumetra {
+namespace {
+
+using test::CliRun;
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+int sox(const std::string& arguments) { return std::system(("sox -D " + arguments + " 2>/dev/null").c_str()); }
+
+std::vector<float> soxFloats(const std::filesystem::path& path)
+{
+    std::vector<float> samples;
+    FILE* pipe = popen(("sox " + quoted(path) + " -t raw -e floating-point -b 32 -L - 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return samples;
+    float value = 0.0f;
+    while (std::fread(&value, sizeof value, 1, pipe) == 1)
+        samples.push_back(value);
+    pclose(pipe);
+    return samples;
+}
+
+// Runs on the worker after the jobs queued before it.
+class Barrier : public FJob {
+public:
+    void execute(uintptr_t) override {}
+    void release() override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        done_ = true;
+        changed_.notify_all();
+    }
+    void cancel() override {}
+    bool wait()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(60), [this] { return done_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool done_ = false;
+};
+
+MInterpolator* line(double from, double to)
+{
+    auto* curve = new MLinearInterpolator;
+    curve->addPoint(MPoint(0.0, from));
+    curve->addPoint(MPoint(1.0, to));
+    curve->fitRangesToPoints();
+    curve->setYRange(0.0, 1.0);
+    curve->pointsChanged();
+    return curve;
+}
+
+class CliFadesTest : public test::CliJobFixture {
+protected:
+    void SetUp() override
+    {
+        CliJobFixture::SetUp();
+        if (std::system("command -v sox >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "sox is not installed";
+    }
+    // Renders what the events' fades need on the default worker and completes it here.
+    void render(MAudioEvent* event, const MContext& context)
+    {
+        FWorkerThread* worker = FWorkerThread::getDefault();
+        if (!worker)
+            worker = own = new FWorkerThread("fades");
+        event->renderFades(&context);
+        Barrier barrier;
+        ASSERT_TRUE(worker->addJob(&barrier, 0));
+        ASSERT_TRUE(barrier.wait()) << "the renders finished in time";
+        FMessage idle(uint32_t(MFadeModifier::kIdleMessage));
+        for (int32_t i = 0; i < 4; ++i)
+            MFadeModifier::instance().handleMessage(&idle);
+    }
+    void TearDown() override
+    {
+        if (own)
+            own->terminate();
+        CliJobFixture::TearDown();
+    }
+    // A project of audio tracks from the steps (new comes first), its file.
+    std::string build(const std::string& name, const std::vector<std::vector<std::string>>& imports)
+    {
+        const std::string dir = (folder / name).string();
+        const std::string project = dir + "/" + name + ".lpr";
+        const CliRun made = cli({"new", dir});
+        EXPECT_EQ(made.code, 0) << made.err;
+        const CliRun track = cli({"add-track", project, "--kind", "Audio"});
+        EXPECT_EQ(track.code, 0) << track.err;
+        for (const std::vector<std::string>& at : imports) {
+            const CliRun run = cli({"import-audio", project, at[0], "--track", "1", "--at", at[1]});
+            EXPECT_EQ(run.code, 0) << run.err;
+        }
+        return project;
+    }
+    // The largest difference of the two sample lists over the first one's length.
+    static double largest(const std::vector<float>& ours, const std::vector<float>& theirs, size_t channels,
+                          size_t& worst)
+    {
+        double most = 0.0;
+        for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+            const double difference = std::fabs(double(ours[i]) - double(theirs[i]));
+            if (difference > most) {
+                most = difference;
+                worst = i / channels;
+            }
+        }
+        return most;
+    }
+    FWorkerThread* own = nullptr;
+};
+
+} // namespace
+
+// Fade-in over 4410 frames, fade-out over 8820 (its file runs two frames past the event's
+// end, as sox's stop two frames later has it); two tracks, the faded one and a silent one.
+TEST_F(CliFadesTest, AMixdownPlaysTheRenderedFadesAsSoxFadesTheSameFile)
+{
+    const std::filesystem::path tone = folder / "tone.wav";
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 gain -12"), 0);
+    const std::string dir = (folder / "Job").string();
+    const std::string project = dir + "/Job.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", dir},
+             {"add-track", project, "--kind", "Audio"},
+             {"import-audio", project, tone.string(), "--track", "1", "--at", "0"},
+             {"add-track", project, "--kind", "Audio"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    const std::filesystem::path before = folder / "before.wav", after = folder / "after.wav";
+    const std::filesystem::path expected = folder / "expected.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, before.string(), "--from", "0", "--to", "1", "--float"}).code, 0);
+
+    PArrangement* document = open(project, true);
+    ASSERT_NE(document, nullptr);
+    MRoot* root = document->getRoot();
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    ASSERT_EQ(tracks.size(), 2u);
+    auto* event = dynamic_cast<MAudioEvent*>(tracks[0]->getNode()->getEvent(0));
+    ASSERT_NE(event, nullptr);
+    event->setFadeInLength(4410.0);
+    event->setFadeOutLength(8820.0);
+    ASSERT_TRUE(event->getFadeIn()->setCurve(line(0.0, 1.0)));
+    ASSERT_TRUE(event->getFadeOut()->setCurve(line(1.0, 0.0)));
+    render(event, MContext(MContext(root), tracks[0]));
+    ASSERT_NE(event->getFadeInClip(), nullptr) << "the fade-in was rendered";
+    ASSERT_NE(event->getFadeOutClip(), nullptr) << "the fade-out was rendered";
+    ASSERT_TRUE(save(document, project));
+
+    const CliRun run = cli({"export-mixdown", project, after.string(), "--from", "0", "--to", "1", "--float"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(sox(quoted(before) + " -e floating-point -b 32 " + quoted(expected) + " fade t 4410s 44102s 8822s"), 0);
+    const std::vector<float> ours = soxFloats(after), theirs = soxFloats(expected);
+    ASSERT_GE(ours.size(), size_t(44100));
+    const size_t channels = ours.size() / 44100;
+    ASSERT_GE(theirs.size(), ours.size());
+    size_t worst = 0;
+    EXPECT_LE(largest(ours, theirs, channels, worst), 1.0 / 32768.0) << "at frame " << worst;
+    // The fades are there at all: the first frames are near silence, the middle is not.
+    const std::vector<float> unfaded = soxFloats(before);
+    EXPECT_LT(std::fabs(ours[10 * channels]), std::fabs(unfaded[10 * channels]) * 0.01 + 1e-6);
+}
+
+// Two events of two tones on one track, a (0 to 1 s) and b (0.5 s to 1.5 s), crossfaded
+// linearly over [0.5 s, 1 s): the mixdown is the sum of sox's fade-out of a's own mixdown
+// and sox's fade-in of b's, within one 16-bit step; b plays on after the crossfade from
+// where the crossfade left it.
+TEST_F(CliFadesTest, ACrossfadedPairMixesAsTheSumOfBothFadedFiles)
+{
+    const std::filesystem::path low = folder / "low.wav", high = folder / "high.wav";
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(low) + " synth 1 sine 440 gain -12"), 0);
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(high) + " synth 1 sine 1000 gain -12"), 0);
+    const std::string alone = build("Low", {{low.string(), "0"}});
+    const std::string later = build("High", {{high.string(), "0.5"}});
+    const std::string pair = build("Pair", {{low.string(), "0"}, {high.string(), "0.5"}});
+    const std::filesystem::path lowMix = folder / "low-mix.wav", highMix = folder / "high-mix.wav";
+    const std::filesystem::path mix = folder / "pair-mix.wav", expected = folder / "expected.wav";
+    ASSERT_EQ(cli({"export-mixdown", alone, lowMix.string(), "--from", "0", "--to", "1.5", "--float"}).code, 0);
+    ASSERT_EQ(cli({"export-mixdown", later, highMix.string(), "--from", "0", "--to", "1.5", "--float"}).code, 0);
+
+    PArrangement* document = open(pair, true);
+    ASSERT_NE(document, nullptr);
+    MRoot* root = document->getRoot();
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    ASSERT_EQ(tracks.size(), 1u);
+    MDataNode* node = tracks[0]->getNode();
+    ASSERT_EQ(node->getEventCount(), 2);
+    auto* a = dynamic_cast<MAudioEvent*>(node->getEvent(0));
+    auto* b = dynamic_cast<MAudioEvent*>(node->getEvent(1));
+    ASSERT_TRUE(a && b);
+    auto* crossfade = new MCrossFade(b);
+    ASSERT_TRUE(a->setCrossFade(crossfade));
+    crossfade->release();
+    ASSERT_TRUE(crossfade->setLeftCurve(line(1.0, 0.0)));
+    ASSERT_TRUE(crossfade->setRightCurve(line(0.0, 1.0)));
+    crossfade->markDirty();
+    render(a, MContext(MContext(root), tracks[0]));
+    ASSERT_NE(a->getCrossFadeClip(), nullptr) << "the crossfade was rendered";
+    ASSERT_TRUE(save(document, pair));
+
+    const CliRun run = cli({"export-mixdown", pair, mix.string(), "--from", "0", "--to", "1.5", "--float"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::filesystem::path lowFaded = folder / "low-faded.wav", highFaded = folder / "high-faded.wav";
+    ASSERT_EQ(sox(quoted(lowMix) + " " + quoted(lowFaded) + " trim 0 44100s fade t 0 44100s 22050s pad 0 22050s"), 0);
+    ASSERT_EQ(sox(quoted(highMix) + " " + quoted(highFaded) + " trim 22050s fade t 22050s pad 22050s"), 0);
+    ASSERT_EQ(sox("-m -v 1 " + quoted(lowFaded) + " -v 1 " + quoted(highFaded) + " -e floating-point -b 32 " +
+                  quoted(expected)),
+              0);
+    const std::vector<float> ours = soxFloats(mix), theirs = soxFloats(expected);
+    ASSERT_GE(ours.size(), size_t(66150));
+    const size_t channels = ours.size() / 66150;
+    ASSERT_EQ(theirs.size(), ours.size());
+    size_t worst = 0;
+    EXPECT_LE(largest(ours, theirs, channels, worst), 1.0 / 32768.0) << "at frame " << worst;
+}
+
+} // namespace lumetra

@@ -1,0 +1,30 @@
+// The SDL2 twin of the "Add Multiple Tracks" seen test: the dialog shows in the host window
+// the pixels the headless window server captures.
+#include <gtest/gtest.h>
+
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+#include "project/window/tests/AddMultipleTracksScene.h"
+#include "ui/controls/tests/DialogSeenTest.h"
+#include "ui/windows/tests/AppTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+TEST(AddMultipleTracksSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showWithProgramSchemes(server, [&] { return runAddMultipleTracksScene(server, screen); });
+    });
+    ASSERT_GT(twin.headlessCapture().width(), 200);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "add-multiple-tracks-seen-sdl", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
