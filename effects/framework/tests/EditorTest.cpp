@@ -184,7 +184,11 @@ TEST(Editor, VersionTextRules)
     char text[256];
     none.getFileVersion(text);
     EXPECT_STREQ(text, "");
+// GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 }
+#pragma GCC diagnostic pop
 
 TEST(Editor, BundleRootFromTheExecutablePath)
 {
