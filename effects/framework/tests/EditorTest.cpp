@@ -159,6 +159,9 @@ TEST(Editor, VersionTextRules)
     struct Info : CResourceInfo {
         using CResourceInfo::setFromVersionTexts;
     };
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const struct {
         std::string shortText, longText, version, notice;
     } cases[] = {
@@ -170,6 +173,7 @@ TEST(Editor, VersionTextRules)
         {std::string(10, 's'), std::string(140, 'l'), " " + std::string(10, 's'), " " + std::string(126, 'l')},
         {std::string(127, 's'), std::string(200, 'l'), " " + std::string(127, 's'), " " + std::string(126, 'l')},
     };
+#pragma GCC diagnostic pop
     for (const auto& c : cases) {
         Info info;
         info.setFromVersionTexts(c.shortText.data(), c.shortText.size(), c.longText.data(), c.longText.size());
@@ -184,11 +188,7 @@ TEST(Editor, VersionTextRules)
     char text[256];
     none.getFileVersion(text);
     EXPECT_STREQ(text, "");
-// GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 }
-#pragma GCC diagnostic pop
 
 TEST(Editor, BundleRootFromTheExecutablePath)
 {
