@@ -38,11 +38,6 @@ function(lumetra_test_options target)
         target_compile_definitions(${target} PRIVATE _REENTRANT)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-    # GCC 12 inlines std::string assignments in optimised test code into copies it then
-    # misreads as overlapping or overflowing; those reports are false.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
-    endif()
 endfunction()
 
 function(lumetra_test_pch target)

@@ -17,7 +17,11 @@ bool Receiver::handleMessage(FMessage* message)
     if (log) {
         std::string line = name + " " + std::to_string(message->getID());
         if (action)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             line += " " + std::string(action->getName().text());
+#pragma GCC diagnostic pop
         log->lines.push_back(line);
     }
     if (message->is("UniteActions"))

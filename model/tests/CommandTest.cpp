@@ -328,7 +328,11 @@ TEST_F(CommandTest, MacroDescriptionStopsAfterElevenObjects)
     std::vector<TestEvent*> events;
     auto* macro = new MMacroCommand;
     for (int i = 1; i <= 12; ++i) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         TestEvent* event = namedEvent(("e" + std::to_string(i)).c_str(), double(i));
+#pragma GCC diagnostic pop
         events.push_back(event);
         macro->addCommand(new MInsertCommand(event, part->getNode()));
     }

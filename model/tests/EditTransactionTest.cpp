@@ -45,7 +45,11 @@ protected:
                 text += " ";
             text += member->getClassName();
             if (auto* nested = dynamic_cast<MMacroCommand*>(member))
+                // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 text += "[" + shape(*nested) + "]";
+#pragma GCC diagnostic pop
         }
         delete it;
         return text;
@@ -323,8 +327,12 @@ std::string boundedSpans(MListNode* node)
     for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent()) {
         if (++links > 16)
             return "cycle";
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         text += (text.empty() ? "" : " ") + std::to_string(int(e->getStart())) + "-" +
                 std::to_string(int(e->getStart() + e->getLength()));
+#pragma GCC diagnostic pop
     }
     return text;
 }

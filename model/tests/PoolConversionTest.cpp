@@ -92,7 +92,11 @@ TEST_F(PoolConversionTest, DepthsDecideTheSampleType)
     for (const Case& c : {Case{32, 32, kSampleFloat}, Case{24, 24, kSampleSigned}}) {
         SCOPED_TRACE(c.depth);
         root->setRecordBits(c.depth);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         FileClip* clip = add(clipIn(outside, "d" + std::to_string(c.bits) + ".wav", 44100, 16));
+#pragma GCC diagnostic pop
         EXPECT_TRUE(pool->conformFiles(nullptr, true));
         const test::FileFormat format = formatOf(fileOf(clip));
         EXPECT_EQ(format.bits, c.bits);

@@ -68,7 +68,11 @@ TEST_F(PoolTrashTest, EmptyingShowsProgressAboveAHundredItems)
         SCOPED_TRACE(count);
         progress.clear();
         for (size_t i = 0; i < count; ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             clipFiled("t" + std::to_string(i) + ".wav", pool->getTrashFolder());
+#pragma GCC diagnostic pop
         EXPECT_TRUE(pool->emptyTrash(nullptr, true));
         EXPECT_EQ(trashCount(), 0u);
         EXPECT_EQ(test::filesIn(project + "/Audio").size(), 0u);

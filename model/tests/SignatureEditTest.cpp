@@ -44,8 +44,12 @@ protected:
         MAccessor* accessor = signatures->getNode()->createAccessor(MAccessor::kRead);
         accessor->first();
         while (auto* e = static_cast<MTimeSignatureEvent*>(accessor->next()))
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             text += (text.empty() ? "" : " ") + std::to_string(e->getPosition()) + " " +
                     std::to_string(e->getNumerator()) + "/" + std::to_string(e->getDenominator());
+#pragma GCC diagnostic pop
         accessor->release();
         return text;
     }

@@ -208,7 +208,11 @@ TEST_F(ClipFilesTest, TheSpaceCheckPassesAtTheExactBoundary)
     for (const Case& c : cases) {
         gFreeBytes = c.free;
         alerts.clear();
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string name = "t" + std::to_string(n++) + ".wav";
+#pragma GCC diagnostic pop
         Ref<FNPath> target(nativePath(path(name)));
         Ref<AudioCluster> written(clip->writeToFile(target.get(), true, nullptr));
         EXPECT_EQ(written.get() != nullptr, c.written) << c.free;
@@ -368,7 +372,11 @@ TEST_F(ClipFilesTest, UnsignedEightBitGapsAreSilentAt0x80)
         AudioShape shape;
         shape.bits = bits;
         shape.samples = std::vector<int16_t>(10000, 12801); // a steady value, no byte of it silent
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string name = "b" + std::to_string(bits) + ".wav";
+#pragma GCC diagnostic pop
         Ref<PAudioClip> clip(projectClip(name, shape));
         use(clip.get(), 0.0, 99.0);
         use(clip.get(), 5000.0, 99.0);
@@ -436,8 +444,12 @@ TEST_F(ClipFilesTest, FlatteningAsksAndReplacesOrMakesANewFile)
     const Case cases[] = {{"Replace", true, true}, {"New File", true, false}, {"Cancel", false, false}};
     int32_t n = 0;
     for (const Case& c : cases) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string name = "f" + std::to_string(n) + ".wav";
         const std::string edit = "e" + std::to_string(n++) + ".wav";
+#pragma GCC diagnostic pop
         AudioShape shape;
         shape.samples = steps(1000, 1000);
         Ref<PAudioClip> clip(projectClip(name, shape));

@@ -535,7 +535,11 @@ TEST_F(HistoryTest, OlderClipRecordsReadTheFieldsTheirVersionHolds)
         {3, kNoPath, 0.25},
     };
     for (const Case& c : cases) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string label = "v" + std::to_string(c.version) + " extra " + std::to_string(int(c.extra));
+#pragma GCC diagnostic pop
         Ref<FMemoryStream> stream(new FMemoryStream);
         {
             StoredClipBuilder builder(stream.get());

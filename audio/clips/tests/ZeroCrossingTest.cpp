@@ -22,7 +22,11 @@ protected:
         for (int64_t i = 0; i < frames; ++i)
             for (int32_t c = 0; c < channels; ++c)
                 shape.samples.push_back(sample(i));
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         return clipOver(path("z" + std::to_string(++made_) + ".wav"), shape);
+#pragma GCC diagnostic pop
     }
 
 private:

@@ -19,7 +19,11 @@ inline AudioShape rampShape(int32_t frames, int32_t channels = 1)
 {
     AudioShape shape;
     shape.channels = channels;
+    // GCC 12 bug 107852: a false -Warray-bounds where a vector grows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     shape.samples.resize(size_t(frames) * size_t(channels));
+#pragma GCC diagnostic pop
     for (size_t i = 0; i < shape.samples.size(); ++i)
         shape.samples[i] = int16_t(1 + i);
     return shape;

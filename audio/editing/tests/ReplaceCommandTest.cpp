@@ -61,7 +61,11 @@ TEST_F(ReplaceCommandTest, ExecuteUndoAndRedoGiveTheExpectedSamples)
     };
     int32_t n = 0;
     for (const Row& row : rows) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         Ref<PAudioClip> clip(clipOver(path("r" + std::to_string(n++) + ".wav"), rampShape(100)));
+#pragma GCC diagnostic pop
         AudioCluster* paste = row.pasteFrom >= 0 ? clip->getAudio()->copyRange(row.pasteFrom, row.inserted) : nullptr;
         auto* command = new PAudioReplaceCommand(clip.get(), row.start, row.removed, row.inserted, paste);
         Ref<PAudioReplaceCommand> held(command);
@@ -124,7 +128,11 @@ TEST_F(ReplaceCommandTest, TheClipHearsTheChangedRangeAndItsLengthChange)
     const uint32_t always = PAudioClip::kClearedHistory | PAudioClip::kChangedAudioRange;
     int32_t n = 0;
     for (const Row& row : rows) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         Ref<PAudioClip> clip(clipOver(path("c" + std::to_string(n++) + ".wav"), rampShape(100)));
+#pragma GCC diagnostic pop
         AudioCluster* paste = row.inserted > 0 && row.removed > 0 ? clip->getAudio()->copyRange(50, row.inserted) : nullptr;
         Ref<PAudioReplaceCommand> command(new PAudioReplaceCommand(clip.get(), row.start, row.removed, row.inserted, paste));
         ChangeWatcher watcher(clip.get());

@@ -73,7 +73,11 @@ TEST_F(ProcessInteropTest, SoxReadsTheEditFileAsTheProcessedRange)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string dir = folder / (std::string("p") + std::to_string(each.bits) + (each.tail ? "t" : ""));
+#pragma GCC diagnostic pop
         std::filesystem::create_directories(dir + "/Audio");
         const std::string file = dir + "/Audio/Take \xc3\xa9t\xc3\xa9 1.wav";
         std::vector<float> samples(2 * 20000);

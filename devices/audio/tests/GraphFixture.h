@@ -68,7 +68,11 @@ protected:
     static std::string chainOf(const AOperatorContainer& container) {
         std::string text;
         for (AOperator* op = container.getFirstInChain(); op != nullptr; op = op->getChainLink())
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             text += (text.empty() ? "" : ",") + std::string(op->getName().text());
+#pragma GCC diagnostic pop
         return text;
     }
 

@@ -102,8 +102,12 @@ std::vector<std::string> titles(PPresetChoiceInformer& informer, CmObject* objec
         CmObject* child = list.at(i);
         CmStr title;
         informer.getTitle(child, title);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         out.push_back((child->isA("PPresetBank") ? "[" : "") + std::string(title.text()) +
                       (child->isA("PPresetBank") ? "]" : ""));
+#pragma GCC diagnostic pop
         if (child->isA("PBrowsePreset"))
             child->release();
     }

@@ -27,8 +27,12 @@ EditSeenScene::EditSeenScene(Kind kind, bool edited) : kind_(kind)
         auto* c = new KeyEvent(30.0, 2.0, 3);
         editor_->node()->addEvent(a);
         editor_->node()->addEvent(c);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         viewer->names[a] = "a";
         viewer->names[c] = "c";
+#pragma GCC diagnostic pop
         viewer->getSelection()->add(a);
         edited_ = a;
         other_ = c;
@@ -41,8 +45,12 @@ EditSeenScene::EditSeenScene(Kind kind, bool edited) : kind_(kind)
         y->setPriority(5);
         editor_->node()->addEvent(e);
         editor_->node()->addEvent(y);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         viewer->names[e] = "E";
         viewer->names[y] = "Y";
+#pragma GCC diagnostic pop
         viewer->colors[e] = kFrontColor;
         viewer->colors[y] = kBackColor;
         viewer->getSelection()->add(e);

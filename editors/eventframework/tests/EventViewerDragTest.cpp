@@ -68,7 +68,11 @@ protected:
     {
         std::vector<KeyEvent*> events;
         for (int32_t i = 0; i < count; ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             events.push_back(add(contextA, ("n" + std::to_string(i)).c_str(), start + 0.5 * i, 0.5, key));
+#pragma GCC diagnostic pop
         return events;
     }
 

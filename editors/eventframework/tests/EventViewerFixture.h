@@ -100,7 +100,11 @@ protected:
     {
         auto* event = new KeyEvent(start, length, key);
         static_cast<MListNode*>(part->getNode())->addEvent(event);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         view->names[event] = name;
+#pragma GCC diagnostic pop
         return event;
     }
     int32_t send(const char* category, const char* name, bool query, GAction* given = nullptr)

@@ -66,7 +66,11 @@ protected:
             for (int32_t x = r.left; x < r.right; ++x)
                 if (a.pixels.color(a.origin.x + x, a.origin.y + y).packed() !=
                     b.pixels.color(b.origin.x + x, b.origin.y + y).packed())
+                    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+#pragma GCC diagnostic pop
         return "";
     }
 };

@@ -197,7 +197,11 @@ TEST_F(TimeEditControllerTest, TitlesNameTheActiveUnitAndItsParts)
     for (const Case& c : cases) {
         std::vector<MEditContext*> contexts;
         for (int i = 1; i <= c.parts; ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             contexts.push_back(partContext(("P" + std::to_string(i)).c_str(), i * 4.0));
+#pragma GCC diagnostic pop
         PartUnit unit(CmLinkedList{});
         for (MEditContext* context : contexts)
             unit.addContext(context);

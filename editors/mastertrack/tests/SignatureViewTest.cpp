@@ -76,8 +76,12 @@ protected:
     {
         std::string text;
         for (MTimeSignatureEvent* e : view->signatures())
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             text += (text.empty() ? "" : " ") + std::to_string(e->getPosition()) + " " +
                     std::to_string(e->getNumerator()) + "/" + std::to_string(e->getDenominator());
+#pragma GCC diagnostic pop
         return text;
     }
     MTimeSignatureEvent* at(int32_t index) const { return view->signatures().at(size_t(index)); }

@@ -181,8 +181,12 @@ public:
     }
     int32_t pendingOperation(const char* operation, GAction*, bool query, int32_t argument) override
     {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         reached.push_back(std::string(operation) + (argument ? "(" + std::to_string(argument) + ")" : "") +
                           (query ? "?" : ""));
+#pragma GCC diagnostic pop
         return pendingAnswer;
     }
     void punchIn(double seconds) override { punches.push_back(seconds); }
@@ -268,7 +272,11 @@ protected:
     void addRowsAndSelection(int32_t count)
     {
         for (int32_t i = 0; i < count; ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             tracks.push_back(addTrack(("T" + std::to_string(i)).c_str()));
+#pragma GCC diagnostic pop
         selection = new PTrackListSelection(view, root);
         view->setSelection(selection);
     }

@@ -159,16 +159,19 @@ TEST(Editor, VersionTextRules)
     struct Info : CResourceInfo {
         using CResourceInfo::setFromVersionTexts;
     };
+    // A space, then count copies of c; built by append because GCC 12 (bug 105651) reports
+    // a false -Wrestrict on " " + std::string&& here, where no pragma reaches it.
+    const auto spaced = [](size_t count, char c) { return std::string(" ").append(count, c); };
     const struct {
         std::string shortText, longText, version, notice;
     } cases[] = {
         {"2.0", "Made here", " 2.0", " Made here"},
         {"", "", " ", " "},
-        {std::string(130, 's'), "ignored", " " + std::string(126, 's'), ""},
-        {std::string(10, 's'), std::string(116, 'l'), " " + std::string(10, 's'), " " + std::string(116, 'l')},
-        {std::string(10, 's'), std::string(117, 'l'), " " + std::string(10, 's'), " " + std::string(117, 'l')},
-        {std::string(10, 's'), std::string(140, 'l'), " " + std::string(10, 's'), " " + std::string(126, 'l')},
-        {std::string(127, 's'), std::string(200, 'l'), " " + std::string(127, 's'), " " + std::string(126, 'l')},
+        {std::string(130, 's'), "ignored", spaced(126, 's'), ""},
+        {std::string(10, 's'), std::string(116, 'l'), spaced(10, 's'), spaced(116, 'l')},
+        {std::string(10, 's'), std::string(117, 'l'), spaced(10, 's'), spaced(117, 'l')},
+        {std::string(10, 's'), std::string(140, 'l'), spaced(10, 's'), spaced(126, 'l')},
+        {std::string(127, 's'), std::string(200, 'l'), spaced(127, 's'), spaced(126, 'l')},
     };
     for (const auto& c : cases) {
         Info info;

@@ -54,7 +54,11 @@ protected:
             bytes.push_back(char(v >> 8));
             bytes.push_back(char(v & 0xff));
         }
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string path = folder / ("f" + std::to_string(files++) + ".raw");
+#pragma GCC diagnostic pop
         testing::writeFile(path, bytes);
         return path;
     }

@@ -164,7 +164,11 @@ std::vector<KernelCase> allKernels()
     std::vector<KernelCase> cases;
     for (int b = 0; b < 5; ++b)
         for (int s = 0; s < 5; ++s)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             cases.push_back({kKernelTable.grid[b][s], b, s, "E" + std::to_string(b) + "S" + std::to_string(s)});
+#pragma GCC diagnostic pop
     for (int b = 1; b < 5; ++b)
         for (int s = 5; s <= 8; ++s)
             cases.push_back({kKernelTable.eqAny, b, s, "EqAny b" + std::to_string(b) + " s" + std::to_string(s)});

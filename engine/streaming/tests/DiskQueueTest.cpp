@@ -428,7 +428,11 @@ TEST(DiskFileList, PathsAreKeptWholeUpToTheLimitAndLongerOnesRefused)
     ASSERT_TRUE(list.create(&queue, 1));
     for (int32_t length : {4094, 4095, 4096}) {
         SCOPED_TRACE(length);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string path = "/" + std::string(size_t(length - 1), 'a');
+#pragma GCC diagnostic pop
         DiskFile* file = list.open(path.c_str(), 0, kDiskModeRead, false);
         if (length < DiskIo::kMaxPath) {
             ASSERT_NE(file, nullptr);

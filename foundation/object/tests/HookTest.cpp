@@ -99,7 +99,11 @@ TEST_F(Hooks, StartUpOrderFollowsThePlacementRulesWithoutResorting)
 
 TEST_F(Hooks, EveryShutDownHookRunsInRegistrationOrder)
 {
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     failing = "K";
+#pragma GCC diagnostic pop
     FTerminator k(&hook<'K'>, "K");
     FTerminator l(&hook<'L'>, "L");
     FTerminator m(&hook<'M'>, "M");
@@ -110,7 +114,11 @@ TEST_F(Hooks, EveryShutDownHookRunsInRegistrationOrder)
     EXPECT_EQ(calls, "");
 
     FTerminator x(&hook<'X'>, "X");
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     failing = "X";
+#pragma GCC diagnostic pop
     EXPECT_FALSE(FTerminator::runAll());
 }
 
@@ -186,7 +194,11 @@ TEST_F(Hooks, AFailedStartRunsNoHookOrStopsAtTheFailingOne)
         EXPECT_EQ(FInitializer::getHookCount(), 0); // dropped without running
     }
     FInitializer l(&hook<'L'>, "L");
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     failing = "L";
+#pragma GCC diagnostic pop
     CountingHost host;
     EXPECT_FALSE(host.start());
     EXPECT_EQ(calls, "L");

@@ -416,8 +416,12 @@ TEST_F(PresetListTest, AttributeLoadingFollowsTheCountsOrTheMembers)
     // A tree only points at the data objects, so their presets outlive the trees.
     FPresetList source("source");
     for (int32_t i = 0; i < 3; ++i) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         source.addPreset(new PresetTestValue(i), ("p" + std::to_string(i)).c_str(), true);
         source.addSubList(("s" + std::to_string(i)).c_str())->addPreset(new PresetTestValue(i), "sp", true);
+#pragma GCC diagnostic pop
     }
     auto makeTree = [&source](FAttributes& tree, int32_t members) {
         tree.setCString("ID", "Loaded");

@@ -160,7 +160,11 @@ TEST(UXmlTokenizerTest, LimitsJustInside)
     EXPECT_EQ(run("<?" + std::string(31999, 'p') + "?>").error, "");
     EXPECT_EQ(run("<a>" + std::string(31997, 't') + "</a>").error, "");
     EXPECT_EQ(run("<a x='" + std::string(31993, 'v') + "'/>").error, "");
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_EQ(run("<" + std::string(31999, 'n') + "/>").error, "");
+#pragma GCC diagnostic pop
 }
 
 TEST(UXmlTokenizerTest, DeepNestingFailsCleanly)

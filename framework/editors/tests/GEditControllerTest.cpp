@@ -160,7 +160,11 @@ TEST_F(EditUnits, RoutingAsksTheFocusedViewerFirstAndKeepsAnAnswerOfTwo)
         auto* unit = new GEditUnitController();
         std::vector<AnsweringViewer*> viewers;
         for (size_t i = 0; i < c.answers.size(); ++i) {
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             auto* v = new AnsweringViewer(("v" + std::to_string(i)).c_str(), c.answers[i], &asked);
+#pragma GCC diagnostic pop
             v->setWantsFocus(true);
             window->addChild(v);
             unit->addSubController(v);
@@ -366,7 +370,11 @@ TEST_F(EditControllers, AnAnswerOfTwoIsPerformedOnceAfterEveryUnitWasAsked)
         auto* processor = new CountingProcessor();
         editor.setActionProcessor(processor);
         for (size_t i = 0; i < c.answers.size(); ++i) {
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             auto* unit = new FakeUnit(("u" + std::to_string(i)).c_str(), c.answers[i], &heard);
+#pragma GCC diagnostic pop
             editor.addUnit(unit);
             unit->release();
         }

@@ -38,7 +38,11 @@ public:
     explicit CountingFinder(int count) : count_(count)
     {
         for (int i = 0; i < count; ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             candidates_.push_back(new CmString(("c" + std::to_string(i)).c_str()));
+#pragma GCC diagnostic pop
     }
     ~CountingFinder() override
     {

@@ -103,7 +103,11 @@ TEST_F(PlugHostContext, TheApplicationFaceNamesTheProgramAndCopiesWholePathsOnly
     const int32_t size = UPlugApplicationInterface::kFolderSize;
     for (const int32_t length : {size - 2, size - 1, size, size + 1}) {
         std::string buffer(size_t(size) + 8, '#');
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string path = "/" + std::string(size_t(length) - 1, 'p');
+#pragma GCC diagnostic pop
         const int32_t answer = GPlugHostContext::copyFolderPath(path, buffer.data());
         if (length < size) {
             EXPECT_EQ(answer, 0) << length;

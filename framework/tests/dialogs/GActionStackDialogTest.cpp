@@ -26,7 +26,11 @@ protected:
         for (int i = 1; i <= n; ++i) {
             auto* action = new GAction("Edit", "Step");
             action->setReversible(true);
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             action->setDescription(("A" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
             ASSERT_TRUE(processor.add(action));
             action->release();
         }

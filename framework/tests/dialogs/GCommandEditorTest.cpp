@@ -136,9 +136,13 @@ TEST_F(EditorTest, AConflictingAssignAsksAndTheHolderFallsBackToItsLastKey)
     host.answerNextAlert(2); // Cancel
     press(GCommandEditorView::kTagAssign);
     ASSERT_EQ(alertCount(), 1u);
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_EQ(host.alerts().records()[0].request.message,
               "\"" + text(key('S')) + "\" is already used as key command by \"File->Save\".\nDo you want to reassign "
                                       "this existing key command?");
+#pragma GCC diagnostic pop
     EXPECT_EQ(keysOf("File", "Save"), (Texts{text(key('S')), "F2"}));
     EXPECT_EQ(view->keyTexts(), Texts{text(key('W'))});
 

@@ -59,7 +59,11 @@ struct FolderFixture {
             folder->locateRow(position);
             CmStr name;
             tree->getEntryName(position.entry, name);
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             out += (out.empty() ? "" : "|") + std::string(name.text());
+#pragma GCC diagnostic pop
         }
         return out;
     }
@@ -257,7 +261,11 @@ TEST(GFolderViewerTest, ScrollingARowToThePageEdge)
     tree->release();
     GTreeEntry* many = tree->addEntry(tree->getRoot(), "Many");
     for (int i = 0; i < 40; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         tree->addEntry(many, ("F" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
     auto* explorer = new GExplorerView(URect(0, 0, 400, 120), informer, nullptr, false, 0, 16);
     explorer->getTreeView()->getViewer()->selectEntry(many, false, false);
     GFolderViewer* folder = explorer->getFolderView()->getViewer();

@@ -82,7 +82,11 @@ struct EditFixture {
         a = leaf(A, "a");
         B = tree->addEntry(root, "B");
         for (int32_t i = 0; i < leaves; ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             leaf(root, ("c" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
         tree->setAllExpanded(true);
         viewer = new GTreeViewer(URect(0, 0, 200, 600), informer, 0x10);
     }
@@ -125,7 +129,11 @@ struct EditFixture {
     {
         std::string out;
         for (int32_t i = 0; i < viewer->getRowCount(); ++i)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             out += (out.empty() ? "" : "|") + name(row(i));
+#pragma GCC diagnostic pop
         return out;
     }
     std::string selected()
@@ -133,7 +141,11 @@ struct EditFixture {
         std::string out;
         CmIterator* it = viewer->getTreeViewerSelection()->getEntries().newIterator();
         while (CmObject* e = it->next())
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             out += (out.empty() ? "" : "|") + name(static_cast<GTreeEntry*>(e));
+#pragma GCC diagnostic pop
         delete it;
         return out;
     }

@@ -67,7 +67,11 @@ struct TreeFixture {
         while (!it->isDone()) {
             CmStr name;
             viewer->getTree()->getEntryName(it->current(), name);
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             out += (out.empty() ? "" : " ") + std::string(name.text()) + std::to_string(it->getDepth());
+#pragma GCC diagnostic pop
             it->next();
         }
         delete it;
@@ -79,9 +83,13 @@ struct TreeFixture {
         auto* selection = viewer->getTreeViewerSelection();
         CmIterator* it = selection->getEntries().newIterator();
         while (CmObject* e = it->next())
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             out += (out.empty() ? "" : " ") + std::string(static_cast<GTreeEntry*>(e)->getDataObject()
                                                               ? static_cast<GModel*>(static_cast<GTreeEntry*>(e)->getDataObject())->getName().text()
                                                               : static_cast<GTreeEntry*>(e)->getOwnName());
+#pragma GCC diagnostic pop
         delete it;
         return out;
     }

@@ -97,8 +97,12 @@ Log expectedLog(const std::string& csv, std::vector<int32_t>& headerFields)
         auto text = [&](size_t i) { return std::vector<uint8_t>(f[i].begin(), f[i].end()); };
         auto meta = [&](int32_t metaType, const std::vector<uint8_t>& b) {
             const uint8_t t = uint8_t(metaType);
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             log.push_back(track + tick + " meta " + test::hex(&t, 1) + " " + std::to_string(b.size()) +
                           (b.empty() ? "" : " " + test::hex(b.data(), int32_t(b.size()))));
+#pragma GCC diagnostic pop
         };
         auto channel = [&](int32_t status, int32_t d1, int32_t d2) {
             log.push_back(track + tick + " " + hexOf({status | num(3), d1, d2}));

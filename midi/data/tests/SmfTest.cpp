@@ -415,7 +415,11 @@ TEST(SmfReaderTest, DamageAbortsItsTrackAndIsReportedWithItsByte)
         bool ok = false;
         Log expected{"file", "track 0", "t1 0 99 24 64", "t1 end 0"};
         expected.insert(expected.end(), c.log.begin(), c.log.end());
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string third = "t" + std::to_string(c.log.empty() ? 2 : 3);
+#pragma GCC diagnostic pop
         expected.insert(expected.end(), {"track 2", third + " 0 99 26 64", third + " end 0"});
         if (c.at >= 0)
             expected.push_back("damaged at byte " + std::to_string(chunkAt + size_t(c.at)));

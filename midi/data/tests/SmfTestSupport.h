@@ -68,8 +68,12 @@ public:
     }
     void metaEvent(TrackHandle track, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes) override
     {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         log.push_back(prefix(track) + std::to_string(tick) + " meta " + hex(&type, 1) + " " + std::to_string(count) +
                       (bytes ? " " + hex(bytes, count) : std::string()));
+#pragma GCC diagnostic pop
     }
     void textEvent(TrackHandle track, int64_t tick, uint8_t, int32_t count, const uint8_t* bytes) override
     {
@@ -91,7 +95,11 @@ public:
     bool acceptFile = true;
 
 private:
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     static std::string prefix(TrackHandle track) { return "t" + std::to_string(intptr_t(track)) + " "; }
+#pragma GCC diagnostic pop
 };
 
 inline void append(Bytes& bytes, std::initializer_list<uint8_t> more) { bytes.insert(bytes.end(), more); }

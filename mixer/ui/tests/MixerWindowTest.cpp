@@ -121,7 +121,11 @@ std::vector<std::string> stripNames(PMixerWindow& window)
         auto* channel = view ? dynamic_cast<PMixerChannel*>(view->getChannel()) : nullptr;
         names.push_back(channel ? channel->getName().text() : "?");
         if (view && view->getIndexLabel())
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             names.back() += "#" + std::string(view->getIndexLabel()->getName().text());
+#pragma GCC diagnostic pop
     }
     return names;
 }

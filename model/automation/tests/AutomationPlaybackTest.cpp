@@ -269,7 +269,11 @@ TEST_F(AutomationPlaybackTest, StoredSwitchesAndTheOldInlineParameterList)
     // A count that the bytes cannot hold is refused before anything is made.
     Bytes damaged;
     appendInt32(damaged, 1000000);
+    // GCC 12 bug 107852: a false -Wstringop-overflow where a vector grows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     damaged.insert(damaged.end(), body.begin(), body.end());
+#pragma GCC diagnostic pop
     EXPECT_EQ(load(withBody(stored, "MAutomationTrack", 1, damaged), "MAutomationTrack"), nullptr);
 }
 

@@ -33,7 +33,11 @@ inline std::vector<uint8_t> composeArchive(const std::string& data, const std::v
 {
     std::vector<uint8_t> out;
     const char header[] = "Brevant Resource File\r\n";
+    // GCC 12 bug 107852: a false -Wstringop-overflow where a vector grows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     out.insert(out.end(), header, header + 23);
+#pragma GCC diagnostic pop
     out.insert(out.end(), data.begin(), data.end());
     std::vector<uint8_t> directory;
     for (const ArchiveRecord& r : records) {

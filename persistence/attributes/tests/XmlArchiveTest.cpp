@@ -259,7 +259,11 @@ TEST_F(XmlArchiveTest, ObjectsFiveTreesDownAreDeferredToTheEnd)
     FAttributes* level = tree;
     for (int d = 1; d <= 5; ++d) {
         auto* sub = new FAttributes();
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         level->setAttributes(("l" + std::to_string(d)).c_str(), sub, true);
+#pragma GCC diagnostic pop
         level = sub;
     }
     level->setObject("w", widget);
@@ -290,7 +294,11 @@ TEST_F(XmlArchiveTest, ObjectsFiveTreesDownAreDeferredToTheEnd)
     ASSERT_TRUE(in.parse());
     FAttributes* found = in.tree;
     for (int d = 1; d <= 5 && found; ++d)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         found = found->getAttributes(("l" + std::to_string(d)).c_str());
+#pragma GCC diagnostic pop
     ASSERT_NE(found, nullptr);
     auto* back = static_cast<Widget*>(found->getObject("w", "Widget"));
     ASSERT_NE(back, nullptr);

@@ -29,10 +29,18 @@ struct Recorder {
             static const char* names[] = {"enterHandler", "enterWindow", "inWindow", "leaveWindow", "leaveHandler"};
             std::string line = names[int(m)];
             if (m != DragTrackingMessage::enterHandler && m != DragTrackingMessage::leaveHandler)
+                // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 line += " " + name(w);
+#pragma GCC diagnostic pop
             // Moves within one window are many; the test reads where they went.
             if (m == DragTrackingMessage::inWindow)
+                // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 line += " " + std::to_string(d.mouse().h) + "," + std::to_string(d.mouse().v);
+#pragma GCC diagnostic pop
             lines.push_back(line);
             return kDragNoErr;
         });

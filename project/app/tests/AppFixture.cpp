@@ -30,7 +30,11 @@ namespace {
 
 const char* const kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR", "LUMETRA_CONTENTS"};
 
+// GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+#pragma GCC diagnostic pop
 
 class PassQuitter : public CmObject {
 public:

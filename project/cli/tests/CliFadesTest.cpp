@@ -29,7 +29,11 @@ namespace {
 
 using test::CliRun;
 
+// GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+#pragma GCC diagnostic pop
 int sox(const std::string& arguments) { return std::system(("sox -D " + arguments + " 2>/dev/null").c_str()); }
 
 std::vector<float> soxFloats(const std::filesystem::path& path)

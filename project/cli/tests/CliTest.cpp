@@ -103,7 +103,11 @@ TEST_F(CliTest, NumbersAreCheckedAtTheirBounds)
     };
     int n = 0;
     for (const Case& c : cases) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         const std::string dir = folder / ("p" + std::to_string(n++));
+#pragma GCC diagnostic pop
         std::vector<std::string> arguments = {"new", dir};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const CliRun run = cli(arguments);

@@ -134,7 +134,11 @@ TEST_F(SearchViewTest, FiveChosenFoldersKeepTheLastFourAndAKnownOneIsSelectedAga
     Ref<PSearchView> view(make());
     const int32_t n = view->getFirstRecentIndex();
     for (int i = 1; i <= 5; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         chooseFolder(view.get(), folder / ("f" + std::to_string(i)));
+#pragma GCC diagnostic pop
     CmLinkedList* recent = view->getRecentFolders();
     ASSERT_EQ(recent->getCount(), 4);
     CmStr first;

@@ -59,7 +59,11 @@ public:
             if (!message->is(name))
                 continue;
             auto* where = dynamic_cast<UPoint*>(message->getObject("Where"));
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             heard.push_back(std::string(name) + (where ? " " + std::to_string(where->x) + "," + std::to_string(where->y) : ""));
+#pragma GCC diagnostic pop
             views.push_back(message->getObject(message->is("AnimationDone") ? "Animation" : "View"));
         }
         return true;

@@ -75,7 +75,11 @@ std::string firstDifference(Canvas& a, Canvas& b)
     for (int y = 0; y < a.pixels().height(); ++y)
         for (int x = 0; x < a.pixels().width(); ++x)
             if (a.at(x, y) != b.at(x, y))
+                // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + std::to_string(a.at(x, y)) + " vs " + std::to_string(b.at(x, y));
+#pragma GCC diagnostic pop
     return "";
 }
 

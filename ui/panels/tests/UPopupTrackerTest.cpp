@@ -46,7 +46,11 @@ protected:
         using UMatrixPopupTracker::UMatrixPopupTracker;
         bool setCellHilite(int32_t row, int32_t column, bool on) override
         {
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             calls.push_back((on ? "+" : "-") + std::to_string(row));
+#pragma GCC diagnostic pop
             return UMatrixPopupTracker::setCellHilite(row, column, on);
         }
         std::vector<std::string> calls;

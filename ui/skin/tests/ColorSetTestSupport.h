@@ -23,7 +23,11 @@ inline UColorSet* makeSet(int32_t n, const char* name = "Custom")
 {
     auto* set = new UColorSet(name);
     for (int32_t i = 0; i < n; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         set->insertColor(("C" + std::to_string(i)).c_str(), UColor(testColor(i)), -1);
+#pragma GCC diagnostic pop
     set->saveAsDefaults();
     return set;
 }

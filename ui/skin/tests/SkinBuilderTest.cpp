@@ -191,7 +191,11 @@ TEST_F(SkinBuilder, EmptyRectsTakeTheSchemesDefaultSizesAtTheOrigin)
         templates += "<template name='T" + std::to_string(i) + "' size='0,0,300,300'>" + rows[i].element + "</template>";
     load(skinText(templates, kResources));
     for (size_t i = 0; i < std::size(rows); ++i) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         UView* base = build(("T" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
         ASSERT_NE(base, nullptr) << rows[i].element;
         UView* view = child(base, 0);
         ASSERT_NE(view, nullptr) << rows[i].element;

@@ -303,7 +303,11 @@ TEST_F(SkinDocument, SectionChainsEndAtTheLimit)
         ASSERT_TRUE(parser.parse(nullptr));
         UIDescription* d = parser.takeDescription();
         d->setSource(folder, &path);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         UBitmap* cut = d->findBitmap(("C" + std::to_string(length)).c_str(), true);
+#pragma GCC diagnostic pop
         if (length <= UIDescription::kMaxSectionChain) {
             // Each cut moves one pixel further into the panel.
             expectPixels(cut, kPanelImage, length, 0, kPanelImage.width - length, 8);

@@ -142,7 +142,11 @@ TEST_F(ColorGrids, TheNamesGridPutsAFieldBesideEachCell)
         EXPECT_EQ(fields[size_t(i)]->getStyle(), UTextDisplay::kFramed | UTextDisplay::kNoFocus);
         EXPECT_EQ(fields[size_t(i)]->getAlignment(), UTextDisplay::kAlignLeft);
         EXPECT_EQ(fields[size_t(i)]->getValue()->getTag(), Grid::kNameTag + i);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_EQ(textOf(fields[size_t(i)]), "C" + std::to_string(i));
+#pragma GCC diagnostic pop
     }
     EXPECT_EQ(view->getChildCount(), 10);
 }

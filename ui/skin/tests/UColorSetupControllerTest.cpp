@@ -349,7 +349,11 @@ TEST_F(ColorEditorDialog, CancelAfterEditsLeavesTheEditedSetAsItWas)
     ASSERT_EQ(set->getCount(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(set->getColor(i).getRGB(), testColor(i));
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_STREQ(set->getColorName(i).text(), ("C" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
     }
     set->removeDependent(&listener);
 }

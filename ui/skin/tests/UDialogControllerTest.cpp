@@ -149,11 +149,19 @@ TEST_F(DialogControllers, TheDialogGrowsByTheButtonRowAndIsAtLeastAsWideAsItsBut
     };
     std::string templates;
     for (size_t i = 0; i < std::size(cases); ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         templates += dialogTemplate(("D" + std::to_string(i)).c_str(), cases[i].attributes);
+#pragma GCC diagnostic pop
     addSkin(templates);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].attributes);
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         Probe probe(("D" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
         const Seen seen = run(probe, {ui::kKeyEscape});
         ASSERT_TRUE(shown);
         ASSERT_TRUE(seen.ran);

@@ -35,7 +35,11 @@ public:
             if (message->is(name))
                 line += std::string(" ") + name;
         if (message->getAttributes().find(FMessage::hashName("back")))
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             line += " " + std::to_string(message->getInt("back"));
+#pragma GCC diagnostic pop
         log_->lines.push_back(line);
         return true;
     }
@@ -87,7 +91,11 @@ protected:
     {
         wizard = new Wizard(flags);
         for (int32_t i = 0; i < n; ++i) {
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             auto* page = new Page(URect(0, 0, 100 + 10 * i, 50), ("p" + std::to_string(i)).c_str(), &log);
+#pragma GCC diagnostic pop
             wizard->addPage(page);
             page->release();
         }
@@ -190,7 +198,11 @@ TEST_F(Wizards, CancelTellsEveryPageAndGrowingMakesRoomForTheWidestPage)
     // container of 200 x 120.
     wizard = new Wizard(Wizard::kWizardGrowToPages | Wizard::kWizardCloseAtFinish);
     for (int32_t i = 0; i < 2; ++i) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         auto* page = new Page(URect(0, 0, 230 + 10 * i, 130), ("p" + std::to_string(i)).c_str(), &log);
+#pragma GCC diagnostic pop
         wizard->addPage(page);
         page->release();
     }

@@ -41,7 +41,11 @@ UColumnList* makeList(std::initializer_list<int32_t> widths, uint16_t flags = UC
     auto* list = new UColumnList(flags);
     int n = 0;
     for (int32_t w : widths) {
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         EXPECT_TRUE(list->addColumn(w < 0 ? -w : w, ("C" + std::to_string(n++)).c_str(), 10, 0));
+#pragma GCC diagnostic pop
         if (w < 0)
             list->getColumnAt(list->countColumns() - 1)->setFlag(UColumn::kShown, false);
     }

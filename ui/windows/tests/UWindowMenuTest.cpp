@@ -167,7 +167,11 @@ TEST_F(WindowMenus, WithTenListedAnAttachedWindowPushesTheLastEntryIntoTheOverfl
 {
     std::vector<UDocWindow*> windows;
     for (int i = 0; i < 10; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         windows.push_back(openDocument("W" + std::to_string(i), i));
+#pragma GCC diagnostic pop
     UDocWindow* child = openDocument("Child");
     EXPECT_EQ(names(menu->getOverflow()), std::vector<std::string>{"Child"});
     // Attached to the second window: k = 2 < 10, so W9 makes room and waits first.

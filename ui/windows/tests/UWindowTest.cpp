@@ -285,7 +285,11 @@ TEST_F(WindowBase, MessagesBringToFrontCloseOrGoToTheOwner)
     front->setOwner(&owner);
     FMessage custom("Custom");
     front->handleMessage(&custom);
+    // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     EXPECT_EQ(owner.received.back(), "#" + std::to_string(custom.getID()));
+#pragma GCC diagnostic pop
     front->setOwner(nullptr);
 
     FMessage closeWindow("closeWindow");
@@ -472,7 +476,11 @@ TEST_F(WindowBase, CascadingStepsByTwelveAndTwentyFourAndWrapsToTwentyFour)
     host->setPosition(UPoint(0, 40));
     std::vector<UWindow*> windows;
     for (int i = 0; i < 30; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         windows.push_back(open<UDocWindow>(URect(300, 300, 500, 400), ("w" + std::to_string(i)).c_str()));
+#pragma GCC diagnostic pop
     // The area: the desktop's local rect with right and bottom 100 in: (0, 0, 1180, 700).
     for (const UPoint& start : {UPoint(0, 40), UPoint(960, 40)}) {
         SCOPED_TRACE(start.x);

@@ -19,7 +19,11 @@ void RecordingDevice::drawLines(int32_t* points, int32_t count)
 {
     std::string line = "drawLines";
     for (int32_t i = 0; i < count; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         line += " " + std::to_string(points[i]);
+#pragma GCC diagnostic pop
     calls.push_back(line);
 }
 

@@ -34,7 +34,11 @@ int32_t RecordingOwner::handleOwnerMessage(FMessage* message)
         if (message->is(known))
             name = known;
     if (name.empty())
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         name = "#" + std::to_string(message->getID());
+#pragma GCC diagnostic pop
     received.push_back(name);
     if (journal_)
         journal_->push_back("owner " + name);

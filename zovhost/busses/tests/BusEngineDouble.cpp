@@ -12,7 +12,11 @@ namespace {
 std::string join(std::initializer_list<int32_t> values) {
     std::string s;
     for (int32_t v : values)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         s += " " + std::to_string(v);
+#pragma GCC diagnostic pop
     return s;
 }
 
@@ -99,7 +103,11 @@ bool BusEngineDouble::engineGetChannelName(bool output, int32_t channel, char* n
 bool BusEngineDouble::engineSetActiveChannels(const int32_t* channels, int32_t inputs, int32_t outputs) {
     std::string line = "channels " + std::to_string(inputs) + " " + std::to_string(outputs) + ":";
     for (int32_t i = 0; i < inputs + outputs; ++i)
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         line += " " + std::to_string(channels[i]);
+#pragma GCC diagnostic pop
     lastChannels.assign(channels, channels + inputs + outputs);
     lastInputs = inputs;
     lastOutputs = outputs;

@@ -344,7 +344,11 @@ TEST_F(DeckEngine, RecordingIsDisarmedAndExactlyTheEnabledSetArmedAgain)
         ASSERT_TRUE(records.setRecordFile(c, 44, take.c_str()));
     }
     ZOVDeck::recordEnabledMask().set(1);
+    // GCC 12 bug 105651: a false -Wrestrict on std::string&& + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     auto armedSet = [&] { return std::to_string(records.armed().test(0)) + std::to_string(records.armed().test(1)); };
+#pragma GCC diagnostic pop
     EXPECT_TRUE(deck->rearmRecording());
     EXPECT_EQ(armedSet(), "01");
     deck->disarmRecording();

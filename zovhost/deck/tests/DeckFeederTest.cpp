@@ -44,8 +44,12 @@ protected:
     {
         std::string text;
         for (const PlayRequest& r : requests)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             text += "(" + std::to_string(r.kind) + " " + std::to_string(r.start) + " " + std::to_string(r.offset) +
                     " " + std::to_string(r.length) + ")";
+#pragma GCC diagnostic pop
         return text;
     }
     FeedChannel* channel = nullptr;
@@ -112,8 +116,12 @@ TEST_F(DeckFeeder, WindowsBecomeRequestsAndSilence)
         const std::vector<PlayRequest> requests = feed(kFrom, kTo);
         std::string expected;
         for (const Expected& e : c.expected)
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             expected += "(" + std::to_string(e.kind) + " " + std::to_string(e.start) + " " +
                         std::to_string(e.offset) + " " + std::to_string(e.length) + ")";
+#pragma GCC diagnostic pop
         EXPECT_EQ(describe(requests), expected);
         for (const PlayRequest& r : requests) {
             EXPECT_EQ(r.channel, 0);

@@ -273,8 +273,12 @@ protected:
         std::string text;
         for (const PlayRequest& r : capture->requests)
             if (r.channel == deck->getReservedPair())
+                // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
                 text += "(" + std::to_string(r.kind) + " " + std::to_string(r.start) + " " + std::to_string(r.offset) +
                         " " + std::to_string(r.length) + ")";
+#pragma GCC diagnostic pop
         return text;
     }
     // Made before the preview starts: starting it already fills the engine's first window.

@@ -138,7 +138,11 @@ std::vector<uint8_t> record(int32_t count, int32_t records)
     stream.writeInt32(count);
     for (int32_t i = 0; i < records; ++i) {
         ZOVSpeakerProperties speaker;
+        // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         speaker.setName(("S" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
         speaker.setAzimuth(10.0 * (i + 1));
         speaker.write(archive);
     }

@@ -30,7 +30,11 @@ std::string shape(const UMenu& menu)
             out += ",";
         out += item->getTitle();
         if (item->getSubMenu())
+            // GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
             out += "[" + shape(*item->getSubMenu()) + "]";
+#pragma GCC diagnostic pop
     }
     return out;
 }
