@@ -19,7 +19,7 @@ inline AudioShape rampShape(int32_t frames, int32_t channels = 1)
 {
     AudioShape shape;
     shape.channels = channels;
-    // GCC 12 bug 107852: a false -Warray-bounds where a vector grows.
+    // A false -Warray-bounds of GCC 12 where an inlined std::vector grows.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
     shape.samples.resize(size_t(frames) * size_t(channels));

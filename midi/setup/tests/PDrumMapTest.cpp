@@ -76,7 +76,7 @@ TEST(DrumMapStoredForm, SoundsAreBigEndianRecordsInPitchOrder)
     // The order: a count of 128, then 0, 1, 2 ... as 32-bit values.
     Bytes order{0, 0, 0, 128};
     for (uint8_t row = 0; row < 4; ++row)
-        // GCC 12 bug 107852: a false -Wstringop-overflow where a vector grows.
+        // A false -Wstringop-overflow of GCC 12 where an inlined std::vector grows.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
         order.insert(order.end(), {0, 0, 0, row});

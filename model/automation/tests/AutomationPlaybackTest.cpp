@@ -269,7 +269,7 @@ TEST_F(AutomationPlaybackTest, StoredSwitchesAndTheOldInlineParameterList)
     // A count that the bytes cannot hold is refused before anything is made.
     Bytes damaged;
     appendInt32(damaged, 1000000);
-    // GCC 12 bug 107852: a false -Wstringop-overflow where a vector grows.
+    // A false -Wstringop-overflow of GCC 12 where an inlined std::vector grows.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
     damaged.insert(damaged.end(), body.begin(), body.end());

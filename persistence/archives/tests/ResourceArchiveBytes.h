@@ -33,7 +33,7 @@ inline std::vector<uint8_t> composeArchive(const std::string& data, const std::v
 {
     std::vector<uint8_t> out;
     const char header[] = "Brevant Resource File\r\n";
-    // GCC 12 bug 107852: a false -Wstringop-overflow where a vector grows.
+    // A false -Wstringop-overflow of GCC 12 where an inlined std::vector grows.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
     out.insert(out.end(), header, header + 23);
