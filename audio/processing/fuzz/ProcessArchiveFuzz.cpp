@@ -7,6 +7,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/fuzz/ArchiveReaders.h"
 #include "persistence/streams/FMemoryStream.h"
 
 namespace {
@@ -21,14 +22,7 @@ void exercise(PAudioWork* work)
         if (!(wet >= 0.0f && wet <= 1.0f && dry >= 0.0f && dry <= 1.0f))
             __builtin_trap();
     }
-    if (CmObject* copy = work->clone())
-        copy->release();
-    auto* out = new FMemoryStream;
-    {
-        FBinaryArchive writer(out, true);
-        writer.writeObject(work, true);
-    }
-    out->release();
+    fuzzing::copyAndWriteAgain(work);
 }
 
 } // namespace
@@ -40,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const FClassAllowList works{"PAudioWork", "PAudioAnalyze", "PAudioProcess"};
     if (size == 0)
         return 0;
-    auto* stream = new FMemoryStream;
-    if (size > 1)
-        stream->write(data + 1, int64_t(size - 1));
-    stream->rewind();
+    FMemoryStream* stream = fuzzing::streamOver(data + 1, size - 1);
     {
         FBinaryArchive archive(stream, false);
         archive.setClassFilter(&works);

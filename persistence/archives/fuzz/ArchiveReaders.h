@@ -36,6 +36,19 @@ inline void releaseGraph(CmObject* object)
         object->release();
 }
 
+// What a reader brings back is copied and written again, as a project's save would.
+inline void copyAndWriteAgain(CmObject* object)
+{
+    if (CmObject* copy = object->clone())
+        copy->release();
+    auto* out = new FMemoryStream;
+    {
+        FBinaryArchive writer(out, true);
+        writer.writeObject(object, true);
+    }
+    out->release();
+}
+
 inline FMemoryStream* streamOver(const uint8_t* data, size_t size)
 {
     auto* s = new FMemoryStream;

@@ -9,6 +9,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/fuzz/ArchiveReaders.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/plugins/AFxManager.h"
 
@@ -28,14 +29,7 @@ bool setUp()
 
 void exercise(PAFxProcess* process)
 {
-    if (CmObject* copy = process->clone())
-        copy->release();
-    auto* out = new FMemoryStream;
-    {
-        FBinaryArchive writer(out, true);
-        writer.writeObject(process, true);
-    }
-    out->release();
+    fuzzing::copyAndWriteAgain(process);
 }
 
 } // namespace
@@ -47,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const FClassAllowList works{"PAudioWork", "PAudioProcess", "PAFxProcess"};
     if (size == 0)
         return 0;
-    auto* stream = new FMemoryStream;
-    if (size > 1)
-        stream->write(data + 1, int64_t(size - 1));
-    stream->rewind();
+    FMemoryStream* stream = fuzzing::streamOver(data + 1, size - 1);
     {
         FBinaryArchive archive(stream, false);
         archive.setClassFilter(&works);

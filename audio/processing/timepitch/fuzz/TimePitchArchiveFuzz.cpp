@@ -9,6 +9,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/fuzz/ArchiveReaders.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include <cmath>
@@ -35,14 +36,7 @@ void exercise(CmObject* object)
             __builtin_trap(); // a read process always has a curve
         }
     }
-    if (CmObject* copy = object->clone())
-        copy->release();
-    auto* out = new FMemoryStream;
-    {
-        FBinaryArchive writer(out, true);
-        writer.writeObject(object, true);
-    }
-    out->release();
+    fuzzing::copyAndWriteAgain(object);
 }
 
 } // namespace
@@ -56,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                          "MPowerInterpolator"};
     if (size == 0)
         return 0;
-    auto* stream = new FMemoryStream;
-    if (size > 1)
-        stream->write(data + 1, int64_t(size - 1));
-    stream->rewind();
+    FMemoryStream* stream = fuzzing::streamOver(data + 1, size - 1);
     {
         FBinaryArchive archive(stream, false);
         archive.setClassFilter(&classes);
