@@ -44,7 +44,7 @@ PQuoravelTimeView::PQuoravelTimeView(PQuoravelTimeSetup* setup)
 {
     const int32_t half = kWidth / 2;
     // The factor and how the library works.
-    auto* stretch = new UFrame(URect(0, 0, kWidth, 108), kFrameStyle, tr("Time Stretch"));
+    auto* stretch = new UFrame(URect(0, 0, kWidth, 122), kFrameStyle, tr("Time Stretch"));
     addChild(stretch);
     int32_t top = 14;
     bind(stretch, "Time Stretch Factor", kFloatBox, URect(8, top, half - 4, top + kRow), tr("Time Stretch Factor"),
@@ -63,7 +63,7 @@ PQuoravelTimeView::PQuoravelTimeView(PQuoravelTimeSetup* setup)
     stretch->addChild(new ULabel(URect(kWidth - 68, top, kWidth - 8, top + kRow), tr("Rhythm"), 0, 0));
 
     // What comes in: its length, tempo and bars.
-    auto* input = new UFrame(URect(0, 112, half - 2, kHeight), kFrameStyle, tr("Input"));
+    auto* input = new UFrame(URect(0, 126, half - 2, kHeight), kFrameStyle, tr("Input"));
     addChild(input);
     const int32_t w = half - 2;
     top = 14;
@@ -82,7 +82,7 @@ PQuoravelTimeView::PQuoravelTimeView(PQuoravelTimeSetup* setup)
     bind(input, "Denominator", kIntBox, URect(w / 2 + 4, top, w - 8, top + kRow), "/", nullptr, 0);
 
     // What goes out: as a length, a tempo or a time range.
-    auto* output = new UFrame(URect(half + 2, 112, kWidth, kHeight), kFrameStyle, tr("Output"));
+    auto* output = new UFrame(URect(half + 2, 126, kWidth, kHeight), kFrameStyle, tr("Output"));
     addChild(output);
     top = 14;
     bind(output, "Samples", kIntBox, URect(8, top, w - 8, top + kRow), tr("Samples"), nullptr, 0);

@@ -20,7 +20,7 @@ class PQuoravelTimeView : public UView {
     LUMETRA_DECLARE_CLASS(PQuoravelTimeView, UView)
 public:
     static constexpr int32_t kWidth = 440;
-    static constexpr int32_t kHeight = 292;
+    static constexpr int32_t kHeight = 306;
     // The "Set to Locators Range" button's tag; the bound controls take tags 0 and up.
     static constexpr int32_t kTagLocators = 100;
 
