@@ -4,6 +4,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
+#include "transport/TGTransport.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
@@ -31,13 +32,9 @@ constexpr int32_t kGap = 4;
 constexpr int32_t kInset = 120;
 constexpr int32_t kTicksPerQuarter = 480;
 
-PQuoravelTimeView::LocatorReader gLocators = nullptr;
-
 int32_t toInt(double value) { return int32_t(std::clamp(std::floor(value), double(INT_MIN), double(INT_MAX))); }
 
 } // namespace
-
-void PQuoravelTimeView::installLocatorReader(LocatorReader reader) { gLocators = reader; }
 
 PQuoravelTimeView::PQuoravelTimeView(PQuoravelTimeSetup* setup)
     : UView(URect(0, 0, kWidth, kHeight), tr("Time Stretch")), setup_(setup)
@@ -201,9 +198,8 @@ void PQuoravelTimeView::update(CmObject* sender, int32_t hint)
     if (showing_)
         return;
     if (value == locatorsValue_) {
-        double left = 0.0, right = 0.0;
-        if (gLocators && gLocators(left, right))
-            setup_->setToLocators(left, right);
+        const TGTransport& transport = TGTransport::instance();
+        setup_->setToLocators(transport.getLeftLocator().getValue(), transport.getRightLocator().getValue());
         showSetup();
         return;
     }

@@ -24,10 +24,6 @@ public:
     // The "Set to Locators Range" button's tag; the bound controls take tags 0 and up.
     static constexpr int32_t kTagLocators = 100;
 
-    // Answers the transport's left and right locators in seconds; false without a transport.
-    using LocatorReader = bool (*)(double& left, double& right);
-    static void installLocatorReader(LocatorReader reader);
-
     PQuoravelTimeView() = default;
     // The setup is the dialog's, alive while the view is.
     explicit PQuoravelTimeView(PQuoravelTimeSetup* setup);

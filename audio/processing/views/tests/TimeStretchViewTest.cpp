@@ -13,6 +13,9 @@
 #include "audio/processing/views/PQuoravelTimeView.h"
 #include "audio/processing/views/tests/ProcessWindowTest.h"
 #include "foundation/messaging/FMessage.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "transport/TTimeDomain.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 
@@ -23,15 +26,6 @@ constexpr int64_t kFrames = 88200; // S: 2 s at 44.1 kHz
 constexpr double kRate = 44100.0;
 constexpr double kTempo = 120.0;   // B
 
-double locatorLeft = 0.0, locatorRight = 0.0;
-bool haveLocators = false;
-bool readLocators(double& left, double& right)
-{
-    left = locatorLeft;
-    right = locatorRight;
-    return haveLocators;
-}
-
 class TimeStretchView : public ProcessWindowTest {
 protected:
     TimeStretchView()
@@ -40,13 +34,11 @@ protected:
         process->setFactor(1.0f);
         setup = std::make_unique<PQuoravelTimeSetup>(process.get(), kFrames, kRate, kTempo);
         view = new PQuoravelTimeView(setup.get());
-        PQuoravelTimeView::installLocatorReader(&readLocators);
-        haveLocators = false;
     }
     ~TimeStretchView() override
     {
-        PQuoravelTimeView::installLocatorReader(nullptr);
         view->release();
+        TGTransport::resetForTesting();
     }
 
     float number(const char* control) const
@@ -215,23 +207,21 @@ TEST_F(TimeStretchView, TheLocatorsButtonTakesTheirDistanceAndSwitchesEffectOnBe
     UValue* button = view->getLocatorsButton()->getValue();
     const struct {
         double left, right;
-        bool have;
         double percent;
         int32_t effect;
     } cases[] = {
-        {1.0, 3.6, true, 130.0, 1},  // 1.3 × T: beyond 125 %
-        {1.0, 3.5, true, 125.0, 0},  // at the limit: Effect stays off
-        {1.0, 3.4, true, 120.0, 0},
-        {3.0, 3.0, true, 100.0, 0},  // no distance: nothing
-        {3.0, 1.0, true, 100.0, 0},  // right before left: nothing
-        {1.0, 3.6, false, 100.0, 0}, // no transport: nothing
+        {1.0, 3.6, 130.0, 1},   // 1.3 × T: beyond 125 %
+        {1.0, 3.5, 125.0, 0},   // at the limit: Effect stays off
+        {1.0, 3.51, 125.5, 1},  // just beyond it
+        {1.0, 3.4, 120.0, 0},
+        {3.0, 3.0, 100.0, 0},   // no distance: nothing
+        {3.0, 1.0, 100.0, 0},   // right before left: nothing
+        {1.0, 31.0, 1000.0, 1}, // 15 × T: the widest factor
     };
     for (const auto& c : cases) {
         enter("Effect", 0);
         enter("Time Stretch Factor", 100.0);
-        locatorLeft = c.left;
-        locatorRight = c.right;
-        haveLocators = c.have;
+        TGTransport::instance().setLocators(TTime(gSecondsDomain, c.left), TTime(gSecondsDomain, c.right));
         button->changeValue(1);
         EXPECT_NEAR(number("Time Stretch Factor"), c.percent, 1e-3) << c.left << ".." << c.right;
         EXPECT_EQ(integer("Effect"), c.effect) << c.left << ".." << c.right;
