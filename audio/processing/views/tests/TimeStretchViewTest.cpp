@@ -166,6 +166,23 @@ TEST_F(TimeStretchView, TheAccuracyPairFollowsEachOtherAndTheDrumAlgorithmTurnsI
     EXPECT_TRUE(enabled("Accuracy Slider"));
 }
 
+TEST_F(TimeStretchView, AStoredThirdAlgorithmShowsAsTheFirstAndValueTestReplacesIt)
+{
+    process->setAlgorithm(2);
+    process->setPreviewAllowed(false);
+    PQuoravelTimeSetup stored(process.get(), kFrames, kRate, kTempo);
+    auto* shown = new PQuoravelTimeView(&stored);
+    EXPECT_EQ(shown->getValueOf("Algorithm")->getValue(), 0);
+    CmStr text;
+    shown->getValueOf("Algorithm")->getString(text);
+    EXPECT_STREQ(text.text(), "Quoravel");
+    FMessage valueTest("ValueTest");
+    EXPECT_TRUE(shown->handleMessage(&valueTest));
+    EXPECT_EQ(process->getAlgorithm(), 0);
+    EXPECT_EQ(process->getMode(), PQuoravelTimeProcess::kModePlain);
+    shown->release();
+}
+
 TEST_F(TimeStretchView, TheBarsBoxSetsTheInputTempoThroughTheSignatureAndTheTempoSetsTheBars)
 {
     // 2 s at 120 BPM is one bar of 4/4: 1920 ticks.
