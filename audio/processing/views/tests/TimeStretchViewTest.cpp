@@ -13,6 +13,7 @@
 #include "audio/processing/views/PQuoravelTimeView.h"
 #include "audio/processing/views/tests/ProcessWindowTest.h"
 #include "foundation/messaging/FMessage.h"
+#include "transport/TConstantMaps.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
@@ -263,6 +264,17 @@ TEST_F(TimeStretchView, TheInputLinesNameTheLengthAndAnEmptyRangeLeavesTheDerive
     EXPECT_NEAR(process->getFactor(), 1.1f, 1e-5);
     EXPECT_EQ(none->getInputText(0), "Length in Samples: 0");
     none->release();
+}
+
+TEST_F(TimeStretchView, TheDialogsInputTempoIsTheSongsAtTheSongPosition)
+{
+    for (float bpm : {90.0f, 300.0f}) {
+        auto* map = new TConstantTempoMap(bpm);
+        TGTransport::instance().setTempoMap(map);
+        map->release();
+        std::unique_ptr<PAudioSetup> made(process->createSetup());
+        EXPECT_NEAR(made->getValue("Tempo in BPM"), bpm, 1e-3);
+    }
 }
 
 TEST_F(TimeStretchView, TheDialogShowsTheViewForTheTimeStretchProcess)
