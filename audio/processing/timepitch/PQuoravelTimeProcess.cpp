@@ -12,6 +12,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslator.h"
+#include "transport/TGTransport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,7 +139,10 @@ bool PQuoravelTimeProcess::write(FArchive& archive)
 PAudioSetup* PQuoravelTimeProcess::createSetup()
 {
     const double rate = source_ ? source_->getSampleRate() : 44100.0;
-    return new PQuoravelTimeSetup(this, length_, rate, 120.0);
+    // The input tempo is the song's at the song position.
+    const TGTransport& transport = TGTransport::instance();
+    const double tempo = transport.getTempoMap() ? transport.getTempoAt(transport.getPosition()) : 120.0;
+    return new PQuoravelTimeSetup(this, length_, rate, tempo);
 }
 
 void PQuoravelTimeProcess::rememberSettings()

@@ -7,6 +7,9 @@
 #include "audio/processing/processes/ProcessesRegistration.h"
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "audio/processing/views/PLevelSetupViews.h"
+#include "audio/processing/views/PQuoravelTimeView.h"
+#include "audio/processing/timepitch/PQuoravelTimeProcess.h"
+#include "audio/processing/timepitch/TimePitchRegistration.h"
 #include "mixer/MixerRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/windows/UController.h"
@@ -36,11 +39,17 @@ UView* makeNormalizeView(PAudioWork&, PAudioSetup& setup)
     return new PNormalizeSetupView(static_cast<PNormalizeSetup*>(&setup));
 }
 
+UView* makeTimeStretchView(PAudioWork&, PAudioSetup& setup)
+{
+    return new PQuoravelTimeView(static_cast<PQuoravelTimeSetup*>(&setup));
+}
+
 // The setups these views draw are the ones the processes' createSetup makes.
 void registerSetupViews()
 {
     PAudioProcessDialog::registerSetupView("PGain", &makeGainView);
     PAudioProcessDialog::registerSetupView("PNormalize", &makeNormalizeView);
+    PAudioProcessDialog::registerSetupView("PQuoravelTimeProcess", &makeTimeStretchView);
 }
 
 } // namespace
@@ -48,11 +57,11 @@ void registerSetupViews()
 RegistrationTable& audioProcessingViewsRegistrationTable()
 {
     static RegistrationTable table("audio_processing_views",
-                                   {&audioProcessingRegistrationTable(), &audioProcessesRegistrationTable(),
+                                   {&audioProcessingRegistrationTable(), &audioProcessesRegistrationTable(), &audioTimePitchRegistrationTable(),
                                     &zovHostRegistrationTable(), &mixerRegistrationTable(),
                                     &controlsRegistrationTable()},
                                    {&registerPreviewPlayer, &registerProcessDialogClasses,
-                                    &registerLevelSetupViewClasses, &registerSetupViews});
+                                    &registerLevelSetupViewClasses, &registerTimeStretchViewClasses, &registerSetupViews});
     return table;
 }
 

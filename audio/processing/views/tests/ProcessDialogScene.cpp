@@ -4,6 +4,7 @@
 #include "audio/clips/tests/ClipTestSupport.h"
 #include "audio/processing/PAudioProcessDialogModel.h"
 #include "audio/processing/processes/PGain.h"
+#include "audio/processing/timepitch/PQuoravelTimeProcess.h"
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "foundation/messaging/FMessage.h"
@@ -83,18 +84,18 @@ PAudioClip* sceneClip(const std::string& folder)
     return test::floatClip(folder + "/Scene.wav", 2, 44100.0, samples);
 }
 
-raster::PixelMap showGainDialog(PAudioClip* clip, const std::function<raster::PixelMap()>& screen)
+namespace {
+
+// The work's dialog, expanded by its "More..." button when asked, captured once drawn.
+raster::PixelMap captureDialog(PAudioWork& work, bool expand, const std::function<raster::PixelMap()>& screen)
 {
-    test::Ref<PGain> gain(new PGain);
-    gain->setFactor(std::pow(10.0, -6.0 / 20.0));
-    gain->setSource(clip);
-    gain->setStart(0);
-    gain->setLength(88200);
     raster::PixelMap shown(1, 1, 32);
-    runShownDialog(*gain, 0, [&](PAudioProcessDialog& dialog, int32_t pass) -> bool {
+    runShownDialog(work, 0, [&](PAudioProcessDialog& dialog, int32_t pass) -> bool {
         if (pass == 0) {
-            UControl* more = dialog.getControl(PAudioProcessDialogModel::kTagMore);
-            more->getValue()->changeValue(more->getValue()->getMax());
+            if (expand) {
+                UControl* more = dialog.getControl(PAudioProcessDialogModel::kTagMore);
+                more->getValue()->changeValue(more->getValue()->getMax());
+            }
             return false;
         }
         // A few passes to draw, then the picture and Cancel.
@@ -106,6 +107,28 @@ raster::PixelMap showGainDialog(PAudioClip* clip, const std::function<raster::Pi
         return true;
     });
     return shown;
+}
+
+} // namespace
+
+raster::PixelMap showGainDialog(PAudioClip* clip, const std::function<raster::PixelMap()>& screen)
+{
+    test::Ref<PGain> gain(new PGain);
+    gain->setFactor(std::pow(10.0, -6.0 / 20.0));
+    gain->setSource(clip);
+    gain->setStart(0);
+    gain->setLength(88200);
+    return captureDialog(*gain, true, screen);
+}
+
+raster::PixelMap showTimeStretchDialog(PAudioClip* clip, const std::function<raster::PixelMap()>& screen)
+{
+    test::Ref<PQuoravelTimeProcess> stretch(new PQuoravelTimeProcess);
+    stretch->setFactor(1.2f);
+    stretch->setSource(clip);
+    stretch->setStart(0);
+    stretch->setLength(88200);
+    return captureDialog(*stretch, false, screen);
 }
 
 } // namespace lumetra::testing

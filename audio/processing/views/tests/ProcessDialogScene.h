@@ -34,4 +34,8 @@ PAudioClip* sceneClip(const std::string& folder);
 // `screen` once it has been drawn; then cancelled.
 raster::PixelMap showGainDialog(PAudioClip* clip, const std::function<raster::PixelMap()>& screen);
 
+// The Time Stretch dialog at 120 % over the clip's 2 seconds, captured from `screen` once
+// it has been drawn; then cancelled.
+raster::PixelMap showTimeStretchDialog(PAudioClip* clip, const std::function<raster::PixelMap()>& screen);
+
 } // namespace lumetra::testing

@@ -1,6 +1,8 @@
-// The SDL2 twin of ProcessDialogSeenTest: the Gain dialog, expanded, shows in the host
-// window the pixels the headless window server captures.
+// The SDL2 twin of ProcessDialogSeenTest: the Gain dialog, expanded, and the Time Stretch
+// dialog show in the host window the pixels the headless window server captures.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/processing/PAudioProcessDialogModel.h"
@@ -18,7 +20,9 @@
 namespace lumetra::testing {
 namespace {
 
-TEST(ProcessDialogSdlTwin, TheGainDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
+// The dialog that `show` brings up over the scene's clip, on both servers.
+void expectTwins(const std::function<raster::PixelMap(PAudioClip*, const std::function<raster::PixelMap()>&)>& show,
+                 const char* golden)
 {
     SdlTwin twin;
     LUMETRA_NEED_SDL_DISPLAY(twin);
@@ -32,12 +36,22 @@ TEST(ProcessDialogSdlTwin, TheGainDialogShowsOnTheHostAsTheHeadlessServerCapture
         PAudioProcessDialogModel::resetForTesting();
         return showWithProgramSchemes(server, [&] {
             test::Ref<PAudioClip> clip(sceneClip(folder.path()));
-            return showGainDialog(clip.get(), screen);
+            return show(clip.get(), screen);
         });
     });
     dialogs::setProgressBackend(nullptr);
     ASSERT_GT(twin.headlessCapture().width(), 300);
-    expectGolden(twin.hostCapture(), twin.headlessCapture(), "gain-dialog-seen-sdl", 0);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), golden, 0);
+}
+
+TEST(ProcessDialogSdlTwin, TheGainDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    expectTwins(&showGainDialog, "gain-dialog-seen-sdl");
+}
+
+TEST(ProcessDialogSdlTwin, TheTimeStretchDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    expectTwins(&showTimeStretchDialog, "time-stretch-dialog-seen-sdl");
 }
 
 } // namespace

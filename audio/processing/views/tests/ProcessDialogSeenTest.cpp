@@ -1,9 +1,10 @@
-// The Gain dialog, expanded, as the headless window server shows it, against a picture the
-// test paints from the window's geometry (every view of it drawn alone at the place the
-// window gave it, frames first), and against the checked-in golden.
+// The Gain dialog, expanded, and the Time Stretch dialog as the headless window server shows
+// them, against a picture the test paints from the window's geometry (every view of it drawn
+// alone at the place the window gave it, frames first), and against the checked-in goldens.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "audio/processing/PAudioProcessDialogModel.h"
@@ -12,6 +13,8 @@
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "audio/processing/views/PAudioProcessDialog.h"
 #include "audio/processing/views/PLevelSetupViews.h"
+#include "audio/processing/views/PQuoravelTimeView.h"
+#include "audio/processing/timepitch/PQuoravelTimeProcess.h"
 #include "audio/processing/views/tests/ProcessDialogScene.h"
 #include "audio/processing/views/tests/ProcessWindowTest.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -51,14 +54,31 @@ void paintParts(UView* view, const UPoint& origin, ScratchDialog& scratch, raste
     }
 }
 
-class ProcessDialogSeen : public ProcessWindowTest {};
+class ProcessDialogSeen : public ProcessWindowTest {
+protected:
+    // A second window over the same work gives up its views to be drawn alone.
+    raster::PixelMap paintedFrom(PAudioProcessDialog* dialog)
+    {
+        const int32_t W = dialog->getWidth(), H = dialog->getHeight();
+        raster::PixelMap expected = dialogBackground(W, H);
+        ScratchDialog scratch(host.server(), W, H, PAudioProcessDialog::kStyle, screen);
+        const UControl* defaultButton = dialog->getDefaultButton();
+        std::vector<UView*> children;
+        dialog->getChildren(children);
+        for (UView* child : children) {
+            dialog->removeChild(child);
+            const URect place = child->getFrame();
+            paintParts(child, UPoint(place.left, place.top), scratch, expected, defaultButton);
+        }
+        return expected;
+    }
+};
 
 TEST_F(ProcessDialogSeen, TheGainDialogExpandedIsItsViewsDrawnAloneWhereTheWindowPutThem)
 {
     test::Ref<PAudioClip> clip(sceneClip(folder.path()));
     const raster::PixelMap shown = showGainDialog(clip.get(), screen);
 
-    // A second window over the same work gives up its views to be drawn alone.
     test::Ref<PGain> gain(new PGain);
     gain->setFactor(std::pow(10.0, -6.0 / 20.0));
     gain->setSource(clip.get());
@@ -74,23 +94,38 @@ TEST_F(ProcessDialogSeen, TheGainDialogExpandedIsItsViewsDrawnAloneWhereTheWindo
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
     ASSERT_EQ(dialog->getOptionsPanel()->getParent(), dialog->getMainContainer());
-
-    raster::PixelMap expected = dialogBackground(W, H);
-    {
-        ScratchDialog scratch(host.server(), W, H, PAudioProcessDialog::kStyle, screen);
-        const UControl* defaultButton = dialog->getDefaultButton();
-        std::vector<UView*> children;
-        dialog->getChildren(children);
-        for (UView* child : children) {
-            dialog->removeChild(child);
-            const URect place = child->getFrame();
-            paintParts(child, UPoint(place.left, place.top), scratch, expected, defaultButton);
-        }
-    }
+    const raster::PixelMap expected = paintedFrom(dialog);
     dialog->release();
     EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 2000) << "the views show";
     expectGolden(shown, expected, "gain-dialog-seen");
     expectGolden(shown, LUMETRA_PROCESSING_VIEWS_TEST_DATA, "gain-dialog");
+}
+
+TEST_F(ProcessDialogSeen, TheTimeStretchDialogIsItsViewsDrawnAloneWhereTheWindowPutThem)
+{
+    test::Ref<PAudioClip> clip(sceneClip(folder.path()));
+    const raster::PixelMap shown = showTimeStretchDialog(clip.get(), screen);
+
+    test::Ref<PQuoravelTimeProcess> stretch(new PQuoravelTimeProcess);
+    stretch->setFactor(1.2f);
+    stretch->setSource(clip.get());
+    stretch->setLength(88200);
+    std::unique_ptr<PAudioSetup> setup(stretch->createSetup());
+    bool result = false;
+    Model model(setup.get(), stretch.get(), &result, false);
+    model.setTitle("Time Stretch");
+    UView* face = PAudioProcessDialog::createSetupView(*stretch, setup.get());
+    ASSERT_NE(dynamic_cast<PQuoravelTimeView*>(face), nullptr);
+    auto* dialog = new PAudioProcessDialog(face, model);
+    const int32_t W = dialog->getWidth(), H = dialog->getHeight();
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+    EXPECT_GE(W, PQuoravelTimeView::kWidth);
+    const raster::PixelMap expected = paintedFrom(dialog);
+    dialog->release();
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 5000) << "the views show";
+    expectGolden(shown, expected, "time-stretch-dialog-seen");
+    expectGolden(shown, LUMETRA_PROCESSING_VIEWS_TEST_DATA, "time-stretch-dialog");
 }
 
 } // namespace
