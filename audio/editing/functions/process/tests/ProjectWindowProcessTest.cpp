@@ -5,6 +5,7 @@
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/editing/functions/process/MAudioProcessCommands.h"
 #include "audio/processing/processes/PGain.h"
+#include "audio/editing/functions/process/tests/GainRuns.h"
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -122,6 +123,20 @@ protected:
         EXPECT_TRUE(track->getNode()->addEvent(event)); // the track takes the reference
         return event;
     }
+    // Kick on Drums, Line on Bass (at the frame), Take on Vox: one event on each of three
+    // audio tracks.
+    struct Three {
+        MAudioEvent* kick;
+        MAudioEvent* line;
+        MAudioEvent* take;
+    };
+    Three threeTracks(double lineStart)
+    {
+        MAudioTrackEvent* drums = audioTrack("Drums");
+        MAudioTrackEvent* bass = audioTrack("Bass");
+        MAudioTrackEvent* vox = audioTrack("Vox");
+        return {place(drums, "Kick", 0.0), place(bass, "Line", lineStart), place(vox, "Take", 0.0)};
+    }
     // The project window of the document, as the program opens it.
     void openWindow()
     {
@@ -173,11 +188,6 @@ protected:
         message.setObject("Action", action, 1);
         return offerMessage(window, &message);
     }
-    static bool processed(MAudioEvent* event)
-    {
-        const std::vector<float> samples = framesOf(event->getClip());
-        return !samples.empty() && samples.front() == 0.125f && samples.back() == 0.125f;
-    }
     static bool untouched(MAudioEvent* event)
     {
         for (float sample : framesOf(event->getClip()))
@@ -185,21 +195,7 @@ protected:
                 return false;
         return true;
     }
-    // The frames of the event's clip that hold the gain's 0.125, as [first, last] runs.
-    static std::vector<std::pair<int64_t, int64_t>> processedRuns(MAudioEvent* event)
-    {
-        std::vector<std::pair<int64_t, int64_t>> runs;
-        const std::vector<float> samples = framesOf(event->getClip());
-        for (int64_t f = 0; f < int64_t(samples.size()); ++f) {
-            if (samples[size_t(f)] != 0.125f)
-                continue;
-            if (!runs.empty() && runs.back().second == f - 1)
-                runs.back().second = f;
-            else
-                runs.push_back({f, f});
-        }
-        return runs;
-    }
+    static Runs processedRuns(MAudioEvent* event) { return gainRuns(event->getClip()); }
     // A range over the rows first..last from start to end (global seconds).
     void selectRange(int32_t first, int32_t last, double start, double end)
     {
@@ -228,12 +224,7 @@ protected:
 
 TEST_F(ProjectWindowProcessTest, AProcessOverEventsOnTwoTracksIsOneUndoStepAndNeedsASelection)
 {
-    MAudioTrackEvent* drums = audioTrack("Drums");
-    MAudioTrackEvent* bass = audioTrack("Bass");
-    MAudioTrackEvent* vox = audioTrack("Vox");
-    MAudioEvent* kick = place(drums, "Kick", 0.0);
-    MAudioEvent* line = place(bass, "Line", 8000.0);
-    MAudioEvent* take = place(vox, "Take", 0.0);
+    const auto [kick, line, take] = threeTracks(8000.0);
     openWindow();
     ASSERT_EQ(list()->countTrackViews(), 3);
 
@@ -258,8 +249,8 @@ TEST_F(ProjectWindowProcessTest, AProcessOverEventsOnTwoTracksIsOneUndoStepAndNe
     const int32_t before = undoCount();
     EXPECT_EQ(send("Process", "Gain", false), 1);
     EXPECT_EQ(modal.records().size(), 1u);
-    EXPECT_TRUE(processed(kick));
-    EXPECT_TRUE(processed(line));
+    EXPECT_EQ(processedRuns(kick), (Runs{{0, kFrames - 1}}));
+    EXPECT_EQ(processedRuns(line), (Runs{{0, kFrames - 1}}));
     EXPECT_TRUE(untouched(take)) << "the unselected track's event";
     EXPECT_EQ(undoCount(), before + 1);
     root()->getActionProcessor()->undo();
@@ -277,19 +268,13 @@ double atFrame(double frame) { return (frame + 0.5) / kRate; }
 
 TEST_F(ProjectWindowProcessTest, ARangeOverTwoRowsProcessesTheirEventsWithinItOnly)
 {
-    MAudioTrackEvent* drums = audioTrack("Drums");
-    MAudioTrackEvent* bass = audioTrack("Bass");
-    MAudioTrackEvent* vox = audioTrack("Vox");
-    MAudioEvent* kick = place(drums, "Kick", 0.0);
-    MAudioEvent* line = place(bass, "Line", 0.0);
-    MAudioEvent* take = place(vox, "Take", 0.0);
+    const auto [kick, line, take] = threeTracks(0.0);
     openWindow();
     selectRange(0, 1, atFrame(1000), atFrame(2999));
     EXPECT_EQ(send("Process", "Gain", true), 1);
     modal.ok();
     const int32_t before = undoCount();
     EXPECT_EQ(send("Process", "Gain", false), 1);
-    using Runs = std::vector<std::pair<int64_t, int64_t>>;
     EXPECT_EQ(processedRuns(kick), (Runs{{1000, 2999}}));
     EXPECT_EQ(processedRuns(line), (Runs{{1000, 2999}}));
     EXPECT_TRUE(untouched(take)) << "a row outside the range";
@@ -315,7 +300,7 @@ TEST_F(ProjectWindowProcessTest, ALockedEventIsNoTarget)
     modal.ok();
     EXPECT_EQ(send("Process", "Gain", false), 1);
     EXPECT_TRUE(untouched(kick));
-    EXPECT_TRUE(processed(line));
+    EXPECT_EQ(processedRuns(line), (Runs{{0, kFrames - 1}}));
 }
 
 TEST_F(ProjectWindowProcessTest, AListWithoutAudioTracksPassesTheMenuOn)
