@@ -327,6 +327,9 @@ private:
     int32_t base(FMessage* message);
     int32_t offerMessageTo(FMessage* message);
     int32_t performHolderAction(GAction* action, bool query);
+    // An Audio menu command offered to the operations of the rows' tracks: the first
+    // answer that is not 0, else 0.
+    int32_t offerToTrackOperations(GAction* action, FMessage* message);
     int32_t removeTrackRule(GAction* action, bool query, bool& handled);
 
     std::vector<PTrackListEntry*> entries_; // not retained

@@ -22,10 +22,14 @@
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "model/MEvent.h"
+#include "model/MEventOperations.h"
+#include "model/MTrackEvent.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "project/model/PTrackList.h"
 #include "transport/TTime.h"
+
+#include <algorithm>
 
 namespace lumetra {
 
@@ -114,6 +118,14 @@ const EditEntry* findEdit(const EditEntry (&table)[N], const CmStr& name)
 bool isCategory(GAction* action, const char* category) { return action->getCategory().compare(category) == 0; }
 bool isName(GAction* action, const char* name) { return action->getName().compare(name) == 0; }
 
+// The Audio menu's categories, which the audio events' operations carry out over the
+// list's selection.
+bool isAudioFunction(GAction* action)
+{
+    return isCategory(action, "Audio") || isCategory(action, "Process") || isCategory(action, "Process Plugin") ||
+           isCategory(action, "Analyze");
+}
+
 } // namespace
 
 int32_t PTrackViewList::base(FMessage* message) { return offerMessageTo(message); }
@@ -186,6 +198,9 @@ int32_t PTrackViewList::answerAction(GAction* action, bool query, FMessage* mess
 {
     if (isCategory(action, "Range") || isCategory(action, "Transport"))
         return base(message);
+    if (isAudioFunction(action))
+        if (const int32_t answer = offerToTrackOperations(action, message); answer != 0)
+            return answer;
     if (isCategory(action, "Edit"))
         return answerEdit(action, query, message);
     if (isCategory(action, "Color")) {
@@ -330,6 +345,24 @@ int32_t PTrackViewList::fallThrough(GAction* action, bool query, FMessage* messa
             return answer;
     }
     return base(message);
+}
+
+int32_t PTrackViewList::offerToTrackOperations(GAction* action, FMessage* message)
+{
+    // The list's own context has no event, so no operations: the rows' tracks lend theirs,
+    // each object asked once, and they gather their targets from the list's selection.
+    std::vector<MEventOperations*> asked;
+    for (PTrackView* view : std::vector<PTrackView*>(views_)) {
+        MTrackEvent* track = view->getTrackEvent();
+        MEventOperations* operations = track ? track->getOperations() : nullptr;
+        if (!operations || operations == &MEventOperations::getDefault() ||
+            std::find(asked.begin(), asked.end(), operations) != asked.end())
+            continue;
+        asked.push_back(operations);
+        if (const int32_t answer = operations->performAction(this, action, message); answer != 0)
+            return answer;
+    }
+    return 0;
 }
 
 int32_t PTrackViewList::performHolderAction(GAction* action, bool query)

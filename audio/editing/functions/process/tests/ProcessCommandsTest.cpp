@@ -5,6 +5,7 @@
 #include "audio/editing/PAudioProcessCommand.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/editing/functions/process/MAudioProcessCommands.h"
+#include "audio/editing/functions/process/tests/GainRuns.h"
 #include "audio/editing/functions/tests/FunctionsTestSupport.h"
 #include "audio/processing/plugin/PAFxProcess.h"
 #include "audio/processing/plugin/tests/FakeEffect.h"
@@ -133,21 +134,7 @@ protected:
         FReleasedPtr<GAction> action(new GAction(category, name));
         return MAudioEventOperations::get().handleAction(*editor, *action, checkOnly);
     }
-    // The frames of the clip that hold the gain's 0.125, as [first, last] runs.
-    static std::vector<std::pair<int64_t, int64_t>> processedRuns(PAudioClip* of)
-    {
-        std::vector<std::pair<int64_t, int64_t>> runs;
-        const std::vector<float> samples = framesOf(of);
-        for (int64_t f = 0; f < int64_t(samples.size()); ++f) {
-            if (samples[size_t(f)] != 0.125f)
-                continue;
-            if (!runs.empty() && runs.back().second == f - 1)
-                runs.back().second = f;
-            else
-                runs.push_back({f, f});
-        }
-        return runs;
-    }
+    static Runs processedRuns(PAudioClip* of) { return gainRuns(of); }
     int32_t undoCount() const { return root->getActionProcessor()->countUndoActions(); }
     void listFake()
     {
@@ -168,8 +155,6 @@ protected:
     MListNode* node = nullptr;
     TestEditor* editor = nullptr;
 };
-
-using Runs = std::vector<std::pair<int64_t, int64_t>>;
 
 // Frame a + 0.5 of an event at 0, in global seconds: the truncating conversion lands on a.
 double at(double frame) { return (frame + 0.5) / kRate; }
