@@ -453,9 +453,10 @@ bool PAutoTrackView::moveStep(GManipulator* manipulator, const UPoint& where)
         v = std::clamp(static_cast<float>(record->a * record->t + record->b), 0.0f, 1.0f);
     float dv = v - d.target->getValue();
     d.earliest = kNoStart;
-    auto isMoving = [&](MParamEvent* p) {
-        return std::any_of(d.records.begin(), d.records.end(), [p](const DragState::Moved& m) { return m.point == p; });
-    };
+    std::unordered_set<MParamEvent*> moving;
+    for (const DragState::Moved& m : d.records)
+        moving.insert(m.point);
+    auto isMoving = [&](MParamEvent* p) { return moving.count(p) != 0; };
     for (const DragState::Moved& m : d.records) {
         MParamEvent* p = m.point;
         if (p != d.target && yMoved) {

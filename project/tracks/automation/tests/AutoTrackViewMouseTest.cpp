@@ -19,6 +19,7 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
+#include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
@@ -30,6 +31,31 @@
 
 namespace lumetra {
 namespace {
+
+// An edit-mode transport that keeps what a drag showed and where it located.
+class EditModeTransport final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime& position) override
+    {
+        located.push_back(position.convertInto(gSecondsDomain));
+        return true;
+    }
+    TTime getPositionTime() override { return TTime(gSecondsDomain, 0.0); }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(gSecondsDomain, 0.0); }
+    TTime getPostrollTime() override { return TTime(gSecondsDomain, 0.0); }
+    bool isEditModeOn() const override { return editMode; }
+    bool isRunning() const override { return running; }
+    void showPosition(const TTime& position) override { shown.push_back(position.convertInto(gSecondsDomain)); }
+
+    bool editMode = true;
+    bool running = false;
+    std::vector<double> located;
+    std::vector<double> shown;
+};
 
 // A lane of height 44 (value 0.5 at y 22, 1.0 at y 2) at 100 pixels a second, in a row
 // container that holds the tool and the selection.
@@ -261,6 +287,36 @@ TEST_F(AutoTrackViewMouseTest, ReturningToThePressRowRestoresTheValuesExactly)
     EXPECT_EQ(shown(), "1:0.37 2:0.61 5:0.1");
     EXPECT_EQ(point(0)->getValue(), first);
     EXPECT_EQ(point(1)->getValue(), second);
+}
+
+TEST_F(AutoTrackViewMouseTest, AStoppedTransportInEditModeFollowsTheEarliestMovedPoint)
+{
+    test::addPoints(lane->getNode(), {{1.0, 0.5f}, {2.0, 0.5f}, {4.0, 0.5f}});
+    useTool(new GSelectTool());
+    selection->add(point(0));
+    selection->add(point(1));
+    EditModeTransport deck;
+    MTransportDeviceHook* before = MModelServices::instance().transportDevice;
+    MModelServices::instance().transportDevice = &deck;
+    run({{200, 22}, {250, 22}, {230, 22}});
+    EXPECT_EQ(deck.shown.size(), 2u);
+    ASSERT_FALSE(deck.shown.empty());
+    EXPECT_NEAR(deck.shown.back(), 1.3, 1e-9) << "the earlier of the two moved points";
+    ASSERT_EQ(deck.located.size(), 1u);
+    EXPECT_NEAR(deck.located.front(), 1.3, 1e-9);
+    undo->undo();
+    // Running, or out of edit mode, the transport is left alone.
+    for (auto [running, editMode] : {std::pair{true, true}, std::pair{false, false}}) {
+        deck.running = running;
+        deck.editMode = editMode;
+        deck.shown.clear();
+        deck.located.clear();
+        run({{200, 22}, {250, 22}});
+        EXPECT_TRUE(deck.shown.empty());
+        EXPECT_TRUE(deck.located.empty());
+        undo->undo();
+    }
+    MModelServices::instance().transportDevice = before;
 }
 
 TEST_F(AutoTrackViewMouseTest, APressThatChangesNothingLeavesNoUndoStep)
