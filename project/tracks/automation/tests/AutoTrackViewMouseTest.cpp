@@ -28,6 +28,8 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
 namespace {
@@ -348,6 +350,33 @@ TEST_F(AutoTrackViewMouseTest, APressOnTheSegmentMakesAPointOnItsLine)
     EXPECT_EQ(undo->countUndoActions(), 1);
     undo->undo();
     EXPECT_EQ(shown(), "1:0 3:1");
+}
+
+TEST_F(AutoTrackViewMouseTest, TheKeysHeldAtThePressChooseLineModeOrTheTimeView)
+{
+    test::addPoints(lane->getNode(), {{1.0, 0.0f}, {3.0, 1.0f}}); // (100, 42) to (300, 2)
+    useTool(new GSelectTool());
+    UController controller;
+    // Command: the point made on the segment follows the segment's line, whatever the row.
+    controller.setModifiers(UKeyCode::kCommand);
+    run({{200, 22}, {250, 40}});
+    EXPECT_EQ(shown(), "1:0 2.5:0.75 3:1");
+    ASSERT_EQ(undo->countUndoActions(), 1);
+    undo->undo();
+    EXPECT_EQ(shown(), "1:0 3:1");
+    // Shift: the time view decides, so no direct drag starts on a point.
+    controller.setModifiers(UKeyCode::kShift);
+    GManipulator* shifted = view->findObjectAt(view->getTool(), UPoint(100, 42));
+    EXPECT_TRUE(!shifted || !shifted->isA("GDirectManipulator"));
+    if (shifted)
+        shifted->release();
+    // Without keys the same press drags the point, and the point stays off the line.
+    controller.setModifiers(0);
+    selection->removeAll();
+    run({{200, 22}, {250, 40}});
+    EXPECT_EQ(shown(), "1:0 2.5:0.05 3:1");
+    undo->undo();
+    selection->removeAll();
 }
 
 TEST_F(AutoTrackViewMouseTest, DrawingFastSetsThePointsItPassesOnTheStraightLine)
