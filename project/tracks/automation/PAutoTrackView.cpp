@@ -373,12 +373,17 @@ void PAutoTrackView::drawEvents(UDrawDevice& port, const URect& area)
 
 bool PAutoTrackView::applyManipulation(GManipulator* manipulator)
 {
-    if (manipulator && manipulator->isA("GLineManipulator")) {
-        auto* line = static_cast<GLineManipulator*>(manipulator);
-        const UPoint press = line->getStartPoint();
-        return replaceWithLine(press, line->getStart() == press ? line->getEnd() : line->getStart());
-    }
-    return PTrackView::applyManipulation(manipulator);
+    return finishManipulation(manipulator) || PTrackView::applyManipulation(manipulator);
+}
+
+bool PAutoTrackView::finishManipulation(GManipulator* manipulator)
+{
+    // The curve manipulator is a line too, but its shape is not a straight line.
+    if (!manipulator || !manipulator->isA("GLineManipulator") || manipulator->isA("PTimeCurveManipulator"))
+        return false;
+    auto* line = static_cast<GLineManipulator*>(manipulator);
+    const UPoint press = line->getStartPoint();
+    return replaceWithLine(press, line->getStart() == press ? line->getEnd() : line->getStart());
 }
 
 bool PAutoTrackView::replaceWithLine(const UPoint& from, const UPoint& to)

@@ -8,6 +8,8 @@
 
 namespace lumetra {
 
+class GManipulator;
+class GTool;
 class MAccessor;
 class MAutomationTrack;
 class MAutomationTrackEvent;
@@ -62,6 +64,19 @@ public:
     // The curve (only while the lane's track is connected), its squares and the live value.
     void drawEvents(UDrawDevice& port, const URect& area) override;
 
+    // The manipulator a press of the tool starts on the lane; the caller owns it.
+    GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // One step (the manipulator's state: 1 press, 2 move, 3 release) of a drawing, point
+    // or live-value drag; true when handled.
+    bool manipulationStep(GManipulator* manipulator, const UPoint& where);
+    void manipulate(GManipulator* manipulator, const UPoint& where) override { manipulationStep(manipulator, where); }
+    // A finished line manipulator; false for any other.
+    bool finishManipulation(GManipulator* manipulator);
+    // The lane's own points leave the shared selection.
+    void deselectOwnPoints(bool redraw);
+    // How close a moved point comes to a neighbour that stays, in seconds.
+    static constexpr double kNeighbourGap = 1e-10;
+
     // A finished line: every point between its two ends gives way to a point at each end,
     // as one "Edit Automation" step. Other manipulators go to the time view.
     bool applyManipulation(GManipulator* manipulator) override;
@@ -81,6 +96,15 @@ private:
     void redrawAll();
     bool readSwitchOff() const;
     double timeOfX(int32_t x) const;
+    // Through the view's snapping when it is on.
+    double snappedTimeOfX(int32_t x, GManipulator* manipulator);
+    double gapInLaneDomain() const;
+    bool livePress(GManipulator* manipulator, const UPoint& where);
+    bool pressStep(GManipulator* manipulator, const UPoint& where);
+    bool drawStep(GManipulator* manipulator, const UPoint& where);
+    bool moveStep(GManipulator* manipulator, const UPoint& where);
+    bool releaseStep(GManipulator* manipulator, const UPoint& where);
+    void finishStep(GManipulator* manipulator, const UPoint& where);
     int32_t xOfTime(double local) const;
 
     UValue* parameter_ = nullptr;  // a dependency, not retained
