@@ -790,7 +790,7 @@ int32_t engineSetChannelMonitor(int32_t flag, int32_t channel)
     ChannelPool* p = pool();
     if (!p || !p->channel(channel))
         return 0;
-    p->hold();
+    p->holdOutOfStep();
     PlaybackChannel* c = p->channel(channel);
     const bool on = (flag & 0xffff) != 0;
     bool ok = c->setMonitor(on) != 0;
@@ -800,7 +800,7 @@ int32_t engineSetChannelMonitor(int32_t flag, int32_t channel)
     p->release();
     if (!applyInputNeed() && on) {
         // No inputs to hear: the monitor goes off again.
-        p->hold();
+        p->holdOutOfStep();
         c->setMonitor(false);
         p->release();
         return 0;

@@ -127,6 +127,13 @@ public:
     // Sequentially consistent: a step's mark and hold, and a transport operation's hold and
     // look at the mark, are each in one order.
     int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_seq_cst) + 1; }
+    // A hold for changing channels from another thread: a housekeeping step already under
+    // way (which the hold does not stop) finishes first.
+    void holdOutOfStep()
+    {
+        hold();
+        awaitStep();
+    }
     void release();
     int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
     // Whether the channels may change what both sides reach (a late start's trim): inside
