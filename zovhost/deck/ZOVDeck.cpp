@@ -204,6 +204,9 @@ ZOVDeck::ZOVDeck() : PAudioDevice(kDeviceName, kRecordChannels), mixer_(&mixerDe
 {
     ownPreviewer_ = new ZOVPreviewer(this);
     previewer_ = &ownPreviewer_->deckSide();
+    // The pool and the media views find the clip previewer under the media's class.
+    if (PStudio* studio = PStudio::getStudio())
+        studio->addPreviewer(ownPreviewer_, "PAudioClip");
 }
 
 void ZOVDeck::setMixer(ZOVDeckMixer* mixer) { mixer_ = mixer ? mixer : &mixerDeviceLink(); }
@@ -216,6 +219,8 @@ ZOVDeck::~ZOVDeck()
     freeReleasedBuffers(true);
     if (ownPreviewer_) {
         ownPreviewer_->stop();
+        // The studio may keep the previewer past the deck: it plays nothing from then on.
+        ownPreviewer_->detachDeck();
         ownPreviewer_->release();
     }
     ZOVDeck* self = this;

@@ -207,6 +207,13 @@ bool ZOVPreviewer::stop()
     return true;
 }
 
+void ZOVPreviewer::detachDeck()
+{
+    if (deck_ && deck_->getPreviewer() == &deckSide_)
+        deck_->setPreviewer(nullptr);
+    deck_ = nullptr;
+}
+
 PAudioSegment* ZOVPreviewer::nextSegment()
 {
     if (next_ < 0)

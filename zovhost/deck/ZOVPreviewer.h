@@ -36,6 +36,8 @@ public:
     bool renderClip(PMediaDescriptor* media, int32_t start, int32_t length, int32_t renderStart);
     bool renderSegments(CmContainer& list, int32_t renderStart);
     bool stop() override;
+    // The deck goes before its previewer; the previewer then plays nothing.
+    void detachDeck();
     // Position in samples of the deck's rate (the feeder's thread, under the table lock).
     bool seek(int32_t position);
     double getPosition() const override;

@@ -4,6 +4,7 @@
 #include "DeckTestSupport.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "devices/core/PStudio.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
@@ -47,6 +48,47 @@ TEST_F(Previewer, TheDeckMakesOneAndFeedsFromIt)
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->isA("ZOVPreviewer"));
     made->release();
+}
+
+// The pool looks the previewer up in the studio under the media's class and starts it
+// through the base's range call; a deck made later takes the entry over, and a deck that
+// goes first leaves the studio a previewer that plays nothing.
+TEST_F(Previewer, TheStudioFindsTheClipPreviewerUnderItsMediaClass)
+{
+    auto* studio = new PStudio();
+    ZOVDeck::resetForTesting();
+    ZOVDeck::deckStartup();
+    deck = ZOVDeck::get();
+    deck->setMixer(&mixer);
+    ZOVPreviewer* first = deck->getOwnPreviewer();
+    auto* found = dynamic_cast<PPreviewer*>(studio->lookupByName("PAudioClip"));
+    ASSERT_EQ(found, first);
+    PAudioClip* clip = makeClip(4410, 44100.0);
+    ASSERT_TRUE(found->startRange(clip, 0, 2205, nullptr));
+    EXPECT_TRUE(first->isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewRunning);
+    first->stop();
+
+    // One entry per class: the newer deck's previewer replaces it.
+    auto* other = new ZOVDeck();
+    EXPECT_EQ(studio->lookupByName("PAudioClip"), other->getOwnPreviewer());
+    other->release();
+    auto* orphan = dynamic_cast<ZOVPreviewer*>(studio->lookupByName("PAudioClip"));
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_FALSE(orphan->playClip(clip, 0, 2205, nullptr));
+    EXPECT_FALSE(orphan->isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+
+    EXPECT_FALSE(studio->addPreviewer(nullptr, "PAudioClip"));
+    EXPECT_FALSE(studio->addPreviewer(first, ""));
+    clip->release();
+    // The studio holds the deck too; releasing it takes the deck and both previewers.
+    ZOVDeck::resetForTesting();
+    deck = nullptr;
+    studio->release();
+    ZOVDeck::deckStartup();
+    deck = ZOVDeck::get();
+    deck->setMixer(&mixer);
 }
 
 TEST_F(Previewer, AClipAtAnotherRateIsScaledToTheDecksRate)
