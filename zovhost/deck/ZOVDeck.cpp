@@ -1265,8 +1265,32 @@ void ZOVDeck::startPreview()
     running_.store(true);
 }
 
+bool ZOVDeck::beginPreviewRender(int32_t start, const OfflineRenderRequest& format)
+{
+    TGTransport& transport = TGTransport::instance();
+    if (isTransportRunning()) {
+        transport.stop();
+        transport.afterCommand();
+    }
+    if (previewState_.load() != kPreviewNone)
+        finishPreview();
+    if (AFxManager* fx = AFxManager::get())
+        fx->enableMasterEffects(false);
+    previewState_.store(kPreviewOffline);
+    if (!engineBeginRender(reservedPair_, start, &feedChannelCallback, format)) {
+        previewState_.store(kPreviewNone);
+        if (AFxManager* fx = AFxManager::get())
+            fx->enableMasterEffects(true);
+        return false;
+    }
+    running_.store(true);
+    return true;
+}
+
 void ZOVDeck::finishPreview()
 {
+    if (previewState_.load() == kPreviewOffline)
+        engineEndRender();
     previewState_.store(kPreviewNone);
     if (previewEnd_.load() == 0)
         previewEnd_.store(engineGetPlayPosition());

@@ -11,6 +11,9 @@
 #include "zovhost/deck/ZOVPreviewer.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace lumetra::testing {
 namespace {
@@ -277,13 +280,23 @@ TEST_F(Previewer, StopEmptiesTheMaterialAndEndsThePreview)
     clip->release();
 }
 
-TEST_F(Previewer, OfflineRenderIsRefused)
+TEST_F(Previewer, RendersThatStartNothing)
 {
     PAudioClip* clip = makeClip(1000, 44100.0);
-    EXPECT_FALSE(previewer().renderClip(clip, 0, 1000, 0));
+    // A length of 0 from a later start, and an empty list: nothing to do, and done.
+    EXPECT_TRUE(previewer().renderClip(clip, 10, 0, 0));
     CmIDLinkedList list;
-    EXPECT_FALSE(previewer().renderSegments(list, 0));
+    EXPECT_TRUE(previewer().renderSegments(list, 0));
     EXPECT_FALSE(previewer().isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+    // A clip without a stream; the engine is not open here, so it refuses the render.
+    auto* hollow = new PAudioClip();
+    EXPECT_FALSE(previewer().renderClip(hollow, 0, 1000, 0));
+    hollow->release();
+    EXPECT_FALSE(previewer().renderClip(clip, 0, 1000, 0));
+    EXPECT_FALSE(previewer().isPlaying());
+    EXPECT_EQ(previewer().countSegments(), 0);
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
     clip->release();
 }
 
@@ -326,6 +339,140 @@ protected:
     // Made before the preview starts: starting it already fills the engine's first window.
     std::unique_ptr<RequestCapture> capture = std::make_unique<RequestCapture>();
 };
+
+// Collects a render's 16-bit split-stereo output (most significant byte first).
+class SampleCollector final : public RenderWriter {
+public:
+    bool write(int32_t channel, const void* data, int32_t bytes) override
+    {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (int32_t i = 0; i + 1 < bytes; i += 2)
+            sides[channel & 1].push_back(int16_t(uint16_t(b[i] << 8 | b[i + 1])));
+        return true;
+    }
+    void end() override { ++ends; }
+    std::vector<int16_t> sides[2];
+    int32_t ends = 0;
+};
+
+// Three seconds at 44100 Hz of a mix of tones that moves through the whole range.
+std::vector<int16_t> clipSamples()
+{
+    std::vector<int16_t> samples(44100 * 3);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const double t = double(n) / 44100.0;
+        const double v = 0.6 * std::sin(2 * M_PI * 441.0 * t) + 0.3 * std::sin(2 * M_PI * 3001.0 * t + 0.5) +
+                         0.09 * std::sin(2 * M_PI * 13.0 * t);
+        samples[n] = int16_t(std::lround(v * 32767.0));
+    }
+    return samples;
+}
+
+PAudioClip* memoryClip(const std::vector<int16_t>& samples)
+{
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->setSampleRate(44100.0);
+    std::vector<uint8_t> bytes;
+    for (int16_t v : samples) {
+        bytes.push_back(uint8_t(uint16_t(v) >> 8)); // the memory stream is big-endian
+        bytes.push_back(uint8_t(v));
+    }
+    stream->writeFrames(int32_t(samples.size()), bytes.data());
+    auto* clip = new PAudioClip(stream);
+    stream->release();
+    return clip;
+}
+
+void writeRaw(const std::string& path, const std::vector<int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int16_t v : samples) {
+        const char b[2] = {char(uint16_t(v) & 0xff), char(uint16_t(v) >> 8)};
+        out.write(b, 2);
+    }
+}
+
+std::vector<int16_t> readRaw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<int16_t> samples;
+    char b[2];
+    while (in.read(b, 2))
+        samples.push_back(int16_t(uint16_t(uint8_t(b[0]) | uint8_t(b[1]) << 8)));
+    return samples;
+}
+
+bool run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+// The render of a clip range at half volume is what sox makes of the same frames, on both
+// sides of the pair, whether it is driven in one step or in several.
+TEST_F(PreviewerFeeder, ARenderedClipRangeIsWhatSoxTrimsAndScales)
+{
+    if (!run("command -v sox >/dev/null"))
+        GTEST_SKIP() << "sox is not installed";
+    capture.reset(); // the engine plays what it is handed
+    const std::vector<int16_t> samples = clipSamples();
+    const std::string dir = folder->path();
+    writeRaw(dir + "/clip.raw", samples);
+    ASSERT_TRUE(run("sox -t raw -r 44100 -e signed -b 16 -c 1 -L '" + dir + "/clip.raw' '" + dir + "/CLIP.wav'"));
+    // Undithered: sox's own dither would add up to a step of noise of its own.
+    ASSERT_TRUE(run("sox -D '" + dir + "/CLIP.wav' '" + dir + "/OUT.wav' trim 1.5 1 vol 0.5"));
+    ASSERT_TRUE(run("sox '" + dir + "/OUT.wav' -t raw -e signed -b 16 -L '" + dir + "/out.raw'"));
+    const std::vector<int16_t> expected = readRaw(dir + "/out.raw");
+    ASSERT_EQ(expected.size(), 44100u);
+
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    PAudioClip* clip = memoryClip(samples);
+    previewer.setVolume(0.5);
+    const struct {
+        const char* name;
+        std::vector<int32_t> steps;
+    } drives[] = {{"one step", {44100}}, {"several steps", {1, 10000, 10001, 30000, 44099, 44100}}};
+    for (const auto& drive : drives) {
+        SCOPED_TRACE(drive.name);
+        SampleCollector out;
+        OfflineRenderRequest format;
+        format.writer = &out;
+        format.bytesPerSample = 2;
+        previewer.setRenderFormat(format);
+        ASSERT_TRUE(previewer.renderClip(clip, 66150, 44100, 0));
+        EXPECT_TRUE(previewer.isPlaying());
+        EXPECT_TRUE(previewer.getState() & PPreviewer::kRendering);
+        EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewOffline);
+        EXPECT_EQ(previewer.getPosition(), 0.0);
+        for (int32_t step : drive.steps) {
+            previewer.renderStep(step);
+            EXPECT_GE(previewer.getPosition(), step);
+        }
+        EXPECT_GE(previewer.getPosition(), 44100.0);
+        ASSERT_GE(out.sides[0].size(), expected.size());
+        ASSERT_EQ(out.sides[0].size(), out.sides[1].size());
+        for (int32_t side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side);
+            int32_t worst = 0;
+            size_t at = 0;
+            for (size_t n = 0; n < expected.size(); ++n)
+                if (std::abs(out.sides[side][n] - expected[n]) > worst) {
+                    worst = std::abs(out.sides[side][n] - expected[n]);
+                    at = n;
+                }
+            EXPECT_LE(worst, 1) << "at frame " << at;
+            // Past the range the render is silent.
+            for (size_t n = expected.size(); n < out.sides[side].size(); ++n)
+                ASSERT_EQ(out.sides[side][n], 0) << "at frame " << n;
+        }
+        EXPECT_TRUE(previewer.stop());
+        EXPECT_FALSE(previewer.isPlaying());
+        EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+        // After the stop, a step renders nothing more.
+        const size_t kept = out.sides[0].size();
+        previewer.renderStep(88200);
+        EXPECT_EQ(out.sides[0].size(), kept);
+    }
+    clip->release();
+}
 
 TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
 {
