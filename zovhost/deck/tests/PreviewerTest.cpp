@@ -474,6 +474,50 @@ TEST_F(PreviewerFeeder, ARenderedClipRangeIsWhatSoxTrimsAndScales)
     clip->release();
 }
 
+// A stereo clip keeps its sides: the pair is linked, the first channel plays the left side
+// on the left and the second the right side on the right.
+TEST_F(PreviewerFeeder, ARenderedStereoClipKeepsItsSides)
+{
+    capture.reset();
+    constexpr int32_t kFrames = 22050;
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(2);
+    stream->setBitsPerSample(16);
+    stream->setSampleRate(44100.0);
+    std::vector<int16_t> left(kFrames), right(kFrames);
+    std::vector<uint8_t> bytes;
+    for (int32_t n = 0; n < kFrames; ++n) {
+        left[size_t(n)] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 440.0 * n / 44100.0)));
+        right[size_t(n)] = int16_t(std::lround(-9000.0 * std::sin(2 * M_PI * 1250.0 * n / 44100.0)));
+        for (int16_t v : {left[size_t(n)], right[size_t(n)]}) {
+            bytes.push_back(uint8_t(uint16_t(v) >> 8));
+            bytes.push_back(uint8_t(v));
+        }
+    }
+    stream->writeFrames(kFrames, bytes.data());
+    auto* clip = new PAudioClip(stream);
+    stream->release();
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    SampleCollector out;
+    OfflineRenderRequest format;
+    format.writer = &out;
+    format.bytesPerSample = 2;
+    previewer.setRenderFormat(format);
+    ASSERT_TRUE(previewer.renderClip(clip, 0, kFrames, 0));
+    previewer.renderStep(kFrames);
+    ASSERT_GE(out.sides[0].size(), size_t(kFrames));
+    ASSERT_GE(out.sides[1].size(), size_t(kFrames));
+    int32_t worst[2] = {0, 0};
+    for (size_t n = 0; n < size_t(kFrames); ++n) {
+        worst[0] = std::max(worst[0], std::abs(out.sides[0][n] - left[n]));
+        worst[1] = std::max(worst[1], std::abs(out.sides[1][n] - right[n]));
+    }
+    EXPECT_LE(worst[0], 1);
+    EXPECT_LE(worst[1], 1);
+    previewer.stop();
+    clip->release();
+}
+
 TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
 {
     ZOVPreviewer& previewer = *deck->getOwnPreviewer();
