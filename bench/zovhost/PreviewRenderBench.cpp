@@ -6,15 +6,8 @@
 // time per run (sox works in a child process); compare the two.
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioMemoryStream.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineRegistration.h"
-#include "engine/bsio/BsioHost.h"
-#include "engine/builtin/tests/VirtualDeviceWorld.h"
+#include "DeckBenchWorld.h"
 #include "engine/offline/OfflineRender.h"
-#include "engine/threads/EngineThreads.h"
-#include "platform/dialogs/Alerts.h"
-#include "zovhost/ZovHostRegistration.h"
-#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVPreviewer.h"
 
 #include <benchmark/benchmark.h>
@@ -83,17 +76,8 @@ std::string folder()
 
 void BM_PreviewerRenders60Seconds(benchmark::State& state)
 {
-    static const bool registered = (registerEngine(), registerZovHost(), true);
-    (void)registered;
-    dialogs::ScriptedAlerts alerts;
-    dialogs::setAlertBackend(&alerts);
-    freshVirtualDeviceWorld();
-    engineCallsReset();
-    bsioHostReset();
-    engineThreads().setThreadsEnabled(false);
-    ZOVDeck::resetForTesting();
-    ZOVDeck::deckStartup();
-    ZOVDeck* deck = ZOVDeck::get();
+    bench::DeckBenchWorld world;
+    ZOVDeck* deck = world.deck;
     NoChannels mixer;
     deck->setMixer(&mixer);
     if (!deck->activatePorts()) {
@@ -132,14 +116,6 @@ void BM_PreviewerRenders60Seconds(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
     clip->release();
-    deck->deactivatePorts(false);
-    deck->freeReleasedBuffers(true);
-    ZOVDeck::resetForTesting();
-    engineCallsReset();
-    engineThreads().reset();
-    bsioHostReset();
-    releaseVirtualDeviceWorld();
-    dialogs::setAlertBackend(nullptr);
 }
 BENCHMARK(BM_PreviewerRenders60Seconds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
