@@ -10,6 +10,7 @@
 #include "foundation/object/FClass.h"
 #include "zovhost/deck/ZOVPreviewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -516,6 +517,36 @@ TEST_F(PreviewerFeeder, ARenderedStereoClipKeepsItsSides)
     EXPECT_LE(worst[1], 1);
     previewer.stop();
     clip->release();
+}
+
+// A mono list plays on the pair's first channel alone: its partner is handed silence and
+// takes none of the list's segments from it.
+TEST_F(PreviewerFeeder, AMonoListPlaysOnTheFirstChannelOfThePairAlone)
+{
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    CmIDLinkedList list;
+    list.setOwnershipMode(CmContainer::kModeShared);
+    // Ten half-second segments: more than the first window holds.
+    for (int32_t i = 0; i < 10; ++i) {
+        PAudioSegment* segment = memorySegment(i * 0.5, 0.5, 0.0);
+        list.add(segment);
+        segment->release();
+    }
+    ASSERT_TRUE(previewer.playSegments(list, nullptr));
+    const int32_t pair = deck->getReservedPair();
+    const int32_t fed = previewer.getFedPosition();
+    ASSERT_LT(fed, 10 * 22050);
+    // The partner's next window comes first, then the first channel's.
+    deck->feedChannel(fed, fed + 22050, pair + 1);
+    capture->requests.erase(std::remove_if(capture->requests.begin(), capture->requests.end(),
+                                           [&](const PlayRequest& r) { return r.channel == pair; }),
+                            capture->requests.end());
+    deck->feedChannel(fed, fed + 22050, pair);
+    int32_t partnerSound = 0;
+    for (const PlayRequest& r : capture->requests)
+        partnerSound += r.channel == pair + 1 && r.kind != 0 ? 1 : 0;
+    EXPECT_EQ(partnerSound, 0);
+    EXPECT_EQ(describePair(), "(2 " + std::to_string(fed) + " 0 22050)");
 }
 
 TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
