@@ -1487,10 +1487,72 @@ int32_t engineConfigureRender(const OfflineRenderRequest& request)
     return state().running ? renderOffline(request) : 0;
 }
 
+namespace {
+
+struct PreviewRender {
+    bool begun = false;
+    int32_t pair = 0;
+    int32_t position = 0;
+    ChannelFeeder feeder = nullptr;
+    OfflineRenderRequest format;
+};
+
+PreviewRender& previewRender()
+{
+    static PreviewRender render;
+    return render;
+}
+
+} // namespace
+
+int32_t engineBeginRender(int32_t pair, int32_t start, ChannelFeeder feeder, const OfflineRenderRequest& format)
+{
+    PreviewRender& render = previewRender();
+    ChannelPool* p = state().running ? pool() : nullptr;
+    if (!p || render.begun || pair < 0 || pair + 1 >= p->channelCount())
+        return 0;
+    render.begun = true;
+    render.pair = pair;
+    render.position = start;
+    render.feeder = feeder;
+    render.format = format;
+    render.format.progress = nullptr;
+    return 1;
+}
+
+int32_t engineSetRenderLength(int32_t position)
+{
+    PreviewRender& render = previewRender();
+    ChannelPool* p = state().running ? pool() : nullptr;
+    if (!render.begun || !p)
+        return 0;
+    if (position <= render.position)
+        return render.position;
+    OfflineRenderRequest request = render.format;
+    request.start = render.position;
+    request.end = position;
+    // Each step is a render of its own from where the last one ended: the feeder is asked
+    // again from there and hands the material on without a seam.
+    if (render.feeder)
+        p->setFeeder(render.feeder);
+    const int32_t frames = renderOffline(request);
+    if (render.feeder)
+        p->setFeeder(state().feeder);
+    if (frames < 0)
+        return frames;
+    // Output frames at the output rate; the position counts the engine's.
+    const double ratio = request.outputRate ? double(request.engineRate) / double(request.outputRate) : 1.0;
+    render.position += int32_t(std::lround(frames * ratio));
+    return render.position;
+}
+
+void engineEndRender() { previewRender() = PreviewRender{}; }
+
 void engineCallsReset()
 {
     if (state().running)
         engineClose();
+    engineEndRender();
     CallState& s = state();
     s.~CallState();
     new (&s) CallState;

@@ -257,6 +257,15 @@ void engineSetClickLevel(int32_t level);
 // ---- offline render ----
 // The render's result (frames, or a negative code); 0 when the engine is not open.
 int32_t engineConfigureRender(const struct OfflineRenderRequest& request);
+// A preview's render: the pair's material from `start` on, pulled through `feeder` (none:
+// the installed one), in `format`'s sample format and rates and to its writer (its start,
+// end and progress are the render's own). 1, or 0 when the engine is not open, the pair is
+// out of range or a render is already begun.
+int32_t engineBeginRender(int32_t pair, int32_t start, ChannelFeeder feeder, const struct OfflineRenderRequest& format);
+// Renders on up to `position` (whole blocks, so it may pass it); answers the position
+// reached, or a negative render code on failure. Without a begun render: 0.
+int32_t engineSetRenderLength(int32_t position);
+void engineEndRender();
 
 // Tests: forgets the remembered settings and choices.
 void engineCallsReset();

@@ -4,6 +4,7 @@
 // counted while the feeder runs (`allocations` per pass; none are expected: the previewer
 // is the only feeder path that allocates). The engine runs on the virtual device and its
 // play requests are counted where they arrive instead of being queued.
+#include "DeckBenchWorld.h"
 #include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "devices/core/PPort.h"
@@ -75,18 +76,8 @@ void countRequest(const PlayRequest&, void*) { requests.fetch_add(1, std::memory
 
 void BM_FeedWindowOf96Channels(benchmark::State& state)
 {
-    static const bool registered = (registerEngine(), registerZovHost(), true);
-    (void)registered;
-    dialogs::ScriptedAlerts alerts;
-    dialogs::setAlertBackend(&alerts);
-    freshVirtualDeviceWorld();
-    engineCallsReset();
-    bsioHostReset();
-    engineThreads().setThreadsEnabled(false);
-
-    ZOVDeck::resetForTesting();
-    ZOVDeck::deckStartup();
-    ZOVDeck* deck = ZOVDeck::get();
+    bench::DeckBenchWorld world;
+    ZOVDeck* deck = world.deck;
     BenchMixer mixer;
     deck->setMixer(&mixer);
     // Each segment a 50th of the window, with a gap of 100 samples before it.
@@ -137,13 +128,6 @@ void BM_FeedWindowOf96Channels(benchmark::State& state)
             segment->release();
         channel->release();
     }
-    deck->freeReleasedBuffers(true);
-    ZOVDeck::resetForTesting();
-    engineCallsReset();
-    engineThreads().reset();
-    bsioHostReset();
-    releaseVirtualDeviceWorld();
-    dialogs::setAlertBackend(nullptr);
 }
 BENCHMARK(BM_FeedWindowOf96Channels)->Unit(benchmark::kMicrosecond);
 

@@ -579,6 +579,22 @@ bool PStudio::registerByName(CmObject* object, const char* name)
     return true;
 }
 
+bool PStudio::addPreviewer(FShared* previewer, const char* mediaClass)
+{
+    if (!previewer || !mediaClass || !*mediaClass)
+        return false;
+    previewer->retain();
+    auto found = named_.find(mediaClass);
+    if (found != named_.end()) {
+        CmObject* old = found->second;
+        found->second = previewer;
+        old->release();
+    } else {
+        named_.emplace(mediaClass, previewer);
+    }
+    return true;
+}
+
 CmObject* PStudio::lookupByName(const char* name) const
 {
     if (!name)

@@ -163,6 +163,9 @@ public:
     // Named objects; the registry owns what it stores.
     bool registerByName(CmObject* object, const char* name);
     CmObject* lookupByName(const char* name) const;
+    // The previewer of a media class, found under the class's name; a later one takes the
+    // place of the one before (released). The studio keeps a reference.
+    bool addPreviewer(FShared* previewer, const char* mediaClass);
 
     // The settings store, section version 0.
     int32_t setDefaultObject(const char* section, const char* key, CmObject* object);

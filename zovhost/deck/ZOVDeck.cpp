@@ -204,6 +204,9 @@ ZOVDeck::ZOVDeck() : PAudioDevice(kDeviceName, kRecordChannels), mixer_(&mixerDe
 {
     ownPreviewer_ = new ZOVPreviewer(this);
     previewer_ = &ownPreviewer_->deckSide();
+    // The pool and the media views find the clip previewer under the media's class.
+    if (PStudio* studio = PStudio::getStudio())
+        studio->addPreviewer(ownPreviewer_, "PAudioClip");
 }
 
 void ZOVDeck::setMixer(ZOVDeckMixer* mixer) { mixer_ = mixer ? mixer : &mixerDeviceLink(); }
@@ -216,6 +219,8 @@ ZOVDeck::~ZOVDeck()
     freeReleasedBuffers(true);
     if (ownPreviewer_) {
         ownPreviewer_->stop();
+        // The studio may keep the previewer past the deck: it plays nothing from then on.
+        ownPreviewer_->detachDeck();
         ownPreviewer_->release();
     }
     ZOVDeck* self = this;
@@ -1260,8 +1265,32 @@ void ZOVDeck::startPreview()
     running_.store(true);
 }
 
+bool ZOVDeck::beginPreviewRender(int32_t start, const OfflineRenderRequest& format)
+{
+    TGTransport& transport = TGTransport::instance();
+    if (isTransportRunning()) {
+        transport.stop();
+        transport.afterCommand();
+    }
+    if (previewState_.load() != kPreviewNone)
+        finishPreview();
+    if (AFxManager* fx = AFxManager::get())
+        fx->enableMasterEffects(false);
+    previewState_.store(kPreviewOffline);
+    if (!engineBeginRender(reservedPair_, start, &feedChannelCallback, format)) {
+        previewState_.store(kPreviewNone);
+        if (AFxManager* fx = AFxManager::get())
+            fx->enableMasterEffects(true);
+        return false;
+    }
+    running_.store(true);
+    return true;
+}
+
 void ZOVDeck::finishPreview()
 {
+    if (previewState_.load() == kPreviewOffline)
+        engineEndRender();
     previewState_.store(kPreviewNone);
     if (previewEnd_.load() == 0)
         previewEnd_.store(engineGetPlayPosition());

@@ -248,8 +248,13 @@ public:
     // --- Previews ------------------------------------------------------------------------
     void startPreview();
     void finishPreview();
+    // An offline render of the preview pair from `start` (preview state 3); false when the
+    // engine refuses it.
+    bool beginPreviewRender(int32_t start, const struct OfflineRenderRequest& format);
     int32_t getPreviewState() const { return previewState_.load(std::memory_order_acquire); }
     void setPreviewState(int32_t state) { previewState_.store(state, std::memory_order_release); }
+    // A mono preview plays on the pair's first channel alone: its partner is fed silence.
+    void setPreviewStereo(bool stereo) { previewStereo_.store(stereo, std::memory_order_release); }
     int32_t getPreviewEnd() const { return previewEnd_.load(std::memory_order_acquire); }
     void setPreviewEnd(int32_t samples) { previewEnd_.store(samples, std::memory_order_release); }
     // When the preview's engine start lies after the last block (ns from it).
@@ -324,6 +329,7 @@ private:
     int32_t busStripCount_ = 0;
     std::atomic<int32_t> previewEnd_{0};
     std::atomic<int32_t> previewState_{kPreviewNone};
+    std::atomic<bool> previewStereo_{true};
     int32_t reservedPair_ = 0;
     std::atomic<KeptBuffer*> released_{nullptr};
     // Kept buffers the main thread took off the lock-free list, newest first.

@@ -126,7 +126,11 @@ int32_t ZOVDeck::feedChannel(int32_t from, int32_t to, int32_t channel)
     std::lock_guard<FRecursiveLock> hold(tableLock_);
     const double rate = getSampleRate();
     const int32_t preview = previewState_.load(std::memory_order_acquire);
-    const bool previewPair = channel == reservedPair_ || channel == reservedPair_ + 1;
+    // Both channels of a stereo preview read the material; the partner of a mono one would
+    // play it a second time (and move the previewer's list on under the first).
+    const bool previewPair =
+        channel == reservedPair_ ||
+        (channel == reservedPair_ + 1 && previewStereo_.load(std::memory_order_acquire));
     ZOVFeedInput* input = nullptr;
     ZOVDeckPreviewer* previewer = nullptr;
     if (previewPair) {

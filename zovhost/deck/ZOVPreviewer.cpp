@@ -116,6 +116,7 @@ bool ZOVPreviewer::collectSegments(CmContainer& list, double& total, int32_t& ch
 void ZOVPreviewer::prepareOutput(bool stereo)
 {
     const int32_t pair = deck_->getReservedPair();
+    deck_->setPreviewStereo(stereo);
     engineLinkChannelPair(pair, stereo ? 1 : 0);
     if (stereo) {
         engineSetChannelParameter(pair, kGainParameter, kUnityGain, 0, 0);
@@ -123,6 +124,14 @@ void ZOVPreviewer::prepareOutput(bool stereo)
     } else {
         engineSetChannelParameter(pair, kGainParameter, kUnityGain, kUnityGain, 0);
     }
+}
+
+void ZOVPreviewer::applyVolume()
+{
+    const float volume = float(getVolume());
+    if (volume != 1.0f)
+        for (PAudioSegment* segment : segments_)
+            segment->setGain(volume);
 }
 
 bool ZOVPreviewer::playClip(PMediaDescriptor* media, int32_t start, int32_t length, CmObject* context)
@@ -135,10 +144,7 @@ bool ZOVPreviewer::playClip(PMediaDescriptor* media, int32_t start, int32_t leng
         bool stereo = false;
         if (!collectClip(media, start, length, stereo))
             return false;
-        const float volume = float(getVolume());
-        if (volume != 1.0f)
-            for (PAudioSegment* segment : segments_)
-                segment->setGain(volume);
+        applyVolume();
         {
             std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
             next_ = 0;
@@ -182,13 +188,90 @@ bool ZOVPreviewer::playSegments(CmContainer& list, CmObject* context)
     return true;
 }
 
-bool ZOVPreviewer::renderClip(PMediaDescriptor*, int32_t, int32_t, int32_t) { return false; }
+bool ZOVPreviewer::beginRender(int32_t renderStart)
+{
+    OfflineRenderRequest format = renderFormat_;
+    format.engineRate = format.outputRate = uint32_t(std::lround(deckRate()));
+    if (!deck_->beginPreviewRender(renderStart, format)) {
+        clearSegments();
+        return false;
+    }
+    renderPosition_ = renderStart;
+    return true;
+}
 
-bool ZOVPreviewer::renderSegments(CmContainer&, int32_t) { return false; }
+bool ZOVPreviewer::renderClip(PMediaDescriptor* media, int32_t start, int32_t length, int32_t renderStart)
+{
+    if (!canStart())
+        return false;
+    if (length == 0 && start != 0)
+        return true;
+    if (!stopAndWait(kStopTimeoutMs))
+        return false;
+    setStateBits(kLooping, false);
+    if (dynamic_cast<PAudioClip*>(media)) {
+        bool stereo = false;
+        if (!collectClip(media, start, length, stereo))
+            return false;
+        // A render is heard at the volume its preview would play at.
+        applyVolume();
+        {
+            std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
+            next_ = 0;
+            fedPosition_ = 0;
+        }
+        deck_->stop();
+        prepareOutput(stereo);
+        loopLength_ = 0.0;
+    }
+    if (segments_.empty())
+        return false;
+    if (!beginRender(renderStart))
+        return false;
+    PPreviewer::startRenderAt(media, start);
+    return true;
+}
+
+bool ZOVPreviewer::renderSegments(CmContainer& list, int32_t renderStart)
+{
+    if (!canStart())
+        return false;
+    if (list.isEmpty())
+        return true;
+    if (!stopAndWait(kStopTimeoutMs))
+        return false;
+    setStateBits(kLooping, false);
+    double total = 0.0;
+    int32_t channels = 0;
+    if (!collectSegments(list, total, channels))
+        return false;
+    {
+        std::lock_guard<FRecursiveLock> hold(deck_->getTableLock());
+        next_ = 0;
+        fedPosition_ = 0;
+    }
+    deck_->stop();
+    prepareOutput(channels == 2);
+    loopLength_ = 0.0;
+    loopOffset_ = 0.0;
+    if (!beginRender(renderStart))
+        return false;
+    PPreviewer::startRenderAt(nullptr, 0);
+    return true;
+}
 
 void ZOVPreviewer::renderStep(double position)
 {
-    renderPosition_ = int32_t(position);
+    if (!(getState() & kRendering))
+        return;
+    const int32_t reached = engineSetRenderLength(int32_t(position));
+    // A render the engine cannot go on with ends here, rather than leaving its caller
+    // waiting for a position that never comes.
+    if (reached < 0) {
+        stop();
+        return;
+    }
+    renderPosition_ = reached;
     engineIdle();
 }
 
@@ -205,6 +288,13 @@ bool ZOVPreviewer::stop()
         deck_->finishPreview();
     PPreviewer::stop();
     return true;
+}
+
+void ZOVPreviewer::detachDeck()
+{
+    if (deck_ && deck_->getPreviewer() == &deckSide_)
+        deck_->setPreviewer(nullptr);
+    deck_ = nullptr;
 }
 
 PAudioSegment* ZOVPreviewer::nextSegment()

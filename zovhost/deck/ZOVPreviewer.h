@@ -4,6 +4,7 @@
 // nextSegment on the engine's feeding thread, under the deck's table lock; everything
 // else runs on the main thread.
 
+#include "engine/offline/OfflineRender.h"
 #include "model/PPreviewer.h"
 #include "zovhost/deck/ZOVDeckHooks.h"
 
@@ -31,11 +32,16 @@ public:
     // Frames of the clip's stream; a length of 0 plays to the end.
     bool playClip(PMediaDescriptor* media, int32_t start, int32_t length, CmObject* context);
     bool playSegments(CmContainer& list, CmObject* context);
-    // Offline render needs the engine's render calls, which this engine does not offer:
-    // both answer false and leave everything as it was.
+    // Offline render of the same material from `renderStart` (samples of the deck's rate
+    // into the material) at the previewer's volume; renderStep drives it, stop ends it.
     bool renderClip(PMediaDescriptor* media, int32_t start, int32_t length, int32_t renderStart);
     bool renderSegments(CmContainer& list, int32_t renderStart);
+    // Where a render's output goes and in what sample format (its start, end and progress
+    // are the render's own; the rates are the deck's). By default the mix is discarded.
+    void setRenderFormat(const OfflineRenderRequest& format) { renderFormat_ = format; }
     bool stop() override;
+    // The deck goes before its previewer; the previewer then plays nothing.
+    void detachDeck();
     // Position in samples of the deck's rate (the feeder's thread, under the table lock).
     bool seek(int32_t position);
     double getPosition() const override;
@@ -89,6 +95,9 @@ private:
     // False on an element that is not a segment; `total` is where the material ends.
     bool collectSegments(CmContainer& list, double& total, int32_t& channels);
     void prepareOutput(bool stereo);
+    void applyVolume();
+    // The engine's render from the list's material on; false when the engine refuses.
+    bool beginRender(int32_t renderStart);
     double deckRate() const;
 
     ZOVDeck* deck_;
@@ -100,6 +109,7 @@ private:
     double loopOffset_ = 0.0;
     int32_t renderPosition_ = 0;
     int32_t fedPosition_ = 0;
+    OfflineRenderRequest renderFormat_;
 };
 
 void registerZovPreviewerClasses();

@@ -4,12 +4,17 @@
 #include "DeckTestSupport.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "devices/core/PStudio.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
 #include "zovhost/deck/ZOVPreviewer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace lumetra::testing {
 namespace {
@@ -47,6 +52,47 @@ TEST_F(Previewer, TheDeckMakesOneAndFeedsFromIt)
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->isA("ZOVPreviewer"));
     made->release();
+}
+
+// The pool looks the previewer up in the studio under the media's class and starts it
+// through the base's range call; a deck made later takes the entry over, and a deck that
+// goes first leaves the studio a previewer that plays nothing.
+TEST_F(Previewer, TheStudioFindsTheClipPreviewerUnderItsMediaClass)
+{
+    auto* studio = new PStudio();
+    ZOVDeck::resetForTesting();
+    ZOVDeck::deckStartup();
+    deck = ZOVDeck::get();
+    deck->setMixer(&mixer);
+    ZOVPreviewer* first = deck->getOwnPreviewer();
+    auto* found = dynamic_cast<PPreviewer*>(studio->lookupByName("PAudioClip"));
+    ASSERT_EQ(found, first);
+    PAudioClip* clip = makeClip(4410, 44100.0);
+    ASSERT_TRUE(found->startRange(clip, 0, 2205, nullptr));
+    EXPECT_TRUE(first->isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewRunning);
+    first->stop();
+
+    // One entry per class: the newer deck's previewer replaces it.
+    auto* other = new ZOVDeck();
+    EXPECT_EQ(studio->lookupByName("PAudioClip"), other->getOwnPreviewer());
+    other->release();
+    auto* orphan = dynamic_cast<ZOVPreviewer*>(studio->lookupByName("PAudioClip"));
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_FALSE(orphan->playClip(clip, 0, 2205, nullptr));
+    EXPECT_FALSE(orphan->isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+
+    EXPECT_FALSE(studio->addPreviewer(nullptr, "PAudioClip"));
+    EXPECT_FALSE(studio->addPreviewer(first, ""));
+    clip->release();
+    // The studio holds the deck too; releasing it takes the deck and both previewers.
+    ZOVDeck::resetForTesting();
+    deck = nullptr;
+    studio->release();
+    ZOVDeck::deckStartup();
+    deck = ZOVDeck::get();
+    deck->setMixer(&mixer);
 }
 
 TEST_F(Previewer, AClipAtAnotherRateIsScaledToTheDecksRate)
@@ -235,13 +281,23 @@ TEST_F(Previewer, StopEmptiesTheMaterialAndEndsThePreview)
     clip->release();
 }
 
-TEST_F(Previewer, OfflineRenderIsRefused)
+TEST_F(Previewer, RendersThatStartNothing)
 {
     PAudioClip* clip = makeClip(1000, 44100.0);
-    EXPECT_FALSE(previewer().renderClip(clip, 0, 1000, 0));
+    // A length of 0 from a later start, and an empty list: nothing to do, and done.
+    EXPECT_TRUE(previewer().renderClip(clip, 10, 0, 0));
     CmIDLinkedList list;
-    EXPECT_FALSE(previewer().renderSegments(list, 0));
+    EXPECT_TRUE(previewer().renderSegments(list, 0));
     EXPECT_FALSE(previewer().isPlaying());
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+    // A clip without a stream; the engine is not open here, so it refuses the render.
+    auto* hollow = new PAudioClip();
+    EXPECT_FALSE(previewer().renderClip(hollow, 0, 1000, 0));
+    hollow->release();
+    EXPECT_FALSE(previewer().renderClip(clip, 0, 1000, 0));
+    EXPECT_FALSE(previewer().isPlaying());
+    EXPECT_EQ(previewer().countSegments(), 0);
+    EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
     clip->release();
 }
 
@@ -284,6 +340,214 @@ protected:
     // Made before the preview starts: starting it already fills the engine's first window.
     std::unique_ptr<RequestCapture> capture = std::make_unique<RequestCapture>();
 };
+
+// Collects a render's 16-bit split-stereo output (most significant byte first).
+class SampleCollector final : public RenderWriter {
+public:
+    bool write(int32_t channel, const void* data, int32_t bytes) override
+    {
+        const auto* b = static_cast<const uint8_t*>(data);
+        for (int32_t i = 0; i + 1 < bytes; i += 2)
+            sides[channel & 1].push_back(int16_t(uint16_t(b[i] << 8 | b[i + 1])));
+        return true;
+    }
+    void end() override { ++ends; }
+    std::vector<int16_t> sides[2];
+    int32_t ends = 0;
+};
+
+// Three seconds at 44100 Hz of a mix of tones that moves through the whole range.
+std::vector<int16_t> clipSamples()
+{
+    std::vector<int16_t> samples(44100 * 3);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const double t = double(n) / 44100.0;
+        const double v = 0.6 * std::sin(2 * M_PI * 441.0 * t) + 0.3 * std::sin(2 * M_PI * 3001.0 * t + 0.5) +
+                         0.09 * std::sin(2 * M_PI * 13.0 * t);
+        samples[n] = int16_t(std::lround(v * 32767.0));
+    }
+    return samples;
+}
+
+PAudioClip* memoryClip(const std::vector<int16_t>& samples)
+{
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->setSampleRate(44100.0);
+    std::vector<uint8_t> bytes;
+    for (int16_t v : samples) {
+        bytes.push_back(uint8_t(uint16_t(v) >> 8)); // the memory stream is big-endian
+        bytes.push_back(uint8_t(v));
+    }
+    stream->writeFrames(int32_t(samples.size()), bytes.data());
+    auto* clip = new PAudioClip(stream);
+    stream->release();
+    return clip;
+}
+
+void writeRaw(const std::string& path, const std::vector<int16_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int16_t v : samples) {
+        const char b[2] = {char(uint16_t(v) & 0xff), char(uint16_t(v) >> 8)};
+        out.write(b, 2);
+    }
+}
+
+std::vector<int16_t> readRaw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<int16_t> samples;
+    char b[2];
+    while (in.read(b, 2))
+        samples.push_back(int16_t(uint16_t(uint8_t(b[0]) | uint8_t(b[1]) << 8)));
+    return samples;
+}
+
+bool run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+// The render of a clip range at half volume is what sox makes of the same frames, on both
+// sides of the pair, whether it is driven in one step or in several.
+TEST_F(PreviewerFeeder, ARenderedClipRangeIsWhatSoxTrimsAndScales)
+{
+    if (!run("command -v sox >/dev/null"))
+        GTEST_SKIP() << "sox is not installed";
+    capture.reset(); // the engine plays what it is handed
+    const std::vector<int16_t> samples = clipSamples();
+    const std::string dir = folder->path();
+    writeRaw(dir + "/clip.raw", samples);
+    ASSERT_TRUE(run("sox -t raw -r 44100 -e signed -b 16 -c 1 -L '" + dir + "/clip.raw' '" + dir + "/CLIP.wav'"));
+    // Undithered: sox's own dither would add up to a step of noise of its own.
+    ASSERT_TRUE(run("sox -D '" + dir + "/CLIP.wav' '" + dir + "/OUT.wav' trim 1.5 1 vol 0.5"));
+    ASSERT_TRUE(run("sox '" + dir + "/OUT.wav' -t raw -e signed -b 16 -L '" + dir + "/out.raw'"));
+    const std::vector<int16_t> expected = readRaw(dir + "/out.raw");
+    ASSERT_EQ(expected.size(), 44100u);
+
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    PAudioClip* clip = memoryClip(samples);
+    previewer.setVolume(0.5);
+    const struct {
+        const char* name;
+        std::vector<int32_t> steps;
+    } drives[] = {{"one step", {44100}}, {"several steps", {1, 10000, 10001, 30000, 44099, 44100}}};
+    for (const auto& drive : drives) {
+        SCOPED_TRACE(drive.name);
+        SampleCollector out;
+        OfflineRenderRequest format;
+        format.writer = &out;
+        format.bytesPerSample = 2;
+        previewer.setRenderFormat(format);
+        ASSERT_TRUE(previewer.renderClip(clip, 66150, 44100, 0));
+        EXPECT_TRUE(previewer.isPlaying());
+        EXPECT_TRUE(previewer.getState() & PPreviewer::kRendering);
+        EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewOffline);
+        EXPECT_EQ(previewer.getPosition(), 0.0);
+        for (int32_t step : drive.steps) {
+            previewer.renderStep(step);
+            EXPECT_GE(previewer.getPosition(), step);
+        }
+        EXPECT_GE(previewer.getPosition(), 44100.0);
+        ASSERT_GE(out.sides[0].size(), expected.size());
+        ASSERT_EQ(out.sides[0].size(), out.sides[1].size());
+        for (int32_t side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side);
+            int32_t worst = 0;
+            size_t at = 0;
+            for (size_t n = 0; n < expected.size(); ++n)
+                if (std::abs(out.sides[side][n] - expected[n]) > worst) {
+                    worst = std::abs(out.sides[side][n] - expected[n]);
+                    at = n;
+                }
+            EXPECT_LE(worst, 1) << "at frame " << at;
+            // Past the range the render is silent.
+            for (size_t n = expected.size(); n < out.sides[side].size(); ++n)
+                ASSERT_EQ(out.sides[side][n], 0) << "at frame " << n;
+        }
+        EXPECT_TRUE(previewer.stop());
+        EXPECT_FALSE(previewer.isPlaying());
+        EXPECT_EQ(deck->getPreviewState(), ZOVDeck::kPreviewNone);
+        // After the stop, a step renders nothing more.
+        const size_t kept = out.sides[0].size();
+        previewer.renderStep(88200);
+        EXPECT_EQ(out.sides[0].size(), kept);
+    }
+    clip->release();
+}
+
+// A stereo clip keeps its sides: the pair is linked, the first channel plays the left side
+// on the left and the second the right side on the right.
+TEST_F(PreviewerFeeder, ARenderedStereoClipKeepsItsSides)
+{
+    capture.reset();
+    constexpr int32_t kFrames = 22050;
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(2);
+    stream->setBitsPerSample(16);
+    stream->setSampleRate(44100.0);
+    std::vector<int16_t> left(kFrames), right(kFrames);
+    std::vector<uint8_t> bytes;
+    for (int32_t n = 0; n < kFrames; ++n) {
+        left[size_t(n)] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 440.0 * n / 44100.0)));
+        right[size_t(n)] = int16_t(std::lround(-9000.0 * std::sin(2 * M_PI * 1250.0 * n / 44100.0)));
+        for (int16_t v : {left[size_t(n)], right[size_t(n)]}) {
+            bytes.push_back(uint8_t(uint16_t(v) >> 8));
+            bytes.push_back(uint8_t(v));
+        }
+    }
+    stream->writeFrames(kFrames, bytes.data());
+    auto* clip = new PAudioClip(stream);
+    stream->release();
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    SampleCollector out;
+    OfflineRenderRequest format;
+    format.writer = &out;
+    format.bytesPerSample = 2;
+    previewer.setRenderFormat(format);
+    ASSERT_TRUE(previewer.renderClip(clip, 0, kFrames, 0));
+    previewer.renderStep(kFrames);
+    ASSERT_GE(out.sides[0].size(), size_t(kFrames));
+    ASSERT_GE(out.sides[1].size(), size_t(kFrames));
+    int32_t worst[2] = {0, 0};
+    for (size_t n = 0; n < size_t(kFrames); ++n) {
+        worst[0] = std::max(worst[0], std::abs(out.sides[0][n] - left[n]));
+        worst[1] = std::max(worst[1], std::abs(out.sides[1][n] - right[n]));
+    }
+    EXPECT_LE(worst[0], 1);
+    EXPECT_LE(worst[1], 1);
+    previewer.stop();
+    clip->release();
+}
+
+// A mono list plays on the pair's first channel alone: its partner is handed silence and
+// takes none of the list's segments from it.
+TEST_F(PreviewerFeeder, AMonoListPlaysOnTheFirstChannelOfThePairAlone)
+{
+    ZOVPreviewer& previewer = *deck->getOwnPreviewer();
+    CmIDLinkedList list;
+    list.setOwnershipMode(CmContainer::kModeShared);
+    // Ten half-second segments: more than the first window holds.
+    for (int32_t i = 0; i < 10; ++i) {
+        PAudioSegment* segment = memorySegment(i * 0.5, 0.5, 0.0);
+        list.add(segment);
+        segment->release();
+    }
+    ASSERT_TRUE(previewer.playSegments(list, nullptr));
+    const int32_t pair = deck->getReservedPair();
+    const int32_t fed = previewer.getFedPosition();
+    ASSERT_LT(fed, 10 * 22050);
+    // The partner's next window comes first, then the first channel's.
+    deck->feedChannel(fed, fed + 22050, pair + 1);
+    capture->requests.erase(std::remove_if(capture->requests.begin(), capture->requests.end(),
+                                           [&](const PlayRequest& r) { return r.channel == pair; }),
+                            capture->requests.end());
+    deck->feedChannel(fed, fed + 22050, pair);
+    int32_t partnerSound = 0;
+    for (const PlayRequest& r : capture->requests)
+        partnerSound += r.channel == pair + 1 && r.kind != 0 ? 1 : 0;
+    EXPECT_EQ(partnerSound, 0);
+    EXPECT_EQ(describePair(), "(2 " + std::to_string(fed) + " 0 22050)");
+}
 
 TEST_F(PreviewerFeeder, ALoopingListIsQueuedPassAfterPass)
 {
