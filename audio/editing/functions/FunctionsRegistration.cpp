@@ -2,8 +2,10 @@
 
 #include "audio/editing/EditingRegistration.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
+#include "audio/editing/functions/MAudioPartEvent.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "foundation/object/FInitializer.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
 
 namespace lumetra {
 
@@ -12,6 +14,7 @@ namespace {
 void registerAudioEventOperations()
 {
     installAudioEventOperations();
+    registerAudioPartClasses();
     static FInitializer start(&initAudioEditMethods, "MAudioEditMethods");
 }
 
@@ -19,8 +22,10 @@ void registerAudioEventOperations()
 
 RegistrationTable& audioEditingFunctionsRegistrationTable()
 {
+    // Audio parts hold audio events, so the audio tracks' classes come first.
     static RegistrationTable table("audio_editing_functions",
-                                   {&audioEditingRegistrationTable(), &eventFrameworkRegistrationTable()},
+                                   {&audioEditingRegistrationTable(), &eventFrameworkRegistrationTable(),
+                                    &audioTracksRegistrationTable()},
                                    {&registerAudioEventOperations});
     return table;
 }
