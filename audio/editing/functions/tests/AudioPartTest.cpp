@@ -6,6 +6,10 @@
 #include "audio/editing/functions/MAudioPartEvent.h"
 #include "audio/fades/MCrossFade.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/commands/MMoveCommand.h"
 #include "foundation/object/FAutoRelease.h"
 #include "model/MAccessor.h"
 #include "model/MArchiveClasses.h"
@@ -341,6 +345,40 @@ TEST_F(AudioPartTest, GluingEventsOfTwoClipsMakesAnAudioPart)
     // The part answers at positions through its events.
     EXPECT_EQ(static_cast<MAudioEvent*>(part->findEventAt(frame(), 2.5))->getClip(), other);
     EXPECT_EQ(part->findEventAt(frame(), 1.5), nullptr);
+}
+
+// After an edit inside the part, the project's constraint test corrects the fades of the
+// part's events, and one undo takes back the edit and the correction.
+TEST_F(AudioPartTest, ThePartCorrectsItsFadesOnTestConstraints)
+{
+    MAudioPartEvent* part = placePart(0.0, 10.0);
+    MAudioEvent* event = inside(part, 0.0, 1.0);
+    event->setFadeInLength(30000.0);
+    event->setFadeOutLength(30000.0);
+
+    auto* action = new GAction("Edit", "Command");
+    auto* command = new MLengthCommand(event, part->getNode(), 40000.0);
+    command->attachToAction(action, "Edit", root);
+    command->release();
+    ASSERT_TRUE(root->getActionProcessor()->perform(action));
+    FMessage other("SomethingElse");
+    other.setObject("Action", action, 0);
+    part->handleMessage(&other);
+    EXPECT_DOUBLE_EQ(event->getFadeOutLength(), 30000.0) << "other messages change nothing";
+    FMessage missing("TestConstraints");
+    part->handleMessage(&missing);
+    EXPECT_DOUBLE_EQ(event->getFadeOutLength(), 30000.0) << "nothing without an action";
+
+    FMessage test("TestConstraints");
+    test.setObject("Action", action, 0);
+    EXPECT_TRUE(part->handleMessage(&test));
+    EXPECT_DOUBLE_EQ(event->getLength(), 40000.0);
+    EXPECT_LE(event->getFadeInLength() + event->getFadeOutLength(), 40000.0);
+    root->getActionProcessor()->undo();
+    EXPECT_DOUBLE_EQ(event->getLength(), 44100.0);
+    EXPECT_DOUBLE_EQ(event->getFadeOutLength(), 30000.0);
+    action->release();
+    root->getActionProcessor()->clear();
 }
 
 } // namespace
