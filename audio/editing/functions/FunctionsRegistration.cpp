@@ -2,10 +2,8 @@
 
 #include "audio/editing/EditingRegistration.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
-#include "audio/editing/functions/MAudioPartEvent.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "foundation/object/FInitializer.h"
-#include "project/tracks/audio/AudioTracksRegistration.h"
 
 namespace lumetra {
 
@@ -14,7 +12,7 @@ namespace {
 void registerAudioEventOperations()
 {
     installAudioEventOperations();
-    registerAudioPartClasses();
+    installAudioPartOperations();
     static FInitializer start(&initAudioEditMethods, "MAudioEditMethods");
 }
 
@@ -22,10 +20,8 @@ void registerAudioEventOperations()
 
 RegistrationTable& audioEditingFunctionsRegistrationTable()
 {
-    // Audio parts hold audio events, so the audio tracks' classes come first.
     static RegistrationTable table("audio_editing_functions",
-                                   {&audioEditingRegistrationTable(), &eventFrameworkRegistrationTable(),
-                                    &audioTracksRegistrationTable()},
+                                   {&audioEditingRegistrationTable(), &eventFrameworkRegistrationTable()},
                                    {&registerAudioEventOperations});
     return table;
 }

@@ -1,6 +1,7 @@
 #include "audio/editing/functions/MAudioEventOperations.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/editing/MAudioPartEvent.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -18,6 +19,7 @@
 #include "transport/TTimeDomain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -272,6 +274,27 @@ bool MAudioEventOperations::copyEvents(MRoot* root, const CmContainer& source, C
 void installAudioEventOperations()
 {
     audioEditHooks().operations = [] { return static_cast<MEventOperations*>(&MAudioEventOperations::get()); };
+}
+
+namespace {
+
+class MAudioPartEventOperations : public MAudioEventOperations {
+public:
+    bool accepts(CmObject* object) override
+    {
+        if (!object)
+            return false;
+        return object->isA("PAudioClip") || std::strcmp(object->getClassName(), "PRegionClip") == 0 ||
+               object->isA("MAudioEvent");
+    }
+};
+
+} // namespace
+
+void installAudioPartOperations()
+{
+    static MAudioPartEventOperations* operations = new MAudioPartEventOperations; // never destroyed
+    MAudioPartEvent::installOperations(operations);
 }
 
 void setProcessSelectedAudio(ProcessSelectedAudio handler) { gProcessSelectedAudio = handler; }

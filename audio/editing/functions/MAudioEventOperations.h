@@ -88,6 +88,9 @@ UValue* drumModeForCloseGapsValue();
 // Makes these the operations that audio events and audio tracks hand out (the layer's
 // registration does).
 void installAudioEventOperations();
+// Makes the audio part events' operations these, taking what can be dropped onto an audio
+// part: a clip, exactly a region clip, or an audio event.
+void installAudioPartOperations();
 
 // The start-up hook "MAudioEditMethods": the preferences of the audio functions, when a
 // preference manager exists. Always true.

@@ -3,7 +3,7 @@
 // placed in a node, asked for the event at a few positions, copied in every mode, glued
 // with a copy of itself, and written again by the shared frame.
 #include "audio/editing/functions/FunctionsRegistration.h"
-#include "audio/editing/functions/MAudioPartEvent.h"
+#include "audio/editing/MAudioPartEvent.h"
 #include "model/MContext.h"
 #include "model/MListNode.h"
 #include "model/fuzz/MapFuzzSupport.h"

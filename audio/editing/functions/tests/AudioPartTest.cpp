@@ -3,7 +3,7 @@
 // a part, gluing events of two clips into a real audio part, and which of overlapping
 // events answers at a position.
 #include "audio/editing/functions/MAudioEventOperations.h"
-#include "audio/editing/functions/MAudioPartEvent.h"
+#include "audio/editing/MAudioPartEvent.h"
 #include "audio/fades/MCrossFade.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"

@@ -1,9 +1,6 @@
-#include "audio/editing/functions/MAudioPartEvent.h"
+#include "audio/editing/MAudioPartEvent.h"
 
-#include "audio/clips/PAudioClip.h"
-#include "audio/clips/PRegionClip.h"
 #include "audio/editing/MFadeConstraints.h"
-#include "audio/editing/functions/MAudioEventOperations.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -22,17 +19,7 @@ namespace lumetra {
 
 namespace {
 
-// The audio events' operations, taking what can be dropped onto an audio part.
-class MAudioPartEventOperations : public MAudioEventOperations {
-public:
-    bool accepts(CmObject* object) override
-    {
-        if (!object)
-            return false;
-        return object->isA("PAudioClip") || std::strcmp(object->getClassName(), "PRegionClip") == 0 ||
-               object->isA("MAudioEvent");
-    }
-};
+MEventOperations* gPartOperations = nullptr; // not owned
 
 MEvent* makeAudioPart(const char* name, const TTimeDomain& domain) { return new MAudioPartEvent(name, domain); }
 
@@ -198,9 +185,10 @@ MEvent* MAudioPartEvent::findEventAt(const MContext& context, double t)
 
 MEventOperations* MAudioPartEvent::getOperations() const
 {
-    static MAudioPartEventOperations* operations = new MAudioPartEventOperations; // never destroyed
-    return operations;
+    return gPartOperations ? gPartOperations : &audioEventOperations();
 }
+
+void MAudioPartEvent::installOperations(MEventOperations* operations) { gPartOperations = operations; }
 
 void installAudioPartMaker() { audioEditHooks().makeAudioPart = &makeAudioPart; }
 

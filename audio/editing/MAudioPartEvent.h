@@ -68,17 +68,18 @@ public:
     // events of a nested audio part answer from inside it. None when nothing covers t.
     MEvent* findEventAt(const MContext& context, double t);
 
-    // The one audio part operations object, shared by every audio part event.
+    // The one audio part operations object, shared by every audio part event: the Audio
+    // menu's layer installs it; until then the audio events' operations.
     MEventOperations* getOperations() const override;
+    static void installOperations(MEventOperations* operations);
 
 private:
     double offset_ = 0.0;
     int32_t zOrder_ = -1;
 };
 
-// Makes audio part events what the audio tracks' gluing creates.
+// Makes audio part events what the audio tracks' gluing creates (the layer's registration
+// does, with the two classes).
 void installAudioPartMaker();
-// Registers the two classes and installs the maker (the layer's registration does).
-void registerAudioPartClasses();
 
 } // namespace lumetra
