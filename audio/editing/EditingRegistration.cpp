@@ -18,7 +18,8 @@ void registerAudioPartClasses();
 RegistrationTable& audioEditingRegistrationTable()
 {
     // Audio parts hold audio events, so the audio tracks' classes come first.
-    static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable(), &audioTracksRegistrationTable()},
+    static RegistrationTable table("audio_editing",
+                                   {&audioProcessingRegistrationTable(), &audioTracksRegistrationTable()},
                                    {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
                                     &registerFadeCommandClasses,
                                     &registerFadeConstraints,

@@ -174,7 +174,8 @@ MEvent* MAudioPartEvent::findEventAt(const MContext& context, double t)
         }
         const int32_t keptKey = kept->getVertical(), key = event->getVertical();
         const int32_t keptOrder = kept->getPriority(), order = event->getPriority();
-        if (keptKey < key || (keptKey == key && (keptOrder < order || (keptOrder == order && kept->getStart() < event->getStart()))))
+        const bool earlier = kept->getStart() < event->getStart();
+        if (keptKey < key || (keptKey == key && (keptOrder < order || (keptOrder == order && earlier))))
             kept = event;
     }
     reader->release();

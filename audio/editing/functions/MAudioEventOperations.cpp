@@ -260,7 +260,8 @@ bool MAudioEventOperations::copyEvents(MRoot* root, const CmContainer& source, C
             continue;
         const auto at = std::find(originals.begin(), originals.end(), static_cast<CmObject*>(partner));
         auto* head = dynamic_cast<MAudioEvent*>(copies[first]);
-        auto* tail = at == originals.end() ? nullptr : dynamic_cast<MAudioEvent*>(copies[size_t(at - originals.begin())]);
+        auto* tail =
+            at == originals.end() ? nullptr : dynamic_cast<MAudioEvent*>(copies[size_t(at - originals.begin())]);
         if (!head || !tail)
             continue;
         auto* crossfade = new MCrossFade(*original->getCrossFade());
