@@ -37,7 +37,7 @@ const FClassFilter& modelArchiveClasses()
         "PTrackList", "PZoomLocations", "MAutoFadeSetting",
         // Audio tracks (the older folder name included), their events, ports and fades.
         "MAudioTrackEvent", "MAudioTrackFolder", "MAudioTrack", "MAudioInput", "MAudioOutput", "MAudioEvent",
-        "MFadeIn", "MFadeOut", "MCrossFade",
+        "MFadeIn", "MFadeOut", "MCrossFade", "MAudioPartEvent", "MAudioPart",
         // MIDI tracks, and the ports older files stored with them.
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
         // What their parts hold, so that a reopened project keeps its MIDI.

@@ -3,9 +3,14 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "foundation/misc/UClipboard.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "model/PPool.h"
+#include "persistence/attributes/FAttributes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace lumetra {
 
@@ -17,6 +22,60 @@ MRegionMarker::MRegionMarker(double start, double length, const char* name)
 MRegionMarker::MRegionMarker(const MRegionMarker& other)
     : MEvent(other), start_(other.start_), length_(other.length_), name_(other.name_), originTime_(other.originTime_)
 {
+}
+
+bool MRegionMarker::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    CmStr name;
+    double start = 0.0, length = 0.0, origin = -1.0;
+    if (!stream || !name.read(archive) || !stream->readDouble(start) || !stream->readDouble(length))
+        return false;
+    if (archive.getStoredClassVersion("MRegionMarker") > 0 && !stream->readDouble(origin))
+        return false;
+    // A NaN or infinite time has no place in the clip's order of events.
+    if (!std::isfinite(start) || !std::isfinite(length) || !std::isfinite(origin))
+        return false;
+    name_ = std::move(name);
+    start_ = start;
+    length_ = length;
+    originTime_ = origin;
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MRegionMarker::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !name_.write(archive) || !stream->writeDouble(start_) || !stream->writeDouble(length_) ||
+        !stream->writeDouble(originTime_))
+        return false;
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MRegionMarker::saveAttributes(FAttributes& attributes)
+{
+    // An empty name is stored too, so that it loads empty rather than not at all.
+    attributes.setString("Name", name_.text(), true);
+    attributes.setFloat("Start", start_);
+    attributes.setFloat("Length", length_);
+    attributes.setFloat("Origin", originTime_);
+    return true;
+}
+
+bool MRegionMarker::loadAttributes(FAttributes& attributes)
+{
+    // The text itself, since an empty name is a name too; one longer than any stored text
+    // is damage, not a region's name.
+    if (const char* name = attributes.getCString("Name"); name && std::strlen(name) < size_t(CmStr::kMaxStoredLength))
+        name_ = name;
+    double value = 0.0;
+    if (attributes.getDouble("Start", value) && std::isfinite(value))
+        start_ = value;
+    if (attributes.getDouble("Length", value) && std::isfinite(value))
+        length_ = value;
+    if (attributes.getDouble("Origin", value) && std::isfinite(value))
+        originTime_ = value;
+    return true;
 }
 
 PRegionClip::PRegionClip(PAudioClip* clip, MRegionMarker* region, int64_t start, int64_t length)
@@ -85,7 +144,10 @@ bool PAudioClip::copyRangeToClipboard(int64_t first, int64_t count)
 
 void registerRegionClipClasses()
 {
-    registerClass<MRegionMarker>(MEvent::classRecord(), &createDefaultInstance<MRegionMarker>, 0);
+    registerClass<MRegionMarker>(MEvent::classRecord(), &createDefaultInstance<MRegionMarker>,
+                                 MRegionMarker::kClassVersion);
+    // A stored clip's event list holds its regions.
+    PPool::registerMediaClass("MRegionMarker");
     registerClass<PRegionClip>(FShared::classRecord(), &createDefaultInstance<PRegionClip>, 0);
 }
 

@@ -23,6 +23,16 @@ public:
     MRegionMarker(const MRegionMarker& other);
     CmObject* clone() const override { return new MRegionMarker(*this); }
 
+    // The stored class version: 1 added the origin to the binary form.
+    static constexpr int16_t kClassVersion = 1;
+
+    // Binary: name, start, length, then the origin (only in records of version 1 on).
+    // Attributes: "Name", "Start", "Length", "Origin". Neither holds the base's fields.
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
     void setStart(double start) override { start_ = start; }
     double getStart() const override { return start_; }
     void setLength(double length) override { length_ = length; }

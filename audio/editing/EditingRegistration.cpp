@@ -1,6 +1,7 @@
 #include "audio/editing/EditingRegistration.h"
 
 #include "audio/processing/ProcessingRegistration.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
 
 namespace lumetra {
 
@@ -12,15 +13,18 @@ void registerFadeConstraints();
 void registerAudioEventCommandClasses();
 void registerAudioPlayerClasses();
 void registerConvertClasses();
+void registerAudioPartClasses();
 
 RegistrationTable& audioEditingRegistrationTable()
 {
-    static RegistrationTable table("audio_editing", {&audioProcessingRegistrationTable()},
+    // Audio parts hold audio events, so the audio tracks' classes come first.
+    static RegistrationTable table("audio_editing",
+                                   {&audioProcessingRegistrationTable(), &audioTracksRegistrationTable()},
                                    {&registerAudioReplaceCommandClasses, &registerAudioProcessCommandClasses,
                                     &registerFadeCommandClasses,
                                     &registerFadeConstraints,
                                     &registerAudioEventCommandClasses,
-                                    &registerAudioPlayerClasses, &registerConvertClasses});
+                                    &registerAudioPlayerClasses, &registerConvertClasses, &registerAudioPartClasses});
     return table;
 }
 

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (registerAudioClips(), true);
     (void)registered;
     static const FClassAllowList allowed{"MHitPointEvent", "MMarkerEvent"};
-    static const FClassAllowList clips{"PAudioClip",    "AudioCluster",  "AudioFile",     "AClusterSegment",
-                                       "FNPath",        "PAudioEditData", "MHitPointEvent", "MMarkerEvent",
-                                       "CmLinkedList"};
+    static const FClassAllowList clips{"PAudioClip",     "AudioCluster",   "AudioFile",    "AClusterSegment",
+                                       "FNPath",         "PAudioEditData", "MHitPointEvent", "MMarkerEvent",
+                                       "MRegionMarker", "CmLinkedList"};
     if (size == 0)
         return 0;
     auto* stream = new FMemoryStream;

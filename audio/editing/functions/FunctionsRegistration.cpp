@@ -12,6 +12,7 @@ namespace {
 void registerAudioEventOperations()
 {
     installAudioEventOperations();
+    installAudioPartOperations();
     static FInitializer start(&initAudioEditMethods, "MAudioEditMethods");
 }
 

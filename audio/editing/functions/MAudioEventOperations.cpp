@@ -1,6 +1,7 @@
 #include "audio/editing/functions/MAudioEventOperations.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/editing/MAudioPartEvent.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -17,6 +18,8 @@
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -232,9 +235,67 @@ bool MAudioEventOperations::collectAudioEventTargets(MEditContextHolder& editor,
     return !list.isEmpty();
 }
 
+bool MAudioEventOperations::copyEvents(MRoot* root, const CmContainer& source, CmContainer& target, int32_t mode)
+{
+    const int32_t before = target.getCount();
+    if (!MEventOperations::copyEvents(root, source, target, mode))
+        return false;
+    std::vector<CmObject*> originals;
+    std::vector<CmObject*> copies;
+    std::unique_ptr<CmIterator> from(source.newIterator());
+    while (from && !from->isDone())
+        originals.push_back(from->next());
+    std::unique_ptr<CmIterator> to(target.newIterator());
+    for (int32_t index = 0; to && !to->isDone(); ++index) {
+        CmObject* item = to->next();
+        if (index >= before)
+            copies.push_back(item);
+    }
+    if (copies.size() != originals.size())
+        return true;
+    for (size_t first = 0; first < originals.size(); ++first) {
+        auto* original = dynamic_cast<MAudioEvent*>(originals[first]);
+        MAudioEvent* partner = original ? original->getCrossFadeNext() : nullptr;
+        if (!partner)
+            continue;
+        const auto at = std::find(originals.begin(), originals.end(), static_cast<CmObject*>(partner));
+        auto* head = dynamic_cast<MAudioEvent*>(copies[first]);
+        auto* tail =
+            at == originals.end() ? nullptr : dynamic_cast<MAudioEvent*>(copies[size_t(at - originals.begin())]);
+        if (!head || !tail)
+            continue;
+        auto* crossfade = new MCrossFade(*original->getCrossFade());
+        crossfade->setPartner(tail);
+        head->setCrossFade(crossfade);
+        crossfade->release();
+    }
+    return true;
+}
+
 void installAudioEventOperations()
 {
     audioEditHooks().operations = [] { return static_cast<MEventOperations*>(&MAudioEventOperations::get()); };
+}
+
+namespace {
+
+class MAudioPartEventOperations : public MAudioEventOperations {
+public:
+    bool accepts(CmObject* object) override
+    {
+        if (!object)
+            return false;
+        return object->isA("PAudioClip") || std::strcmp(object->getClassName(), "PRegionClip") == 0 ||
+               object->isA("MAudioEvent");
+    }
+};
+
+} // namespace
+
+void installAudioPartOperations()
+{
+    static MAudioPartEventOperations* operations = new MAudioPartEventOperations; // never destroyed
+    MAudioPartEvent::installOperations(operations);
 }
 
 void setProcessSelectedAudio(ProcessSelectedAudio handler) { gProcessSelectedAudio = handler; }

@@ -53,6 +53,9 @@ public:
     // or done, -1 disabled, failed or cancelled, 0 not an audio function (the caller offers
     // the command to its next receiver), 2 "Events to Part" done or enabled.
     virtual int32_t handleAction(MEditContextHolder& editor, GAction& action, bool checkOnly);
+    // Copies as the base does; a crossfade between two of the copied events joins their
+    // copies, one whose partner is not copied is left out.
+    bool copyEvents(MRoot* root, const CmContainer& source, CmContainer& target, int32_t mode) override;
     // The editors' entry: the holder is the time view (an edit-context holder), the extra
     // object the action message, whose id tells a query from a perform.
     int32_t performAction(CmObject* contextHolder, GAction* action, CmObject* extra) override;
@@ -85,6 +88,9 @@ UValue* drumModeForCloseGapsValue();
 // Makes these the operations that audio events and audio tracks hand out (the layer's
 // registration does).
 void installAudioEventOperations();
+// Makes the audio part events' operations these, taking what can be dropped onto an audio
+// part: a clip, exactly a region clip, or an audio event.
+void installAudioPartOperations();
 
 // The start-up hook "MAudioEditMethods": the preferences of the audio functions, when a
 // preference manager exists. Always true.
