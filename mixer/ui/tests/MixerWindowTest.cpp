@@ -503,6 +503,18 @@ UView* openPlain(int32_t cookie, PPanelMaker*, bool)
     return new UView(URect(7, 9, 7 + 200, 9 + 120), "Plain Panel");
 }
 
+// A floating panel that refuses to close when asked.
+class StubbornPanel : public UPanel {
+public:
+    StubbornPanel() : UPanel(URect(40, 60, 200, 160), 0, "Stubborn") {}
+    bool canClose() override { return false; }
+};
+UView* openStubborn(int32_t cookie, PPanelMaker*, bool)
+{
+    gOpened.push_back(cookie);
+    return new StubbornPanel();
+}
+
 // Hears a view's end.
 class EndWatch : public CmObject {
 public:
@@ -637,6 +649,25 @@ TEST_F(PanelStripTest, AFloatingPanelTogglesOpenAndClosed)
     EXPECT_EQ(gOpened, (std::vector<int32_t>{5, 5}));
     again->close();
     run();
+}
+
+TEST_F(PanelStripTest, APanelThatRefusesStaysOpenUnlessTheProgramQuits)
+{
+    studio->addPanelMaker("Stubborn", 4, &openStubborn);
+    UWindow* window = studio->togglePanel(0);
+    ASSERT_NE(window, nullptr);
+    run();
+    EndWatch watch;
+    window->addDependent(&watch);
+    studio->togglePanel(0);
+    run();
+    EXPECT_FALSE(watch.ended) << "it did not agree";
+    EXPECT_EQ(studio->getPanelMaker(0)->getView(), window);
+    controller->quit();
+    studio->togglePanel(0);
+    EXPECT_TRUE(watch.ended) << "closed without asking while quitting";
+    EXPECT_EQ(studio->getPanelMaker(0)->getView(), nullptr);
+    EXPECT_EQ(gOpened, std::vector<int32_t>{4});
 }
 
 TEST_F(PanelStripTest, ADocumentPanelBehindIsRaisedNotClosed)
