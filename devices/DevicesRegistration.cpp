@@ -43,6 +43,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerParameterClasses,
                                        &registerPresetChoiceClasses,
                                        &registerStudioClasses,
+                                       &registerPanelMakerClasses,
                                        &registerStudioSetupClasses,
                                        &registerPortValueClasses,
                                        &registerMidiPortSelectorClasses,

@@ -7,6 +7,8 @@
 #include "devices/core/PDeviceTree.h"
 #include "devices/core/PPort.h"
 #include "devices/ui/PPortValue.h"
+#include "framework/GAction.h"
+#include "framework/GCommandManager.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -14,6 +16,12 @@
 #include "foundation/text/UTranslatedString.h"
 #include "persistence/streams/FStream.h"
 #include "platform/dialogs/Alerts.h"
+#include "ui/controls/UBaseView.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UDocWindow.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
 
@@ -27,6 +35,9 @@ struct StandardName {
     int32_t tag;
     const char* name;
 };
+
+constexpr uint32_t kMenuChosenId = 1002;
+constexpr int32_t kGoneHintId = 2;
 
 constexpr StandardName kStandardNames[] = {
     {1024, "name"},          {1025, "volume"},        {1026, "pan"},           {1027, "mute"},
@@ -217,51 +228,162 @@ void PStudio::renamePort(PPort* port, const char* name)
     port->setName(name);
 }
 
-void PStudio::addPanelMaker(const char* name, PDevice* device, PanelFactory factory)
+namespace {
+PStudio::PanelStripMaker gPanelStripMaker = nullptr;
+} // namespace
+
+void PStudio::setPanelStripMaker(PanelStripMaker maker) { gPanelStripMaker = maker; }
+
+int32_t PStudio::addPanelMaker(const char* name, int32_t cookie, PPanelMaker::Factory factory)
 {
-    if (!name || !*name || !factory)
-        return;
-    const CmStr key(name);
-    auto same = std::find_if(panels_.begin(), panels_.end(), [&](const PanelMaker& m) { return m.name.compare(key) == 0; });
-    if (same != panels_.end())
-        *same = PanelMaker{key, device, factory};
-    else
-        panels_.push_back(PanelMaker{key, device, factory});
+    auto* maker = new PPanelMaker(name, cookie, factory);
+    auto place = std::upper_bound(panels_.begin(), panels_.end(), maker,
+                                  [](const PPanelMaker* a, const PPanelMaker* b) { return a->compare(b) < 0; });
+    panels_.insert(place, maker);
+    rebuildPanelStrip();
+    GCommandManager::instance().getCommand("Devices", maker->getName().text());
     changed(kHintPanelsChanged);
+    return 1;
 }
 
-void PStudio::removePanelMakers(const PDevice* device)
+bool PStudio::removePanelMaker(const char* name, int32_t cookie)
 {
-    const auto before = panels_.size();
-    std::erase_if(panels_, [&](const PanelMaker& m) { return m.device == device; });
-    if (panels_.size() != before)
-        changed(kHintPanelsChanged);
-}
-
-bool PStudio::getPanelName(int32_t index, CmStr& name) const
-{
-    if (index < 0 || index >= getPanelCount())
+    const CmStr key(name ? name : "");
+    auto found = std::find_if(panels_.begin(), panels_.end(), [&](const PPanelMaker* m) {
+        return m->getCookie() == cookie && m->getName().compare(key) == 0;
+    });
+    if (found == panels_.end())
         return false;
-    name = panels_[size_t(index)].name;
+    PPanelMaker* maker = *found;
+    panels_.erase(found);
+    if (UView* view = maker->getView()) {
+        maker->setView(nullptr);
+        if (UWindow* window = view->getWindow())
+            window->close();
+    }
+    UWindowManager::getInstance()->removeFactory(maker);
+    maker->release();
+    rebuildPanelStrip();
+    changed(kHintPanelsChanged);
     return true;
 }
 
-bool PStudio::openPanel(int32_t index)
+bool PStudio::getPanelMakerName(int32_t index, CmStr& name) const
 {
-    if (index < 0 || index >= getPanelCount())
+    PPanelMaker* maker = getPanelMaker(index);
+    if (!maker)
         return false;
-    // A copy: the factory may register or remove makers.
-    const PanelMaker maker = panels_[size_t(index)];
-    return maker.factory(maker.device);
+    name = maker->getName();
+    return true;
 }
 
-bool PStudio::openPanelByName(const char* name)
+PPanelMaker* PStudio::getPanelMaker(int32_t index) const
+{
+    return index >= 0 && index < getPanelMakerCount() ? panels_[size_t(index)] : nullptr;
+}
+
+PPanelMaker* PStudio::findPanelMaker(const char* name) const
 {
     const CmStr key(name ? name : "");
-    for (int32_t i = 0; i < getPanelCount(); ++i)
-        if (panels_[size_t(i)].name.compare(key) == 0)
-            return openPanel(i);
-    return false;
+    for (PPanelMaker* maker : panels_)
+        if (maker->getName().compare(key) == 0)
+            return maker;
+    return nullptr;
+}
+
+UWindow* PStudio::openPanel(PPanelMaker* maker, bool show)
+{
+    if (!maker || !maker->getFactory())
+        return nullptr;
+    // Held: the factory may remove makers.
+    maker->retain();
+    UView* view = maker->getFactory()(maker->getCookie(), maker, show);
+    UWindow* window = nullptr;
+    if (view) {
+        maker->setView(view);
+        UDesktop* desktop = UDesktop::getDesktop();
+        if (auto* own = dynamic_cast<UWindow*>(view)) {
+            window = own;
+        } else if (auto* base = dynamic_cast<UBaseView*>(view)) {
+            base->openWindow(UBaseView::kStoredKind, false);
+            window = view->getWindow();
+        } else {
+            // Placed below the menu bar at the view's own size.
+            const int32_t width = view->getWidth();
+            const int32_t height = view->getHeight();
+            window = new UDocWindow(URect(100, 100, 100 + width, 100 + height), 0xFF, view->getName().text());
+            view->setFrame(URect(0, 0, width, height), false);
+            window->addChild(view);
+        }
+        if (window) {
+            if (show)
+                window->show();
+            if (desktop && window->getParentWindow() != desktop)
+                desktop->attachWindow(window);
+        }
+    }
+    maker->release();
+    return window;
+}
+
+UWindow* PStudio::togglePanel(PPanelMaker* maker)
+{
+    if (!maker)
+        return nullptr;
+    UView* view = maker->getView();
+    if (!view)
+        return openPanel(maker, true);
+    UWindow* window = view->getWindow();
+    if (!window)
+        return nullptr;
+    if (!window->isA("UPanel") && !window->isActive())
+        window->bringToFront();
+    else if (UController::isQuitRequested() || window->canClose())
+        window->close();
+    return nullptr;
+}
+
+UWindow* PStudio::togglePanel(int32_t index) { return togglePanel(getPanelMaker(index)); }
+
+UWindow* PStudio::togglePanelByName(const char* name) { return togglePanel(findPanelMaker(name)); }
+
+void PStudio::fillPanelMenu(UMenu* menu)
+{
+    if (!menu)
+        return;
+    for (int32_t i = 0; i < getPanelMakerCount(); ++i)
+        menu->appendItem(panels_[size_t(i)]->getName().text(), kFirstPanelTag + i, this);
+}
+
+void PStudio::showPanelStrip()
+{
+    if (panelStrip_) {
+        panelStrip_->bringToFront();
+        return;
+    }
+    if (!gPanelStripMaker)
+        return;
+    panelStrip_ = gPanelStripMaker();
+    if (panelStrip_)
+        panelStrip_->addDependent(this);
+}
+
+void PStudio::closePanelStrip()
+{
+    UWindow* strip = panelStrip_;
+    if (!strip)
+        return;
+    strip->removeDependent(this);
+    panelStrip_ = nullptr;
+    strip->close();
+}
+
+void PStudio::rebuildPanelStrip()
+{
+    if (!panelStrip_)
+        return;
+    closePanelStrip();
+    showPanelStrip();
 }
 
 PDevice* PStudio::findDeviceByName(const char* name) const
@@ -326,6 +448,7 @@ int32_t PStudio::activate()
     for (const PDeviceDescription& entry : list)
         entry.device->releaseResources();
     active_ = true;
+    GCommandManager::instance().addCommandTarget(this);
     return 1;
 }
 
@@ -333,6 +456,8 @@ int32_t PStudio::deactivate()
 {
     if (!active_)
         return 1;
+    GCommandManager::instance().removeCommandTarget(this);
+    closePanelStrip();
     const std::vector<PDeviceDescription> list = entriesCopy();
     for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
         entry->device->deactivatePorts(false);
@@ -376,6 +501,11 @@ int32_t PStudio::resetDevices()
 
 int32_t PStudio::clear()
 {
+    closePanelStrip();
+    while (!panels_.empty()) {
+        PPanelMaker* last = panels_.back();
+        removePanelMaker(last->getName().text(), last->getCookie());
+    }
     std::vector<PDeviceDescription> list;
     list.swap(devices_);
     for (const PDeviceDescription& entry : list) {
@@ -627,6 +757,13 @@ bool PStudio::getDefaultValue(const char* section, const char* key, int32_t& val
 
 void PStudio::update(CmObject* sender, int32_t hint)
 {
+    if (sender && sender == static_cast<CmObject*>(panelStrip_)) {
+        if (hint == kGoneHintId) {
+            panelStrip_->removeDependent(this);
+            panelStrip_ = nullptr;
+        }
+        return;
+    }
     // A user's click on a lamp.
     if (sender == &soloLamp_) {
         soloLampClicked();
@@ -645,6 +782,31 @@ void PStudio::update(CmObject* sender, int32_t hint)
 
 bool PStudio::handleMessage(FMessage* message)
 {
+    if (message && message->isID(kMenuChosenId)) {
+        const int32_t tag = message->getInt("Tag");
+        if ((tag & ~0xFFF) != kFirstPanelTag)
+            return false;
+        togglePanel(tag & 0xFFF);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message && message->isID(kActionPerform)) {
+        auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+        if (!action || action->getCategory().compare("Devices") != 0)
+            return false;
+        const CmStr& name = action->getName();
+        if (name.compare("Setup") == 0)
+            return false;
+        if (name.compare("Show Panels") == 0) {
+            showPanelStrip();
+            setMessageAnswer(message, 1);
+            return true;
+        }
+        if (!togglePanelByName(name.text()))
+            return false;
+        setMessageAnswer(message, 1);
+        return true;
+    }
     if (!message || !message->is("Broadcast"))
         return false;
     const std::vector<PDeviceDescription> list = entriesCopy();

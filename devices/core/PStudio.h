@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/PPanelMaker.h"
 #include "devices/core/PortReference.h"
 #include "devices/core/SoloMuteSwitch.h"
 #include "framework/GModel.h"
@@ -24,6 +25,8 @@ class PDeviceTree;
 class PPort;
 class PPortValue;
 class PStudioSetup;
+class UMenu;
+class UWindow;
 
 // Where the studio reads the keyboard's modifier bits (1 Shift, 2 Option, 4 Command,
 // 8 Control): now, and as they were at the last input event. Until the event controller
@@ -222,21 +225,32 @@ public:
     int32_t resetProjectDevices();
     void projectLoaded();
 
-    // Panel makers: named windows of devices that the "Devices" panel lists and that
-    // commands open by name. The factory opens the device's window, making it on first use
-    // and bringing it forward after; true when it did. Registering announces
-    // kHintPanelsChanged, which closes an open "Devices" panel; a name registered again
-    // replaces its maker. The device is not counted: its owner removes its makers
-    // (removePanelMakers) before it goes.
-    using PanelFactory = bool (*)(PDevice* device);
-    void addPanelMaker(const char* name, PDevice* device, PanelFactory factory);
-    void removePanelMakers(const PDevice* device);
-    int32_t getPanelCount() const { return int32_t(panels_.size()); }
-    // False (the name untouched) past the end.
-    bool getPanelName(int32_t index, CmStr& name) const;
-    bool openPanel(int32_t index);
-    // False when no panel maker has the name.
-    bool openPanelByName(const char* name);
+    // Panel makers: named panels the Devices menu, key commands (category "Devices") and
+    // the "Devices" strip open, kept sorted by name. Adding or removing one announces
+    // kHintPanelsChanged and rebuilds an open strip.
+    static constexpr int32_t kFirstPanelTag = 0x12000;
+    int32_t addPanelMaker(const char* name, int32_t cookie, PPanelMaker::Factory factory);
+    // The first maker of that name and cookie; its open panel closes. False when none.
+    bool removePanelMaker(const char* name, int32_t cookie);
+    int32_t getPanelMakerCount() const { return int32_t(panels_.size()); }
+    // False (the name untouched) when there is no such maker.
+    bool getPanelMakerName(int32_t index, CmStr& name) const;
+    PPanelMaker* getPanelMaker(int32_t index) const;
+    // Opens a closed panel; brings a document panel that is not active to the front;
+    // closes a floating or active one when quitting or when it agrees. The window opened,
+    // else null.
+    UWindow* togglePanel(int32_t index);
+    UWindow* togglePanelByName(const char* name);
+    // The maker's view in its window, attached to the desktop; null when it makes none.
+    UWindow* openPanel(PPanelMaker* maker, bool show);
+    // One item per maker, tag kFirstPanelTag + i, the studio its target.
+    void fillPanelMenu(UMenu* menu);
+    // Brings the open strip to the front, else opens one through the installed maker.
+    void showPanelStrip();
+    UWindow* getPanelStrip() const { return panelStrip_; }
+    // The "Devices" strip's class lives above the studio: its library installs the maker.
+    using PanelStripMaker = UWindow* (*)();
+    static void setPanelStripMaker(PanelStripMaker maker);
 
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;
@@ -276,12 +290,12 @@ private:
     UValue muteLamp_;
     UValue soloLamp_;
     bool projectLoading_ = false;
-    struct PanelMaker {
-        CmStr name;
-        PDevice* device; // not counted
-        PanelFactory factory;
-    };
-    std::vector<PanelMaker> panels_;
+    PPanelMaker* findPanelMaker(const char* name) const;
+    UWindow* togglePanel(PPanelMaker* maker);
+    void closePanelStrip();
+    void rebuildPanelStrip();
+    std::vector<PPanelMaker*> panels_; // counted, sorted by name
+    UWindow* panelStrip_ = nullptr;    // followed, not counted
 };
 
 // The attribute name of a standard parameter tag, "" for any other tag.

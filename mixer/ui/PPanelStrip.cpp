@@ -34,9 +34,9 @@ PPanelStrip::PPanelStrip() : UPanel(URect(0, 400, 100, 800), kStyle, tDevices.ge
     const int32_t height = scheme ? scheme->getMetric(kButtonHeightMetric) : 20;
     CmLinkedList buttons;
     buttons.setOwnershipMode(CmContainer::kModeNone);
-    for (int32_t i = 0; studio_ && i < studio_->getPanelCount(); ++i) {
+    for (int32_t i = 0; studio_ && i < studio_->getPanelMakerCount(); ++i) {
         CmStr name;
-        if (!studio_->getPanelName(i, name))
+        if (!studio_->getPanelMakerName(i, name))
             break;
         UTranslatedString title{name.text()};
         auto* button = new UTextButton(URect(0, 0, kButtonWidth, height), 0, nullptr, title.getText());
@@ -69,26 +69,55 @@ void PPanelStrip::update(CmObject* sender, int32_t hint)
         if (hint == kGone) {
             studio_->removeDependent(this);
             studio_ = nullptr;
-        } else if (hint == PStudio::kHintPanelsChanged) {
-            // Built with the makers of its opening: the next opening lists the new ones.
-            studio_->removeDependent(this);
-            studio_ = nullptr;
-            close();
         }
         return;
     }
     if (auto* value = dynamic_cast<UValue*>(sender); value && value->getTag() >= kFirstTag) {
         if (PStudio* studio = PStudio::getStudio())
-            studio->openPanel(value->getTag() - kFirstTag);
+            studio->togglePanel(value->getTag() - kFirstTag);
         return;
     }
     UPanel::update(sender, hint);
 }
 
+// --- PPanelStripFactory -------------------------------------------------------------------
+
+PPanelStripFactory* PPanelStripFactory::instance()
+{
+    static PPanelStripFactory* factory = new PPanelStripFactory();
+    return factory;
+}
+
+bool PPanelStripFactory::isFactoryOf(UWindow* window) const
+{
+    return window && window->getClassInfo() == PPanelStrip::classRecord();
+}
+
+bool PPanelStripFactory::acceptsWindow(UWindow* window, CmObject*) const { return isFactoryOf(window); }
+
+UWindow* PPanelStripFactory::createWindow(CmObject*)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!desktop)
+        return nullptr;
+    if (UWindow* open = desktop->findWindowForModel("PPanelStrip", nullptr))
+        return open;
+    if (PStudio* studio = PStudio::getStudio())
+        studio->showPanelStrip();
+    return desktop->findWindowForModel("PPanelStrip", nullptr);
+}
+
+namespace {
+UWindow* makePanelStrip() { return new PPanelStrip(); }
+} // namespace
+
 void registerPanelStripClasses()
 {
     // No factory: a panel made by class name would open at once.
     registerClass<PPanelStrip>(UPanel::classRecord(), nullptr);
+    registerClass<PPanelStripFactory>(UWindowFactory::classRecord(), nullptr);
+    PStudio::setPanelStripMaker(&makePanelStrip);
+    PPanelStripFactory::instance();
 }
 
 } // namespace lumetra

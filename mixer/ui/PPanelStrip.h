@@ -1,11 +1,12 @@
 #pragma once
 // The small floating "Devices" panel: one button per panel maker of the studio, each
-// opening its panel. It is built with the makers known when it opens and closes when a
-// maker is registered, so the next opening lists the new one.
+// toggling its panel. It is built with the makers known when it opens; the studio opens a
+// new one when its makers change.
 
 #include <cstdint>
 
 #include "ui/controls/UDialog.h"
+#include "ui/windows/UWindowFactory.h"
 
 namespace lumetra {
 
@@ -27,8 +28,8 @@ public:
     PPanelStrip();
     ~PPanelStrip() override;
 
-    // A button's value (tag 1000 + i) opens the studio's panel i; the studio's
-    // kHintPanelsChanged closes the panel; its end is forgotten.
+    // A button's value (tag 1000 + i) toggles the studio's panel i; the studio's end is
+    // forgotten.
     void update(CmObject* sender, int32_t hint) override;
     URowColumn* getColumn() const { return column_; }
 
@@ -37,6 +38,20 @@ private:
     PStudio* studio_ = nullptr;    // followed, not counted
 };
 
+// Lets window layouts bring the strip back ("PPanelStrip").
+class PPanelStripFactory : public UWindowFactory {
+    LUMETRA_DECLARE_CLASS(PPanelStripFactory, UWindowFactory)
+public:
+    static PPanelStripFactory* instance();
+    const char* getFactoryId() const override { return "PPanelStrip"; }
+    // Windows of exactly the strip's class.
+    bool isFactoryOf(UWindow* window) const override;
+    bool acceptsWindow(UWindow* window, CmObject* context) const override;
+    // The open strip, else the studio's new one.
+    UWindow* createWindow(CmObject* context) override;
+};
+
+// Also installs the studio's strip maker and the strip's window factory.
 void registerPanelStripClasses();
 
 } // namespace lumetra

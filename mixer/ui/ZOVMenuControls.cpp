@@ -177,7 +177,7 @@ bool ZOVChannelBusMenuControl::onMouseDown(const UPoint& where)
         if (gPanelOpener)
             gPanelOpener("ZOV Send Effects");
         else if (PStudio* studio = PStudio::getStudio())
-            studio->openPanelByName("ZOV Send Effects");
+            studio->togglePanelByName("ZOV Send Effects");
         return true;
     }
     auto* menu = new UMenu();

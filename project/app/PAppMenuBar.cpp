@@ -385,9 +385,20 @@ void PApplication::rebuildDevicesMenu()
     if (!devicesMenu_)
         return;
     devicesMenu_->removeAllItems();
-    if (gSources.devicePanels)
-        for (const std::string& panel : gSources.devicePanels())
-            appendCommandItem(devicesMenu_, "Devices", panel.c_str(), menuText(panel.c_str()), -1);
+    // The studio's panel makers unless a source stands in for them; their command items
+    // reach the studio, a command target, as "Devices" actions.
+    std::vector<std::string> panels;
+    if (gSources.devicePanels) {
+        panels = gSources.devicePanels();
+    } else if (studio_) {
+        for (int32_t i = 0; i < studio_->getPanelMakerCount(); ++i) {
+            CmStr name;
+            if (studio_->getPanelMakerName(i, name))
+                panels.emplace_back(name.text());
+        }
+    }
+    for (const std::string& panel : panels)
+        appendCommandItem(devicesMenu_, "Devices", panel.c_str(), menuText(panel.c_str()), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));
     appendCommandItem(devicesMenu_, "Devices", "Show Panels", menuText("Show Panels"), -1);
     devicesMenu_->addItem(new UMenuItem(UMenuItem::kSeparator, 0));

@@ -127,23 +127,14 @@ constexpr Panel kPanels[] = {
     {"ZOV Performance", D::kPerformanceWindow},  {"ZOV Instruments", D::kInstrumentsWindow},
 };
 
-// The studio's panel maker of one of those windows.
-template <int32_t Kind>
-bool openMixerWindow(PDevice* device)
+// The studio's panel maker of those windows (the cookie is the kind). The mixer's window
+// hook makes or raises the window itself, so the maker keeps no view of it.
+UView* openMixerWindow(int32_t kind, PPanelMaker*, bool)
 {
-    auto* mixer = dynamic_cast<ZOVMixerDevice*>(device);
-    if (!mixer)
-        return false;
-    mixer->openWindow(Kind);
-    return true;
+    if (gMixer)
+        gMixer->openWindow(kind);
+    return nullptr;
 }
-
-template <size_t... I>
-constexpr std::array<PStudio::PanelFactory, sizeof...(I)> panelFactories(std::index_sequence<I...>)
-{
-    return {&openMixerWindow<kPanels[I].kind>...};
-}
-constexpr auto kPanelFactories = panelFactories(std::make_index_sequence<std::size(kPanels)>());
 
 int32_t listedPlugIns()
 {
@@ -296,7 +287,7 @@ bool ZOVMixerDevice::startup()
             studio->addDevice(effects, 5);
         }
         for (size_t i = 0; i < std::size(kPanels); ++i)
-            studio->addPanelMaker(kPanels[i].name, gMixer, kPanelFactories[i]);
+            studio->addPanelMaker(kPanels[i].name, kPanels[i].kind, &openMixerWindow);
     }
     // Plug-ins asking for the automation state hear the effect device's switches.
     fxManagerHooks().getAutomationSwitches = [](ANEffect*) -> int32_t {
@@ -329,7 +320,8 @@ void ZOVMixerDevice::shutdown()
         ZOVMixerDevice* mixer = gMixer;
         ZOVFXDevice* effects = ZOVFXDevice::get();
         if (PStudio* studio = PStudio::getStudio()) {
-            studio->removePanelMakers(mixer);
+            for (const Panel& panel : kPanels)
+                studio->removePanelMaker(panel.name, panel.kind);
             studio->removeDevice(mixer);
             if (effects)
                 studio->removeDevice(effects);

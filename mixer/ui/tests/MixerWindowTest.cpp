@@ -14,6 +14,7 @@
 #include "devices/core/tests/SoloMuteTestSupport.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
+#include "framework/GCommandManager.h"
 #include "mixer/model/PMixerChannel.h"
 #include "mixer/model/PMixerDevice.h"
 #include "mixer/model/PMixerGroup.h"
@@ -34,6 +35,7 @@
 #include "ui/skin/UIAttributes.h"
 #include "ui/skin/UIElement.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra {
@@ -481,12 +483,36 @@ TEST(BusMenuControl, AChoiceInTheBusMenuSetsTheChannelsBus)
 namespace lumetra {
 namespace {
 
-// The devices whose panels a factory was asked for, in order.
-std::vector<PDevice*> gOpened;
-bool openRecorded(PDevice* device)
+// The cookies of the panels a factory was asked for, in order, and how each panel is made.
+std::vector<int32_t> gOpened;
+UView* openRecorded(int32_t cookie, PPanelMaker*, bool)
 {
-    gOpened.push_back(device);
-    return true;
+    gOpened.push_back(cookie);
+    return nullptr;
+}
+// A floating panel of its own.
+UView* openFloating(int32_t cookie, PPanelMaker*, bool)
+{
+    gOpened.push_back(cookie);
+    return new UPanel(URect(40, 60, 200, 160), 0, "Floating");
+}
+// A plain view the studio puts into a document window.
+UView* openPlain(int32_t cookie, PPanelMaker*, bool)
+{
+    gOpened.push_back(cookie);
+    return new UView(URect(7, 9, 7 + 200, 9 + 120), "Plain Panel");
+}
+
+// A floating panel that refuses to close when asked.
+class StubbornPanel : public UPanel {
+public:
+    StubbornPanel() : UPanel(URect(40, 60, 200, 160), 0, "Stubborn") {}
+    bool canClose() override { return false; }
+};
+UView* openStubborn(int32_t cookie, PPanelMaker*, bool)
+{
+    gOpened.push_back(cookie);
+    return new StubbornPanel();
 }
 
 // Hears a view's end.
@@ -496,6 +522,13 @@ public:
     bool ended = false;
 };
 
+// Counts the studio's announcements of a changed maker list.
+class HintWatch : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override { panels += hint == PStudio::kHintPanelsChanged ? 1 : 0; }
+    int32_t panels = 0;
+};
+
 class PanelStripTest : public testing::WindowTest {
 protected:
     PanelStripTest() { gOpened.clear(); }
@@ -503,51 +536,286 @@ protected:
     {
         studio->release();
         PStudio::resetGlobal();
-        first->release();
-        second->release();
+        GCommandManager::reset();
+    }
+    // Answers the receiver's integer answer to a Devices action.
+    int32_t act(const char* category, const char* name)
+    {
+        auto* action = new GAction(category, name);
+        FMessage message{uint32_t(kActionPerform)};
+        message.setObject("Action", action, 0);
+        const int32_t answer = offerMessage(studio, &message);
+        action->release();
+        return answer;
+    }
+    int32_t choose(int32_t tag)
+    {
+        FMessage message{uint32_t(1002)};
+        message.setInt("Tag", tag);
+        return offerMessage(studio, &message);
     }
     PStudio* studio = new PStudio();
-    PDevice* first = new PDevice("First");
-    PDevice* second = new PDevice("Second");
 };
 
-TEST_F(PanelStripTest, TheStudioOpensItsPanelMakersByNumberAndName)
+TEST_F(PanelStripTest, MakersAreSortedByNameAndEachHasADevicesCommand)
 {
-    EXPECT_EQ(studio->getPanelCount(), 0);
-    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
-    studio->addPanelMaker("Track Mixer", second, &openRecorded);
-    studio->addPanelMaker("", second, &openRecorded);
-    studio->addPanelMaker("No Factory", second, nullptr);
-    ASSERT_EQ(studio->getPanelCount(), 2);
-    CmStr name("kept");
-    EXPECT_TRUE(studio->getPanelName(1, name));
-    EXPECT_STREQ(name.text(), "Track Mixer");
-    name = "kept";
-    EXPECT_FALSE(studio->getPanelName(2, name));
-    EXPECT_FALSE(studio->getPanelName(-1, name));
-    EXPECT_STREQ(name.text(), "kept");
-    EXPECT_TRUE(studio->openPanel(1));
-    EXPECT_FALSE(studio->openPanel(2));
-    EXPECT_FALSE(studio->openPanel(-1));
-    EXPECT_TRUE(studio->openPanelByName("ZOV Send Effects"));
-    EXPECT_FALSE(studio->openPanelByName("ZOV Send"));
-    EXPECT_FALSE(studio->openPanelByName(nullptr));
-    EXPECT_EQ(gOpened, (std::vector<PDevice*>{second, first}));
-    // A name registered again takes the new maker; a device's makers go with it.
-    studio->addPanelMaker("Track Mixer", first, &openRecorded);
-    EXPECT_EQ(studio->getPanelCount(), 2);
-    EXPECT_TRUE(studio->openPanel(1));
-    EXPECT_EQ(gOpened.back(), first);
-    studio->removePanelMakers(first);
-    EXPECT_EQ(studio->getPanelCount(), 0);
+    HintWatch hints;
+    studio->addDependent(&hints);
+    EXPECT_EQ(studio->getPanelMakerCount(), 0);
+    EXPECT_EQ(studio->addPanelMaker("Mixer", 1, &openRecorded), 1);
+    EXPECT_EQ(studio->addPanelMaker("Inputs", 2, &openRecorded), 1);
+    EXPECT_EQ(studio->addPanelMaker("Mixer", 3, &openRecorded), 1) << "a second maker of a name is kept";
+    EXPECT_EQ(hints.panels, 3);
+    ASSERT_EQ(studio->getPanelMakerCount(), 3);
+    const char* const sorted[] = {"Inputs", "Mixer", "Mixer"};
+    for (int32_t i = 0; i < 3; ++i) {
+        CmStr name;
+        ASSERT_TRUE(studio->getPanelMakerName(i, name));
+        EXPECT_STREQ(name.text(), sorted[i]);
+    }
+    // Out of range: false, the name untouched.
+    for (int32_t index : {-1, 3, 4}) {
+        CmStr name("kept");
+        EXPECT_FALSE(studio->getPanelMakerName(index, name)) << index;
+        EXPECT_STREQ(name.text(), "kept");
+        EXPECT_EQ(studio->togglePanel(index), nullptr);
+    }
+    EXPECT_NE(GCommandManager::instance().findCommand("Devices", "Inputs"), nullptr);
+    EXPECT_NE(GCommandManager::instance().findCommand("Devices", "Mixer"), nullptr);
+    // The makers are the window factories of their names.
+    EXPECT_EQ(UWindowManager::getInstance()->findFactoryById("Inputs"), studio->getPanelMaker(0));
+
+    // The Devices menu: Inputs 0x12000, Mixer 0x12001, the studio their target.
+    UMenu menu;
+    studio->fillPanelMenu(&menu);
+    ASSERT_EQ(menu.countItems(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(menu.getItem(i)->getTitle(), sorted[i]);
+        EXPECT_EQ(menu.getItem(i)->getTag(), 0x12000 + i);
+        EXPECT_EQ(menu.getItem(i)->getTarget(), studio);
+    }
+    // A chosen item toggles its maker; other tags are not the studio's.
+    struct Choice {
+        int32_t tag;
+        int32_t answer;
+        std::vector<int32_t> opened;
+    };
+    const Choice choices[] = {
+        {0x12001, 1, {1}}, {0x12000, 1, {2}},  {0x12002, 1, {3}}, {0x12003, 1, {}},
+        {0x12FFF, 1, {}},  {0x11FFF, 0, {}},   {0x13000, 0, {}},  {0x2000, 0, {}},
+    };
+    for (const Choice& choice : choices) {
+        gOpened.clear();
+        EXPECT_EQ(choose(choice.tag), choice.answer) << std::hex << choice.tag;
+        EXPECT_EQ(gOpened, choice.opened) << std::hex << choice.tag;
+    }
+
+    // Removing takes the maker of that name and cookie only.
+    EXPECT_FALSE(studio->removePanelMaker("Mixer", 7));
+    EXPECT_FALSE(studio->removePanelMaker("Mix", 1));
+    EXPECT_FALSE(studio->removePanelMaker(nullptr, 1));
+    EXPECT_EQ(hints.panels, 3) << "nothing changed";
+    EXPECT_TRUE(studio->removePanelMaker("Mixer", 3));
+    EXPECT_EQ(hints.panels, 4);
+    ASSERT_EQ(studio->getPanelMakerCount(), 2);
+    gOpened.clear();
+    studio->togglePanelByName("Mixer");
+    EXPECT_EQ(gOpened, std::vector<int32_t>{1});
+    EXPECT_TRUE(studio->removePanelMaker("Inputs", 2));
+    EXPECT_EQ(UWindowManager::getInstance()->findFactoryById("Inputs"), nullptr);
+    studio->removeDependent(&hints);
 }
 
-TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndClosesOnANewMaker)
+TEST_F(PanelStripTest, AFloatingPanelTogglesOpenAndClosed)
 {
-    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
-    studio->addPanelMaker("Track Mixer", second, &openRecorded);
-    studio->addPanelMaker("A panel with a name far too long for a hundred pixels", second, &openRecorded);
-    auto* panel = new PPanelStrip();
+    studio->addPanelMaker("Floating", 5, &openFloating);
+    UWindow* window = studio->togglePanel(0);
+    ASSERT_NE(window, nullptr);
+    run();
+    EXPECT_TRUE(window->isA("UPanel"));
+    EXPECT_TRUE(window->isShown());
+    EXPECT_EQ(window->getParentWindow(), UDesktop::getDesktop());
+    EXPECT_EQ(studio->getPanelMaker(0)->getView(), window);
+    EndWatch watch;
+    window->addDependent(&watch);
+    // Open: the second toggle closes it and the maker forgets it.
+    EXPECT_EQ(studio->togglePanel(0), nullptr);
+    run();
+    EXPECT_TRUE(watch.ended);
+    EXPECT_EQ(studio->getPanelMaker(0)->getView(), nullptr);
+    // The third opens a new one.
+    UWindow* again = studio->togglePanelByName("Floating");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(gOpened, (std::vector<int32_t>{5, 5}));
+    again->close();
+    run();
+}
+
+TEST_F(PanelStripTest, APanelThatRefusesStaysOpenUnlessTheProgramQuits)
+{
+    studio->addPanelMaker("Stubborn", 4, &openStubborn);
+    UWindow* window = studio->togglePanel(0);
+    ASSERT_NE(window, nullptr);
+    run();
+    EndWatch watch;
+    window->addDependent(&watch);
+    studio->togglePanel(0);
+    run();
+    EXPECT_FALSE(watch.ended) << "it did not agree";
+    EXPECT_EQ(studio->getPanelMaker(0)->getView(), window);
+    controller->quit();
+    studio->togglePanel(0);
+    EXPECT_TRUE(watch.ended) << "closed without asking while quitting";
+    EXPECT_EQ(studio->getPanelMaker(0)->getView(), nullptr);
+    EXPECT_EQ(gOpened, std::vector<int32_t>{4});
+}
+
+TEST_F(PanelStripTest, ADocumentPanelBehindIsRaisedNotClosed)
+{
+    studio->addPanelMaker("Plain", 9, &openPlain);
+    UWindow* window = studio->togglePanelByName("Plain");
+    ASSERT_NE(window, nullptr);
+    run();
+    // A document window at (100, 100) as large as the view, titled with its name.
+    EXPECT_TRUE(window->isA("UDocWindow"));
+    EXPECT_EQ(window->getFrame(), URect(100, 100, 300, 220));
+    EXPECT_STREQ(window->getName().text(), "Plain Panel");
+    UView* view = studio->getPanelMaker(0)->getView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getFrame(), URect(0, 0, 200, 120));
+    EXPECT_EQ(window->getFirstChild(), view);
+    EXPECT_TRUE(studio->getPanelMaker(0)->isFactoryOf(window));
+    EndWatch watch;
+    window->addDependent(&watch);
+
+    auto* other = open<testing::UDocWindow>(URect(50, 50, 400, 300), "front");
+    run();
+    ASSERT_FALSE(window->isActive());
+    EXPECT_EQ(studio->togglePanel(0), nullptr);
+    run();
+    EXPECT_FALSE(watch.ended) << "raised, not closed";
+    EXPECT_TRUE(window->isActive());
+    // Now the active window: the toggle closes it.
+    studio->togglePanel(0);
+    run();
+    EXPECT_TRUE(watch.ended);
+    EXPECT_EQ(gOpened, std::vector<int32_t>{9});
+    other->close();
+    run();
+}
+
+TEST_F(PanelStripTest, RemovingAnOpenMakerClosesItsPanel)
+{
+    studio->addPanelMaker("Plain", 9, &openPlain);
+    studio->addPanelMaker("Floating", 5, &openFloating);
+    UWindow* plain = studio->togglePanelByName("Plain");
+    UWindow* floating = studio->togglePanelByName("Floating");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(floating, nullptr);
+    run();
+    EndWatch plainWatch;
+    EndWatch floatingWatch;
+    plain->addDependent(&plainWatch);
+    floating->addDependent(&floatingWatch);
+    EXPECT_TRUE(studio->removePanelMaker("Plain", 9));
+    run();
+    EXPECT_TRUE(plainWatch.ended);
+    EXPECT_FALSE(floatingWatch.ended);
+    // Clearing the studio takes the rest.
+    studio->clear();
+    run();
+    EXPECT_TRUE(floatingWatch.ended);
+    EXPECT_EQ(studio->getPanelMakerCount(), 0);
+}
+
+TEST_F(PanelStripTest, DevicesActionsOpenTheStripAndToggleByName)
+{
+    studio->addPanelMaker("Floating", 5, &openFloating);
+    struct Case {
+        const char* category;
+        const char* name;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {"Transport", "Floating", 0}, // not a Devices action
+        {"Devices", "Setup", 0},      // the setup dialog is opened elsewhere
+        {"Devices", "Nothing", 0},    // no such maker
+        {"Devices", "Floating", 1},   // opened
+        {"Devices", "Floating", 0},   // closed again: no new panel
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(act(c.category, c.name), c.answer) << c.category << "/" << c.name;
+    run();
+    EXPECT_EQ(gOpened, std::vector<int32_t>{5});
+
+    EXPECT_EQ(studio->getPanelStrip(), nullptr);
+    EXPECT_EQ(act("Devices", "Show Panels"), 1);
+    UWindow* strip = studio->getPanelStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isA("PPanelStrip"));
+    EXPECT_EQ(act("Devices", "Show Panels"), 1);
+    EXPECT_EQ(studio->getPanelStrip(), strip) << "brought to the front, not made again";
+    // Deactivating closes the strip.
+    studio->activate();
+    EndWatch watch;
+    strip->addDependent(&watch);
+    studio->deactivate();
+    run();
+    EXPECT_TRUE(watch.ended);
+    EXPECT_EQ(studio->getPanelStrip(), nullptr);
+}
+
+TEST_F(PanelStripTest, TheStudioIsACommandTargetWhileActive)
+{
+    const auto& targets = GCommandManager::instance().getCommandTargets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), studio), 0);
+    studio->activate();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), studio), 1);
+    studio->deactivate();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), studio), 0);
+}
+
+TEST_F(PanelStripTest, LayoutsReopenAPanelAndTheStrip)
+{
+    studio->addPanelMaker("Plain", 9, &openPlain);
+    UWindowFactory* maker = UWindowManager::getInstance()->findFactoryById("Plain");
+    ASSERT_EQ(maker, studio->getPanelMaker(0));
+    EXPECT_STREQ(maker->getFactoryId(), "Plain");
+    // Closed: the maker opens it hidden (the layout shows it); open: the same window.
+    UWindow* window = maker->createWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isShown());
+    EXPECT_EQ(maker->createWindow(nullptr), window);
+    EXPECT_TRUE(maker->acceptsWindow(window, nullptr));
+    EXPECT_EQ(gOpened, std::vector<int32_t>{9});
+    window->close();
+    run();
+
+    UWindowFactory* strips = UWindowManager::getInstance()->findFactoryById("PPanelStrip");
+    ASSERT_NE(strips, nullptr);
+    UWindow* strip = strips->createWindow(nullptr);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip, studio->getPanelStrip());
+    EXPECT_EQ(strips->createWindow(nullptr), strip);
+    EXPECT_TRUE(strips->isFactoryOf(strip));
+    EXPECT_TRUE(strips->acceptsWindow(strip, nullptr));
+    auto* other = open<testing::UDocWindow>(URect(50, 50, 400, 300), "other");
+    EXPECT_FALSE(strips->isFactoryOf(other));
+    EXPECT_FALSE(maker->isFactoryOf(other));
+    other->close();
+    strip->close();
+    run();
+    EXPECT_EQ(studio->getPanelStrip(), nullptr) << "its end reaches the studio";
+}
+
+TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndIsRebuiltOnANewMaker)
+{
+    studio->addPanelMaker("ZOV Send Effects", 1, &openRecorded);
+    studio->addPanelMaker("Track Mixer", 2, &openRecorded);
+    studio->addPanelMaker("A panel with a name far too long for a hundred pixels", 3, &openRecorded);
+    studio->showPanelStrip();
+    auto* panel = dynamic_cast<PPanelStrip*>(studio->getPanelStrip());
+    ASSERT_NE(panel, nullptr);
     run();
     EndWatch watch;
     panel->addDependent(&watch);
@@ -557,8 +825,8 @@ TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndClosesOnANewMak
     panel->getColumn()->getChildren(buttons);
     ASSERT_EQ(buttons.size(), 3u);
     const int32_t height = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(1) : 20;
-    const char* const titles[] = {"ZOV Send Effects", "Track Mixer",
-                                  "A panel with a name far too long for a hundred pixels"};
+    const char* const titles[] = {"A panel with a name far too long for a hundred pixels", "Track Mixer",
+                                  "ZOV Send Effects"};
     for (size_t i = 0; i < buttons.size(); ++i) {
         auto* button = dynamic_cast<UTextButton*>(buttons[i]);
         ASSERT_NE(button, nullptr);
@@ -575,20 +843,35 @@ TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndClosesOnANewMak
     EXPECT_EQ(panel->getWidth(), panel->getColumn()->getWidth());
     EXPECT_EQ(panel->getHeight(), panel->getColumn()->getHeight());
 
-    // A press opens that button's panel.
+    // A press toggles that button's panel.
     dynamic_cast<UTextButton*>(buttons[1])->getValue()->changeValue(1);
-    EXPECT_EQ(gOpened, std::vector<PDevice*>{second});
-    // A new maker closes the panel: its next opening lists the new one.
-    studio->addPanelMaker("ZOV Outputs", first, &openRecorded);
+    EXPECT_EQ(gOpened, std::vector<int32_t>{2});
+    // A new maker replaces the strip with one that lists it.
+    studio->addPanelMaker("ZOV Outputs", 4, &openRecorded);
     run();
     EXPECT_TRUE(watch.ended);
+    auto* rebuilt = dynamic_cast<PPanelStrip*>(studio->getPanelStrip());
+    ASSERT_NE(rebuilt, nullptr);
+    buttons.clear();
+    rebuilt->getColumn()->getChildren(buttons);
+    EXPECT_EQ(buttons.size(), 4u);
+    // So does a removed one.
+    studio->removePanelMaker("Track Mixer", 2);
+    run();
+    rebuilt = dynamic_cast<PPanelStrip*>(studio->getPanelStrip());
+    ASSERT_NE(rebuilt, nullptr);
+    buttons.clear();
+    rebuilt->getColumn()->getChildren(buttons);
+    EXPECT_EQ(buttons.size(), 3u);
+    rebuilt->close();
+    run();
 }
 
 TEST_F(PanelStripTest, ADoubleClickOnABusMenuOpensTheSendEffectsPanel)
 {
     test::FakeBusses busses;
-    studio->addPanelMaker("ZOV Outputs", second, &openRecorded);
-    studio->addPanelMaker("ZOV Send Effects", first, &openRecorded);
+    studio->addPanelMaker("ZOV Outputs", 2, &openRecorded);
+    studio->addPanelMaker("ZOV Send Effects", 1, &openRecorded);
     ZOVMenuControl::setPopper(&chooseByTitle);
     gOffered.clear();
     gChoose = "";
@@ -603,7 +886,7 @@ TEST_F(PanelStripTest, ADoubleClickOnABusMenuOpensTheSendEffectsPanel)
     host.click(at(window, 20, 15));
     host.click(at(window, 20, 15));
     run();
-    EXPECT_EQ(gOpened, std::vector<PDevice*>{first});
+    EXPECT_EQ(gOpened, std::vector<int32_t>{1});
     EXPECT_TRUE(gOffered.empty()) << "no menu on a double click";
     // A single click pops the menu up instead.
     host.runTicks(120);

@@ -291,6 +291,28 @@ TEST_F(AppMenuBar, AnalysisProcessAndAudioCDItemsFollowWhatExists)
     }
 }
 
+TEST_F(AppMenuBar, WithoutASourceTheDevicesMenuListsTheStudiosPanelMakers)
+{
+    setAppMenuSources({});
+    auto* application = new PApplication();
+    PStudio* studio = application->getStudio();
+    ASSERT_NE(studio, nullptr);
+    auto none = [](int32_t, PPanelMaker*, bool) -> UView* { return nullptr; };
+    studio->addPanelMaker("Mixer", 1, none);
+    studio->addPanelMaker("Inputs", 2, none);
+    UMenuBar* bar = build(*application);
+    UMenu* devices = application->getDevicesMenu();
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(titles(devices), (std::vector<std::string>{"Inputs", "Mixer", UMenuItem::kSeparator, "Show Panels",
+                                                         UMenuItem::kSeparator, "Device Setup..."}));
+    studio->removePanelMaker("Inputs", 2);
+    application->update(studio, 103);
+    EXPECT_EQ(titles(devices).front(), "Mixer");
+    EXPECT_EQ(devices->countItems(), 5);
+    bar->release();
+    application->release();
+}
+
 TEST_F(AppMenuBar, TheDevicesMenuIsRebuiltOnlyWhenTheStudiosPanelsChange)
 {
     std::vector<std::string> panels = {"Mixer"};

@@ -253,7 +253,7 @@ protected:
     void TearDown() override
     {
         ZovChannelInsertsTest::TearDown();
-        EXPECT_EQ(studio->getPanelCount(), 0) << "the makers go with the mixer";
+        EXPECT_EQ(studio->getPanelMakerCount(), 0) << "the makers go with the mixer";
         studio->release();
         PStudio::resetGlobal();
     }
@@ -264,11 +264,15 @@ std::vector<int32_t> gOpenedKinds;
 
 TEST_F(ZovMixerPanelsTest, TheMixersWindowsAreTheStudiosPanels)
 {
-    ASSERT_EQ(studio->getPanelCount(), ZOVMixerDevice::getPanelCount());
-    for (int32_t i = 0; i < studio->getPanelCount(); ++i) {
+    // Sorted by name in the studio.
+    const char* const sorted[] = {"ZOV Inputs",  "ZOV Instruments", "ZOV Master Effects",
+                                  "ZOV Outputs", "ZOV Performance", "ZOV Send Effects"};
+    ASSERT_EQ(studio->getPanelMakerCount(), ZOVMixerDevice::getPanelCount());
+    ASSERT_EQ(studio->getPanelMakerCount(), int32_t(std::size(sorted)));
+    for (int32_t i = 0; i < studio->getPanelMakerCount(); ++i) {
         CmStr name;
-        ASSERT_TRUE(studio->getPanelName(i, name));
-        EXPECT_STREQ(name.text(), ZOVMixerDevice::getPanelName(i));
+        ASSERT_TRUE(studio->getPanelMakerName(i, name));
+        EXPECT_STREQ(name.text(), sorted[i]);
     }
     gOpenedKinds.clear();
     ZOVMixerHooks hooks;
@@ -277,11 +281,12 @@ TEST_F(ZovMixerPanelsTest, TheMixersWindowsAreTheStudiosPanels)
         return true;
     };
     ZOVMixerDevice::setHooks(hooks);
-    for (int32_t i = 0; i < studio->getPanelCount(); ++i)
-        EXPECT_TRUE(studio->openPanel(i));
-    EXPECT_TRUE(studio->openPanelByName("ZOV Send Effects"));
+    // The mixer's hook makes or raises its windows: each toggle reaches it.
+    for (int32_t i = 0; i < studio->getPanelMakerCount(); ++i)
+        studio->togglePanel(i);
+    studio->togglePanelByName("ZOV Send Effects");
     ZOVMixerDevice::setHooks(ZOVMixerHooks());
-    EXPECT_EQ(gOpenedKinds, (std::vector<int32_t>{1001, 1002, 1003, 1006, 1005, 1009, 1001}));
+    EXPECT_EQ(gOpenedKinds, (std::vector<int32_t>{1006, 1009, 1002, 1003, 1005, 1001, 1001}));
 }
 
 } // namespace
