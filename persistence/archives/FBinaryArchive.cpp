@@ -34,8 +34,6 @@ FBinaryArchive::~FBinaryArchive()
             entry->object->release();
         entry->object->release(); // the table's own reference
     }
-    for (auto held = writtenHeld_.rbegin(); held != writtenHeld_.rend(); ++held)
-        (*held)->release();
 }
 
 int64_t FBinaryArchive::here() const { return fstream_->tell() - start_; }
@@ -111,11 +109,8 @@ bool FBinaryArchive::writeRecord(CmObject* object, const FClass& record, bool re
     if (!fstream_->writeUInt32(0) || !archivePosition(sizeAt))
         return false;
     sizeAt -= 4;
-    if (remember) {
+    if (remember)
         written_.emplace(object, sizeAt); // before the body: cycles become back-references
-        object->retain();
-        writtenHeld_.push_back(object);
-    }
     // A body that could not be written (a full disk) fails the record, which still gets
     // its size so that a reader can pass over it.
     const bool written = object->write(*this);

@@ -86,9 +86,6 @@ private:
     std::vector<ObjectEntry> objects_; // by position
     std::vector<ClassEntry> classes_;  // by position
     std::unordered_map<const void*, int32_t> written_;
-    // What written_ knows by address is held until the archive ends: an object freed
-    // meanwhile could give its address to another, which would be written as a reference.
-    std::vector<CmObject*> writtenHeld_;
 };
 
 } // namespace lumetra

@@ -616,8 +616,6 @@ FXmlArchive::~FXmlArchive()
     held.swap(heldObjects);
     for (CmObject* object : held)
         object->release();
-    for (auto object = idHeld_.rbegin(); object != idHeld_.rend(); ++object)
-        (*object)->release();
 }
 
 FXmlArchive* FXmlArchive::getCurrentReadingArchive() { return currentReading; }
@@ -641,12 +639,7 @@ void FXmlArchive::addRootReference(const char* name, CmObject* object)
 int32_t FXmlArchive::idOf(CmObject* object)
 {
     const auto [entry, added] = ids_.emplace(object, static_cast<int32_t>(ids_.size() + 1));
-    // Known by address until the archive ends: a freed object could give its address to
-    // another, which would then be written as a reference to the first.
-    if (added && object && archive_support::keepsCount(object)) {
-        object->retain();
-        idHeld_.push_back(object);
-    }
+    (void)added;
     return entry->second;
 }
 

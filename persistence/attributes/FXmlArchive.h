@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace lumetra {
 
@@ -169,7 +168,6 @@ private:
     int32_t readStatus_ = 0;
     // Writing: the ID each object got.
     std::unordered_map<const CmObject*, int32_t> ids_;
-    std::vector<CmObject*> idHeld_; // what ids_ knows by address, held until the end
     // The bytes not yet handed to the stream, and whether the stream refused some.
     std::string out_;
     bool outFailed_ = false;

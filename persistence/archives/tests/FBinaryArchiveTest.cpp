@@ -80,35 +80,6 @@ TEST(FBinaryArchive, NullAndSharedObjects)
     b->release();
 }
 
-// An object written and released at once (a temporary of a save) stays with the archive
-// until it ends: freed, it could give its address to the next object written, which would
-// then come back as a reference to the first.
-TEST(FBinaryArchive, ObjectsWrittenAndReleasedKeepTheirAddressUntilTheArchiveEnds)
-{
-    FMemoryStream s;
-    TNode* first = nullptr;
-    {
-        FBinaryArchive out(&s, true);
-        for (int32_t value = 1; value <= 4; ++value) {
-            auto* node = new TNode(value);
-            ASSERT_TRUE(out.writeObject(node, true));
-            if (value == 1) {
-                first = node;
-                EXPECT_EQ(node->getRetainCount(), 2) << "held by the archive";
-            }
-            node->release();
-        }
-        EXPECT_EQ(first->getRetainCount(), 1) << "still the archive's";
-    }
-    s.rewind();
-    FBinaryArchive in(&s, false);
-    for (int32_t value = 1; value <= 4; ++value) {
-        FAutoRelease read(in.readObject("TNode", true));
-        ASSERT_NE(read.get(), nullptr) << value;
-        EXPECT_EQ(as<TNode>(read.get())->value, value);
-    }
-}
-
 TEST(FBinaryArchive, WithoutRememberObjectsAreDistinct)
 {
     FMemoryStream s;
