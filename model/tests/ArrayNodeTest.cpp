@@ -338,12 +338,17 @@ TEST_F(ArrayNodeTest, ReadNodesHoldTheirEventsSortedAndOwned)
         MArrayNode plain("stored");
         ASSERT_TRUE(plain.MDataNode::write(out));
         ASSERT_TRUE(bytes->writeLong(4));
+        // Alive until the last is written: the archive knows what it wrote by address, and a
+        // freed event's address given to the next would make that one a reference to the first.
+        std::vector<StoredStartEvent*> written;
         for (int i = 0; i < 4; ++i) {
             auto* event = new StoredStartEvent(stored[i]);
+            written.push_back(event);
             event->setPriority(priorities[i]);
-            ASSERT_TRUE(out.writeObject(event, true));
-            event->release(); // the archive remembers the object itself, not its address
+            EXPECT_TRUE(out.writeObject(event, true));
         }
+        for (StoredStartEvent* event : written)
+            event->release();
     }
     stream.rewind();
     auto* read = new MArrayNode;
