@@ -35,6 +35,9 @@ void registerAudioCoderStreamClasses();
 void registerOggCoderStreamClasses();
 void registerOggFileHandlerClasses();
 void registerMPEGDecoderClass();
+void registerMP3ProCodecClasses();
+void registerMP3FileHandlerClasses();
+void registerAC3FileHandlerClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
@@ -70,6 +73,9 @@ RegistrationTable& audioRegistrationTable()
                                        &registerOggCoderStreamClasses,
                                        &registerOggFileHandlerClasses,
                                        &registerMPEGDecoderClass,
+                                       &registerMP3ProCodecClasses,
+                                       &registerMP3FileHandlerClasses,
+                                       &registerAC3FileHandlerClasses,
                                    });
     return table;
 }

@@ -15,6 +15,7 @@
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PParameter.h"
 #include "devices/core/PPort.h"
+#include "devices/core/PHostPresets.h"
 #include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/PStudioSetup.h"
@@ -22,6 +23,7 @@
 #include "devices/ui/PPendingConnections.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PPresetChoiceValue.h"
+#include "devices/ui/PStudioSetupDialog.h"
 #include "framework/FrameworkRegistration.h"
 #include "model/playback/PlaybackRegistration.h"
 
@@ -39,7 +41,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerMidiEventClasses,
                                        &registerMidiPortClasses,
                                        &registerEventQueueLockedClasses,
-                                       &registerPresetBankClasses,
+                                       &registerPresetBankClasses, &registerHostPresetsClass,
                                        &registerParameterClasses,
                                        &registerPresetChoiceClasses,
                                        &registerStudioClasses,
@@ -48,6 +50,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerPortValueClasses,
                                        &registerMidiPortSelectorClasses,
                                        &registerPendingConnectionsClasses,
+                                       &registerStudioSetupDialogClasses,
                                        &registerAudioOperatorClasses,
                                        &registerSurroundOperatorClasses,
                                        &registerBusOperatorClasses,

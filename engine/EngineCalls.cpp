@@ -1288,6 +1288,23 @@ int32_t engineGetDriverNames(char (*names)[33], int32_t maximum)
     return found;
 }
 
+int32_t engineGetClockSources(char (*names)[33], int32_t maximum)
+{
+    // The virtual device follows its own clock, ALSA and the JACK server choose theirs
+    // outside the program.
+    (void)names;
+    (void)maximum;
+    return 0;
+}
+
+int32_t engineOpenControlPanel(int32_t show)
+{
+    // None of the drivers has a panel of its own: the JACK server's and ALSA's settings
+    // belong to their own tools.
+    (void)show;
+    return 0;
+}
+
 int32_t engineGetCurrentDriverName(char* name)
 {
     const BsioHost& host = bsioHost();

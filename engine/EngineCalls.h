@@ -216,6 +216,12 @@ int32_t engineGetCurrentDriverName(char* name);
 // Loads the named driver (the previous one serves as the fallback); 1 or 0.
 int32_t engineLoadDriver(const char* name, uint32_t selection);
 int32_t engineReloadDriver();
+// The loaded driver's clock sources, 32 characters a name (33 bytes a buffer); answers the
+// count. None of our drivers (virtual, ALSA, JACK) lets the host choose one: 0.
+int32_t engineGetClockSources(char (*names)[33], int32_t maximum);
+// With 0 asks whether the loaded driver has a control panel of its own, otherwise shows it
+// (the driver's latencies are read again when it accepts); 1 when it has (showed) one.
+int32_t engineOpenControlPanel(int32_t show);
 int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active);
 // Time-code reading through the driver (a positive offset is subtracted from every
 // position); 1, or 0 when the driver refuses. The position is the link's while it follows

@@ -40,6 +40,8 @@ const FClassFilter& modelArchiveClasses()
         "MFadeIn", "MFadeOut", "MCrossFade", "MAudioPartEvent", "MAudioPart",
         // MIDI tracks, and the ports older files stored with them.
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
+        // The MIDI track's mixer channel and its effect nodes.
+        "PMidiChannel", "PMidiEffectBase", "TrackParaEffect",
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",

@@ -7,6 +7,7 @@
 #include "model/MEventOperations.h"
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
+#include "model/MTrackEvent.h"
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
@@ -357,6 +358,12 @@ void MContext::markEventChanged(const MEvent* e, bool setFlag) const
 // --- Event operations ---------------------------------------------------------------------------
 
 MEventOperations* MContext::getEventOperations() const { return event_ ? event_->getOperations() : nullptr; }
+
+void MContext::setEditorActive(bool active, bool closing) const
+{
+    if (auto* track = dynamic_cast<MTrackEvent*>(trackEvent_))
+        track->editorActivated(active, closing);
+}
 
 bool MContext::hasEventOperation(int32_t code) const
 {

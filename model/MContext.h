@@ -105,6 +105,8 @@ public:
 
     // The context event's operations; none or false without an event.
     MEventOperations* getEventOperations() const;
+    // An editor of this context became active or inactive, or closes: its track hears of it.
+    void setEditorActive(bool active, bool closing) const;
     bool hasEventOperation(int32_t code) const;
     bool moveEventTo(MEvent* event, double global) const;
     CmObject* createEventManipulator(CmObject* argument) const;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "model/MDataNode.h"
+
 namespace lumetra {
 
 MEventClassFilter::MEventClassFilter(const char* className, int32_t firstByte)
@@ -22,6 +24,22 @@ bool MCombinedEventFilter::accept(MEvent* event)
         if (!filter->accept(event))
             return false;
     return true;
+}
+
+bool MEventNodeFilter::accept(MEvent* event)
+{
+    if (!event || !object_)
+        return false;
+    return event == object_ || static_cast<CmObject*>(event->getNode()) == object_;
+}
+
+bool MOrdinaryEventFilter::isSpecial(const MEvent* event)
+{
+    // By name: the kinds live in libraries above the model.
+    for (const char* kind : {"MCycleEvent", "MMidiSysex", "MTempoEvent", "MTimeSignatureEvent"})
+        if (event->isA(kind))
+            return true;
+    return false;
 }
 
 } // namespace lumetra

@@ -1,7 +1,8 @@
 #pragma once
 // Event filters by exact class: one class name, optionally with the first data byte an
 // event must carry (a MIDI event answers its first data byte as its vertical value), and
-// the combination that passes an event only when every filter in it does.
+// the combination that passes an event only when every filter in it does; the filter of
+// one object (the event itself or its node), and the filter of ordinary events.
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,25 @@ public:
 
 private:
     std::vector<MEventFilter*> filters_;
+};
+
+// Passes the object looked for, and any event whose node it is. Not owning.
+class MEventNodeFilter : public MEventFilter {
+public:
+    explicit MEventNodeFilter(CmObject* object) : object_(object) {}
+    bool accept(MEvent* event) override;
+    CmObject* getObject() const { return object_; }
+
+private:
+    CmObject* object_;
+};
+
+// Passes every event but the special ones that zooming and the marker lists leave out:
+// cycle markers, system-exclusive messages, tempo and time-signature events.
+class MOrdinaryEventFilter : public MEventFilter {
+public:
+    static bool isSpecial(const MEvent* event);
+    bool accept(MEvent* event) override { return event && !isSpecial(event); }
 };
 
 } // namespace lumetra

@@ -16,8 +16,12 @@ MEventList::MEventList(const MEventList& other) : CmIDLinkedList()
 {
     setOwnershipMode(other.getOwnershipMode());
     for (MEvent* event = other.firstEvent(); event; event = event->nextEvent())
-        if (auto* copy = static_cast<MEvent*>(event->clone()))
+        if (auto* copy = static_cast<MEvent*>(event->clone())) {
             append(copy);
+            // A shared list took a reference of its own: the clone's first is ours to give up.
+            if (getOwnershipMode() == kModeShared)
+                copy->release();
+        }
 }
 
 MEvent* MEventList::firstEvent() const { return static_cast<MEvent*>(getFirst()); }

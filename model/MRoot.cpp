@@ -228,6 +228,19 @@ void MRoot::extendLength(double end)
 
 // --- Change propagation ----------------------------------------------------------------------
 
+namespace {
+MRoot::AutoFadeSettingMaker gAutoFadeSettingMaker = nullptr;
+} // namespace
+
+void MRoot::setAutoFadeSettingMaker(AutoFadeSettingMaker maker) { gAutoFadeSettingMaker = maker; }
+
+MAutoFadeSetting* MRoot::getAutoFadeSetting()
+{
+    if (!autoFade_ && gAutoFadeSettingMaker)
+        autoFade_ = gAutoFadeSettingMaker();
+    return autoFade_;
+}
+
 bool MRoot::postUpdate(MDataNode* node, int32_t hint)
 {
     if (!updater_ || hasFlag(kUnattached))

@@ -116,6 +116,12 @@ public:
     // None while no layer builds track lists.
     MTrackListModel* getTrackListModel() const { return trackListModel_; }
     MAutoFadeSetting* getAutoFadeSettings() const { return autoFade_; }
+    // The project's automatic fade setting: one is made on the first ask by the maker the
+    // fade models install (the stored default, else the default curves), without marking the
+    // project modified. Null only while no maker is installed.
+    MAutoFadeSetting* getAutoFadeSetting();
+    using AutoFadeSettingMaker = MAutoFadeSetting* (*)();
+    static void setAutoFadeSettingMaker(AutoFadeSettingMaker maker);
     MRootUpdater* getUpdater() const { return updater_; }
     float getSampleRate() const { return sampleRate_; }
     void setSampleRate(float rate) { sampleRate_ = rate; }

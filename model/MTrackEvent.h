@@ -104,6 +104,9 @@ public:
     virtual MAccessor* createAutomationAccessor(int32_t mode);
     virtual bool isAutomationTrack() const { return false; }
     virtual bool isFolder() const { return false; }
+    // An editor of one of its parts became active or inactive, or closes; kinds that
+    // route input to their editors act on it.
+    virtual void editorActivated(bool /*active*/, bool /*closing*/) {}
     // The name the folder kinds' callers know it by: the folder track and its summary lane.
     bool isFolderTrack() const { return isFolder(); }
     // A new empty track of the same kind (track) and the event to insert for it (the

@@ -280,6 +280,17 @@ double PMarkerDevice::timeOfNextMarker(const TTime& time) const
     return answer;
 }
 
+namespace {
+PMarkerDevice::WindowMaker gWindowMaker = nullptr;
+} // namespace
+
+void PMarkerDevice::setWindowMaker(WindowMaker maker) { gWindowMaker = maker; }
+
+CmObject* PMarkerDevice::openWindow(CmObject* timeScale)
+{
+    return gWindowMaker && track_ ? gWindowMaker(this, timeScale) : nullptr;
+}
+
 bool PMarkerDevice::recallCycleMarker(int32_t n)
 {
     MRangeMarkerEvent* cycle = findCycleMarker(n);

@@ -80,6 +80,12 @@ public:
     void connect();
     void disconnect();
     bool isConnected() const { return connected_; }
+    // The marker window over this device, an open one brought to the front, made by the
+    // maker the window's library installs (the model makes no windows); the time scale
+    // gives its times' format. None without a maker, as headless.
+    using WindowMaker = CmObject* (*)(PMarkerDevice* device, CmObject* timeScale);
+    static void setWindowMaker(WindowMaker maker);
+    CmObject* openWindow(CmObject* timeScale = nullptr);
     // On the active project's device; nothing without one.
     static void setMarkerInActiveProject(int32_t n);
     static void locateToMarkerInActiveProject(int32_t n);

@@ -1,6 +1,7 @@
 #include "model/PPool.h"
 
 #include "foundation/containers/CmContainer.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GActionProcessor.h"
@@ -489,6 +490,14 @@ UWindow* PPool::findWindow() const
     return desktop ? desktop->findWindowForModel("UWindow", const_cast<PPool*>(this)) : nullptr;
 }
 
+bool PPool::selectInWindow(const std::vector<CmObject*>& objects)
+{
+    CmLinkedList items; // not owning: the caller holds the objects
+    for (CmObject* object : objects)
+        items.add(object);
+    return selectInWindow(items);
+}
+
 UWindow* PPool::openWindow(int32_t kind)
 {
     if (kind != 0)
@@ -500,6 +509,12 @@ UWindow* PPool::openWindow(int32_t kind)
     if (tree_ && tree_->getInformer())
         return nullptr;
     return hooks().makeWindow ? hooks().makeWindow(this) : nullptr;
+}
+
+bool PPool::selectInWindow(const CmContainer& items)
+{
+    UWindow* window = hooks().selectInWindow ? findWindow() : nullptr;
+    return window && hooks().selectInWindow(this, window, items);
 }
 
 GActionProcessorBase* PPool::createActionProcessor()

@@ -58,6 +58,11 @@ struct PPoolHooks {
     // The preview the import choosers show beside their file list: one reference to the
     // preview for the caller, its view (held by the preview) through `view`.
     CmObject* (*makeFilePreview)(CmObject*& view) = nullptr;
+    // "Find": the pool's media finder window, brought forward when one is open, else
+    // opened and shown (attached to the window when one is given).
+    UWindow* (*openFinder)(PPool* pool, UWindow* attachTo) = nullptr;
+    // Selects the entries of the items in the pool's window; false when it shows no tree.
+    bool (*selectInWindow)(PPool* pool, UWindow* window, const CmContainer& items) = nullptr;
 };
 
 class PPool : public GModel {
@@ -220,6 +225,12 @@ public:
     // Kind 0: the shown window brought to front, else a new one when nothing shows the
     // pool (through the window maker hook); none otherwise.
     UWindow* openWindow(int32_t kind);
+    // Selects the media items and regions among the objects in the open pool window
+    // (through the window's hook); false without a window or hook.
+    bool selectInWindow(const std::vector<CmObject*>& objects);
+    // The open window's tree selects the entries of the items (the same object, or an
+    // equal region clip) and expands the folders above them; false without such a window.
+    bool selectInWindow(const CmContainer& items);
     // The pool window's undo processor: its own tree commands, and for a root's pool also
     // the project's commands that concern the pool's media.
     GActionProcessorBase* createActionProcessor();
@@ -271,9 +282,11 @@ public:
     // Re-points every reference to the old path; true when at least one was re-pointed
     // to an existing file and none to a missing one.
     bool rebindFile(FPath* oldPath, FPath* newPath);
-    // "Remove Missing Files" (without their uses in the project, which the trash and
-    // removal commands take away): true when items were removed.
-    bool removeMissingFiles();
+    // "Remove Missing Files": the items whose files are still missing leave the project
+    // (their uses, through the processor's undo history) and the pool; true when items
+    // were removed. Without an argument the pool's own processor serves.
+    bool removeMissingFiles(GActionProcessorBase* processor);
+    bool removeMissingFiles() { return removeMissingFiles(getActionProcessor()); }
     // A search mapper for the path's folder with its sub-folders. True.
     bool addSearchFolder(FNPath* path);
     const std::vector<FNPathMapper*>& getPathMappers() const { return mappers_; }

@@ -21,6 +21,7 @@
 #include "persistence/files/FPath.h"
 #include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
+#include "ui/windows/UWindow.h"
 
 #include <cstring>
 #include <memory>
@@ -127,8 +128,14 @@ bool PPool::handleMessage(FMessage* message)
             answer = !collectMissingFiles(nullptr) && all > trashed ? 1 : -1;
         }
     } else if (name == "Find") {
-        // The media finder is not part of this program yet: nothing answers for it.
-        answer = 0;
+        auto* window = dynamic_cast<UWindow*>(message->getObject("Window"));
+        if (!perform) {
+            answer = countMedia() > 0 && message->getObject("Window") ? 1 : 0;
+        } else {
+            if (getHooks().openFinder)
+                getHooks().openFinder(this, window);
+            answer = 0;
+        }
     } else if (name == "Empty Trash") {
         if (!tree_ || tree_->getInformer()) {
             answer = 0;

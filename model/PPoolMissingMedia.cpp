@@ -268,18 +268,17 @@ bool PPool::rebindFile(FPath* oldPath, FPath* newPath)
     return rebindIndexed(*this, index, oldPath, newPath);
 }
 
-bool PPool::removeMissingFiles()
+bool PPool::removeMissingFiles(GActionProcessorBase* processor)
 {
     std::vector<PMediaDescriptor*> items, gone;
     collectMedia(items);
     for (PMediaDescriptor* item : items)
-        // An item that events still show stays: its uses leave the project only with the
-        // removal commands, which are not there yet.
-        if (item->getUserCount() == 0 && item->getFileStatus() != PMediaDescriptor::kStatusPresent &&
-            !item->checkFiles())
+        if (item->getFileStatus() != PMediaDescriptor::kStatusPresent && !item->checkFiles())
             gone.push_back(item);
     if (gone.empty())
         return false;
+    // Their events go first, while the items are still in the pool.
+    removeMediaFromProject(gone, processor);
     for (PMediaDescriptor* item : gone) {
         item->retain();
         if (GTreeEntry* entry = findEntry(item)) {

@@ -104,8 +104,10 @@ bool PPool::emptyTrash(GActionProcessorBase* processor, bool eraseFiles)
         }
     };
     if (!eraseFiles) {
-        if (!items.empty()) {
-            removeMediaFromProject(items, processor);
+        // A trash of folders alone is emptied too.
+        if (!items.empty() || trashFolder_->getFirstChild()) {
+            if (!items.empty())
+                removeMediaFromProject(items, processor);
             clearTrash();
             tree_->setModified();
             tree_->deferChanged(1);

@@ -10,6 +10,7 @@
 
 namespace lumetra {
 
+class CmContainer;
 class PMediaDescriptor;
 
 // The clock and the update pass that stopAndWait uses while it waits; tests drive them.
@@ -40,6 +41,17 @@ public:
     // Leaves the length and the client as they were.
     virtual bool startRenderAt(PMediaDescriptor* item, int32_t start);
     virtual bool startRender(PMediaDescriptor* item);
+    // Frames of the medium from start, a length of 0 to its end; the base plays nothing.
+    virtual bool playClip(PMediaDescriptor*, int32_t /*start*/, int32_t /*length*/, CmObject* /*client*/)
+    {
+        return false;
+    }
+    // Collected audio segments (PAudioSegment) for the client; the base plays nothing.
+    virtual bool playSegments(CmContainer&, CmObject* /*client*/) { return false; }
+    // Scrubbing collected segments from a position (seconds into them), moved on by
+    // setScrubPosition while it lasts; the base scrubs nothing.
+    virtual bool startScrub(CmContainer&, double /*position*/, CmObject* /*client*/) { return false; }
+    virtual void setScrubPosition(double) {}
     // Announces the change even when nothing played.
     virtual bool stop();
     // Pausing needs a playing preview (false otherwise); the current value answers true.

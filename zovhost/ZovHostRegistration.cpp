@@ -9,7 +9,6 @@
 #include "mixer/ui/AOperatorViews.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
-#include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/instruments/ZOVSynthDevice.h"
 #include "zovhost/instruments/ZovSynthRack.h"
 #include "zovhost/mixer/ZOVChannel.h"
@@ -58,7 +57,7 @@ RegistrationTable& zovHostRegistrationTable()
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
                                     &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerMixerSetValueClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
-                                    &registerZovDeckClasses, &registerPerformanceWindowClass, &registerStreamPlayerClasses, &installOperatorViewHooks});
+                                    &registerZovDeckClasses, &registerStreamPlayerClasses, &installOperatorViewHooks});
     return table;
 }
 

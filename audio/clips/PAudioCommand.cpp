@@ -40,6 +40,8 @@ void PAudioCommand::collectObjects(CmLinkedList* nodes, CmLinkedList*)
 
 void PAudioCommand::getName(CmStr& text) const { text = ""; }
 
+void PAudioCommand::getProcessName(CmStr& text) const { text = ""; }
+
 void PAudioCommand::dropUndoData()
 {
     setState(kNew);

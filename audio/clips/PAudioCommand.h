@@ -34,6 +34,8 @@ public:
     virtual void setClip(PAudioClip* clip) { clip_ = clip; }
     // The text naming the change; empty here.
     virtual void getName(CmStr& text) const;
+    // The name of the process the command stands for; empty but for a replace command.
+    virtual void getProcessName(CmStr& text) const;
     // Back to state new, without the audio kept for undo: the next execution captures
     // the audio afresh.
     virtual void dropUndoData();

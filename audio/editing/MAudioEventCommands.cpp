@@ -71,6 +71,14 @@ MAudioClipReplaceCommand::MAudioClipReplaceCommand(MAudioEvent* event, MDataNode
     }
 }
 
+MAudioClipReplaceCommand::MAudioClipReplaceCommand(const MAudioClipReplaceCommand& other)
+    : MEventCommand(other), other_(other.other_), folder_(other.folder_), otherOffset_(other.otherOffset_),
+      otherLength_(other.otherLength_)
+{
+    if (other_)
+        other_->retain();
+}
+
 MAudioClipReplaceCommand::~MAudioClipReplaceCommand()
 {
     if (!other_)

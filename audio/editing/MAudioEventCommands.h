@@ -42,9 +42,10 @@ public:
     MAudioClipReplaceCommand() = default;
     // Takes over the caller's reference to the clip.
     MAudioClipReplaceCommand(MAudioEvent* event, MDataNode* node, PAudioClip* clip);
-    MAudioClipReplaceCommand(const MAudioClipReplaceCommand&) = delete;
+    // The copy holds the clip with a reference of its own.
+    MAudioClipReplaceCommand(const MAudioClipReplaceCommand& other);
     ~MAudioClipReplaceCommand() override;
-    CmObject* clone() const override { return nullptr; }
+    CmObject* clone() const override { return new MAudioClipReplaceCommand(*this); }
 
     void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;

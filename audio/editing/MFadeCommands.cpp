@@ -94,6 +94,12 @@ void MFadeLengthCommand::undo()
     notifyPartner(*event);
 }
 
+void MFadeLengthCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, enclosing_ ? static_cast<CmObject*>(enclosing_) : node_);
+    commands::collect(events, event_);
+}
+
 bool MFadeLengthCommand::unite(MCommand* next)
 {
     auto* other = dynamic_cast<MFadeLengthCommand*>(next);
@@ -176,6 +182,12 @@ MFadeRemoveCommand::MFadeRemoveCommand(MAudioEvent* event)
 {
 }
 
+MFadeRemoveCommand::MFadeRemoveCommand(const MFadeRemoveCommand& other) : MEventCommand(other), saved_(other.saved_)
+{
+    if (saved_)
+        saved_->retain();
+}
+
 MFadeRemoveCommand::~MFadeRemoveCommand()
 {
     if (saved_)
@@ -236,6 +248,15 @@ MCrossFadeCommand::MCrossFadeCommand(MAudioEvent* first, MAudioEvent* second, MD
     retainCurve(curve2_);
 }
 
+MCrossFadeCommand::MCrossFadeCommand(const MCrossFadeCommand& other)
+    : MCommand(other), first_(other.first_), second_(other.second_), node_(other.node_), curve1_(other.curve1_),
+      curve2_(other.curve2_), fadeOutLength_(other.fadeOutLength_), fadeInLength_(other.fadeInLength_)
+{
+    for (MInterpolator* curve : {curve1_, curve2_})
+        if (curve)
+            curve->retain();
+}
+
 MCrossFadeCommand::~MCrossFadeCommand()
 {
     releaseCurve(curve1_);
@@ -281,13 +302,27 @@ void MCrossFadeCommand::undo()
         keepCurve(curve2_, crossfade->getRightCurve());
     }
     first_->setCrossFade(nullptr);
-    first_->setFadeOutLength(fadeOutLength_);
-    second_->setFadeInLength(fadeInLength_);
+    // A side that had no fade gets none back, so that undo leaves the event as it was.
+    if (fadeOutLength_ > 0.0)
+        first_->setFadeOutLength(fadeOutLength_);
+    else
+        first_->setFadeOut(nullptr);
+    if (fadeInLength_ > 0.0)
+        second_->setFadeInLength(fadeInLength_);
+    else
+        second_->setFadeIn(nullptr);
     notify(node_, first_, true);
     notify(node_, second_, true);
 }
 
 // ---- Crossfade removal
+
+MCrossFadeRemoveCommand::MCrossFadeRemoveCommand(const MCrossFadeRemoveCommand& other)
+    : MCommand(other), saved_(other.saved_), first_(other.first_), node_(other.node_)
+{
+    if (saved_)
+        saved_->retain();
+}
 
 MCrossFadeRemoveCommand::~MCrossFadeRemoveCommand()
 {
@@ -402,6 +437,14 @@ void MCrossFadeLinkCommand::execute()
 }
 
 // ---- Crossfade curves
+
+MCrossfadeCurveCommand::MCrossfadeCurveCommand(const MCrossfadeCurveCommand& other)
+    : MCommand(other), event_(other.event_), curve1_(other.curve1_), curve2_(other.curve2_)
+{
+    for (MInterpolator* curve : {curve1_, curve2_})
+        if (curve)
+            curve->retain();
+}
 
 MCrossfadeCurveCommand::~MCrossfadeCurveCommand()
 {

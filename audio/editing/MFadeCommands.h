@@ -28,6 +28,9 @@ public:
     void undo() override;
     // The same event inside the same enclosing event.
     bool unite(MCommand* next) override;
+    // The enclosing event the command was made with (the event's node without one), then
+    // the event.
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
 
     double getLength() const { return length_; }
     double getOtherLength() const { return otherLength_; }
@@ -64,6 +67,8 @@ public:
         : MFadeLengthCommand(event, node, length, enclosing)
     {
     }
+    MFadeInLengthCommand(const MFadeInLengthCommand& other) = default;
+    CmObject* clone() const override { return new MFadeInLengthCommand(*this); }
 
 protected:
     double ownLength(const MAudioEvent& event) const override;
@@ -83,6 +88,8 @@ public:
         : MFadeLengthCommand(event, node, length, enclosing)
     {
     }
+    MFadeOutLengthCommand(const MFadeOutLengthCommand& other) = default;
+    CmObject* clone() const override { return new MFadeOutLengthCommand(*this); }
 
 protected:
     double ownLength(const MAudioEvent& event) const override;
@@ -143,12 +150,13 @@ public:
     ~MFadeRemoveCommand() override;
     void execute() override;
     void undo() override;
-    CmObject* clone() const override { return nullptr; }
     bool holdsFade() const { return saved_ != nullptr; }
 
 protected:
     MFadeRemoveCommand() = default;
     explicit MFadeRemoveCommand(MAudioEvent* event);
+    // The copy holds the kept fade with a reference of its own.
+    MFadeRemoveCommand(const MFadeRemoveCommand& other);
     virtual bool isFadeIn() const = 0;
 
     FShared* saved_ = nullptr; // counted: the MFadeIn or MFadeOut taken off
@@ -159,6 +167,8 @@ class MFadeInRemoveCommand : public MFadeRemoveCommand {
 public:
     MFadeInRemoveCommand() = default;
     explicit MFadeInRemoveCommand(MAudioEvent* event) : MFadeRemoveCommand(event) {}
+    MFadeInRemoveCommand(const MFadeInRemoveCommand& other) = default;
+    CmObject* clone() const override { return new MFadeInRemoveCommand(*this); }
 
 protected:
     bool isFadeIn() const override { return true; }
@@ -169,6 +179,8 @@ class MFadeOutRemoveCommand : public MFadeRemoveCommand {
 public:
     MFadeOutRemoveCommand() = default;
     explicit MFadeOutRemoveCommand(MAudioEvent* event) : MFadeRemoveCommand(event) {}
+    MFadeOutRemoveCommand(const MFadeOutRemoveCommand& other) = default;
+    CmObject* clone() const override { return new MFadeOutRemoveCommand(*this); }
 
 protected:
     bool isFadeIn() const override { return false; }
@@ -185,8 +197,10 @@ public:
     // The curves (either may be none: the defaults) are retained; the crossfade gets clones.
     MCrossFadeCommand(MAudioEvent* first, MAudioEvent* second, MDataNode* node, MInterpolator* curve1,
                       MInterpolator* curve2);
+    // The copy holds both curves with references of its own.
+    MCrossFadeCommand(const MCrossFadeCommand& other);
     ~MCrossFadeCommand() override;
-    CmObject* clone() const override { return nullptr; }
+    CmObject* clone() const override { return new MCrossFadeCommand(*this); }
 
     void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
@@ -212,8 +226,10 @@ class MCrossFadeRemoveCommand : public MCommand {
 public:
     MCrossFadeRemoveCommand() = default;
     MCrossFadeRemoveCommand(MAudioEvent* first, MDataNode* node) : first_(first), node_(node) {}
+    // The copy holds the kept crossfade with a reference of its own.
+    MCrossFadeRemoveCommand(const MCrossFadeRemoveCommand& other);
     ~MCrossFadeRemoveCommand() override;
-    CmObject* clone() const override { return nullptr; }
+    CmObject* clone() const override { return new MCrossFadeRemoveCommand(*this); }
 
     void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
@@ -279,8 +295,10 @@ public:
         : event_(event), curve1_(curve1), curve2_(curve2)
     {
     }
+    // The copy holds both curves with references of its own.
+    MCrossfadeCurveCommand(const MCrossfadeCurveCommand& other);
     ~MCrossfadeCurveCommand() override;
-    CmObject* clone() const override { return nullptr; }
+    CmObject* clone() const override { return new MCrossfadeCurveCommand(*this); }
 
     void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;

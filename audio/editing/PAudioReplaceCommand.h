@@ -26,6 +26,8 @@ public:
 
     void getName(CmStr& text) const override { text = name_; }
     void setName(const char* name) { name_ = name ? name : ""; }
+    // The command's own name, empty while it has none.
+    void getProcessName(CmStr& text) const override { text = name_; }
     // True when nothing is inserted, else only over valid inserted audio.
     bool canExecute() const override;
 

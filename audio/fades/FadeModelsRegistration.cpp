@@ -11,12 +11,13 @@ void registerFadeClasses();
 void registerCrossFadeClasses();
 void registerFadeModifierClasses();
 void registerFadeUpdaterClasses();
+void registerAutoFadeDefaults();
 
 RegistrationTable& fadeModelsRegistrationTable()
 {
     static RegistrationTable table("fade_models", {&fadesRegistrationTable(), &audioClipsRegistrationTable()},
                                    {&registerFadeClasses, &registerCrossFadeClasses, &registerFadeModifierClasses,
-                                    &registerFadeUpdaterClasses});
+                                    &registerFadeUpdaterClasses, &registerAutoFadeDefaults});
     return table;
 }
 

@@ -312,6 +312,14 @@ bool MInterpolator::copyRanges(const MInterpolator& other)
     return x || y;
 }
 
+void MInterpolator::storeRanges(double xMin, double xMax, double yMin, double yMax)
+{
+    xMin_ = xMin;
+    xMax_ = xMax;
+    yMin_ = yMin;
+    yMax_ = yMax;
+}
+
 void MInterpolator::fitRangesToPoints()
 {
     constexpr double largest = std::numeric_limits<double>::max();

@@ -108,6 +108,9 @@ public:
     bool setHeight(double height) { return setYRange(yMin_, yMin_ + height); }
     bool setSize(double width, double height);
     bool copyRanges(const MInterpolator& other);
+    // The frame as given, the points left where they are (a preset's or a copied curve's
+    // points are already in it).
+    void storeRanges(double xMin, double xMax, double yMin, double yMax);
     // The ranges become the points' extent; an empty list leaves them inverted at the
     // largest finite double.
     void fitRangesToPoints();

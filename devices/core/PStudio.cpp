@@ -411,6 +411,11 @@ PDevice* PStudio::getDevice(int32_t index) const
     return index >= 0 && index < int32_t(devices_.size()) ? devices_[size_t(index)].device : nullptr;
 }
 
+uint32_t PStudio::getDeviceFlagsAt(int32_t index) const
+{
+    return index >= 0 && index < int32_t(devices_.size()) ? devices_[size_t(index)].flags : 0;
+}
+
 uint32_t PStudio::getDeviceFlags(const PDevice* device) const
 {
     for (const PDeviceDescription& entry : devices_)

@@ -108,6 +108,8 @@ public:
     PDevice* getDevice(int32_t index) const;
     int32_t getDeviceCount() const { return int32_t(devices_.size()); }
     uint32_t getDeviceFlags(const PDevice* device) const;
+    // The flags of the index-th entry (0 past the ends), without a search.
+    uint32_t getDeviceFlagsAt(int32_t index) const;
     // A stored node path, resolved from the device tree's root (at most 64 levels).
     PDeviceNode* findNodeByPath(FStream& stream) const;
     PDeviceTree* getDeviceTree() const { return tree_; }
@@ -162,6 +164,12 @@ public:
     // The dialog that assigns ports to the missing MIDI targets, run only when there is one;
     // true when it ran.
     bool showPendingConnections();
+    // Kind 100 is the "Device Setup" dialog, none while one is open; the caller runs and
+    // releases it. Other kinds make nothing.
+    static constexpr int32_t kSetupWindowKind = 100;
+    UWindow* createWindow(int32_t kind);
+    // Makes, runs and releases the setup dialog; false when none was made.
+    bool openSetupDialog();
 
     // Named objects; the registry owns what it stores.
     bool registerByName(CmObject* object, const char* name);

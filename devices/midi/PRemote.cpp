@@ -37,6 +37,17 @@ PRemoteCommandButton* PRemote::getCommandButton(int32_t index) const
     return index >= 0 && index < getCommandButtonCount() ? commandButtons_[size_t(index)] : nullptr;
 }
 
+namespace {
+PRemote::PageMaker gPageMaker = nullptr;
+} // namespace
+
+void PRemote::setPageMaker(PageMaker maker) { gPageMaker = maker; }
+
+UView* PRemote::createView(int32_t kind)
+{
+    return kind == kSetupPageKind && gPageMaker ? gPageMaker(this) : nullptr;
+}
+
 bool PRemote::activatePorts()
 {
     if (active_)

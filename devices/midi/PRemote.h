@@ -36,6 +36,13 @@ public:
     PRemoteCommandButton* getCommandButton(int32_t index) const;
     bool isActive() const { return active_; }
 
+    // The page of the "Device Setup" dialog (kind 101) is made above the devices: the
+    // views' library installs its maker. Any other kind, or no maker, makes none.
+    static constexpr int32_t kSetupPageKind = 101;
+    using PageMaker = UView* (*)(PRemote* remote);
+    static void setPageMaker(PageMaker maker);
+    UView* createView(int32_t kind) override;
+
     // Reads every button's assignment from the settings; a button without one stores its own.
     bool activatePorts() override;
     bool deactivatePorts(bool flag) override;

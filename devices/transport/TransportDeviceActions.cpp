@@ -806,7 +806,10 @@ void TransportDevice::valueChanged(UValue* value)
         }
         break;
     case kMarkerWindowTag:
-        // The marker device has no marker window in this program yet.
+        // A press opens the active project's marker window (an open one comes to the
+        // front); letting go of the push switch leaves it open.
+        if (on(*value) && markerDevice_)
+            markerDevice_->openWindow();
         break;
     default:
         markerChanged(tag);

@@ -54,6 +54,13 @@ MEditUnitController::MEditUnitController(const CmLinkedList& contexts) : MEditUn
         contexts_.add(contexts.at(i));
 }
 
+MEditUnitController::MEditUnitController(const MEditUnitController& other) : PEditUnitController(other)
+{
+    contexts_.setOwnershipMode(CmContainer::kModeShared);
+    for (int32_t i = 0; i < other.contexts_.getCount(); ++i)
+        contexts_.add(other.contexts_.at(i));
+}
+
 MEditUnitController::~MEditUnitController()
 {
     PRangeSelection::unlinkListener(this);

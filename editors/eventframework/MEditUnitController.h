@@ -4,6 +4,7 @@
 // follows the project tree (a split or deleted part is replaced or dropped; when nothing is
 // left the window closes) and, asked to, the part selection of another view.
 
+#include <typeinfo>
 #include <cstdint>
 
 #include "editors/timeview/PEditUnitController.h"
@@ -26,10 +27,13 @@ public:
     MEditUnitController();
     explicit MEditUnitController(MEditContext* context);
     explicit MEditUnitController(const CmLinkedList& contexts);
-    MEditUnitController(const MEditUnitController&) = delete;
     MEditUnitController& operator=(const MEditUnitController&) = delete;
     ~MEditUnitController() override;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(MEditUnitController) ? new MEditUnitController(*this) : nullptr;
+    }
 
     // Retained; also given to the time edit controller and to every time view of the unit.
     virtual bool addContext(MEditContext* context);
@@ -62,6 +66,10 @@ public:
     // A change of a range selection moves the transport to it in edit mode while stopped:
     // the displayed position while a drag runs, a locate once it is taken over.
     void update(CmObject* sender, int32_t hint) override;
+
+protected:
+    // The unit part and the same contexts, each retained again.
+    MEditUnitController(const MEditUnitController& other);
 
 private:
     template <class F>

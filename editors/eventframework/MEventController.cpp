@@ -13,6 +13,19 @@ UValue* MEventController::findValue(const char*) { return nullptr; }
 
 void MEventController::forgetView(UView*) {}
 
+void MEventController::removeUse()
+{
+    if (dropUse())
+        detachFromEvent();
+}
+
+void MEventController::detachFromEvent()
+{
+    MEvent* event = event_;
+    if (event && event->getAttributes().getObject(MEvent::kControllerId) == this)
+        event->getAttributes().remove(MEvent::kControllerId);
+}
+
 MEventController* MEventController::of(MEvent* track)
 {
     if (!track || !track->hasController())

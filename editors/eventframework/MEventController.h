@@ -54,6 +54,12 @@ public:
     virtual const char* getInfoTitle(int32_t) { return nullptr; }
     virtual UView* createInfoControl(int32_t) { return nullptr; }
 
+    // The views that show the controller's values count their uses; when the last one goes
+    // the event's 'Ctrl' is removed, which releases the controller (do not touch it after).
+    void addUse() { ++uses_; }
+    virtual void removeUse();
+    int32_t getUseCount() const { return uses_; }
+
     // The value of that name ("solo", "record" ...); none in the base.
     virtual UValue* findValue(const char* name);
     // Drops the view (or one inside it) when the controller keeps it; the base keeps none.
@@ -78,6 +84,15 @@ private:
     MEditContextHolder* holder_ = nullptr;
     bool selectionController_ = false;
     bool ownsEvent_ = false;
+
+protected:
+    // Takes one use away; true when that was the last one.
+    bool dropUse() { return uses_ > 0 && --uses_ == 0; }
+    // Removes the event's 'Ctrl' when it is this controller, releasing it.
+    void detachFromEvent();
+
+private:
+    int32_t uses_ = 0;
 };
 
 void registerEventControllerClass();

@@ -361,7 +361,7 @@ int32_t MEventViewer::sizeEvents(GAction* action, bool query)
                 fromWork(toWork(end ? context->eventEndToGlobal(event) : context->eventStartToGlobal(event)) + delta);
             if (stretch) {
                 if (MEventOperations* operations = event->getOperations())
-                    operations->sizeStretched(event, *context, transaction.getMacro(), global, !end);
+                    operations->sizeStretched(event, *context, transaction.getMacro(), global, end);
                 continue;
             }
             if (zeroCrossings)

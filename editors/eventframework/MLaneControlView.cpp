@@ -63,11 +63,20 @@ MLaneControlView::MLaneControlView(const URect& rect, MEditUnitController* unit)
     addChild(muteSwitch);
 }
 
+MLaneControlView::MLaneControlView(const MLaneControlView& other)
+    : PLaneControlView(other), mute_(other.mute_), solo_(other.solo_)
+{
+    for (UValue* value : {mute_, solo_})
+        if (value)
+            value->retain();
+}
+
 MLaneControlView::~MLaneControlView()
 {
     for (UValue** value : {&mute_, &solo_}) {
         if (*value) {
-            (*value)->setOwner(nullptr, (*value)->getTag());
+            if ((*value)->getOwner() == this)
+                (*value)->setOwner(nullptr, (*value)->getTag());
             (*value)->release();
             *value = nullptr;
         }

@@ -4,6 +4,7 @@
 // outside the undo history.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "editors/timeview/PLaneControlView.h"
 
@@ -25,16 +26,24 @@ public:
 
     MLaneControlView() = default;
     MLaneControlView(const URect& rect, MEditUnitController* unit);
-    MLaneControlView(const MLaneControlView&) = delete;
     MLaneControlView& operator=(const MLaneControlView&) = delete;
     ~MLaneControlView() override;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(MLaneControlView) ? new MLaneControlView(*this) : nullptr;
+    }
 
     UValue* getMuteValue() const { return mute_; }
     UValue* getSoloValue() const { return solo_; }
 
     using PLaneControlView::update;
     void update(CmObject* sender, int32_t hint) override;
+
+protected:
+    // The view, its unit and active flag, and the same mute and solo values, each
+    // retained again (the destructor releases them).
+    MLaneControlView(const MLaneControlView& other);
 
 private:
     UValue* mute_ = nullptr;

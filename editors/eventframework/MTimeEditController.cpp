@@ -137,12 +137,29 @@ private:
 
 MTimeEditController::MTimeEditController() { gTransport().addDependent(this); }
 
+MTimeEditController::MTimeEditController(const MTimeEditController& other)
+    : PTimeEditController(other), PProjectRootSource(other), playFocus_(other.playFocus_), solo_(other.solo_)
+{
+    gTransport().addDependent(this);
+    for (MEditContext* context : other.contexts_)
+        addContext(context);
+    for (UValue* value : {playFocus_, solo_}) {
+        if (value) {
+            value->retain();
+            value->addDependent(this);
+        }
+    }
+}
+
 MTimeEditController::~MTimeEditController()
 {
     while (!contexts_.empty())
         removeContext(contexts_.back());
     for (UValue** value : {&playFocus_, &solo_}) {
         if (*value) {
+            // A copy may hold the value on: it must not tell a controller that is gone.
+            if ((*value)->getOwner() == this)
+                (*value)->setOwner(nullptr, 0);
             (*value)->removeDependent(this);
             (*value)->release();
             *value = nullptr;

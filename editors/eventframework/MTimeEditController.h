@@ -6,6 +6,7 @@
 // actions that touch the edited parts.
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "editors/timeview/PTimeEditController.h"
@@ -30,6 +31,11 @@ public:
 
     MTimeEditController();
     ~MTimeEditController() override;
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(MTimeEditController) ? new MTimeEditController(*this) : nullptr;
+    }
 
     // --- Units and contexts ----------------------------------------------------------------
     bool addUnit(GEditUnitController* unit) override;
@@ -109,6 +115,12 @@ public:
     // The start-up hook "MTimeEditController".
     static bool startup();
     static void resetForTesting();
+
+protected:
+    // The time edit controller's copy, the same contexts, and the same play-focus and solo
+    // values, each retained again (the destructor releases them); the values stay with their
+    // owner. The action processor is shared, never the copy's own.
+    MTimeEditController(const MTimeEditController& other);
 
 private:
     int32_t answer(FMessage* message);

@@ -2,6 +2,8 @@
 // The constructors that open time edit controllers: one editor window for the contexts of
 // one kind of event, and the multi-part editor with one lane per part kind and track.
 
+#include <typeinfo>
+
 #include "editors/timeview/MEditorConstructor.h"
 
 namespace lumetra {
@@ -16,6 +18,13 @@ public:
                            const char* controllerClass = nullptr)
         : MEventEditorConstructor(eventClass, controllerClass), factory_(factory)
     {
+    }
+    // The same static names and unit factory.
+    CmObject* clone() const override
+    {
+        if (typeid(*this) != typeid(MTimeEditorConstructor))
+            return nullptr;
+        return new MTimeEditorConstructor(getEventClass(), factory_, getControllerClass());
     }
     bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override;
     GEditUnitController* createUnit(const CmContainer& contexts) const;
@@ -32,6 +41,11 @@ public:
     static constexpr int32_t kWindowRight = 500;
     static constexpr int32_t kWindowBottom = 310;
 
+    // It holds nothing: a clone is a new instance.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(MMultiPartEditorConstructor) ? new MMultiPartEditorConstructor() : nullptr;
+    }
     bool acceptsEvent(MEvent*) override { return false; }
     void collectContexts(const CmContainer& contexts, CmContainer& out) override;
     bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override;

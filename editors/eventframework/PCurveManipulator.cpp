@@ -240,6 +240,15 @@ PTimeCurveManipulator::PTimeCurveManipulator(PTimeView* view, const UPoint& pres
     }
 }
 
+PTimeCurveManipulator::PTimeCurveManipulator(const PTimeCurveManipulator& other)
+    : GLineManipulator(other), callback_(other.callback_), scale_(other.scale_), startTime_(other.startTime_),
+      endTime_(other.endTime_), gridPeriod_(other.gridPeriod_), curve_(other.curve_), start_(other.start_),
+      current_(other.current_)
+{
+    if (curve_)
+        curve_->retain();
+}
+
 PTimeCurveManipulator::~PTimeCurveManipulator()
 {
     if (curve_)

@@ -13,6 +13,7 @@
 #include "transport/TTime.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace lumetra {
@@ -31,9 +32,12 @@ public:
     // The template is cloned and made to run left to right; none gives no curve.
     PCurveManipulator(GViewer* view, const UPoint& start, MInterpolator* curveTemplate);
     ~PCurveManipulator() override;
-    PCurveManipulator(const PCurveManipulator&) = delete;
     PCurveManipulator& operator=(const PCurveManipulator&) = delete;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PCurveManipulator) ? new PCurveManipulator(*this) : nullptr;
+    }
 
     // A further view with its own start point, offset and a clone of the template.
     void addView(GViewer* view, const UPoint& start, const UPoint& offset, MInterpolator* curveTemplate);
@@ -57,6 +61,11 @@ public:
     // column included; a straight line when the points share x or y.
     static void buildCurve(MInterpolator* curve, const UPoint& start, const UPoint& end, UPolygon& polygon);
 
+protected:
+    // The manipulator parts, and copies of the four arrays: the curves array shares its
+    // curves (each retained again), the views are not counted.
+    PCurveManipulator(const PCurveManipulator& other) = default;
+
 private:
     void drawCurve(GViewer* view, MInterpolator* curve, const UPoint& start, const UPoint& end);
 
@@ -79,9 +88,12 @@ public:
 
     PTimeCurveManipulator(PTimeView* view, const UPoint& press, MInterpolator* curveTemplate, ShapeCallback callback);
     ~PTimeCurveManipulator() override;
-    PTimeCurveManipulator(const PTimeCurveManipulator&) = delete;
     PTimeCurveManipulator& operator=(const PTimeCurveManipulator&) = delete;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTimeCurveManipulator) ? new PTimeCurveManipulator(*this) : nullptr;
+    }
 
     bool track() override;
     // The hook first; otherwise, when the drag moved, "CurveManipulation" carrying this
@@ -110,6 +122,10 @@ public:
                                  const TTime& previousEnd, const TTime& start, double gridPeriod);
     // The remembered Command state of adjustParabolaShape, for tests.
     static void resetParabolaCommandState();
+
+protected:
+    // Every field, and the same curve with a reference of its own (the destructor releases it).
+    PTimeCurveManipulator(const PTimeCurveManipulator& other);
 
 private:
     PTimeView* timeView() const;

@@ -1,5 +1,6 @@
 #include "editors/eventframework/PSnapper.h"
 
+#include <typeinfo>
 #include <algorithm>
 #include <cmath>
 
@@ -66,17 +67,20 @@ PSnapper::PSnapper(GEditUnitController* owner, bool searchChildViews)
 PSnapper::~PSnapper()
 {
     if (modeValue_) {
-        modeValue_->setOwner(nullptr, 0);
+        if (modeValue_->getOwner() == this)
+            modeValue_->setOwner(nullptr, 0);
         modeValue_->release();
     }
 }
 
-CmObject* PSnapper::clone() const
+PSnapper::PSnapper(const PSnapper& other)
+    : PTimeSnapper(other), modeValue_(other.modeValue_), searchChildViews_(other.searchChildViews_)
 {
-    auto* copy = new PSnapper(getUnit(), searchChildViews_);
-    copy->setMode(getMode());
-    return copy;
+    if (modeValue_)
+        modeValue_->retain();
 }
+
+CmObject* PSnapper::clone() const { return typeid(*this) == typeid(PSnapper) ? new PSnapper(*this) : nullptr; }
 
 int32_t PSnapper::getMode() const { return modeValue_ ? modeValue_->getValue() : kGrid; }
 

@@ -38,7 +38,9 @@ public:
     // Without an owner (made by class name) there is no mode: the snapper then acts as with
     // the snap switch off.
     explicit PSnapper(GEditUnitController* owner = nullptr, bool searchChildViews = false);
-    PSnapper(const PSnapper&) = delete;
+    // The same owner and search flag, and the same mode value (retained again): a clone
+    // snaps as its source does.
+    PSnapper(const PSnapper& other);
     PSnapper& operator=(const PSnapper&) = delete;
     ~PSnapper() override;
     // The same owner, search and mode.

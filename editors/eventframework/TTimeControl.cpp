@@ -1,5 +1,7 @@
 #include "editors/eventframework/TTimeControl.h"
 
+#include <typeinfo>
+
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FClass.h"
@@ -116,6 +118,26 @@ TTimeControl::TTimeControl(const URect& frame, uint32_t style, TTimeValue* value
     setAlignment(kAlignLeft);
     setWantsFocus(true);
     setFlag(kContextClicks, true);
+}
+
+TTimeControl::TTimeControl(const TTimeControl& other)
+    : UTextDisplay(other.getFrame(), other.style_, other.getValue(), other.getName().text(), other.inset_),
+      editText_(other.editText_), digitsTyped_(other.digitsTyped_), segmentMode_(other.segmentMode_),
+      firstSegmentPicked_(other.firstSegmentPicked_)
+{
+    font_ = other.font_;
+    brush_ = other.brush_;
+    alignment_ = other.alignment_;
+    ownFlags_ = other.ownFlags_;
+    unit_ = other.unit_;
+    setToolTip(other.getToolTip().text());
+    setWantsFocus(true);
+    setFlag(kContextClicks, true);
+}
+
+CmObject* TTimeControl::clone() const
+{
+    return typeid(*this) == typeid(TTimeControl) ? new TTimeControl(*this) : nullptr;
 }
 
 TTimeControl::~TTimeControl()

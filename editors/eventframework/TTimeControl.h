@@ -41,8 +41,9 @@ public:
     TTimeControl();
     TTimeControl(const URect& frame, uint32_t style, TTimeValue* value, const char* name, int32_t inset);
     ~TTimeControl() override;
-    TTimeControl(const TTimeControl&) = delete;
     TTimeControl& operator=(const TTimeControl&) = delete;
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override;
 
     using UTextDisplay::update;
     void update(CmObject* sender, int32_t hint) override;
@@ -101,6 +102,13 @@ public:
     static int32_t getSelectedSegment();
     // The open Add/Subtract dialog of all time fields, or null.
     static UModalDialog* getOpenDialog();
+
+protected:
+    // The view part, the same value (retained), copies of the font, the text brush, the
+    // alignment and option flags, style, inset, name and edit text, and the typing flags.
+    // The copy starts without an edit cell: the cell belongs to the field that is editing,
+    // whose end closes it.
+    TTimeControl(const TTimeControl& other);
 
 private:
     Segments segments() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/mastertrack/PTempoScale.h"
@@ -90,6 +91,22 @@ void PMasterTrackEditController::init()
     setOptions(getOptions() | kAllowsBarsBeatsRuler | kStandardLayout);
 }
 
+PMasterTrackEditController::PMasterTrackEditController(const PMasterTrackEditController& other)
+    : MEditUnitController(other),
+      masterOnOff_(other.masterOnOff_),
+      mouseBPM_(other.mouseBPM_),
+      tempoKind_(other.tempoKind_),
+      newTempoKind_(other.newTempoKind_),
+      selectedBar_(other.selectedBar_),
+      tempo_(other.tempo_),
+      verticalScale_(other.verticalScale_)
+{
+    for (CmObject* shared : std::initializer_list<CmObject*>{masterOnOff_, mouseBPM_, tempoKind_, newTempoKind_,
+                                                            selectedBar_, tempo_, verticalScale_})
+        if (shared)
+            shared->retain();
+}
+
 PMasterTrackEditController::~PMasterTrackEditController()
 {
     if (observedTempoNode_)
@@ -101,7 +118,7 @@ PMasterTrackEditController::~PMasterTrackEditController()
         verticalScale_->release();
     releaseValue(mouseBPM_);
     releaseValue(selectedBar_);
-    if (masterOnOff_)
+    if (masterOnOff_ && masterOnOff_->getOwner() == this)
         masterOnOff_->setOwner(nullptr, 0);
     releaseValue(masterOnOff_);
 }

@@ -4,6 +4,7 @@
 // bind to, keeps "masterOnOff" and the tempo track's switched-off flag in step, names the
 // window and its tools, and recognises its windows for the window manager.
 
+#include <typeinfo>
 #include <cstdint>
 
 #include "editors/eventframework/MEditUnitController.h"
@@ -45,8 +46,12 @@ public:
 
     PMasterTrackEditController();
     explicit PMasterTrackEditController(MEditContext* context);
-    PMasterTrackEditController(const PMasterTrackEditController&) = delete;
     PMasterTrackEditController& operator=(const PMasterTrackEditController&) = delete;
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PMasterTrackEditController) ? new PMasterTrackEditController(*this) : nullptr;
+    }
     ~PMasterTrackEditController() override;
 
     void update(CmObject* sender, int32_t hint) override;
@@ -63,6 +68,11 @@ public:
     UScale* getVerticalScale() const { return verticalScale_; }
     // "toolGroup": select, erase, zoom and draw.
     UView* createCustomView(UIElement* element, UIDescription* description) override;
+
+protected:
+    // The unit's state and the same six values and vertical scale, each retained again,
+    // since the destructor releases them; the copy watches the tempo track once it asks.
+    PMasterTrackEditController(const PMasterTrackEditController& other);
 
 private:
     void init();

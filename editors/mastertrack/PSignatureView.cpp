@@ -61,10 +61,30 @@ void PSignatureView::init(MRoot* root)
     }
 }
 
+PSignatureView::PSignatureView(const PSignatureView& other)
+    : PTimeView(other.getFrame(), other.getName().text()), domain_(other.domain_), selectedBar_(other.selectedBar_),
+      track_(other.track_), selectionShown_(other.selectionShown_), eventToSelect_(other.eventToSelect_),
+      root_(other.root_)
+{
+    setViewerFlags(other.getViewerFlags());
+    setTimeScale(other.getTimeScale());
+    if (selectedBar_) {
+        selectedBar_->retain();
+        selectedBar_->addDependent(this);
+    }
+    if (track_) {
+        static_cast<MEvent*>(track_)->retain();
+        if (MDataNode* node = track_->getNode())
+            node->addDependent(this);
+    }
+}
+
 PSignatureView::~PSignatureView()
 {
     if (selectedBar_) {
-        selectedBar_->setOwner(nullptr, 0);
+        // A clone shares the value but does not own it.
+        if (selectedBar_->getOwner() == this)
+            selectedBar_->setOwner(nullptr, 0);
         selectedBar_->removeDependent(this);
         selectedBar_->release();
     }

@@ -4,6 +4,7 @@
 // editor's "selectedBar" value following and changing the one selected signature.
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "editors/timeview/PTimeView.h"
@@ -39,9 +40,13 @@ public:
 
     PSignatureView();
     PSignatureView(const URect& frame, MRoot* root);
-    PSignatureView(const PSignatureView&) = delete;
     PSignatureView& operator=(const PSignatureView&) = delete;
     ~PSignatureView() override;
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PSignatureView) ? new PSignatureView(*this) : nullptr;
+    }
 
     void update(CmObject* sender, int32_t hint) override;
     using PTimeView::update;
@@ -89,6 +94,12 @@ public:
     std::vector<MTimeSignatureEvent*> selectedSignatures();
     // selectedBar enabled and set for exactly one selected signature, else disabled.
     void syncSelectedBar();
+
+protected:
+    // The time view's frame, flags and scale, a copy of the time domain, the same selected-bar
+    // value and signature track, each retained again (the destructor releases them), the
+    // selection-shown flag, the event to select and the root. The value stays with its owner.
+    PSignatureView(const PSignatureView& other);
 
 private:
     void init(MRoot* root);

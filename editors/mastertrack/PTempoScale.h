@@ -4,6 +4,7 @@
 // it in a scroll view the curve scrolls with.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "ui/windows/UView.h"
 
@@ -27,7 +28,11 @@ public:
 
     PTempoScale() = default;
     explicit PTempoScale(const URect& frame) : UView(frame, nullptr) {}
-    CmObject* clone() const override { return nullptr; }
+    // The view part alone (frame, bounds, flags, name and tool tip): no parent, no children.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTempoScale) ? new PTempoScale(*this) : nullptr;
+    }
 
     void draw(const URect& area) override;
     // The tick step in BPM for the view's height.
@@ -37,6 +42,9 @@ public:
     static int32_t stepFor(int32_t height, int32_t labelHeight);
     // The ruler on a device whose text measures like the view's.
     void drawScale(UDrawDevice& device, const URect& area) const;
+
+protected:
+    PTempoScale(const PTempoScale& other) = default;
 };
 
 class PTempoScaleView : public UView {
@@ -50,12 +58,19 @@ public:
     PTempoScaleView() = default;
     // The scale in a scroll view over the frame's local rectangle less the insets.
     PTempoScaleView(const URect& frame, int32_t topInset, int32_t bottomInset);
-    CmObject* clone() const override { return nullptr; }
+    // As the scale: the view part alone, without the scroll view and scale inside it.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTempoScaleView) ? new PTempoScaleView(*this) : nullptr;
+    }
 
     bool drawBackground(const URect& area) override;
     void updateBounds() override;
     UScrollView* getScrollView() const;
     PTempoScale* getTempoScale() const;
+
+protected:
+    PTempoScaleView(const PTempoScaleView& other) = default;
 };
 
 void registerTempoScaleClasses();

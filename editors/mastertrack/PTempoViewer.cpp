@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "editors/eventframework/MEventImageScheme.h"
@@ -79,6 +80,20 @@ void PTempoViewer::init(MEditContext* context)
     setOptions(kViewerOptions);
     MRoot* root = context ? context->getRoot() : nullptr;
     track_ = root ? root->getTempoTrack() : nullptr;
+    if (track_) {
+        static_cast<MEvent*>(track_)->retain();
+        if (MDataNode* node = track_->getNode())
+            node->addDependent(this);
+    }
+}
+
+PTempoViewer::PTempoViewer(const PTempoViewer& other)
+    : MEventViewer(other), mouseBPM_(other.mouseBPM_), tempoKind_(other.tempoKind_),
+      newTempoKind_(other.newTempoKind_), tempo_(other.tempo_), tempoScale_(other.tempoScale_), track_(other.track_)
+{
+    for (UValue* value : std::initializer_list<UValue*>{mouseBPM_, tempoKind_, newTempoKind_, tempo_})
+        if (value)
+            value->retain();
     if (track_) {
         static_cast<MEvent*>(track_)->retain();
         if (MDataNode* node = track_->getNode())

@@ -6,6 +6,7 @@
 // while the tempo track is switched off.
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "editors/eventframework/MEventViewer.h"
@@ -46,10 +47,13 @@ public:
 
     PTempoViewer();
     PTempoViewer(const URect& frame, MEditContext* context);
-    PTempoViewer(const PTempoViewer&) = delete;
     PTempoViewer& operator=(const PTempoViewer&) = delete;
     ~PTempoViewer() override;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTempoViewer) ? new PTempoViewer(*this) : nullptr;
+    }
 
     // The row of a tempo in a content height (300 BPM at the top), and the tempo at a row
     // rounded to the step the height allows; never below 1 BPM, and 1 BPM for a height of 0.
@@ -113,6 +117,11 @@ public:
     // The content height follows the vertical zoom; the ruler keeps the same height.
     void relayout(double zoom);
     static void resizeKeepingTop(UView* view, int32_t height);
+
+protected:
+    // The event viewer's copy, then the same four values and tempo track, each retained again
+    // (the destructor releases them), and the same tempo scale. The values stay with their owner.
+    PTempoViewer(const PTempoViewer& other);
 
 private:
     void init(MEditContext* context);

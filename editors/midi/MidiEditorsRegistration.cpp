@@ -1,7 +1,10 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "editors/midi/MMidiEditController.h"
+#include "editors/midi/PCtrlSetupDialog.h"
 #include "editors/midi/PKeyboardView.h"
+#include "editors/midi/PMidiControllerSelectView.h"
 #include "editors/midi/PMidiControllerView.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "editors/midi/PMidiViewer.h"
@@ -26,6 +29,9 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerKeyboardViewClasses,
                                        &registerMidiViewerClasses,
                                        &registerMidiControllerViewClasses,
+                                       &registerMidiControllerSelectClasses,
+                                       &registerCtrlSetupDialogClasses,
+                                       &registerMidiEditControllerClasses,
                                        &registerMidiEditToolClasses,
                                        &registerMidiHostValueHooks,
                                        &registerMidiPartImageClasses,

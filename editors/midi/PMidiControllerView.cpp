@@ -471,6 +471,10 @@ int32_t PMidiControllerView::actionAnswer(FMessage* message)
     auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
     if (!action || !message->isID(kActionPerform))
         return kPassOn;
+    if (isAction(*action, "Edit", "CurveManipulation")) {
+        applyCurve(action);
+        return 1;
+    }
     if (isAction(*action, "Edit", "Select All")) {
         if (kind_ == kVelocity && owner_ && owner_->peekSelection() && getSelection() == owner_->peekSelection())
             return 0;

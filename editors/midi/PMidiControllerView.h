@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "editors/eventframework/MEventViewer.h"
 
 namespace lumetra {
 
 class CmContainer;
+class GAction;
 class MEventClassFilter;
 class MMidiEvent;
 class PMidiViewer;
@@ -109,6 +111,31 @@ public:
     bool handleMessage(FMessage* message) override;
     using MEventViewer::update;
     void update(CmObject* sender, int32_t hint) override;
+
+    // --- Editing with the mouse (PMidiControllerEditing.cpp) ------------------------------
+    // Events starting this close (local units) count as starting at the same time.
+    static constexpr double kSameStart = 0.000001;
+    // A stroke segment wider than this many pixels follows the line between its ends.
+    static constexpr int32_t kLineWidth = 2;
+    // A velocity stroke follows a line once the mouse moved this far sideways.
+    static constexpr int32_t kVelocityLineWidth = 3;
+    // Phases: 1 the press, 2 a drag, anything else the release. The draw, stroke and lane
+    // curve tools draw velocities in a velocity lane and values in the others; false for
+    // any other tool, or without one.
+    bool toolEvent(GTool* tool, int32_t phase, const UPoint& point);
+    // The direct drags of the drawing tools reach toolEvent.
+    void manipulate(GManipulator* manipulator, const UPoint& point) override;
+    // False when no event iterator can be opened on the current part.
+    bool drawControllerStroke(const UPoint& point, int32_t phase);
+    bool drawVelocityStroke(const UPoint& point, int32_t phase);
+    // The notes of one start pixel column: without a start note the column under or just
+    // left of the point, else the next column after (or before) the start note's. In a
+    // chord with selected notes only those are listed. True when a column was found.
+    bool collectNoteColumn(const UPoint& point, std::vector<MMidiEvent*>& list, MMidiEvent* startNote,
+                           bool backwards);
+    // The action "Edit"/"CurveManipulation": -1 without a time curve manipulator or an
+    // event iterator, else 1.
+    int32_t applyCurve(GAction* action);
 
     // The sysex editor, run modally on the event's bytes: the changed bytes (one reference
     // for the caller), or none when nothing changed. None installed: "Open" changes nothing.

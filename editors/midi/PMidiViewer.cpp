@@ -863,7 +863,9 @@ bool PMidiViewer::setCurrentContext(MEditContext* context)
         return MEventViewer::setCurrentContext(context);
     GEditUnitController* unit = getController();
     if (unit) {
+        // "Update ControllerLanes" hashes as this does: the mark tells them apart.
         FMessage store("Store ControllerLanes");
+        store.setInt("Store", 1);
         offerMessage(unit, &store);
     }
     const bool answer = MEventViewer::setCurrentContext(context);

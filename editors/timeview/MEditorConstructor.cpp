@@ -1,5 +1,6 @@
 #include "editors/timeview/MEditorConstructor.h"
 
+#include <typeinfo>
 #include <cstring>
 #include <vector>
 
@@ -178,6 +179,29 @@ MMultiEditorConstructor::~MMultiEditorConstructor()
 {
     members_.removeAll();
     names_.removeAll();
+}
+
+CmObject* MMultiEditorConstructor::clone() const
+{
+    if (typeid(*this) != typeid(MMultiEditorConstructor))
+        return nullptr;
+    auto* copy = new MMultiEditorConstructor();
+    for (int32_t i = 0; i < members_.getCount(); ++i) {
+        CmObject* member = members_.at(i);
+        CmObject* made = member ? member->clone() : nullptr;
+        if (!made) {
+            delete copy;
+            return nullptr;
+        }
+        copy->members_.add(made);
+        auto* name = i < names_.getCount() ? static_cast<CmString*>(names_.at(i)) : nullptr;
+        copy->names_.add(new CmString(name ? name->text() : ""));
+        if (member == current_)
+            copy->current_ = static_cast<MEditorConstructor*>(made);
+        if (member == registered_)
+            copy->registered_ = static_cast<MEditorConstructor*>(made);
+    }
+    return copy;
 }
 
 void MMultiEditorConstructor::addConstructor(MEditorConstructor* constructor, const char* name, bool isDefault)

@@ -68,6 +68,10 @@ class MMultiEditorConstructor : public MEditorConstructor {
 public:
     MMultiEditorConstructor();
     ~MMultiEditorConstructor() override;
+    // Clones of the members under copies of their names; the current and registered
+    // defaults are the clones at the positions of this one's. Null when a member cannot be
+    // cloned.
+    CmObject* clone() const override;
 
     // Takes over the constructor.
     void addConstructor(MEditorConstructor* constructor, const char* name, bool isDefault);

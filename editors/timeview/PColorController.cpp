@@ -1,7 +1,10 @@
 #include "editors/timeview/PColorController.h"
+#include "editors/timeview/PColorSetupController.h"
+
 
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -232,7 +235,7 @@ bool PColorMenuController::handleMessage(FMessage* message)
         if (!target_)
             return true;
         auto* dialog =
-            new UColorSetupController(PColorController::instance().getStandardColors(), target_, "ColorSetupDialog");
+            new PColorSetupController(PColorController::instance().getStandardColors(), target_, "ColorSetupDialog");
         CmStr title;
         dialog->getTitle(title);
         dialog->createDialog(0, title.text());
@@ -246,6 +249,50 @@ bool PColorMenuController::handleMessage(FMessage* message)
         return true;
     }
     return FShared::handleMessage(message);
+}
+
+// --- Colour set-up ---------------------------------------------------------------------------
+
+CmObject* PColorSetupController::clone() const
+{
+    if (typeid(*this) != typeid(PColorSetupController))
+        return nullptr;
+    return new PColorSetupController(getBasicSet(), getCustomSet(), getTemplateName().text());
+}
+
+PColorSetupController::~PColorSetupController()
+{
+    if (asDefault_) {
+        if (asDefault_->getOwner() == this)
+            asDefault_->setOwner(nullptr, 0);
+        asDefault_->release();
+    }
+}
+
+UValue* PColorSetupController::getValue(const char* name)
+{
+    if (!name || std::strcmp(name, "asDefault") != 0)
+        return UColorSetupController::getValue(name);
+    if (!asDefault_) {
+        asDefault_ = new UValue();
+        asDefault_->setOwner(this, kAsDefaultTag);
+    }
+    return asDefault_;
+}
+
+void PColorSetupController::update(CmObject* sender, int32_t hint)
+{
+    if (!sender || sender != asDefault_) {
+        UColorSetupController::update(sender, hint);
+        return;
+    }
+    FDefaults* section = FDefaultPool::getSection(PColorController::kSection, kSectionVersion, true);
+    UColorSet* shown = getWorkingSet() ? getWorkingSet() : getCustomSet();
+    if (!section || !shown)
+        return;
+    // A copy: the default must not follow later edits of the project's own set.
+    if (auto* kept = dynamic_cast<UColorSet*>(shown->clone()))
+        section->setObject(PColorController::kEntry, kept);
 }
 
 // --- Registration ----------------------------------------------------------------------------

@@ -22,6 +22,20 @@ namespace lumetra {
 
 namespace {
 
+PRangeDragModifierKeys fromSettings()
+{
+    const GEditModifiers* group = GEditModifierPool::getGlobal().findGroup(GSelectTool::kDragGroup);
+    if (!group)
+        return PRangeDragModifierKeys(0, 0);
+    return PRangeDragModifierKeys(uint32_t(group->getEntry("Copy")), uint32_t(group->getEntry("Constraint Direction")));
+}
+
+} // namespace
+
+PRangeDragModifierKeys::PRangeDragModifierKeys() : UDragModifierKeys(fromSettings()) {}
+
+namespace {
+
 constexpr uint32_t kShift = UKeyCode::kShift;
 constexpr uint32_t kCommand = UKeyCode::kCommand;
 
@@ -199,7 +213,7 @@ GManipulator* PRangeSelectTool::mouseDown(GViewer* viewer, const UPoint& where)
             options = GSelectTool::kConstrainedDragFlags;
         auto* drag = new UDragPack(range, viewer, options);
         if (group)
-            drag->setPolicy(new PRangeDragModifiers(uint32_t(group->getEntry("Copy")), constraint));
+            drag->setPolicy(new PRangeDragModifierKeys());
         URect rect;
         if (viewer->getSelectionRect(range, rect))
             drag->setDragRect(rect);

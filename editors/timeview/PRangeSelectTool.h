@@ -10,6 +10,7 @@
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "transport/TTime.h"
+#include "ui/windows/UDragModifierKeys.h"
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra {
@@ -18,20 +19,14 @@ class PRangeSelection;
 class PTimeView;
 class UScale;
 
-// The drag's modifier questions for a range: copy with exactly the copy keys, constrain
-// while all the constraint keys are held.
-class PRangeDragModifiers : public UDragPolicy {
+// The drag's modifier questions for a range: copy with exactly the "Copy" keys of the
+// drag-and-drop modifier settings, constrain while all its "Constraint Direction" keys are
+// held, both as the settings stand when the drag starts.
+class PRangeDragModifierKeys : public UDragModifierKeys {
 public:
-    PRangeDragModifiers(uint32_t copy, uint32_t constraint) : copy_(copy), constraint_(constraint) {}
-    bool isCopy(uint32_t modifiers) override { return copy_ && modifiers == copy_; }
-    bool wantsConstraint(uint32_t modifiers) override
-    {
-        return constraint_ && (modifiers & constraint_) == constraint_;
-    }
-
-private:
-    uint32_t copy_;
-    uint32_t constraint_;
+    // From the settings; nothing set (never copy, never constrain) without the group.
+    PRangeDragModifierKeys();
+    PRangeDragModifierKeys(uint32_t copyState, uint32_t constrainMask) : UDragModifierKeys(copyState, constrainMask) {}
 };
 
 class PRangeSelectTool : public GTool {

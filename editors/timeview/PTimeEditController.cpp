@@ -184,6 +184,32 @@ PTimeEditController::PTimeEditController()
     zoomUndoEnd_ = TTime(gSecondsDomain, 0.0);
     scale_ = new PTimeScale(this);
     scale_->addDependent(this);
+    makeOwnValues();
+}
+
+PTimeEditController::PTimeEditController(const PTimeEditController& other)
+    : GEditController(other), transportPixel_(other.transportPixel_), transportPosition_(other.transportPosition_),
+      insertPixel_(other.insertPixel_), leftInset_(other.leftInset_), rightInset_(other.rightInset_),
+      state_(other.state_), zoomUndoStart_(other.zoomUndoStart_), zoomUndoEnd_(other.zoomUndoEnd_)
+{
+    scale_ = static_cast<PTimeScale*>(other.scale_->clone());
+    if (!scale_)
+        scale_ = new PTimeScale(this);
+    scale_->setController(this);
+    scale_->addDependent(this);
+    makeOwnValues();
+    insertPosition_->setTime(other.insertPosition_->getTime());
+    insertPosition_->setEnabled(other.insertPosition_->isEnabled());
+    visibleStart_->setTime(other.visibleStart_->getTime());
+    visibleEnd_->setTime(other.visibleEnd_->getTime());
+    scroll_->setViewSize(other.scroll_->getViewSize());
+    scroll_->setValue(other.scroll_->getValue());
+    autoscroll_->setValue(other.autoscroll_->getValue());
+    snap_->setValue(other.snap_->getValue());
+}
+
+void PTimeEditController::makeOwnValues()
+{
     insertPosition_ = newSecondsValue(false);
     insertPosition_->setEnabled(false);
     // Own values reach the controller through the owner path only (the changes a user or
@@ -659,6 +685,11 @@ void PTimeEditController::setInsertPositionEnabled(bool on)
             insertPosition_->setTimeAndNotify(start);
     }
     moveInsertCursors(insertPixel_, on);
+}
+
+void PTimeEditController::setStepInputMode(bool on, CmObject*)
+{
+    setInsertPositionEnabled(on);
 }
 
 void PTimeEditController::moveInsertPosition(const TTime& time)

@@ -5,6 +5,7 @@
 // attributes, and answers the editor-wide actions.
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/editors/GEditController.h"
@@ -69,10 +70,13 @@ public:
     static constexpr float kZoomOutFactor = 1.2f;
 
     PTimeEditController();
-    PTimeEditController(const PTimeEditController&) = delete;
     PTimeEditController& operator=(const PTimeEditController&) = delete;
     ~PTimeEditController() override;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTimeEditController) ? new PTimeEditController(*this) : nullptr;
+    }
 
     virtual bool setVisibleRange(const TTime& start, const TTime& end, bool notify, bool addMargin);
     // Zooms horizontally so that the range fills the visible width, with a twentieth of its
@@ -97,6 +101,8 @@ public:
     virtual UValue* getAutoscrollValue() const { return autoscroll_; }
     virtual void setAutoscroll(bool on);
     virtual void setInsertPositionEnabled(bool on);
+    // Step input of the viewer's editor runs: the insert position is its step position.
+    virtual void setStepInputMode(bool on, CmObject* viewer);
     virtual CmObject* getSnapper() const { return snapper_; }
     virtual void setSnapper(CmObject* snapper);
     virtual UView* createInfoView(const URect&) { return nullptr; }
@@ -234,7 +240,15 @@ public:
     bool handleMessage(FMessage* message) override;
     int32_t handleOwnerMessage(FMessage* message) override;
 
+protected:
+    // The edit controller's copy (its units copied, the same action processor), a copy of the
+    // time scale, and values of its own holding the same insert position, visible range,
+    // scroll position and switches; the positions, insets, state and zoom undo copied. The
+    // source's window, views and snapper stay its own: the copy has none until it is shown.
+    PTimeEditController(const PTimeEditController& other);
+
 private:
+    void makeOwnValues();
     int32_t answer(FMessage* message);
     int32_t answerAction(FMessage* message, bool query);
     void applyInsets(FMessage* message);

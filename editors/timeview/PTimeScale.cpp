@@ -120,6 +120,38 @@ PTimeScale::PTimeScale(PTimeEditController* controller) : displayDomain_(gSecond
     flags_ &= ~kChangeBits;
 }
 
+PTimeScale::PTimeScale(const PTimeScale& other)
+    : FShared(),
+      controller_(other.controller_),
+      displayDomain_(other.displayDomain_),
+      scaleDomain_(other.scaleDomain_),
+      start_(other.start_),
+      end_(other.end_),
+      origin_(other.origin_),
+      tempoMap_(other.tempoMap_),
+      signatureMap_(other.signatureMap_),
+      quantizer_(other.quantizer_),
+      sampleRate_(other.sampleRate_),
+      flags_(other.flags_),
+      resolution_(other.resolution_),
+      step_(other.step_),
+      major_(other.major_),
+      medium_(other.medium_),
+      labelInterval_(other.labelInterval_),
+      maxResolution_(other.maxResolution_),
+      minResolution_(other.minResolution_),
+      minLabelDistance_(other.minLabelDistance_)
+{
+    if (tempoMap_)
+        tempoMap_->addRef();
+    if (signatureMap_)
+        signatureMap_->addRef();
+    if (other.formatValue_) {
+        formatValue_ = other.formatValue_;
+        formatValue_->addDependent(this);
+    }
+}
+
 PTimeScale::~PTimeScale()
 {
     if (formatValue_)

@@ -4,6 +4,7 @@
 // pixel with its limits, the grid that rulers and views draw, and snapping to the grid or
 // to the chosen snap unit. PTimeSnapper, the editors' snapper base, snaps through it.
 
+#include <typeinfo>
 #include <cstdint>
 
 #include "foundation/object/FShared.h"
@@ -54,9 +55,13 @@ public:
     // Without a controller the scale shows the transport's display domain; with one it
     // follows the transport device's display-format value.
     explicit PTimeScale(PTimeEditController* controller = nullptr);
-    PTimeScale(const PTimeScale&) = delete;
     PTimeScale& operator=(const PTimeScale&) = delete;
     ~PTimeScale() override;
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTimeScale) ? new PTimeScale(*this) : nullptr;
+    }
 
     virtual void setResolution(double resolution);
     virtual void copyResolution(PTimeScale* other);
@@ -148,6 +153,13 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     // The change bits are cleared after each change notification.
     void didChange() override { flags_ &= ~kChangeBits; }
+
+protected:
+    // The domains, times, maps (a reference each), quantizer, resolution and grid as they
+    // stand, and the controller's display format followed as well. What registers the
+    // source elsewhere stays with it: its master, the controller it follows, and its zoom
+    // and snap values (the copy makes its own on first use).
+    PTimeScale(const PTimeScale& other);
 
 private:
     // The scale-domain pixel of a scale-domain value.

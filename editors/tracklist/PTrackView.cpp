@@ -41,6 +41,14 @@ PTrackView::PTrackView(MTrackEvent* track, MEditContext* context)
     setViewerFlag(kSelectionShown, true);
 }
 
+PTrackView::PTrackView(const PTrackView& other) : MTimeView(other), entry_(other.entry_)
+{
+    if (entry_)
+        entry_->retain();
+    if (CmObject* observed = other.getObserved())
+        setObserved(observed);
+}
+
 PTrackView::~PTrackView()
 {
     if (entry_) {

@@ -5,6 +5,8 @@
 // under "Track View" for the track event's class. A row shares the list's one selection
 // and asks the list for its display settings, so the rows behave as one view.
 
+#include <typeinfo>
+
 #include "editors/eventframework/MTimeView.h"
 
 namespace lumetra {
@@ -29,7 +31,11 @@ public:
     PTrackView(MTrackEvent* track, MEditContext* context);
     // Leaves the entry's views and lets the entry go.
     ~PTrackView() override;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTrackView) ? new PTrackView(*this) : nullptr;
+    }
 
     // Retains the new entry and releases the old one.
     virtual void setEntry(PTrackListEntry* entry);
@@ -81,6 +87,11 @@ public:
 
     // The view factory registered for track events.
     static CmObject* create(CmObject* track, CmObject* context);
+
+protected:
+    // The time view's copy, observing the same track node, and the same entry (retained); the
+    // copy is not one of the entry's views and sits in no list.
+    PTrackView(const PTrackView& other);
 
 private:
     MTimeView* parentTimeView() const;

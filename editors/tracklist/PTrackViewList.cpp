@@ -58,6 +58,21 @@ PTrackViewList::PTrackViewList(PTrackList* list, MEditContext* context)
     punchListening_ = TGTransport::instance().addPunchListener(this);
 }
 
+PTrackViewList::PTrackViewList(const PTrackViewList& other)
+    : MTimeView(other), locatorLeftX_(other.locatorLeftX_), locatorRightX_(other.locatorRightX_),
+      navigationMode_(other.navigationMode_), sizingMode_(other.sizingMode_)
+{
+    if (GModel* model = other.getModel())
+        setModel(model);
+    setResizeNotify(true);
+    setWantsFocus(true);
+    takeLocators();
+    const UScale& scale = *other.verticalScale_;
+    verticalScale_ = new UScale(scale.getZoom(), scale.getMinZoom(), scale.getMaxZoom());
+    verticalScale_->addDependent(this);
+    punchListening_ = TGTransport::instance().addPunchListener(this);
+}
+
 PTrackViewList::~PTrackViewList()
 {
     // A punch-in's "Select None" may still wait for the idle pass.

@@ -5,6 +5,7 @@
 // punch-in and punch-out.
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "editors/eventframework/MTimeView.h"
@@ -45,9 +46,12 @@ public:
     // No track list, no edit context (the class registry's instance).
     PTrackViewList() : PTrackViewList(nullptr, nullptr) {}
     PTrackViewList(PTrackList* list, MEditContext* context);
-    PTrackViewList(const PTrackViewList&) = delete;
     ~PTrackViewList() override;
-    CmObject* clone() const override { return nullptr; }
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PTrackViewList) ? new PTrackViewList(*this) : nullptr;
+    }
 
     PTrackList* getTrackList() const;
     // The track list's row scale when the list observes one.
@@ -218,6 +222,11 @@ public:
     int32_t selectAllOrNone(bool all, bool query);
     // The selectable events strictly overlapping from .. to, or a range over all rows.
     int32_t selectTimeSpan(const TTime& from, const TTime& to, bool query);
+    // The list's selection becomes a range from .. to whatever the tool (an object
+    // selection is emptied and given up), over every row with allTracks, else over the
+    // rows the range already has (every row when it has none). False without rows or
+    // for an empty span.
+    bool selectTimeRange(const TTime& from, const TTime& to, bool allTracks);
     // Row by row for an object selection (each ends an extending navigation); a range
     // goes to the time view.
     void hideSelection(GSelection* selection) override;
@@ -304,6 +313,13 @@ public:
 
     // The message answer (1, 0, -1, 2) of a message.
     int32_t answerMessage(FMessage* message);
+
+protected:
+    // The time view's copy over the same track list, a vertical scale of its own at the same
+    // zoom and limits, the locator columns and the navigation and sizing modes; it listens to
+    // the locators and punch-ins itself. Rows are children, which a view's copy never takes:
+    // the copy gets its own as tracks are added to it.
+    PTrackViewList(const PTrackViewList& other);
 
 private:
     struct Deferral {

@@ -60,20 +60,20 @@ bool PTrackViewList::onDragEnter(const UPoint& where, UDragPack* drag)
 {
     if (!drag)
         return MTimeView::onDragEnter(where, drag);
-    PTrackListDragFeedback* feedback = nullptr;
+    GDropFeedback* feedback = nullptr;
     if (drag->isSource(this)) {
         GSelection* selection = getSelection();
         if (countTrackViews() > 0 && selection && selection->getKind() == GSelection::kKindList) {
             if (isShuffleSnapper(getSnapper()))
-                feedback = new PTrackListDragFeedback(this, drag, PTrackListDragFeedback::Kind::Shuffle);
+                feedback = new PTrackViewRowMarkers(this, drag);
             else if (selection->getSize() <= kMaxDragOutlines)
-                feedback = new PTrackListDragFeedback(this, drag, PTrackListDragFeedback::Kind::Outline);
+                feedback = new PTrackViewMoveFeedback(this, drag);
         }
     } else {
         for (PTrackView* row : views_)
             if (drag->isSource(row))
                 return false;
-        feedback = new PTrackListDragFeedback(this, drag, PTrackListDragFeedback::Kind::Insertion);
+        feedback = new PTrackViewInsertMarker(this, drag);
     }
     if (!feedback)
         return MTimeView::onDragEnter(where, drag);

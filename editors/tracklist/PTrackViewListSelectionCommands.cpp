@@ -290,6 +290,31 @@ int32_t PTrackViewList::selectTimeSpan(const TTime& from, const TTime& to, bool 
     return 1;
 }
 
+bool PTrackViewList::selectTimeRange(const TTime& from, const TTime& to, bool allTracks)
+{
+    if (views_.empty() || !(from.convertInto(gSecondsDomain) < to.convertInto(gSecondsDomain)))
+        return false;
+    GSelection* selection = getSelection();
+    PRangeSelection* range = rangeOf(selection);
+    if (selection)
+        hideSelection(selection);
+    if (!range) {
+        if (selection)
+            selection->removeAll();
+        range = new PRangeSelection(this, getRowScale());
+        range->setCollectObjects(true);
+        setSelection(range);
+    }
+    const int32_t last = int32_t(views_.size()) - 1;
+    const bool everyRow = allTracks || range->firstTrack() < 0;
+    range->setFlag(PRangeSelection::kAllTracks, everyRow);
+    range->setRange(from, to);
+    if (everyRow)
+        range->setTracks(0, last);
+    showSelection(range);
+    return true;
+}
+
 int32_t PTrackViewList::selectInLoop(GAction*, bool query)
 {
     MTransportDeviceHook* transport = MModelServices::instance().transportDevice;

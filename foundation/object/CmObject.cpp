@@ -39,6 +39,35 @@ bool CmObject::isTypeOf(const char* name) const { return typeNames.isTypeOf(name
 bool CmObject::isA(const char* name) const { return typeNames.isA(name); }
 CmObject* CmObject::clone() const { return new CmObject(*this); }
 
+namespace {
+thread_local CmObjectEndWatch* newestWatch = nullptr;
+}
+
+CmObject::~CmObject()
+{
+    for (CmObjectEndWatch* watch = newestWatch; watch; watch = watch->older_)
+        watch->objectEnded(this);
+}
+
+CmObjectEndWatch::CmObjectEndWatch()
+    : older_(newestWatch)
+{
+    if (older_)
+        older_->newer_ = this;
+    newestWatch = this;
+}
+
+// Watches usually end newest first, but need not.
+CmObjectEndWatch::~CmObjectEndWatch()
+{
+    if (newer_)
+        newer_->older_ = older_;
+    else
+        newestWatch = older_;
+    if (older_)
+        older_->newer_ = newer_;
+}
+
 bool CmObject::isEqual(const CmObject* other) const { return other == this; }
 
 int32_t CmObject::compare(const CmObject* other) const

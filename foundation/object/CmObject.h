@@ -59,7 +59,7 @@ public:
     // A new object of the same class made by its copy constructor; the caller holds its
     // one reference.
     virtual CmObject* clone() const;
-    virtual ~CmObject() = default;
+    virtual ~CmObject();
 
     // Identity equality, order and hash; the containers use these.
     virtual bool isEqual(const CmObject* other) const;
@@ -95,6 +95,24 @@ public:
     virtual bool isValid();
     // True when the message was handled.
     virtual bool handleMessage(FMessage* message);
+};
+
+// Told of every object destroyed on its own thread while it lives, newest watch first. A
+// table that knows objects by address (a writing archive) forgets one that ends, whose
+// address the next object made may get.
+class CmObjectEndWatch {
+public:
+    CmObjectEndWatch();
+    virtual ~CmObjectEndWatch();
+    CmObjectEndWatch(const CmObjectEndWatch&) = delete;
+    CmObjectEndWatch& operator=(const CmObjectEndWatch&) = delete;
+
+    virtual void objectEnded(const CmObject* object) = 0;
+
+private:
+    friend class CmObject;
+    CmObjectEndWatch* older_ = nullptr;
+    CmObjectEndWatch* newer_ = nullptr;
 };
 
 } // namespace lumetra

@@ -92,6 +92,8 @@ GEditController::GEditController(const GEditController& other)
     // The copies belong to this controller, not to the original.
     for (GEditUnitController* unit : other.units_) {
         auto* copy = static_cast<GEditUnitController*>(unit->clone());
+        if (!copy)
+            continue; // a unit kind without a copy of its own stays with the original
         copy->setController(this);
         units_.push_back(copy);
     }

@@ -28,6 +28,14 @@ public:
     virtual bool apply(GManipulator* manipulator) = 0;
 };
 
+// A handler that names its one operation applyManipulation: an event image that turns the
+// drags it started into its own commands.
+class GManipulationApplier : public GManipulationHandler {
+public:
+    virtual bool applyManipulation(GManipulator* manipulator) = 0;
+    bool apply(GManipulator* manipulator) final { return applyManipulation(manipulator); }
+};
+
 class GManipulationHook : public CmObject {
     LUMETRA_DECLARE_CLASS(GManipulationHook, CmObject)
 public:

@@ -116,21 +116,14 @@ UFinderView::UFinderView(const URect& frame, UFinder* finder, int32_t openFlags)
         const int32_t growX = needed.getWidth() + 2 * m0 - optionRect.getWidth();
         const int32_t growY = needed.getHeight() + 2 * m0 - optionRect.getHeight();
         if (growX > 0 || growY > 0) {
-            // The whole view grows; what sits at the right and below moves with it.
+            // The whole view grows; the chooser and the buttons, attached to the top right,
+            // move with it as it does.
             const URect old = getFrame();
             UView::setFrame(URect(old.left, old.top, old.right + std::max(growX, 0), old.bottom + std::max(growY, 0)),
                             false);
             area = URect(m0, m0, getWidth() - m0, getHeight() - m0);
             optionRect.bottom += std::max(growY, 0);
-            const int32_t dx = std::max(growX, 0);
-            for (UView* child : {static_cast<UView*>(chooser_), static_cast<UView*>(start_),
-                                 static_cast<UView*>(stop_)}) {
-                if (!child)
-                    continue;
-                URect at = child->getFrame();
-                child->setFrame(URect(at.left + dx, at.top, at.right + dx, at.bottom), false);
-            }
-            optionRect.right += dx;
+            optionRect.right += std::max(growX, 0);
         }
     }
     optionFrame_ = new UFrame(optionRect, 2, nullptr);

@@ -49,10 +49,14 @@ UFinderWindow::UFinderWindow(UFinder* finder, int32_t openFlags, const char* tit
         area.bottom -= finderMetric(SchemeMetric::kScrollBarWidth);
     view_ = new UFinderView(area, finder, openFlags);
     addChild(view_);
-    // The view may have grown to hold its options.
+    // The view may have grown to hold its options; the window takes its size without the
+    // view following (it would grow by the same amount once more).
     const int32_t width = std::max(getWidth(), view_->getWidth());
     const int32_t height = std::max(getHeight(), view_->getHeight() + (getHeight() - area.bottom));
+    const auto viewMode = int16_t(view_->getSizeMode());
+    view_->setSizeMode(0);
     setFrame(URect(frame_.left, frame_.top, frame_.left + width, frame_.top + height), false);
+    view_->setSizeMode(viewMode);
     setSizeLimits(URect(width, height - 100, 1000, 1000));
     if (auto* size = dynamic_cast<UPoint*>(FDefaultPool::getObject(section_.text(), "Size", "UPoint", 0)))
         setFrame(URect(frame_.left, frame_.top, frame_.left + size->x, frame_.top + size->y), false);
@@ -106,7 +110,10 @@ UFinderDialog::UFinderDialog(UFinder* finder, int32_t openFlags, const char* tit
     addChild(view_);
     const int32_t width = std::max(getWidth(), view_->getWidth());
     const int32_t height = std::max(getHeight(), view_->getHeight() + strip);
+    const auto viewMode = int16_t(view_->getSizeMode());
+    view_->setSizeMode(0);
     setFrame(URect(frame_.left, frame_.top, frame_.left + width, frame_.top + height), false);
+    view_->setSizeMode(viewMode);
     setSizeLimits(URect(view_->getWidth(), view_->getHeight() - 50, 1000, 1000));
     const int32_t bottom = getHeight() - m0;
     if (openFlags & UFinder::kOpenStatusLine) {

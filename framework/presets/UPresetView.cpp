@@ -68,6 +68,9 @@ UView* UPresetView::makeButton(const URect& rect, const char* title, int32_t tag
 
 void UPresetView::build(const URect& rect, UPresetListValue* value, bool horizontal)
 {
+    // Made without a frame, the view is not visible until it says so: a window would never
+    // draw the panel.
+    setFlag(kVisible, true);
     UScheme standard;
     UScheme* scheme = getScheme() ? getScheme() : &standard;
     const Layout at = layout(scheme->getMetric(SchemeMetric::kMargin), scheme->getMetric(SchemeMetric::kButtonHeight),

@@ -76,6 +76,8 @@ public:
 
     GTree* getTree() const { return tree_; }
     int32_t getOptions() const { return options_; }
+    // Before the tree is shown: entries already fetched keep what they were given.
+    void setOptions(int32_t options) { options_ = options; }
     GTreeEntry* getDropTarget() const { return dropTarget_; }
     void setDropTarget(GTreeEntry* entry) { dropTarget_ = entry; }
 

@@ -1392,6 +1392,8 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
         column = 0;
     const bool titleColumn = column == informer_->getTitleColumn() || hasTreeFlag(kWholeRow);
     if (column != 0 || (titleColumn && doubleClick)) {
+        // The cell editor the informer may start closes onto this row.
+        editedEntry_ = entry;
         editedColumn_ = column;
         editMode_ = -1;
         URect cell = rect;

@@ -38,6 +38,9 @@ inline constexpr size_t kZovMaxParamStrLen = kZovMaxNameLen;
 
 // Mouse-wheel message, sent as effVendorSpecific with opt = distance.
 inline constexpr int32_t kZovWheelIndex = 0x62724341;
+// The start of an export, sent as effVendorSpecific with index kZovWheelIndex, this value and
+// opt = the time in seconds.
+inline constexpr int32_t kZovOriginTimeValue = 0x4F725469; // 'OrTi'
 inline constexpr intptr_t kZovWheelValue = 0x57686565;   // 'Whee'
 
 enum : int32_t {
@@ -381,6 +384,8 @@ enum : int32_t { kZovPinIsActive = 1, kZovPinIsStereo = 2 };
 struct ZovSpeakerArrangement;
 // effProcessVarIo: one call of variable-rate processing. The plug-in reads up to the input
 // frames, writes up to the output frames and reports how many it consumed and produced.
+// A float side counts samples per channel; a byte side (an encoded stream in or out) is one
+// plane of bytes, cast, and counts bytes.
 struct ZovVariableIo {
     float** inputs;
     float** outputs;

@@ -4,6 +4,7 @@
 #include "midi/data/MMidiPart.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/data/PSmfEvent.h"
+#include "midi/data/TControllerLaneDef.h"
 #include "midi/setup/MidiSetupRegistration.h"
 #include "model/ModelRegistration.h"
 
@@ -16,7 +17,8 @@ RegistrationTable& midiDataRegistrationTable()
 {
     static RegistrationTable table("midi_data", {&modelRegistrationTable(), &midiSetupRegistrationTable()},
                                    {&registerMidiEventKinds, &registerMidiPartNodeClasses, &registerMidiPartClasses,
-                                    &registerSmfEventClasses, &registerSmfPlaybackEventClasses, &registerMidiCommandClasses});
+                                    &registerSmfEventClasses, &registerSmfPlaybackEventClasses, &registerMidiCommandClasses,
+                                    &registerControllerLaneClasses});
     return table;
 }
 

@@ -20,6 +20,7 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 #include "model/MModelServices.h"
 #include "model/MPlayer.h"
 #include "model/MRoot.h"
@@ -187,6 +188,8 @@ void MMidiTrack::setChannel(PMidiChannel* channel)
         if (output_)
             output_->disconnect(channel_->getInputPort());
         observeChannel(false);
+        // A channel the track gives up leaves the mixer with it.
+        PMidiMixerDevice::instance().removeMidiChannel(channel_);
         channel_->attachTrack(nullptr);
         channel_->release();
     }
@@ -253,8 +256,7 @@ bool MMidiTrack::connect()
     setStatus(kStreaming, gTransport().getState() == 3);
     // 4. The mixers, the channel's switch as partner, the instrument it plays into.
     if (channel_) {
-        PMixerChannelList::projectMixer().add(channel_);
-        PMixerChannelList::midiMixer().add(channel_);
+        PMidiMixerDevice::instance().addMidiChannel(channel_);
         refreshLinkedInstrument();
     }
     // 5. The studio's solo and mute rules.
@@ -333,7 +335,7 @@ void MMidiTrack::disconnect()
     if (studio && input_)
         studio->removeConnection(input_, inputConnection_);
     if (channel_)
-        PMixerChannelList::midiMixer().remove(channel_);
+        PMidiMixerDevice::instance().removeMidiChannel(channel_);
     // Playback events name the track as their source; none may outlive the connection.
     flushQueue();
     MTrack::disconnect();
@@ -1488,8 +1490,8 @@ bool MMidiTrack::write(FArchive& archive)
     if (!stream->writeInt32(midiChannel_) || !stream->writeInt32(int32_t(storedSwitchBits(getFlags()))) ||
         !stream->writeInt32(0))
         return false;
-    // The channel is made anew on reading; the mixer stores its own settings.
-    if (!archive.writeObject(nullptr, false))
+    // The channel's record: its effects, switches, volume, pan and send channels.
+    if (!archive.writeObject(channel_, false))
         return false;
     const bool drumMap = hasStatus(kDrumMapActive) || hasStatus(kRestoreDrumMap);
     if (!stream->writeBool(drumMap))
@@ -1504,8 +1506,10 @@ void MMidiTrack::attachLoadedChannel(PMidiChannel* channel, bool fromFile)
     if (!channel)
         channel = PMidiChannel::create(this);
     setChannel(channel);
-    if (channel_ && fromFile)
+    if (channel_ && fromFile) {
         channel_->finishLoading();
+        channel_->syncWithEffects();
+    }
 }
 
 namespace {

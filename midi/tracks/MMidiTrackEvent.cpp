@@ -13,6 +13,7 @@
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 #include "model/MArchiveClasses.h"
 #include "model/MContext.h"
 #include "model/MListNode.h"
@@ -187,7 +188,7 @@ bool MMidiTrackEvent::activate()
 {
     if (getAttributes().getInt64Value(kPendingChannelId) == 1) {
         getAttributes().remove(kPendingChannelId);
-        setMidiChannel(PMixerChannelList::midiMixer().count() % 16);
+        setMidiChannel(PMidiMixerDevice::instance().getChannelCount() % 16);
     }
     if (UValue* name = channelValue(PMidiChannel::kNameTag)) {
         offerNameToChannel(name, getName());
@@ -201,7 +202,7 @@ bool MMidiTrackEvent::deactivate()
     followChannelName(nullptr);
     if (MMidiTrack* track = getMidiTrack())
         if (PMidiChannel* channel = track->getChannel())
-            PMixerChannelList::projectMixer().remove(channel);
+            PMidiMixerDevice::instance().removeMidiChannel(channel);
     return MTrackEvent::deactivate();
 }
 

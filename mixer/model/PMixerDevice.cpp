@@ -17,6 +17,8 @@ namespace {
 
 constexpr uint32_t kShift = 1;
 
+PMixerDevice::SelectionFollower gSelectionFollower = nullptr;
+
 uint32_t idOf(PDeviceNode* node)
 {
     auto* channel = dynamic_cast<PChannel*>(node);
@@ -150,7 +152,11 @@ void PMixerDevice::selectChannel(PMixerChannel* channel)
         if (selection->getValue() != before)
             node->changed(1);
     }
+    if (gSelectionFollower)
+        gSelectionFollower(channel);
 }
+
+void PMixerDevice::setSelectionFollower(SelectionFollower follower) { gSelectionFollower = follower; }
 
 PMixerChannel* PMixerDevice::getSelectedChannel(int32_t n)
 {

@@ -51,8 +51,11 @@ public:
     PMixerWindowLink* getMixerWindow() const { return mixerWindow_; }
     // Restores the order of the channel ids; true when a channel moved.
     virtual bool sortChannels();
-    // Makes the channel the selected one (with shift held, adds it to the selection).
+    // Makes the channel the selected one (with shift held, adds it to the selection), then
+    // tells the installed follower (an open channel settings window shows the channel).
     virtual void selectChannel(PMixerChannel* channel);
+    using SelectionFollower = void (*)(PMixerChannel* channel);
+    static void setSelectionFollower(SelectionFollower follower);
     // Whether a client wants channel meters; nothing here.
     virtual void setChannelMetering(bool) {}
 

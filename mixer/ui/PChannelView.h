@@ -68,6 +68,10 @@ public:
     int32_t getIndex() const { return index_; }
     ULabel* getIndexLabel() const { return indexLabel_; }
 
+protected:
+    // Before the layout that holds the index label goes.
+    void forgetIndexLabel() { indexLabel_ = nullptr; }
+
 private:
     ULabel* indexLabel_ = nullptr; // a child of the layout
     int32_t index_ = -1;

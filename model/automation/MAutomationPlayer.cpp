@@ -1,6 +1,7 @@
 #include "model/automation/MAutomationPlayer.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "model/MTrackEvent.h"
 #include "model/automation/MAutomationTrack.h"
 #include "model/automation/MAutomationTrackEvent.h"
@@ -41,6 +42,21 @@ void MAutomationPlayer::resetForTesting()
         player->release();
     player = nullptr;
 }
+
+bool MAutomationPlayer::initialize()
+{
+    instance();
+    return true;
+}
+
+bool MAutomationPlayer::terminate()
+{
+    if (MAutomationPlayer* player = currentPlayer())
+        player->stop();
+    return true;
+}
+
+MAutomationPlayer* MAutomationPlayer::existing() { return currentPlayer(); }
 
 std::vector<MAutomationTrack*> MAutomationPlayer::tracksCopy()
 {
@@ -138,6 +154,8 @@ void MAutomationPlayer::afterCollect(MPlayWindow& window)
 void registerAutomationPlayerClasses()
 {
     registerClass<MAutomationPlayer>(MPlayer::classRecord(), &createDefaultInstance<MAutomationPlayer>);
+    static FInitializer startup(&MAutomationPlayer::initialize, "MAutomationPlayer");
+    static FTerminator shutdown(&MAutomationPlayer::terminate, "MAutomationPlayer");
 }
 
 } // namespace lumetra

@@ -26,6 +26,13 @@ public:
     static MAutomationPlayer& instance();
     // Tests: a fresh player (the old one must serve no track).
     static void resetForTesting();
+    // The start-up hook "MAutomationPlayer": makes the player. True.
+    static bool initialize();
+    // The shut-down hook of the same name: stops the player when there is one. It stays, so
+    // that nothing holds a player that is gone. True.
+    static bool terminate();
+    // The player when it was made, else null; makes none.
+    static MAutomationPlayer* existing();
 
     void addTrack(MTrack* track) override;
     void removeTrack(MTrack* track) override;

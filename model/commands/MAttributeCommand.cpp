@@ -7,6 +7,8 @@
 #include "model/MTrackEvent.h"
 #include "model/commands/MCommandSupport.h"
 
+#include <cstring>
+
 namespace lumetra {
 
 static_assert(MColorCommand::kIndexId == eventAttributeId("Farb"));
@@ -152,6 +154,14 @@ MRenameCommand::MRenameCommand(MEvent* event, const char* name, MDataNode* node)
     : MEventCommand(event, node), name_(name ? name : "")
 {
     setFlag(kChanged, false);
+}
+
+MRenameCommand* MRenameCommand::undoable(MEvent* event, const char* name, MDataNode* node)
+{
+    auto* command = new MRenameCommand(event, name, node);
+    const char* old = event && event->getName() ? event->getName() : "";
+    command->setFlag(kChanged, std::strcmp(old, name ? name : "") != 0);
+    return command;
 }
 
 void MRenameCommand::execute()

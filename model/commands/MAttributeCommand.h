@@ -70,12 +70,15 @@ private:
     int16_t lockMask_ = 0;
 };
 
-// Applied, never recorded: a rename is not offered for undo.
+// Applied, never recorded: a rename is not offered for undo (unless made undoable, below).
 class MRenameCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MRenameCommand, MCommand)
 public:
     MRenameCommand() { setFlag(kChanged, false); }
     MRenameCommand(MEvent* event, const char* name, MDataNode* node = nullptr);
+    // A rename that a window offers as an edit of its own: kept for undo when the name
+    // differs from the event's.
+    static MRenameCommand* undoable(MEvent* event, const char* name, MDataNode* node = nullptr);
     void execute() override;
     void undo() override { execute(); }
 

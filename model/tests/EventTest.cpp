@@ -1,9 +1,15 @@
 // Events and event lists: flags, copies, order, sorted insertion, the archive and named
 // forms, and the tree searches.
+#include <memory>
+
 #include "model/MEvent.h"
+#include "model/MEventClassFilter.h"
 #include "model/MEventList.h"
 #include "model/MEventOperations.h"
 #include "model/MListNode.h"
+#include "model/MMarkerEvent.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/tests/TestEvents.h"
 
 #include "foundation/containers/CmLinkedList.h"
@@ -207,6 +213,108 @@ TEST_F(EventTest, CompareHasNoTieBreakAndSortedInsertionPutsEqualStartsLast)
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(list.getCount(), int32_t(c.starts.size()));
     }
+}
+
+TEST_F(EventTest, AListsCloneHoldsCopiesOfEveryEventInOrder)
+{
+    // Under the leak checker, a copy holding one reference too many in a shared list is
+    // reported at the end.
+    for (CmContainer::Mode mode : {CmContainer::kModeOwned, CmContainer::kModeShared}) {
+        SCOPED_TRACE(int(mode));
+        MEventList list;
+        list.setOwnershipMode(mode);
+        std::vector<TestEvent*> events{new TestEvent(3.0), new TestEvent(1.0), new TestEvent(2.0)};
+        for (TestEvent* e : events) {
+            list.append(e);
+            if (mode == CmContainer::kModeShared)
+                e->release();
+        }
+        std::unique_ptr<CmObject> made(list.clone());
+        auto* copy = dynamic_cast<MEventList*>(made.get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getOwnershipMode(), mode);
+        ASSERT_EQ(copy->getCount(), 3);
+        std::vector<double> starts;
+        size_t i = 0;
+        for (MEvent* e = copy->firstEvent(); e; e = e->nextEvent(), ++i) {
+            ASSERT_LT(i, events.size());
+            EXPECT_NE(e, events[i]);
+            starts.push_back(e->getStart());
+            e->setStart(10.0 + double(i)); // the source's events stay as they are
+        }
+        EXPECT_EQ(starts, (std::vector<double>{3.0, 1.0, 2.0}));
+        for (size_t k = 0; k < events.size(); ++k)
+            EXPECT_DOUBLE_EQ(events[k]->getStart(), starts[k]);
+        EXPECT_EQ(list.getCount(), 3);
+    }
+}
+
+TEST_F(EventTest, AnEventListIsNotSearchedThroughTheContainerProtocol)
+{
+    MEventList list;
+    list.setOwnershipMode(CmContainer::kModeOwned);
+    auto* member = new TestEvent(1.0);
+    list.append(member);
+    list.append(new TestEvent(2.0));
+    // Even an event that is in the list: find and contains are not offered on event lists.
+    EXPECT_EQ(list.find(member), nullptr);
+    EXPECT_FALSE(list.contains(member));
+    EXPECT_EQ(list.find(nullptr), nullptr);
+    EXPECT_FALSE(list.contains(nullptr));
+    EXPECT_EQ(list.getCount(), 2);
+    EXPECT_EQ(list.firstEvent(), member);
+}
+
+// A system-exclusive message as the MIDI library names it.
+class SysexLike : public TestEvent {
+public:
+    bool isA(const char* name) const override
+    {
+        return (name && std::strcmp(name, "MMidiSysex") == 0) || TestEvent::isA(name);
+    }
+};
+
+TEST_F(EventTest, TheNodeFilterPassesTheObjectAndTheEventsOfItsNode)
+{
+    auto* node = new MListNode("Looked for");
+    auto* other = new MListNode("Other");
+    TestEvent on, elsewhere, loose;
+    on.setNode(node);
+    elsewhere.setNode(other);
+    MEventNodeFilter byNode(node);
+    MEventNodeFilter byEvent(&loose);
+    MEventNodeFilter nothing(nullptr);
+    struct Case {
+        MEventFilter* filter;
+        MEvent* event;
+        bool passes;
+    } cases[] = {
+        {&byNode, &on, true},        {&byNode, &elsewhere, false}, {&byNode, &loose, false},
+        {&byNode, nullptr, false},   {&byEvent, &loose, true},     {&byEvent, &on, false},
+        {&nothing, &loose, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.filter->accept(c.event), c.passes);
+    on.setNode(nullptr);
+    elsewhere.setNode(nullptr);
+    node->release();
+    other->release();
+}
+
+TEST_F(EventTest, TheOrdinaryFilterLeavesOutCyclesSysexTempoAndSignatures)
+{
+    MTempoEvent tempo(0.0, 120.0f, 0);
+    MTimeSignatureEvent signature(0, 4, 4);
+    MCycleEvent cycle;
+    SysexLike sysex;
+    TestEvent plain;
+    MOrdinaryEventFilter ordinary;
+    EXPECT_TRUE(ordinary.accept(&plain));
+    for (MEvent* special : std::initializer_list<MEvent*>{&tempo, &signature, &cycle, &sysex}) {
+        SCOPED_TRACE(special->getClassName());
+        EXPECT_FALSE(ordinary.accept(special));
+    }
+    EXPECT_FALSE(ordinary.accept(nullptr));
 }
 
 TEST_F(EventTest, SharedListsRetainInsertedEvents)

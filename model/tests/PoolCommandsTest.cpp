@@ -57,7 +57,7 @@ TEST_F(PoolCommandsTest, QueriesAnswerByTheStateOfThePool)
     EXPECT_EQ(send(pool, kActionQuery, "Media", "Conform Files"), 1);
     EXPECT_EQ(send(pool, kActionQuery, "Media", "Prepare Archive"), -1) << "nothing to archive";
     EXPECT_EQ(send(pool, kActionQuery, "Media", "Empty Trash"), -1);
-    EXPECT_EQ(send(pool, kActionQuery, "Media", "Find"), 0) << "no media finder yet";
+    EXPECT_EQ(send(pool, kActionQuery, "Media", "Find"), 0) << "nothing to find";
     EXPECT_EQ(send(pool, kActionQuery, "Media", "Other"), -1);
     EXPECT_EQ(send(pool, kActionQuery, "Edit", "Undo"), 0);
     FMessage bare{uint32_t(kActionQuery)};

@@ -18,9 +18,10 @@ FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
     : FStreamArchive(stream, writing)
 {
     start_ = fstream_ ? std::max<int64_t>(fstream_->tell(), 0) : 0;
-    if (writing)
+    if (writing) {
         written_.reserve(1024);
-    else
+        watch_.emplace(written_);
+    } else
         objects_.reserve(4096);
 }
 

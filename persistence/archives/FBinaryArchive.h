@@ -7,8 +7,10 @@
 // Stored positions are counted from the stream position at construction and are 32-bit:
 // a record that would lie beyond 2 GiB makes the write fail.
 
+#include "foundation/object/CmObject.h"
 #include "persistence/archives/FStreamArchive.h"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +88,17 @@ private:
     std::vector<ObjectEntry> objects_; // by position
     std::vector<ClassEntry> classes_;  // by position
     std::unordered_map<const void*, int32_t> written_;
+    // Forgets written objects that end before the archive does: their address may be the
+    // next object's, which must not be written as a reference to them.
+    class WrittenWatch final : public CmObjectEndWatch {
+    public:
+        explicit WrittenWatch(std::unordered_map<const void*, int32_t>& written) : written_(written) {}
+        void objectEnded(const CmObject* object) override { written_.erase(object); }
+
+    private:
+        std::unordered_map<const void*, int32_t>& written_;
+    };
+    std::optional<WrittenWatch> watch_;
 };
 
 } // namespace lumetra

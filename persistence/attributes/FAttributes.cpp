@@ -894,7 +894,12 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
         for (int32_t i = 0; i < count && ok; ++i) {
             const int64_t before = positionOf(archive);
             if (CmObject* object = archive.readObject(nullptr, true)) {
-                stored_forms::appendOwned(*list, object);
+                // A reference back to an object still being read would make the tree
+                // own its own encloser: a cycle nothing frees. It is left out.
+                if (archive.isBeingRead(object))
+                    object->release();
+                else
+                    stored_forms::appendOwned(*list, object);
                 continue;
             }
             ok = skipUnreadable(archive, before);
@@ -972,8 +977,12 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
         return stored_forms::storeOwned(tree, name, block);
     }
     case kFormObject: {
-        if (CmObject* object = archive.readObject(nullptr, true))
-            return stored_forms::storeOwned(tree, name, object);
+        if (CmObject* object = archive.readObject(nullptr, true)) {
+            if (!archive.isBeingRead(object))
+                return stored_forms::storeOwned(tree, name, object);
+            object->release(); // an encloser, as in a list
+            return true;
+        }
         const int32_t error = archive.getError();
         if (error == kArchiveMissing || error == kArchiveObjectReadFailed)
             archive.setError(kArchiveNoError);

@@ -591,8 +591,10 @@ struct FXmlArchive::WriteState {
 
 FXmlArchive::FXmlArchive(FStream* stream, bool writing) : stream_(stream), writing_(writing)
 {
-    if (writing_)
+    if (writing_) {
+        idWatch_.emplace(ids_);
         return;
+    }
     idTable_ = new CmHashTable(kIdBuckets);
     idTable_->setOwnershipMode(CmContainer::kModeOwned);
     previousReading_ = currentReading;
@@ -638,8 +640,9 @@ void FXmlArchive::addRootReference(const char* name, CmObject* object)
 
 int32_t FXmlArchive::idOf(CmObject* object)
 {
-    const auto [entry, added] = ids_.emplace(object, static_cast<int32_t>(ids_.size() + 1));
-    (void)added;
+    const auto [entry, added] = ids_.emplace(object, nextId_);
+    if (added)
+        ++nextId_;
     return entry->second;
 }
 

@@ -20,6 +20,7 @@
 #include "persistence/attributes/FAttributeList.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -166,8 +167,19 @@ private:
     const FClassFilter* classFilter_ = nullptr;
     FXmlArchive* previousReading_ = nullptr;
     int32_t readStatus_ = 0;
-    // Writing: the ID each object got.
+    // Writing: the ID each object got, forgotten when the object ends before the archive
+    // (its address may be the next object's, which must get an ID of its own).
     std::unordered_map<const CmObject*, int32_t> ids_;
+    int32_t nextId_ = 1;
+    class IdWatch final : public CmObjectEndWatch {
+    public:
+        explicit IdWatch(std::unordered_map<const CmObject*, int32_t>& ids) : ids_(ids) {}
+        void objectEnded(const CmObject* object) override { ids_.erase(object); }
+
+    private:
+        std::unordered_map<const CmObject*, int32_t>& ids_;
+    };
+    std::optional<IdWatch> idWatch_;
     // The bytes not yet handed to the stream, and whether the stream refused some.
     std::string out_;
     bool outFailed_ = false;

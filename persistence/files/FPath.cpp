@@ -627,9 +627,8 @@ bool FNPath::loadAttributes(FAttributes& attributes)
     FRelativePath relative;
     if (attributes.restoreMember("UnixPath", &relative)) {
         const PPathFilterTable* filter = relative.findFilter();
-        if (filter && filter->folder) {
-            relative.setBase(filter->folder);
-            if (FNPath* made = relative.makePath()) {
+        if (filter) {
+            if (FNPath* made = relative.resolveThrough(*filter)) {
                 folder_ = made->folder_;
                 kind_ = made->kind_;
                 made->release();

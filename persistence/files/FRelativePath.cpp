@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace lumetra {
 
@@ -246,6 +248,66 @@ PPathFilterTable* FRelativePath::findFilter() const
         if (entry->active && fits(*entry))
             return entry;
     return nullptr;
+}
+
+namespace {
+
+// Folds "." and ".." as text; false when ".." climbs above the start.
+bool foldPath(const CmStr& text, std::vector<std::string>& out)
+{
+    out.clear();
+    const char* t = text.text();
+    const size_t n = std::strlen(t);
+    size_t i = 0;
+    while (i <= n) {
+        size_t j = i;
+        while (j < n && t[j] != '/')
+            ++j;
+        const std::string_view part(t + i, j - i);
+        if (part == "..") {
+            if (out.empty())
+                return false;
+            out.pop_back();
+        } else if (!part.empty() && part != ".") {
+            out.emplace_back(part);
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FRelativePath::staysInside(const CmStr& path, const CmStr& folder)
+{
+    std::vector<std::string> p, f;
+    if (!foldPath(path, p) || !foldPath(folder, f) || p.size() < f.size())
+        return false;
+    // An absolute and a relative text never nest.
+    if ((path.text()[0] == '/') != (folder.text()[0] == '/'))
+        return false;
+    return std::equal(f.begin(), f.end(), p.begin());
+}
+
+FNPath* FRelativePath::resolveThrough(const PPathFilterTable& entry) const
+{
+    if (!entry.folder || !fits(entry))
+        return nullptr;
+    FRelativePath against(*this);
+    against.setBase(entry.folder);
+    FNPath* made = against.makePath();
+    if (!made)
+        return nullptr;
+    CmStr folderText, madeText;
+    entry.folder->getFullPath(folderText);
+    made->getFullPath(madeText);
+    // makePath steps up by removing a name, and a stored name may itself be "..": the made
+    // text, folded, tells where the file really is.
+    if (!staysInside(madeText, folderText)) {
+        made->release();
+        return nullptr;
+    }
+    return made;
 }
 
 void FRelativePath::registerFilter(PPathFilterTable* entry)

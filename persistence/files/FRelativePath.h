@@ -53,6 +53,12 @@ public:
 
     // The first active filter whose pattern fits; null when none does.
     PPathFilterTable* findFilter() const;
+    // This path made against the filter's folder, one reference for the caller. Null when
+    // the filter has no folder, its pattern does not fit, or the result, folded lexically,
+    // leaves the folder: paths in projects that others send never reach outside it.
+    FNPath* resolveThrough(const PPathFilterTable& entry) const;
+    // Whether path, with "." and ".." folded away as text, is folder or lies below it.
+    static bool staysInside(const CmStr& path, const CmStr& folder);
     // Every listed entry with the same pattern text leaves the list; the entry is appended.
     // The list does not own entries.
     static void registerFilter(PPathFilterTable* entry);

@@ -4,9 +4,11 @@
 // project's window when that window was not asked already.
 
 #include "project/app/PApplication.h"
+#include "project/cleanup/views/PCleanupDialog.h"
 
 #include "devices/core/PDeviceTree.h"
 #include "devices/core/PStudio.h"
+#include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
@@ -23,6 +25,7 @@
 #include "project/app/PAppMenus.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/trackpanels/MBeatCalculator.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -240,9 +243,8 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
             return 1;
         }
         if (same(name, "Cleanup")) {
-            // The project-folder cleanup dialog does not exist yet.
             if (!perform)
-                return -1;
+                return 1;
             return cleanup();
         }
         // Quit, and every other File action: the framework, then the project window.
@@ -253,8 +255,13 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     if (same(category, "Import"))
         return -1; // no import filters exist yet
     if (same(category, "Project")) {
-        if (same(name, "Beat Calculator"))
-            return -1; // no beat calculator panel exists yet
+        if (same(name, "Beat Calculator")) {
+            if (!getActiveDocument())
+                return -1;
+            if (perform)
+                MBeatCalculator::open();
+            return 1;
+        }
         if (same(name, "Bring to front")) {
             if (!perform)
                 return forwardToProjectWindow(message);
@@ -268,9 +275,13 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     if (same(category, "AddTrack") || same(category, "Transport"))
         return forwardToProjectWindow(message);
     if (same(category, "Devices")) {
-        // The device setup dialog does not exist yet.
-        if (same(name, "Setup"))
-            return -1;
+        // The studio's "Device Setup" dialog, one at a time.
+        if (same(name, "Setup")) {
+            PStudio* studio = PStudio::getStudio();
+            if (!studio || PStudioSetupDialog::getOpenDialog())
+                return -1;
+            return !perform || studio->openSetupDialog() ? 1 : -1;
+        }
         if (same(name, "Open Device Browser")) {
             PStudio* studio = PStudio::getStudio();
             PDeviceTree* devices = studio ? studio->getDeviceTree() : nullptr;
@@ -347,7 +358,7 @@ int32_t PApplication::cleanup()
     UController* controller = getController();
     if (controller && controller->getDesktop() && !controller->getDesktop()->closeAllWindows())
         return 1;
-    // The project-folder cleanup dialog is not there yet: nothing more happens.
+    runCleanupDialog();
     return 1;
 }
 

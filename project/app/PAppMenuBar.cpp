@@ -204,6 +204,7 @@ UMenuBar* PApplication::createMenuBar()
     sep(project);
     cmd(project, "Project", "Open Pool", "Pool");
     cmd(project, "Project", "Open Markers", "Markers");
+    cmd(project, "Project", "Open Browser", "Browser");
     cmd(project, "Project", "Open MasterTrack", "Tempo Track");
     cmd(project, "Project", "Beat Calculator", "Beat Calculator");
     cmd(project, "Project", "Notepad", "Notepad");
@@ -219,6 +220,7 @@ UMenuBar* PApplication::createMenuBar()
         addComponentItems(*this, addSubMenu(audio, "Analyze"), "Audio Analyze", "Analyze");
     else
         addComponentItems(*this, audio, "Audio Analyze", "Analyze");
+    cmd(audio, "Audio", "Detect Silence", "Detect Silence...");
     {
         UMenu* hitpoints = addSubMenu(audio, "Hitpoints");
         for (const char* name : {"Calculate", "Create Audio Slices", "Create Groove Quantize", "Divide Audio Events"})

@@ -34,9 +34,11 @@
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/CliAlerts.h"
 #include "project/cli/ProgramStart.h"
+#include "project/browser/PArrExplorer.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "project/document/PProjectFiles.h"
 #include "ui/skin/UIDescription.h"
 #include "transport/TGTransport.h"
@@ -85,15 +87,43 @@ UWindow* projectWindowOf(PArrangement* document)
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
 }
 
-// The project window (kind 0) is the project window controller's; the windows showing a
+// The browser showing the project comes to the front, else a new one on the project window's
+// time scale floats attached to the project window.
+UWindow* openProjectBrowser(PArrangement* document)
+{
+    MRoot* root = document->getRoot();
+    if (PArrExplorer* open = PArrExplorer::findFor(root)) {
+        open->show();
+        open->bringToFront();
+        return open;
+    }
+    UWindow* project = projectWindowOf(document);
+    PArrangeController* controller = project ? PProjectWindowFactory::arrangeControllerOf(project) : nullptr;
+    PTimeEditController* editor = controller ? controller->getTimeEditController() : nullptr;
+    PArrExplorer* browser = PArrExplorer::openFor(root, editor ? editor->getTimeScale() : nullptr);
+    if (!browser)
+        return nullptr;
+    if (project)
+        project->attachWindow(browser);
+    browser->show();
+    browser->bringToFront();
+    return browser;
+}
+
+// The project window (kind 0) is the project window controller's, the browser (kind 1) the
+// project browser; the windows showing a
 // document hear its activation.
 class AppArrangementHooks : public PDeviceSetupHooks {
 public:
     CmObject* createWindow(PArrangement* document, int32_t kind) override
     {
-        if (kind != 0 || !document || !UController::getController())
+        if (!document || !UController::getController())
             return nullptr;
-        return PArrangeController::createProjectWindow(document);
+        if (kind == 0)
+            return PArrangeController::createProjectWindow(document);
+        if (kind != 1)
+            return nullptr;
+        return openProjectBrowser(document);
     }
     void tellWindow(PArrangement* document, const char* message) override
     {

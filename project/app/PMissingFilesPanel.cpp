@@ -27,7 +27,6 @@ namespace lumetra {
 namespace {
 
 constexpr int16_t kFollowAllEdges = 0xF00;
-constexpr int16_t kAttachRightBottom = 0xC00;
 constexpr int32_t kLabelHeight = 18;
 
 UTranslatedString kTitle{"Resolve Missing Files"};
@@ -87,21 +86,6 @@ std::string folderOf(const std::string& native)
     return slash == std::string::npos ? std::string() : native.substr(0, slash);
 }
 
-UControl* makeButton(UModalDialog* dialog, const URect& at, const char* title, int32_t tag)
-{
-    UScheme* scheme = dialog->getScheme();
-    UView* view = scheme ? scheme->createControl(0, at, 0, nullptr, tr(title)) : nullptr;
-    auto* control = dynamic_cast<UControl*>(view);
-    if (!control) {
-        if (view)
-            view->release();
-        control = new UControl(at, tr(title), nullptr);
-    }
-    control->setSizeMode(kAttachRightBottom);
-    control->setOwner(dialog, tag);
-    return control;
-}
-
 void runPanel(PPool* pool, const std::vector<FNPath*>& missing)
 {
     auto* panel = new PMissingFilesPanel(PMissingFilesPanel::kFrame, pool);
@@ -133,10 +117,10 @@ PMissingFilesPanel::PMissingFilesPanel(const URect& frame, PPool* pool)
     addChild(new ULabel(URect(margin, margin, w - margin, margin + kLabelHeight), tr("Missing Files:"), 0x01, 0));
     // The buttons right to left along the bottom: Close (the default), Search, Folder, Locate.
     URect button(w - margin - buttonWidth, h - margin - buttonHeight, w - margin, h - margin);
-    UControl* close = makeButton(this, button, "Close", kClose);
+    UControl* close = makePushButton(button, "Close", kClose);
     for (const auto& [title, tag] : {std::pair{"Search", kSearch}, {"Folder", kFolder}, {"Locate", kLocate}}) {
         button.offset(-(buttonWidth + margin), 0);
-        addChild(makeButton(this, button, title, tag));
+        addChild(makePushButton(button, title, tag));
     }
     addChild(close);
     setDefaultButton(close);

@@ -18,7 +18,6 @@ namespace lumetra {
 namespace {
 
 constexpr int16_t kFollowAllEdges = 0xF00;
-constexpr int16_t kAttachRightBottom = 0xC00;
 constexpr int32_t kLabelHeight = 18;
 
 bool sameFolder(const FNPath& a, const FNPath& b)
@@ -49,21 +48,6 @@ std::vector<FNPath> folders()
             out.push_back(templates);
     }
     return out;
-}
-
-UControl* makeButton(UModalDialog* dialog, const URect& at, const char* title, int32_t tag)
-{
-    UScheme* scheme = dialog->getScheme();
-    UView* view = scheme ? scheme->createControl(0, at, 0, nullptr, tr(title)) : nullptr;
-    auto* control = dynamic_cast<UControl*>(view);
-    if (!control) {
-        if (view)
-            view->release();
-        control = new UControl(at, tr(title), nullptr);
-    }
-    control->setSizeMode(kAttachRightBottom);
-    control->setOwner(dialog, tag);
-    return control;
 }
 
 } // namespace
@@ -136,9 +120,9 @@ POpenTemplatePanel::POpenTemplatePanel() : UModalDialog(kFrame, kStyle, tr("New 
     const int32_t w = getWidth(), h = getHeight();
     addChild(new ULabel(URect(margin, margin, w - margin, margin + kLabelHeight), tr("Templates:"), 0x01, 0));
     URect button(w - margin - buttonWidth, h - margin - buttonHeight, w - margin, h - margin);
-    UControl* ok = makeButton(this, button, "OK", kOkTag);
+    UControl* ok = makePushButton(button, "OK", kOkTag);
     button.offset(-(buttonWidth + margin), 0);
-    addChild(makeButton(this, button, "Cancel", kCancelTag));
+    addChild(makePushButton(button, "Cancel", kCancelTag));
     addChild(ok);
     setDefaultButton(ok);
     templates_ = new PTemplateList(URect(margin, margin + kLabelHeight + margin / 2, w - margin, button.top - margin));

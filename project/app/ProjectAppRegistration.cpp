@@ -1,7 +1,11 @@
 #include "project/app/ProjectAppRegistration.h"
 
+#include "audio/editing/export/ExportRegistration.h"
 #include "audio/editing/functions/FunctionsRegistration.h"
 #include "audio/editing/functions/process/ProcessCommandsRegistration.h"
+#include "audio/editing/eventimage/EventImageRegistration.h"
+#include "audio/editing/openers/OpenersRegistration.h"
+#include "audio/editing/views/EditingViewsRegistration.h"
 #include "audio/processing/tones/TonesRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
@@ -10,19 +14,26 @@
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
+#include "mixer/track/MixerTrackRegistration.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
 #include "project/app/SorvaneScheme.h"
+#include "project/browser/ProjectBrowserRegistration.h"
 #include "project/cli/ProgramStart.h"
 #include "project/export/views/ExportViewsRegistration.h"
 #include "project/pool/ProjectPoolRegistration.h"
 #include "project/document/dialogs/ProjectDialogsRegistration.h"
 #include "project/tracks/automation/AutomationViewsRegistration.h"
+#include "project/trackpanels/TrackPanelsRegistration.h"
+#include "project/tracks/markers/MarkerViewsRegistration.h"
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
+#include "project/cleanup/views/CleanupViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
+#include "zovhost/windows/info/PluginInfoRegistration.h"
+#include "zovhost/deck/ZOVSetupView.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 
 namespace lumetra {
@@ -30,20 +41,27 @@ namespace lumetra {
 void registerApplicationClass();
 void registerWindowLayoutHook();
 void registerMasterTrackWindowMaker();
+void registerMarkerWindowMaker();
 void registerProjectWindowDialogs();
+void registerPoolWindowHooks();
 
 namespace {
 
 RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &skinsRegistrationTable(),
+                                                    &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &mixerTrackRegistrationTable(), &skinsRegistrationTable(),
                                                     &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
                                                     &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
                                                     &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(), &masterTrackRegistrationTable(),
-                                                    &audioEditingFunctionsRegistrationTable(),
+                                                    &audioEditingFunctionsRegistrationTable(), &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
+                                                    &audioEventImageRegistrationTable(),
                                                     &midiEditorsRegistrationTable(), &audioEditingProcessRegistrationTable(),
-                                                    &audioTonesRegistrationTable()},
+                                                    &audioEditingOpenersRegistrationTable(),
+                                                    &trackPanelsRegistrationTable(),
+                                                    &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
+                                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
+                                                    &markerViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,
@@ -51,7 +69,9 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerApplicationClass,
                                        &registerWindowLayoutHook,
                                        &registerMasterTrackWindowMaker,
+                                       &registerMarkerWindowMaker,
                                        &registerProjectWindowDialogs,
+                                       &registerPoolWindowHooks,
                                    });
     return table;
 }

@@ -6,6 +6,8 @@
 #include "foundation/text/UTranslator.h"
 #include "midi/files/MMidiFilter.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
 #include "model/MDataNode.h"
@@ -516,6 +518,58 @@ std::vector<FolderPartRow> folderParts(MEditContext& top, MFolderTrack* folder)
     return rows;
 }
 
+// A MIDI track's mixer channel: volume and pan (off or the value), the on masks of the
+// inserts and sends, the sends' pre masks, the two bypasses and the send channels (1-16,
+// or "any" for the events' own). The text line is left out for a channel at its defaults.
+struct MidiChannelInfo {
+    std::string text;
+    std::string json;
+};
+
+MidiChannelInfo midiChannelInfo(MTrackEvent* track)
+{
+    auto* event = dynamic_cast<MMidiTrackEvent*>(track);
+    MMidiTrack* midi = event ? event->getMidiTrack() : nullptr;
+    PMidiChannel* channel = midi ? midi->getChannel() : nullptr;
+    if (!channel)
+        return {};
+    const auto level = [](int32_t value, int32_t off) { return value == off ? std::string("off") : std::to_string(value); };
+    int32_t insertsOn = 0;
+    for (int32_t s = 0; s < PMidiChannel::kInsertSlots; ++s)
+        insertsOn |= channel->isInsertSlotOn(s) ? (1 << s) : 0;
+    int32_t sendsOn = 0;
+    int32_t sendsPre = 0;
+    std::string sendChannels;
+    std::string sendChannelsJson;
+    for (int32_t i = 0; i < PMidiChannel::kSends; ++i) {
+        sendsOn |= channel->isSendOn(i) ? (1 << i) : 0;
+        sendsPre |= channel->isSendPre(i) ? (1 << i) : 0;
+        const int32_t c = channel->getSendChannel(i);
+        const std::string shown = c < 0 ? "any" : std::to_string(c + 1);
+        sendChannels += (i ? " " : "") + shown;
+        sendChannelsJson += (i ? "," : "") + (c < 0 ? std::string("null") : std::to_string(c + 1));
+    }
+    const std::string volume = level(channel->getVolumeValue().getValue(), PMidiChannel::kVolumeOff);
+    const std::string pan = level(channel->getPanValue().getValue(), PMidiChannel::kPanOff);
+    const auto yesNo = [](bool on) { return std::string(on ? "yes" : "no"); };
+    const auto jsonLevel = [](const std::string& shown) { return shown == "off" ? std::string("null") : shown; };
+    MidiChannelInfo info;
+    const bool defaults = volume == "off" && pan == "off" && insertsOn == 1 && sendsOn == 0 && sendsPre == 0 &&
+                          !channel->areInsertsBypassed() && !channel->areSendsBypassed() &&
+                          sendChannels == "1 1 1 1";
+    if (!defaults)
+        info.text = "MIDI channel: volume " + volume + ", pan " + pan + ", inserts on " + std::to_string(insertsOn) +
+                ", sends on " + std::to_string(sendsOn) + ", sends pre " + std::to_string(sendsPre) +
+                ", inserts bypassed " + yesNo(channel->areInsertsBypassed()) + ", sends bypassed " +
+                yesNo(channel->areSendsBypassed()) + ", send channels " + sendChannels;
+    info.json = ",\"midiChannel\":{\"volume\":" + jsonLevel(volume) + ",\"pan\":" + jsonLevel(pan) +
+                ",\"insertsOn\":" + std::to_string(insertsOn) + ",\"sendsOn\":" + std::to_string(sendsOn) +
+                ",\"sendsPre\":" + std::to_string(sendsPre) + ",\"insertsBypassed\":" +
+                (channel->areInsertsBypassed() ? "true" : "false") + ",\"sendsBypassed\":" +
+                (channel->areSendsBypassed() ? "true" : "false") + ",\"sendChannels\":[" + sendChannelsJson + "]}";
+    return info;
+}
+
 int commandInfo(const CliOptions& options, CliSession& session)
 {
     OpenProject project;
@@ -538,6 +592,9 @@ int commandInfo(const CliOptions& options, CliSession& session)
         const std::string kind = trackKind(root, track);
         const int32_t level = MFolderTrack::getNestingLevel(track);
         text += std::string(size_t(2 * level), ' ') + trackLine(t + 1, kind, nameOf(track)) + "\n";
+        const MidiChannelInfo channelInfo = midiChannelInfo(track);
+        if (!channelInfo.text.empty())
+            text += std::string(size_t(2 * level), ' ') + "  " + channelInfo.text + "\n";
         json += std::string(t ? "," : "") + "{" + trackFields(t + 1, kind, nameOf(track)) +
                 ",\"level\":" + std::to_string(level) + ",\"events\":[";
         MDataNode* node = track->getNode();
@@ -563,7 +620,7 @@ int commandInfo(const CliOptions& options, CliSession& session)
                 json += std::string(e ? "," : "") + eventObject(project, frame, e + 1, event);
             }
         }
-        json += "]}";
+        json += "]" + channelInfo.json + "}";
     }
     json += "],\"effects\":[";
     // Every effect slot of the mixer that holds a plug-in: the inserts of each track's
@@ -924,10 +981,13 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
         job.sampleSize = 4;
         job.floatSamples = true;
     }
+    job.settings = options.controls;
     job.abort = CliSession::interruptFlag();
     const MixdownExportResult result = PAudioExport::runHeadless(job);
     if (CliSession::interrupted() || result.status == MixdownExportStatus::kAborted)
         return failWith(CliSession::interruptExitCode(), "interrupted; \"" + out.string() + "\" was not written");
+    if (result.status == MixdownExportStatus::kBadSetting)
+        return failWith(kExitUsage, result.message);
     if (result.status == MixdownExportStatus::kUnknownFileType)
         return failWith(kExitUsage, result.message + " The formats are: " + exportFormats() + ".");
     if (!result.ok())
@@ -1172,6 +1232,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandRecord(options, session);
     if (options.command == "process")
         return commandProcess(options, session);
+    if (options.command == "cleanup")
+        return commandCleanup(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

@@ -20,6 +20,7 @@ constexpr CommandForm kCommands[] = {
     {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
     {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3}, {"route-midi", 1},
     {"play", 1},         {"record", 1},         {"process", 2},
+    {"cleanup", 1},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -41,7 +42,7 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--at";
     if (command == "export-mixdown")
         return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing" ||
-               option == "--float";
+               option == "--float" || option == "--set";
     if (command == "export-midi")
         return option == "--type";
     if (command == "set-effect")
@@ -52,9 +53,11 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--from" || option == "--to" || option == "--cycle" || option == "--midi-out";
     if (command == "record")
         return option == "--track" || option == "--from" || option == "--to" || option == "--cycle";
+    if (command == "cleanup")
+        return option == "--trash";
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
-               option == "--set";
+               option == "--set" || option == "--file";
     return false;
 }
 
@@ -64,7 +67,7 @@ bool isValueOption(const std::string& option)
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
                                         "--program",     "--param",     "--instrument", "--midi-out",
-                                        "--event",       "--set"};
+                                        "--event",       "--set",       "--file"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -130,6 +133,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.floatSamples = true;
     } else if (option == "--cycle") {
         options.cycle = true;
+    } else if (option == "--trash") {
+        options.trash = true;
     } else if (option == "--midi-out") {
         if (value.empty())
             return fail(error, "--midi-out takes a MIDI destination (\"client:port\" or a JACK MIDI port)");
@@ -153,6 +158,10 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (equals == std::string::npos || equals == 0 || !parseDecimal(value.substr(equals + 1), decimal))
             return fail(error, "--set takes CONTROL=VALUE with a decimal VALUE, not \"" + value + "\"");
         options.controls.emplace_back(value.substr(0, equals), decimal);
+    } else if (option == "--file") {
+        if (value.empty())
+            return fail(error, "--file takes the path of a file");
+        options.file = value;
     } else if (option == "--type") {
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
@@ -177,12 +186,14 @@ const char* usageText()
            "  import-audio P FILE --track N --at SEC\n"
            "  import-midi P FILE\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
+           "      [--set \"OPTION=VALUE\"]...  the format's options, e.g. \"Bit Rate=192\"\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"
            "  play P [--from S] [--to S] [--cycle] [--midi-out PORT]\n"
            "  record P --track N [--from S] [--to S] [--cycle]\n"
-           "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]...\n"
+           "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
+           "  cleanup FOLDER [--trash]\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
 }
@@ -244,7 +255,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 (option == "--json" ? options.json : options.help) = true;
                 continue;
             }
-            if (option == "--allow-missing" || option == "--float" || option == "--cycle") {
+            if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);

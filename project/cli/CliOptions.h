@@ -63,6 +63,10 @@ struct CliOptions {
     // process: the event on the track, from 1, and the dialog's answers (CONTROL, VALUE)
     std::optional<int32_t> event;
     std::vector<std::pair<std::string, double>> controls;
+    // cleanup: move the unreferenced files to the trash (after the alert)
+    bool trash = false;
+    // process: the file the process reads (the impulse of "Acoustic Stamp").
+    std::optional<std::string> file;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

@@ -516,8 +516,11 @@ int commandRecord(const CliOptions& options, CliSession& session)
                                          : failWith(kExitDeviceFailed, "the transport did not start");
     }
     run.started(projectName(project.file), from, to, options.cycle);
-    run.serveUntil([&] { return !moving(*device) || (to >= 0.0 && gTransport().getPositionSeconds() >= to); },
-                   1e9);
+    // A cycle runs until interrupted: its position may read past the right locator for a
+    // moment before the wrap takes it back.
+    run.serveUntil(
+        [&] { return !moving(*device) || (!options.cycle && to >= 0.0 && gTransport().getPositionSeconds() >= to); },
+        1e9);
     // A stop ends the take, as the panel's Stop does; an interrupt too.
     run.stop();
     if (to >= 0.0) {

@@ -5,10 +5,12 @@
 #include "audio/editing/PAudioProcessCommand.h"
 #include "audio/processing/PAudioProcess.h"
 #include "audio/processing/PAudioSetup.h"
+#include "audio/processing/signal/PConvolutionSetup.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "persistence/files/FPath.h"
 #include "project/cli/CliProject.h"
 #include "project/document/PAddTracks.h"
 #include "project/tracks/audio/MAudioEvent.h"
@@ -63,6 +65,16 @@ int commandProcess(const CliOptions& options, CliSession& session)
     process->setStart(int32_t(first));
     process->setLength(int32_t(end - first));
     std::unique_ptr<PAudioSetup> setup(process->createSetup());
+    if (options.file) {
+        // The file is read as audio only, like a file chosen in the dialog.
+        auto* convolution = dynamic_cast<PConvolutionSetup*>(setup.get());
+        if (!convolution)
+            return failWith(kExitUsage, "\"" + name + "\" reads no file");
+        // Held: the clip's file keeps the path it was made from.
+        Held<FNPath> path(new FNPath(options.file->c_str(), kPathFile));
+        if (!convolution->loadImpulse(*path))
+            return failWith(kExitRefused, "\"" + *options.file + "\" is no audio file of at most 12 seconds");
+    }
     for (const auto& [control, value] : options.controls) {
         if (!setup || !setup->hasControl(control))
             return failWith(kExitUsage, "\"" + name + "\" has no control \"" + control + "\"");

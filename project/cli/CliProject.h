@@ -93,5 +93,7 @@ int commandRecord(const CliOptions& options, CliSession& session);
 // An "Audio Process" over an audio event's clip range, its dialog answered from --set, as one
 // undoable step; then saved.
 int commandProcess(const CliOptions& options, CliSession& session);
+// Lists the files of the folder's projects that none of them uses; --trash moves them.
+int commandCleanup(const CliOptions& options, CliSession& session);
 
 } // namespace lumetra::cli

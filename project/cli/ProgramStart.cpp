@@ -3,6 +3,8 @@
 #include "audio/clips/ClipsRegistration.h"
 #include "audio/editing/EditingRegistration.h"
 #include "audio/processing/processes/ProcessesRegistration.h"
+#include "audio/processing/signal/SignalRegistration.h"
+#include "audio/processing/shaping/ShapingRegistration.h"
 #include "audio/processing/timepitch/TimePitchRegistration.h"
 #include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
@@ -60,6 +62,8 @@ void registerProgramLibraries()
     registerAudioEditing();
     registerAudioProcesses();
     registerAudioTimePitch();
+    registerAudioSignal();
+    registerAudioShaping();
     registerMidiFiles();
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();

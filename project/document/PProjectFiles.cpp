@@ -24,6 +24,7 @@
 #include "platform/fsmeta/FsMeta.h"
 #include "project/document/PAppVersion.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PMovedMediaPaths.h"
 #include "project/document/PWindowLayoutHooks.h"
 #include "project/document/ProjectArchiveClasses.h"
 #include "transport/TGTransport.h"
@@ -435,10 +436,15 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
         return refuse(PProjectOpenStatus::invalid, format(tr("Invalid project file \"%s\" !"), {path->getName()}), true);
     }
     root->getPool()->readCache(path);
+    // Where the project was saved, for the media whose place is relative to it.
+    PathRef savedFolder(root->getPool()->getFolderPath() ? copyPath(*root->getPool()->getFolderPath()) : nullptr);
     if (!root->getPool()->connectToProjectFolder(path, true)) {
         document->release();
         return refuse(PProjectOpenStatus::folderRefused, tr("The project's folder was not confirmed."), false);
     }
+    if (FNPath* folderNow = root->getPool()->getFolderPath(); savedFolder.get() && folderNow &&
+                                                              !savedFolder.get()->isEqual(folderNow))
+        resolveMovedMedia(*root->getPool(), *savedFolder.get(), *folderNow, true);
     document->setPath(path);
     GRecentDocumentPaths::instance().add(path);
     {

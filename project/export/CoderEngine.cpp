@@ -8,6 +8,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmString.h"
+#include "persistence/files/FFileType.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -201,6 +202,13 @@ bool CoderEngine::close(bool) { return false; }
 int32_t CoderEngine::encode(int16_t, int32_t, void*) { return 0; }
 
 CmObject* CoderEngine::createOptionsView(bool) { return nullptr; }
+
+bool CoderEngine::applySetting(const std::string& name, double, std::string& error)
+{
+    const FFileType* type = getFileType();
+    error = "the " + std::string(type ? type->getDescription() : "export") + " format has no option \"" + name + "\"";
+    return false;
+}
 
 const FNPath* CoderEngine::getExportedPath(int32_t index) const
 {

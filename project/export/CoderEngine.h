@@ -13,6 +13,7 @@
 #include "persistence/files/FPath.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -110,6 +111,9 @@ public:
     virtual CmObject* createOptionsView(bool withIncludeAndImport);
     // The view of the engine's option dialog; none when it has no further options.
     virtual CmObject* createOptionDialogView() { return nullptr; }
+    // A named option as the command line gives it ("Bit Rate" = 192); false with the reason
+    // when the engine has no such option or the value is out of its range.
+    virtual bool applySetting(const std::string& name, double value, std::string& error);
     virtual void setOriginTime(double) {}
     virtual double getOriginTime() const { return 0.0; }
     virtual void setCompressionRatio(double ratio) { compressionRatio_ = ratio; }

@@ -1,8 +1,13 @@
 #include "project/export/CommonEngine.h"
 
+#include "audio/files/codecs/ID3v1Tag.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioFileHandler.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmString.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FFileType.h"
 #include "project/export/TemporaryOutput.h"
@@ -136,6 +141,42 @@ AudioFile* CommonEngine::getFile(int32_t index) const
 }
 
 bool CommonEngine::prepareFile(AudioFile&) { return true; }
+
+FDefaults* CommonEngine::loadCodedSettings(const char* name, ID3v1Tag* tag)
+{
+    const int32_t channels = numChannels_;
+    CommonEngine::loadSettings(name);
+    // A stored size of another engine's choosing never reaches a 16-bit file.
+    sampleSize_ = 2;
+    if (tag)
+        tag->loadSettings();
+    FDefaults* section = FDefaultPool::getSection(name, 0, true);
+    int32_t stored = 0;
+    if (!section || !section->lookupInt("NbChannels", stored) || (stored != 1 && stored != 2))
+        numChannels_ = channels == 1 ? 1 : 2;
+    return section;
+}
+
+bool CommonEngine::isFileSelectorOk(FMessage* message)
+{
+    if (!message || !message->is("FileSelector"))
+        return false;
+    const auto* type = dynamic_cast<const CmString*>(message->getObject("Type"));
+    return type && CmStr(type->text()).compare("OkClicked") == 0;
+}
+
+void CommonEngine::prepareCodedFile(AudioFile& file, ID3v1Tag* tag)
+{
+    file.setBitsPerSample(16);
+    file.setSampleType(kSampleSigned);
+    file.setNumChannels(numChannels_);
+    // The render's samples come in the engine's byte order.
+    file.setBigEndian(littleEndian_ ? 0 : 1);
+    if (tag && tag->insert) {
+        tag->retain();
+        file.setObjectAttribute("ID3v1Tag", tag);
+    }
+}
 
 bool CommonEngine::prepare(const FNPath& path)
 {

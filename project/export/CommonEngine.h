@@ -12,6 +12,8 @@
 namespace lumetra {
 
 class AudioFile;
+class FDefaults;
+class ID3v1Tag;
 
 class CommonEngine : public CoderEngine {
     LUMETRA_DECLARE_CLASS(CommonEngine, CoderEngine)
@@ -61,6 +63,16 @@ public:
 protected:
     // Format-specific set-up of a new file before it is created.
     virtual bool prepareFile(AudioFile& file);
+    // For the compressed formats' engines: the settings of the section with 2-byte samples
+    // and mono or stereo only (nothing stored keeps what the engine had, stereo when new),
+    // then the tag's; the section.
+    FDefaults* loadCodedSettings(const char* section, ID3v1Tag* tag);
+    // 16-bit integer samples in the engine's byte order and its channel count; the tag
+    // (shared with the file) when it is to be inserted.
+    void prepareCodedFile(AudioFile& file, ID3v1Tag* tag);
+    // The save dialog's OK ("FileSelector", "Type" "OkClicked"), which those engines take
+    // and do nothing more with.
+    static bool isFileSelectorOk(FMessage* message);
 
 private:
     struct Output;

@@ -59,17 +59,7 @@ bool OggEngine::startUp()
 
 void OggEngine::loadSettings(const char*)
 {
-    const int32_t channels = numChannels_;
-    CommonEngine::loadSettings(kSection);
-    // A stored size of another engine's choosing never reaches a 16-bit file.
-    sampleSize_ = 2;
-    if (tag_)
-        tag_->loadSettings();
-    FDefaults* section = FDefaultPool::getSection(kSection, 0, true);
-    // Mono or stereo only; nothing stored keeps what the engine had (stereo when new).
-    int32_t stored = 0;
-    if (!section || !section->lookupInt("NbChannels", stored) || (stored != 1 && stored != 2))
-        numChannels_ = channels == 1 ? 1 : 2;
+    FDefaults* section = loadCodedSettings(kSection, tag_);
     double quality = 0.0;
     if (section && section->lookupDouble(kQualityKey, quality) && quality >= -0.1 && quality <= 1.0)
         quality_ = float(quality);
@@ -88,18 +78,10 @@ const FFileType* OggEngine::getFileType() const { return OggFileHandler::getFile
 
 bool OggEngine::prepareFile(AudioFile& file)
 {
-    file.setBitsPerSample(16);
-    file.setSampleType(kSampleSigned);
-    file.setNumChannels(numChannels_);
-    // The render's samples come in the engine's byte order.
-    file.setBigEndian(littleEndian_ ? 0 : 1);
+    prepareCodedFile(file, tag_);
     auto* settings = new OggEncoderAttribute();
     settings->quality = quality_;
     file.setObjectAttribute(OggEncoderAttribute::kName, settings);
-    if (tag_ && tag_->insert) {
-        tag_->retain();
-        file.setObjectAttribute("ID3v1Tag", tag_);
-    }
     return true;
 }
 
@@ -158,12 +140,7 @@ void OggEngine::update(CmObject* sender, int32_t hint)
 
 bool OggEngine::handleMessage(FMessage* message)
 {
-    if (message && message->is("FileSelector")) {
-        const auto* type = dynamic_cast<const CmString*>(message->getObject("Type"));
-        if (type && CmStr(type->text()).compare("OkClicked") == 0)
-            return true;
-    }
-    return CommonEngine::handleMessage(message);
+    return isFileSelectorOk(message) || CommonEngine::handleMessage(message);
 }
 
 CmObject* OggEngine::createOptionsView(bool) { return gViewMaker ? gViewMaker(*this) : nullptr; }

@@ -502,6 +502,14 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
         engine->setSampleRate(int32_t(std::lround(TGTransport::instance().getSampleRate())));
         engine->setSplit(false);
         engine->setOriginTime(options.start.convertInto(gSecondsDomain));
+        for (const auto& [name, value] : options.settings) {
+            std::string why;
+            if (!engine->applySetting(name, value, why)) {
+                engine->release();
+                job->release();
+                return failure(MixdownExportStatus::kBadSetting, why.c_str());
+            }
+        }
         // The engines take 4-byte samples only as floating point.
         if (options.sampleSize == 4 && !options.floatSamples) {
             engine->release();

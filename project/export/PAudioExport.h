@@ -62,6 +62,9 @@ struct MixdownExportOptions {
     int32_t sampleSize = 2; // bytes per sample
     // With sampleSize 4: 32-bit floats, the only 4-byte samples the engines write.
     bool floatSamples = false;
+    // The engine's own options by name (an AC-3 export's "Bit Rate" in kbit/s, ...), over
+    // its stored settings; a name the engine lacks or a value out of range fails the export.
+    std::vector<std::pair<std::string, double>> settings;
 };
 
 enum class MixdownExportStatus : int32_t {
@@ -76,6 +79,7 @@ enum class MixdownExportStatus : int32_t {
     kRenderFailed,     // the engine did not render (not running, or failed)
     kWriteFailed,      // writing or putting the file in place failed
     kBusy,             // another export is running
+    kBadSetting,       // an option the engine does not have or a value out of its range
 };
 
 struct MixdownExportResult {

@@ -8,6 +8,8 @@
 #include "project/export/CommonEngine.h"
 #include "project/export/WaveEngine.h"
 #include "project/export/OggEngine.h"
+#include "project/export/MP3ProEngine.h"
+#include "project/export/DolbyDigitalEngine.h"
 #include "zovhost/ZovHostRegistration.h"
 
 namespace lumetra {
@@ -22,6 +24,8 @@ RegistrationTable& projectExportRegistrationTable()
                                        &registerCommonEngineClasses,
                                        &registerWaveEngineClasses,
                                        &registerOggEngineClasses,
+                                       &registerMP3ProEngineClasses,
+                                       &registerDolbyDigitalEngineClasses,
                                        &registerAudioExportClasses,
                                    });
     return table;

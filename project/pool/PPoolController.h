@@ -8,10 +8,16 @@
 #include "framework/editors/GEditUnitController.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumetra {
 
+class CmContainer;
 class CmObject;
+class FMessage;
+class GAction;
+class GActionProcessorBase;
+class PAudioClip;
 class GTreeView;
 class GTreeViewer;
 class PMediaDescriptor;
@@ -24,6 +30,19 @@ class UMenu;
 class UMenuValue;
 class UStringValue;
 class UValue;
+
+// What the clip commands borrow from audio editing, which lies above the pool window's
+// parts: the program installs both. Without them "Freeze Edits" and the processes are
+// not offered.
+struct PPoolClipOperations {
+    // Freezes the clips' edits (asks its own confirmation); true on success.
+    bool (*freezeClipEdits)(const std::vector<PAudioClip*>& clips) = nullptr;
+    // One clip range under the action: with query whether it is offered; otherwise the
+    // range's processing attached to the action as its target (an analysis runs now).
+    // Negative: refused, cancelled or failed.
+    int32_t (*processClipRange)(PAudioClip* clip, GAction& action, int32_t start, int32_t length, bool query,
+                                bool reuseSettings) = nullptr;
+};
 
 class PPoolController : public GEditUnitController {
     LUMETRA_DECLARE_CLASS(PPoolController, GEditUnitController)
@@ -58,6 +77,26 @@ public:
     CmObject* clone() const override { return new PPoolController(*this); }
 
     void update(CmObject* sender, int32_t hint) override;
+    // The window's messages and commands: 1 handled (available), -1 refused, 0 not here
+    // (through setMessageAnswer).
+    bool handleMessage(FMessage* message) override;
+    // The "Process", "Process Plugin" and "Analyze" commands over the selected clips and
+    // regions.
+    int32_t processSelectedClips(GAction* action, bool query);
+    // "Minimize File", "Freeze Edits" and "Bounce"; 0 for other names.
+    int32_t clipCommand(GAction* action, bool query);
+    static void setClipOperations(const PPoolClipOperations& operations);
+    static const PPoolClipOperations& getClipOperations();
+    // The processor the pool's commands register with: the parent edit controller's,
+    // else the application's global one; none without either.
+    GActionProcessorBase* getCommandProcessor() const;
+    // A modified library asks "Do you want to save this library?": "Save" closes once the
+    // save succeeded, "Don't Save" closes, "Cancel" keeps the window. True otherwise.
+    bool canClose() override;
+    // The window's name follows getTitle.
+    void updateWindowTitle();
+    // The viewer's selection (data objects) in selection order; false without a viewer.
+    bool getSelection(CmContainer& objects) const;
     // The edit frame with the tree view (and the status strip when the settings ask for it).
     UView* createView(const URect& frameRect) override;
     UView* createContent(const URect& frameRect) { return createView(frameRect); }
@@ -98,6 +137,21 @@ public:
     UMenu* getViewMenu() const;
 
 private:
+    int32_t dispatch(FMessage* message);
+    int32_t baseAnswer(FMessage* message);
+    int32_t viewMenuItem(FMessage* message, int32_t tag);
+    int32_t fileCommand(FMessage* message, const char* name, bool query);
+    int32_t mediaCommand(FMessage* message, GAction* action, bool query);
+    int32_t createFolder(bool query);
+    int32_t emptyTrash(bool query);
+    int32_t removeUnusedMedia(bool query);
+    int32_t selectInProject(bool query);
+    int32_t updateOrigin(bool query);
+    int32_t setRecordFolderCommand(bool query);
+    int32_t insertIntoProject(GAction* action, bool query);
+    int32_t minimizeFiles(bool query);
+    int32_t freezeEdits(bool query);
+    int32_t bounce(bool query);
     UValue* makeSwitch();
     void setSwitch(UValue* value, bool on);
     bool isOwnPreview() const;

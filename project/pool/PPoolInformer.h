@@ -12,8 +12,10 @@ namespace lumetra {
 
 class PMediaDescriptor;
 class PPool;
+class PPoolController;
 class PRegionClip;
 class UBitmap;
+class UPoint;
 
 class PPoolInformer : public GTreeInformer {
     LUMETRA_DECLARE_CLASS(PPoolInformer, GTreeInformer)
@@ -92,11 +94,73 @@ public:
     PPool* getPool() const { return pool_; }
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t flags) { flags_ = flags; }
+    // --- Notifications, renaming, clicks and in-place editing (PPoolInformerEditing.cpp).
+    // A media item's change refreshes its row (a clip's region rows too); a clip being
+    // recorded redraws the views at most every kRecordingRedrawInterval ms, while "Info"
+    // is shown. The first notification after the informer removed regions is ignored.
+    void update(CmObject* sender, int32_t hint) override;
+    // Never while punched in; regions, and media items outside the trash.
+    bool canRename(CmObject* object) override;
+    // A region through an undoable "Rename Region", a media item by renaming its file.
+    bool setTitle(CmObject* object, const char* title) override;
+    bool renameObject(GTreeEntry* entry, const char* newName);
+    // A folder's "Status" chooses the record folder; a media row's "Origin Time" edits
+    // in place, "Image" previews from the clicked point, "Info" shows the description;
+    // column 0 (a double click on the title) opens the editor.
+    bool onCellClick(GTreeEntry* entry, const URect& cell, int32_t column, UView* viewer, int32_t clickKind) override;
+    // The edited origin time as an undoable "Set Origin Time" when it changed.
+    bool setCellValue(GTreeEntry* entry, int32_t column, CmObject* value, const URect& cell) override;
+    bool onCellEdited(CmObject* value, int32_t column, GTreeEntry* entry);
+    // The controller of the first attached view when it is a pool controller; none.
+    PPoolController* getPoolController() const;
+    static constexpr int64_t kRecordingRedrawInterval = 250;
+    // The frame a click on the waveform previews from: length × (x − left) / width when
+    // the point lies in the cell more than kImagePreviewMargin pixels right of its left
+    // edge, else 0 (the whole clip).
+    static constexpr int32_t kImagePreviewMargin = 8;
+    static int64_t imagePreviewOffset(int64_t length, const UPoint& where, const URect& cell);
+    // Tests: the millisecond clock of the recording redraws (null: the system's), and
+    // the shared time stamp back to 0.
+    using Clock = int64_t (*)();
+    static void setClockForTesting(Clock clock);
+
+    // --- Drag and drop, trash and deletion (PPoolInformerDeletion.cpp).
+    // Whether the object may be moved or dropped into the target (a folder row, or the
+    // data object of the row that would be the parent).
+    bool canInsert(CmObject* object, CmObject* target) override;
+    bool canMove(CmObject* object, CmObject* target) { return canInsert(object, target); }
+    // A drop: the available media items prepared for import and copies of folder rows,
+    // each with one reference that the insertion into the tree takes over.
+    bool collectEntries(CmContainer& dropped, CmContainer& result) override;
+    // An item in use is removed only on "Remove All".
+    bool canRemove(CmObject* object, bool nested) override;
+    // The regions among the objects as one undoable "Remove Region".
+    bool removeObjects(CmContainer& objects, CmObject* parentObject) override;
+    // The delete command: into the trash or out of the pool, with the items' uses in the
+    // project; 1 done, -1 cancelled.
+    int32_t removeSelection(CmContainer& entries) override;
+    int32_t deleteEntries(CmContainer& entries) { return removeSelection(entries); }
+    // Whether the row or the item may go to the trash, asking when `ask`; `askState`
+    // points to 1 while this deletion's one question is still to be asked, and is
+    // cleared when the selection must leave the pool instead.
+    bool canTrashEntry(GTreeEntry* entry, bool ask, uint8_t* askState);
+    bool canTrashMedia(CmObject* object, bool ask, uint8_t* askState);
+    // A detached copy of another pool's folder row with what its items import as (one
+    // reference for the caller).
+    GTreeEntry* copyFolder(GTreeEntry* sourceFolder, PPool* pool);
+    // Above this many entries a deletion shows the busy cursor.
+    static constexpr int32_t kBusyDeletionThreshold = 200;
+
     // A pool of its own folder without a project: it shows no record folder.
     bool isLibrary() const { return isLibraryPool(pool_); }
     static bool isLibraryPool(const PPool* pool);
 
 private:
+    bool clickFolderStatus(GTreeEntry* folder);
+    bool editOriginTime(PMediaDescriptor* item, const URect& cell, UView* viewer);
+    bool previewImage(CmObject* object, const URect& cell, UView* viewer);
+    void showDescription(PMediaDescriptor* item, const URect& cell, UView* viewer);
+    bool openEditor(GTreeEntry* entry);
     bool drawFolderCell(GTreeEntry* entry, UDrawDevice& device, const URect& cell, int32_t column);
     bool drawMediaCell(PMediaDescriptor* item, UDrawDevice& device, const URect& cell, int32_t column);
     bool drawRegionCell(PRegionClip* region, UDrawDevice& device, const URect& cell, int32_t column);

@@ -2,19 +2,23 @@
 
 #include "audio/clips/ClipsRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "framework/finder/FinderRegistration.h"
 #include "framework/treeviewers/TreeViewersRegistration.h"
 #include "mixer/MixerRegistration.h"
 #include "model/ModelRegistration.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
+#include "project/pool/PAudioClipFilter.h"
 #include "project/pool/PAudioFormatSelector.h"
 #include "project/pool/PAudioPreviewController.h"
 #include "project/pool/PFilePreview.h"
+#include "project/pool/PMediaFinder.h"
 #include "project/pool/PSearchView.h"
 #include "project/pool/PGetTimeDialog.h"
 #include "project/pool/PPoolController.h"
 #include "project/pool/PPoolConvertWindow.h"
 #include "project/pool/PPoolInformer.h"
 #include "project/pool/PPoolStatusView.h"
+#include "project/pool/PPoolWindow.h"
 
 namespace lumetra {
 
@@ -22,7 +26,7 @@ RegistrationTable& projectPoolRegistrationTable()
 {
     static RegistrationTable table("project_pool",
                                    {&modelRegistrationTable(), &audioClipsRegistrationTable(), &waveformRegistrationTable(),
-                                    &treeViewersRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable()},
+                                    &treeViewersRegistrationTable(), &finderRegistrationTable(), &eventFrameworkRegistrationTable(), &mixerRegistrationTable()},
                                    {
                                        &registerPoolInformerClasses,
                                        &registerPoolStatusViewClasses,
@@ -33,6 +37,9 @@ RegistrationTable& projectPoolRegistrationTable()
                                        &registerFilePreviewClasses,
                                        &registerSearchViewClasses,
                                        &registerPoolControllerClasses,
+                                       &registerPoolWindowClasses,
+                                       &registerAudioClipFilterClasses,
+                                       &registerMediaFinderClasses,
                                    });
     return table;
 }

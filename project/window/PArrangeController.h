@@ -123,6 +123,11 @@ public:
     // Inserts the media objects through the track views, as "Edit"/"Insert" with a transfer
     // matrix (into the selected track when asked).
     void insertMedia(CmLinkedList& list, PTrackViewList* trackViewList, bool intoSelectedTrack);
+    // "Find Selected in Pool": -1 when no selected event plays an audio clip; else 1, and
+    // performed, the pool window opens and selects the clips.
+    int32_t findSelectedInPool(bool query);
+    // The clips of the track views' selected audio events, each once, in selection order.
+    void collectSelectedClips(CmContainer& clips) const;
     // The project saved to a new folder, through the installed command; false without one.
     bool saveToNewFolder();
     static void setSetupDialogRunner(PSetupDialogRunner runner);

@@ -11,6 +11,7 @@
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "framework/GSelection.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
@@ -45,6 +46,8 @@
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/export/ExportAudioMixdown.h"
+#include "audio/clips/PAudioClip.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "project/model/PTrackList.h"
 #include "project/window/PAddMultipleTracksDialog.h"
 #include "transport/TGTransport.h"
@@ -305,6 +308,12 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
                     openToolWindow(window.kind, true);
                 return 1;
             }
+        if (same(name, "Open Browser")) {
+            if (!query && document_)
+                if (auto* browser = dynamic_cast<UWindow*>(document_->createWindow(1)))
+                    browser->bringToFront();
+            return 1;
+        }
         if (same(name, "Setup")) {
             if (isPunchedIn() || !gSetupRunner)
                 return -1;
@@ -403,6 +412,9 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
         return offerMessage(pool, message);
     }
 
+    if (same(category, "Audio") && same(name, "Find Selected in Pool"))
+        return findSelectedInPool(query);
+
     if (same(category, "Tool")) {
         if (!same(name, "Toggle Range Selection"))
             return baseAnswer(message);
@@ -426,6 +438,39 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
         return baseAnswer(message);
     }
     return baseAnswer(message);
+}
+
+// ---- The pool
+
+void PArrangeController::collectSelectedClips(CmContainer& clips) const
+{
+    GSelection* selection = trackViewList_ ? trackViewList_->getSelection() : nullptr;
+    if (!selection || selection->getKind() != GSelection::kKindList)
+        return;
+    CmIterator* it = selection->newIterator();
+    while (CmObject* element = it->next()) {
+        auto* event = dynamic_cast<MAudioEvent*>(element);
+        PAudioClip* clip = event ? event->getClip() : nullptr;
+        if (clip && !clips.containsIdentical(clip))
+            clips.add(clip);
+    }
+    delete it;
+}
+
+int32_t PArrangeController::findSelectedInPool(bool query)
+{
+    CmLinkedList clips;
+    clips.setOwnershipMode(CmContainer::kModeNone);
+    collectSelectedClips(clips);
+    if (clips.isEmpty())
+        return -1;
+    if (query)
+        return 1;
+    openToolWindow(kPoolWindow, true);
+    MRoot* root = document_ ? document_->getRoot() : nullptr;
+    if (PPool* pool = root ? root->getPool() : nullptr)
+        pool->selectInWindow(clips);
+    return 1;
 }
 
 // ---- Adding tracks

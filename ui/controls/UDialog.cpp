@@ -193,27 +193,31 @@ void UModalDialog::addOkCancelButtons(int32_t okTag, int32_t cancelTag, UPoint* 
     URect r(w - m0 - m2, h - m0 - m1, w - m0, h - m0);
     if (getStyle() & kStyleGrowBox)
         r.offset(-m6, 0);
-    auto make = [&](const URect& at, const char* title, int32_t tag) -> UControl* {
-        UView* view = scheme->createControl(0, at, 0, nullptr, tr(title));
-        auto* control = dynamic_cast<UControl*>(view);
-        if (!control) {
-            if (view)
-                view->release();
-            control = new UControl(at, tr(title), nullptr);
-        }
-        control->setSizeMode(kAttachRightBottom);
-        control->setOwner(this, tag);
-        return control;
-    };
-    UControl* ok = make(r, "OK", okTag);
+    UControl* ok = makePushButton(r, "OK", okTag);
     setDefaultButton(ok);
     if (cancelTag != kNoCancel) {
         r.offset(-(m2 + m0), 0);
-        addChild(make(r, "Cancel", cancelTag));
+        addChild(makePushButton(r, "Cancel", cancelTag));
     }
     addChild(ok);
     if (topLeft)
         *topLeft = UPoint(r.left, r.top);
+}
+
+UControl* UModalDialog::makePushButton(const URect& at, const char* title, int32_t tag)
+{
+    UScheme standard;
+    UScheme* scheme = getScheme() ? getScheme() : &standard;
+    UView* view = scheme->createControl(0, at, 0, nullptr, tr(title));
+    auto* control = dynamic_cast<UControl*>(view);
+    if (!control) {
+        if (view)
+            view->release();
+        control = new UControl(at, tr(title), nullptr);
+    }
+    control->setSizeMode(kAttachRightBottom);
+    control->setOwner(this, tag);
+    return control;
 }
 
 void UModalDialog::addHelpButton(const char* topic)

@@ -71,6 +71,9 @@ public:
     // under the tags; OK becomes the default button. topLeft receives the top-left corner
     // of the left-most button.
     void addOkCancelButtons(int32_t okTag = kOkTag, int32_t cancelTag = kCancelTag, UPoint* topLeft = nullptr);
+    // A push button of the scheme (a plain control without one) titled with the
+    // translation, attached to the bottom right, its value owned by the dialog under the tag.
+    UControl* makePushButton(const URect& at, const char* title, int32_t tag);
     // A help button for the topic at the bottom left, only while online help exists (none
     // on this platform yet); it shows the topic when pressed.
     static constexpr int32_t kHelpTag = -3;

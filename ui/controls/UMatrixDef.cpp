@@ -1,5 +1,7 @@
 #include "ui/controls/UMatrixDef.h"
 
+#include <typeinfo>
+
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
@@ -15,6 +17,15 @@ bool UMatrixDef::dropOnCell(UDragPack*, int32_t, int32_t) { return false; }
 bool UMatrixDef::handleKey(const UKeyCode&) { return false; }
 bool UMatrixDef::mouseOverCell(int32_t, int32_t) { return false; }
 const char* UMatrixDef::getRowText(int32_t) { return nullptr; }
+
+CmObject* UMatrixDef::clone() const
+{
+    if (typeid(*this) != typeid(UMatrixDef))
+        return nullptr;
+    auto* copy = new UMatrixDef();
+    copy->view_ = view_;
+    return copy;
+}
 
 void registerMatrixDefClasses()
 {

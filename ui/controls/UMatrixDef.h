@@ -24,7 +24,9 @@ public:
     UMatrixDef() = default;
     UMatrixDef(const UMatrixDef&) = delete;
     UMatrixDef& operator=(const UMatrixDef&) = delete;
-    CmObject* clone() const override { return nullptr; }
+    // A plain definition copies its table reference; a subclass answers none unless it
+    // clones itself, as a base copy would lose its own state.
+    CmObject* clone() const override;
 
     // The port is clipped to the cell, with the table's font and colours set.
     virtual bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row);

@@ -210,7 +210,8 @@ URadioGroupControl::URadioGroupControl(const URect& frame, int16_t style, UValue
     const bool sideBySide = style_ & kSideBySide;
     const int32_t step = (sideBySide ? frame.getWidth() : frame.getHeight()) / count;
     for (int32_t i = 0; i <= value->getMax() && i < kMaxValueChoices; ++i) {
-        URect r(0, 0, frame.getWidth(), step);
+        // Side by side each button is one step wide and as high as the control.
+        URect r = sideBySide ? URect(0, 0, step, frame.getHeight()) : URect(0, 0, frame.getWidth(), step);
         r.offset(sideBySide ? i * step : 0, sideBySide ? 0 : i * step);
         value->setValue(i);
         CmStr text;

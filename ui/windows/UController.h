@@ -279,6 +279,10 @@ public:
     int32_t getMouseButtons();
     int32_t stillDown();
     int32_t getClickButton() const { return clickButton_; }
+    // Menu mode 1: windows that can carry a menu bar of their own do (and show no context
+    // menu in its place); 0, the default, shares the application's bar.
+    int32_t getMenuMode() const { return menuMode_; }
+    void setMenuMode(int32_t mode) { menuMode_ = mode; }
     void setClickButton(int32_t button) { clickButton_ = button; }
     bool isDoubleClick();
     void resetDoubleClick() { doubleClick_ = -1; }
@@ -388,6 +392,7 @@ private:
 
     // Input state (4.103).
     int32_t clickButton_ = 0;
+    int32_t menuMode_ = 0;
     int32_t mouseButtons_ = 0;
     UPoint mouse_;
     UPoint mouseDown_;

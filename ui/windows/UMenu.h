@@ -67,6 +67,8 @@ public:
     void setIcon(UBitmap* icon);
     // One reference held.
     UMenu* getSubMenu() const { return subMenu_; }
+    // The menu that holds the entry; null while it is in none.
+    UMenu* getMenu() const { return menu_; }
     void setSubMenu(UMenu* menu);
 
     // Whether the entry is to be enabled: the target (the application without one) is

@@ -74,17 +74,31 @@ UWindowContent* UWindowContent::contentOf(UView* view) { return dynamic_cast<UWi
 
 // --- Construction -------------------------------------------------------------------------
 
-UWindow::UWindow() : UView(), limits_(0, 0, 0, 0), stateCache_(UPhysicalDrawDevice::initStateCache()) {}
+namespace {
+// A window may be made where a gone receiver (a desktop) lived: posts to it are its own.
+void enterAsLiveReceiver(const UWindow* window)
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->addLiveReceiver(window);
+}
+} // namespace
+
+UWindow::UWindow() : UView(), limits_(0, 0, 0, 0), stateCache_(UPhysicalDrawDevice::initStateCache())
+{
+    enterAsLiveReceiver(this);
+}
 
 UWindow::UWindow(const URect& frame, uint32_t style, const char* name)
     : UView(frame, name), stateCache_(UPhysicalDrawDevice::initStateCache())
 {
+    enterAsLiveReceiver(this);
     init(style);
 }
 
 UWindow::UWindow(const URect& frame, const char* name, WindowRef native)
     : UView(frame, name), stateCache_(UPhysicalDrawDevice::initStateCache())
 {
+    enterAsLiveReceiver(this);
     init(0);
     if (native)
         setWindowRef(native);

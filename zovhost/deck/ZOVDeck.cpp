@@ -1074,7 +1074,7 @@ bool ZOVDeck::changeDriver(const char* name)
     if (fx)
         fx->beginAudioChange();
     auto closeWindows = neighbours().closeWindowsOfClass;
-    const bool outputsOpen = closeWindows && closeWindows("SvOutputWindow");
+    const bool outputsOpen = closeWindows && closeWindows("ZOVOutputWindow");
     const bool inputsOpen = closeWindows && closeWindows("SvInputWindow");
     MonitorSet monitors;
     monitors.suspend();

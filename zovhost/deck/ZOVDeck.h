@@ -99,6 +99,9 @@ public:
     // The deck made by class name (no process-wide role).
     ZOVDeck();
     ~ZOVDeck() override;
+    // The one deck owns the engine's channels, takes and transport links: none to copy (a
+    // device copy would answer a plain device under the deck's name).
+    CmObject* clone() const override { return nullptr; }
 
     // The process-wide deck: made by the start-up hook, never destroyed at exit. It is
     // also the mixer's deck interface.
@@ -157,6 +160,7 @@ public:
     PPort* getInputPort(int32_t number) override { return getInput(number); }
     UValue* queryParameterKind5(int32_t tag) override;
     UView* createSetupView(int32_t kind);
+    UView* createView(int32_t kind) override { return createSetupView(kind); }
     bool handleMessage(FMessage* message) override;
     static bool isEngineOpen() { return engineOpen_.load(std::memory_order_acquire); }
 

@@ -7,7 +7,7 @@
 namespace lumetra {
 
 ZOVPerformanceWindow::ZOVPerformanceWindow(ZOVLoadDisplay* device)
-    : UView(URect(kDefaultX, kDefaultY, kDefaultX + kSize, kDefaultY + kSize), nullptr), device_(device)
+    : UBaseView(URect(kDefaultX, kDefaultY, kDefaultX + kSize, kDefaultY + kSize), kPaneStyle, nullptr), device_(device)
 {
     if (device_)
         device_->setLoadDisplay(true);
@@ -22,7 +22,7 @@ ZOVPerformanceWindow::~ZOVPerformanceWindow()
 
 void registerPerformanceWindowClass()
 {
-    registerClass<ZOVPerformanceWindow>(UView::classRecord(), &createDefaultInstance<ZOVPerformanceWindow>);
+    registerClass<ZOVPerformanceWindow>(UBaseView::classRecord(), &createDefaultInstance<ZOVPerformanceWindow>);
 }
 
 } // namespace lumetra

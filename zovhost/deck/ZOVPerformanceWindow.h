@@ -2,15 +2,17 @@
 // The small pane that shows how hard the engine works (processing load, disk cache fill and
 // recent overloads). It measures nothing itself: the mixer device's load values carry the
 // figures, and the pane's one duty is to hold the device's load display on while it lives.
+// A panel like the others, it lives with the deck's views so that the UI-free jobs link no
+// control.
 
-#include "ui/windows/UView.h"
+#include "ui/controls/UBaseView.h"
 
 namespace lumetra {
 
 class ZOVLoadDisplay;
 
-class ZOVPerformanceWindow : public UView {
-    LUMETRA_DECLARE_CLASS(ZOVPerformanceWindow, UView)
+class ZOVPerformanceWindow : public UBaseView {
+    LUMETRA_DECLARE_CLASS(ZOVPerformanceWindow, UBaseView)
 public:
     static constexpr int32_t kDefaultX = 100;
     static constexpr int32_t kDefaultY = 100;
@@ -24,6 +26,8 @@ public:
     ~ZOVPerformanceWindow() override;
 
     uint32_t getPaneStyle() const { return kPaneStyle; }
+    // A copy would switch the one load display off when either pane closes.
+    CmObject* clone() const override { return nullptr; }
     ZOVLoadDisplay* getDevice() const { return device_; }
 
 private:

@@ -30,8 +30,8 @@ public:
     CmObject* clone() const override { return new ZOVPreviewer(*this); }
 
     // Frames of the clip's stream; a length of 0 plays to the end.
-    bool playClip(PMediaDescriptor* media, int32_t start, int32_t length, CmObject* context);
-    bool playSegments(CmContainer& list, CmObject* context);
+    bool playClip(PMediaDescriptor* media, int32_t start, int32_t length, CmObject* context) override;
+    bool playSegments(CmContainer& list, CmObject* context) override;
     // Offline render of the same material from `renderStart` (samples of the deck's rate
     // into the material) at the previewer's volume; renderStep drives it, stop ends it.
     bool renderClip(PMediaDescriptor* media, int32_t start, int32_t length, int32_t renderStart);

@@ -17,6 +17,9 @@
 #include "zovhost/editors/SvFXMulti.h"
 #include "zovhost/editors/SvInputWindow.h"
 #include "zovhost/editors/ZOVFXWindow.h"
+#include "zovhost/editors/ZOVOutputWindow.h"
+#include "zovhost/editors/ZOVFXEditorFactory.h"
+#include "zovhost/editors/SvFXRack.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
@@ -256,6 +259,9 @@ void installEditorFactory()
     registerZOVFXWindows();
     registerSvInputWindow();
     registerSvFXMulti();
+    registerZOVOutputWindows();
+    installZOVFXEditorFactory();
+    registerSvFXRack();
 }
 
 } // namespace

@@ -257,6 +257,19 @@ bool openWindow(ZOVMixerDevice& device, int32_t kind)
     return true;
 }
 
+UWindow* getOpenWindow(int32_t kind)
+{
+    if (kind == 1006) {
+        SvInputWindow* open = SvInputWindow::getOpen();
+        return open != nullptr ? open->getWindow() : nullptr;
+    }
+    const char* windowClass = effectWindowClass(kind);
+    if (windowClass == nullptr)
+        return gPrevious.getOpenWindow != nullptr ? gPrevious.getOpenWindow(kind) : nullptr;
+    ZOVFXWindow* open = findPane(windowClass);
+    return open != nullptr ? open->getWindow() : nullptr;
+}
+
 bool isWindowOpen(const char* windowClass)
 {
     if (windowClass != nullptr && std::strcmp(windowClass, "SvInputWindow") == 0)
@@ -328,6 +341,7 @@ void registerZOVFXWindows()
     gPrevious = ZOVMixerDevice::hooks();
     ZOVMixerHooks hooks = gPrevious;
     hooks.openWindow = &openWindow;
+    hooks.getOpenWindow = &getOpenWindow;
     hooks.isWindowOpen = &isWindowOpen;
     hooks.closeWindow = &closeWindow;
     hooks.updateWindow = &updateWindow;

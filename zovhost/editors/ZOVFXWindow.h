@@ -32,6 +32,10 @@ public:
     static void setMaker(Maker maker);
     static ZOVSlotRack* make(const URect& frame, int32_t kind, int32_t argument, int32_t slot);
 
+protected:
+    // For racks that build their own content.
+    void setKind(int32_t kind) { kind_ = kind; }
+
 private:
     int32_t kind_ = 0;
     int32_t argument_ = 0;

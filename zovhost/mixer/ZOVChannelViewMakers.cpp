@@ -11,6 +11,7 @@
 #include "ui/skin/UIWizard.h"
 #include "zovhost/ZovHostRegistration.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVChannelStrip.h"
 #include "zovhost/mixer/ZOVControls.h"
 #include "zovhost/mixer/ZOVEqDisplay.h"
 
@@ -18,20 +19,7 @@ namespace lumetra {
 
 namespace {
 
-// A channel strip whose content is the named skin layout, built with the strip as client
-// (so the strip answers "recordState", conditions and custom views for its channel).
-class ZOVLayoutStrip : public PChannelStrip {
-public:
-    ZOVLayoutStrip(const char* layout) : PChannelStrip(URect(0, 0, 0, 0), layout), layout_(layout) {}
-
-protected:
-    UView* makeChannelView(PDeviceNode*) override { return UIWizard::instance().createView(layout_.text(), this); }
-
-private:
-    CmStr layout_;
-};
-
-UView* makeStrip(ZOVChannel&, const char* layout) { return new ZOVLayoutStrip(layout); }
+UView* makeStrip(ZOVChannel& channel, const char* layout) { return new ZOVChannelStrip(&channel, layout); }
 
 UView* makeLayout(const char* name, UDescriptionClient* client) { return UIWizard::instance().createView(name, client); }
 
@@ -78,7 +66,7 @@ RegistrationTable& zovMixerViewsRegistrationTable()
 {
     static RegistrationTable table("zovhost_mixer_views", {&zovHostRegistrationTable(), &mixerViewsRegistrationTable()},
                                    {&registerEqDisplayClasses, &registerZOVControlClasses, &registerZOVControls,
-                                    &installZovChannelViewMakers});
+                                    &installZovChannelViewMakers, &registerZovMixerStripClasses});
     return table;
 }
 

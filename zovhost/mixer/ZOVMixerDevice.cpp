@@ -17,6 +17,7 @@
 #include "mixer/ui/AOpSurroundWindow.h"
 #include "platform/dialogs/Alerts.h"
 #include "ui/windows/UAlert.h"
+#include "ui/windows/UWindow.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/ZOVChannel.h"
@@ -128,12 +129,14 @@ constexpr Panel kPanels[] = {
 };
 
 // The studio's panel maker of those windows (the cookie is the kind). The mixer's window
-// hook makes or raises the window itself, so the maker keeps no view of it.
+// hook makes or raises the window; the maker follows the window that is then open, so the
+// studio's next toggle raises or closes it.
 UView* openMixerWindow(int32_t kind, PPanelMaker*, bool)
 {
-    if (gMixer)
-        gMixer->openWindow(kind);
-    return nullptr;
+    if (!gMixer)
+        return nullptr;
+    gMixer->openWindow(kind);
+    return gHooks.getOpenWindow ? gHooks.getOpenWindow(kind) : nullptr;
 }
 
 int32_t listedPlugIns()
@@ -806,6 +809,11 @@ UValue* ZOVMixerDevice::getParameterTag(const char* name)
     return PMixerDevice::getParameterTag(name);
 }
 
+UView* ZOVMixerDevice::createCustomView(UIElement* element, UIDescription*)
+{
+    return element != nullptr && gHooks.createSlotView != nullptr ? gHooks.createSlotView(*this, element) : nullptr;
+}
+
 // ---------------------------------------------------------------- messages and windows
 
 void ZOVMixerDevice::addMessage(const char* text) { messages_.emplace_back(text ? text : ""); }
@@ -865,8 +873,8 @@ void ZOVMixerDevice::closeWindows()
         gHooks.closeChannelWindows();
     if (!gHooks.closeWindow)
         return;
-    for (const char* name : {"ZOVFXEditor", "ZOVFXParamEditor", "ZOVOutputWindow", "SvInputWindow", "SvFXWindow",
-                             "SvMFXWindow", "SvOutputWindow"})
+    for (const char* name : {"ZOVFXEditor", "ZOVFXParamEditor", "ZOVOutputWindow", "SvInputWindow", "ZOVFXWindow",
+                             "ZOVMFXWindow", "ZOVMasterWindow"})
         gHooks.closeWindow(name);
 }
 
@@ -945,10 +953,10 @@ void ZOVMixerDevice::setEqAllEnable(bool on)
 
 void ZOVMixerDevice::resetAll()
 {
-    const bool outputsOpen = gHooks.isWindowOpen && gHooks.isWindowOpen("SvOutputWindow");
+    const bool outputsOpen = gHooks.isWindowOpen && gHooks.isWindowOpen("ZOVOutputWindow");
     const bool inputsOpen = gHooks.isWindowOpen && gHooks.isWindowOpen("SvInputWindow");
     if (gHooks.closeWindow) {
-        gHooks.closeWindow("SvOutputWindow");
+        gHooks.closeWindow("ZOVOutputWindow");
         gHooks.closeWindow("SvInputWindow");
     }
     AHostBusses* busses = AHostBusses::get();

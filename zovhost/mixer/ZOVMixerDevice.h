@@ -34,6 +34,10 @@ namespace lumetra {
 class ANEffect;
 class FByteStream;
 class FMemoryStream;
+class UWindow;
+class UIDescription;
+class UIElement;
+class UView;
 class ZOVChannel;
 class ZOVMixerDevice;
 class ZovMixerSets;
@@ -72,6 +76,8 @@ protected:
 struct ZOVMixerHooks {
     // The window of that kind (see openWindow); false when none could be made.
     bool (*openWindow)(ZOVMixerDevice& device, int32_t kind) = nullptr;
+    // The open window of that kind; null when none is.
+    UWindow* (*getOpenWindow)(int32_t kind) = nullptr;
     // Window classes by name.
     bool (*isWindowOpen)(const char* windowClass) = nullptr;
     void (*closeWindow)(const char* windowClass) = nullptr;
@@ -84,6 +90,9 @@ struct ZOVMixerHooks {
     void (*startExport)() = nullptr;
     // The application quits (windows are not reopened after a reset).
     bool (*isQuitting)() = nullptr;
+    // The view of a skin element the device builds itself (the elements named
+    // "ZOVMasterInsertView"); null for other elements. The caller holds its reference.
+    UView* (*createSlotView)(ZOVMixerDevice& device, UIElement* element) = nullptr;
 };
 
 class ZOVMixerDevice : public PMixerDevice {
@@ -193,6 +202,16 @@ public:
     void setOutputGain(int32_t time, int32_t output, int32_t fader);
     void setMasterGain(int32_t time, int32_t fader);
     virtual void setOutputMetering(bool on);
+    // A window that shows channel meters counts itself in and out once.
+    void setChannelMetering(bool on) override
+    {
+        if (on)
+            ++channelMeterClients_;
+        else if (channelMeterClients_ > 0)
+            --channelMeterClients_;
+    }
+    // The output views open now (each asked for metering).
+    int32_t getOutputViewCount() const { return outputMeterClients_; }
 
     // Whether the idle pass reads the engine's loads; the engine's sync is left alone.
     void setLoadDisplay(bool on) { loadDisplay_ = on; }
@@ -333,6 +352,8 @@ public:
     // The studio's mixer has the master automation track (4); another instance none.
     int32_t getDeviceTrackType() override { return this == get() ? 4 : 0; }
     UValue* getParameterTag(const char* name) override;
+    // The master strip's insert slots, through the hook.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
     void playAutomation(int32_t tag, double time, double normalized) override;
     void setAutomationValue(int32_t tag, double normalized);

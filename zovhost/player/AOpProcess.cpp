@@ -1,4 +1,5 @@
 #include "zovhost/player/AOpProcess.h"
+#include "zovhost/player/PAudioFilePreviewer.h"
 
 #include "devices/audio/ANode.h"
 #include "devices/audio/AudioGraph.h"
@@ -95,6 +96,7 @@ void registerStreamPlayerClasses()
     registerClass<AudioStreamPlayer>(AudioStream::classRecord(), nullptr);
     registerClass<ZOVAudioStreamPlayer>(AudioStreamPlayer::classRecord(), &createStreamPlayerObject);
     registerClass<AOpProcess>(AOperator::classRecord(), &createDefaultInstance<AOpProcess>);
+    registerFilePreviewerClasses();
 }
 
 } // namespace lumetra

@@ -1,8 +1,6 @@
 #include "zovhost/player/ZOVAudioStreamPlayer.h"
 
 #include "devices/audio/AEngineInterface.h"
-#include "devices/audio/AMasterInsertSwitch.h"
-#include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AudioGraph.h"
 #include "foundation/threads/FThread.h"
 #include "ui/windows/UController.h"
@@ -97,31 +95,10 @@ bool ZOVAudioStreamPlayer::openInMode(int32_t mode)
 
     previewer_ = new AOpProcess("Previewer", this, AudioGraph::instance().blockSize(), std::max(2, channels_), 0);
     previewer_->setFedExternally(true);
-    AOperatorContainer* root = rootContainer();
-    AOperator* gain = root ? root->findOperator("Master Gain") : nullptr;
-    if (!gain) {
-        destroyRings();
-        return false;
-    }
-    if (anyMasterInsertOn()) {
-        enableMasterInserts(false);
-        insertsSuspended_ = true;
-    }
-    instance_ = root->addOperator(previewer_, gain);
+    instance_ = slot_.insert(previewer_);
     if (!instance_) {
-        if (insertsSuspended_)
-            enableMasterInserts(true);
-        insertsSuspended_ = false;
         destroyRings();
         return false;
-    }
-    for (int32_t i = 0; i < instance_->getNumOutputs() && i < gain->getNumInputs(); ++i)
-        instance_->connectNodes(instance_, i, gain, i);
-    root->orderChain();
-    {
-        // The audio thread reads the active flag as it walks the chain.
-        AProcessingHold hold;
-        instance_->setActive(true);
     }
     open_ = true;
     return true;
@@ -143,19 +120,7 @@ bool ZOVAudioStreamPlayer::close()
     if (!stopped_.load(std::memory_order_acquire))
         flush();
     stopped_.store(true, std::memory_order_release);
-    if (instance_) {
-        {
-            AProcessingHold hold;
-            instance_->setActive(false);
-        }
-        if (AOperatorContainer* root = rootContainer()) {
-            root->removeOperator(instance_);
-            if (insertsSuspended_)
-                enableMasterInserts(true);
-            root->orderChain();
-        }
-    }
-    insertsSuspended_ = false;
+    slot_.remove();
     destroyRings();
     open_ = false;
     return true;

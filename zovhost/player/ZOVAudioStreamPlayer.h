@@ -8,6 +8,7 @@
 // Threads: opening, closing and draining on the main thread (or the writer's, as long as
 // it is the one that changes the graph); writes, flush and stop on the writer's thread.
 #include "zovhost/player/AudioStreamPlayer.h"
+#include "zovhost/player/MasterPreviewSlot.h"
 
 #include <memory>
 
@@ -74,7 +75,7 @@ private:
     std::unique_ptr<SampleRing[]> rings_;
     int32_t capacity_ = kRingCapacity;
     float monoGain_ = 1.0f;
-    bool insertsSuspended_ = false;
+    MasterPreviewSlot slot_;
 };
 
 } // namespace lumetra

@@ -2,6 +2,10 @@
 
 #include "audio/editing/EditingRegistration.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
+#include "audio/editing/functions/MAudioFadeRefresh.h"
+#include "audio/editing/functions/MTimeStretchToolPreferences.h"
+#include "audio/editing/functions/PTimeStretchPostCommand.h"
+#include "audio/processing/shaping/ShapingRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "foundation/object/FInitializer.h"
 
@@ -13,6 +17,9 @@ void registerAudioEventOperations()
 {
     installAudioEventOperations();
     installAudioPartOperations();
+    installFadeRefresh();
+    registerTimeStretchPostCommand();
+    registerTimeStretchToolPreferenceClasses();
     static FInitializer start(&initAudioEditMethods, "MAudioEditMethods");
 }
 
@@ -21,7 +28,8 @@ void registerAudioEventOperations()
 RegistrationTable& audioEditingFunctionsRegistrationTable()
 {
     static RegistrationTable table("audio_editing_functions",
-                                   {&audioEditingRegistrationTable(), &eventFrameworkRegistrationTable()},
+                                   {&audioEditingRegistrationTable(), &eventFrameworkRegistrationTable(),
+                                    &audioShapingRegistrationTable()},
                                    {&registerAudioEventOperations});
     return table;
 }

@@ -2,6 +2,8 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/editing/MAudioPartEvent.h"
+#include "audio/editing/functions/MAudioDetectSilence.h"
+#include "audio/processing/PAudioRunState.h"
 #include "editors/eventframework/MEditContextHolder.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -48,24 +50,25 @@ constexpr int32_t kPassOn = MAudioEventOperations::kPassOn;
 AudioFunction gFunctions[] = {
     {nullptr, "Open Process History", nullptr, kDone, kRefused},
     {nullptr, "Open Fade Editors", nullptr, kDone, kRefused},
-    {nullptr, "To Origin", nullptr, kDone, kRefused},
-    {nullptr, "Apply Fade Curve", nullptr, kDone, kRefused},
-    {nullptr, "Apply Crossfade Curves", nullptr, kDone, kRefused},
-    {nullptr, "Apply Crossfade Length", nullptr, kDone, kRefused},
+    {nullptr, "To Origin", &moveEventsToOrigin, kDone, kRefused},
+    {nullptr, "Apply Fade Curve", &applyFadeCurveCommand, kDone, kRefused},
+    {nullptr, "Apply Crossfade Curves", &applyCrossfadeCurvesCommand, kDone, kRefused},
+    {nullptr, "Apply Crossfade Length", &applyCrossfadeLengthCommand, kDone, kRefused},
     {nullptr, "Bounce", nullptr, kDone, kRefused},
-    {nullptr, "Sync Point To Cursor", nullptr, kDone, kRefused},
+    {nullptr, "Sync Point To Cursor", &syncPointToCursor, kDone, kRefused},
     {nullptr, "Adjust Fades to Range", nullptr, kDone, kRefused},
     {"Audio", "Freeze Edits", &freezeEdits, kDone, kRefused},
     {"Audio", "Crossfade", nullptr, kDone, kRefused},
-    {"Audio", "Remove Fades", nullptr, kDone, kRefused},
-    {"Audio", "Dissolve Part", nullptr, kDone, kPassOn},
-    {"Audio", "Events to Part", nullptr, MAudioEventOperations::kPartMade, kPassOn},
-    {"Audio", "Close Gaps", nullptr, kDone, kRefused},
-    {"Hitpoints", "Create Audio Slices", nullptr, kDone, kRefused},
-    {"Hitpoints", "Create Groove Quantize", nullptr, kDone, kRefused},
-    {"Hitpoints", "Quantize Audio", nullptr, kDone, kRefused},
-    {"Hitpoints", "Divide Audio Events", nullptr, kDone, kRefused},
-    {"MIDI", "Quantize", nullptr, kDone, kPassOn},
+    {"Audio", "Remove Fades", &removeFades, kDone, kRefused},
+    {"Audio", "Dissolve Part", &dissolvePart, kDone, kPassOn},
+    {"Audio", "Events to Part", &eventsToPart, MAudioEventOperations::kPartMade, kPassOn},
+    {"Audio", "Close Gaps", &closeGaps, kDone, kRefused},
+    {"Audio", "Detect Silence", &detectSilence, kDone, kRefused},
+    {"Hitpoints", "Create Audio Slices", &createAudioSlices, kDone, kRefused},
+    {"Hitpoints", "Create Groove Quantize", &createGrooveQuantize, kDone, kRefused},
+    {"Hitpoints", "Quantize Audio", &quantizeAudio, kDone, kRefused},
+    {"Hitpoints", "Divide Audio Events", &divideAudioEvents, kDone, kRefused},
+    {"MIDI", "Quantize", &quantizeAudioEvents, kDone, kPassOn},
 };
 
 AudioFunction* findFunction(const char* category, const char* name)
@@ -130,6 +133,18 @@ public:
 };
 
 } // namespace
+
+std::vector<MAudioTargetList::Target> MAudioTargetList::audioTargets() const
+{
+    std::vector<Target> targets;
+    for (int32_t i = 0; i < getCount(); ++i) {
+        auto* event = dynamic_cast<MAudioEvent*>(getObject(i));
+        MContext* context = getContext(i);
+        if (event && context)
+            targets.push_back({event, context});
+    }
+    return targets;
+}
 
 MAudioEventOperations& MAudioEventOperations::get()
 {
@@ -235,43 +250,6 @@ bool MAudioEventOperations::collectAudioEventTargets(MEditContextHolder& editor,
     return !list.isEmpty();
 }
 
-bool MAudioEventOperations::copyEvents(MRoot* root, const CmContainer& source, CmContainer& target, int32_t mode)
-{
-    const int32_t before = target.getCount();
-    if (!MEventOperations::copyEvents(root, source, target, mode))
-        return false;
-    std::vector<CmObject*> originals;
-    std::vector<CmObject*> copies;
-    std::unique_ptr<CmIterator> from(source.newIterator());
-    while (from && !from->isDone())
-        originals.push_back(from->next());
-    std::unique_ptr<CmIterator> to(target.newIterator());
-    for (int32_t index = 0; to && !to->isDone(); ++index) {
-        CmObject* item = to->next();
-        if (index >= before)
-            copies.push_back(item);
-    }
-    if (copies.size() != originals.size())
-        return true;
-    for (size_t first = 0; first < originals.size(); ++first) {
-        auto* original = dynamic_cast<MAudioEvent*>(originals[first]);
-        MAudioEvent* partner = original ? original->getCrossFadeNext() : nullptr;
-        if (!partner)
-            continue;
-        const auto at = std::find(originals.begin(), originals.end(), static_cast<CmObject*>(partner));
-        auto* head = dynamic_cast<MAudioEvent*>(copies[first]);
-        auto* tail =
-            at == originals.end() ? nullptr : dynamic_cast<MAudioEvent*>(copies[size_t(at - originals.begin())]);
-        if (!head || !tail)
-            continue;
-        auto* crossfade = new MCrossFade(*original->getCrossFade());
-        crossfade->setPartner(tail);
-        head->setCrossFade(crossfade);
-        crossfade->release();
-    }
-    return true;
-}
-
 void installAudioEventOperations()
 {
     audioEditHooks().operations = [] { return static_cast<MEventOperations*>(&MAudioEventOperations::get()); };
@@ -288,6 +266,8 @@ public:
         return object->isA("PAudioClip") || std::strcmp(object->getClassName(), "PRegionClip") == 0 ||
                object->isA("MAudioEvent");
     }
+    // A part is never drawn inside a part.
+    MEvent* createEvent(const MContext&, int32_t) override { return nullptr; }
 };
 
 } // namespace
@@ -296,6 +276,14 @@ void installAudioPartOperations()
 {
     static MAudioPartEventOperations* operations = new MAudioPartEventOperations; // never destroyed
     MAudioPartEvent::installOperations(operations);
+}
+
+NewVersionFlagScope::~NewVersionFlagScope() { PAudioRunState::instance().newVersionFlag = nullptr; }
+
+void NewVersionFlagScope::hand(bool* flag)
+{
+    PAudioRunState::instance().newVersionFlag = flag;
+    handed_ = true;
 }
 
 void setProcessSelectedAudio(ProcessSelectedAudio handler) { gProcessSelectedAudio = handler; }

@@ -1,5 +1,6 @@
 // The preferences of the audio functions and the start-up hook that makes them.
 #include "audio/editing/functions/MAudioEventOperations.h"
+#include "audio/editing/functions/MTimeStretchToolPreferences.h"
 
 #include "foundation/text/UTranslator.h"
 #include "framework/GPreference.h"
@@ -62,6 +63,7 @@ bool initAudioEditMethods()
     } else {
         drum->release();
     }
+    registerTimeStretchToolPreferences(manager);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "audio/clips/tests/ClipTestSupport.h"
 #include "audio/editing/MAudioEventCommands.h"
+#include "audio/editing/PAudioProcessCommand.h"
+#include "audio/editing/PAudioReplaceCommand.h"
 #include "audio/editing/tests/EditingTestSupport.h"
 #include "framework/GActionProcessor.h"
 #include "framework/trees/GTree.h"
@@ -159,6 +161,53 @@ TEST_F(AudioEventCommandTest, VolumeAndSnapPointSeriesUniteWithin800Milliseconds
     EXPECT_DOUBLE_EQ(a->getClipSnapPoint(), 3000.0);
     processor().undo();
     EXPECT_DOUBLE_EQ(a->getSnapPosition(), 1000.0) << "limited to the event's offset before";
+}
+
+// Merging asks the following command of the same class for the same event and the same
+// data node; a command never merges with itself.
+TEST_F(AudioEventCommandTest, VolumeAndSnapPointCommandsUniteOnlyOnTheSameEventAndNode)
+{
+    auto* other = new MListNode("Audio 2");
+    struct Case {
+        const char* what;
+        MAudioEvent* event;
+        MDataNode* dataNode;
+        bool unites;
+    };
+    const Case cases[] = {
+        {"same event, same node", a, node, true},
+        {"same event, another node", a, other, false},
+        {"another event, same node", b, node, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<MAudioVolumeCommand> volume(new MAudioVolumeCommand(a, node, 0.5));
+        Ref<MAudioVolumeCommand> nextVolume(new MAudioVolumeCommand(c.event, c.dataNode, 0.25));
+        EXPECT_EQ(volume->unite(nextVolume.get()), c.unites);
+        Ref<MSnapPointCommand> snap(new MSnapPointCommand(a, node, 10.0));
+        Ref<MSnapPointCommand> nextSnap(new MSnapPointCommand(c.event, c.dataNode, 20.0));
+        EXPECT_EQ(snap->unite(nextSnap.get()), c.unites);
+    }
+    Ref<MAudioVolumeCommand> volume(new MAudioVolumeCommand(a, node, 0.5));
+    EXPECT_FALSE(volume->unite(volume.get()));
+    other->release();
+}
+
+// The objects each command names in its undo description, in the two lists, and only in a
+// list the caller passes.
+TEST_F(AudioEventCommandTest, CollectedObjects)
+{
+    const auto collected = collectedObjects;
+    using V = std::vector<CmObject*>;
+    EXPECT_EQ(collected(new MAudioVolumeCommand(a, node, 0.5)), (V{node, nullptr, a}));
+    EXPECT_EQ(collected(new MAEDescriptionCommand(b, node, "Take \x8E")), (V{node, nullptr, b}));
+    EXPECT_EQ(collected(new MSnapPointCommand(a, node, 10.0)), (V{node, nullptr, a}));
+    EXPECT_EQ(collected(new MAudioClipRenameCommand(clip, "Renamed")), (V{clip, nullptr}));
+    auto* process = new PAudioProcessCommand;
+    process->setClip(clip);
+    EXPECT_EQ(collected(process), (V{clip, nullptr}));
+    auto* replace = new PAudioReplaceCommand(clip, 0, 0, 0, nullptr);
+    EXPECT_EQ(collected(replace), (V{clip, nullptr}));
 }
 
 // A clip outside any pool keeps its name and the command is dropped; in the pool it is

@@ -5,7 +5,9 @@
 #include "audio/clips/PAudioEditData.h"
 #include "audio/clips/tests/ClipTestSupport.h"
 #include "audio/files/streams/AudioCluster.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FArchive.h"
+#include "model/commands/MCommand.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -13,6 +15,23 @@
 #include <vector>
 
 namespace lumetra::test {
+
+// What the command names in its undo description: its first list, a null, its second list.
+// A call without lists must change nothing. The command is released.
+inline std::vector<CmObject*> collectedObjects(MCommand* command)
+{
+    CmLinkedList nodes, events;
+    command->collectObjects(&nodes, &events);
+    command->collectObjects(nullptr, nullptr);
+    std::vector<CmObject*> all;
+    for (int32_t i = 0; i < nodes.getCount(); ++i)
+        all.push_back(nodes.at(i));
+    all.push_back(nullptr);
+    for (int32_t i = 0; i < events.getCount(); ++i)
+        all.push_back(events.at(i));
+    command->release();
+    return all;
+}
 
 // Mono 16-bit samples 1, 2, 3, ... so that every frame tells where it came from.
 inline AudioShape rampShape(int32_t frames, int32_t channels = 1)

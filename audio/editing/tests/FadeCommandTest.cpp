@@ -1,4 +1,5 @@
 #include "audio/editing/MFadeCommands.h"
+#include "audio/editing/tests/EditingTestSupport.h"
 #include "audio/fades/MInterpolator.h"
 #include "foundation/object/FAutoRelease.h"
 #include "framework/GActionProcessor.h"
@@ -299,20 +300,12 @@ TEST_F(FadeCommandTest, CollectedObjects)
     auto* crossfade = new MCrossFade(b);
     a->setCrossFade(crossfade);
     crossfade->release();
-    const auto collected = [](MCommand* command) {
-        CmLinkedList nodes, events;
-        command->collectObjects(&nodes, &events);
-        std::vector<CmObject*> all;
-        for (int32_t i = 0; i < nodes.getCount(); ++i)
-            all.push_back(nodes.at(i));
-        all.push_back(nullptr);
-        for (int32_t i = 0; i < events.getCount(); ++i)
-            all.push_back(events.at(i));
-        command->release();
-        return all;
-    };
+    const auto collected = collectedObjects;
     using V = std::vector<CmObject*>;
     EXPECT_EQ(collected(new MFadeInLengthCommand(c, node, 1.0)), (V{node, nullptr, c}));
+    EXPECT_EQ(collected(new MFadeOutLengthCommand(c, node, 1.0, b)), (V{b, nullptr, c})) << "the enclosing event";
+    EXPECT_EQ(collected(new MFadeInRemoveCommand(c)), (V{node, nullptr, c}));
+    EXPECT_EQ(collected(new MFadeOutCurveCommand(c, nullptr)), (V{node, nullptr, c}));
     EXPECT_EQ(collected(new MFadeOutRemoveCommand(c)), (V{node, nullptr, c}));
     EXPECT_EQ(collected(new MCrossFadeCommand(b, c, node, nullptr, nullptr)), (V{node, nullptr, b, c}));
     EXPECT_EQ(collected(new MCrossFadeRemoveCommand(a, node)), (V{node, nullptr, a, b}));

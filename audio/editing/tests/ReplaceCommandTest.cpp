@@ -171,6 +171,23 @@ TEST_F(ReplaceCommandTest, CanExecuteNeedsValidInsertedAudioWhenFramesAreInserte
     }
 }
 
+TEST_F(ReplaceCommandTest, ProcessNameIsTheOwnNameOrEmpty)
+{
+    Ref<PAudioClip> clip(clipOver(path("n.wav"), rampShape(20)));
+    Ref<PAudioReplaceCommand> command(new PAudioReplaceCommand(clip.get(), 0, 0, 0, nullptr));
+    CmStr name("stale");
+    command->getProcessName(name);
+    EXPECT_STREQ(name.text(), "") << "no stored name";
+    command->setName("Paste \x8E");
+    command->getProcessName(name);
+    EXPECT_STREQ(name.text(), "Paste \x8E");
+    // The copy answers its own text.
+    Ref<PAudioReplaceCommand> copy(static_cast<PAudioReplaceCommand*>(command->clone()));
+    command->setName("Other");
+    copy->getProcessName(name);
+    EXPECT_STREQ(name.text(), "Paste \x8E");
+}
+
 // A clip with a pasted replace in its history, through both stored forms: every field
 // comes back, and the read command undoes its change from the stored undo audio.
 TEST_F(ReplaceCommandTest, StoredFormsKeepEveryFieldAndUndoStillRestores)

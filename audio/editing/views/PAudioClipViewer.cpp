@@ -21,6 +21,15 @@ PAudioClipViewer::PAudioClipViewer(const URect& frame, PAudioClip* clip) : GView
     frameCount_ = clip ? int32_t(std::min<int64_t>(clip->getLength(), INT32_MAX)) : 0;
 }
 
+CmObject* PAudioClipViewer::clone() const
+{
+    auto* copy = new PAudioClipViewer(getFrame(), getClip());
+    copy->startFrame_ = startFrame_;
+    copy->frameCount_ = frameCount_;
+    copy->peaks_ = peaks_;
+    return copy;
+}
+
 PAudioClip* PAudioClipViewer::getClip() const { return dynamic_cast<PAudioClip*>(getModel()); }
 
 void PAudioClipViewer::dropPeaks() { peaks_.clear(); }

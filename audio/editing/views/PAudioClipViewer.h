@@ -19,6 +19,9 @@ public:
     PAudioClipViewer() = default;
     // The whole clip is shown (frame count 0 without a clip).
     PAudioClipViewer(const URect& frame, PAudioClip* clip);
+    // A viewer of the same frame over the same clip, showing the same stretch with the same
+    // peaks.
+    CmObject* clone() const override;
 
     // A changed value drops the peaks and redraws the whole view.
     void setStartFrame(int32_t frame);
@@ -42,10 +45,15 @@ public:
 
     // Whether peaks are held (tests see when they were dropped).
     bool hasPeaks() const { return !peaks_.empty(); }
+    // The peaks held for the view's width; empty while none are held. Views built on the
+    // viewer scale or mix them.
+    const std::vector<uint8_t>& getPeaks() const { return peaks_; }
+
+protected:
+    void dropPeaks();
+    std::vector<uint8_t>& peakCache() { return peaks_; }
 
 private:
-    void dropPeaks();
-
     std::vector<uint8_t> peaks_;
     int32_t startFrame_ = 0;
     int32_t frameCount_ = 0;

@@ -12,19 +12,13 @@
 
 namespace lumetra {
 
-namespace {
-
-// A curve value as a pixel coordinate, truncated toward zero; values far outside any
-// device are kept where the conversion is defined.
-int32_t toPixel(double value)
+int32_t MCurveView::toPixel(double value)
 {
     if (std::isnan(value))
         return 0;
     constexpr double limit = 1 << 30;
     return int32_t(std::trunc(std::fmax(-limit, std::fmin(limit, value))));
 }
-
-} // namespace
 
 // ---- MCurveView
 
@@ -95,9 +89,14 @@ void MCurveView::draw(const URect&)
         return;
     port.setPenColor(0);
     drawCurve(port);
-    if (!(curveFlags_ & kDrawHandles))
+    drawHandles(port);
+}
+
+void MCurveView::drawHandles(UDrawDevice& device)
+{
+    if (!copy_ || !(curveFlags_ & kDrawHandles))
         return;
-    port.setBrushColor(colour_ == 0 ? 1 : 0);
+    device.setBrushColor(colour_ == 0 ? 1 : 0);
     const int32_t h = getHeight();
     const int32_t count = copy_->getPointCount();
     const bool ends = curveFlags_ & kEndPointHandles;
@@ -105,7 +104,7 @@ void MCurveView::draw(const URect&)
         const MPoint* p = copy_->getPoint(i);
         const int32_t px = toPixel(p->x);
         const int32_t py = toPixel(h - p->y);
-        port.fillOval(URect(px - kHandleRadius, py - kHandleRadius, px + kHandleRadius, py + kHandleRadius));
+        device.fillOval(URect(px - kHandleRadius, py - kHandleRadius, px + kHandleRadius, py + kHandleRadius));
     }
 }
 

@@ -29,6 +29,9 @@ public:
     static constexpr int32_t kStyleFramed = 1;
     static constexpr int32_t kStyleListBox = 2;
     static constexpr int32_t kHandleRadius = 3;
+    // A curve value as a pixel coordinate, truncated toward zero; values far outside any
+    // device are kept where the conversion is defined.
+    static int32_t toPixel(double value);
 
     // Without a model (the class factory's): the view shows its background only and
     // ignores the mouse.
@@ -66,6 +69,8 @@ protected:
     void syncCopy(bool takeNewCopy);
     void drawFill(UDrawDevice& device);
     void drawCurve(UDrawDevice& device);
+    // The point handles of kDrawHandles (the end points too with kEndPointHandles).
+    void drawHandles(UDrawDevice& device);
     // The model point and the copy point of a pixel (y counted downwards).
     void pixelToPoints(const UPoint& pixel, double& modelX, double& modelY, double& copyX, double& copyY) const;
 

@@ -1,5 +1,6 @@
 #include "audio/files/codecs/AC3SampleRing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -58,22 +59,25 @@ int32_t AC3SampleRing::write(const int16_t* samples, int32_t count)
 {
     if (count < 1 || isFull())
         return 0;
-    int32_t stored = 0;
-    while (stored < count && !isFull()) {
-        samples_[writeIndex_] = samples[stored++];
-        writeIndex_ = (writeIndex_ + 1) % capacity_;
-    }
-    return stored;
+    // At most two spans: up to the end of the storage, then from its start.
+    const int32_t take = std::min(count, capacity_ - 1 - used());
+    const int32_t first = std::min(take, capacity_ - writeIndex_);
+    std::copy(samples, samples + first, samples_ + writeIndex_);
+    std::copy(samples + first, samples + take, samples_);
+    writeIndex_ = (writeIndex_ + take) % capacity_;
+    return take;
 }
 
 int32_t AC3SampleRing::read(int16_t* samples, int32_t count)
 {
-    int32_t copied = 0;
-    while (copied < count && !isEmpty()) {
-        samples[copied++] = samples_[readIndex_];
-        readIndex_ = (readIndex_ + 1) % capacity_;
-    }
-    return copied;
+    if (count < 1 || isEmpty())
+        return 0;
+    const int32_t take = std::min(count, used());
+    const int32_t first = std::min(take, capacity_ - readIndex_);
+    std::copy(samples_ + readIndex_, samples_ + readIndex_ + first, samples);
+    std::copy(samples_, samples_ + (take - first), samples + first);
+    readIndex_ = (readIndex_ + take) % capacity_;
+    return take;
 }
 
 } // namespace lumetra

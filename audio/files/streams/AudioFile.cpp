@@ -1,5 +1,7 @@
 #include "audio/files/streams/AudioFile.h"
 
+#include <mutex>
+
 #include "audio/files/streams/AMetaHandler.h"
 #include "audio/files/streams/AudioFileHandler.h"
 #include "foundation/containers/CmContainer.h"
@@ -104,17 +106,22 @@ bool AudioFile::chooseHandler()
     FPath* path = getPath();
     if (!path)
         return false;
-    for (const AMetaHandler& entry : AMetaHandler::registry()) {
-        if (!entry.factory || !entry.fits(*path))
-            continue;
-        AudioFileHandler* handler = entry.factory(this);
-        if (!handler)
-            continue;
-        handler_ = handler;
-        if (*path->getFileType().getDescription() == 0)
-            path->setFileType(entry.fileType);
-        setStreamFlag(kReadOnly, (entry.flags & AMetaHandler::kWritable) == 0);
-        return true;
+    // The file's own type first: a content probe of an earlier handler must not take a
+    // file whose extension names another handler's type.
+    for (const bool byType : {true, false}) {
+        for (const AMetaHandler& entry : AMetaHandler::registry()) {
+            const bool fits = byType ? entry.fileType.matches(path->getFileType()) : entry.fits(*path);
+            if (!entry.factory || !fits)
+                continue;
+            AudioFileHandler* handler = entry.factory(this);
+            if (!handler)
+                continue;
+            handler_ = handler;
+            if (*path->getFileType().getDescription() == 0)
+                path->setFileType(entry.fileType);
+            setStreamFlag(kReadOnly, (entry.flags & AMetaHandler::kWritable) == 0);
+            return true;
+        }
     }
     return false;
 }
@@ -239,6 +246,9 @@ void AudioFile::unlock() { fileLock_.unlock(); }
 
 bool AudioFile::ensureFormat()
 {
+    // Another thread (the image worker, a disk reader) may be opening the file, which sets
+    // its flags and parses the header again under the file's lock.
+    std::lock_guard<FLock> hold(fileLock_);
     if (!handler_ || hasFileFlag(kOpenFailed))
         return false;
     if (hasFileFlag(kHandlerBusy) || hasFileFlag(kFormatKnown))
@@ -256,6 +266,7 @@ int32_t AudioFile::getBytesPerFrame()
 {
     if (!handler_)
         return 2;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return bytesPerFrame_;
 }
@@ -264,6 +275,7 @@ int32_t AudioFile::isBigEndian()
 {
     if (!handler_)
         return 1;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return bigEndian_;
 }
@@ -272,6 +284,7 @@ int32_t AudioFile::getNumChannels()
 {
     if (!handler_)
         return 1;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return numChannels_;
 }
@@ -280,6 +293,7 @@ double AudioFile::getSampleRate()
 {
     if (!handler_)
         return 44100.0;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return sampleRate_;
 }
@@ -288,6 +302,7 @@ int64_t AudioFile::getLength()
 {
     if (!handler_)
         return 0;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return length_;
 }
@@ -296,12 +311,14 @@ int32_t AudioFile::getSampleType()
 {
     if (!handler_)
         return kSampleSigned;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return sampleType_;
 }
 
 int32_t AudioFile::getBitsPerSample()
 {
+    std::lock_guard<FLock> hold(fileLock_);
     if (handler_)
         ensureFormat();
     return bitsPerSample_;
@@ -355,6 +372,7 @@ int64_t AudioFile::getDataOffset()
 {
     if (!handler_)
         return 0;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return dataOffset_;
 }
@@ -363,6 +381,7 @@ bool AudioFile::canDecode()
 {
     if (!handler_)
         return false;
+    std::lock_guard<FLock> hold(fileLock_);
     ensureFormat();
     return !hasFileFlag(kUndecodable);
 }

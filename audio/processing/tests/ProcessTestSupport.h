@@ -8,6 +8,8 @@
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/processing/PAudioProcess.h"
 #include "audio/processing/PAudioRunState.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/ModalDialog.h"
 #include "platform/dialogs/Progress.h"
@@ -159,6 +161,29 @@ protected:
     dialogs::ScriptedAlerts alerts;
     dialogs::ScriptedProgress progress;
     dialogs::ScriptedModalDialogs modal;
+};
+
+// Keeps the action of the last message 2000 it took (one reference).
+class ActionReceiver : public CmObject {
+public:
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->getID() != 2000)
+            return false;
+        if (auto* action = dynamic_cast<GAction*>(message->getObject("Action"))) {
+            action->retain();
+            if (last)
+                last->release();
+            last = action;
+        }
+        return true;
+    }
+    ~ActionReceiver() override
+    {
+        if (last)
+            last->release();
+    }
+    GAction* last = nullptr;
 };
 
 } // namespace lumetra::test

@@ -252,6 +252,8 @@ double PQuoravelPitchProcess::curveRatio(int64_t done) const
     return std::pow(2.0, s / 12.0);
 }
 
+PAudioSetup* PQuoravelPitchProcess::createSetup() { return new PQuoravelPitchSetup(this); }
+
 void PQuoravelPitchProcess::requestCancel() { PAudioRunState::instance().cancel = true; }
 
 int32_t PQuoravelPitchProcess::defaultTranspose() { return sectionInt("TC Transpose", 0); }

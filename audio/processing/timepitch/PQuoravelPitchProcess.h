@@ -8,6 +8,7 @@
 // whole under a lock, and render takes the current one once per block.
 
 #include "audio/processing/PAudioProcess.h"
+#include "audio/processing/PAudioSetup.h"
 
 #include <array>
 #include <atomic>
@@ -79,6 +80,8 @@ public:
 
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // A PQuoravelPitchSetup: the dialog opens, and its window face holds the controls.
+    PAudioSetup* createSetup() override;
     void rememberSettings() override;
     bool beginProcessing() override;
     bool render(AudioAccessor& source, AudioAccessor* destination) override;
@@ -107,6 +110,35 @@ private:
     MInterpolator* curve_ = nullptr; // one reference, replaced under curveLock_
     std::atomic<int64_t> position_{0};
     std::atomic<int64_t> positionMaximum_{100};
+};
+
+// The Pitch Shift dialog's setup. Its controls are the setup view's pages, which copy
+// them into the process; the setup hands the dialog's "ValueTest" to the view that
+// registered for it (without one, the process keeps what it has).
+class PQuoravelPitchSetup : public PAudioSetup {
+public:
+    using ValueTestHandler = int32_t (*)(void* face);
+
+    explicit PQuoravelPitchSetup(PQuoravelPitchProcess* process) : process_(process) {}
+
+    PQuoravelPitchProcess* getProcess() const { return process_; }
+    // The face stays registered until it registers null.
+    void setValueTestHandler(ValueTestHandler handler, void* face)
+    {
+        handler_ = handler;
+        face_ = face;
+    }
+
+    std::vector<std::string> getControlNames() const override { return {}; }
+    bool hasControl(std::string_view) const override { return false; }
+    double getValue(std::string_view) const override { return 0.0; }
+    void setValue(std::string_view, double) override {}
+    int32_t valueTest() override { return handler_ ? handler_(face_) : 0; }
+
+private:
+    PQuoravelPitchProcess* process_ = nullptr; // the dialog's work, alive while the setup is
+    ValueTestHandler handler_ = nullptr;
+    void* face_ = nullptr;
 };
 
 } // namespace lumetra

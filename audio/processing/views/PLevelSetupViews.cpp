@@ -201,7 +201,8 @@ PNormalizeView::PNormalizeView(PAProcessWithNormalize* process)
         double level;
     } rows[] = {{kTagBefore, kTagLevelBefore, "Before", process->normalizesBefore(), process->getLevelBefore()},
                 {kTagAfter, kTagLevelAfter, "After", process->normalizesAfter(), process->getLevelAfter()}};
-    int32_t top = 2 * kGap + 6;
+    // The frame's children sit below its title already.
+    int32_t top = kGap;
     for (const auto& row : rows) {
         auto* on = new UValue;
         on->setValue(row.on ? 1 : 0);

@@ -115,7 +115,7 @@ public:
     static constexpr double kMinimumDb = -50.0;
     static constexpr double kMaximumDb = 0.0;
     static constexpr int32_t kWidth = 230;
-    static constexpr int32_t kHeight = 70;
+    static constexpr int32_t kHeight = 76;
 
     PNormalizeView() = default;
     // The process is not retained: it outlives its dialog.

@@ -1,6 +1,7 @@
 #include "audio/processing/views/PQuoravelTimeView.h"
 
 #include "audio/processing/timepitch/PQuoravelTimeProcess.h"
+#include "audio/processing/views/SetupBindings.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
@@ -222,28 +223,19 @@ void PQuoravelTimeView::update(CmObject* sender, int32_t hint)
 
 bool PQuoravelTimeView::handleMessage(FMessage* message)
 {
-    if (message && message->is("ValueTest")) {
-        if (setup_)
-            setup_->valueTest();
-        return true;
-    }
-    return UView::handleMessage(message);
+    return setupbindings::answerValueTest(message, setup_) || UView::handleMessage(message);
 }
 
 UValue* PQuoravelTimeView::getValueOf(const char* control) const
 {
-    for (const Bound& bound : bound_)
-        if (std::string_view(bound.control) == control)
-            return bound.value;
-    return nullptr;
+    const Bound* found = setupbindings::findByControl(bound_, control);
+    return found ? found->value : nullptr;
 }
 
 UControl* PQuoravelTimeView::getControlOf(const char* control) const
 {
-    for (const Bound& bound : bound_)
-        if (std::string_view(bound.control) == control)
-            return bound.view;
-    return nullptr;
+    const Bound* found = setupbindings::findByControl(bound_, control);
+    return found ? found->view : nullptr;
 }
 
 std::string PQuoravelTimeView::getInputText(int32_t line) const

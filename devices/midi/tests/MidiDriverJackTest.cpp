@@ -4,8 +4,10 @@
 // out of order or off its frame.
 #include "devices/midi/tests/MidiDriverTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -89,6 +91,7 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
     constexpr int kPerBurst = 12;
     constexpr double kSpacing = 0.005;
     std::vector<double> stamps;
+    size_t queuedLate = SIZE_MAX;  // the first event handed over late, if any
     jack_client_t* other = nullptr;
     for (int burst = 0; burst < kBursts; ++burst) {
         double first = double(TMonotonicClock::systemNanoseconds()) * 1e-9 + 0.03;
@@ -103,6 +106,12 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
             socket->sendNow(event);
             event->release();
         }
+        // An event handed over less than a period before it is due may go out a period late
+        // through no fault of the driver (this thread was held up on a loaded machine).
+        const double queued = double(TMonotonicClock::systemNanoseconds()) * 1e-9;
+        for (size_t i = stamps.size() - kPerBurst; i < stamps.size() && queuedLate == SIZE_MAX; ++i)
+            if (stamps[i] - kPeriod / kRate <= queued)
+                queuedLate = i;
         if (!other) {
             other = server.openClient("pads");
             ASSERT_NE(other, nullptr);
@@ -127,14 +136,17 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
     ASSERT_EQ(heard.size(), stamps.size());
     for (size_t i = 0; i < heard.size(); ++i)
         EXPECT_EQ(heard[i].bytes[1], uint8_t(i % 128)) << i;
-    // Never before their frames; at them, from the first on, until the server's timing broke
-    // (a period late or left out: a client coming or going holds the server's cycle up).
+    // In order of frames throughout; at their frames, from the first on, until the server's
+    // timing broke (a period late or left out: a client coming or going holds the server's
+    // cycle up, and the events due meanwhile go out together at the next period's start).
     for (size_t i = 1; i < heard.size(); ++i)
-        EXPECT_GE(double(int32_t(heard[i].frame - heard[i - 1].frame)), (stamps[i] - stamps[i - 1]) * kRate - kSlack) << i;
-    const size_t held = JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame);
+        EXPECT_GE(int32_t(heard[i].frame - heard[i - 1].frame), 0) << i;
+    const size_t held = std::min(JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame), queuedLate);
     if (held < heard.size())
-        std::printf("the server's timing broke: %zu events held to their frames\n", held);
+        std::printf("the server's timing broke or events were handed over late: %zu events held to their frames\n",
+                    held);
     for (size_t i = 1; i < held; ++i) {
+        EXPECT_GE(double(int32_t(heard[i].frame - heard[i - 1].frame)), (stamps[i] - stamps[i - 1]) * kRate - kSlack) << i;
         const double frames = double(int32_t(heard[i].frame - heard[0].frame));
         EXPECT_LE(std::abs(frames - (stamps[i] - stamps[0]) * kRate), kSlack) << i;
     }

@@ -3,6 +3,7 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/P2Device.h"
+#include "devices/midi/views/PCommandListView.h"
 #include "devices/midi/views/PMidiDeviceWindow.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
@@ -34,6 +35,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &registerP2DeviceHooks,
                                        &registerMidiDeviceWindowClasses,
                                        &installMidiDeviceWindowMaker,
+                                       &registerCommandListClasses,
+                                       &installRemotePageMakers,
                                    });
     return table;
 }

@@ -39,7 +39,7 @@ void storeChoice(const char* section, const char* deviceKey, const char* portKey
 
 PMidiSetupView::PMidiSetupView() : PMidiSetupView(nullptr) {}
 
-PMidiSetupView::PMidiSetupView(PMidiDevice* device) : UView(URect(0, 0, 250, 350), nullptr), device_(device)
+PMidiSetupView::PMidiSetupView(PDevice* device) : UView(URect(0, 0, 250, 350), nullptr), device_(device)
 {
     build();
 }

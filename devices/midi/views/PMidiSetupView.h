@@ -15,6 +15,7 @@
 
 namespace lumetra {
 
+class PDevice;
 class PMidiDevice;
 class PMidiInput;
 class PMidiOutput;
@@ -35,10 +36,10 @@ public:
     // Without a device (made by class name): no choices, "Apply" not handled.
     PMidiSetupView();
     // The device is not retained: the dialog that shows the view outlives neither.
-    explicit PMidiSetupView(PMidiDevice* device);
+    explicit PMidiSetupView(PDevice* device);
     ~PMidiSetupView() override;
 
-    PMidiDevice* getDevice() const { return device_; }
+    PDevice* getDevice() const { return device_; }
     PMidiInput* getPlaceholderInput() const { return placeholderInput_; }
     PMidiOutput* getPlaceholderOutput() const { return placeholderOutput_; }
     // Null when the device has no input 0 (output 0).
@@ -61,7 +62,7 @@ private:
     void build();
     void follow(PPortValue* value, PPort* placeholder);
 
-    PMidiDevice* device_ = nullptr;
+    PDevice* device_ = nullptr;
     PMidiOutput* placeholderOutput_ = nullptr; // owned
     PMidiInput* placeholderInput_ = nullptr;   // owned
     PPortValue* outputValue_ = nullptr;        // owned

@@ -3,6 +3,8 @@
 // locator values.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "devices/core/PStudio.h"
 #include "devices/transport/TransportDevice.h"
 #include "foundation/messaging/FDependencies.h"
@@ -161,6 +163,36 @@ TEST_F(TransportMarkers, TheMarkerButtonsLocateAndWithOptionStore)
     EXPECT_DOUBLE_EQ(position(), 20.0);
     EXPECT_DOUBLE_EQ(markerStart(3), 20.0);
     PModifierSource::set(before);
+}
+
+TEST_F(TransportMarkers, TheMarkerWindowSwitchOpensTheActiveProjectsMarkerWindow)
+{
+    // The window's library installs the maker; here one that counts what it is asked.
+    static std::vector<PMarkerDevice*> asked;
+    asked.clear();
+    PMarkerDevice::setWindowMaker([](PMarkerDevice* of, CmObject*) -> CmObject* {
+        asked.push_back(of);
+        return nullptr;
+    });
+    UValue* button = device->queryParameterKind5(TransportDevice::kMarkerWindowTag);
+    ASSERT_NE(button, nullptr);
+    button->changeValue(1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], markers);
+    // Letting go of the push switch opens nothing more; a second press asks again (an
+    // open window then comes to the front).
+    button->changeValue(0);
+    EXPECT_EQ(asked.size(), 1u);
+    button->changeValue(1);
+    button->changeValue(0);
+    EXPECT_EQ(asked.size(), 2u);
+    // Without an active project there is no marker device to ask.
+    MProject::instance().removeRoot(root);
+    ASSERT_EQ(device->getMarkerDevice(), nullptr);
+    button->changeValue(1);
+    button->changeValue(0);
+    EXPECT_EQ(asked.size(), 2u);
+    PMarkerDevice::setWindowMaker(nullptr);
 }
 
 TEST_F(TransportMarkers, TempoSignatureAndMasterSwitchOnTheProjectsMaps)

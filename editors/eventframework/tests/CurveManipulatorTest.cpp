@@ -273,5 +273,43 @@ TEST_F(CurveManipulators, ADragOutOfAScrollViewScrollsAndTheFeedbackStaysOnItsCo
     window->addChild(viewer);
 }
 
+TEST_F(CurveManipulators, ACloneSharesEveryCurveAndReleasesItsOwnReferences)
+{
+    auto* second = new StubViewer(URect(0, 150, 400, 300), nullptr);
+    window->addChild(second);
+    auto* m = new PCurveManipulator(viewer, UPoint(50, 20), rising);
+    m->addView(second, UPoint(10, 30), UPoint(5, 40), rising);
+    ASSERT_EQ(m->getCurves().getCount(), 2);
+    CmObject* curves[] = {m->getCurves().at(0), m->getCurves().at(1)};
+    const int32_t counts[] = {curves[0]->getRetainCount(), curves[1]->getRetainCount()};
+
+    auto* copy = dynamic_cast<PCurveManipulator*>(m->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PCurveManipulator");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getView(), viewer);
+    EXPECT_EQ(copy->countFurtherViews(), 1);
+    EXPECT_EQ(copy->getCurrentPoint(), m->getCurrentPoint());
+    ASSERT_EQ(copy->getCurves().getCount(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy->getCurves().at(i), curves[i]);
+        EXPECT_EQ(curves[i]->getRetainCount(), counts[i] + 1);
+    }
+    copy->release();
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(curves[i]->getRetainCount(), counts[i]) << i;
+    m->release();
+    window->removeChild(second);
+    second->release();
+
+    struct Bent : PCurveManipulator {
+        Bent(GViewer* view, MInterpolator* curve) : PCurveManipulator(view, UPoint(0, 0), curve) {}
+    };
+    auto* bent = new Bent(viewer, rising);
+    EXPECT_EQ(bent->clone(), nullptr);
+    bent->release();
+}
+
 } // namespace
 } // namespace lumetra::testing

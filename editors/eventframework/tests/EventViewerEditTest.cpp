@@ -202,9 +202,9 @@ namespace {
 // Records the stretches it is asked for and makes no command.
 class StretchRecorder : public MEventOperations {
 public:
-    bool sizeStretched(MEvent*, const MContext&, MMacroCommand*, double global, bool start) override
+    bool sizeStretched(MEvent*, const MContext&, MMacroCommand*, double global, bool fromEnd) override
     {
-        calls.emplace_back(global, start);
+        calls.emplace_back(global, fromEnd);
         return true;
     }
     std::vector<std::pair<double, bool>> calls;
@@ -350,10 +350,10 @@ TEST_F(SizeEventsTest, ATimeStretchAsksTheOperationsAndStillKeepsALengthAndAStar
     EXPECT_EQ(size(x, -80000, 0, kNoSnapping), 1);
     ASSERT_EQ(recorder.calls.size(), 3u);
     EXPECT_NEAR(recorder.calls[0].first, 35.0, 1e-9);
-    EXPECT_FALSE(recorder.calls[0].second) << "the end";
+    EXPECT_TRUE(recorder.calls[0].second) << "the end";
     EXPECT_NEAR(recorder.calls[1].first, 34.0001, 1e-9) << "the shortest length";
     EXPECT_NEAR(recorder.calls[2].first, 0.0, 1e-9) << "never before 0";
-    EXPECT_TRUE(recorder.calls[2].second) << "the start";
+    EXPECT_FALSE(recorder.calls[2].second) << "the start";
     EXPECT_EQ(snapshot(), before) << "the operations made no command";
     view->setSelectToolOption(0);
 }

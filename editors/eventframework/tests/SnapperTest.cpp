@@ -268,11 +268,19 @@ TEST_F(SnapperTest, TheModeIsStoredClampedAndSetsTheGridSnapFlag)
     }
     EXPECT_STREQ(snapper->getModeValue()->getStringAt(6), "Events + Grid + Cursor");
     snapper->setMode(PSnapper::kEventsCursor);
+    const int32_t held = snapper->getModeValue()->getRetainCount();
     auto* copy = static_cast<PSnapper*>(snapper->clone());
+    EXPECT_EQ(copy->getRetainCount(), 1);
     EXPECT_EQ(copy->getMode(), PSnapper::kEventsCursor);
     EXPECT_EQ(copy->getUnit(), unit);
+    EXPECT_EQ(copy->searchesChildViews(), snapper->searchesChildViews());
+    // One mode value for both, held once more while the copy lives.
+    EXPECT_EQ(copy->getModeValue(), snapper->getModeValue());
+    EXPECT_EQ(snapper->getModeValue()->getRetainCount(), held + 1);
     copy->release();
+    EXPECT_EQ(snapper->getModeValue()->getRetainCount(), held);
     EXPECT_EQ(snapper->getModeValue()->getTag(), PSnapper::kModeTag);
+    EXPECT_EQ(snapper->getModeValue()->getOwner(), snapper);
 
     snapper->setMode(PSnapper::kMagneticCursor);
     FAttributes stored;

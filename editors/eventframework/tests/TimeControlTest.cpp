@@ -726,5 +726,44 @@ TEST_F(TimeControls, TheSkinClassMakesAFieldOnlyForATimeValue)
     }
 }
 
+TEST(TimeControlClone, SharesTheValueCopiesTheLookAndStartsWithoutAnEditCell)
+{
+    auto* value = new TTimeValue();
+    auto* source = new TTimeControl(URect(20, 20, 220, 40), UTextDisplay::kFramed, value, "Start \xc3\xa0", 0);
+    source->setAlignment(UTextDisplay::kAlignRight);
+    source->setUnit("s");
+    source->setToolTip("Locator");
+    const int32_t count = value->getRetainCount();
+
+    auto* copy = dynamic_cast<TTimeControl*>(source->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "TTimeControl");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getTimeValue(), value);
+    EXPECT_EQ(value->getRetainCount(), count + 1);
+    EXPECT_EQ(copy->getFrame(), source->getFrame());
+    EXPECT_EQ(copy->getStyle(), source->getStyle());
+    EXPECT_EQ(copy->getInset(), source->getInset());
+    EXPECT_EQ(copy->getAlignment(), UTextDisplay::kAlignRight);
+    EXPECT_EQ(copy->getOwnFlags(), source->getOwnFlags());
+    EXPECT_STREQ(copy->getUnit().text(), "s");
+    EXPECT_STREQ(copy->getName().text(), "Start \xc3\xa0");
+    EXPECT_STREQ(copy->getToolTip().text(), "Locator");
+    EXPECT_EQ(copy->getOwnFont().size, source->getOwnFont().size);
+    CmStr a, b;
+    copy->getText(a);
+    source->getText(b);
+    EXPECT_STREQ(a.text(), b.text());
+    copy->release();
+    EXPECT_EQ(value->getRetainCount(), count);
+    source->release();
+    value->release();
+
+    struct Wide : TTimeControl {};
+    auto* wide = new Wide();
+    EXPECT_EQ(wide->clone(), nullptr);
+    wide->release();
+}
+
 } // namespace
 } // namespace lumetra::testing

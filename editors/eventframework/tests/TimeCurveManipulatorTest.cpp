@@ -297,5 +297,38 @@ TEST(TimeCurveShapes, CommandShiftMovesThePulseWidthWithinThePeriod)
     EXPECT_DOUBLE_EQ(square.getPulseWidth(), 0.5);
 }
 
+TEST_F(TimeCurves, ACloneCopiesTheTimesAndTakesAReferenceToTheSameCurve)
+{
+    run();
+    MSineInterpolator sine;
+    host.press(global(127, 40)).moveTo(global(180, 30), 20).hold(30).release();
+    PTimeCurveManipulator* m = drag(&sine);
+    MInterpolator* curve = m->getCurve();
+    ASSERT_NE(curve, nullptr);
+    const int32_t count = curve->getRetainCount();
+
+    auto* copy = dynamic_cast<PTimeCurveManipulator*>(m->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PTimeCurveManipulator");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getCurve(), curve);
+    EXPECT_EQ(curve->getRetainCount(), count + 1);
+    EXPECT_EQ(startOf(*copy), startOf(*m));
+    EXPECT_EQ(endOf(*copy), endOf(*m));
+    EXPECT_EQ(copy->getGridPeriod(), m->getGridPeriod());
+    UPoint a, b;
+    copy->getStartPoint(a);
+    m->getStartPoint(b);
+    EXPECT_EQ(a, b);
+    copy->getEndPoint(a);
+    m->getEndPoint(b);
+    EXPECT_EQ(a, b);
+    // The source's end outlives the copy's and the other way round.
+    m->release();
+    EXPECT_EQ(curve->getRetainCount(), count);
+    EXPECT_EQ(copy->getCurve(), curve);
+    copy->release();
+}
+
 } // namespace
 } // namespace lumetra::testing

@@ -13,6 +13,7 @@
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "transport/values/TTimeValue.h"
 #include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PRangeSelectTool.h"
@@ -181,6 +182,66 @@ TEST_F(TimeEditControllerTest, ContextsJoinAndLeaveWithTheirUnitsAndMarkPlainEve
     EXPECT_EQ(plain1->getAttributes().getObject(MTimeEditController::kNodeAttribute), nullptr);
     editor->addUnit(unit);
     EXPECT_EQ(editor->countContexts(), 1);
+}
+
+TEST_F(TimeEditControllerTest, ACloneSharesContextsAndTheTwoValuesAndMakesItsOwnPositions)
+{
+    MEditContext* a = partContext("A");
+    MEditContext* b = partContext("B", 8.0);
+    unitFor({a, b});
+    UValue* focus = editor->getPlayFocusValue();
+    UValue* solo = editor->getSoloValue();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_NE(solo, nullptr);
+    const int32_t focusCount = focus->getRetainCount();
+    const int32_t soloCount = solo->getRetainCount();
+    editor->getSnapValue()->setValue(1);
+    editor->getInsertPositionValue()->setTime(TTime(gSecondsDomain, 3.5));
+    editor->getAutoscrollValue()->setValue(0);
+
+    auto* copy = dynamic_cast<MTimeEditController*>(editor->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "MTimeEditController");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getContexts(), editor->getContexts());
+    EXPECT_EQ(copy->getRoot(), editor->getRoot());
+    EXPECT_EQ(copy->getPlayFocusValue(), focus);
+    EXPECT_EQ(copy->getSoloValue(), solo);
+    EXPECT_EQ(focus->getRetainCount(), focusCount + 1);
+    EXPECT_EQ(solo->getRetainCount(), soloCount + 1);
+    // A unit kind without a copy of its own stays with the original.
+    EXPECT_EQ(copy->countUnits(), 0);
+    // Positions and switches are values of the copy's own, holding the same.
+    EXPECT_NE(copy->getSnapValue(), editor->getSnapValue());
+    EXPECT_EQ(copy->getSnapValue()->getValue(), 1);
+    EXPECT_EQ(copy->getAutoscrollValue()->getValue(), 0);
+    EXPECT_NE(copy->getInsertPositionValue(), editor->getInsertPositionValue());
+    EXPECT_DOUBLE_EQ(copy->getInsertPositionValue()->getTime().convertInto(gSecondsDomain), 3.5);
+    EXPECT_EQ(copy->getInsertPositionValue()->getOwner(), copy);
+    EXPECT_NE(copy->getTimeScale(), editor->getTimeScale());
+    EXPECT_EQ(copy->getTimeScale()->getController(), copy);
+    copy->getSnapValue()->setValue(0);
+    EXPECT_EQ(editor->getSnapValue()->getValue(), 1);
+
+    // Either end first: the source's values outlive neither badly.
+    copy->release();
+    EXPECT_EQ(focus->getRetainCount(), focusCount);
+    EXPECT_EQ(solo->getRetainCount(), soloCount);
+    EXPECT_EQ(focus->getOwner(), editor);
+    auto* second = static_cast<MTimeEditController*>(editor->clone());
+    ASSERT_NE(second, nullptr);
+    focus->retain();
+    for (PartUnit* unit : units) {
+        editor->removeUnit(unit);
+        unit->release();
+    }
+    units.clear();
+    editor->release();
+    editor = second;
+    EXPECT_EQ(focus->getOwner(), nullptr) << "no owner that is gone";
+    EXPECT_EQ(editor->getPlayFocusValue(), focus);
+    focus->setValue(1);
+    focus->release();
 }
 
 TEST_F(TimeEditControllerTest, TitlesNameTheActiveUnitAndItsParts)
@@ -718,6 +779,35 @@ TEST_F(LaneControlTest, ShowsThePartAndMutesItsUnitsPartsAtOnce)
     EXPECT_TRUE(b->getEvent()->isMuted());
     lane->getSoloValue()->changeValue(1); // only read
     EXPECT_EQ(history ? history->countUndoActions() : 0, undoBefore);
+    header->release();
+}
+
+TEST_F(LaneControlTest, AClonesSharesMuteAndSoloAndTheSourceKeepsThem)
+{
+    MEditContext* a = partContext("A");
+    PartUnit* unit = unitFor({a});
+    UView* header = unit->createLaneHeader(URect(0, 0, 200, PLaneControlView::kHeight));
+    ASSERT_TRUE(header->isA("MLaneControlView"));
+    auto* lane = static_cast<MLaneControlView*>(header);
+    UValue* mute = lane->getMuteValue();
+    UValue* solo = lane->getSoloValue();
+    const int32_t muteCount = mute->getRetainCount(), soloCount = solo->getRetainCount();
+
+    auto* copy = dynamic_cast<MLaneControlView*>(lane->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getMuteValue(), mute);
+    EXPECT_EQ(copy->getSoloValue(), solo);
+    EXPECT_EQ(copy->getFrame(), lane->getFrame());
+    EXPECT_EQ(mute->getRetainCount(), muteCount + 1);
+    EXPECT_EQ(solo->getRetainCount(), soloCount + 1);
+    copy->release();
+    EXPECT_EQ(mute->getRetainCount(), muteCount);
+    EXPECT_EQ(solo->getRetainCount(), soloCount);
+    // The source is still the values' owner: its mute still reaches the part.
+    EXPECT_EQ(mute->getOwner(), lane);
+    mute->changeValue(1);
+    EXPECT_TRUE(a->getEvent()->isMuted());
     header->release();
 }
 

@@ -377,3 +377,49 @@ TEST_F(MasterTrackEditorTest, TheWindowsHistoryHoldsOnlyTempoAndSignatureChanges
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(MasterTrackEditorTest, AClonesSharesTheSixValuesAndItsContextsAndReleasesThemOnce)
+{
+    const char* const names[] = {"masterOnOff", "mouseBPM", "tempoKind", "newTempoKind", "selectedBar", "tempo"};
+    std::vector<UValue*> values;
+    for (const char* name : names) {
+        values.push_back(unit->getValue(name));
+        ASSERT_NE(values.back(), nullptr) << name;
+    }
+    std::vector<int32_t> counts;
+    for (UValue* value : values)
+        counts.push_back(value->getRetainCount());
+    const int32_t contextCount = context->getRetainCount();
+
+    auto* copy = dynamic_cast<PMasterTrackEditController*>(unit->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PMasterTrackEditController");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getContext(0), context);
+    EXPECT_EQ(context->getRetainCount(), contextCount + 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(copy->getValue(names[i]), values[i]);
+        EXPECT_EQ(values[i]->getRetainCount(), counts[i] + 1);
+    }
+    copy->release();
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(values[i]->getRetainCount(), counts[i]);
+    }
+    EXPECT_EQ(context->getRetainCount(), contextCount);
+    // The source still owns its switch and works on.
+    EXPECT_EQ(values[0]->getOwner(), unit);
+    EXPECT_EQ(unit->getValue("tempo"), values[5]);
+
+    // A kind below the editor's unit has no clone of its own, so it makes none.
+    auto* derived = new DerivedMasterUnit(context);
+    EXPECT_EQ(derived->clone(), nullptr);
+    derived->release();
+}
+
+} // namespace
+} // namespace lumetra::testing

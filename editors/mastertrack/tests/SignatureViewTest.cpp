@@ -331,5 +331,53 @@ TEST_F(SignatureViewTest, SelectedBarFollowsExactlyOneSelectedSignature)
     context->release();
 }
 
+TEST_F(SignatureViewTest, ACloneRetainsTheSignatureTrackAndTheSelectedBar)
+{
+    auto* context = new MEditContext(root, root->getNode());
+    auto* unit = new PMasterTrackEditController(context);
+    view->setController(unit);
+    auto* bar = view->getSelectedBar();
+    ASSERT_NE(bar, nullptr);
+    view->setEventToSelect(at(0));
+    auto* track = static_cast<MEvent*>(root->getSignatureTrack());
+    const int32_t trackCount = track->getRetainCount();
+    const int32_t barCount = bar->getRetainCount();
+    // What a view of its own takes of the track.
+    auto* fresh = new PSignatureView(URect(0, 0, 800, 20), root);
+    const int32_t viewShare = track->getRetainCount() - trackCount;
+    fresh->release();
+    ASSERT_EQ(track->getRetainCount(), trackCount);
+    ASSERT_GE(viewShare, 1);
+
+    auto* copy = dynamic_cast<PSignatureView*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PSignatureView");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getSignatureTrack(), root->getSignatureTrack());
+    EXPECT_EQ(copy->getSelectedBar(), bar);
+    EXPECT_EQ(copy->getRoot(), root);
+    EXPECT_EQ(copy->getEventToSelect(), at(0));
+    EXPECT_EQ(copy->isSelectionShown(), view->isSelectionShown());
+    EXPECT_EQ(copy->getTimeScale(), scale);
+    EXPECT_EQ(copy->getFrame(), view->getFrame());
+    EXPECT_EQ(track->getRetainCount(), trackCount + viewShare);
+    EXPECT_EQ(bar->getRetainCount(), barCount + 1);
+    // Its own time domain reads the same maps.
+    add(1920, 3, 4);
+    deliver();
+    EXPECT_EQ(copy->signatures().size(), view->signatures().size());
+    copy->release();
+    EXPECT_EQ(track->getRetainCount(), trackCount);
+    EXPECT_EQ(bar->getRetainCount(), barCount);
+    EXPECT_EQ(bar->getOwner(), view) << "the copy's end leaves the source's value owned";
+
+    view->setController(nullptr);
+    view->release();
+    view = new PSignatureView(URect(0, 0, 800, 20), root);
+    view->setTimeScale(scale);
+    unit->release();
+    context->release();
+}
+
 } // namespace
 } // namespace lumetra::testing

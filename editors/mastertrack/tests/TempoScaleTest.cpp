@@ -130,5 +130,36 @@ TEST(TempoScaleTest, TheViewHoldsTheScaleBelowItsInsetsInsideATwoPixelBorder)
     EXPECT_EQ(bare.getTempoScale(), nullptr);
 }
 
+TEST(TempoScaleTest, ClonesCopyTheViewPartAloneWithTextsOfTheirOwn)
+{
+    PTempoScaleView view(URect(0, 0, 25, 300), 20, 0);
+    view.setName("Tempo Ruler \xc3\xa9");
+    view.setToolTip("BPM");
+    auto* scaleCopy = dynamic_cast<PTempoScale*>(view.getTempoScale()->clone());
+    ASSERT_NE(scaleCopy, nullptr);
+    EXPECT_EQ(scaleCopy->getRetainCount(), 1);
+    EXPECT_EQ(scaleCopy->getFrame(), view.getTempoScale()->getFrame());
+    EXPECT_EQ(scaleCopy->getParent(), nullptr);
+    scaleCopy->release();
+
+    auto* copy = dynamic_cast<PTempoScaleView*>(view.clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PTempoScaleView");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getFrame(), view.getFrame());
+    EXPECT_EQ(copy->getBounds(), view.getBounds());
+    EXPECT_STREQ(copy->getName().text(), "Tempo Ruler \xc3\xa9");
+    EXPECT_NE(copy->getName().text(), view.getName().text());
+    EXPECT_STREQ(copy->getToolTip().text(), "BPM");
+    // The source keeps its scroll view and scale; the copy holds none.
+    EXPECT_EQ(copy->getScrollView(), nullptr);
+    EXPECT_NE(view.getScrollView(), nullptr);
+    copy->release();
+
+    struct Wider : PTempoScale {};
+    Wider wider;
+    EXPECT_EQ(wider.clone(), nullptr);
+}
+
 } // namespace
 } // namespace lumetra::testing

@@ -568,5 +568,51 @@ TEST_F(TempoViewerTest, ZoomingKeepsTheScrollPositionAndStartsInTheMiddle)
     unitContext->release();
 }
 
+TEST_F(TempoViewerTest, ACloneSharesTheValuesAndTrackAndReleasesWhatItRetained)
+{
+    auto* unitContext = new MEditContext(root, root->getNode());
+    auto* unit = new PMasterTrackEditController(unitContext);
+    view->setController(unit);
+    PTempoScaleView ruler(URect(0, 0, 25, 300), 20, 0);
+    view->setTempoScale(&ruler);
+    const char* names[] = {"mouseBPM", "tempoKind", "newTempoKind", "tempo"};
+    std::vector<int32_t> counts;
+    for (const char* name : names)
+        counts.push_back(unit->getValue(name)->getRetainCount());
+    auto* track = static_cast<MEvent*>(root->getTempoTrack());
+    const int32_t trackCount = track->getRetainCount();
+
+    auto* copy = dynamic_cast<PTempoViewer*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PTempoViewer");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getTempoScale(), &ruler);
+    EXPECT_EQ(copy->getTempoTrack(), root->getTempoTrack());
+    EXPECT_EQ(copy->getOptions(), view->getOptions());
+    EXPECT_EQ(track->getRetainCount(), trackCount + 1);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(unit->getValue(names[i])->getRetainCount(), counts[i] + 1);
+    }
+    copy->release();
+    EXPECT_EQ(track->getRetainCount(), trackCount);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(unit->getValue(names[i])->getRetainCount(), counts[i]);
+    }
+    // The source still owns the values it answers for.
+    EXPECT_EQ(unit->getValue("tempo")->getOwner(), view);
+    EXPECT_EQ(unit->getValue("tempoKind")->getOwner(), view);
+
+    struct Steeper : PTempoViewer {};
+    auto* steeper = new Steeper();
+    EXPECT_EQ(steeper->clone(), nullptr);
+    steeper->release();
+    view->setTempoScale(nullptr);
+    view->setController(nullptr);
+    unit->release();
+    unitContext->release();
+}
+
 } // namespace
 } // namespace lumetra::testing

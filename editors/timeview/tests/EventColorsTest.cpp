@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editors/timeview/PColorController.h"
+#include "editors/timeview/PColorSetupController.h"
 #include "foundation/messaging/FMessage.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -120,6 +121,75 @@ TEST_F(EventColorsTest, AProjectWithoutASetGetsACopyOfTheDefaultsThatChangesAlon
     EXPECT_EQ(PColorController::getEventColors(nullptr), nullptr);
     first->release();
     second->release();
+}
+
+TEST_F(EventColorsTest, AsDefaultKeepsTheColoursShownAsTheDefaultsOfNewProjects)
+{
+    MRoot* project = newProject("song");
+    UColorSet* mine = PColorController::getEventColors(project);
+    ASSERT_NE(mine, nullptr);
+    mine->setColorAt(2, UColor(uint32_t(0x123456)));
+    FDefaultPool::resetForTesting(); // the section is made when it is missing
+    ASSERT_EQ(FDefaultPool::getSection(PColorController::kSection, 0, false), nullptr);
+
+    auto* dialog = new PColorSetupController(nullptr, mine, "ColorSetupDialog");
+    EXPECT_STREQ(dialog->getClassName(), "UColorSetupController");
+    UValue* asDefault = dialog->getValue("asDefault");
+    ASSERT_NE(asDefault, nullptr);
+    EXPECT_EQ(dialog->getValue("asDefault"), asDefault);
+    EXPECT_EQ(asDefault->getOwner(), dialog);
+    EXPECT_EQ(asDefault->getTag(), PColorSetupController::kAsDefaultTag);
+    ASSERT_NE(dialog->getValue("red"), nullptr); // the editor's own values stay
+    EXPECT_EQ(dialog->getValue("red")->getTag(), UColorSetupController::kRgbTag);
+
+    asDefault->changeValue(1);
+    FDefaults* section = FDefaultPool::getSection(PColorController::kSection, 0, false);
+    ASSERT_NE(section, nullptr);
+    auto* stored = dynamic_cast<UColorSet*>(section->getObject(PColorController::kEntry, "UColorSet"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, mine);
+    EXPECT_EQ(packed(stored->getColor(2)), 0x123456u);
+    EXPECT_EQ(PColorController::getDefaultEventColors(), stored);
+    // Later edits of the project's set leave the stored default alone.
+    mine->setColorAt(2, UColor(uint32_t(0x654321)));
+    EXPECT_EQ(packed(stored->getColor(2)), 0x123456u);
+    dialog->release();
+    project->release();
+}
+
+TEST_F(EventColorsTest, TheSetUpsCloneEditsTheSameSetsAndOwnsItsOwnDefaultSwitch)
+{
+    MRoot* project = newProject("song");
+    UColorSet* mine = PColorController::getEventColors(project);
+    ASSERT_NE(mine, nullptr);
+    auto* dialog = new PColorSetupController(nullptr, mine, "ColorSetupDialog");
+    UValue* asDefault = dialog->getValue("asDefault");
+    const int32_t setCount = mine->getRetainCount();
+    const int32_t basicCount = dialog->getBasicSet()->getRetainCount();
+
+    auto* copy = dynamic_cast<PColorSetupController*>(dialog->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "UColorSetupController");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_STREQ(copy->getTemplateName().text(), "ColorSetupDialog");
+    EXPECT_EQ(copy->getCustomSet(), mine);
+    EXPECT_EQ(copy->getBasicSet(), dialog->getBasicSet());
+    EXPECT_EQ(mine->getRetainCount(), setCount + 1);
+    EXPECT_EQ(dialog->getBasicSet()->getRetainCount(), basicCount + 1);
+    ASSERT_NE(copy->getWorkingSet(), nullptr);
+    EXPECT_NE(copy->getWorkingSet(), dialog->getWorkingSet());
+    EXPECT_EQ(copy->getDialog(), nullptr);
+    UValue* own = copy->getValue("asDefault");
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, asDefault);
+    EXPECT_EQ(own->getOwner(), copy);
+    EXPECT_EQ(own->getTag(), PColorSetupController::kAsDefaultTag);
+    copy->release();
+    EXPECT_EQ(mine->getRetainCount(), setCount);
+    EXPECT_EQ(dialog->getBasicSet()->getRetainCount(), basicCount);
+    EXPECT_EQ(asDefault->getOwner(), dialog);
+    dialog->release();
+    project->release();
 }
 
 TEST_F(EventColorsTest, AProjectsOwnColoursTravelWithTheProject)

@@ -6,6 +6,7 @@
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/tests/RangeScene.h"
 #include "editors/timeview/tests/TimeEditorFixture.h"
+#include "framework/preferences/GEditModifiers.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UScale.h"
@@ -418,15 +419,56 @@ TEST_F(RangeToolTest, ADragRedrawsOnlyWhatChangesAndListenersHearOnlyWholeSteps)
 
 TEST(RangeDragModifiersTest, CopyIsExactConstraintIsAll)
 {
-    PRangeDragModifiers keys(2, 4 | 1);
+    PRangeDragModifierKeys keys(2, 4 | 1);
     EXPECT_TRUE(keys.isCopy(2));
     EXPECT_FALSE(keys.isCopy(2 | 1));
     EXPECT_TRUE(keys.wantsConstraint(4 | 1));
     EXPECT_TRUE(keys.wantsConstraint(4 | 1 | 2));
     EXPECT_FALSE(keys.wantsConstraint(4));
-    PRangeDragModifiers none(0, 0);
+    PRangeDragModifierKeys none(0, 0);
     EXPECT_FALSE(none.isCopy(0));
     EXPECT_FALSE(none.wantsConstraint(0));
+}
+
+TEST(RangeDragModifiersTest, TheKeysAreTheDragSettingsAsTheyStandWhenTheDragStarts)
+{
+    GEditModifierPool::resetForTesting();
+    {
+        PRangeDragModifierKeys unset; // no drag-and-drop group: never copy, never constrain
+        EXPECT_EQ(unset.getCopyState(), 0u);
+        EXPECT_EQ(unset.getConstrainMask(), 0u);
+        EXPECT_FALSE(unset.isCopy(0));
+        EXPECT_FALSE(unset.wantsConstraint(0xFFFF));
+    }
+    auto* drag = new GEditModifiers(GSelectTool::kDragGroup);
+    drag->addEntry("Copy", 2);
+    drag->addEntry("Shared Copy", 3);
+    drag->addEntry("Constraint Direction", 4 | 1);
+    GEditModifierPool::getGlobal().addGroup(drag);
+    PRangeDragModifierKeys keys;
+    EXPECT_EQ(keys.getCopyState(), 2u);
+    EXPECT_EQ(keys.getConstrainMask(), 5u);
+    struct Case {
+        uint32_t held;
+        bool copy;
+        bool constrained;
+    };
+    const Case cases[] = {
+        {2, true, false}, {3, false, false}, {0, false, false},   // copy: exactly the copy keys
+        {5, false, true}, {4, false, false}, {1, false, false},   // constrain: every key of the mask
+        {7, false, true}, {0xFFFF, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys.isCopy(c.held), c.copy) << c.held;
+        EXPECT_EQ(keys.wantsConstraint(c.held), c.constrained) << c.held;
+        EXPECT_EQ(keys.isConstrained(c.held), c.constrained) << c.held;
+    }
+    // A later change of the settings reaches the next drag, not this one.
+    ASSERT_TRUE(drag->setEntryBits(0, 8));
+    EXPECT_TRUE(keys.isCopy(2));
+    PRangeDragModifierKeys next;
+    EXPECT_EQ(next.getCopyState(), 8u);
+    GEditModifierPool::resetForTesting();
 }
 
 } // namespace

@@ -29,6 +29,21 @@ PAudioTrackView::AudioEditing& PAudioTrackView::audioEditing()
     return editing;
 }
 
+namespace {
+PAudioTrackView::EventImageFactory& eventImageFactory()
+{
+    static PAudioTrackView::EventImageFactory factory = nullptr;
+    return factory;
+}
+} // namespace
+
+void PAudioTrackView::setEventImageFactory(EventImageFactory factory) { eventImageFactory() = factory; }
+
+MEventImage* PAudioTrackView::makeEventImage(MTimeView* viewer)
+{
+    return eventImageFactory() ? eventImageFactory()(viewer) : new MEventImage(viewer);
+}
+
 PAudioTrackView::PAudioTrackView(MTrackEvent* track, MEditContext* context) : PTrackView(track, context)
 {
     setViewerFlag(kOverlapMode, true);
@@ -36,9 +51,7 @@ PAudioTrackView::PAudioTrackView(MTrackEvent* track, MEditContext* context) : PT
     stereo_ = stereoSwitchOf(track);
     if (stereo_)
         stereo_->addDependent(this);
-    // The audio event image takes the base image's place until audio events draw their
-    // waveforms here.
-    setEventImage(new MEventImage(this));
+    setEventImage(makeEventImage(this));
 }
 
 PAudioTrackView::~PAudioTrackView()
@@ -67,8 +80,8 @@ bool PAudioTrackView::handleMessage(FMessage* message)
     AudioEditing& editing = audioEditing();
     if (message->getID() == kContextMenuMessage && editing.buildContextMenu)
         editing.buildContextMenu(this, message);
-    else if (message->getID() == kMenuCommandMessage && editing.handleCommand)
-        editing.handleCommand(this, message);
+    else if (message->getID() == kMenuCommandMessage && editing.handleCommand && editing.handleCommand(this, message))
+        return true; // the audio editing's own item: the row has nothing more to do with it
     return PTrackView::handleMessage(message);
 }
 

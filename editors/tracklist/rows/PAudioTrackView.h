@@ -7,6 +7,9 @@
 
 namespace lumetra {
 
+class MEventImage;
+class MTimeView;
+
 class FMessage;
 class UValue;
 
@@ -20,6 +23,11 @@ public:
         int32_t (*handleCommand)(PAudioTrackView* view, FMessage* message) = nullptr;
     };
     static AudioEditing& audioEditing();
+    // Makes the rows' event image once the audio editing installed one; else the base image.
+    using EventImageFactory = MEventImage* (*)(MTimeView* viewer);
+    static void setEventImageFactory(EventImageFactory factory);
+    // The installed audio event image for `viewer` (a row, or another view of audio events).
+    static MEventImage* makeEventImage(MTimeView* viewer);
 
     // The class factory's view: no track, no context.
     PAudioTrackView() : PAudioTrackView(nullptr, nullptr) {}

@@ -70,6 +70,11 @@ PFolderTrackView::PFolderTrackView(MFolderDataTrack* lane, MEditContext* context
     setViewerFlag(kOverlapMode, true);
 }
 
+PFolderTrackView::PFolderTrackView(const PFolderTrackView& other) : PTrackView(other)
+{
+    setEventImage(new MFolderDataImage(this));
+}
+
 MFolderDataTrack* PFolderTrackView::currentLane() const { return laneOf(currentContext()); }
 
 bool PFolderTrackView::snapPoint(UPoint& point, CmObject* source)

@@ -4,6 +4,8 @@
 // and whose split and glue clicks edit those inner events. Parts move in time only, and
 // the row takes no drag but its own.
 
+#include <typeinfo>
+
 #include "editors/eventframework/MEventImage.h"
 #include "editors/timeview/MEditorConstructor.h"
 #include "editors/tracklist/PTrackView.h"
@@ -20,6 +22,11 @@ public:
     PFolderTrackView() : PFolderTrackView(nullptr, nullptr) {}
     // Draws through a folder image and hit-tests overlapping parts (0x2000).
     PFolderTrackView(MFolderDataTrack* lane, MEditContext* context);
+    // Only the class itself: a kind below it without a clone of its own answers none.
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(PFolderTrackView) ? new PFolderTrackView(*this) : nullptr;
+    }
 
     // The parent list's snapping, then y := 0: parts move in time only.
     bool snapPoint(UPoint& point, CmObject* source) override;
@@ -45,12 +52,20 @@ public:
     // The start-up hook's registrations (row view, row controls, the folder editor
     // constructor); answers true.
     static bool registerFolderTrackComponents();
+
+protected:
+    // The track view's copy, drawing through a folder image of its own.
+    PFolderTrackView(const PFolderTrackView& other);
 };
 
 // Opens the editors of a folder part's contents: the part itself has no editor.
 class MFolderEditorConstructor : public MEditorConstructor {
     LUMETRA_DECLARE_CLASS(MFolderEditorConstructor, MEditorConstructor)
 public:
+    CmObject* clone() const override
+    {
+        return typeid(*this) == typeid(MFolderEditorConstructor) ? new MFolderEditorConstructor() : nullptr;
+    }
     bool acceptsEvent(MEvent* event) override;
     bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override { return openEditors(contexts, windows); }
     // The first folder part among the contexts: an edit context for each of its inner

@@ -1,7 +1,8 @@
-// Three selected events dragged one row down and 40 pixels right, in test-font mode on
-// the headless server: the list's outline feedback frames each event where it would land,
-// compared with the list drawn without the drag, the three frames painted over it at the
-// events' rectangles moved by the drag, and the position's label drawn alone over them.
+// Three selected events of two rows dragged one row down and 40 pixels right, in test-font
+// mode on the headless server: the list's move feedback draws each event where it would
+// land, over the whole height of its target row, compared with the list drawn without the
+// drag, each event's box painted over it at its rectangle moved by the drag, and the
+// position's label drawn alone over them.
 
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
@@ -26,7 +27,7 @@ protected:
     raster::PixelMap capture() { return captureShown(host, window); }
 };
 
-TEST_F(DropOutlineSeen, EachDraggedEventIsFramedWhereItWouldLand)
+TEST_F(DropOutlineSeen, EachDraggedEventIsDrawnInTheRowWhereItWouldLand)
 {
     ASSERT_TRUE(raster::testFontMode());
     addRowsAndSelection(3);
@@ -63,8 +64,9 @@ TEST_F(DropOutlineSeen, EachDraggedEventIsFramedWhereItWouldLand)
     const std::string text = feedback->getLabelText().text();
     ASSERT_FALSE(label.isEmpty());
 
-    // Without the drag, then the frames: each event's rectangle 40 pixels right and one
-    // row down; over them the label, taken from the list drawn with it alone.
+    // Without the drag, then the boxes: each event's columns 40 pixels right, over the
+    // whole row below its own, in the colour its box has where it stands; over them the
+    // label, taken from the list drawn with it alone.
     pack->clearFeedback();
     pack->release();
     view->onDragLeave(start, nullptr);
@@ -76,20 +78,23 @@ TEST_F(DropOutlineSeen, EachDraggedEventIsFramedWhereItWouldLand)
     view->localToWindow(origin);
     origin.x += shown->contentRect().left - shown->structureRect().left;
     origin.y += shown->contentRect().top - shown->structureRect().top;
-    const raster::Rgb pen = raster::Rgb::fromPacked(UColor::getNamedRGB(0));
-    const int32_t rowStep = rowTop(1) - rowTop(0);
     URect visible;
     view->getVisibleRect(visible);
+    const std::vector<int32_t> rows{0, 1, 0};
+    std::vector<raster::Rgb> boxColours;
     for (MEvent* e : events) {
         URect r;
         ASSERT_TRUE(view->getObjectRect(e, r));
-        r = URect(r.left + 40, r.top + rowStep, r.right + 40, r.bottom + rowStep);
+        boxColours.push_back(expected.color(origin.x + (r.left + r.right) / 2, origin.y + (r.top + r.bottom) / 2));
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        URect r;
+        ASSERT_TRUE(view->getObjectRect(events[i], r));
+        r = URect(r.left + 40, rowTop(rows[i] + 1), r.right + 40, rowTop(rows[i] + 2));
         for (int32_t y = r.top; y < r.bottom; ++y)
-            for (int32_t x = r.left; x < r.right; ++x) {
-                const bool edge = x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1;
-                if (edge && visible.pointInside(UPoint(x, y)))
-                    expected.setColor(origin.x + x, origin.y + y, pen);
-            }
+            for (int32_t x = r.left; x < r.right; ++x)
+                if (visible.pointInside(UPoint(x, y)))
+                    expected.setColor(origin.x + x, origin.y + y, boxColours[i]);
     }
     {
         UDrawPort port(view);

@@ -111,6 +111,25 @@ TEST_F(FolderTrackViewTest, AClosedFolderGetsAFolderRowAndOtherTracksDoNot)
     EXPECT_EQ(PFolderTrackView::create(nullptr, context), nullptr);
 }
 
+TEST_F(FolderTrackViewTest, AFolderRowsCloneDrawsThroughAFolderImageOfItsOwn)
+{
+    addEvent(members[0], 1.0, 4.0);
+    PFolderTrackView* row = closeFolder();
+    ASSERT_NE(row, nullptr);
+    auto* copy = dynamic_cast<PFolderTrackView*>(row->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PFolderTrackView");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_TRUE(copy->hasViewerFlag(MTimeView::kOverlapMode));
+    ASSERT_NE(copy->getEventImage(), nullptr);
+    EXPECT_TRUE(copy->getEventImage()->isA("MFolderDataImage"));
+    EXPECT_NE(copy->getEventImage(), row->getEventImage());
+    EXPECT_EQ(copy->getEntry(), row->getEntry());
+    EXPECT_EQ(copy->currentLane(), row->currentLane());
+    copy->release();
+    EXPECT_TRUE(row->getEventImage()->isA("MFolderDataImage"));
+}
+
 TEST_F(FolderTrackViewTest, ThreeTracksDrawThreeLanesOnePixelIn)
 {
     addEvent(members[0], 1.0, 4.0);

@@ -6,6 +6,7 @@
 #include "editors/timeview/tests/TimeViewScene.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/eventframework/PSlipEventManipulator.h"
+#include "editors/eventframework/PSnapper.h"
 #include "editors/tracklist/PTrackListDragFeedback.h"
 #include "editors/tracklist/PTrackListSelection.h"
 #include "ui/windows/UDragPack.h"
@@ -229,6 +230,33 @@ bool TrackListScene::showDropOutline()
     view->localToGlobal(mouse);
     feedback->move(drag_, mouse);
     return !feedback->getDrawnArea().isEmpty();
+}
+
+bool TrackListScene::showInsertMarker(int32_t width)
+{
+    PTrackViewList* view = unit_->view;
+    drag_ = new UDragPack(nullptr, nullptr, 0);
+    const UPoint where(60, view->rowTop(1) + 5);
+    auto* feedback = view->onDragEnter(where, drag_) ? dynamic_cast<PTrackViewInsertMarker*>(drag_->getFeedback())
+                                                     : nullptr;
+    if (!feedback)
+        return false;
+    PTrackViewInsertMarker::setMarkerWidthSetting(width);
+    UPoint mouse = where;
+    view->localToGlobal(mouse);
+    feedback->move(drag_, mouse);
+    PTrackViewInsertMarker::setMarkerWidthSetting(PTrackViewInsertMarker::kMinWidth);
+    return !feedback->getDrawnArea().isEmpty();
+}
+
+bool TrackListScene::showRowMarkers()
+{
+    auto* snapper = new PSnapper(unit_);
+    snapper->setMode(PSnapper::kShuffle);
+    editor_->setSnapper(snapper);
+    snapper->release();
+    const bool shown = showDropOutline();
+    return shown && dynamic_cast<PTrackViewRowMarkers*>(drag_->getFeedback()) != nullptr;
 }
 
 raster::PixelMap captureShown(ui::UiTestHost& host, UWindow* window)

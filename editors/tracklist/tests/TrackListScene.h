@@ -141,6 +141,12 @@ public:
     // The first events of rows 0 and 1 selected and dragged 40 pixels right and one row
     // down: the list's outline feedback drawn into the window; false without it.
     bool showDropOutline();
+    // A drag from elsewhere over row 1 at 60 pixels: the insert marker of the given
+    // marker width drawn into the window; false without it.
+    bool showInsertMarker(int32_t width);
+    // The first events of rows 0 and 1 dragged one row down with a shuffle snapper: the
+    // row markers drawn into the window; false without them.
+    bool showRowMarkers();
 
 protected:
     // The window and its empty list only, for scenes that bring their own rows.

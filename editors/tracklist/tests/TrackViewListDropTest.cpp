@@ -121,8 +121,14 @@ TEST_F(TrackViewListDropTest, OwnDragsOutlineAtMostTwentyObjectsInRoomGrowingByT
         }
         ASSERT_NE(feedback, nullptr);
         EXPECT_EQ(feedback->getKind(), Kind::Outline);
-        EXPECT_EQ(feedback->getOutlines().size(), size_t(c.selected));
-        EXPECT_EQ(feedback->getOutlineRoom(), c.room);
+        // The records are taken on the first drawing, in steps of 10.
+        auto* move = dynamic_cast<PTrackViewMoveFeedback*>(feedback);
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->getRecords().getCount(), 0);
+        URect covered;
+        move->drawOutline(pack, covered, false);
+        EXPECT_EQ(move->getRecords().getCount(), c.selected);
+        EXPECT_EQ(size_t(move->getRecords().getCapacity()), c.room);
         view->onDragLeave(at(1.2, 0), pack);
     }
     // Shuffle mode: the marker over the rows, whatever the count.
@@ -132,7 +138,7 @@ TEST_F(TrackViewListDropTest, OwnDragsOutlineAtMostTwentyObjectsInRoomGrowingByT
     EXPECT_TRUE(view->onDragEnter(at(1.2, 0), shuffled));
     ASSERT_NE(listFeedback(shuffled), nullptr);
     EXPECT_EQ(listFeedback(shuffled)->getKind(), Kind::Shuffle);
-    EXPECT_EQ(listFeedback(shuffled)->getRows().size(), 3u);
+    EXPECT_NE(dynamic_cast<PTrackViewRowMarkers*>(listFeedback(shuffled)), nullptr);
 }
 
 TEST_F(TrackViewListDropTest, ForeignDragsGetTheInsertionMarkerAndRowSourcesAreRefused)
@@ -330,6 +336,136 @@ TEST_F(TrackViewListDropTest, ShiftDropsOneObjectOntoTheEventUnderThePoint)
     EXPECT_EQ(tracks[1]->operations.droppedOn.size(), 1u);
     EXPECT_EQ(spansOf(tracks[1]), (Spans{{4.0, 6.0}}));
     EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// What each feedback covers, computed with the draw flag clear.
+class TrackListFeedbackTest : public TrackViewListDropTest {
+protected:
+    void TearDown() override
+    {
+        PTrackViewInsertMarker::setMarkerWidthSetting(PTrackViewInsertMarker::kMinWidth);
+        TrackViewListDropTest::TearDown();
+    }
+    // Moves the drag's feedback to the list point (which draws it) and answers what it covers.
+    URect coveredAt(UDragPack* pack, const UPoint& where)
+    {
+        UPoint global = where;
+        view->localToGlobal(global);
+        auto* feedback = listFeedback(pack);
+        if (!feedback)
+            return URect(-1, -1, -1, -1);
+        feedback->move(pack, global);
+        URect rect;
+        feedback->drawOutline(pack, rect, false);
+        return rect;
+    }
+    URect columnsOf(MEvent* event)
+    {
+        URect r;
+        EXPECT_TRUE(view->getObjectRect(event, r));
+        return r;
+    }
+};
+
+TEST_F(TrackListFeedbackTest, TheInsertMarkerIsAtLeastTwoPixelsWideAndOneRowHigh)
+{
+    struct Case {
+        int32_t setting, left, right;
+    } cases[] = {{-1, -1, 1}, {0, -1, 1}, {1, -1, 1}, {2, -1, 1}, {3, -1, 2}, {4, -2, 2}, {7, -3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        PTrackViewInsertMarker::setMarkerWidthSetting(c.setting);
+        UDragPack* pack = foreignDrag({new TestEvent(0.0, 1.0)});
+        const UPoint where = at(3.0, 1);
+        ASSERT_TRUE(view->onDragEnter(where, pack));
+        ASSERT_NE(dynamic_cast<PTrackViewInsertMarker*>(listFeedback(pack)), nullptr);
+        const URect rect = coveredAt(pack, where);
+        EXPECT_EQ(rect, URect(where.x + c.left, rowTop(1), where.x + c.right, rowTop(2)));
+        view->onDragLeave(where, pack);
+    }
+}
+
+TEST_F(TrackListFeedbackTest, TheMoveFeedbackKeepsRowsAtZeroAndLeavesTheEventsAsTheyAre)
+{
+    MEvent* upper = addEvent(tracks[1], 2.0, 1.0);
+    MEvent* lower = addEvent(tracks[2], 4.0, 2.0);
+    MEvent* other = addEvent(tracks[0], 6.0, 1.0);
+    selection->add(upper);
+    selection->add(lower);
+    const URect a = columnsOf(upper), b = columnsOf(lower);
+    struct Case {
+        int32_t toRow;     // where the mouse goes from row 2
+        int32_t upperRow;  // where the upper event lands
+        int32_t dx;
+    } cases[] = {
+        {2, 1, 40},  // along the rows
+        {1, 0, 0},   // one up: the upper event reaches row 0
+        {0, 0, 20},  // two up would put it above row 0: held at one up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toRow);
+        const UPoint start = at(4.5, 2);
+        UDragPack* pack = ownDrag(start);
+        ASSERT_TRUE(view->onDragEnter(start, pack));
+        auto* move = dynamic_cast<PTrackViewMoveFeedback*>(listFeedback(pack));
+        ASSERT_NE(move, nullptr);
+        const URect rect = coveredAt(pack, UPoint(start.x + c.dx, rowTop(c.toRow) + 5));
+        EXPECT_EQ(move->getRecords().getCount(), 2);
+        const URect expected(std::min(a.left, b.left) + c.dx - 10, rowTop(c.upperRow),
+                             std::max(a.right, b.right) + c.dx + 2, rowTop(c.upperRow + 2) + 1);
+        EXPECT_EQ(rect, expected);
+        // Drawing never writes the events: starts, rows and node users stay.
+        EXPECT_DOUBLE_EQ(upper->getStart(), 2.0);
+        EXPECT_DOUBLE_EQ(lower->getStart(), 4.0);
+        EXPECT_DOUBLE_EQ(other->getStart(), 6.0);
+        EXPECT_EQ(upper->getNode(), nullptr);
+        EXPECT_EQ(spansOf(tracks[1]), (Spans{{2.0, 3.0}}));
+        EXPECT_EQ(spansOf(tracks[2]), (Spans{{4.0, 6.0}}));
+        EXPECT_EQ(view->getTrackView(1)->getViewerFlags() & 0x600u, 0u);
+        view->onDragLeave(start, pack);
+    }
+}
+
+TEST_F(TrackListFeedbackTest, RowMarkersSkipARowOfAnotherDomainAndGoToZeroWithoutATarget)
+{
+    editor->getSnapValue()->setValue(1);
+    snapper->setMode(PSnapper::kShuffle);
+    for (int32_t row = 0; row < 3; ++row)
+        selection->add(addEvent(tracks[size_t(row)], 2.0 + row, 1.0));
+    struct Case {
+        const char* what;
+        int32_t samplesRow; // -1: every row in seconds
+        int32_t toRow;
+        int32_t bottomRow;  // the lowest row that gets a bar
+    } cases[] = {
+        {"every row", -1, 0, 2},
+        {"row 2 counts samples", 2, 0, 1},
+        {"one down: row 2 has no target and marks row 3 at 0", -1, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.samplesRow >= 0)
+            view->getTrackView(c.samplesRow)->currentContext()->setDomain(TTimeDomain(kDomainSamples, 48000.0));
+        const UPoint start = at(2.5, 0);
+        UDragPack* pack = ownDrag(start);
+        ASSERT_TRUE(view->onDragEnter(start, pack));
+        ASSERT_NE(dynamic_cast<PTrackViewRowMarkers*>(listFeedback(pack)), nullptr);
+        const URect rect = coveredAt(pack, UPoint(start.x, rowTop(c.toRow) + 5));
+        EXPECT_EQ(rect.top, rowTop(c.toRow));
+        EXPECT_EQ(rect.bottom, rowTop(c.bottomRow + 1));
+        if (c.toRow == 1) {
+            EXPECT_LE(rect.left, -1); // the row without a view marks column 0
+        }
+        view->onDragLeave(start, pack);
+        if (c.samplesRow >= 0)
+            view->getTrackView(c.samplesRow)->currentContext()->setDomain(TTimeDomain());
+    }
 }
 
 } // namespace

@@ -46,9 +46,10 @@ void fillLoop(TrackListScene& scene)
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                            bool looped = false, bool folder = false, bool sizing = false, bool slipping = false,
-                           bool dragging = false)
+                           bool dragging = false, int32_t marker = 0, bool shuffling = false)
 {
-    return captureTwinWindow(server, screen, [looped, folder, sizing, slipping, dragging](UController& controller) {
+    return captureTwinWindow(server, screen, [looped, folder, sizing, slipping, dragging, marker,
+                                              shuffling](UController& controller) {
         auto scene = std::make_unique<TrackListScene>();
         if (looped)
             fillLoop(*scene);
@@ -72,6 +73,12 @@ raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster:
         }
         if (dragging) {
             EXPECT_TRUE(scene->showDropOutline());
+        }
+        if (marker > 0) {
+            EXPECT_TRUE(scene->showInsertMarker(marker));
+        }
+        if (shuffling) {
+            EXPECT_TRUE(scene->showRowMarkers());
         }
         return scene;
     });
@@ -141,6 +148,32 @@ TEST(TrackViewListSeenSdlTwin, ADragsOutlinesShowAsTheHeadlessServerCapturesThem
         return showScene(server, screen, false, false, false, false, true);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "drop-outline-sdl", 0);
+}
+
+TEST(TrackViewListSeenSdlTwin, InsertMarkersOfEachWidthShowAsTheHeadlessServerCapturesThem)
+{
+    for (int32_t width = 1; width <= 3; ++width) {
+        SCOPED_TRACE(width);
+        SdlTwin twin;
+        LUMETRA_NEED_SDL_DISPLAY(twin);
+        UserFolders folders;
+        twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+            return showScene(server, screen, false, false, false, false, false, width);
+        });
+        expectGolden(twin.hostCapture(), twin.headlessCapture(), ("insert-marker-sdl-" + std::to_string(width)).c_str(),
+                     0);
+    }
+}
+
+TEST(TrackViewListSeenSdlTwin, RowMarkersShowAsTheHeadlessServerCapturesThem)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen, false, false, false, false, false, 0, true);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "row-markers-sdl", 0);
 }
 
 } // namespace

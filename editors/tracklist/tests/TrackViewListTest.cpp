@@ -46,6 +46,58 @@ TEST_F(TrackViewListTest, ConstructionSetsOptionsAndDependsOnLocatorsAndPunch)
     EXPECT_EQ(view->punches, (std::vector<double>{2.0, -3.0}));
 }
 
+TEST_F(TrackViewListTest, ACloneListensOnItsOwnAndSharesNeitherRowsNorScaleNorImage)
+{
+    TestTrack* a = addTrack("A");
+    addTrack("B");
+    auto* source = new PTrackViewList(list, context);
+    source->getVerticalScaleObject()->setZoom(3.0);
+    source->setSizingMode(2);
+    ASSERT_EQ(transport.locatorListeners, (std::vector<CmObject*>{view, source}));
+
+    auto* copy = dynamic_cast<PTrackViewList*>(source->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "PTrackViewList");
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    EXPECT_EQ(copy->getTrackList(), list);
+    EXPECT_EQ(copy->getSizingMode(), 2);
+    EXPECT_EQ(copy->getViewerFlags(), source->getViewerFlags());
+    EXPECT_NE(copy->getVerticalScaleObject(), source->getVerticalScaleObject());
+    EXPECT_EQ(copy->getVerticalZoom(), 3.0);
+    EXPECT_EQ(copy->getVerticalScaleObject()->getMaxZoom(), 15.0);
+    EXPECT_TRUE(copy->getEventImage() == nullptr || copy->getEventImage() != source->getEventImage());
+    EXPECT_EQ(transport.locatorListeners, (std::vector<CmObject*>{view, source, copy}));
+    // Rows are children, which stay with the list that holds them.
+    for (int32_t i = 0; PTrackView* row = source->getTrackView(i); ++i)
+        EXPECT_EQ(row->getParent(), source) << i;
+    copy->getVerticalScaleObject()->setZoom(5.0);
+    EXPECT_EQ(source->getVerticalZoom(), 3.0);
+    copy->release();
+    EXPECT_EQ(transport.locatorListeners, (std::vector<CmObject*>{view, source}));
+    source->release();
+
+    // A row's copy keeps the track's entry without joining its views.
+    PTrackView* row = view->getTrackView(0);
+    ASSERT_NE(row, nullptr);
+    PTrackListEntry* entry = row->getEntry();
+    const int32_t entryCount = entry->getRetainCount();
+    const int32_t viewCount = entry->getViewCount();
+    auto* rowCopy = dynamic_cast<PTrackView*>(row->clone());
+    ASSERT_NE(rowCopy, nullptr);
+    EXPECT_STREQ(rowCopy->getClassName(), "PTrackView");
+    EXPECT_EQ(rowCopy->getEntry(), entry);
+    EXPECT_EQ(rowCopy->getObserved(), row->getObserved());
+    EXPECT_EQ(rowCopy->getParent(), nullptr);
+    EXPECT_EQ(entry->getRetainCount(), entryCount + 1);
+    EXPECT_EQ(entry->getViewCount(), viewCount);
+    rowCopy->release();
+    EXPECT_EQ(entry->getRetainCount(), entryCount);
+    EXPECT_EQ(entry->getViewCount(), viewCount);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"A", "B"}));
+    removeTrack(a);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"B"}));
+}
+
 TEST_F(TrackViewListTest, RowsFollowInsertRemoveAndReorderOfTheTrackList)
 {
     TestTrack* a = addTrack("A");

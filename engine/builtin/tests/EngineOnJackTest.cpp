@@ -171,8 +171,10 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     engineClose();
     EXPECT_FALSE(jack_->isRunning());
 
-    // Counted once the engine closed, from whichever client the server told the most.
-    const auto xruns = static_cast<int>(std::max(jack_->xruns() - xrunsBefore, recorder.xruns() - recorderXrunsBefore));
+    // Counted once the engine closed, from whichever client the server told the most, or from
+    // the recording's leaps of the server's frame time where no report had arrived yet.
+    const auto told = std::max(jack_->xruns() - xrunsBefore, recorder.xruns() - recorderXrunsBefore);
+    const auto xruns = static_cast<int>(std::max<uint64_t>(told, recorder.leaps(256)));
 
     const size_t frames = recorder.recordedFrames();
     const std::vector<float>& left = recorder.recorded(0);

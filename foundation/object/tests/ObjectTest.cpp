@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace lumetra {
@@ -205,6 +206,34 @@ TEST_F(ObjectTest, ChangesReachTheObjectWithoutDependents)
     EXPECT_EQ(node.changes, 1);
     node.deferChanged(8);
     EXPECT_EQ(node.changes, 2);
+}
+
+// Watches hear of objects that end on their own thread while they live, however they end
+// among themselves; another thread's objects are not theirs.
+TEST_F(ObjectTest, EndWatchesHearOfObjectsEndingOnTheirThread)
+{
+    struct Watch : CmObjectEndWatch {
+        void objectEnded(const CmObject* object) override { ended.push_back(object); }
+        std::vector<const CmObject*> ended;
+    };
+    auto outer = std::make_unique<Watch>();
+    auto middle = std::make_unique<Watch>();
+    auto inner = std::make_unique<Watch>();
+    auto* a = new CmObject();
+    delete a;
+    middle.reset(); // not the newest
+    auto* b = new TestNode();
+    b->release();
+    std::thread([] { delete new CmObject(); }).join();
+    const std::vector<const CmObject*> innerSaw{a, b};
+    EXPECT_EQ(inner->ended, innerSaw);
+    inner.reset();
+    auto* c = new CmObject();
+    delete c;
+    const std::vector<const CmObject*> outerSaw{a, b, c};
+    EXPECT_EQ(outer->ended, outerSaw);
+    outer.reset();
+    delete new CmObject(); // no watch left to tell
 }
 
 TEST_F(ObjectTest, PlainObjectDefaults)

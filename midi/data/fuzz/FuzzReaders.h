@@ -1,7 +1,8 @@
 #pragma once
 // The readers the MIDI data fuzz targets and their corruption tests drive: untrusted
-// bytes as a MIDI file, and as a stored MIDI part or part event (the first byte picks
-// the root: even a part, odd a part event). Each answers whether the input read as
+// bytes as a MIDI file, as a stored MIDI part or part event (the first byte picks
+// the root: even a part, odd a part event), and as a part's lane list or a window
+// layout's lane lists (even: the list, odd: the layout record). Each answers whether the input read as
 // complete; a broken promise of the reader (a track begun and never ended) traps.
 
 #include "foundation/object/FArchive.h"
@@ -10,6 +11,9 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/data/SmfReader.h"
+#include "midi/data/TControllerLaneDef.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "persistence/attributes/FAttributes.h"
 #include "model/MAccessor.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -126,6 +130,48 @@ inline bool readMidiPartArchive(const uint8_t* data, size_t size)
     stream->release();
     FArchive::releaseKeptObjects();
     return complete;
+}
+
+// The lanes a stored list or layout record gives, each held to the editors' limits; the
+// number of lanes, -1 when nothing read. A lane outside the limits traps.
+inline int32_t readControllerLanes(const uint8_t* data, size_t size)
+{
+    detail::ensureRegistered();
+    if (size < 1)
+        return -1;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
+    int32_t count = -1;
+    {
+        FBinaryArchive archive(stream, false);
+        static const FClassAllowList lists{"CmLinkedList", "TControllerLaneDef"};
+        static const FClassAllowList layouts{"FAttributes", "Attributes", "CmString"};
+        const bool layout = data[0] % 2;
+        archive.setClassFilter(layout ? &layouts : &lists);
+        CmObject* root = archive.readObject(layout ? "FAttributes" : "CmLinkedList", true);
+        CmLinkedList* lanes = nullptr;
+        if (auto* attributes = dynamic_cast<FAttributes*>(root))
+            lanes = readLayoutLanes(*attributes);
+        else if (root)
+            lanes = copyLaneList(root);
+        if (lanes) {
+            count = lanes->getCount();
+            if (count > TControllerLaneDef::kMaxLanes)
+                __builtin_trap();
+            for (int32_t i = 0; i < count; ++i) {
+                auto* lane = dynamic_cast<TControllerLaneDef*>(lanes->at(i));
+                if (!lane || lane->viewMode < 0 || lane->viewMode > 6 || lane->controller < 0 ||
+                    lane->controller > 127 || lane->laneHeight < 0 || lane->laneHeight > 4096)
+                    __builtin_trap();
+            }
+            lanes->release();
+        }
+        if (root)
+            root->release();
+    }
+    stream->release();
+    FArchive::releaseKeptObjects();
+    return count;
 }
 
 } // namespace lumetra::fuzzing

@@ -21,6 +21,7 @@
 #include "platform/dialogs/BusyCursor.h"
 #include "platform/dialogs/Progress.h"
 #include "transport/TSignatureMap.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         PMidiSetup::resetForTesting();
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         setAlertBackend(&alerts);
         setProgressBackend(&progress);
         setBusyCursorBackend(&busy);
@@ -51,7 +52,7 @@ protected:
         setBusyCursorBackend(nullptr);
         setProgressBackend(nullptr);
         setAlertBackend(nullptr);
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         PMidiSetup::resetForTesting();
     }
     static MRoot* newRoot(const char* name)

@@ -32,6 +32,7 @@
 #include "platform/audio/tests/JackTestServer.h"
 #include "platform/midi/JackMidi.h"
 #include "platform/midi/tests/JackMidiDump.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 
 
 namespace lumetra::test {
@@ -46,7 +47,7 @@ protected:
     {
         MidiIoTest::SetUp();
         PMidiSetup::resetForTesting();
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         MMidiTrack::setPlayer(&player);
         LUMETRA_NEED_JACK(server);
         backend = std::make_unique<midi::JackMidi>(server.name());
@@ -64,7 +65,7 @@ protected:
         midi::installBackend(nullptr);
         backend.reset();
         MMidiTrack::setPlayer(nullptr);
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         PMidiSetup::resetForTesting();
         MidiIoTest::TearDown();
     }

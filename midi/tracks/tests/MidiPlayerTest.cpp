@@ -33,6 +33,7 @@
 #include "model/MRoot.h"
 #include "transport/TTime.h"
 #include "transport/tests/TransportTestSupport.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 
 namespace lumetra::test {
 namespace {
@@ -90,7 +91,7 @@ protected:
         ASSERT_TRUE(gTransport().startClock());
         gTransport().tick();
         PMidiSetup::resetForTesting();
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         MidiChaseTable::get().clear();
         MidiLockOrder::resetViolations();
         MProject::resetForTesting();
@@ -117,7 +118,7 @@ protected:
         root->release();
         EXPECT_EQ(MidiLockOrder::getViolations(), 0);
         MMidiPlayer::destroyInstance();
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         PMidiSetup::resetForTesting();
         MidiIoTest::TearDown();
     }

@@ -44,6 +44,7 @@
 #include "foundation/text/CmString.h"
 #include "transport/TTime.h"
 #include "transport/TTempoMap.h"
+#include "midi/tracks/PMidiMixerDevice.h"
 
 namespace lumetra::test {
 namespace {
@@ -146,7 +147,7 @@ protected:
     {
         MidiIoTest::SetUp();
         PMidiSetup::resetForTesting();
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         MidiChaseTable::get().clear();
         MidiLockOrder::resetViolations();
         MMidiTrack::setPlayer(&player);
@@ -159,7 +160,7 @@ protected:
         track->flushQueue(); // the sent events hold the track
         track->release();
         MMidiTrack::setPlayer(nullptr);
-        PMixerChannelList::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
         PMidiSetup::resetForTesting();
         MidiIoTest::TearDown();
     }
@@ -539,28 +540,35 @@ TEST_F(MidiTrackTest, StoredTrackKeepsRoutingChannelAndSwitchBitsWithoutTheMute)
 
 TEST_F(MidiTrackTest, OlderTrackRecordsReadWhatTheirVersionHas)
 {
-    // The record ends with: channel, switch bits, 0, the null channel object, the drum
-    // map flag (16 bits). Older versions end earlier.
+    // The record ends with: channel, switch bits, 0, the channel object, the drum map flag
+    // (16 bits). Older versions end earlier. (The channel's send channels, which it reads
+    // only under version 4, stay inside its object record, whose size steps over them.)
     auto* source = new MMidiTrack(nullptr, PortReference());
     source->setMidiChannel(9);
     source->setSolo(1);
     const Bytes current = write(source);
+    // The channel object's size in the record: against the same track without a channel,
+    // which writes a null object in its place.
+    source->setChannel(nullptr);
+    const Bytes bare = write(source);
     source->release();
     auto* nothing = new FMemoryStream;
-    size_t nullObject = 0;
     {
         FBinaryArchive archive(nothing, true);
         archive.writeObject(nullptr, false);
     }
-    nullObject = size_t(nothing->getSize());
+    const size_t channelObject = current.size() - bare.size() + size_t(nothing->getSize());
     nothing->release();
+    // Short by one byte that the version reads fails cleanly; under version 2 the record
+    // ends in the channel's unread send channels (16 bytes).
     struct Case {
         int16_t version;
         size_t drop;
+        size_t shortBy;
         bool solo;
     };
-    for (const Case& c : {Case{0, 2 + nullObject + 8, false}, Case{1, 2 + nullObject, true}, Case{2, 2, true},
-                          Case{3, 0, true}, Case{4, 0, true}}) {
+    for (const Case& c : {Case{0, 2 + channelObject + 8, 0, false}, Case{1, 2 + channelObject, 1, true},
+                          Case{2, 2, 17, true}, Case{3, 0, 1, true}, Case{4, 0, 1, true}}) {
         Bytes bytes = current;
         ASSERT_TRUE(patchClassVersion(bytes, "MMidiTrack", c.version));
         cut(bytes, 0, c.drop);
@@ -569,9 +577,8 @@ TEST_F(MidiTrackTest, OlderTrackRecordsReadWhatTheirVersionHas)
         EXPECT_EQ(copy->getMidiChannel(), 9);
         EXPECT_EQ(copy->isSolo() != 0, c.solo) << c.version;
         copy->release();
-        // One byte short fails cleanly.
-        if (c.version > 0) {
-            cut(bytes, 0, 1);
+        if (c.shortBy > 0) {
+            cut(bytes, 0, c.shortBy);
             EXPECT_EQ(read(bytes, "MTrack"), nullptr) << c.version;
         }
     }
@@ -759,7 +766,7 @@ TEST_F(MidiTrackStudioTest, ConnectedTrackPlaysIntoTheSocketAndRoutesItsInput)
     ASSERT_TRUE(routed->connect());
     EXPECT_TRUE(routed->getOutputPort()->isConnectedTo(out));
     EXPECT_TRUE(routed->getInputPort()->isConnectedTo(in));
-    EXPECT_TRUE(PMixerChannelList::midiMixer().contains(routed->getChannel()));
+    EXPECT_TRUE(PMidiMixerDevice::instance().containsChannel(routed->getChannel()));
     routed->setMidiChannel(0);
     routed->setPatch(7); // sent at once
     ASSERT_EQ(out->sent.size(), 1u);
@@ -772,7 +779,7 @@ TEST_F(MidiTrackStudioTest, ConnectedTrackPlaysIntoTheSocketAndRoutesItsInput)
     EXPECT_TRUE(routed->getOutputPort()->isConnectedTo(out));
     EXPECT_EQ(studio->getDefaultMidiOutput(), out);
     routed->disconnect();
-    EXPECT_FALSE(PMixerChannelList::midiMixer().contains(routed->getChannel()));
+    EXPECT_FALSE(PMidiMixerDevice::instance().containsChannel(routed->getChannel()));
     EXPECT_EQ(MidiLockOrder::getViolations(), 0);
     routed->release();
 }
@@ -832,10 +839,10 @@ TEST_F(MidiTrackEventTest, PendingChannelTakesTheMixerCountModuloSixteen)
 {
     std::vector<PMidiChannel*> channels;
     for (int32_t count : {15, 16, 17}) {
-        PMixerChannelList::midiMixer().clear();
+        PMidiMixerDevice::resetForTesting();
         for (int32_t i = 0; i < count; ++i) {
             channels.push_back(new PMidiChannel);
-            PMixerChannelList::midiMixer().add(channels.back());
+            PMidiMixerDevice::instance().addMidiChannel(channels.back());
         }
         MMidiTrackEvent* event = MMidiTrackEvent::create(root);
         event->markPendingChannel();
@@ -845,7 +852,7 @@ TEST_F(MidiTrackEventTest, PendingChannelTakesTheMixerCountModuloSixteen)
         event->deactivate();
         event->release();
     }
-    PMixerChannelList::midiMixer().clear();
+    PMidiMixerDevice::resetForTesting();
     for (PMidiChannel* channel : channels)
         channel->release();
 }

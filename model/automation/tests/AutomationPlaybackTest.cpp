@@ -3,6 +3,7 @@
 
 #include "model/automation/tests/AutomationTestSupport.h"
 
+#include "foundation/object/FInitializer.h"
 #include "foundation/object/RealTimeGuard.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
@@ -19,6 +20,7 @@
 #include "transport/TTime.h"
 
 #include <cmath>
+#include <string>
 
 namespace lumetra::test {
 namespace {
@@ -396,6 +398,49 @@ TEST_F(AutomationPlaybackTest, AMixersBlockInSamplesReachesTheDevicesAutomation)
         PAutomation::processBlock(device, 48000, 48001, 48000.0);
     }
     EXPECT_EQ(device->played(), (std::vector<DeviceCall>{{"play", 1, 1.0, 0.3f}}));
+}
+
+TEST_F(AutomationPlaybackTest, TheShutDownHookStopsThePlayerAndLeavesItInPlace)
+{
+    automation().setReadEnabled(true);
+    ASSERT_TRUE(trackEvent->activate());
+    MAutomationPlayer* player = MAutomationPlayer::existing();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->getTrackCount(), 1);
+    EXPECT_TRUE(MAutomationPlayer::terminate());
+    // The same object is still the process's player and still serves its track.
+    EXPECT_EQ(MAutomationPlayer::existing(), player);
+    EXPECT_EQ(&MAutomationPlayer::instance(), player);
+    EXPECT_EQ(player->getTrackCount(), 1);
+    EXPECT_TRUE(MAutomationPlayer::terminate()) << "a second shut-down is harmless";
+    EXPECT_EQ(MAutomationPlayer::existing(), player);
+}
+
+TEST(AutomationPlayerHooks, StartUpMakesThePlayerOnceAndShutDownMakesNone)
+{
+    MAutomationPlayer::resetForTesting();
+    EXPECT_TRUE(MAutomationPlayer::terminate());
+    EXPECT_EQ(MAutomationPlayer::existing(), nullptr);
+    EXPECT_TRUE(MAutomationPlayer::initialize());
+    MAutomationPlayer* made = MAutomationPlayer::existing();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(MAutomationPlayer::initialize());
+    EXPECT_EQ(MAutomationPlayer::existing(), made);
+    MAutomationPlayer::resetForTesting();
+    EXPECT_EQ(MAutomationPlayer::existing(), nullptr);
+
+    // Both hooks are listed under the player's name.
+    auto named = [](const char* name) { return name && std::string(name) == "MAutomationPlayer"; };
+    bool startup = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        startup = startup || (named(FInitializer::getHook(i)->getName()) &&
+                              FInitializer::getHook(i)->getFunction() == &MAutomationPlayer::initialize);
+    bool shutdown = false;
+    for (int32_t i = 0; i < FTerminator::getHookCount(); ++i)
+        shutdown = shutdown || (named(FTerminator::getHook(i)->getName()) &&
+                                FTerminator::getHook(i)->getFunction() == &MAutomationPlayer::terminate);
+    EXPECT_TRUE(startup);
+    EXPECT_TRUE(shutdown);
 }
 
 } // namespace

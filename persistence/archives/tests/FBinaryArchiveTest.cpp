@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace lumetra {
 namespace {
@@ -78,6 +79,39 @@ TEST(FBinaryArchive, NullAndSharedObjects)
     EXPECT_EQ(as<TNode>(a)->value, 5);
     a->release();
     b->release();
+}
+
+// Objects written and ended at once (a save's temporaries): the next one may get the freed
+// address, which must not make it a reference to the first. Made in one place here, so
+// that the address is reused whatever the allocator does.
+TEST(FBinaryArchive, AnObjectMadeWhereAWrittenOneEndedIsWrittenWhole)
+{
+    FMemoryStream s;
+    {
+        FBinaryArchive out(&s, true);
+        alignas(TNode) unsigned char place[sizeof(TNode)];
+        for (int32_t value = 1; value <= 4; ++value) {
+            auto* node = new (place) TNode(value);
+            ASSERT_TRUE(out.writeObject(node, true));
+            node->~TNode();
+        }
+        // Shared objects still alive keep coming back as references.
+        auto* kept = new TNode(9);
+        ASSERT_TRUE(out.writeObject(kept, true));
+        ASSERT_TRUE(out.writeObject(kept, true));
+        kept->release();
+    }
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    for (int32_t value = 1; value <= 4; ++value) {
+        FAutoRelease read(in.readObject("TNode", true));
+        ASSERT_NE(read.get(), nullptr) << value;
+        EXPECT_EQ(as<TNode>(read.get())->value, value);
+    }
+    FAutoRelease first(in.readObject("TNode", true));
+    FAutoRelease second(in.readObject("TNode", true));
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(first.get(), second.get());
 }
 
 TEST(FBinaryArchive, WithoutRememberObjectsAreDistinct)

@@ -218,5 +218,71 @@ TEST_F(PathFilters, PatternsMatchStepByStep)
     EXPECT_EQ(std::count(list.begin(), list.end(), &up), 0);
 }
 
+TEST_F(PathFilters, ResolvingNeverLeavesTheFiltersFolder)
+{
+    // "../*" with its folder one "." deeper, as the resolver dialog makes it.
+    FNPath* up = new FNPath("/home/m\xC3\xBCller/Moved", kPathFolder);
+    up->descend(".", kPathFolder);
+    FNPath* home = new FNPath("/home/m\xC3\xBCller/Proj", kPathFolder);
+    PPathFilterTable parent{true, "../*", up};
+    PPathFilterTable inside{true, "~/*", home};
+    PPathFilterTable bare{true, "*", nullptr};
+    struct Case {
+        PPathFilterTable* filter;
+        const char* text;
+        const char* expected; // null: stays unresolved
+    };
+    const Case cases[] = {
+        {&parent, "../B/c.wav", "/home/m\xC3\xBCller/Moved/B/c.wav"},
+        // Stored texts are in the application's encoding ("\x8E" is an e acute there).
+        {&parent, "../Caf\x8E/t\x8E.wav", "/home/m\xC3\xBCller/Moved/Caf\xC3\xA9/t\xC3\xA9.wav"},
+        {&parent, "../a/../../x", nullptr},                              // climbs out of Moved
+        {&parent, "../a/../b.wav", "/home/m\xC3\xBCller/Moved/b.wav"}, // back inside: fine
+        {&parent, "../../x", nullptr},                                   // "*" refuses a second step up
+        {&parent, "A/c.wav", nullptr},                                   // no fit
+        {&inside, "A/B/c.wav", "/home/m\xC3\xBCller/Proj/A/B/c.wav"},
+        {&inside, "A/../../etc/passwd", nullptr},
+        {&inside, "A/../c.wav", "/home/m\xC3\xBCller/Proj/c.wav"},
+        {&bare, "A/c.wav", nullptr}, // a filter without a folder resolves nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FNPath* made = parsed(c.text).resolveThrough(*c.filter);
+        if (!c.expected) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->nativePath(), c.expected);
+        made->release();
+    }
+    up->release();
+    home->release();
+}
+
+TEST(PathFolding, StaysInsideFoldsDotsAsText)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true}, // the folder itself
+        {"/a/b/c", "/a/b", true},
+        {"/a/bc", "/a/b", false}, // a prefix of the text is not a folder
+        {"/a/b/../c", "/a/b", false},
+        {"/a/./b/./c", "/a/b/.", true},
+        {"/a/b/c/../..", "/a/b", false}, // one level above
+        {"/a/b/c/..", "/a/b", true},     // at the limit
+        {"/..", "/", false},             // above the top
+        {"a/b", "/a", false},            // relative never nests in absolute
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
+        EXPECT_EQ(FRelativePath::staysInside(CmStr(c.path), CmStr(c.folder)), c.inside);
+    }
+}
+
 } // namespace
 } // namespace lumetra

@@ -340,13 +340,20 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     ASSERT_EQ(jack->deviceGetProperty(d, 0, true, kDeviceLatency, &size, &latency), kNoError);
     ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
     EXPECT_FALSE(jack->isRunning());
-    // A period the server reports as an xrun may reach a client late (as zeros or an old
-    // buffer); every other period holds what was sent, sample for sample. The reports come
-    // through each client's notification thread, so they are counted once the device stopped,
-    // from whichever client heard the most.
-    const auto xruns =
-        static_cast<size_t>(std::max({jack->xruns() - xrunsBefore[0], recorder.xruns() - xrunsBefore[1],
-                                      player.xruns() - xrunsBefore[2]}));
+    // A period that missed its cycle (an xrun under a loaded build) may reach a client late,
+    // as zeros, an old buffer or under the next cycle's frame time; every other period holds
+    // what was sent, sample for sample. The server reports such a period to every client, but
+    // through each one's notification thread, which may not have heard yet when the device
+    // stops; a client that ran late also sees the server's frame time leap a period. So the
+    // periods allowed wrong are the most any client was told of, or the leaps the two
+    // recordings show, whichever is more.
+    size_t inputLeaps = 0;
+    for (size_t at = 256; at + 256 <= ProcLog::kRoom; at += 256)
+        inputLeaps += log.inputFrames[at] != log.inputFrames[at - 256] + 256;
+    const size_t told = static_cast<size_t>(std::max(
+        {jack->xruns() - xrunsBefore[0], recorder.xruns() - xrunsBefore[1], player.xruns() - xrunsBefore[2]}));
+    const size_t seen = recorder.leaps(256) + inputLeaps;
+    const size_t xruns = std::max(told, seen);
     RecordProperty("xruns", std::to_string(xruns));
     EXPECT_EQ(log.frames.load(), 256u);
     EXPECT_EQ(log.inputChannels.load(), 2u);

@@ -183,6 +183,15 @@ public:
     // Whether the last period's first input held the code of this client's own frame time,
     // as it does behind a device that writes frameCode within the same period.
     bool hearsItsOwnFrames() const { return inSync_.load(std::memory_order_relaxed); }
+    // Where the server's frame time leapt more than a period between two recorded periods: a
+    // period the server skipped, or one this client ran after its cycle had ended (an xrun
+    // whose report may not have reached any client yet).
+    size_t leaps(size_t period) const {
+        size_t count = 0;
+        for (size_t at = period; at + period <= recordedFrames(); at += period)
+            count += frames_[at] != frames_[at - period] + period;
+        return count;
+    }
     // Xruns the server has told this client of since it opened.
     uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
 

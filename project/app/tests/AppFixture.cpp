@@ -155,6 +155,17 @@ void maskRecordLine(raster::PixelMap& shot)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
 }
 
+void maskAudioEventWaveform(raster::PixelMap& shot)
+{
+    // Inside the demo's audio event: the waveform image is made on the image worker, so the
+    // first drawing shows its construction text or the finished image, frame to frame, as the
+    // worker's timing has it.
+    constexpr int kLeft = 277, kTop = 187, kRight = 307, kBottom = 219;
+    for (int y = kTop; y < kBottom && y < shot.height(); ++y)
+        for (int x = kLeft; x < kRight && x < shot.width(); ++x)
+            shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
+}
+
 std::vector<std::string> projectWindowRows(PArrangement* document)
 {
     std::vector<std::string> rows;

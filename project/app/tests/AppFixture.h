@@ -52,6 +52,9 @@ std::vector<std::string> projectWindowRows(PArrangement* document);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);
+// The demo's audio event inside its frame: its waveform image is made in the background, so
+// the first drawing shows either the construction text or the image.
+void maskAudioEventWaveform(raster::PixelMap& shot);
 
 class AppTest : public ::testing::Test {
 protected:

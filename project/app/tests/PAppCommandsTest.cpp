@@ -3,10 +3,23 @@
 // about box's click.
 #include "project/app/tests/AppFixture.h"
 
+#include "devices/core/PStudio.h"
+#include "devices/ui/PStudioSetupDialog.h"
 #include "editors/mastertrack/PMasterTrackEditController.h"
+#include "audio/clips/PAudioClip.h"
+#include "audio/editing/views/MAudioPartEditController.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "framework/trees/GTree.h"
+#include "model/PPool.h"
+#include "project/pool/PPoolController.h"
+#include "project/pool/PPoolWindow.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "model/MRoot.h"
+#include "model/PMarkerDevice.h"
+#include "project/tracks/markers/PMarkerWindow.h"
 #include "model/MTempoTrackEvent.h"
+#include "platform/ui/KeyCodes.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "framework/editors/GEditController.h"
@@ -16,9 +29,13 @@
 #include "platform/dialogs/TextPrompt.h"
 #include "project/app/PAppMenus.h"
 #include "project/app/PApplication.h"
+#include "project/browser/PArrExplorer.h"
+#include "project/cleanup/views/PCleanupDialog.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "project/document/dialogs/PArrangeSetupDialog.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "project/trackpanels/MBeatCalculator.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/controls/UDialog.h"
@@ -125,15 +142,15 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
     } cases[] = {
         {"File", "New", 1},
         {"File", "Save As Template", -1},   // no active document
-        {"File", "Cleanup", -1},            // no cleanup dialog yet
+        {"File", "Cleanup", 1},
         {"File", "Import MIDI File", 1},
         {"File", "Import Lumetra Part", -1},
         {"Import", "Any Filter", -1},
-        {"Project", "Beat Calculator", -1}, // no beat calculator yet
+        {"Project", "Beat Calculator", -1}, // no project open
         {"Project", "Open Pool", 0},        // no project window to forward to
         {"AddTrack", "Audio", 0},
         {"Transport", "Panel", 0},
-        {"Devices", "Setup", -1},
+        {"Devices", "Setup", 1},              // the studio's device setup dialog
         {"Devices", "Open Device Browser", 1}, // the device browser installs its opener
         {"Devices", "Mixer", 0},
         {"Edit", "History", -1},
@@ -147,6 +164,25 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
 
 // A unit behind the project window's own: keeps the last action the window was offered that
 // the project window left to the units after it ("Category/Name").
+TEST_F(AppCommands, DeviceSetupRunsTheStudiosDialogOneAtATime)
+{
+    auto* application = new PApplication();
+    PStudio::resetGlobal();
+    auto* studio = new PStudio();
+    EXPECT_EQ(sendAction(*application, "Devices", "Setup", false), 1);
+    host.hold(100).key(ui::kKeyEscape);
+    EXPECT_EQ(sendAction(*application, "Devices", "Setup", true), 1);
+    EXPECT_EQ(PStudioSetupDialog::getOpenDialog(), nullptr);
+    // While one is open the item is disabled.
+    auto* open = studio->createWindow(PStudio::kSetupWindowKind);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(sendAction(*application, "Devices", "Setup", false), -1);
+    open->release();
+    delete studio;
+    EXPECT_EQ(sendAction(*application, "Devices", "Setup", false), -1) << "no studio";
+    application->release();
+}
+
 class OfferedActions : public GEditUnitController {
 public:
     bool handleMessage(FMessage* message) override
@@ -201,6 +237,39 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     EXPECT_EQ(saveAsTemplate, "Transport/Panel");
 }
 
+// "Beat Calculator" over an open project: one panel, on the project window's editor, that
+// the command brings forward instead of making another.
+TEST_F(AppCommands, TheBeatCalculatorOpensOnceOnTheProjectWindowsEditor)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    int32_t query = 0;
+    MBeatCalculator* first = nullptr;
+    MBeatCalculator* second = nullptr;
+    bool onEditor = false;
+    runApplication(*application, 3, [&] {
+        UDesktop* desktop = application->getController()->getDesktop();
+        PArrangeController* arrange = PProjectWindowFactory::arrangeControllerOf(desktop->getFrontDocumentWindow());
+        ASSERT_NE(arrange, nullptr);
+        query = sendAction(*application, "Project", "Beat Calculator", false);
+        EXPECT_EQ(MBeatCalculator::findOpen(), nullptr) << "a query opens nothing";
+        sendAction(*application, "Project", "Beat Calculator", true);
+        first = MBeatCalculator::findOpen();
+        onEditor = first && static_cast<GEditController*>(first->getController()) == arrange->getController();
+        sendAction(*application, "Project", "Beat Calculator", true);
+        second = MBeatCalculator::findOpen();
+        if (first)
+            first->close();
+    });
+    application->release();
+    EXPECT_EQ(query, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(onEditor);
+}
+
 // The project window's "Setup" and "Save Project to New Folder" reach the dialogs' library
 // once the program is registered (project/window cannot see it).
 TEST(AppRegistration, TheProjectWindowsSetupAndSaveToFolderReachTheDialogs)
@@ -208,6 +277,52 @@ TEST(AppRegistration, TheProjectWindowsSetupAndSaveToFolderReachTheDialogs)
     EXPECT_EQ(PArrangeController::getSetupDialogRunner(), &runProjectSetupDialog);
     ASSERT_NE(PArrangeController::getSaveToNewFolder(), nullptr);
     EXPECT_FALSE(PArrangeController::getSaveToNewFolder()(nullptr)) << "no controller, nothing saved";
+}
+
+// The audio part editor hands the demo's clip over: the program's selector finds it in the
+// project's pool window once that is open.
+TEST_F(AppCommands, ThePartEditorsClipsAreSelectedInTheProjectsPoolWindow)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool closedRefuses = false, found = false, selected = true, editorSelects = false, editorSelected = false;
+    runApplication(*application, 3, [&] {
+        UWindow* projectWindow = application->getController()->getDesktop()->getFrontDocumentWindow();
+        PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(projectWindow);
+        ASSERT_NE(controller, nullptr);
+        MRoot* root = controller->getDocument()->getRoot();
+        PPool* pool = root->getPool();
+        auto* clip = dynamic_cast<PAudioClip*>(pool->getMediaAt(0, "PAudioClip"));
+        ASSERT_NE(clip, nullptr);
+        MAudioPartEditController::PoolSelector selector = MAudioPartEditController::getPoolSelector();
+        ASSERT_NE(selector, nullptr);
+        CmLinkedList clips;
+        clips.setOwnershipMode(CmContainer::kModeNone);
+        clips.add(clip);
+        ASSERT_EQ(pool->findWindow(), nullptr);
+        closedRefuses = !selector(root, clips);
+
+        controller->openToolWindow(PArrangeController::kPoolWindow, true);
+        UWindow* poolWindow = pool->findWindow();
+        found = poolWindow != nullptr;
+        ASSERT_NE(poolWindow, nullptr);
+        GTreeViewer* viewer = PPoolWindow::getPoolController(poolWindow)->getTreeViewer();
+        ASSERT_NE(viewer, nullptr);
+        GTreeEntry* entry = pool->getTree()->findEntry(clip);
+        viewer->selectAll(false);
+        selected = viewer->isSelected(entry);
+        editorSelects = selector(root, clips);
+        editorSelected = viewer->isSelected(entry);
+        poolWindow->close();
+    });
+    application->release();
+    EXPECT_TRUE(closedRefuses) << "no pool window: nothing to select in";
+    EXPECT_TRUE(found) << "the pool window opened";
+    EXPECT_FALSE(selected) << "nothing selected before";
+    EXPECT_TRUE(editorSelects);
+    EXPECT_TRUE(editorSelected);
 }
 
 TEST_F(AppCommands, TheProjectWindowOpensOneMasterTrackEditorAttachedToIt)
@@ -247,6 +362,44 @@ TEST_F(AppCommands, TheProjectWindowOpensOneMasterTrackEditorAttachedToIt)
     EXPECT_TRUE(hidden);
 }
 
+TEST_F(AppCommands, TheProjectWindowOpensOneMarkerWindowAttachedToIt)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool isMarkers = false, shown = false, attached = false, sameAgain = false, fromDevice = false, hidden = false;
+    runApplication(*application, 3, [&] {
+        UDesktop* desktop = application->getController()->getDesktop();
+        UWindow* projectWindow = desktop->getFrontDocumentWindow();
+        PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(projectWindow);
+        ASSERT_NE(controller, nullptr);
+        PMarkerDevice* markers = controller->getDocument()->getRoot()->getMarkerDevice();
+        ASSERT_EQ(desktop->findWindowForModel("UWindow", markers), nullptr);
+        auto* window = dynamic_cast<UWindow*>(controller->openToolWindow(PArrangeController::kMarkerWindow, true));
+        ASSERT_NE(window, nullptr);
+        isMarkers = desktop->findWindowForModel("UWindow", markers) == window &&
+                    dynamic_cast<PMarkerWindow*>(window->getFirstChild()) != nullptr;
+        shown = window->isShown();
+        attached = window->getParentWindow() == projectWindow;
+        // A second ask, from the project window or the device, brings the same window back.
+        sameAgain = controller->openToolWindow(PArrangeController::kMarkerWindow, true) == window;
+        fromDevice = markers->openWindow() == window;
+        window->close();
+        auto* hiddenWindow = dynamic_cast<UWindow*>(controller->openToolWindow(PArrangeController::kMarkerWindow, false));
+        ASSERT_NE(hiddenWindow, nullptr);
+        hidden = !hiddenWindow->isShown();
+        hiddenWindow->close();
+    });
+    application->release();
+    EXPECT_TRUE(isMarkers);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(sameAgain);
+    EXPECT_TRUE(fromDevice);
+    EXPECT_TRUE(hidden);
+}
+
 TEST_F(AppCommands, TheProjectMenuOpensTheMasterTrackEditorThroughTheProjectWindow)
 {
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -275,6 +428,46 @@ TEST_F(AppCommands, TheProjectMenuOpensTheMasterTrackEditorThroughTheProjectWind
     EXPECT_EQ(available, 1);
     EXPECT_EQ(performed, 1);
     EXPECT_TRUE(opened);
+}
+
+// "Browser" of the Project menu opens one project browser, floating with the project window;
+// asked again, the same browser comes to the front.
+TEST_F(AppCommands, TheProjectMenuOpensOneBrowserAttachedToTheProjectWindow)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    int32_t available = 0, performed = 0;
+    bool attached = false, shown = false, sameAgain = false;
+    std::string title;
+    runApplication(*application, 3, [&] {
+        UDesktop* desktop = application->getController()->getDesktop();
+        UWindow* projectWindow = desktop->getFrontDocumentWindow();
+        PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(projectWindow);
+        ASSERT_NE(controller, nullptr);
+        MRoot* root = controller->getDocument()->getRoot();
+        ASSERT_EQ(PArrExplorer::findFor(root), nullptr);
+        auto* action = new GAction("Project", "Open Browser");
+        available = action->query() ? 1 : 0;
+        performed = action->perform();
+        PArrExplorer* browser = PArrExplorer::findFor(root);
+        ASSERT_NE(browser, nullptr);
+        attached = browser->getParentWindow() == projectWindow;
+        shown = browser->isShown();
+        title = browser->getName().text();
+        action->perform();
+        action->release();
+        sameAgain = PArrExplorer::findFor(root) == browser && desktop->getFrontDocumentWindow() != projectWindow;
+        browser->close();
+    });
+    application->release();
+    EXPECT_EQ(available, 1);
+    EXPECT_EQ(performed, 1);
+    EXPECT_TRUE(attached);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(sameAgain);
+    EXPECT_EQ(title, "Browse Project - Demo.lpr");
 }
 
 TEST_F(AppCommands, TheWindowLayoutsAreEnabledWhileAProjectIsOpen)
@@ -363,6 +556,37 @@ TEST_F(AppCommands, CleanupAsksForClosedProjectsAndAClickClosesTheAboutBox)
     EXPECT_EQ(host.alerts().records().front().request.message, "All projects must be closed before 'cleanup'!");
     EXPECT_EQ(host.alerts().records().front().request.buttons, (std::vector<std::string>{"Close", "Cancel"}));
     EXPECT_TRUE(aboutClosed);
+}
+
+// Without open projects "Cleanup..." runs the clean-up dialog modally over the home folder.
+TEST_F(AppCommands, CleanupRunsTheCleanupDialog)
+{
+    // Looks at the modal dialog once it runs, then closes it.
+    class Closer : public CmObject {
+    public:
+        bool handleMessage(FMessage*) override
+        {
+            UWindow* dialog = UController::getController()->getDesktop()->getModalDialog();
+            if (!dialog && ++tries < 50) {
+                FMessenger::getMessenger()->post(this, new FMessage("Look"));
+                return true;
+            }
+            if (auto* cleanup = dynamic_cast<PCleanupDialog*>(dialog)) {
+                seen = cleanup->getSearchFolderText();
+                cleanup->closeOrCancel();
+            }
+            return true;
+        }
+        int tries = 0;
+        std::string seen;
+    } closer;
+    auto* application = new PApplication();
+    runApplication(*application, 3, [&] {
+        FMessenger::getMessenger()->post(&closer, new FMessage("Look"));
+        EXPECT_EQ(sendAction(*application, "File", "Cleanup", true), 1);
+    });
+    application->release();
+    EXPECT_EQ(closer.seen, "Home");
 }
 
 TEST_F(AppCommands, ImportMidiFileOpensTheFileAsANewProjectNamedAfterIt)

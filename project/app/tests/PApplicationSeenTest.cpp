@@ -4,11 +4,13 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "foundation/settings/FDefaultPool.h"
+#include "model/MProject.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "persistence/files/FPath.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
 #include "project/window/PArrangeController.h"
 #include "ui/windows/UWindow.h"
 
@@ -46,6 +48,7 @@ TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
     ASSERT_EQ(image->width(), 1280);
     ASSERT_EQ(image->height(), 800);
     maskRecordLine(*image);
+    maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }
 
@@ -134,7 +137,11 @@ TEST_F(PApplicationSeen, TheScreenshotReplacesAFileButNeverAFolder)
         runApplication(*application, 600, [&] { ADD_FAILURE() << "no screenshot was attempted"; });
         EXPECT_EQ(application->exitCode(), c.exitCode) << c.target;
         application->release();
+        // Each case is a program run of its own: the next one starts without the projects
+        // the last one left open (its quit asks to save them, which nobody answers here).
         FDefaultPool::resetForTesting();
+        PProjectFiles::resetForTesting();
+        MProject::resetForTesting();
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));

@@ -3,6 +3,7 @@
 // and rendered in this process through the project operations, saved, and the job run on
 // the saved project.
 #include "project/cli/tests/CliJobFixture.h"
+#include "project/cli/tests/FadeRenderSupport.h"
 
 #include "audio/fades/MCrossFade.h"
 #include "audio/fades/MFade.h"
@@ -19,10 +20,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 namespace lumetra {
 namespace {
@@ -49,39 +48,8 @@ std::vector<float> soxFloats(const std::filesystem::path& path)
     return samples;
 }
 
-// Runs on the worker after the jobs queued before it.
-class Barrier : public FJob {
-public:
-    void execute(uintptr_t) override {}
-    void release() override
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        done_ = true;
-        changed_.notify_all();
-    }
-    void cancel() override {}
-    bool wait()
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, std::chrono::seconds(60), [this] { return done_; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool done_ = false;
-};
-
-MInterpolator* line(double from, double to)
-{
-    auto* curve = new MLinearInterpolator;
-    curve->addPoint(MPoint(0.0, from));
-    curve->addPoint(MPoint(1.0, to));
-    curve->fitRangesToPoints();
-    curve->setYRange(0.0, 1.0);
-    curve->pointsChanged();
-    return curve;
-}
+using test::RenderBarrier;
+MInterpolator* line(double from, double to) { return test::linearFadeCurve(from, to); }
 
 class CliFadesTest : public test::CliJobFixture {
 protected:
@@ -98,7 +66,7 @@ protected:
         if (!worker)
             worker = own = new FWorkerThread("fades");
         event->renderFades(&context);
-        Barrier barrier;
+        RenderBarrier barrier;
         ASSERT_TRUE(worker->addJob(&barrier, 0));
         ASSERT_TRUE(barrier.wait()) << "the renders finished in time";
         FMessage idle(uint32_t(MFadeModifier::kIdleMessage));

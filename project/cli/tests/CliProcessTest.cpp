@@ -246,4 +246,47 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
     EXPECT_EQ(now, saved) << "the project file is as it was";
 }
 
+// "Acoustic Stamp" with the impulse from --file: a single tap of 0.5 over [0.25 s, 0.75 s) is
+// sox's vol 0.5 over the same frames (within one 16-bit step of the edit file); an impulse of
+// 13 s is refused before anything runs, and a process that reads no file says so.
+TEST_F(CliProcessTest, AcousticStampReadsItsImpulseFromTheFileOption)
+{
+    const std::string file = project(false);
+    const std::string impulse = folder / "tap.wav";
+    // One float of 0.5, little-endian.
+    ASSERT_EQ(std::system(("printf '\\000\\000\\000\\077' | sox -t raw -r 44100 "
+                           "-c 1 -e floating-point -b 32 -L - " +
+                           quoted(impulse))
+                              .c_str()),
+              0);
+    const CliRun run = cli({"process", file, "Acoustic Stamp", "--track", "1", "--event", "1", "--from", "0.25", "--to",
+                            "0.75", "--file", impulse});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Processed: Acoustic Stamp, 22050 frames at 0.250\n");
+    ASSERT_EQ(editFiles(), 1u);
+    const std::string theirs = folder / "sox.wav";
+    ASSERT_EQ(
+        sox(quoted(folder / "tone.wav") + " -e floating-point -b 32 " + quoted(theirs) + " trim 11025s 22050s vol 0.5"),
+        0);
+    const std::vector<float> ours = soxFloats(folder / "Job/Edits/tone1.wav"), expected = soxFloats(theirs);
+    ASSERT_EQ(ours.size(), size_t(22050));
+    ASSERT_EQ(ours.size(), expected.size());
+    double most = 0.0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        most = std::max(most, std::fabs(double(ours[i]) - double(expected[i])));
+    EXPECT_LE(most, 1.0 / 32768.0);
+
+    const std::string longImpulse = folder / "hall.wav";
+    ASSERT_EQ(sox("-n -r 8000 -c 1 " + quoted(longImpulse) + " synth 13 sine 100"), 0);
+    const CliRun refused =
+        cli({"process", file, "Acoustic Stamp", "--track", "1", "--event", "1", "--file", longImpulse});
+    EXPECT_EQ(refused.code, 4) << refused.err;
+    EXPECT_NE(refused.err.find("at most 12 seconds"), std::string::npos) << refused.err;
+    EXPECT_EQ(editFiles(), 1u);
+
+    const CliRun noFile = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--file", impulse});
+    EXPECT_EQ(noFile.code, 1) << noFile.err;
+    EXPECT_NE(noFile.err.find("reads no file"), std::string::npos) << noFile.err;
+}
+
 } // namespace lumetra

@@ -440,6 +440,120 @@ TEST_F(CliJobTest, AnOggVorbisMixdownPlaysElsewhereAndIsNotImported)
         << import.err;
 }
 
+// An MP3 mixdown, its format chosen by name, is what the reference tools read: its rate and
+// channels as ffprobe reports them, as many samples as mpg123 decodes as the command says;
+// importing it is refused as for every compressed file.
+TEST_F(CliJobTest, AnMp3MixdownPlaysElsewhereAndIsNotImported)
+{
+    if (::access("/usr/bin/mpg123", X_OK) != 0 || ::access("/usr/bin/ffprobe", X_OK) != 0)
+        GTEST_SKIP() << "mpg123 or ffprobe is not installed";
+    const std::string project = buildJob();
+    const std::string mix = folder / "Mischung ü.mp3";
+    const CliRun run =
+        cli({"export-mixdown", project, mix, "--from", "0", "--to", "5", "--format", "MPEG Layer 3 File", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    test::JsonValue value;
+    ASSERT_TRUE(test::JsonReader(run.out).read(value)) << run.out;
+    EXPECT_EQ(value["mixdown"]["rate"].value, 44100);
+    EXPECT_EQ(value["mixdown"]["channels"].value, 2);
+    const CliRun probe = test::runProgram(
+        "/usr/bin/ffprobe", {"-v", "error", "-of", "csv=p=0", "-show_entries", "stream=codec_name,sample_rate,channels", mix});
+    ASSERT_EQ(probe.code, 0) << probe.err;
+    EXPECT_EQ(probe.out, "mp3,44100,2\n");
+    const CliRun decoded = test::runProgram("/usr/bin/mpg123", {"-q", "-s", "-e", "s16", mix});
+    ASSERT_EQ(decoded.code, 0) << decoded.err;
+    // The Info frame tells the decoder the encoder's delay and padding: the samples exported.
+    EXPECT_EQ(value["mixdown"]["frames"].value, 5 * 44100);
+    EXPECT_EQ(decoded.out.size(), size_t(5 * 44100 * 4));
+
+    const CliRun import = cli({"import-audio", project, mix, "--track", "1", "--at", "8.0"});
+    EXPECT_EQ(import.code, 4);
+    EXPECT_NE(import.err.find("is compressed audio, which the pool does not convert yet"), std::string::npos)
+        << import.err;
+}
+
+// An AC-3 mixdown, its format chosen by name, is what the reference tools read: an ac3
+// stream at the project's rate, its samples padded out to whole frames of 1536.
+TEST_F(CliJobTest, AnAc3MixdownPlaysElsewhere)
+{
+    if (::access("/usr/bin/ffmpeg", X_OK) != 0 || ::access("/usr/bin/ffprobe", X_OK) != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string project = buildJob();
+    const std::string mix = folder / "Mischung ü.ac3";
+    const CliRun run =
+        cli({"export-mixdown", project, mix, "--from", "0", "--to", "5", "--format", "Dolby Digital File", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const CliRun probe = test::runProgram("/usr/bin/ffprobe", {"-v", "error", "-of", "csv=p=0", "-show_entries",
+                                                               "stream=codec_name,sample_rate,channels,bit_rate", mix});
+    ASSERT_EQ(probe.code, 0) << probe.err;
+    EXPECT_EQ(probe.out, "ac3,44100,2,448000\n");
+    const CliRun decoded = test::runProgram("/usr/bin/ffmpeg", {"-v", "error", "-i", mix, "-f", "s16le", "-"});
+    ASSERT_EQ(decoded.code, 0) << decoded.err;
+    EXPECT_EQ(decoded.out.size(), size_t((5 * 44100 + 1535) / 1536 * 1536 * 4));
+}
+
+// The AC-3 export's options from the command line: the stream the reference prober reads
+// has the bit rate asked for, the frames carry the service type and dialog normalization,
+// the Wave switch writes the bursts beside, and a value out of range writes nothing.
+TEST_F(CliJobTest, AnAc3MixdownTakesItsOptions)
+{
+    if (::access("/usr/bin/ffprobe", X_OK) != 0)
+        GTEST_SKIP() << "ffprobe is not installed";
+    const std::string project = buildJob();
+    struct Case {
+        std::vector<std::string> sets;
+        int code;
+        const char* bitRate; // as the prober reports it
+        int32_t bsmod, dialnorm;
+        bool wave;
+    };
+    const Case cases[] = {
+        {{"Bit Rate=32", "Service Type=0", "Dialog Normalization=-31"}, 0, "32000", 0, 31, false},
+        {{"Bit Rate=640", "Service Type=7", "Dialog Normalization=-1"}, 0, "640000", 7, 1, false},
+        {{"Bit Rate=192", "Save as Dolby Digital Wave File=1"}, 0, "192000", 0, 31, true},
+        {{"Bit Rate=641"}, 1, nullptr, 0, 0, false},
+        {{"Service Type=8"}, 1, nullptr, 0, 0, false},
+        {{"Dialog Normalization=0"}, 1, nullptr, 0, 0, false},
+        {{"Quality=1"}, 1, nullptr, 0, 0, false},
+    };
+    int32_t index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Mix " + std::to_string(++index);
+        SCOPED_TRACE(name);
+        const std::string mix = folder / (name + ".ac3");
+        std::vector<std::string> args = {"export-mixdown", project, mix, "--to", "1", "--format", "Dolby Digital File"};
+        for (const std::string& set : c.sets) {
+            args.push_back("--set");
+            args.push_back(set);
+        }
+        const CliRun run = cli(args);
+        ASSERT_EQ(run.code, c.code) << run.err;
+        if (c.code != 0) {
+            EXPECT_FALSE(std::filesystem::exists(mix));
+            EXPECT_NE(run.err.find(c.sets[0].substr(0, c.sets[0].find('='))), std::string::npos) << run.err;
+            continue;
+        }
+        const std::string written = c.wave ? folder / (name + ".wav") : mix;
+        EXPECT_EQ(std::filesystem::exists(mix), !c.wave);
+        const CliRun probe = test::runProgram("/usr/bin/ffprobe", {"-v", "error", "-of", "csv=p=0", "-show_entries",
+                                                                   "stream=codec_name,bit_rate", written});
+        ASSERT_EQ(probe.code, 0) << probe.err;
+        // The prober finds the stream in the Wave file's bursts too.
+        EXPECT_EQ(probe.out, std::string("ac3,") + c.bitRate + "\n");
+        if (c.wave)
+            continue;
+        // bsmod and dialnorm of the first frame: bits 5-7 of byte 5 and 3-7 of byte 6.
+        std::ifstream in(written, std::ios::binary);
+        std::vector<uint8_t> head(8);
+        in.read(reinterpret_cast<char*>(head.data()), 8);
+        EXPECT_EQ(head[5] & 7, c.bsmod);
+        const int32_t acmod = head[6] >> 5; // stereo: no mix levels, dsurmod 2 bits, then lfeon
+        ASSERT_EQ(acmod, 2);
+        const uint32_t bits = uint32_t(head[6]) << 8 | head[7];
+        EXPECT_EQ(int32_t(bits >> 5 & 31), c.dialnorm); // acmod 3, dsurmod 2, lfeon 1, dialnorm 5
+    }
+}
+
 // An audio track sounds in the mixdown through its mixer channel at the centre of its
 // panner: a stereo track's balance passes each side at unity, a mono track's pan law (the
 // project's default, -3 dB) puts the source on both sides at that gain.

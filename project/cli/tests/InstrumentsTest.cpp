@@ -2,6 +2,7 @@
 // in the mixdown, exported in a process of its own, as the sines of its notes (checked
 // against sox's sine), at their note times, and nothing else; without the route it is silent.
 #include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/ProjectInSession.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MTrackEvent.h"
 #include "persistence/files/FPath.h"
 #include "project/cli/CliSession.h"
@@ -207,9 +209,7 @@ TEST_F(InstrumentsTest, RoutingRefusesWhatCannotBeRoutedAndLeavesTheProjectAlone
 // Inserts on two audio tracks, Twindelay on send 1, Phaser on master 1 and TestSine with a
 // program, parameters and the route: opened again in new processes, info and the mixdown are
 // the same, and a save that changes nothing writes the same bytes.
-// Off while a save after reopening sometimes writes other bytes than the first save, seen in
-// two of some ten full runs (docs/status.md): the cause is not found yet.
-TEST_F(InstrumentsTest, DISABLED_TheInstrumentItsStateAndItsRouteAreKeptWithTheMixer)
+TEST_F(InstrumentsTest, TheInstrumentItsStateAndItsRouteAreKeptWithTheMixer)
 {
     const std::string project = instrumentProject("Kept", false);
     for (int i = 0; i < 2; ++i) {
@@ -275,6 +275,33 @@ TEST_F(InstrumentsTest, DISABLED_TheInstrumentItsStateAndItsRouteAreKeptWithTheM
     step({"set-effect", project, "instrument:1", "none"});
     ASSERT_EQ(cli({"export-mixdown", project, unrouted, "--to", "2"}).code, 0);
     EXPECT_NE(testing::readFile(unrouted), testing::readFile(first)) << "the instrument was heard";
+}
+
+// The routed track's mixer channel between the track and TestSine: with its inserts
+// bypassed, a send taking the notes before them and the track parameters switched off, the
+// mixdown is the one of the untouched channel, sample for sample.
+TEST_F(InstrumentsTest, TheMidiChannelsChainPassesTheNotesUnchangedInsertsBypassedOrNot)
+{
+    const std::string project = instrumentProject("Chain", true);
+    const std::string plain = folder / "plain.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, plain, "--to", "2"}).code, 0);
+    {
+        test::ProjectInSession opened(folder.path(), project);
+        ASSERT_NE(opened.document(), nullptr) << opened.error;
+        auto* track = dynamic_cast<MMidiTrack*>(PAddTracks::listTracks(opened.document()->getRoot())[1]->getTrack());
+        ASSERT_NE(track, nullptr);
+        PMidiChannel* channel = track->getChannel();
+        ASSERT_NE(channel, nullptr);
+        channel->getInsertsBypassValue().changeValue(1);
+        channel->getSendPreValue(0).changeValue(1);
+        channel->getSendOnValue(0).changeValue(1);
+        channel->getTrackParamsBypassValue().changeValue(1);
+        ASSERT_TRUE(opened.save());
+    }
+    const std::string bypassed = folder / "bypassed.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, bypassed, "--to", "2"}).code, 0);
+    EXPECT_NE(cli({"info", project}).out.find("inserts bypassed yes"), std::string::npos);
+    EXPECT_EQ(samples16(bypassed), samples16(plain));
 }
 
 // A project saved where its plug-ins are not installed keeps every slot's stored state: with

@@ -72,14 +72,18 @@ TEST_F(ExportCommandTest, ExportsToTheChosenFileAndRemembersIt)
     EXPECT_EQ(request.mode, dialogs::DialogMode::saveFile);
     EXPECT_EQ(request.title, "Export Audio Mixdown in");
     // The engines in the component manager's order; the stored path's type is chosen.
-    ASSERT_EQ(request.filters.size(), 4u);
+    ASSERT_EQ(request.filters.size(), 6u);
     EXPECT_EQ(request.filters[0].description, "AIFF File");
-    EXPECT_EQ(request.filters[1].description, "Ogg Vorbis File");
-    EXPECT_EQ(request.filters[1].extensions, std::vector<std::string>{"ogg"});
-    EXPECT_EQ(request.filters[2].description, "SoundDesigner II File");
-    EXPECT_EQ(request.filters[3].description, "Wave File");
-    EXPECT_EQ(request.filters[3].extensions, std::vector<std::string>{"wav"});
-    EXPECT_EQ(request.filterIndex, 3);
+    EXPECT_EQ(request.filters[1].description, "Dolby Digital File");
+    EXPECT_EQ(request.filters[1].extensions, std::vector<std::string>{"ac3"});
+    EXPECT_EQ(request.filters[2].description, "MPEG Layer 3 File");
+    EXPECT_EQ(request.filters[2].extensions, std::vector<std::string>{"mp3"});
+    EXPECT_EQ(request.filters[3].description, "Ogg Vorbis File");
+    EXPECT_EQ(request.filters[3].extensions, std::vector<std::string>{"ogg"});
+    EXPECT_EQ(request.filters[4].description, "SoundDesigner II File");
+    EXPECT_EQ(request.filters[5].description, "Wave File");
+    EXPECT_EQ(request.filters[5].extensions, std::vector<std::string>{"wav"});
+    EXPECT_EQ(request.filterIndex, 5);
     EXPECT_EQ(request.startFolder, folder.string());
     EXPECT_EQ(request.startName, "mixdown-01.wav") << "the proposed name does not exist yet";
     EXPECT_TRUE(alerts.records().empty());
@@ -126,8 +130,8 @@ TEST_F(ExportCommandTest, TheDialogShowsTheChosenTypesOptionsAndTellsThemWhatThe
         const char* shownFirst; // the stored path's type: what the last export chose
         int32_t startEntry;
     } cases[] = {
-        {"OK on the stored type", false, -1, {"NewFileType Wave File", "OkClicked"}, "chosen.wav", "Wave File", 3},
-        {"another type", false, 0, {"NewFileType AIFF File", "OkClicked"}, "chosen.aif", "Wave File", 3},
+        {"OK on the stored type", false, -1, {"NewFileType Wave File", "OkClicked"}, "chosen.wav", "Wave File", 5},
+        {"another type", false, 0, {"NewFileType AIFF File", "OkClicked"}, "chosen.aif", "Wave File", 5},
         {"Cancel", true, -1, {"CancelClicked"}, nullptr, "AIFF File", 0},
     };
     for (const Case& c : cases) {
@@ -139,7 +143,7 @@ TEST_F(ExportCommandTest, TheDialogShowsTheChosenTypesOptionsAndTellsThemWhatThe
         if (c.cancel)
             scripted.cancel();
         else
-            scripted.choose({file(c.written)}, c.filterIndex < 0 ? 3 : c.filterIndex);
+            scripted.choose({file(c.written)}, c.filterIndex < 0 ? 5 : c.filterIndex);
         exportAudioMixdown();
         dialogs::setBackend(&dialogs);
         ASSERT_EQ(scripted.requests().size(), 1u);
@@ -148,7 +152,8 @@ TEST_F(ExportCommandTest, TheDialogShowsTheChosenTypesOptionsAndTellsThemWhatThe
         EXPECT_EQ(request.addedView, views.view);
         EXPECT_EQ(views.shownFirst, c.shownFirst);
         EXPECT_EQ(request.popup,
-                  (std::vector<std::string>{"AIFF File", "Ogg Vorbis File", "SoundDesigner II File", "Wave File"}));
+                  (std::vector<std::string>{"AIFF File", "Dolby Digital File", "MPEG Layer 3 File", "Ogg Vorbis File",
+                                            "SoundDesigner II File", "Wave File"}));
         EXPECT_EQ(scripted.startEntries(), std::vector<int32_t>{c.startEntry});
         std::vector<std::string> notes;
         for (const auto& n : scripted.notifications())

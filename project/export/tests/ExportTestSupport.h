@@ -5,6 +5,7 @@
 // makes of it in order.
 
 #include "audio/files/streams/AudioFile.h"
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
@@ -272,6 +273,29 @@ protected:
         engine = newStereoEngine();
         job->setSelectedEngine(job->addEngine(engine));
         return job;
+    }
+    // A mixdown of the frames through a new engine of the component's name (channels and
+    // 2-byte samples, after `setUp`), into the file of the name; the job's result.
+    template <class Engine, class SetUp>
+    MixdownExportResult exportThrough(const char* component, int32_t channels, const std::string& name, int64_t start,
+                                      int64_t end, SetUp setUp)
+    {
+        auto* engine =
+            dynamic_cast<Engine*>(FComponentManager::createComponent(nullptr, CoderEngine::kCategory, component));
+        if (!engine)
+            return MixdownExportResult();
+        formatEngine(*engine, channels, 2);
+        setUp(*engine);
+        auto* job = new PAudioExport();
+        job->setPath(FNPath(file(name).c_str(), kPathFile));
+        job->setSelectedEngine(job->addEngine(engine));
+        if (!engine->initDefaults() || !job->renderRange(samples(start), samples(end))) {
+            job->release();
+            return MixdownExportResult();
+        }
+        const MixdownExportResult result = job->getLastResult();
+        job->release();
+        return result;
     }
     std::vector<std::string> folderEntries() const
     {

@@ -189,17 +189,8 @@ TEST_F(OggEngineTest, AMixdownExportsAndPlaysElsewhere)
     const int64_t start = 300, end = 300 + 44100;
     for (const int32_t channels : {1, 2}) {
         SCOPED_TRACE(channels);
-        auto* engine = dynamic_cast<OggEngine*>(
-            FComponentManager::createComponent(nullptr, CoderEngine::kCategory, "OggEngine"));
-        ASSERT_NE(engine, nullptr);
-        formatEngine(*engine, channels, 2);
-        ASSERT_TRUE(engine->initDefaults());
-        auto* job = new PAudioExport();
-        job->setPath(FNPath(file("Mix.ogg").c_str(), kPathFile));
-        job->setSelectedEngine(job->addEngine(engine));
-        ASSERT_TRUE(job->renderRange(samples(start), samples(end)));
-        const MixdownExportResult result = job->getLastResult();
-        job->release();
+        const MixdownExportResult result =
+            exportThrough<OggEngine>("OggEngine", channels, "Mix.ogg", start, end, [](OggEngine&) {});
         ASSERT_TRUE(result.ok()) << result.message;
         ASSERT_EQ(result.files.size(), 1u);
 

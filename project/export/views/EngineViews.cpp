@@ -222,19 +222,7 @@ public:
 
     bool runOptionDialog(CoderEngine& engine, CmObject* view) override
     {
-        auto* content = dynamic_cast<UView*>(view);
-        if (!content) {
-            if (view)
-                view->release();
-            return false;
-        }
-        bool result = false;
-        auto* dialog = new POptionDialog(content, &result, &engine);
-        engine.setOptionDialog(dialog);
-        dialog->runModal();
-        engine.setOptionDialog(nullptr);
-        dialog->release();
-        return result;
+        return POptionDialog::runOn<POptionDialog>(engine, view);
     }
 
     void closeOptionDialog(CmObject* dialog) override

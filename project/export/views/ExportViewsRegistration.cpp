@@ -4,6 +4,8 @@
 #include "project/export/views/EngineViews.h"
 #include "project/export/views/ID3v1TagView.h"
 #include "project/export/views/OggEngineView.h"
+#include "project/export/views/MP3ProEngineView.h"
+#include "project/export/views/DolbyDigitalEngineView.h"
 #include "project/export/views/POptionDialog.h"
 #include "ui/controls/ControlsRegistration.h"
 
@@ -18,6 +20,8 @@ RegistrationTable& exportViewsRegistrationTable()
                                        &installEngineViews,
                                        &installID3v1TagView,
                                        &installOggEngineView,
+                                       &installMP3ProEngineView,
+                                       &installDolbyDigitalEngineViews,
                                    });
     return table;
 }

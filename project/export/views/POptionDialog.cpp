@@ -136,6 +136,11 @@ POptionDialog::POptionDialog(UView* view, bool* result, CoderEngine* engine)
     addOkCancelButtons(kOkTag, kCancelTag);
 }
 
+POptionDialog::POptionDialog(bool* result, CoderEngine* engine, const char* title)
+    : UModalDialog(URect(300, 200, 650, 600), kStyle, title ? title : ""), result_(result), engine_(engine)
+{
+}
+
 POptionDialog::~POptionDialog()
 {
     if (engine_)

@@ -7,6 +7,7 @@
 // it runs through the platform's modal dialog service, which names the view's controls and
 // presses the same OK and Cancel tags.
 
+#include "project/export/CoderEngine.h"
 #include "ui/controls/UDialog.h"
 
 namespace lumetra {
@@ -35,9 +36,40 @@ public:
     using UModalDialog::update;
     void update(CmObject* sender, int32_t hint) override;
 
+    // A dialog of the class (view, result, engine) on the view, whose reference it takes
+    // over, run as the engine's option dialog; true for OK, false for Cancel or no view.
+    template <class Dialog>
+    static bool runOn(CoderEngine& engine, CmObject* view)
+    {
+        auto* content = dynamic_cast<UView*>(view);
+        if (!content) {
+            if (view)
+                view->release();
+            return false;
+        }
+        bool result = false;
+        auto* dialog = new Dialog(content, &result, &engine);
+        engine.setOptionDialog(dialog);
+        dialog->runModal();
+        engine.setOptionDialog(nullptr);
+        dialog->release();
+        return result;
+    }
+
     UView* getView() const { return view_; }
     UFrame* getDecoration() const { return decoration_; }
     CoderEngine* getEngine() const { return engine_; }
+
+protected:
+    // The dialog without a view, decoration or buttons, for a subclass that lays out its
+    // own; setView names the view whose controls the headless run offers.
+    POptionDialog(bool* result, CoderEngine* engine, const char* title);
+    void setView(UView* view) { view_ = view; }
+    void setResult(bool ok)
+    {
+        if (result_)
+            *result_ = ok;
+    }
 
 private:
     UView* view_ = nullptr;       // a child of the decoration

@@ -66,6 +66,9 @@ public:
     MAutoFadeSetting* getAutoFadeSettings() const { return autoFade_; }
     // Takes over the caller's reference; none removes.
     void setAutoFadeSettings(MAutoFadeSetting* settings);
+    // The same, under the names the auto-fade editor uses.
+    MAutoFadeSetting* getAutoFadeSetting() const { return getAutoFadeSettings(); }
+    void setAutoFadeSetting(MAutoFadeSetting* settings) { setAutoFadeSettings(settings); }
 
     // The track for a root ("Track Class" component "Audio"): none without an MRoot or
     // without a "PAudioDevice" in the studio.

@@ -3,13 +3,14 @@
 #include "editors/tracklist/TrackListRegistration.h"
 #include "model/ModelRegistration.h"
 #include "project/tracks/automation/PAutoTrackView.h"
+#include "project/tracks/automation/PDeviceTrackController.h"
 
 namespace lumetra {
 
 RegistrationTable& automationViewsRegistrationTable()
 {
     static RegistrationTable table("project_automation", {&trackListRegistrationTable(), &modelRegistrationTable()},
-                                   {&registerAutomationViewClasses});
+                                   {&registerAutomationViewClasses, &registerDeviceTrackControllerClasses});
     return table;
 }
 

@@ -5,6 +5,7 @@
 
 #include "devices/core/PDeviceNode.h"
 #include "editors/eventframework/MEventController.h"
+#include "editors/eventframework/PCurveManipulator.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/containers/CmContainer.h"
@@ -378,8 +379,9 @@ bool PAutoTrackView::applyManipulation(GManipulator* manipulator)
 
 bool PAutoTrackView::finishManipulation(GManipulator* manipulator)
 {
-    // The curve manipulator is a line too, but its shape is not a straight line.
-    if (!manipulator || !manipulator->isA("GLineManipulator") || manipulator->isA("PTimeCurveManipulator"))
+    if (manipulator && manipulator->isA("PTimeCurveManipulator"))
+        return finishCurve(static_cast<PTimeCurveManipulator*>(manipulator));
+    if (!manipulator || !manipulator->isA("GLineManipulator"))
         return false;
     auto* line = static_cast<GLineManipulator*>(manipulator);
     const UPoint press = line->getStartPoint();
@@ -495,7 +497,8 @@ CmObject* PAutoTrackView::createControls(CmObject* lane, CmObject*)
     if (!panel)
         return nullptr;
     auto* controls = new PTrackControls(panel);
-    UColor colour(uint16_t(0x38), uint16_t(0x5B), uint16_t(0x32));
+    // 8-bit components: the 16-bit constructor would make this nearly black.
+    UColor colour(uint32_t(0x385B32));
     if (UScheme* scheme = UScheme::getCurrentScheme())
         scheme->findSkinColor(kBackgroundColour, colour);
     controls->setBackgroundBrush(UBrush(colour));

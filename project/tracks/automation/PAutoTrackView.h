@@ -8,12 +8,15 @@
 
 namespace lumetra {
 
+class CmStr;
 class GManipulator;
 class GTool;
 class MAccessor;
+class MInterpolator;
 class MAutomationTrack;
 class MAutomationTrackEvent;
 class MParamEvent;
+class PTimeCurveManipulator;
 class UValue;
 
 class PAutoTrackView : public PTrackView {
@@ -70,7 +73,10 @@ public:
     // or live-value drag; true when handled.
     bool manipulationStep(GManipulator* manipulator, const UPoint& where);
     void manipulate(GManipulator* manipulator, const UPoint& where) override { manipulationStep(manipulator, where); }
-    // A finished line manipulator; false for any other.
+    // The label of a drag: the time of the mouse (of the dragged point while moving) in
+    // the scale's display format, then " \ " and the parameter's text for the value.
+    bool getInfoText(const UPoint& where, CmStr& text);
+    // A finished line or curve manipulator; false for any other.
     bool finishManipulation(GManipulator* manipulator);
     // The lane's own points leave the shared selection.
     void deselectOwnPoints(bool redraw);
@@ -82,6 +88,10 @@ public:
     bool applyManipulation(GManipulator* manipulator) override;
     // The line tool's edit between two view points, in either order; true when handled.
     bool replaceWithLine(const UPoint& from, const UPoint& to);
+    // The curve tool's edit: the shape dragged from the press to the release (view points
+    // and their project seconds), with the snap grid's period at the press (0 for none).
+    bool replaceWithCurve(const UPoint& press, const UPoint& release, double pressSeconds, double releaseSeconds,
+                          MInterpolator* shape, double gridPeriod);
 
     using PTrackView::update;
     void update(CmObject* sender, int32_t hint) override;
@@ -95,6 +105,8 @@ private:
     void attachParameter();
     void redrawAll();
     bool readSwitchOff() const;
+    // Switches reading on (when off) and delivers the change at once.
+    void readOn();
     double timeOfX(int32_t x) const;
     // Through the view's snapping when it is on.
     double snappedTimeOfX(int32_t x, GManipulator* manipulator);
@@ -106,6 +118,8 @@ private:
     bool releaseStep(GManipulator* manipulator, const UPoint& where);
     void finishStep(GManipulator* manipulator, const UPoint& where);
     int32_t xOfTime(double local) const;
+    // The curve tool's replacement of the dragged stretch (PAutoTrackViewCurve.cpp).
+    bool finishCurve(PTimeCurveManipulator* drag);
 
     UValue* parameter_ = nullptr;  // a dependency, not retained
     UValue* readSwitch_ = nullptr; // a dependency, not retained

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "editors/eventframework/PCurveTool.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/text/UTranslator.h"
@@ -28,6 +30,7 @@
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -91,6 +94,21 @@ DragState& dragState()
 {
     static DragState state;
     return state;
+}
+
+// The label beside the mouse while points are drawn or moved.
+class LaneInfoFeedback : public GFeedbackTextProvider {
+public:
+    bool getText(GViewer* viewer, const UPoint& point, CmStr& text) override
+    {
+        return viewer && viewer->isA("PAutoTrackView") && static_cast<PAutoTrackView*>(viewer)->getInfoText(point, text);
+    }
+};
+
+GDirectManipulator* withInfo(GDirectManipulator* manipulator)
+{
+    manipulator->addHook(new GStringFeedbackManipHook(new LaneInfoFeedback));
+    return manipulator;
 }
 
 uint32_t modifiers()
@@ -168,6 +186,46 @@ void PAutoTrackView::deselectOwnPoints(bool redraw)
         redrawAll();
 }
 
+bool PAutoTrackView::getInfoText(const UPoint& where, CmStr& text)
+{
+    PTimeScale* scale = getTimeScale();
+    if (!scale)
+        return false;
+    const DragState& d = dragState();
+    MEditContext* context = currentContext();
+    double seconds = 0.0;
+    float value = 0.0f;
+    if (d.mode == DragState::kMove && d.target) {
+        seconds = context ? context->localToGlobal(d.target->getStart()) : d.target->getStart();
+        value = d.target->getValue();
+    } else {
+        const double inLane = timeOfX(where.x);
+        seconds = context ? context->localToGlobal(inLane) : inLane;
+        value = yToValue(where.y);
+    }
+    const TTimeDomain& domain = scale->getDomain();
+    auto* time = new TTimeValue(TTime(domain, TTime(gSecondsDomain, seconds).convertInto(domain)), false);
+    time->getString(text);
+    time->release();
+    if (parameter_) {
+        CmStr shown;
+        parameter_->getStringForNormalized(value, shown);
+        if (!shown.isEmpty()) {
+            std::string joined = std::string(text.text()) + " \\ " + shown.text();
+            text = CmStr(joined.c_str());
+        }
+    }
+    return true;
+}
+
+void PAutoTrackView::readOn()
+{
+    if (readSwitchOff()) {
+        readSwitch_->changeValue(1);
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+}
+
 GManipulator* PAutoTrackView::findObjectAt(GTool* tool, const UPoint& where)
 {
     MAutomationTrackEvent* lane = getLane();
@@ -200,7 +258,7 @@ GManipulator* PAutoTrackView::findObjectAt(GTool* tool, const UPoint& where)
                 }
                 if (p->getStart() >= tL && std::abs(valueToY(p->getValue()) - where.y) <= kHitDistance) {
                     static_cast<GSelectTool*>(tool)->select(p, false);
-                    auto* direct = new GDirectManipulator(this, where, kPointMode, p);
+                    auto* direct = withInfo(new GDirectManipulator(this, where, kPointMode, p));
                     direct->addHook(new DragRecord(p));
                     return direct;
                 }
@@ -234,20 +292,30 @@ GManipulator* PAutoTrackView::findObjectAt(GTool* tool, const UPoint& where)
         const int32_t yL = valueToY(slope * tL + intercept), yR = valueToY(slope * tR + intercept);
         if (std::abs(where.y - yT) <= kHitDistance ||
             (where.y >= std::min(yL, yR) && where.y <= std::max(yL, yR))) {
-            auto* direct = new GDirectManipulator(this, where, kSegmentMode, nullptr);
+            auto* direct = withInfo(new GDirectManipulator(this, where, kSegmentMode, nullptr));
             direct->addHook(new DragRecord(slope, intercept, t));
             return direct;
         }
         return PTrackView::findObjectAt(tool, where);
     }
-    if (tool->isA("GDrawTool")) {
+    const bool curveTool = tool->isA("PTimeCurveTool");
+    const bool shaped = curveTool && static_cast<PCurveTool*>(tool)->hasShape();
+    if (tool->isA("GDrawTool") || (curveTool && !shaped)) {
         if (lane->isLocked())
             return new GNullManipulator(true);
-        if (readSwitchOff()) {
-            readSwitch_->changeValue(1);
-            FDependencies::getTable().flushDeferred(nullptr);
-        }
-        return new GDirectManipulator(this, where, kLiveValueMode, nullptr);
+        readOn();
+        return withInfo(new GDirectManipulator(this, where, kLiveValueMode, nullptr));
+    }
+    const bool steps = lane->getCurveKind() == MAutomationTrackEvent::kCurveSteps;
+    if (tool->isA("GLineTool"))
+        return steps || lane->isLocked() ? static_cast<GManipulator*>(new GNullManipulator(true))
+                                         : new GLineManipulator(this, where);
+    if (shaped) {
+        if (steps || lane->isLocked())
+            return new GNullManipulator(true);
+        GManipulator* drag = tool->mouseDown(this, where);
+        readOn();
+        return drag ? drag : new GNullManipulator(true);
     }
     return new GNullManipulator(true);
 }
@@ -300,7 +368,7 @@ bool PAutoTrackView::pressStep(GManipulator* manipulator, const UPoint& where)
     GTool* tool = getTool();
     d.earliest = kNoStart;
     d.lineMode = false;
-    if (tool->isA("GDrawTool"))
+    if (tool->isA("GDrawTool") || (tool->isA("PTimeCurveTool") && !static_cast<PCurveTool*>(tool)->hasShape()))
         d.mode = DragState::kDraw;
     else if (tool->isA("GSelectTool"))
         d.mode = DragState::kMove;

@@ -42,6 +42,13 @@
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "project/window/PArrangeController.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "audio/clips/PAudioClip.h"
+#include "framework/GSelection.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeInformer.h"
+#include "model/MMarkerEvent.h"
+#include "model/PPool.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
@@ -975,6 +982,115 @@ TEST_F(ProjectWindowIdleTest, TheOverviewStripRefitsWhenTheDocumentChanges)
     scale->setResolution(fitted * 3.0 + 1.0);
     documents[0]->changed(0);
     EXPECT_DOUBLE_EQ(scale->getResolution(), fitted);
+}
+
+// What the pool was asked to select, and in which window.
+struct PoolSelection {
+    UWindow* window = nullptr;
+    std::vector<CmObject*> items;
+    int32_t calls = 0;
+};
+PoolSelection gPoolSelection;
+
+bool recordPoolSelection(PPool*, UWindow* window, const CmContainer& items)
+{
+    ++gPoolSelection.calls;
+    gPoolSelection.window = window;
+    gPoolSelection.items.clear();
+    for (int32_t i = 0; i < items.getCount(); ++i)
+        gPoolSelection.items.push_back(items.at(i));
+    return true;
+}
+
+TEST_F(ProjectWindowFactoriesTest, FindSelectedInPoolOpensThePoolAndSelectsEachClipOnce)
+{
+    const std::vector<MTrackEvent*> tracks = addThreeTracks();
+    openProjectWindow();
+    ASSERT_NE(projectWindow, nullptr);
+    PPool* pool = root(0)->getPool();
+    ASSERT_NE(pool, nullptr);
+    auto clipAt = [](const char* name) {
+        auto* path = new FNPath((::testing::TempDir() + name).c_str(), kPathFile);
+        auto* clip = new PAudioClip(path);
+        path->release();
+        return clip;
+    };
+    PAudioClip* drums = clipAt("find-drums.wav");
+    PAudioClip* vox = clipAt("find-vox.wav");
+    // The pool's window is open (a view shows its tree).
+    GTreeInformer* informer = new GTreeInformer(pool->getTree());
+    PPoolWindow* poolWindow = show<PPoolWindow>(pool);
+    gToOpen = poolWindow;
+    PPoolHooks saved = PPool::getHooks();
+    PPoolHooks recording = saved;
+    recording.selectInWindow = &recordPoolSelection;
+    PPool::setHooks(recording);
+    gPoolSelection = {};
+
+    // Two events of the drums' clip on "Drums", a marker on "Bass", the vocal on "Vox": the
+    // selection lists them in row order.
+    auto* first = new MAudioEvent(drums);
+    auto* again = new MAudioEvent(drums);
+    auto* second = new MAudioEvent(vox);
+    auto* plain = new MMarkerEvent();
+    tracks[0]->getNode()->addEvent(plain);
+    tracks[1]->getNode()->addEvent(first);
+    tracks[1]->getNode()->addEvent(again);
+    tracks[2]->getNode()->addEvent(second);
+    root(0)->getNode()->setChangeFlags(MDataNode::kChangedEvents);
+    unit->getTrackList()->update(root(0), 1);
+    root(0)->getNode()->clearChangeFlags(MDataNode::kChangedEvents);
+    ASSERT_EQ(unit->getTrackViewList()->countTrackViews(), 3);
+    GSelection* selection = unit->getTrackViewList()->getSelection();
+    ASSERT_NE(selection, nullptr);
+    auto send = [&](bool query) {
+        FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
+        message.setObject("Action", new GAction("Audio", "Find Selected in Pool"), 1);
+        return offerMessage(unit, &message);
+    };
+    struct Case {
+        const char* what;
+        std::vector<CmObject*> selected;
+        std::vector<CmObject*> clips;
+    };
+    const std::vector<Case> cases = {
+        {"nothing selected", {}, {}},
+        {"no audio event", {plain}, {}},
+        {"one audio event", {second}, {vox}},
+        {"two events of one clip, a plain one and another clip", {first, plain, again, second}, {drums, vox}},
+    };
+    for (const Case& c : cases) {
+        selection->removeAll();
+        for (CmObject* object : c.selected)
+            selection->add(object);
+        CmLinkedList clips;
+        clips.setOwnershipMode(CmContainer::kModeNone);
+        unit->collectSelectedClips(clips);
+        std::vector<CmObject*> collected;
+        for (int32_t i = 0; i < clips.getCount(); ++i)
+            collected.push_back(clips.at(i));
+        EXPECT_EQ(collected, c.clips) << c.what;
+        gAsked.clear();
+        gPoolSelection = {};
+        const int32_t expected = c.clips.empty() ? -1 : 1;
+        EXPECT_EQ(send(true), expected) << c.what;
+        EXPECT_TRUE(gAsked.empty()) << c.what << ": a query opens nothing";
+        EXPECT_EQ(send(false), expected) << c.what;
+        if (c.clips.empty()) {
+            EXPECT_TRUE(gAsked.empty()) << c.what;
+            EXPECT_EQ(gPoolSelection.calls, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(gAsked, (std::vector<Asked>{{0, true}})) << c.what;
+        EXPECT_EQ(gPoolSelection.calls, 1) << c.what;
+        EXPECT_EQ(gPoolSelection.window, poolWindow) << c.what;
+        EXPECT_EQ(gPoolSelection.items, c.clips) << c.what;
+    }
+    selection->removeAll();
+    PPool::setHooks(saved);
+    drums->release();
+    vox->release();
+    informer->release();
 }
 
 } // namespace

@@ -59,6 +59,20 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
     return out;
 }
 
+raster::PixelMap showInModalSession(UModalDialog* dialog, const std::function<raster::PixelMap()>& screen)
+{
+    UController* controller = UController::getController();
+    dialog->show();
+    controller->beginModalSession(dialog);
+    for (int i = 0; i < 12; ++i)
+        controller->runOnce();
+    raster::PixelMap shown = contentOf(screen(), dialog);
+    controller->endModalSession(dialog);
+    if (controller->getDesktop()->containsWindow(dialog))
+        controller->getDesktop()->removeWindow(dialog);
+    return shown;
+}
+
 raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                                     const std::function<void()>& open)
 {

@@ -29,6 +29,10 @@ raster::PixelMap dialogBackground(int32_t width, int32_t height);
 // The window's content area cut from a picture of the whole screen.
 raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window);
 
+// Shows the dialog in a modal session until it has drawn, takes its content from `screen`
+// and ends the session; the dialog stays the caller's.
+raster::PixelMap showInModalSession(UModalDialog* dialog, const std::function<raster::PixelMap()>& screen);
+
 // Runs `open`, which runs a modal dialog (the controller must exist); once the dialog has
 // been up a while its content is taken from `screen` and the dialog closed.
 raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,

@@ -195,6 +195,11 @@ TEST_F(CheckBoxes, AGroupControlBuildsAButtonPerTextAndKeepsTheListInStep)
     // Side by side: the width is shared.
     URadioGroupControl across(URect(0, 0, 90, 20), URadioGroupControl::kSideBySide, &list, nullptr);
     EXPECT_EQ(across.getButton(2)->getFrame().left, 60);
+    // Each as high as the control, at its top (a button fits its width to its text).
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(across.getButton(i)->getFrame().top, 0) << i;
+        EXPECT_EQ(across.getButton(i)->getHeight(), 20) << i;
+    }
     // It is not a control, so enabling a view's controls reaches its buttons.
     EXPECT_FALSE(control->isA("UControl"));
     EXPECT_TRUE(control->isA("UView") && control->isA("URadioGroupControl"));

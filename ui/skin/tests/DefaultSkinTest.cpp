@@ -125,7 +125,8 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
                              "bmSurroundSmall", "bmSmallDot", "bmDevtreePresetOpen", "bmDevtreeActivePresetOpen",
                              "bmDevtreeMidiDevRootClosed", "bmDevtreeMidiInDevOpen", "SearchPatchBkgnd",
                              "bmFXHeadBackground", "bmFXHeadOnOffButton", "bmFXHeadUpButton", "bmFXHeadDownButton",
-                             "bmAutoWrite", "bmAutoRead", "bmInputRow", "bmInputActive", "bmInputTitle"}) {
+                             "bmAutoWrite", "bmAutoRead", "bmInputRow", "bmInputActive", "bmInputTitle",
+                             "bmOutputWindowStrip"}) {
         UBitmap* bitmap = description->findBitmap(name, false);
         ASSERT_NE(bitmap, nullptr) << name;
         // The picture drawn for the element's file (several share a size).
@@ -149,6 +150,24 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
         {"bmRegionObject", "images/pool-region.png"},     {"bmSearchAni", "images/search-animation.png"},
         {"bmPreviewPlay", "images/preview-play.png"},     {"bmPreviewStop", "images/preview-stop.png"},
         {"bmPreviewPause", "images/preview-pause.png"},
+        // The project browser's icons.
+        {"bmTempoTrack", "images/browser-tempo-track.png"},
+        {"bmSignatureTrack", "images/browser-signature-track.png"},
+        {"bmAutomationTrack", "images/browser-automation-track.png"},
+        {"bmMidiTrack", "images/browser-midi-track.png"},
+        {"bmAudioTrack", "images/browser-audio-track.png"},
+        {"bmFolderTrackOpen", "images/browser-folder-open.png"},
+        {"bmFolderTrackClosed", "images/browser-folder-closed.png"},
+        {"bmVideoTrack", "images/browser-video-track.png"},
+        {"bmMarkerObject", "images/browser-marker.png"},
+        {"bmRangeMarkerObject", "images/browser-range-marker.png"},
+        {"bmUnkownObject", "images/browser-unknown.png"},
+        {"bmMidiPart", "images/browser-midi-part.png"},
+        {"bmAudioPart", "images/browser-audio-part.png"},
+        {"bmAudioEvent", "images/browser-audio-event.png"},
+        {"bmVideoEvent", "images/browser-video-event.png"},
+        {"bmMidiNote", "images/browser-midi-note.png"},
+        {"bmListArrow", "images/list-arrow.png"},
     };
     for (const auto& [name, file] : named) {
         UBitmap* bitmap = description->findBitmap(name, false);
@@ -216,7 +235,7 @@ TEST_F(DefaultSkin, TheResourceStoreHoldsTheNumberedPictures)
 {
     UResLoader loader(resources::openStore(resourceStore().string()));
     ASSERT_NE(loader.getFile(), 0);
-    ASSERT_EQ(skinart::numberedPictures().size(), 5u);
+    ASSERT_EQ(skinart::numberedPictures().size(), 26u);
     for (const skinart::NumberedPicture& picture : skinart::numberedPictures()) {
         auto* bitmap = new UBitmapResource(picture.number, &loader);
         ASSERT_NE(bitmap->getPixels(), nullptr) << picture.number;

@@ -1,5 +1,6 @@
 #include "ui/skin/tools/DefaultSkinArt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,37 @@ uint32_t region(int x, int y)
         return opaque(60, 60, 60);
     const int wave = 6 + int(std::lround(3.0 * std::sin(x * 0.9)));
     return y == wave ? opaque(30, 110, 60) : kPaper;
+}
+
+// The project browser's icons: a framed tile in the kind's colour with a mark. Marks: 0
+// none, 1 a lane line (tracks), 2 a block (parts and events), 3 a flag (markers), 4 a wave
+// (audio and automation), 5 a note head, 6 an open folder, 7 a closed folder.
+uint32_t browserIcon(int x, int y, uint32_t r, uint32_t g, uint32_t b, int mark)
+{
+    if (mark >= 6)
+        return folder(x, y, mark == 6, false);
+    if (x < 1 || y < 1 || x > 14 || y > 14)
+        return kPaper;
+    const uint32_t rim = opaque(r / 2, g / 2, b / 2);
+    if (x == 1 || y == 1 || x == 14 || y == 14)
+        return rim;
+    const uint32_t ink = opaque(250, 250, 250);
+    switch (mark) {
+    case 1:
+        return y == 8 ? ink : opaque(r, g, b);
+    case 2:
+        return x >= 4 && x <= 11 && y >= 5 && y <= 10 ? ink : opaque(r, g, b);
+    case 3:
+        return (x == 4 && y >= 3 && y <= 12) || (x > 4 && x <= 10 && y >= 3 && y <= 6) ? ink : opaque(r, g, b);
+    case 4:
+        return y == 8 + int(std::lround(3.0 * std::sin(x * 0.9))) ? ink : opaque(r, g, b);
+    case 5: {
+        const int dx = x - 6, dy = y - 10;
+        return dx * dx + dy * dy <= 5 || (x == 8 && y >= 3 && y <= 10) ? ink : opaque(r, g, b);
+    }
+    default:
+        return opaque(r, g, b);
+    }
 }
 
 // Six frames of a turning spoke, one below the other.
@@ -280,6 +312,16 @@ uint32_t inputRow(int x, int y, int w, int h)
     return strip(x, y, h, 120, 126, 138);
 }
 
+// An output strip: the two fader wells on a grey strip, dark at the right edge.
+uint32_t outputStrip(int x, int y, int w, int h)
+{
+    if (y >= 60 && y <= 214 && ((x >= 20 && x <= 37) || (x >= 82 && x <= 99)))
+        return opaque(52, 56, 64);
+    if (x == w - 1)
+        return opaque(40, 42, 48);
+    return strip(x, y, h, 132, 138, 150);
+}
+
 // The effect row's background: the name field's and program field's wells on a grey strip.
 uint32_t effectRow(int x, int y, int w, int h)
 {
@@ -334,6 +376,25 @@ const std::vector<Picture>& pictures()
         {"images/pool-record-open.png", 16, 14, [](int x, int y) { return folder(x, y, true, true); }},
         {"images/pool-record-closed.png", 16, 14, [](int x, int y) { return folder(x, y, false, true); }},
         {"images/pool-region.png", 14, 12, region},
+        {"images/browser-tempo-track.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 200, 120, 40, 1); }},
+        {"images/browser-signature-track.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 160, 100, 200, 1); }},
+        {"images/browser-automation-track.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 60, 160, 90, 4); }},
+        {"images/browser-midi-track.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 70, 110, 210, 1); }},
+        {"images/browser-audio-track.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 40, 150, 170, 4); }},
+        {"images/browser-folder-open.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 230, 190, 90, 6); }},
+        {"images/browser-folder-closed.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 230, 190, 90, 7); }},
+        {"images/browser-video-track.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 120, 120, 130, 1); }},
+        {"images/browser-marker.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 210, 60, 60, 3); }},
+        {"images/browser-range-marker.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 210, 120, 60, 3); }},
+        {"images/browser-unknown.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 150, 150, 150, 0); }},
+        {"images/browser-midi-part.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 70, 110, 210, 2); }},
+        {"images/browser-audio-part.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 40, 150, 170, 2); }},
+        {"images/browser-audio-event.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 40, 150, 170, 4); }},
+        {"images/browser-video-event.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 120, 120, 130, 2); }},
+        {"images/browser-midi-note.png", 16, 16, [](int x, int y) { return browserIcon(x, y, 70, 110, 210, 5); }},
+        // The browser's list column: a dark arrow at the current row.
+        {"images/list-arrow.png", 8, 11,
+         [](int x, int y) { return x <= std::min(y, 10 - y) ? opaque(40, 40, 48) : kPaper; }},
         {"images/search-animation.png", 16, 96, searchAnimation},
         {"images/preview-play.png", 13, 13, playButton},
         {"images/preview-stop.png", 13, 13, stopButton},
@@ -383,19 +444,25 @@ const std::vector<Picture>& pictures()
          [](int x, int y) { return inputRow(x, y, kInputRowWidth, 41); }},
         {"images/input-active.png", 27, 108, [](int x, int y) { return toggleStrip(x, y, 27, 27, 0x40C060, powerMark); }},
         {"images/input-title.png", 430, 26, [](int x, int y) { return strip(x, y, 26, 96, 104, 124); }},
+        {"images/output-window-strip.png", 120, 300, [](int x, int y) { return outputStrip(x, y, 120, 300); }},
     };
     return all;
 }
 
 const std::vector<NumberedPicture>& numberedPictures()
 {
-    static const std::vector<NumberedPicture> all = {
+    static const std::vector<NumberedPicture> all = [] {
+    std::vector<NumberedPicture> pictures = {
         {kMasterGainPicture, 290, 20, [](int x, int y) { return strip(x, y, 20, 84, 92, 112); }},
         {kEffectRowPicture, 285, 40, [](int x, int y) { return effectRow(x, y, 285, 40); }},
         {kEditButtonPicture, 28, 60, [](int x, int y) { return toggleStrip(x, y, 28, 15, 0x4080D0, noMark); }},
         {kParameterRowPicture, 305, 30, [](int x, int y) { return parameterRow(x, y, 305, 30); }},
         {kSliderHandlePicture, 9, 15, [](int x, int y) { return sliderHandle(x, y, 9, 15); }},
     };
+    appendFadeEditorPictures(pictures);
+    appendHistoryPanelPictures(pictures);
+    return pictures;
+    }();
     return all;
 }
 

@@ -35,11 +35,24 @@ inline constexpr int kMasterGainPicture = 18719;
 inline constexpr int kEffectRowPicture = 18721;
 inline constexpr int kParameterRowPicture = 18724;
 inline constexpr int kSliderHandlePicture = 18725;
+// The fade panel's icons: presets 19400-19415, the curve kinds and the restore arrow.
+inline constexpr int kFadePresetPictureFirst = 19400;
+inline constexpr int kFadePresetPictureLast = 19415;
+inline constexpr int kFadeLinearPicture = 19450;
+inline constexpr int kFadeSplinePicture = 19451;
+inline constexpr int kRestorePicture = 19736;
+// The processing history's status pictures.
+inline constexpr int kHistoryNotRemovablePicture = 5003;
+inline constexpr int kHistoryNotModifiablePicture = 5004;
 
 const std::vector<Picture>& pictures();
 // The picture of that file; null when the skin has none.
 const Picture* findPicture(const char* file);
 const std::vector<NumberedPicture>& numberedPictures();
 const NumberedPicture* findNumberedPicture(int number);
+// Appends the fade panel's pictures (FadeEditorArt.cpp).
+void appendFadeEditorPictures(std::vector<NumberedPicture>& out);
+// Appends the processing history's pictures (HistoryPanelArt.cpp).
+void appendHistoryPanelPictures(std::vector<NumberedPicture>& out);
 
 } // namespace lumetra::skinart

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "ui/windows/UDesktop.h"
@@ -213,6 +215,25 @@ TEST_F(Desktop, MessagesPostedToADesktopGoWithIt)
     // Delivering what is left must not reach the destroyed desktop.
     messenger->dispatch();
     EXPECT_FALSE(messenger->isPosted(desktop));
+}
+
+// A window made where a destroyed desktop lived gets what is posted to it: made in the
+// desktop's own storage here, so the address is the same whatever the allocator does.
+TEST_F(Desktop, AWindowMadeWhereADesktopEndedReceivesItsPosts)
+{
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+    alignas(UDesktop) unsigned char place[sizeof(UDesktop) > sizeof(UWindow) ? sizeof(UDesktop) : sizeof(UWindow)];
+    auto* gone = new (place) UDesktop;
+    gone->~UDesktop();
+    UDesktop::setDesktop(desktop);
+    const int32_t dead = messenger->getDeadPostCount();
+    auto* window = new (place) UWindow(URect(0, 0, 10, 10));
+    messenger->post(window, new FMessage("Hello"));
+    EXPECT_TRUE(messenger->isPosted(window));
+    EXPECT_EQ(messenger->getDeadPostCount(), dead);
+    messenger->cancelPosted(window, nullptr);
+    window->~UWindow();
 }
 
 // --- Registration and activation ----------------------------------------------------------

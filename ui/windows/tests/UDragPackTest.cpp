@@ -20,6 +20,7 @@
 #include "platform/raster/Pattern.h"
 #include "platform/ui/Drag.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/windows/UDragModifierKeys.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UScrollViewAccess.h"
@@ -572,6 +573,43 @@ TEST_F(DragPack, SeenTheOutlineIsAGrayXorFrameOverTheDesktopThatTheReleaseErases
         }
     expectGolden(*during, expected, "drag-outline");
     expectGolden(host.server().composite(), before, "drag-outline-erased");
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST(DragModifierKeys, CopyWantsExactlyItsStateAndConstraintEveryKeyOfItsMask)
+{
+    constexpr uint32_t shift = 1, option = 2, command = 4, control = 8;
+    UDragModifierKeys keys(option | shift, command | control);
+    struct Case {
+        uint32_t held;
+        bool copy, constrained;
+    } cases[] = {
+        {0, false, false},
+        {option, false, false},
+        {option | shift, true, false},
+        {option | shift | control, false, false},
+        {command, false, false},
+        {command | control, false, true},
+        {command | control | shift | option, false, true},
+        {control, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(keys.isCopy(c.held), c.copy);
+        EXPECT_EQ(keys.isConstrained(c.held), c.constrained);
+        EXPECT_EQ(keys.wantsConstraint(c.held), c.constrained);
+    }
+    // Nothing set: never, whatever is held.
+    UDragModifierKeys none;
+    for (uint32_t held : {0u, option, command | control, 15u}) {
+        EXPECT_FALSE(none.isCopy(held)) << held;
+        EXPECT_FALSE(none.isConstrained(held)) << held;
+    }
 }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)
     closed.clear();
     ZOVDeck::neighbours().closeWindowsOfClass = [](const char* name) {
         closed.emplace_back(name);
-        return std::string(name) == "SvOutputWindow";
+        return std::string(name) == "ZOVOutputWindow";
     };
 
     EXPECT_FALSE(deck->changeDriver("No Such Card"));
@@ -236,7 +236,7 @@ TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)
     char title[256] = {};
     engineGetErrorTitle(title, sizeof title);
     EXPECT_EQ(alerts.records()[0].request.message, title) << "the engine's driver error";
-    EXPECT_EQ(closed, (std::vector<std::string>{"SvOutputWindow", "SvInputWindow"}));
+    EXPECT_EQ(closed, (std::vector<std::string>{"ZOVOutputWindow", "SvInputWindow"}));
     EXPECT_EQ(mixer.opened, std::vector<int32_t>{1003}) << "the window that was open comes back";
     EXPECT_FALSE(channel->isInactive()) << "the channels are active again";
     EXPECT_TRUE(AChannelActivation::instance().isMonitoring(0)) << "the inputs are on again";

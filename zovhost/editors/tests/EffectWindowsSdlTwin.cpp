@@ -17,6 +17,7 @@
 #include "zovhost/editors/ZOVFXEditor.h"
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/editors/ZOVFXWindow.h"
+#include "zovhost/editors/tests/SceneTwin.h"
 #include "zovhost/editors/tests/SeenFixtures.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -85,14 +86,7 @@ struct InputsScene {
 template <class Scene>
 void expectTwin(const char* golden, int32_t width)
 {
-    SdlTwin twin;
-    LUMETRA_NEED_SDL_DISPLAY(twin);
-    UserFolders folders;
-    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
-        return showSceneWindow<Scene>(server, screen);
-    });
-    ASSERT_GT(twin.headlessCapture().width(), width);
-    expectGolden(twin.hostCapture(), twin.headlessCapture(), golden, 0);
+    expectSceneTwin<Scene>(golden, width);
 }
 
 TEST(EffectWindowsSdlTwin, TwindelaysGenericEditor) { expectTwin<GenericScene>("twindelay-generic-sdl", 305); }

@@ -16,6 +16,7 @@
 #include "zovhost/editors/ZOVFXParamEditor.h"
 #include "zovhost/editors/ZOVFXWindow.h"
 #include "zovhost/editors/tests/SeenFixtures.h"
+#include "zovhost/editors/tests/ChildByChild.h"
 #include "zovhost/mixer/tests/SeenCapture.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -27,38 +28,7 @@ protected:
     // The window's expected content: the parent with no children, then each child alone.
     raster::PixelMap childByChild(UView* parent, UWindow* window)
     {
-        std::vector<UView*> children;
-        parent->getChildren(children);
-        EXPECT_GT(children.size(), size_t(1));
-        for (UView* child : children) {
-            child->retain();
-            parent->removeChild(child);
-        }
-        window->invalidateAll();
-        run();
-        raster::PixelMap expected = testing::contentOf(host, window);
-        for (UView* child : children) {
-            const URect frame = child->getFrame();
-            parent->addChild(child);
-            child->setFrame(frame, false);
-            window->invalidateAll();
-            run();
-            const raster::PixelMap drawn = testing::contentOf(host, window);
-            UPoint at(0, 0);
-            child->frameToWindow(at);
-            const raster::Rect r = raster::rect(at.x, at.y, at.x + frame.getWidth(), at.y + frame.getHeight());
-            raster::copyBits(drawn, expected, r, r, raster::CopyMode::SrcCopy);
-            parent->removeChild(child);
-        }
-        for (UView* child : children) {
-            const URect frame = child->getFrame();
-            parent->addChild(child);
-            child->setFrame(frame, false);
-            child->release();
-        }
-        window->invalidateAll();
-        run();
-        return expected;
+        return testing::childByChild(host, [this] { run(); }, {parent}, window);
     }
 
     void expectSeen(UBaseView* pane, UView* parent, const char* golden)

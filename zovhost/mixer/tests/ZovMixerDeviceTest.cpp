@@ -407,7 +407,7 @@ TEST_F(ZovMixerDeviceTest, ResetAllReopensTheWindowsThatWereOpen)
     static std::vector<std::string> events;
     events.clear();
     ZOVMixerHooks hooks;
-    hooks.isWindowOpen = [](const char* name) { return std::strcmp(name, "SvOutputWindow") == 0; };
+    hooks.isWindowOpen = [](const char* name) { return std::strcmp(name, "ZOVOutputWindow") == 0; };
     hooks.closeWindow = [](const char* name) { events.push_back(std::string("close ") + name); };
     hooks.openWindow = [](ZOVMixerDevice&, int32_t kind) {
         events.push_back("open " + std::to_string(kind));
@@ -416,7 +416,7 @@ TEST_F(ZovMixerDeviceTest, ResetAllReopensTheWindowsThatWereOpen)
     ZOVMixerDevice::setHooks(hooks);
     mixer().resetAll();
     ZOVMixerDevice::setHooks(ZOVMixerHooks());
-    EXPECT_EQ(events, (std::vector<std::string>{"close SvOutputWindow", "close SvInputWindow", "open 1003"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"close ZOVOutputWindow", "close SvInputWindow", "open 1003"}));
 }
 
 // A loaded setup renumbers the channels while the transport stands; the transport starts

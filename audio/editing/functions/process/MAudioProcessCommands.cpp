@@ -66,18 +66,6 @@ void setRange(PAudioWork& work, PAudioClip* clip, int32_t start, int32_t length)
     work.setLength(length);
 }
 
-// The flag the process dialog's "Create New Version" box is bound to, cleared on every way
-// out so that no later dialog writes through it.
-struct NewVersionFlag {
-    ~NewVersionFlag() { PAudioRunState::instance().newVersionFlag = nullptr; }
-    void hand(bool* flag)
-    {
-        PAudioRunState::instance().newVersionFlag = flag;
-        handed = true;
-    }
-    bool handed = false;
-};
-
 } // namespace
 
 bool MAudioProcessCommands::isProcessable(PAudioClip* clip)
@@ -140,7 +128,7 @@ int32_t MAudioProcessCommands::processSelectedAudio(MEditContextHolder& editor, 
 
     const int32_t mode = getSharedClipsMode();
     bool newVersion = false;
-    NewVersionFlag flag;
+    NewVersionFlagScope flag;
     if (mode != 0 && (doubles || shared)) {
         newVersion = mode == 1;
         flag.hand(&newVersion);
@@ -256,7 +244,7 @@ int32_t MAudioProcessCommands::processSelectedAudio(MEditContextHolder& editor, 
         firstDone = true;
     }
 
-    if (flag.handed)
+    if (flag.wasHanded())
         setSharedClipsMode(newVersion ? 1 : 2);
     if (!transaction.isEmpty() && transaction.commitWithAction(&action, action.getDescription().text()))
         result = 1;

@@ -93,6 +93,20 @@ protected:
         for (const Listed& row : kTable)
             MAudioEventOperations::installHandler(row.category, row.name, nullptr);
         MAudioEventOperations::installHandler("Audio", "Freeze Edits", &freezeEdits);
+        MAudioEventOperations::installHandler("Audio", "Close Gaps", &closeGaps);
+        MAudioEventOperations::installHandler("Audio", "Remove Fades", &removeFades);
+        MAudioEventOperations::installHandler(nullptr, "Apply Crossfade Length", &applyCrossfadeLengthCommand);
+        MAudioEventOperations::installHandler(nullptr, "Apply Fade Curve", &applyFadeCurveCommand);
+        MAudioEventOperations::installHandler(nullptr, "Apply Crossfade Curves", &applyCrossfadeCurvesCommand);
+        MAudioEventOperations::installHandler(nullptr, "To Origin", &moveEventsToOrigin);
+        MAudioEventOperations::installHandler(nullptr, "Sync Point To Cursor", &syncPointToCursor);
+        MAudioEventOperations::installHandler("Audio", "Dissolve Part", &dissolvePart);
+        MAudioEventOperations::installHandler("Audio", "Events to Part", &eventsToPart);
+        MAudioEventOperations::installHandler("Hitpoints", "Create Audio Slices", &createAudioSlices);
+        MAudioEventOperations::installHandler("Hitpoints", "Create Groove Quantize", &createGrooveQuantize);
+        MAudioEventOperations::installHandler("Hitpoints", "Quantize Audio", &quantizeAudio);
+        MAudioEventOperations::installHandler("Hitpoints", "Divide Audio Events", &divideAudioEvents);
+        MAudioEventOperations::installHandler("MIDI", "Quantize", &quantizeAudioEvents);
         resetAudioFunctionsForTesting();
         delete editor;
         clip->release();
@@ -173,7 +187,6 @@ TEST_F(AudioFunctionsTest, UnlistedCommandsPassOnOrGoToTheProcessHandler)
     }
     // A command whose handler is not there yet shows disabled.
     EXPECT_EQ(send("Audio", "Crossfade"), -1);
-    EXPECT_EQ(send("Audio", "Dissolve Part"), -1);
     EXPECT_FALSE(MAudioEventOperations::installHandler("Audio", "Bounce", &recorder)) << "listed under any category";
 }
 

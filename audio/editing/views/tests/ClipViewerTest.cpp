@@ -3,6 +3,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/images/tests/ImageSupport.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "audio/editing/tests/ClassServicesCheck.h"
 #include "audio/editing/views/PAudioClipViewer.h"
 #include "audio/images/AudioImage.h"
 #include "platform/raster/Fonts.h"
@@ -212,6 +213,21 @@ TEST_F(ClipViewerTest, WithoutAClipOrAnImageNothingIsDrawn)
     none->setClip(empty.get());
     EXPECT_FALSE(none->drawWaveform(*canvas.device, URect(0, 0, 40, 20), 0));
     EXPECT_EQ(compareImages(canvas.pixels(), whiteMap(50, 20), 0).count, 0);
+}
+
+// The views' records, each made by name and cloned as its own class with one reference.
+TEST_F(ClipViewerTest, TheEditingViewsClassRecordsAndClones)
+{
+    const test::ClassCase cases[] = {
+        {"PAudioClipViewer", {"GView", "UView", "FShared", "CmObject"}},
+        {"PAudioPartViewer",
+         {"MEventViewer", "MTimeView", "PTimeView", "GViewer", "GView", "UView", "FShared", "CmObject"}},
+        // A controller owns its viewer, previewer and tool-bar values: no copy of one is built.
+        {"MAudioPartEditController",
+         {"MEditUnitController", "PEditUnitController", "GEditUnitController", "FShared", "CmObject"}, false, false},
+    };
+    for (const test::ClassCase& entry : cases)
+        test::expectClassServices(entry);
 }
 
 } // namespace lumetra::testing

@@ -3,6 +3,7 @@
 // bytes must decode or end without a crash, in whole 16-bit samples, with the position
 // equal to what was delivered.
 #include "audio/files/codecs/MPEGDecoder.h"
+#include "audio/files/codecs/fuzz/DecodeAll.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include <cstddef>
@@ -23,18 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FMemoryStream* input = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
     MPEGDecoder* decoder = new MPEGDecoder();
     if (decoder->open(input)) {
-        std::vector<uint8_t> out(static_cast<size_t>(chunk));
-        int64_t total = 0;
-        int64_t n = 0;
-        // A decoder that never ends would hang here: the fuzzer's timeout reports it.
-        while ((n = decoder->read(out.data(), chunk)) > 0) {
-            if (n > chunk || n % 2 != 0)
-                std::abort();
-            total += n;
-        }
-        if (decoder->tell() != total)
-            std::abort();
-        decoder->close();
+        fuzz::decodeAll(*decoder, chunk);
     }
     decoder->release();
     input->release();

@@ -105,8 +105,16 @@ TEST_F(AiffFileTest, HandlersRegisterInTableOrder)
     EXPECT_STREQ(AudioFile::getHandlerFileType(1)->getDescription(), "AIFC File");
     EXPECT_STREQ(AudioFile::getHandlerFileType(2)->getDescription(), "REX File");
     // The PCM formats end with Wave; the compressed ones follow.
-    EXPECT_STREQ(AudioFile::getHandlerFileType(AudioFile::countHandlerTypes() - 2)->getDescription(), "Wave File");
-    EXPECT_STREQ(AudioFile::getHandlerFileType(AudioFile::countHandlerTypes() - 1)->getDescription(), "Ogg Vorbis File");
+    std::vector<std::string> after;
+    bool wave = false;
+    for (int32_t i = 0; i < AudioFile::countHandlerTypes(); ++i) {
+        const std::string name = AudioFile::getHandlerFileType(i)->getDescription();
+        if (wave)
+            after.push_back(name);
+        wave = wave || name == "Wave File";
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"Ogg Vorbis File", "MPEG Layer 3 File", "MPEG Layer 2 File", "MPEG File",
+                                               "Dolby Digital File"}));
 }
 
 TEST_F(AiffFileTest, ExtendedRatesAreBitExact)

@@ -1,8 +1,11 @@
-// The SDL2 twin of ProcessDialogSeenTest: the Gain dialog, expanded, and the Time Stretch
-// dialog show in the host window the pixels the headless window server captures.
+// The SDL2 twin of ProcessDialogSeenTest, PitchShiftSeenTest and ShapingSeenTest: the Gain
+// dialog, expanded, the Time Stretch dialog, the Pitch Shift dialog with each of its pages,
+// the convolution dialog with a generated impulse and the shaping processes' dialogs show in
+// the host window the pixels the headless window server captures.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/processing/PAudioProcessDialogModel.h"
@@ -52,6 +55,32 @@ TEST(ProcessDialogSdlTwin, TheGainDialogShowsOnTheHostAsTheHeadlessServerCapture
 TEST(ProcessDialogSdlTwin, TheTimeStretchDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
     expectTwins(&showTimeStretchDialog, "time-stretch-dialog-seen-sdl");
+}
+
+TEST(ProcessDialogSdlTwin, ThePitchShiftDialogsPagesShowOnTheHostAsTheHeadlessServerCapturesThem)
+{
+    for (int32_t page : {0, 1})
+        expectTwins(
+            [page](PAudioClip* clip, const std::function<raster::PixelMap()>& screen) {
+                return showPitchShiftDialog(clip, page, screen);
+            },
+            page == 0 ? "pitch-shift-transpose-seen-sdl" : "pitch-shift-envelope-seen-sdl");
+}
+
+TEST(ProcessDialogSdlTwin, TheConvolutionDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    expectTwins(&showConvolutionDialog, "convolution-dialog-seen-sdl");
+}
+
+TEST(ProcessDialogSdlTwin, TheShapingDialogsShowOnTheHostAsTheHeadlessServerCapturesThem)
+{
+    for (const ShapingScene scene : {ShapingScene::echo, ShapingScene::phase, ShapingScene::stereo, ShapingScene::gate,
+             ShapingScene::merge, ShapingScene::detection, ShapingScene::fadeIn})
+        expectTwins(
+            [scene](PAudioClip* clip, const std::function<raster::PixelMap()>& screen) {
+                return showShapingDialog(clip, scene, screen);
+            },
+            (std::string(shapingSceneName(scene)) + "-seen-sdl").c_str());
 }
 
 } // namespace

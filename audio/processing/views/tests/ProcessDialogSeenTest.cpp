@@ -28,50 +28,10 @@ namespace {
 
 using Model = PAudioProcessDialogModel;
 
-// Takes the view's children away, draws the view alone at its place in the window, then
-// each child the same way below it.
-void paintParts(UView* view, const UPoint& origin, ScratchDialog& scratch, raster::PixelMap& expected,
-                const UControl* defaultButton)
-{
-    std::vector<UView*> children;
-    view->getChildren(children);
-    // A removed child's reference comes back to the caller.
-    for (UView* child : children)
-        view->removeChild(child);
-    // Children sit in the view's content area (a frame's lies inside its border).
-    const UPoint content(origin.x + view->getBounds().left, origin.y + view->getBounds().top);
-    URect at = view->getFrame();
-    at.moveTo(origin);
-    view->setFrame(at, false);
-    const bool isDefault = view == defaultButton;
-    scratch.paintAlone(view, expected, [isDefault](lumetra::UModalDialog& d, UView& shown) {
-        if (isDefault)
-            d.setDefaultButton(static_cast<UControl*>(&shown));
-    });
-    for (UView* child : children) {
-        const URect place = child->getFrame();
-        paintParts(child, UPoint(content.x + place.left, content.y + place.top), scratch, expected, defaultButton);
-    }
-}
-
 class ProcessDialogSeen : public ProcessWindowTest {
 protected:
     // A second window over the same work gives up its views to be drawn alone.
-    raster::PixelMap paintedFrom(PAudioProcessDialog* dialog)
-    {
-        const int32_t W = dialog->getWidth(), H = dialog->getHeight();
-        raster::PixelMap expected = dialogBackground(W, H);
-        ScratchDialog scratch(host.server(), W, H, PAudioProcessDialog::kStyle, screen);
-        const UControl* defaultButton = dialog->getDefaultButton();
-        std::vector<UView*> children;
-        dialog->getChildren(children);
-        for (UView* child : children) {
-            dialog->removeChild(child);
-            const URect place = child->getFrame();
-            paintParts(child, UPoint(place.left, place.top), scratch, expected, defaultButton);
-        }
-        return expected;
-    }
+    raster::PixelMap paintedFrom(PAudioProcessDialog* dialog) { return testing::paintedFrom(dialog, host.server(), screen); }
 };
 
 TEST_F(ProcessDialogSeen, TheGainDialogExpandedIsItsViewsDrawnAloneWhereTheWindowPutThem)

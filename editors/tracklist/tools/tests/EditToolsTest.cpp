@@ -348,6 +348,7 @@ TEST_F(EditToolsTest, TheToolsAreMadeByNameAndDescribeThemselves)
         {"PMuteTool", "Mute Tool", "Mute", 0, 17},
         {"PSplitTool", "Split Tool", "Split", 1, 13},
         {"PZoomTool", "Zoom Tool", "Zoom", 0, 15},
+        {"PSpeakerTool", "Play Tool", "Play", 0, 18},
     };
     for (const Case& k : cases) {
         CmObject* made = FClassRegistry::getRegistry().createObject(k.className);

@@ -1,7 +1,9 @@
 // The scrub tool: made by name, describes itself, makes no manipulator, and shows the
-// system cursor 1022 where the skin has no "curScrub".
+// system cursor 1022 where the skin has no "curScrub". The speaker tool beside it: a view
+// that does not play events treats its press like one without a tool.
 
 #include "editors/tracklist/tools/PScrubTool.h"
+#include "editors/tracklist/tools/PSpeakerTool.h"
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
 #include "foundation/object/FClassRegistry.h"
 #include "ui/windows/UCursor.h"
@@ -53,6 +55,22 @@ TEST_F(ScrubToolTest, APressOnAnEventOrEmptySpaceDoesNothing)
     EXPECT_EQ(event->getStart(), 5.0);
     EXPECT_EQ(event->getLength(), 5.0);
     EXPECT_TRUE(selection->contains(event));
+    EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
+}
+
+TEST_F(ScrubToolTest, ASpeakerPressWhereNothingPlaysChangesNothing)
+{
+    auto* tool = useTool<PSpeakerTool>();
+    EXPECT_EQ(tool->getFlags(), PSpeakerTool::kToolFlag);
+    auto* copy = static_cast<GTool*>(tool->clone());
+    EXPECT_EQ(copy->getFlags(), PSpeakerTool::kToolFlag);
+    copy->release();
+    EXPECT_EQ(tool->mouseDown(view, inRow(0, pixelOf(7.0))), nullptr);
+    gesture(0, inRow(0, pixelOf(7.0)), {inRow(1, pixelOf(12.0))});
+    gesture(0, inRow(1, 5));
+    EXPECT_EQ(event->getStart(), 5.0);
+    EXPECT_EQ(event->getLength(), 5.0);
+    EXPECT_FALSE(selection->contains(event));
     EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "project/export/views/ID3v1TagView.h"
 #include "project/export/views/OggEngineView.h"
 #include "project/export/views/POptionDialog.h"
+#include "project/export/views/tests/ViewTreeSupport.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -38,43 +39,6 @@ namespace {
 
 constexpr int32_t m = 8, row = 20, kBox = 18;
 constexpr int32_t kColumn = (407 - 3 * m) / 3;
-
-// Every view of a tree of the given class, in order.
-template <class View>
-std::vector<View*> allOf(UView* view)
-{
-    std::vector<View*> found;
-    if (auto* v = dynamic_cast<View*>(view))
-        found.push_back(v);
-    std::vector<UView*> children;
-    view->getChildren(children);
-    for (UView* child : children)
-        for (View* v : allOf<View>(child))
-            found.push_back(v);
-    return found;
-}
-
-// The titled group boxes of a view, by title.
-UFrame* frameTitled(UView* view, const char* title)
-{
-    for (UFrame* frame : allOf<UFrame>(view))
-        if (frame->getName().compare(title) == 0)
-            return frame;
-    return nullptr;
-}
-
-UStringListValue* menuOf(UFrame* frame)
-{
-    auto menus = allOf<UOptionMenu>(frame);
-    return menus.size() == 1 ? dynamic_cast<UStringListValue*>(menus[0]->getValue()) : nullptr;
-}
-
-std::string chosen(UStringListValue* value)
-{
-    CmStr text;
-    value->getString(text);
-    return text.text();
-}
 
 UValue* boxTitled(UView* view, const char* title)
 {

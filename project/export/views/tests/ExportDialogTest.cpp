@@ -114,9 +114,9 @@ TEST_F(ExportDialogTest, TheChosenTypesOptionsShowInTheDialogAndDecideTheFile)
         aiffView = options->getFirstChild();
         aiffListed = listed(dialog);
         EXPECT_EQ(menuTitled(options, "Resolution")->getValue(), 1) << "the AIFF engine's own 16 bits";
-        // Back to Wave (after AIFF, Ogg Vorbis and Sound Designer II): the view as the user
-        // left it.
-        dialog.getPopup()->getValue()->changeValue(3);
+        // Back to Wave (after AIFF, MPEG Layer 3, Ogg Vorbis and Sound Designer II): the view
+        // as the user left it.
+        dialog.getPopup()->getValue()->changeValue(4);
         EXPECT_EQ(options->getFirstChild(), waveView);
         EXPECT_EQ(menuTitled(options, "Resolution")->getValue(), 2);
         dialog.getNameField()->setText("final.wav");

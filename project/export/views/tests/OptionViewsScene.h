@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "project/export/DolbyDigitalEngine.h"
+#include "project/export/MP3ProEngine.h"
 #include "project/export/OggEngine.h"
 #include "project/export/WaveEngine.h"
 #include "audio/files/codecs/ID3v1Tag.h"
@@ -44,6 +46,20 @@ private:
     lumetra::UModalDialog* dialog_;
 };
 
+// The MP3 engine's options view at 44.1 kHz stereo, the sixth format (128 kbit/s), quality
+// "Medium", automation on and effects off, in a modal dialog of its size.
+class MP3OptionsScene {
+public:
+    MP3OptionsScene();
+    ~MP3OptionsScene();
+    lumetra::UModalDialog* dialog() const { return dialog_; }
+    MP3ProEngine& engine() { return *engine_; }
+
+private:
+    MP3ProEngine* engine_;
+    lumetra::UModalDialog* dialog_;
+};
+
 // The Ogg Vorbis engine's options view at quality 0.5, mono, 22.05 kHz, automation on and
 // effects off, in a modal dialog of its size.
 class OggOptionsScene {
@@ -56,6 +72,34 @@ public:
 private:
     OggEngine* engine_;
     lumetra::UModalDialog* dialog_;
+};
+
+// The AC-3 engine's options view with its Include frame at 48 kHz, the Wave switch on,
+// automation on and effects off, in a modal dialog of its size.
+class AC3OptionsScene {
+public:
+    AC3OptionsScene();
+    ~AC3OptionsScene();
+    lumetra::UModalDialog* dialog() const { return dialog_; }
+    DolbyDigitalEngine& engine() { return *engine_; }
+
+private:
+    DolbyDigitalEngine* engine_;
+    lumetra::UModalDialog* dialog_;
+};
+
+// The AC-3 encoder's view at 192 kbit/s, "Associated Service: Commentary" and -24 dB in
+// PAC3OptionDialog.
+class AC3DialogScene {
+public:
+    AC3DialogScene();
+    ~AC3DialogScene();
+    POptionDialog* dialog() const { return dialog_; }
+
+private:
+    DolbyDigitalEngine* engine_;
+    POptionDialog* dialog_;
+    bool result_ = false;
 };
 
 class ID3DialogScene {

@@ -64,6 +64,18 @@ TEST(OptionViewsSeenSdlTwin, TheOggOptionsViewShowsOnTheHostAsTheHeadlessServerC
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "ogg-options-seen-sdl", 0);
 }
 
+TEST(OptionViewsSeenSdlTwin, TheMp3OptionsViewShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return show<MP3OptionsScene>(server, screen);
+    });
+    ASSERT_EQ(twin.headlessCapture().width(), 407);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "mp3-options-seen-sdl", 0);
+}
+
 TEST(OptionViewsSeenSdlTwin, TheTagsOptionDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
     SdlTwin twin;
@@ -74,6 +86,30 @@ TEST(OptionViewsSeenSdlTwin, TheTagsOptionDialogShowsOnTheHostAsTheHeadlessServe
     });
     ASSERT_GT(twin.headlessCapture().width(), 290);
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "id3-option-dialog-seen-sdl", 0);
+}
+
+TEST(OptionViewsSeenSdlTwin, TheAC3OptionsViewShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return show<AC3OptionsScene>(server, screen);
+    });
+    ASSERT_EQ(twin.headlessCapture().width(), 407);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "ac3-options-seen-sdl", 0);
+}
+
+TEST(OptionViewsSeenSdlTwin, TheAC3OptionDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return show<AC3DialogScene>(server, screen);
+    });
+    ASSERT_EQ(twin.headlessCapture().width(), 373);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "ac3-option-dialog-seen-sdl", 0);
 }
 
 } // namespace

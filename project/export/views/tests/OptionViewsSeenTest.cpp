@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,42 @@ UFrame* boxFrame(int32_t x, int32_t y, const char* title, const char* first, boo
         value->release();
     }
     return frame;
+}
+
+// The compressed formats' "Channels" frame in the middle column, one of its radios on.
+UFrame* channelsFrame(int32_t top, int32_t height, bool mono)
+{
+    auto* channels = new UFrame(URect(kColumn + m, top, 2 * kColumn + m, top + height), 2, "Channels");
+    auto* group = new URadioGroup(URect(0, 0, channels->getWidth(), 2 * (kBox + 3)));
+    const char* titles[2] = {"Mono", "Stereo"};
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* value = new UValue;
+        value->setValue((i == 0) == mono ? 1 : 0);
+        const int32_t y = i * (kBox + 3);
+        group->addChild(new URadioButton(URect(m, y, channels->getWidth() - m, y + kBox), value, titles[i]));
+        value->release();
+    }
+    channels->addChild(group);
+    return channels;
+}
+
+// The compressed formats' "Sample Rate" frame in the right column at the item.
+UFrame* rateFrame(int32_t top, int32_t item)
+{
+    return menuFrame(URect(2 * (kColumn + m), top, 3 * kColumn + 2 * m, top + 2 * row + 3), "Sample Rate",
+                     listOf({"8.000 kHz", "11.025 kHz", "16.000 kHz", "22.050 kHz", "32.000 kHz", "44.100 kHz",
+                             "48.000 kHz"},
+                            item));
+}
+
+// What the scene's dialog shows, and its size, until the scene goes.
+template <class Scene>
+raster::PixelMap shownDialog(const std::function<raster::PixelMap()>& screen, int32_t& width, int32_t& height)
+{
+    Scene scene;
+    width = scene.dialog()->getWidth();
+    height = scene.dialog()->getHeight();
+    return contentOf(screen(), scene.dialog());
 }
 
 class OptionViewsSeen : public WindowTest {
@@ -149,23 +186,8 @@ TEST_F(OptionViewsSeen, TheOggOptionsView)
     quality->release();
     const int32_t top = row + 2 * m, pair = 3 * m + 2 * (kBox + 3) + 1;
     scratch.paintAlone(boxFrame(0, top, "Include", "Automation", true, "Effects", false), expected);
-    auto* channels = new UFrame(URect(kColumn + m, top, 2 * kColumn + m, top + pair), 2, "Channels");
-    auto* group = new URadioGroup(URect(0, 0, channels->getWidth(), 2 * (kBox + 3)));
-    const char* titles[2] = {"Mono", "Stereo"};
-    for (int32_t i = 0; i < 2; ++i) {
-        auto* value = new UValue;
-        value->setValue(i == 0 ? 1 : 0);
-        const int32_t y = i * (kBox + 3);
-        group->addChild(new URadioButton(URect(m, y, channels->getWidth() - m, y + kBox), value, titles[i]));
-        value->release();
-    }
-    channels->addChild(group);
-    scratch.paintAlone(channels, expected);
-    scratch.paintAlone(menuFrame(URect(2 * (kColumn + m), top, 3 * kColumn + 2 * m, top + 2 * row + 3), "Sample Rate",
-                                 listOf({"8.000 kHz", "11.025 kHz", "16.000 kHz", "22.050 kHz", "32.000 kHz",
-                                         "44.100 kHz", "48.000 kHz"},
-                                        3)),
-                       expected);
+    scratch.paintAlone(channelsFrame(top, pair, true), expected);
+    scratch.paintAlone(rateFrame(top, 3), expected);
     auto* options = new UValue;
     scratch.paintAlone(new UTextButton(URect(0, top + pair + m, 75, top + pair + m + kButtonHeight), 0, options, "Options"),
                        expected);
@@ -174,16 +196,65 @@ TEST_F(OptionViewsSeen, TheOggOptionsView)
     expectGolden(shown, expected, "ogg-options-seen");
 }
 
-TEST_F(OptionViewsSeen, TheTagsViewInTheOptionDialog)
+TEST_F(OptionViewsSeen, TheMp3OptionsView)
 {
     raster::PixelMap shown(1, 1, 32);
-    int32_t W = 0, H = 0;
+    int32_t formats = 0;
     {
-        ID3DialogScene scene;
+        MP3OptionsScene scene;
+        formats = scene.engine().getFormatCount();
         shown = contentOf(screen(), scene.dialog());
-        W = scene.dialog()->getWidth();
-        H = scene.dialog()->getHeight();
     }
+    constexpr int32_t W = 407, H = 170, kLabel = 75, kMenu = 235;
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+
+    raster::PixelMap expected = dialogBackground(W, H);
+    ScratchDialog scratch(host.server(), W, H, 0, screen);
+    // The format and quality rows, the three columns, then the Options button and the
+    // mp3PRO switch. The formats are the codec module's, when it is there.
+    std::vector<std::string> list;
+    if (formats > 0)
+        for (const int32_t rate : {44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000})
+            for (const int32_t kbps : rate >= 32000 ? std::vector<int32_t>{320, 256, 224, 192, 160, 128, 112, 96, 80,
+                                                                           64, 56, 48, 40, 32}
+                                                    : std::vector<int32_t>{160, 144, 128, 112, 96, 80, 64, 56, 48, 40,
+                                                                           32, 24, 16, 8}) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%d kBit/s; %.3f kHz; Stereo", kbps, rate / 1000.0);
+                list.emplace_back(text);
+            }
+    EXPECT_EQ(formats, int32_t(list.size()));
+    const char* rows[2] = {"Attributes:", "Quality:"};
+    UStringListValue* menus[2] = {listOf(list, 5), listOf({"Fast", "Medium", "Highest"}, 1)};
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t y = i * (row + m);
+        scratch.paintAlone(new ULabel(URect(0, y, kLabel, y + row), rows[i], UTextDisplay::kAlignLeft, 0), expected);
+        scratch.paintAlone(new UOptionMenu(URect(kLabel + m, y, kLabel + m + kMenu, y + row), kFieldStyle, menus[i],
+                                           nullptr, 0),
+                           expected);
+        menus[i]->release();
+    }
+    const int32_t top = 2 * row + 3 * m, pair = 3 * m + 2 * (kBox + 3) + 1;
+    scratch.paintAlone(boxFrame(0, top, "Include", "Automation", true, "Effects", false), expected);
+    scratch.paintAlone(channelsFrame(top, pair, false), expected);
+    scratch.paintAlone(rateFrame(top, 5), expected);
+    const int32_t bottom = top + pair + m;
+    auto* options = new UValue;
+    scratch.paintAlone(new UTextButton(URect(0, bottom, 75, bottom + kButtonHeight), 0, options, "Options"), expected);
+    options->release();
+    auto* pro = new UValue;
+    scratch.paintAlone(new UCheckBox(URect(75 + 2 * m, bottom, 75 + 2 * m + kColumn, bottom + kBox), pro, "mp3PRO"),
+                       expected);
+    pro->release();
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "mp3-options-seen");
+}
+
+TEST_F(OptionViewsSeen, TheTagsViewInTheOptionDialog)
+{
+    int32_t W = 0, H = 0;
+    const raster::PixelMap shown = shownDialog<ID3DialogScene>(screen, W, H);
     // The view: the label column, the 220 fields right of it, six rows of (row + 3).
     const UFont font = scheme().getFont(SchemeFont::kLabelFont);
     const char* labels[5] = {"Title:", "Artist:", "Album:", "Year:", "Comment:"};
@@ -234,17 +305,74 @@ TEST_F(OptionViewsSeen, TheTagsViewInTheOptionDialog)
     insert->setValue(1);
     scratch.paintAlone(new UCheckBox(at(5, 0, 220), insert, "Insert Options"), expected);
     insert->release();
-    // OK, the default button, at the bottom right; Cancel a button and a margin to its left.
-    const URect ok(W - m - kButtonWidth, H - m - kButtonHeight, W - m, H - m);
-    URect cancel = ok;
-    cancel.offset(-(kButtonWidth + m), 0);
-    scratch.paintAlone(scheme().createControl(0, cancel, 0, nullptr, "Cancel"), expected);
-    scratch.paintAlone(scheme().createControl(0, ok, 0, nullptr, "OK"), expected,
-                       [](lumetra::UModalDialog& dialog, UView& view) {
-                           dialog.setDefaultButton(static_cast<UControl*>(&view));
-                       });
+    scratch.paintOkCancel(expected, W, H);
     EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "id3-option-dialog-seen");
+}
+
+TEST_F(OptionViewsSeen, TheAC3OptionsView)
+{
+    raster::PixelMap shown(1, 1, 32);
+    {
+        AC3OptionsScene scene;
+        shown = contentOf(screen(), scene.dialog());
+    }
+    constexpr int32_t W = 407, H = 170;
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+    raster::PixelMap expected = dialogBackground(W, H);
+    ScratchDialog scratch(host.server(), W, H, 0, screen);
+    // The Include frame and the rate frame beside it, as high, then the Wave switch across.
+    const int32_t top = 2 * row + 3, pair = 3 * m + 2 * (kBox + 3) + 1;
+    scratch.paintAlone(boxFrame(0, top, "Include", "Automation", true, "Effects", false), expected);
+    scratch.paintAlone(menuFrame(URect(kColumn + m, top, 2 * kColumn + m, top + pair), "Sample Rate",
+                                 listOf({"32.000 kHz", "44.100 kHz", "48.000 kHz"}, 2)),
+                       expected);
+    auto* wave = new UValue;
+    wave->setValue(1);
+    const int32_t below = top + pair + m;
+    scratch.paintAlone(new UCheckBox(URect(m, below, W - m, below + kBox), wave, "Save as Dolby Digital Wave File"),
+                       expected);
+    wave->release();
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "ac3-options-seen");
+}
+
+TEST_F(OptionViewsSeen, TheAC3EncodersViewInItsOptionDialog)
+{
+    int32_t W = 0, H = 0;
+    const raster::PixelMap shown = shownDialog<AC3DialogScene>(screen, W, H);
+    // The view at the top left, three rows of a 130 label and a 235 menu, then the button
+    // row: two margins and a button's height.
+    constexpr int32_t kLabel = 130, kMenu = 235;
+    ASSERT_EQ(W, kLabel + m + kMenu);
+    ASSERT_EQ(H, 3 * row + 2 * m + 2 * m + kButtonHeight);
+    ASSERT_EQ(shown.width(), W);
+    ASSERT_EQ(shown.height(), H);
+    raster::PixelMap expected = dialogBackground(W, H);
+    ScratchDialog scratch(host.server(), W, H, POptionDialog::kStyle, screen);
+    std::vector<std::string> rates, norms;
+    for (const int32_t kbps : {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640})
+        rates.push_back(std::to_string(kbps) + " kbit/s");
+    for (int32_t db = -1; db >= -31; --db)
+        norms.push_back(std::to_string(db) + " dB");
+    const std::vector<std::string> services = {"Main Audio Service: Complete Main",
+        "Main Audio Service: Music and Effects", "Associated Service: Visually Impaired",
+        "Associated Service: Hearing Impaired", "Associated Service: Dialogue", "Associated Service: Commentary",
+        "Associated Service: Emergency", "Associated Service: Voice Over"};
+    const char* labels[3] = {"Bit Rate:", "Service Type:", "Dialog Normalization:"};
+    UStringListValue* menus[3] = {listOf(rates, 10), listOf(services, 5), listOf(norms, 23)};
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t y = i * (row + m);
+        scratch.paintAlone(new ULabel(URect(0, y, kLabel, y + row), labels[i], UTextDisplay::kAlignLeft, 0), expected);
+        scratch.paintAlone(new UOptionMenu(URect(kLabel + m, y, kLabel + m + kMenu, y + row), kFieldStyle, menus[i],
+                                           nullptr, 0),
+                           expected);
+        menus[i]->release();
+    }
+    scratch.paintOkCancel(expected, W, H);
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
+    expectGolden(shown, expected, "ac3-option-dialog-seen");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
+#include "framework/editors/GLineTool.h"
+#include "editors/eventframework/PCurveManipulator.h"
+#include "editors/eventframework/PCurveTool.h"
+#include "editors/midieditors/curves/MWaveInterpolator.h"
+#include "foundation/messaging/FMessage.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "model/automation/MAutomationTrackEvent.h"
@@ -27,6 +33,7 @@
 #include "model/automation/tests/AutomationTestSupport.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -440,6 +447,221 @@ TEST_F(AutoTrackViewMouseTest, WithReadingOffTheLiveValueIsDraggedWithoutAComman
     run({{300, 2}});
     EXPECT_NE(view->getReadSwitch()->getValue(), 0);
     EXPECT_EQ(shown(), "1:0.2 3:1");
+}
+
+// A lane view whose editor snaps, for the curve tool's quarter steps.
+class SnappingLaneView : public PAutoTrackView {
+public:
+    using PAutoTrackView::PAutoTrackView;
+    bool isSnapOn() const override { return true; }
+};
+
+PTimeCurveTool* curveTool(int32_t mode)
+{
+    auto* tool = new PTimeCurveTool();
+    auto* configure = new FMessage("ToolConfigure");
+    configure->setInt("OptionTag", mode);
+    EXPECT_TRUE(tool->handleMessage(configure));
+    configure->release();
+    return tool;
+}
+
+TEST_F(AutoTrackViewMouseTest, TheLineAndCurveToolsPressesAndTheirRefusals)
+{
+    struct Case {
+        GTool* tool;
+        const char* lines;  // what a press on a lane of lines gets
+        const char* steps;  // and on an on/off lane
+    };
+    auto* line = new GLineTool();
+    const std::vector<Case> cases = {
+        {line, "GLineManipulator", "GNullManipulator"},
+        {curveTool(PCurveTool::kDraw), "GDirectManipulator", "GDirectManipulator"},
+        {curveTool(PCurveTool::kPaint), "GDirectManipulator", "GDirectManipulator"},
+        {curveTool(PCurveTool::kLine), "PTimeCurveManipulator", "GNullManipulator"},
+        {curveTool(PCurveTool::kParabola), "PTimeCurveManipulator", "GNullManipulator"},
+        {curveTool(PCurveTool::kSine), "PTimeCurveManipulator", "GNullManipulator"},
+        {curveTool(PCurveTool::kTriangle), "PTimeCurveManipulator", "GNullManipulator"},
+        {curveTool(PCurveTool::kSquare), "PTimeCurveManipulator", "GNullManipulator"},
+    };
+    for (bool onOff : {false, true}) {
+        lane->setTrackFlags(onOff ? lane->getTrackFlags() | MAutomationTrackEvent::kOnOff
+                                  : lane->getTrackFlags() & ~uint32_t(MAutomationTrackEvent::kOnOff));
+        for (const Case& c : cases) {
+            automation().setReadEnabled(false);
+            GManipulator* m = view->findObjectAt(c.tool, UPoint(200, 22));
+            ASSERT_NE(m, nullptr);
+            const char* expected = onOff ? c.steps : c.lines;
+            EXPECT_STREQ(m->getClassName(), expected) << c.tool->getClassName() << " on/off " << onOff;
+            // A press that draws or drags a shape turns reading on; a refused one does not.
+            EXPECT_EQ(view->getReadSwitch()->getValue() != 0, std::string(expected) != "GNullManipulator" &&
+                                                                  std::string(expected) != "GLineManipulator")
+                << c.tool->getClassName();
+            m->release();
+        }
+    }
+    // A locked lane refuses them all.
+    lane->setTrackFlags(lane->getTrackFlags() & ~uint32_t(MAutomationTrackEvent::kOnOff));
+    lane->setFlag(MEvent::kOtherLocked, true);
+    for (const Case& c : cases) {
+        GManipulator* m = view->findObjectAt(c.tool, UPoint(200, 22));
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->isA("GNullManipulator")) << c.tool->getClassName();
+        m->release();
+    }
+    lane->setFlag(MEvent::kOtherLocked, false);
+    for (const Case& c : cases)
+        c.tool->release();
+}
+
+TEST_F(AutoTrackViewMouseTest, TheLineToolReplacesItsSpanFromEitherEnd)
+{
+    test::addPoints(lane->getNode(), {{0.5, 0.5f}, {2.0, 0.9f}, {4.0, 0.5f}});
+    for (bool leftwards : {false, true}) {
+        view->replaceWithLine(leftwards ? UPoint(300, 10) : UPoint(100, 34), leftwards ? UPoint(100, 34) : UPoint(300, 10));
+        EXPECT_EQ(shown(), "0.5:0.5 1:0.2 3:0.8 4:0.5") << "leftwards " << leftwards;
+        ASSERT_EQ(undo->countUndoActions(), 1);
+        undo->undo();
+        EXPECT_EQ(shown(), "0.5:0.5 2:0.9 4:0.5");
+        undo->clear();
+    }
+}
+
+TEST_F(AutoTrackViewMouseTest, TheCurveToolsLineKeepsTheLaneOutsideItsSpan)
+{
+    test::addPoints(lane->getNode(), {{0.5, 0.5f}, {2.0, 0.9f}, {4.0, 0.5f}});
+    for (bool leftwards : {false, true}) {
+        auto* shape = new MLinearInterpolator;
+        const UPoint a(100, 34), b(300, 10);
+        if (leftwards)
+            view->replaceWithCurve(b, a, 3.0, 1.0, shape, 0.0);
+        else
+            view->replaceWithCurve(a, b, 1.0, 3.0, shape, 0.0);
+        shape->release();
+        // 1e-9 outside each end the lane's old values stay (0.6333 and 0.7), inside the
+        // ends the line's; the point in the span is gone.
+        const int32_t n = lane->getNode()->getEventCount();
+        ASSERT_EQ(n, 6) << shown();
+        const std::vector<std::pair<double, float>> expected = {
+            {0.5, 0.5f}, {1.0 - 1e-9, 0.5f + 0.4f / 3.0f}, {1.0 + 1e-9, 0.2f}, {3.0 - 1e-9, 0.8f}, {3.0 + 1e-9, 0.7f},
+            {4.0, 0.5f}};
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(point(i)->getStart(), expected[size_t(i)].first, 1e-12) << i << " leftwards " << leftwards;
+            EXPECT_NEAR(point(i)->getValue(), expected[size_t(i)].second, 1e-5) << i << " leftwards " << leftwards;
+        }
+        ASSERT_EQ(undo->countUndoActions(), 1);
+        EXPECT_STREQ(undo->getUndoAction()->getDescription().text(), "Edit Automation");
+        undo->undo();
+        EXPECT_EQ(shown(), "0.5:0.5 2:0.9 4:0.5");
+        undo->clear();
+    }
+}
+
+TEST_F(AutoTrackViewMouseTest, ASnappedSquareStepsInQuarterGridSteps)
+{
+    auto* snapping = new SnappingLaneView(lane, nullptr);
+    snapping->setTimeScale(scale);
+    snapping->setFrame(URect(0, 0, 1000, 44), false);
+    parent->addChild(snapping);
+    auto* square = new MSquareInterpolator;
+    square->setPeriod(1.0);
+    // From 1 s at the bottom up to 3 s at the top: on for the first half of each second.
+    snapping->replaceWithCurve(UPoint(100, 42), UPoint(300, 2), 1.0, 3.0, square, 1.0);
+    square->release();
+    std::vector<std::pair<double, float>> seen;
+    for (int32_t i = 0; i < lane->getNode()->getEventCount(); ++i)
+        seen.emplace_back(point(i)->getStart(), point(i)->getValue());
+    // The walk starts 1e-9 inside the press and runs in quarter seconds; each change is a
+    // step, the old value until 1e-10 before it. The last step lands within 1e-9 of the end
+    // right behind its lead-in, so it goes; the lane's own value (0) stays before the span,
+    // and after it the curve already ends at that value.
+    const double s0 = 1.0 + 1e-9, gap = 1e-10;
+    const std::vector<std::pair<double, float>> expected = {
+        {1.0 - 1e-9, 0.0f},  {s0, 1.0f},        {s0 + 0.5 - gap, 1.0f}, {s0 + 0.5, 0.0f}, {s0 + 1.0 - gap, 0.0f},
+        {s0 + 1.0, 1.0f},    {s0 + 1.5 - gap, 1.0f}, {s0 + 1.5, 0.0f}, {3.0 - 1e-9 - gap, 0.0f}};
+    ASSERT_EQ(seen.size(), expected.size()) << shown();
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NEAR(seen[i].first, expected[i].first, 1e-12) << i;
+        EXPECT_EQ(seen[i].second, expected[i].second) << i;
+    }
+    EXPECT_EQ(undo->countUndoActions(), 1) << "the thinning joins the same step";
+    undo->undo();
+    EXPECT_EQ(lane->getNode()->getEventCount(), 0);
+    parent->removeChild(snapping);
+    snapping->release();
+}
+
+TEST_F(AutoTrackViewMouseTest, ASnappedSawJumpsAtEachPeriod)
+{
+    auto* snapping = new SnappingLaneView(lane, nullptr);
+    snapping->setTimeScale(scale);
+    snapping->setFrame(URect(0, 0, 1000, 44), false);
+    parent->addChild(snapping);
+    auto* saw = new MTriangleInterpolator;
+    saw->setPeriod(1.0);
+    saw->setPulseWidth(0.0);
+    snapping->replaceWithCurve(UPoint(100, 42), UPoint(300, 2), 1.0, 3.0, saw, 1.0);
+    saw->release();
+    // A falling saw from the top: each period starts 1e-10 after its jump, which holds the
+    // value just before the period's end (1e-10 short of it: y 41, 0.025). The thinning
+    // leaves the straight ramps to their ends, and the walk's last jump gives way to the
+    // lane's own value 1e-9 after the span.
+    const double s0 = 1.0 + 1e-9, gap = 1e-10;
+    const std::vector<std::pair<double, float>> expected = {
+        {1.0 - 1e-9, 0.0f}, {s0 + gap, 1.0f}, {s0 + 1.0, 0.025f}, {s0 + 1.0 + gap, 1.0f}, {3.0 + 1e-9, 0.0f}};
+    ASSERT_EQ(lane->getNode()->getEventCount(), int32_t(expected.size())) << shown();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(point(int32_t(i))->getStart(), expected[i].first, 1e-12) << i;
+        EXPECT_NEAR(point(int32_t(i))->getValue(), expected[i].second, 1e-6) << i;
+    }
+    ASSERT_EQ(undo->countUndoActions(), 1);
+    undo->undo();
+    EXPECT_EQ(lane->getNode()->getEventCount(), 0);
+    parent->removeChild(snapping);
+    snapping->release();
+}
+
+TEST_F(AutoTrackViewMouseTest, TheDragsLabelShowsTheTimeAndTheParametersText)
+{
+    auto expectedText = [&](double seconds, float value) {
+        CmStr time, shownValue;
+        auto* timeValue = new TTimeValue(
+            TTime(scale->getDomain(), TTime(gSecondsDomain, seconds).convertInto(scale->getDomain())), false);
+        timeValue->getString(time);
+        timeValue->release();
+        device->number.getStringForNormalized(value, shownValue);
+        return std::string(time.text()) + " \\ " + shownValue.text();
+    };
+    ASSERT_EQ(view->getParameterValue(), &device->number);
+    // Drawing: the mouse's time and value.
+    auto* draw = new GDrawTool();
+    GManipulator* drawing = view->findObjectAt(draw, UPoint(200, 12));
+    ASSERT_NE(drawing, nullptr);
+    bool labelled = false;
+    for (int32_t i = 0; i < drawing->countHooks(); ++i)
+        labelled = labelled || drawing->getHook(i)->isA("GStringFeedbackManipHook");
+    EXPECT_TRUE(labelled);
+    drawing->release();
+    draw->release();
+    CmStr text;
+    ASSERT_TRUE(view->getInfoText(UPoint(200, 12), text));
+    EXPECT_EQ(std::string(text.text()), expectedText(2.0, 0.75f));
+
+    // Moving: the dragged point's own time and value, wherever the mouse is.
+    test::addPoints(lane->getNode(), {{1.0, 0.5f}, {3.0, 0.5f}});
+    useTool(new GSelectTool());
+    GManipulator* move = view->findObjectAt(view->getTool(), UPoint(100, 22));
+    ASSERT_TRUE(move && move->isA("GDirectManipulator"));
+    move->setState(GManipulator::kStarting);
+    ASSERT_TRUE(view->manipulationStep(move, UPoint(100, 22)));
+    move->setState(GManipulator::kDragging);
+    ASSERT_TRUE(view->manipulationStep(move, UPoint(150, 12)));
+    ASSERT_TRUE(view->getInfoText(UPoint(150, 12), text));
+    EXPECT_EQ(std::string(text.text()), expectedText(point(0)->getStart(), point(0)->getValue()));
+    EXPECT_NEAR(point(0)->getStart(), 1.5, 1e-9);
+    move->setState(GManipulator::kEnding);
+    ASSERT_TRUE(view->manipulationStep(move, UPoint(150, 12)));
+    move->release();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // lane drawn alone at its rect, before and after a point is dragged with the select tool.
 
 #include "project/tracks/automation/PAutoTrackView.h"
+#include "project/tracks/automation/PDeviceTrackView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
+#include "devices/core/PortReference.h"
+#include "model/MContext.h"
+#include "model/MDeviceTrackEvent.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
 #include "model/automation/PAutomation.h"
@@ -116,6 +120,53 @@ TEST_F(AutoTrackViewSeen, TwoLanesBeforeAndAfterAPointIsDragged)
     window->close();
     scratch->close();
     run();
+}
+
+TEST_F(AutoTrackViewSeen, AGroupChannelsPlainRowUnderTheLanes)
+{
+    MAutomationTrackEvent* volume = node->createTrackEvent(1);
+    MAutomationTrackEvent* pan = node->createTrackEvent(PAutoTrackView::kPanTag);
+    ASSERT_TRUE(volume && pan);
+    test::addPoints(volume->getNode(), {{1.0, 0.25f}, {3.0, 0.75f}});
+    test::addPoints(pan->getNode(), {{0.5, 0.5f}, {2.5, 0.25f}});
+    // A group channel track whose device offers the row no parameter: the plain row.
+    PortReference connection;
+    connection.initNamed("Group 1");
+    auto* group = new MDeviceTrackEvent(root, connection, MDeviceTrackEvent::kGroupType);
+    // The row's context is over the track's own (empty) node, as the project window makes it.
+    auto* context = new MEditContext(root, group->getNode());
+    CmObject* made = PDeviceTrackView::create(group, context);
+    ASSERT_TRUE(made && made->isA("PDeviceTrackView"));
+    auto* row = static_cast<PDeviceTrackView*>(made);
+    row->setTimeScale(scale);
+    row->setFrame(URect(0, 100, 400, 119), false);
+
+    UDocWindow* window = open<UDocWindow>(URect(40, 40, 440, 170), "rows");
+    UDocWindow* scratch = open<UDocWindow>(URect(480, 40, 880, 170), "alone");
+    PAutoTrackView* first = laneView(volume, URect(0, 0, 400, 44));
+    PAutoTrackView* second = laneView(pan, URect(0, 50, 400, 94));
+    window->addChild(first);
+    window->addChild(second);
+    window->addChild(row);
+    const std::vector<Piece> pieces = {
+        {first, URect(0, 0, 400, 44)}, {second, URect(0, 50, 400, 94)}, {row, URect(0, 100, 400, 119)}};
+    const raster::PixelMap shown = seenOf(window);
+    if (const char* dump = std::getenv("LUMETRA_DUMP_SEEN"))
+        raster::writePng(shown, std::string(dump) + "-automation-group-row.png");
+    // Without a skin colour the row is the palette's colour 6 all over.
+    const uint32_t fill = raster::Rgb::fromPacked(UColor::getNamedRGB(PDeviceTrackView::kFallbackColour)).packed();
+    EXPECT_EQ(shown.color(10, 100).packed(), fill);
+    EXPECT_EQ(shown.color(10, 105).packed(), fill);
+    EXPECT_EQ(shown.color(390, 117).packed(), fill);
+    EXPECT_EQ(shown.color(200, 110).packed(), fill);
+    EXPECT_NE(shown.color(10, 40).packed(), fill);
+    expectGolden(shown, expectedOf(scratch, pieces), "automation-group-row");
+
+    window->close();
+    scratch->close();
+    run();
+    context->release();
+    group->release();
 }
 
 } // namespace

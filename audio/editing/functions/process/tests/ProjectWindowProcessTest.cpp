@@ -6,6 +6,8 @@
 #include "audio/editing/functions/process/MAudioProcessCommands.h"
 #include "audio/processing/processes/PGain.h"
 #include "audio/editing/functions/process/tests/GainRuns.h"
+#include "audio/editing/functions/tests/ProcessProjectFixture.h"
+#include "audio/editing/functions/tests/ProjectWindowHarness.h"
 #include "audio/processing/tests/ProcessTestSupport.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -48,67 +50,15 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr int64_t kFrames = 4000;
 
-// The menus' route with the project window in front.
-class FrontWindowHooks : public GApplicationHooks {
-public:
-    CmObject* getFrontDocumentWindow() const override { return front; }
-    CmObject* front = nullptr;
-};
-
-class ProjectWindowProcessTest : public lumetra::testing::WindowTest {
+class ProjectWindowProcessTest : public lumetra::testing::WindowTest, protected ProcessProjectFixture {
 protected:
     ProjectWindowProcessTest()
     {
-        startFormats();
-        PAudioRunState::resetForTesting();
-        dialogs::setAlertBackend(&alerts);
-        dialogs::setProgressBackend(&progress);
-        dialogs::setModalDialogBackend(&modal);
-        ::setenv("XDG_CONFIG_HOME", (folder.path() + "/config").c_str(), 1);
-        FDefaultPool::resetForTesting();
-        resetAudioFunctionsForTesting();
-        preferences = GPreferenceManager::createInstance();
-        EXPECT_TRUE(initAudioEditMethods());
-        installAudioEventOperations();
         installAudioProcessCommands();
         PGain::startUp();
         FDefaultPool::getSection("Gain", 0, true)->setDouble("Factor", 0.5);
-
-        FNPath where(folder.path().c_str(), kPathFolder);
-        document = new PArrangement(&where);
-        root()->setSampleRate(float(kRate));
-        pool = new PPool(nullptr);
-        FReleasedPtr<FNPath> working(new FNPath(folder.path().c_str(), kPathFolder));
-        pool->setWorkingDirectory(working.get());
     }
-    ~ProjectWindowProcessTest() override
-    {
-        closeWindow();
-        pool->release();
-        PPool::resetForTesting();
-        document->release();
-        MProject::resetForTesting();
-        resetAudioFunctionsForTesting();
-        if (preferences)
-            preferences->release();
-        GPreferenceManager::resetForTesting();
-        FDefaultPool::resetForTesting();
-        ::unsetenv("XDG_CONFIG_HOME");
-        dialogs::setAlertBackend(nullptr);
-        dialogs::setProgressBackend(nullptr);
-        dialogs::setModalDialogBackend(nullptr);
-        PAudioProcess::installSpaceQuery(nullptr);
-        PAudioProcess::installPlayerMaker(nullptr);
-        PAudioRunState::resetForTesting();
-    }
-    MRoot* root() const { return document->getRoot(); }
-
-    MAudioTrackEvent* audioTrack(const char* name)
-    {
-        auto* track = new MAudioTrackEvent(root(), PortReference(), name);
-        root()->getNode()->addEvent(track); // the list takes the reference
-        return track;
-    }
+    ~ProjectWindowProcessTest() override { window.close(); }
     // A pool clip of kFrames samples of 0.25, placed on the track at the frame.
     MAudioEvent* place(MAudioTrackEvent* track, const char* name, double start)
     {
@@ -138,56 +88,12 @@ protected:
         return {place(drums, "Kick", 0.0), place(bass, "Line", lineStart), place(vox, "Take", 0.0)};
     }
     // The project window of the document, as the program opens it.
-    void openWindow()
-    {
-        context = new MEditContext(root());
-        editor = new MTimeEditController();
-        editor->addContext(context);
-        unit = new PArrangeController(context);
-        editor->addUnit(unit);
-        window = editor->openWindow(URect(10, 10, 600, 400), UWindow::kStyleCloseBox);
-        ASSERT_NE(window, nullptr);
-        hooks.front = window;
-        GApplicationHooks::install(&hooks);
-        ASSERT_NE(unit->getTrackViewList(), nullptr);
-    }
-    void closeWindow()
-    {
-        if (!editor)
-            return;
-        GApplicationHooks::install(nullptr);
-        hooks.front = nullptr;
-        if (window) {
-            if (UController* application = UController::getController())
-                application->removeWindow(window);
-            window->release();
-            window = nullptr;
-        }
-        editor->removeUnit(unit);
-        unit->release();
-        editor->removeContext(context);
-        editor->release();
-        context->release();
-        editor = nullptr;
-    }
-    PTrackViewList* list() const { return unit->getTrackViewList(); }
-    void select(std::initializer_list<MEvent*> events)
-    {
-        GSelection* selection = list()->getSelection();
-        ASSERT_NE(selection, nullptr);
-        selection->removeAll();
-        for (MEvent* event : events)
-            selection->add(event);
-    }
+    void openWindow() { window.open(root()); }
+    PTrackViewList* list() const { return window.list(); }
+    void select(std::initializer_list<MEvent*> events) { window.select(events); }
     // The project window's answer to the menu's query or command, offered to the window
     // as the menu offers it to the front document window.
-    int32_t send(const char* category, const char* name, bool query)
-    {
-        auto* action = new GAction(category, name);
-        FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
-        message.setObject("Action", action, 1);
-        return offerMessage(window, &message);
-    }
+    int32_t send(const char* category, const char* name, bool query) { return window.send(category, name, query); }
     static bool untouched(MAudioEvent* event)
     {
         for (float sample : framesOf(event->getClip()))
@@ -205,21 +111,8 @@ protected:
         range->setRange(TTime(gSecondsDomain, start), TTime(gSecondsDomain, end));
         list()->setSelection(range);
     }
-    int32_t undoCount() const { return root()->getActionProcessor()->countUndoActions(); }
-
-    lumetra::testing::TempFolder folder;
-    dialogs::ScriptedAlerts alerts;
-    dialogs::ScriptedProgress progress;
-    dialogs::ScriptedModalDialogs modal;
     lumetra::testing::RecordingEngine engine;
-    GPreferenceManager* preferences = nullptr;
-    PArrangement* document = nullptr;
-    PPool* pool = nullptr;
-    MEditContext* context = nullptr;
-    MTimeEditController* editor = nullptr;
-    PArrangeController* unit = nullptr;
-    UWindow* window = nullptr;
-    FrontWindowHooks hooks;
+    ProjectWindowHarness window;
 };
 
 TEST_F(ProjectWindowProcessTest, AProcessOverEventsOnTwoTracksIsOneUndoStepAndNeedsASelection)

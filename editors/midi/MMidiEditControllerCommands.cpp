@@ -1,0 +1,565 @@
+// The MIDI edit controller's values for the skin, its messages, its activation and the
+// step input's hooks; its lanes are in MMidiEditController.cpp.
+#include "editors/midi/MMidiEditController.h"
+
+#include <cstring>
+
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeView.h"
+#include "editors/eventframework/TTimeControl.h"
+#include "editors/midi/PMidiColorMenu.h"
+#include "editors/midi/PMidiControllerView.h"
+#include "editors/midi/PMidiViewer.h"
+#include "editors/timeview/PTimeScale.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GAction.h"
+#include "framework/UValueProxy.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/setup/PMidiValues.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
+#include "transport/TTimeDomain.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UValue.h"
+#include "ui/skin/UIElement.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/UWindowManager.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr const char* kVerticalScroll = "Vertical Scroll";
+
+UValue* newLaneSwitch(CmObject* owner)
+{
+    auto* value = new UIntValue(0, 1);
+    value->setType(UValue::kTypeOnOff);
+    value->setOwner(owner, 0);
+    return value;
+}
+
+// Where the last context menu was asked for, in window coordinates: "Remove this Lane"
+// removes the lane under it. One menu is open at a time in the whole program.
+UPoint& menuPoint()
+{
+    static UPoint point;
+    return point;
+}
+
+template <class T>
+void releaseMember(T*& member)
+{
+    if (member)
+        member->release();
+    member = nullptr;
+}
+
+} // namespace
+
+void MMidiEditController::initSettingsDefaults(FDefaults& section)
+{
+    section.initInt("Snap State", 1);
+    section.initInt("PPQ Linear", 1);
+    section.initDouble("Vertical Zoom", 1.0);
+    section.initInt(kVerticalScroll, 0);
+}
+
+bool MMidiEditController::getSettingsName(CmStr& name, int32_t& version)
+{
+    // The key and drum editors share one section.
+    name = kSettingsSection;
+    version = 0;
+    return true;
+}
+
+void MMidiEditController::releaseInputObjects()
+{
+    if (selectionChanger_ && selectionChanger_->isActive())
+        selectionChanger_->setActive(false, nullptr);
+    if (watchedScale_) {
+        // By address only: the editor may have let its scale go before its units.
+        FDependencies::getTable().removeDependent(watchedScale_, this);
+        watchedScale_ = nullptr;
+    }
+    releaseMember(combiPosDisplay_);
+    releaseMember(selectionChanger_);
+    releaseMember(stepInput_);
+    releaseMember(colorMenu_);
+    releaseMember(quantizeProxy_);
+    releaseMember(quantizeValue_);
+    releaseMember(gridText_);
+    releaseMember(mouseNoteValue_);
+}
+
+MRoot* MMidiEditController::editedRoot() const
+{
+    MEditContext* context = display_ ? display_->currentContext() : nullptr;
+    return context ? context->getRoot() : nullptr;
+}
+
+PTimeEditController* MMidiEditController::timeController() const
+{
+    return dynamic_cast<PTimeEditController*>(getController());
+}
+
+void MMidiEditController::applyInputState(bool enabled, bool includeMoveInsert)
+{
+    MRoot* root = editedRoot();
+    applyMidiEditorLayoutData(PMidiSetup::get(), root ? &root->getAttributes() : nullptr, enabled, includeMoveInsert);
+}
+
+UValue* MMidiEditController::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const auto is = [name](const char* key) { return std::strcmp(name, key) == 0; };
+    if (is("pitchFilter") || is("onVeloFilter") || is("offVeloFilter") || is("moveInsert") ||
+        is("insertVelocity") || is("lengthSnap") || is("editFeedback")) {
+        MRoot* root = editedRoot();
+        PMidiEditSettings* settings =
+            root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
+        if (!settings)
+            return nullptr;
+        if (is("pitchFilter"))
+            return settings->getPitchFilter();
+        if (is("onVeloFilter"))
+            return settings->getOnVelocityFilter();
+        if (is("offVeloFilter"))
+            return settings->getOffVelocityFilter();
+        if (is("moveInsert"))
+            return settings->getMoveInsert();
+        if (is("insertVelocity"))
+            return settings->getInsertVelocity();
+        if (is("lengthSnap"))
+            return settings->getLengthSnap();
+        return settings->getEditFeedback();
+    }
+    if (is("quantMenu")) {
+        if (!quantizeProxy_) {
+            quantizeValue_ = MQuantizePresetValue::make(PMidiSetup::get().getQuantize(), true);
+            gridText_ = new UStringValue(tr("Grid"));
+            gridText_->setEnabled(false);
+            quantizeProxy_ = new UValueProxy(quantizeValue_);
+            if (PTimeEditController* editor = timeController(); editor && editor->getTimeScale()) {
+                watchedScale_ = editor->getTimeScale();
+                watchedScale_->addDependent(this);
+            }
+            followTimeDomain();
+        }
+        return quantizeProxy_;
+    }
+    if (is("midiColor")) {
+        if (!colorMenu_) {
+            colorMenu_ = new PMidiColorMenu(this);
+            if (display_)
+                display_->setColorValue(colorMenu_);
+        }
+        return colorMenu_->getValue("midiColor");
+    }
+    if (is("mouseNoteValue")) {
+        if (!mouseNoteValue_) {
+            mouseNoteValue_ = new PMidiNoteValue(0);
+            mouseNoteValue_->setEnabled(false);
+        }
+        return mouseNoteValue_;
+    }
+    if (is("stepInput")) {
+        if (!stepInput_) {
+            stepInput_ = new PMidiStepInput(this);
+            setLaneFlags(kInputStatePending, true);
+            applyInputState(false, true);
+        }
+        return stepInput_->getValue("active");
+    }
+    if (is("selChanger")) {
+        if (!selectionChanger_) {
+            selectionChanger_ = new PMidiSelectionChanger(this);
+            setLaneFlags(kInputStatePending, true);
+        }
+        return selectionChanger_->getValue("active");
+    }
+    if (is("lockLanes") || is("applyLanes")) {
+        const bool lock = is("lockLanes");
+        if (!(lock ? lockLanes_ : applyLanes_)) {
+            UValue* value = newLaneSwitch(this);
+            lock ? setLockLanesValue(value) : setApplyLanesValue(value);
+            value->release();
+        }
+        return lock ? lockLanes_ : applyLanes_;
+    }
+    return nullptr;
+}
+
+UView* MMidiEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    if (!element)
+        return MEditUnitController::createCustomView(element, description);
+    const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
+    const char* name = element->getName().text();
+    if (std::strcmp(name, "midiControls") == 0) {
+        auto* client = dynamic_cast<UDescriptionClient*>(getController());
+        UView* view = UIWizard::exists() ? UIWizard::instance().createView("MidiControls", client ? client : this)
+                                         : nullptr;
+        if (view)
+            view->setFrame(rect, false);
+        return view;
+    }
+    if (std::strcmp(name, "combiPosDisplay") == 0) {
+        PTimeEditController* editor = timeController();
+        auto* mouseTime = editor ? dynamic_cast<TTimeValue*>(editor->getValue("mouseTimeValue")) : nullptr;
+        if (!mouseTime)
+            return MEditUnitController::createCustomView(element, description);
+        // The view tree takes the new view; the controller keeps a reference of its own, so
+        // that a step input switched after the view went finds no dangling display.
+        if (combiPosDisplay_)
+            combiPosDisplay_->release();
+        combiPosDisplay_ = new TTimeControl(rect, 0, mouseTime, name, 0);
+        combiPosDisplay_->setAlignment(0);
+        combiPosDisplay_->retain();
+        return combiPosDisplay_;
+    }
+    return MEditUnitController::createCustomView(element, description);
+}
+
+UView* MMidiEditController::createLaneControls(const URect& rect)
+{
+    UView* controls =
+        UIWizard::exists() ? UIWizard::instance().createView("ControllerLaneControls", this) : nullptr;
+    if (!controls)
+        return nullptr;
+    auto* container = new UView(rect, nullptr);
+    container->setSizeMode(0x800);
+    URect frame = controls->getFrame();
+    frame.offset(container->getBounds().getWidth() - frame.right, 0);
+    controls->setFrame(frame, false);
+    container->addChild(controls);
+    return container;
+}
+
+void MMidiEditController::initTimeScaleResolution()
+{
+    if (PTimeEditController* editor = timeController(); editor && editor->getTimeScale())
+        editor->getTimeScale()->setMinResolution(kFinestResolution);
+}
+
+MEditContext* MMidiEditController::getCurrentContext() { return display_ ? display_->currentContext() : nullptr; }
+
+bool MMidiEditController::getStepPosition(TTime& time)
+{
+    PTimeEditController* editor = timeController();
+    if (!editor || !editor->getInsertPositionValue())
+        return false;
+    time = editor->getInsertPosition();
+    return true;
+}
+
+void MMidiEditController::setStepPosition(const TTime& time)
+{
+    if (PTimeEditController* editor = timeController(); editor && editor->getInsertPositionValue())
+        editor->limitToRange(time);
+}
+
+void MMidiEditController::stepInputActivated(bool on)
+{
+    auto* editor = dynamic_cast<MTimeEditController*>(getController());
+    if (editor)
+        editor->setStepInputMode(on, display_);
+    if (combiPosDisplay_ && editor) {
+        if (on) {
+            combiPosDisplay_->setValue(editor->getInsertPositionValue());
+            combiPosDisplay_->setEnabled(true);
+        } else if (UValue* mouseTime = editor->getValue("mouseTimeValue")) {
+            combiPosDisplay_->setValue(mouseTime);
+            combiPosDisplay_->setEnabled(false);
+        }
+    }
+    if (on)
+        switchOffActiveChanger();
+    applyInputState(on, true);
+}
+
+void MMidiEditController::switchOffActiveChanger()
+{
+    if (selectionChanger_ && selectionChanger_->isActive())
+        selectionChanger_->setActive(false, nullptr);
+}
+
+void MMidiEditController::activate(bool on)
+{
+    MEditContext* context = getCurrentContext();
+    if (context)
+        context->setEditorActive(on, false);
+    if (getLaneFlags() & kInputStatePending) {
+        if (FDefaults* section = FDefaultPool::getSection(kStepInputSection, 0, true)) {
+            if (stepInput_ && section->getInt(kStepInputStatusKey) != 0)
+                stepInput_->getValue("active")->changeValue(1);
+            if (selectionChanger_ && section->getInt(kSelChangerStatusKey) != 0)
+                selectionChanger_->getValue("active")->changeValue(1);
+        }
+        setLaneFlags(kInputStatePending, false);
+    }
+    int32_t kind = 0;
+    if (stepInput_ && stepInput_->isActive()) {
+        stepInput_->connect(on);
+        kind = 1;
+    } else if (selectionChanger_ && selectionChanger_->isActive()) {
+        selectionChanger_->connect(on, on ? context : nullptr);
+        kind = 2;
+    }
+    if (on)
+        applyInputState(kind > 0, kind == 1);
+    else if (kind > 0)
+        applyInputState(false, kind == 1);
+    MEditUnitController::setActive(on);
+}
+
+bool MMidiEditController::removeContext(MEditContext* context)
+{
+    if (context && context == getCurrentContext())
+        storeLanes(nullptr, false);
+    return MEditUnitController::removeContext(context);
+}
+
+void MMidiEditController::storeSettings()
+{
+    storeLanes(nullptr, false);
+    if (FDefaults* section = getSettings())
+        for (int32_t i = 0; i < countSubControllers(); ++i)
+            if (auto* viewer = dynamic_cast<PMidiViewer*>(getSubController(i))) {
+                if (UScrollView* scroll = scrollViewOf(viewer))
+                    section->setInt(kVerticalScroll, scroll->getVScrollPosition());
+                break;
+            }
+    if (FDefaults* section = FDefaultPool::getSection(kStepInputSection, 0, true)) {
+        if (stepInput_)
+            section->setInt(kStepInputStatusKey, stepInput_->isActive() ? 1 : 0);
+        if (selectionChanger_)
+            section->setInt(kSelChangerStatusKey, selectionChanger_->isActive() ? 1 : 0);
+    }
+}
+
+void MMidiEditController::followTimeDomain()
+{
+    MRoot* root = editedRoot();
+    PTimeEditController* editor = timeController();
+    if (!quantizeProxy_ || !root || !editor || !editor->getTimeScale())
+        return;
+    const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
+    const bool isMusical = editor->getTimeScale()->getDisplayDomain().isSameDomain(musical);
+    quantizeProxy_->setTarget(isMusical ? static_cast<UValue*>(quantizeValue_) : gridText_);
+    // The proxy passes its enabling to the target: the preset menu is enabled again.
+    if (isMusical)
+        quantizeProxy_->setEnabled(true);
+}
+
+void MMidiEditController::update(CmObject* sender, int32_t hint)
+{
+    if (sender && sender == watchedScale_) {
+        if (hint == UValue::kHintDestroyed) {
+            watchedScale_ = nullptr;
+            return;
+        }
+        if (dynamic_cast<MTimeEditController*>(getController()))
+            followTimeDomain();
+        return;
+    }
+    if (sender && sender == lockLanes_) {
+        if (isLockLanes()) {
+            if (isApplyLanes())
+                applyLanes_->setValue(0);
+            storeLanes(nullptr, true);
+        } else {
+            restoreLanes(false);
+        }
+        return;
+    }
+    if (sender && sender == applyLanes_) {
+        if (isApplyLanes() && isLockLanes())
+            lockLanes_->setValue(0);
+        return;
+    }
+    MEditUnitController::update(sender, hint);
+}
+
+int32_t MMidiEditController::answerAction(FMessage* message)
+{
+    CmObject* object = message->getObject("Action");
+    if (!object || !object->isA("GAction"))
+        return 0;
+    auto* action = static_cast<GAction*>(object);
+    if (action->getCategory().compare("Navigate") == 0 && stepInput_ && stepInput_->isActive())
+        return stepInput_->handleNavigation(message) != 0 ? 1 : 0;
+    if (action->getName().compare("Toggle MIDI Input") == 0) {
+        if (!selectionChanger_)
+            return -1;
+        UValue* active = selectionChanger_->getValue("active");
+        active->changeValue(active->getValue() != 0 ? 0 : 1);
+        return 1;
+    }
+    if (action->getName().compare("Toggle Step Input") == 0) {
+        if (!stepInput_)
+            return -1;
+        UValue* active = stepInput_->getValue("active");
+        active->changeValue(active->getValue() != 0 ? 0 : 1);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MMidiEditController::selChangerActivate(FMessage* message)
+{
+    if (!isActiveUnit() || !selectionChanger_)
+        return 0;
+    const bool on = message->getInt("Status") > 0;
+    if (on) {
+        if (stepInput_ && stepInput_->isActive()) {
+            stepInput_->setActive(false);
+            stepInputActivated(false);
+        }
+        selectionChanger_->setActive(true, getCurrentContext());
+    } else {
+        selectionChanger_->setActive(false, nullptr);
+    }
+    applyInputState(on, false);
+    return 1;
+}
+
+void MMidiEditController::beforeOpen()
+{
+    if (!(getLaneFlags() & kLanesRestored))
+        restoreLanes(true);
+    if (UWindowManager::isLayoutInProgress())
+        return;
+    FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, false);
+    for (int32_t i = 0; i < countSubControllers(); ++i)
+        if (auto* viewer = dynamic_cast<PMidiViewer*>(getSubController(i))) {
+            if (UScrollView* scroll = scrollViewOf(viewer); scroll && section) {
+                scroll->setVScrollPosition(section->getInt(kVerticalScroll));
+                FDependencies::getTable().flushDeferred(nullptr);
+            }
+            viewer->scrollToNotes();
+        }
+}
+
+void MMidiEditController::beforeClose()
+{
+    if (MRoot* root = getRoot()) {
+        std::vector<MEditContext*> contexts;
+        const CmLinkedList& own = getOwnContexts();
+        for (int32_t i = 0; i < own.getCount(); ++i)
+            if (auto* context = dynamic_cast<MEditContext*>(own.at(i)))
+                contexts.push_back(context);
+        root->setEditorSolo(false, contexts);
+    }
+    if (MEditContext* context = getCurrentContext())
+        context->setEditorActive(false, true);
+}
+
+int32_t MMidiEditController::buildContextMenu(FMessage* message)
+{
+    CmObject* object = message->getObject("ContextMenu");
+    if (!object || !object->isA("UContextMenu"))
+        return 0;
+    auto* menu = static_cast<UContextMenu*>(object);
+    menu->appendItem(UMenuItem::kSeparator, 0);
+    menu->appendItem(tr("Create New Controller Lane"), kCreateLaneTag, this);
+    auto* where = dynamic_cast<UPoint*>(message->getObject("Where"));
+    UScrollView* displayScroll = displayScrollView();
+    if (where && display_ && displayScroll) {
+        menuPoint() = *where;
+        UPoint corner(0, displayScroll->getBounds().getHeight());
+        displayScroll->localToWindow(corner);
+        if (where->y > corner.y) {
+            UMenuItem* item = menu->appendItem(tr("Remove this Lane"), kRemoveLaneTag, this);
+            // The drum editor keeps its one lane (its view under the list moves with it).
+            if (item && bottomLeft_ && display_->getLanes().size() == 1)
+                item->setEnabled(false);
+        }
+    }
+    return 1;
+}
+
+int32_t MMidiEditController::menuCommand(int32_t tag)
+{
+    if (tag == kCreateLaneTag) {
+        insertLanes(nullptr);
+        return 1;
+    }
+    if (tag != kRemoveLaneTag)
+        return 0;
+    if (display_)
+        for (PMidiControllerView* lane : display_->getLanes())
+            if (UScrollView* scroll = scrollViewOf(lane)) {
+                UPoint local = menuPoint();
+                UPoint origin(0, 0);
+                scroll->localToWindow(origin);
+                local.y -= origin.y;
+                if (local.y >= 0 && local.y <= scroll->getBounds().getHeight()) {
+                    removeLane(lane);
+                    break;
+                }
+            }
+    return 1;
+}
+
+int32_t MMidiEditController::answer(FMessage* message)
+{
+    if (message->isID(kActionPerform))
+        return answerAction(message);
+    if (message->is(PMidiSelectionChanger::kActivateMessage))
+        return selChangerActivate(message);
+    if (message->is(PMidiSelectionChanger::kNoteOnMessage)) {
+        if (!isActiveUnit())
+            return 0;
+        CmObject* event = message->getObject("PMidiEvent");
+        if (event && selectionChanger_ && display_)
+            selectionChanger_->noteReceived(display_, event, getCurrentContext());
+        return 1;
+    }
+    if (message->is("Insert New Lane")) {
+        insertLanes(nullptr);
+        return 1;
+    }
+    if (message->is("Remove This Lane")) {
+        removeLane(dynamic_cast<PMidiControllerView*>(message->getObject("Controller Viewer")));
+        return 1;
+    }
+    if (message->is("Selection Changed")) {
+        CmObject* initiator = message->getObject("Initiator");
+        CmObject* model = message->getObject("Model");
+        if (!initiator || !model || model != getRoot())
+            return 0;
+        if (MEditContextHolder::isLinkEditors())
+            if (auto* view = dynamic_cast<MTimeView*>(initiator))
+                if (followSelection(view, "MMidiPartEvent", 0) && display_)
+                    display_->scrollToNotes();
+        return 1;
+    }
+    if (message->is("Before Open")) {
+        beforeOpen();
+        return 0;
+    }
+    if (message->is("Before Close")) {
+        beforeClose();
+        return 0;
+    }
+    if (message->isID(kContextMenu))
+        return buildContextMenu(message);
+    return 0;
+}
+
+} // namespace lumetra

@@ -1,0 +1,18 @@
+#include "midi/effects/MidiEffectsRegistration.h"
+
+#include "devices/DevicesRegistration.h"
+#include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectValues.h"
+
+namespace lumetra {
+
+RegistrationTable& midiEffectsRegistrationTable()
+{
+    static RegistrationTable table("midi_effects", {&devicesRegistrationTable()},
+                                   {&registerMidiEffectClasses, &registerMidiEffectValueClasses});
+    return table;
+}
+
+void registerMidiEffects() { midiEffectsRegistrationTable().run(); }
+
+} // namespace lumetra

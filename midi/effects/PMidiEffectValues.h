@@ -1,0 +1,29 @@
+#pragma once
+// The values a MIDI mixer channel shows for its effect slots and its pan and volume.
+
+#include "ui/controls/UValue.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+// The effects offered for a slot: "No Effect" first, then every visible MIDI effect.
+class PEffectListValue : public UStringListValue {
+    LUMETRA_DECLARE_CLASS(PEffectListValue, UStringListValue)
+public:
+
+    PEffectListValue();
+    CmObject* clone() const override;
+    // Lists the effects again and keeps the selected name where it is still offered.
+    void rebuild();
+    // Selects the entry of that name (quietly); false when it is not offered.
+    bool selectName(const char* name);
+    const char* getSelectedName() const;
+
+protected:
+    PEffectListValue(const PEffectListValue& other) : UStringListValue(other) {}
+};
+
+void registerMidiEffectValueClasses();
+
+} // namespace lumetra

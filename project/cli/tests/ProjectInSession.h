@@ -1,0 +1,64 @@
+#pragma once
+// A project opened in this process as lumetra-cli opens it: a session of the tool's own
+// (settings and data folders), the open document, its play context and the pass after an
+// open. The session lasts as long as the object.
+
+#include "model/MContext.h"
+#include "model/MControllerHooks.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "persistence/files/FPath.h"
+#include "project/cli/CliSession.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+
+#include <filesystem>
+#include <string>
+
+namespace lumetra::test {
+
+class ProjectInSession {
+public:
+    ProjectInSession(const std::filesystem::path& folder, const std::string& project) : session_(options(folder))
+    {
+        int code = 0;
+        if (!session_.start(error, code))
+            return;
+        FNPath path(project.c_str(), kPathFile);
+        document_ = PProjectFiles::instance().openProject(&path, true);
+        if (!document_) {
+            error = "the project did not open";
+            return;
+        }
+        auto* context = new MContext(document_->getRoot());
+        MProject::instance().setPlayContext(context, document_->getRoot());
+        context->release();
+        MControllerIdleHook::instance().serveHeadlessPass();
+    }
+    ~ProjectInSession()
+    {
+        if (document_)
+            document_->release();
+    }
+    ProjectInSession(const ProjectInSession&) = delete;
+    ProjectInSession& operator=(const ProjectInSession&) = delete;
+
+    PArrangement* document() const { return document_; }
+    bool save() { return document_ && PProjectFiles::instance().saveProject(document_, nullptr); }
+
+    std::string error;
+
+private:
+    static cli::CliOptions options(const std::filesystem::path& folder)
+    {
+        cli::CliOptions made;
+        made.configHome = folder / "config";
+        made.dataHome = folder / "data";
+        return made;
+    }
+
+    cli::CliSession session_;
+    PArrangement* document_ = nullptr;
+};
+
+} // namespace lumetra::test

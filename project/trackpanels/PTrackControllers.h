@@ -1,0 +1,113 @@
+#pragma once
+// The controllers of audio and MIDI tracks as far as a folder's relays and a track row's
+// switches reach them: "solo", "mute", "recordEnable" and "monitor" stand for the values
+// of the track's mixer channel, so a change made here is the channel's own; "locked" sets
+// the track event's lock flags. Solo and mute of a track whose channel has no such value
+// (no channel, or a channel that leaves them to the track) act on the track's own
+// solo/mute switch through the studio; record enable and monitor then do nothing. The
+// inspectors' other values, their views and their commands are not here.
+
+#include <cstdint>
+
+#include "editors/eventframework/MEventController.h"
+#include "ui/controls/UDescriptionClient.h"
+
+namespace lumetra {
+
+class MDataNode;
+class MTrack;
+class MTrackEvent;
+class PDeviceNode;
+class SoloMuteSwitch;
+class UValue;
+class UValueProxy;
+
+class PTrackController : public MEventController, public UDescriptionClient {
+    LUMETRA_DECLARE_CLASS(PTrackController, MEventController)
+public:
+    // The channel values' tags.
+    static constexpr int32_t kMuteTag = 1027;
+    static constexpr int32_t kSoloTag = 1028;
+    static constexpr int32_t kMonitorTag = 4001;
+    static constexpr int32_t kRecordEnableTag = 4002;
+    // The track event's lock: position, size and other edits; a track whose lock is fixed
+    // keeps its flags.
+    static constexpr uint16_t kLockFlags = 0x0008 | 0x0040 | 0x4000;
+    static constexpr uint32_t kFixedLock = 0x10;
+
+    // The class registry's: no track, depends on nothing.
+    PTrackController() = default;
+    // Depends on the track event's node and its connection (not on the event: its 'Ctrl'
+    // holds us).
+    explicit PTrackController(MTrackEvent* track);
+    ~PTrackController() override;
+    // The values have one owner each.
+    CmObject* clone() const override { return nullptr; }
+
+    MTrackEvent* getTrackEvent() const;
+
+    // UDescriptionClient.
+    void retain() override { MEventController::retain(); }
+    void release() override { MEventController::release(); }
+    CmObject* getObject() override { return this; }
+    // "solo", "mute", "recordEnable", "monitor" and "locked"; none for other names.
+    UValue* getValue(const char* name) override;
+    UValue* findValue(const char* name) override { return getValue(name); }
+    UDescriptionClient* getSkinClient() override { return this; }
+
+    using MEventController::update;
+    void update(CmObject* sender, int32_t hint) override;
+
+    // The solo/mute switch of the track (its connection's), or none.
+    SoloMuteSwitch* getSwitch() const;
+
+protected:
+    // The mixer channel whose values the switches stand for, or none.
+    virtual PDeviceNode* getChannel() const = 0;
+
+private:
+    class SwitchValue;
+    UValueProxy* proxyFor(UValueProxy*& field, int32_t tag);
+    // Points the proxies at the channel's values as the track has them now.
+    void retarget();
+    UValue* targetFor(int32_t tag);
+    void applyLock();
+
+    UValueProxy* solo_ = nullptr;
+    UValueProxy* mute_ = nullptr;
+    UValueProxy* recordEnable_ = nullptr;
+    UValueProxy* monitor_ = nullptr;
+    UValue* locked_ = nullptr;
+    SwitchValue* ownSolo_ = nullptr;
+    SwitchValue* ownMute_ = nullptr;
+    MDataNode* observedNode_ = nullptr; // retained while depended on
+    MTrack* observedTrack_ = nullptr;   // retained while depended on
+};
+
+// An audio track's: its channel is the device of its connection while it is connected.
+class PAudioTrackController : public PTrackController {
+    LUMETRA_DECLARE_CLASS(PAudioTrackController, PTrackController)
+public:
+    PAudioTrackController() = default;
+    explicit PAudioTrackController(MTrackEvent* track) : PTrackController(track) {}
+    static CmObject* createForEvent(CmObject* event);
+
+protected:
+    PDeviceNode* getChannel() const override;
+};
+
+// A MIDI track's: its channel is the MIDI mixer channel it plays through.
+class PMidiTrackController : public PTrackController {
+    LUMETRA_DECLARE_CLASS(PMidiTrackController, PTrackController)
+public:
+    PMidiTrackController() = default;
+    explicit PMidiTrackController(MTrackEvent* track) : PTrackController(track) {}
+    static CmObject* createForEvent(CmObject* event);
+
+protected:
+    PDeviceNode* getChannel() const override;
+};
+
+void registerTrackControllerClasses();
+
+} // namespace lumetra

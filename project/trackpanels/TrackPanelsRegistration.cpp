@@ -1,0 +1,31 @@
+#include "project/trackpanels/TrackPanelsRegistration.h"
+
+#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "midi/tracks/MidiTracksRegistration.h"
+#include "project/browser/ProjectBrowserRegistration.h"
+#include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/PMarkerTrackController.h"
+#include "project/trackpanels/PTrackControllers.h"
+#include "project/trackpanels/TapTempoModalDialog.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
+#include "project/tracks/markers/MarkerViewsRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& trackPanelsRegistrationTable()
+{
+    static RegistrationTable table("project_trackpanels",
+                                   {&projectBrowserRegistrationTable(), &eventFrameworkRegistrationTable(),
+                                    &midiTracksRegistrationTable(), &audioTracksRegistrationTable(),
+                                    &markerViewsRegistrationTable()},
+                                   {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
+                                    &registerTrackControllerClasses, &registerMarkerTrackControllerClasses});
+    return table;
+}
+
+void registerTrackPanels()
+{
+    trackPanelsRegistrationTable().run();
+}
+
+} // namespace lumetra

@@ -1,0 +1,36 @@
+// The SDL2 twin of the folder inspector's seen test: the inspector shows in the host window
+// the pixels the headless window server captures.
+#include <gtest/gtest.h>
+
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+#include "project/trackpanels/tests/FolderInspectorScene.h"
+#include "ui/controls/tests/DialogSeenTest.h"
+#include "ui/windows/tests/AppTestSupport.h"
+#include "ui/windows/tests/TwinCapture.h"
+
+namespace lumetra::testing {
+namespace {
+
+TEST(FolderInspectorSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showWithProgramSchemes(server, [&] {
+            FolderInspectorScene scene;
+            const URect frame(40, 60, 40 + FolderInspectorScene::kWidth, 60 + FolderInspectorScene::kHeight);
+            return showDocWindowScene(server, screen, frame, "Drums",
+                                      [&](UWindow* window) { window->addChild(scene.makeInspector()); });
+        });
+    });
+    ASSERT_GT(twin.headlessCapture().width(), 150);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "folder-inspector-sdl", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing

@@ -1,0 +1,354 @@
+// The audio and MIDI tracks' controllers as a folder reaches them: a project with a folder
+// holding an audio track, a MIDI track and an inner folder with one of each, where the
+// folder's solo, mute (with each member's mute remembered), lock, record enable and monitor
+// reach every track inside, the audio tracks through their channel's values and the MIDI
+// tracks' solo and mute through their own switches; and the controllers' own values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "devices/core/PChannel.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "devices/core/SoloMuteSwitch.h"
+#include "editors/eventframework/MEventController.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/object/FInitializer.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MFolderTrack.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrackList.h"
+#include "project/tracks/audio/MAudioTrack.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
+#include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/PTrackControllers.h"
+#include "transport/TGTransport.h"
+#include "ui/controls/UValue.h"
+
+namespace lumetra {
+namespace {
+
+// A mixer channel as an audio track sees one: solo, mute, monitor and record enable values;
+// solo and mute go to the studio as a mixer channel's do, which mutes the track linked to it.
+class FakeChannel : public PChannel {
+public:
+    FakeChannel(const char* name, PDevice* device) : PChannel(name, device)
+    {
+        solo.setOwner(this, PTrackController::kSoloTag);
+        mute.setOwner(this, PTrackController::kMuteTag);
+    }
+    ~FakeChannel() override
+    {
+        solo.setOwner(nullptr, 0);
+        mute.setOwner(nullptr, 0);
+    }
+    using PChannel::update;
+    void update(CmObject* sender, int32_t hint) override
+    {
+        if (sender == &solo)
+            PStudio::getStudio()->setSolo(this, solo.getValue() != 0);
+        else if (sender == &mute)
+            PStudio::getStudio()->setMute(this, mute.getValue() != 0);
+        else
+            PChannel::update(sender, hint);
+    }
+    UValue* queryParameterKind5(int32_t tag) override
+    {
+        switch (tag) {
+        case PTrackController::kSoloTag:
+            return &solo;
+        case PTrackController::kMuteTag:
+            return &mute;
+        case PTrackController::kMonitorTag:
+            return &monitor;
+        case PTrackController::kRecordEnableTag:
+            return &record;
+        default:
+            return PChannel::queryParameterKind5(tag);
+        }
+    }
+    bool applyMute(bool on) override { return on; }
+
+    UIntValue solo{0, 1};
+    UIntValue mute{0, 1};
+    UIntValue monitor{0, 1};
+    UIntValue record{0, 1};
+};
+
+class FakeAudioDevice : public PDevice {
+public:
+    FakeAudioDevice() : PDevice("Audio Device") {}
+    bool isA(const char* name) const override { return std::string(name) == "PAudioDevice" || PDevice::isA(name); }
+    PDeviceNode* getChannelForTrack(int32_t index, int32_t) override
+    {
+        auto* channel = new FakeChannel(("Channel " + std::to_string(index)).c_str(), this);
+        addChannel(channel);
+        return channel;
+    }
+};
+
+class TrackControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
+    void SetUp() override
+    {
+        TGTransport::resetForTesting();
+        studio = new PStudio();
+        studio->addDevice(new FakeAudioDevice, 0);
+        root = new MRoot(nullptr, "Band");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+        // Band: Guitar (audio), Keys (MIDI) and the folder Strings with Cello (audio) and
+        // Harp (MIDI).
+        band = addFolder("Band", nullptr);
+        guitar = addAudio("Guitar", band);
+        keys = addMidi("Keys", band);
+        strings = addFolder("Strings", band);
+        cello = addAudio("Cello", strings);
+        harp = addMidi("Harp", strings);
+        folder = static_cast<PFolderTrackController*>(band->getController());
+        ASSERT_NE(folder, nullptr);
+        folder->addUse();
+    }
+    void TearDown() override
+    {
+        folder->removeUse();
+        for (MTrackEvent* track : {static_cast<MTrackEvent*>(guitar), static_cast<MTrackEvent*>(keys),
+                                   static_cast<MTrackEvent*>(cello), static_cast<MTrackEvent*>(harp)})
+            track->deactivate();
+        MProject::resetForTesting();
+        root->release();
+        studio->deactivate();
+        studio->clear();
+        delete studio;
+        TGTransport::resetForTesting();
+    }
+    MFolderTrack* addFolder(const char* name, MFolderTrack* in)
+    {
+        auto* made = new MFolderTrack(root, name);
+        EXPECT_TRUE((in ? in->getMemberList() : root->getTrackList())->addEvent(made));
+        return made;
+    }
+    MAudioTrackEvent* addAudio(const char* name, MFolderTrack* in)
+    {
+        MAudioTrackEvent* track = MAudioTrackEvent::createForRoot(root);
+        EXPECT_NE(track, nullptr);
+        track->setName(name);
+        EXPECT_TRUE(in->getMemberList()->addEvent(track));
+        EXPECT_TRUE(track->activate());
+        EXPECT_NE(channelOf(track), nullptr) << name;
+        return track;
+    }
+    MMidiTrackEvent* addMidi(const char* name, MFolderTrack* in)
+    {
+        auto* track = new MMidiTrackEvent(root, PortReference(), name);
+        EXPECT_TRUE(in->getMemberList()->addEvent(track));
+        // Active, as in an open project: its switch is one of the studio's.
+        EXPECT_TRUE(track->activate());
+        return track;
+    }
+    static FakeChannel* channelOf(MAudioTrackEvent* track)
+    {
+        MTrack* connection = track->getTrack();
+        return connection && connection->isConnected() ? dynamic_cast<FakeChannel*>(connection->getDevice())
+                                                       : nullptr;
+    }
+    static SoloMuteSwitch* switchOf(MMidiTrackEvent* track) { return dynamic_cast<MMidiTrack*>(track->getTrack()); }
+    static PMidiChannel* midiChannelOf(MMidiTrackEvent* track)
+    {
+        return dynamic_cast<MMidiTrack*>(track->getTrack())->getChannel();
+    }
+    // What each track holds for the value, in the order Guitar, Keys, Cello, Harp.
+    std::vector<int32_t> heldBy(int32_t tag) const
+    {
+        std::vector<int32_t> held;
+        for (MTrackEvent* track : {static_cast<MTrackEvent*>(guitar), static_cast<MTrackEvent*>(keys),
+                                   static_cast<MTrackEvent*>(cello), static_cast<MTrackEvent*>(harp)}) {
+            if (auto* audio = dynamic_cast<MAudioTrackEvent*>(track)) {
+                FakeChannel* channel = channelOf(audio);
+                held.push_back(channel->queryParameterKind5(tag)->getValue());
+                continue;
+            }
+            auto* midi = static_cast<MMidiTrackEvent*>(track);
+            if (tag == PTrackController::kSoloTag)
+                held.push_back(switchOf(midi)->isSolo());
+            else if (tag == PTrackController::kMuteTag)
+                held.push_back(switchOf(midi)->isMute());
+            else
+                held.push_back(midiChannelOf(midi)->queryParameterKind5(tag)->getValue());
+        }
+        return held;
+    }
+    std::vector<bool> lockedTracks() const
+    {
+        std::vector<bool> locked;
+        for (MEvent* track : {static_cast<MEvent*>(guitar), static_cast<MEvent*>(keys), static_cast<MEvent*>(strings),
+                              static_cast<MEvent*>(cello), static_cast<MEvent*>(harp)})
+            locked.push_back((track->MEvent::getFlags() & PTrackController::kLockFlags) ==
+                             PTrackController::kLockFlags);
+        return locked;
+    }
+    // No controller made for the relay outlives it.
+    bool controllersDetached() const
+    {
+        for (MEvent* track : {static_cast<MEvent*>(guitar), static_cast<MEvent*>(keys), static_cast<MEvent*>(cello),
+                              static_cast<MEvent*>(harp)})
+            if (track->hasController())
+                return false;
+        return true;
+    }
+
+    PStudio* studio = nullptr;
+    MRoot* root = nullptr;
+    MFolderTrack* band = nullptr;
+    MFolderTrack* strings = nullptr;
+    MAudioTrackEvent* guitar = nullptr;
+    MAudioTrackEvent* cello = nullptr;
+    MMidiTrackEvent* keys = nullptr;
+    MMidiTrackEvent* harp = nullptr;
+    PFolderTrackController* folder = nullptr;
+};
+
+TEST_F(TrackControllerTest, EachTrackKindAnswersTheRelayedValues)
+{
+    for (MEvent* track : {static_cast<MEvent*>(guitar), static_cast<MEvent*>(keys)}) {
+        CmObject* made = track->getController();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isA(track == guitar ? "PAudioTrackController" : "PMidiTrackController"));
+        auto* controller = static_cast<MEventController*>(made);
+        controller->addUse();
+        for (const char* name : {"solo", "mute", "recordEnable", "monitor", "locked"})
+            EXPECT_NE(controller->findValue(name), nullptr) << name;
+        for (const char* name : {"name", "Solo", "", "soloDefeat"})
+            EXPECT_EQ(controller->findValue(name), nullptr) << name;
+        EXPECT_EQ(controller->findValue(nullptr), nullptr);
+        EXPECT_EQ(controller->getSkinClient()->getValue("mute"), controller->findValue("mute"))
+            << "the rows' controls bind the same values";
+        controller->removeUse();
+    }
+    EXPECT_TRUE(controllersDetached());
+    // The audio track's switches are its channel's values: a change of one shows in the other.
+    auto* audio = static_cast<MEventController*>(guitar->getController());
+    audio->addUse();
+    channelOf(guitar)->monitor.setValue(1);
+    EXPECT_EQ(audio->findValue("monitor")->getValue(), 1);
+    audio->findValue("recordEnable")->changeValue(1);
+    EXPECT_EQ(channelOf(guitar)->record.getValue(), 1);
+    audio->removeUse();
+    // The MIDI track's record enable and monitor are its MIDI channel's.
+    auto* midi = static_cast<MEventController*>(keys->getController());
+    midi->addUse();
+    midi->findValue("monitor")->changeValue(1);
+    EXPECT_EQ(midiChannelOf(keys)->getMonitorValue().getValue(), 1);
+    midi->removeUse();
+    EXPECT_EQ(PAudioTrackController::createForEvent(keys), nullptr);
+    EXPECT_EQ(PMidiTrackController::createForEvent(guitar), nullptr);
+    EXPECT_EQ(PMidiTrackController::createForEvent(nullptr), nullptr);
+}
+
+TEST_F(TrackControllerTest, SwitchRelaysReachEveryTrackInsideNestedFolders)
+{
+    using V = std::vector<int32_t>;
+    struct Case {
+        const char* name;
+        int32_t tag;
+    };
+    for (const Case& c : {Case{"solo", PTrackController::kSoloTag}, Case{"recordEnable", PTrackController::kRecordEnableTag},
+                          Case{"monitor", PTrackController::kMonitorTag}}) {
+        UValue* value = folder->getValue(c.name);
+        ASSERT_NE(value, nullptr);
+        value->changeValue(1);
+        EXPECT_EQ(heldBy(c.tag), (V{1, 1, 1, 1})) << c.name << " on";
+        value->changeValue(0);
+        EXPECT_EQ(heldBy(c.tag), (V{0, 0, 0, 0})) << c.name << " off";
+        EXPECT_TRUE(controllersDetached()) << c.name;
+    }
+}
+
+TEST_F(TrackControllerTest, MuteRemembersEachTracksOwnMuteThroughTheInnerFolder)
+{
+    using V = std::vector<int32_t>;
+    // Keys and Cello were muted before the folder was.
+    studio->setMute(switchOf(keys), true);
+    channelOf(cello)->mute.changeValue(1);
+    UValue* mute = folder->getValue("mute");
+    mute->changeValue(1);
+    EXPECT_EQ(heldBy(PTrackController::kMuteTag), (V{1, 1, 1, 1}));
+    mute->changeValue(0);
+    EXPECT_EQ(heldBy(PTrackController::kMuteTag), (V{0, 1, 1, 0})) << "Keys and Cello were muted before";
+
+    // With Command held an unmute unmutes every track.
+    mute->changeValue(1);
+    PFolderTrackController::setModifierSource([] { return uint32_t(PFolderTrackController::kCommandModifier); });
+    mute->changeValue(0);
+    PFolderTrackController::setModifierSource(nullptr);
+    EXPECT_EQ(heldBy(PTrackController::kMuteTag), (V{0, 0, 0, 0}));
+    EXPECT_TRUE(controllersDetached());
+}
+
+// Counts what a control bound to a value hears.
+class Listener : public CmObject {
+public:
+    void update(CmObject*, int32_t) override { ++heard; }
+    int32_t heard = 0;
+};
+
+TEST_F(TrackControllerTest, AMidiTracksSwitchesShowAChangeMadeElsewhere)
+{
+    auto* controller = static_cast<MEventController*>(keys->getController());
+    controller->addUse();
+    UValue* mute = controller->findValue("mute");
+    UValue* solo = controller->findValue("solo");
+    Listener control;
+    mute->addDependent(&control);
+    // Muted and unmuted at the mixer: the value reads the switch and its control hears it.
+    studio->setMute(switchOf(keys), true);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(mute->getValue(), 1);
+    const int32_t heard = control.heard;
+    EXPECT_GT(heard, 0);
+    studio->setMute(switchOf(keys), false);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(mute->getValue(), 0);
+    EXPECT_GT(control.heard, heard);
+    // And a change made through the value goes to the switch.
+    solo->changeValue(1);
+    EXPECT_EQ(switchOf(keys)->isSolo(), 1);
+    solo->changeValue(0);
+    EXPECT_EQ(switchOf(keys)->isSolo(), 0);
+    mute->removeDependent(&control);
+    controller->removeUse();
+}
+
+TEST_F(TrackControllerTest, LockReachesEveryTrackAndAFixedLockStays)
+{
+    UValue* locked = folder->getValue("locked");
+    locked->changeValue(1);
+    EXPECT_EQ(lockedTracks(), (std::vector<bool>{true, true, true, true, true}));
+    locked->changeValue(0);
+    EXPECT_EQ(lockedTracks(), (std::vector<bool>{false, false, false, false, false}));
+
+    // A track whose lock is fixed keeps its flags; the others follow.
+    harp->setTrackFlags(harp->getTrackFlags() | PTrackController::kFixedLock);
+    locked->changeValue(1);
+    EXPECT_EQ(lockedTracks(), (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_TRUE(controllersDetached());
+
+    // A track's own lock value follows the flags when its node tells it.
+    auto* controller = static_cast<MEventController*>(guitar->getController());
+    controller->addUse();
+    UValue* own = controller->findValue("locked");
+    EXPECT_EQ(own->getValue(), 1);
+    guitar->setFlags(uint16_t(guitar->MEvent::getFlags() & ~PTrackController::kLockFlags));
+    guitar->getNode()->changed(1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(own->getValue(), 0);
+    controller->removeUse();
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,31 @@
+// The SDL2 twin of MarkerRowSeenTest: the project window with the marker track
+// listed shows in the host window the pixels the headless server captures.
+
+#include <gtest/gtest.h>
+
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+#include "project/tracks/markers/tests/MarkerRowScene.h"
+#include "ui/windows/tests/AppTestSupport.h"
+#include "ui/windows/tests/TwinCapture.h"
+
+namespace lumetra::testing {
+namespace {
+
+TEST(MarkerRowSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showSceneWindow<MarkerRowScene>(server, screen);
+    });
+    ASSERT_GT(twin.headlessCapture().width(), 500);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "marker-row-seen-sdl", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing

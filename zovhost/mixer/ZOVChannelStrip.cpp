@@ -1,0 +1,147 @@
+// A ZOV channel strip depends on its channel's stereo switch and panner value: a change of either
+// builds the strip's template again (the layout differs for mono and stereo), and a value that
+// goes is forgotten. The strip keeps its place in the mixer and its number.
+
+#include "zovhost/mixer/ZOVChannelStrip.h"
+
+#include "devices/core/PDeviceNode.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "ui/controls/UValue.h"
+#include "ui/skin/UIWizard.h"
+
+namespace lumetra {
+
+ZOVMixerView::ZOVMixerView(PDevice* model) : PMixerView(URect(0, 0, 640, 480), model) {}
+
+ZOVChannelStrip::ZOVChannelStrip(PDeviceNode* channel, const char* templateName)
+    : PChannelStrip(URect(0, 0, 1, 1), ""),
+      template_(templateName != nullptr && *templateName != '\0' ? templateName : "ZOVChannelStrip")
+{
+    CmStr name;
+    if (channel != nullptr)
+        name = channel->getName();
+    setName(name.text());
+    if (channel != nullptr)
+        setChannel(channel);
+}
+
+ZOVChannelStrip::~ZOVChannelStrip() { setChannel(nullptr); }
+
+void ZOVChannelStrip::watch(UValue*& slot, UValue* value)
+{
+    slot = value;
+    if (slot != nullptr)
+        slot->addDependent(this);
+}
+
+void ZOVChannelStrip::unwatch(UValue*& slot)
+{
+    if (slot != nullptr)
+        slot->removeDependent(this);
+    slot = nullptr;
+}
+
+void ZOVChannelStrip::setChannel(PDeviceNode* channel)
+{
+    if (channel == getChannel())
+        return;
+    unwatch(stereo_);
+    unwatch(panner_);
+    PChannelStrip::setChannel(channel);
+    if (channel == nullptr)
+        return;
+    watch(stereo_, channel->queryParameterKind5(kStereoTag));
+    watch(panner_, channel->queryParameterKind5(kPannerTag));
+    rebuild();
+}
+
+UView* ZOVChannelStrip::makeChannelView(PDeviceNode*)
+{
+    return UIWizard::instance().createView(template_.text(), this);
+}
+
+void ZOVChannelStrip::rebuild()
+{
+    forgetIndexLabel();
+    const URect before = getFrame();
+    if (UView* shown = getChannelView()) {
+        removeChild(shown);
+        shown->release();
+    }
+    URect frame(before.left, before.top, before.left, before.bottom);
+    if (getChannel() != nullptr)
+        if (UView* view = makeChannelView(getChannel())) {
+            const URect built = view->getFrame();
+            view->setFrame(URect(0, 0, built.getWidth(), built.getHeight()), false);
+            frame = URect(before.left, before.top, before.left + built.getWidth(), before.top + built.getHeight());
+            if (!addChild(view))
+                view->release();
+        }
+    setFrame(frame, true);
+    if (getIndex() >= 0)
+        setIndex(getIndex());
+}
+
+void ZOVChannelStrip::update(CmObject* sender, int32_t hint)
+{
+    PChannelStrip::update(sender, hint);
+    if (sender == nullptr || (sender != stereo_ && sender != panner_))
+        return;
+    if (hint == UValue::kHintDestroyed)
+        unwatch(sender == stereo_ ? stereo_ : panner_);
+    else if (hint == UValue::kHintChanged)
+        rebuild();
+}
+
+// --- ZovEventsRouter
+// -----------------------------------------------------------------------
+
+namespace {
+ZovEventsRouter* gRouter = nullptr;
+
+bool startRouter()
+{
+    if (gRouter == nullptr)
+        gRouter = new ZovEventsRouter();
+    return true;
+}
+
+bool stopRouter()
+{
+    if (gRouter != nullptr)
+        gRouter->release();
+    gRouter = nullptr;
+    return true;
+}
+} // namespace
+
+ZovEventsRouter::~ZovEventsRouter()
+{
+    while (first_ != nullptr) {
+        Node* next = first_->next;
+        delete first_;
+        first_ = next;
+    }
+}
+
+int32_t ZovEventsRouter::countNodes() const
+{
+    int32_t n = 0;
+    for (const Node* node = first_; node != nullptr; node = node->next)
+        ++n;
+    return n;
+}
+
+ZovEventsRouter* ZovEventsRouter::get() { return gRouter; }
+
+void registerZovMixerStripClasses()
+{
+    registerClass<ZOVMixerView>(PMixerView::classRecord(), &createDefaultInstance<ZOVMixerView>);
+    registerClass<ZOVChannelStrip>(PChannelStrip::classRecord(), &createDefaultInstance<ZOVChannelStrip>);
+    registerClass<ZovEventsRouter>(CmObject::classRecord(), &createDefaultInstance<ZovEventsRouter>);
+    static FInitializer start(&startRouter, "ZovEventsRouter");
+    static FTerminator stop(&stopRouter, "ZovEventsRouter");
+}
+
+} // namespace lumetra
