@@ -58,7 +58,11 @@ FFileStream* openStream(FNPath* path, int32_t openMode, const char* stdioMode, i
                         CmStr* errorText)
 {
     auto* stream = new FFileStream(openMode);
-    stream->setPath(path);
+    // The stream holds a copy of its own: a path's count is not synchronised, and a stream
+    // is often closed on a worker while the caller's path is let go elsewhere.
+    auto* own = static_cast<FNPath*>(path->clone());
+    stream->setPath(own);
+    own->release();
     if (!stream->openNative(path->nativePath().c_str(), stdioMode)) {
         report(stream->getError(), errorCode, errorText);
         stream->release();

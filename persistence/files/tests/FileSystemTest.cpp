@@ -72,8 +72,12 @@ TEST_F(NativeFileSystem, CreatesNestedFoldersAndAlternatesReadsAndWritesWithoutS
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(fsmeta::folderExists((dir / "a/b/c").c_str()));
-    EXPECT_EQ(static_cast<FFileStream*>(out)->getPath(), &file);
-    EXPECT_EQ(file.getRetainCount(), 2); // the stream holds one
+    // The stream's path is a copy of its own: the caller's count is never touched.
+    auto* held = dynamic_cast<FNPath*>(static_cast<FFileStream*>(out)->getPath());
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held, &file);
+    EXPECT_EQ(held->nativePath(), file.nativePath());
+    EXPECT_EQ(file.getRetainCount(), 1);
     EXPECT_EQ(out->write("ABCDEFGH", 8), 8);
     EXPECT_TRUE(native().closeFile(out, &code));
     EXPECT_EQ(code, 0);

@@ -1,5 +1,6 @@
 // Accessors on two threads share one audio file: each positions the file and reads under
-// the file's lock, so neither sees the other's position.
+// the file's lock, so neither sees the other's position; a worker's opens and closes leave
+// the file's path to the thread that holds it.
 #include "audio/files/streams/AMetaHandler.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
@@ -58,6 +59,45 @@ TEST(SharedStreamThreadTest, AccessorsOnTwoThreadsReadTheirOwnFrames)
     two.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(file->getOpenCount(), 2);
+    file->release();
+    AMetaHandler::resetRegistryForTesting();
+}
+
+// The clip's descriptor and the file share one path object, whose count is not
+// synchronised: a worker opening and closing the file must leave that count alone while
+// the path's holders on this thread come and go.
+TEST(SharedStreamThreadTest, AWorkerOpensAndClosesTheFileWhileThePathsHoldersChangeHere)
+{
+    testing::RawTestHandler::registerTypes();
+    testing::TempFolder folder;
+    auto* path = new FNPath((folder / "held.rawt").c_str(), kPathFile);
+    auto* file = new AudioFile(path);
+    file->setNumChannels(1);
+    file->setBitsPerSample(16);
+    ASSERT_TRUE(file->create());
+    std::vector<uint8_t> bytes(2000, 7);
+    ASSERT_EQ(file->writeFrames(1000, bytes.data()), 1000);
+    ASSERT_TRUE(file->close());
+    ASSERT_EQ(path->getRetainCount(), 2);
+
+    std::atomic<int> failed{0};
+    std::thread worker([&] {
+        std::vector<uint8_t> block(200);
+        for (int i = 0; i < 200; ++i) {
+            AudioAccessor reader(file, 0, 0);
+            if (!reader.isOpen() || reader.readFrames(100, block.data()) != 100)
+                ++failed;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        path->retain();
+        path->release();
+    }
+    worker.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(file->getOpenCount(), 0);
+    EXPECT_EQ(path->getRetainCount(), 2);
+    path->release();
     file->release();
     AMetaHandler::resetRegistryForTesting();
 }
