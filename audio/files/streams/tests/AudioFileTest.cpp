@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::RawTestHandler;
 using testing::TempFolder;
@@ -29,11 +29,15 @@ class AudioFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        saved = AMetaHandler::registry();
         RawTestHandler::registerTypes();
         RawTestHandler::headerReads = RawTestHandler::headerUpdates = RawTestHandler::physicalOpens = 0;
         RawTestHandler::failHeaderWrites = false;
     }
-    void TearDown() override { AMetaHandler::resetRegistryForTesting(); }
+    // The program's other tests find the formats they registered before this one.
+    void TearDown() override { AMetaHandler::registry() = saved; }
+
+    std::vector<AMetaHandler> saved;
 
     // A file object over a native path in the temporary folder (one reference).
     AudioFile* file(const std::string& name)
@@ -596,5 +600,5 @@ TEST_F(AudioFileTest, Registry)
     probeSaysYes = false;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
