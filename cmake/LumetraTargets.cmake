@@ -111,6 +111,74 @@ function(lumetra_test_shards name labels per_shard)
     endforeach()
 endfunction()
 
+# lumetra_test_support(<file> [DEPS ...] [DEFINITIONS ...])
+# A support source that many test programs list (a scene, a window test's helpers) compiles once:
+# the programs declared after this take its object from the library lumetra_support_<stem>
+# instead of compiling the file again. The file must compile the same for all of them: what it
+# needs comes from DEPS and DEFINITIONS, never from the program.
+function(lumetra_test_support file)
+    cmake_parse_arguments(ARG "" "" "DEPS;DEFINITIONS" ${ARGN})
+    get_filename_component(path ${file} ABSOLUTE)
+    get_filename_component(stem ${path} NAME_WE)
+    set(library lumetra_support_${stem})
+    add_library(${library} OBJECT ${path})
+    lumetra_test_options(${library})
+    lumetra_test_pch(${library})
+    target_link_libraries(${library} PUBLIC ${ARG_DEPS})
+    target_compile_definitions(${library} PRIVATE ${ARG_DEFINITIONS})
+    set_property(GLOBAL PROPERTY LUMETRA_SUPPORT_OF_${path} ${library})
+endfunction()
+
+# lumetra_take_support(<sources var> <libraries var>): the sources without those a support
+# library compiles, and those libraries.
+function(lumetra_take_support sources_var libraries_var)
+    set(kept "")
+    set(libraries "")
+    foreach(source IN LISTS ${sources_var})
+        get_filename_component(path ${source} ABSOLUTE)
+        get_property(library GLOBAL PROPERTY LUMETRA_SUPPORT_OF_${path})
+        if(library)
+            list(APPEND libraries ${library})
+        else()
+            list(APPEND kept ${source})
+        endif()
+    endforeach()
+    set(${sources_var} ${kept} PARENT_SCOPE)
+    set(${libraries_var} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# lumetra_registration(<program> <var> fn ...): a generated source, named in <var>, whose
+# lumetraRegisterLibraries() calls the registration tables in the order given (layer order). The
+# program's main is one object for every program (cmake/testmain), so this is all that is
+# compiled for each.
+function(lumetra_registration name var)
+    set(decls "")
+    set(calls "")
+    foreach(fn IN LISTS ARGN)
+        string(APPEND decls "namespace lumetra { void ${fn}(); }\n")
+        string(APPEND calls "    lumetra::${fn}();\n")
+    endforeach()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_register.cpp)
+    file(GENERATE OUTPUT ${source} CONTENT
+"// Generated: the registration tables of the libraries ${name} links.
+${decls}
+void lumetraRegisterLibraries()
+{
+${calls}}
+")
+    set(${var} ${source} PARENT_SCOPE)
+endfunction()
+
+# lumetra_main_object(<program> <library> <file>): links the shared main, compiled once a tree.
+function(lumetra_main_object name library file)
+    if(NOT TARGET ${library})
+        add_library(${library} OBJECT ${CMAKE_SOURCE_DIR}/cmake/testmain/${file})
+        lumetra_test_options(${library})
+        lumetra_test_pch(${library})
+    endif()
+    target_link_libraries(${name} PRIVATE ${library})
+endfunction()
+
 # lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN] [CASES_PER_SHARD n])
 # One GoogleTest executable. Its main calls the named registration tables (in the order
 # given, which must be layer order) before any test runs. TSAN marks it for the
@@ -120,35 +188,16 @@ function(lumetra_test name)
     if(NOT ARG_CASES_PER_SHARD)
         set(ARG_CASES_PER_SHARD ${LUMETRA_TEST_CASES_PER_SHARD})
     endif()
-    set(decls "")
-    set(calls "")
-    foreach(fn IN LISTS ARG_REGISTER)
-        string(APPEND decls "namespace lumetra { void ${fn}(); }\n")
-        string(APPEND calls "        lumetra::${fn}();\n")
-    endforeach()
-    set(main_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
-    file(GENERATE OUTPUT ${main_src} CONTENT
-"// Generated: registers the linked libraries, then runs the tests.
-#include <gtest/gtest.h>
-${decls}
-namespace {
-class RegistrationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-${calls}    }
-};
-}
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new RegistrationEnvironment);
-    return RUN_ALL_TESTS();
-}
-")
-    add_executable(${name} ${ARG_SOURCES} ${main_src})
+    lumetra_registration(${name} main_src ${ARG_REGISTER})
+    set(sources ${ARG_SOURCES})
+    lumetra_take_support(sources support)
+    add_executable(${name} ${sources} ${main_src})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${support})
     lumetra_test_options(${name})
     lumetra_test_pch(${name})
+    lumetra_main_object(${name} lumetra_test_main TestMain.cpp)
+    lumetra_unity(${name})
     set(labels ${ARG_LABELS})
     if(ARG_TSAN)
         list(APPEND labels tsan)
@@ -217,7 +266,12 @@ function(lumetra_fuzz name)
             file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${name} ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
         endif()
     else()
-        add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzReplay.cpp)
+        # One replay driver per tree, not one compile per fuzz target.
+        if(NOT TARGET lumetra_fuzz_replay)
+            add_library(lumetra_fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzReplay.cpp)
+        endif()
+        add_executable(${name} ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE lumetra_fuzz_replay)
         set(corpus "")
         if(ARG_CORPUS)
             set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
@@ -237,29 +291,15 @@ endfunction()
 # LUMETRA_REQUIRE_SMOKE is set, as CI sets it, which makes the skip a failure.
 function(lumetra_sdl_twin name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER" ${ARGN})
-    set(decls "")
-    set(calls "")
-    foreach(fn IN LISTS ARG_REGISTER)
-        string(APPEND decls "namespace lumetra { void ${fn}(); }\n")
-        string(APPEND calls "    lumetra::${fn}();\n")
-    endforeach()
-    set(main_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
-    file(GENERATE OUTPUT ${main_src} CONTENT
-"// Generated: registers the linked libraries, runs the twin; a skip exits with 77.
-#include <gtest/gtest.h>
-${decls}
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-${calls}    const int rc = RUN_ALL_TESTS();
-    if (rc == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
-        return 77;
-    return rc;
-}
-")
-    add_executable(${name} ${ARG_SOURCES} ${main_src})
+    lumetra_registration(${name} main_src ${ARG_REGISTER})
+    set(sources ${ARG_SOURCES})
+    lumetra_take_support(sources support)
+    add_executable(${name} ${sources} ${main_src})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support ${support})
     lumetra_test_options(${name})
+    lumetra_main_object(${name} lumetra_twin_main TwinMain.cpp)
+    lumetra_unity(${name})
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         LABELS "ui;smoke"

@@ -6,8 +6,8 @@
 #   Contents/Linux-x86_64/<Name>.so    the plug-in; exports main_macho only
 #   Contents/Resources/version         the short version text, then the long one
 #   Contents/Resources/<file>          each of RESOURCES
-# The bundle compiles its own position-independent copy of effects/framework (with DEFINITIONS)
-# and of the raster core, and links no other library of the project. The target is zov_<Name>.
+# The bundle links a position-independent copy of effects/framework compiled with its DEFINITIONS
+# (one copy for all bundles with the same ones) and of the raster core, and links no other library of the project. The target is zov_<Name>.
 # A BARE bundle speaks the interface itself: it gets neither the framework nor the raster core,
 # only the LIBS it names.
 set(LUMETRA_ZOV_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/framework/zov/main_macho.map)
@@ -28,10 +28,17 @@ function(lumetra_zov_bundle name)
         if(NOT framework_sources)
             message(FATAL_ERROR "lumetra_zov_bundle: effects/framework must be added first")
         endif()
-        set(framework zov_${name}_framework)
-        add_library(${framework} OBJECT ${framework_sources})
-        target_compile_definitions(${framework} PRIVATE ${ARG_DEFINITIONS})
-        target_include_directories(${framework} PRIVATE ${CMAKE_SOURCE_DIR})
+        # Bundles built with the same definitions share one compiled copy.
+        set(definitions ${ARG_DEFINITIONS})
+        list(SORT definitions)
+        string(MD5 key "${definitions}")
+        string(SUBSTRING ${key} 0 8 key)
+        set(framework zov_framework_${key})
+        if(NOT TARGET ${framework})
+            add_library(${framework} OBJECT ${framework_sources})
+            target_compile_definitions(${framework} PRIVATE ${ARG_DEFINITIONS})
+            target_include_directories(${framework} PRIVATE ${CMAKE_SOURCE_DIR})
+        endif()
         add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
         # The drawing contexts draw through the raster core, a position-independent static library.
         target_link_libraries(${target} PRIVATE lumetra_platform_raster)

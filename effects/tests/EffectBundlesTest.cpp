@@ -12,7 +12,7 @@
 #include "include/zov2/zov2.h"
 #include "platform/raster/Fonts.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Bundle {
     const char* path;
@@ -152,4 +152,4 @@ TEST(EffectBundles, PhaserAndTwinDelayEditorsOpenFromTheirBundles) {
     }
 }
 
-}  // namespace
+}}  // namespace

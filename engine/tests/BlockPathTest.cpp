@@ -9,7 +9,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool allZero(const uint8_t* p, size_t n)
 {
@@ -336,11 +336,11 @@ TEST_F(BlockPathTest, TheBlockPathNeitherAllocatesNorLocks)
     host().setBusEngine(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 volatile float gDenormalProduct = 1.0f;
 void multiplyDenormal(void*, bool)
@@ -364,5 +364,5 @@ TEST_F(BlockPathTest, DenormalsAreFlushedOnTheBlockPathOnly)
     host().setBusEngine(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(BsioTest, InitReadsTheDriverAndCreatesTheDefaultBuffers)
 {
@@ -499,11 +499,11 @@ TEST_F(BsioTest, LinkTapSettingsAreForwarded)
     host().setSkarnChannel(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(BsioTest, EachProbeRateHasItsBit)
 {
@@ -554,5 +554,5 @@ TEST_F(BsioTest, OutputHookAndPairTargets)
     EXPECT_EQ(host().outputPairTarget(4).buffers[0], nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

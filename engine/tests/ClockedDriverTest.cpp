@@ -3,7 +3,7 @@
 #include <cmath>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using ClockedDriverTest = BsioTest;
 
@@ -54,5 +54,5 @@ TEST_F(ClockedDriverTest, RateChangeWaitsForABlockOfTheRunningDriver)
     host().setChannelPool(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

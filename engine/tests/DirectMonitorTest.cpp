@@ -1,7 +1,7 @@
 #include "engine/tests/support/BsioTestFixture.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DirectMonitorTest : public BsioTest {
 protected:
@@ -134,5 +134,5 @@ TEST_F(DirectMonitorTest, PerChannelRoutingAndInputChanges)
     EXPECT_EQ(one.monitorMessages()[0].input, 3);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

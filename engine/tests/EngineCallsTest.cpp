@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Calls : public EngineTest {
 protected:
@@ -593,5 +593,5 @@ TEST_F(Calls, ClickTriggersQueueOnTheirSchedulesAndNegativeSoundsClear)
     engineClose();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

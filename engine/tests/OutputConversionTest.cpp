@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Format {
     const char* name;
@@ -386,5 +386,5 @@ TEST(OutputConversion, MainGainsUseExactUnity)
     EXPECT_EQ(saturateFloatToInt32(-1.9f), -1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 template <typename T> std::vector<uint8_t> bytesOf(std::initializer_list<T> values, size_t room = 4)
 {
@@ -416,5 +416,5 @@ TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
     EXPECT_FALSE(convertDriverBlock(b.data(), 32, 33, 0, true, 5, 1));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

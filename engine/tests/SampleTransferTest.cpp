@@ -6,7 +6,7 @@
 #include "engine/output/SampleTransfer.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr float kUnity = 2147483648.0f;
 
@@ -189,5 +189,5 @@ TEST(SampleTransfer, DownsamplingFrom48kGivesAbout0919OfTheInput)
     EXPECT_NEAR(double(out) / double(in), 44100.0 / 48000.0, 1e-5);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

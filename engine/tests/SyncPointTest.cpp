@@ -6,7 +6,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Every record written keeps devicePosition == 2 * time and songPosition == 3 * time, so a
 // reader that mixed two updates, or a writer that changed a record it had not claimed,
@@ -60,5 +60,5 @@ TEST(SyncPointTest, AClaimedRecordRefusesASecondWriter)
     EXPECT_EQ(shared.read().time, 1.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

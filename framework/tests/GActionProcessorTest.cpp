@@ -9,7 +9,7 @@
 #include <random>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GActionProcessorTest : public FrameworkTest {
 protected:
@@ -526,5 +526,5 @@ TEST_F(GActionProcessorTest, DocumentTeardownForgetsItsActionsElsewhere)
     GActionProcessorBase::setRecordedProcessor(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

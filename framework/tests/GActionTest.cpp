@@ -7,7 +7,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GActionTest : public FrameworkTest {};
 
@@ -284,5 +284,5 @@ TEST_F(GActionTest, PrintsItsTree)
     action->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr UKeyCode key(char c, uint8_t mods = 0) { return UKeyCode(int8_t(c), 0, mods); }
 constexpr UKeyCode named(uint8_t vkey, uint8_t mods = 0) { return UKeyCode(0, vkey, mods); }
@@ -233,5 +233,5 @@ TEST_F(KeyCommandTransferTest, ExportAndImportThroughTheSelectors)
     editor->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using CommandTest = CommandFixture;
 
@@ -442,5 +442,5 @@ TEST_F(CommandTest, ClonesCopyTheRegistry)
     EXPECT_EQ(out.str(), std::string("Key Command - s") + char(0) + char(4) + "\n");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

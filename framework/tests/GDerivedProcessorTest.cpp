@@ -4,7 +4,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GDerivedProcessorTest : public FrameworkTest {
 protected:
@@ -250,5 +250,5 @@ TEST_F(GDerivedProcessorTest, CombinedPassesOperationsToItsMembers)
     combined->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -85,5 +85,5 @@ TEST_F(HostApplication, OnlyExistingRegularFilesOpen)
     EXPECT_EQ(hostOpenFile(nullptr), kHostFailed);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

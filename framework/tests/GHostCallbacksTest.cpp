@@ -15,7 +15,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using HostCallbacks = CommandFixture;
 
@@ -115,5 +115,5 @@ TEST_F(HostCallbacks, CommandsAnswerByStatus)
     EXPECT_EQ(manager().findCommand("File", "Save"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr UKeyCode key(char c, uint8_t mods = 0) { return UKeyCode(int8_t(c), 0, mods); }
 constexpr UKeyCode named(uint8_t vkey, uint8_t mods = 0) { return UKeyCode(0, vkey, mods); }
@@ -440,5 +440,5 @@ TEST_F(KeyCommandsFileTest, TheXmlFileWinsOverTheBinaryOne)
     EXPECT_EQ(m.getCurrentKey("File", "Save"), named(UKeyCode::kF1));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GModelTest : public FrameworkTest {
 protected:
@@ -198,5 +198,5 @@ TEST_F(GModelTest, RegistryMakesModelsAndDocuments)
     EXPECT_EQ(GApplicationHooks::get().countDocuments(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

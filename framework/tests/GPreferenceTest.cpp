@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class UFineValue : public UFloatValue {
     LUMETRA_DECLARE_CLASS(UFineValue, UFloatValue)
@@ -382,5 +382,5 @@ TEST_F(PreferenceTest, SettingsFileKeepsPreferencesAcrossRuns)
     EXPECT_EQ(flag, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

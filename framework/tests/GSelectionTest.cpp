@@ -3,7 +3,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GSelectionTest : public FrameworkTest {
 protected:
@@ -97,5 +97,5 @@ TEST_F(GSelectionTest, WithoutDependentsTheOwnerHearsAtOnceAndWithoutOwnerDepend
     orphan.removeDependent(&dependent);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -3,7 +3,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A client that counts its references and answers from its fields.
 struct Client : UDescriptionClient {
@@ -106,5 +106,5 @@ TEST(UDescriptionClientTest, ForwarderPassesEverythingOn)
     EXPECT_EQ(forwarder.lookup("x"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

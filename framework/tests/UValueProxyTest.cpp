@@ -3,7 +3,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class UValueProxyTest : public FrameworkTest {
 protected:
@@ -158,5 +158,5 @@ TEST_F(UValueProxyTest, TargetDeathLeavesAnInertProxy)
     proxy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -492,5 +492,5 @@ TEST_F(ArrayNodeTest, CopiesCloneEveryEvent)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the references given and taken instead of holding them.
 struct Counts {
@@ -216,5 +216,5 @@ TEST(CandidateListTest, ReadsOutOfRangeAndNodes)
     other->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

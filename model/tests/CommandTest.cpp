@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::namedEvent;
 using test::TestEvent;
@@ -600,5 +600,5 @@ TEST_F(CommandTest, CommandsWithoutRootUseTheApplicationsProcessor)
     command->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -344,5 +344,5 @@ TEST_F(ContextTest, EventOperationsThroughTheContext)
     EXPECT_EQ(none.createEventManipulator(nullptr), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -22,7 +22,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A device with a name value that renames it, and a type of its own choosing.
 class NamedDevice : public PDevice {
@@ -327,5 +327,5 @@ TEST_F(DeviceTrackTest, ThereIsOnlyOneMasterAutomationTrackEvenInAFolder)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::SpyEvent;
 using test::SpyLog;
@@ -610,5 +610,5 @@ TEST_F(EditCommandTest, UndoneGroupCreateReleasesItsGroup)
     EXPECT_TRUE(root->getVirtualGroups().isEmpty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -466,5 +466,5 @@ TEST_F(EditTransactionTest, KeptObjectsAreHeldUntilTheTransactionGoes)
     kept->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -136,5 +136,5 @@ TEST_F(EventFiltersTest, FilteredSeekLandsOnTheLastListedEventAtOrBeforeTheTime)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include "model/tests/EditFixture.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An event without length.
 class PointEvent : public TestEvent {
@@ -323,5 +323,5 @@ TEST_F(EventOperationsTest, ClearRangeIsDeleteRangeWithoutForce)
     EXPECT_EQ(commit(transaction), "3-4 4.2-4.4 6-7 9-10");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

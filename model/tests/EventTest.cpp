@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 using test::TestTrackEvent;
@@ -619,5 +619,5 @@ TEST_F(EventTest, DefaultOperationsCopyEventsAndEmptyTheResultOnFailure)
     EXPECT_EQ(failed.getOwnershipMode(), CmContainer::kModeOwned);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

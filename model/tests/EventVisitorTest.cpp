@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Records the events it meets and answers a fixed code for chosen ones.
 class RecordingVisitor : public MEventVisitor {
@@ -257,5 +257,5 @@ TEST(ProjectActionInterpreterTest, TheFirstHandlerAnswers)
     EXPECT_EQ(projectActionInterpreterCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

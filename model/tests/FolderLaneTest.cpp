@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A marker-like event: it marks a time and spans nothing.
 class PointEvent : public TestEvent {
@@ -347,5 +347,5 @@ TEST_F(FolderLaneTest, TheLaneTakesItsFoldersPlaceAndLeavesItWhenItGoes)
     EXPECT_EQ(folder->getAttributes().getObject(MFolderTrack::kLaneId), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The operations of a track kind that takes parts and pastes them.
 class PartTrackOperations : public MEventOperations {
@@ -373,5 +373,5 @@ TEST_F(FolderOperationsTest, ATransferFolderFromFolderPartsGroupsByMember)
     EXPECT_DOUBLE_EQ(event->getLength(), 5.0) << "0 to 10 trimmed to 5 to 10";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FolderThreadTest : public FolderFixture {};
 
@@ -59,5 +59,5 @@ TEST_F(FolderThreadTest, APunchOutFromAnotherThreadEndsTheWaitOnTheMainThread)
     (void)reads;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

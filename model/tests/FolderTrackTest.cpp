@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FolderTrackTest : public FolderFixture {};
 
@@ -351,5 +351,5 @@ TEST_F(FolderTrackTest, NestingLevelsCountTheEnclosingFoldersAndAutomation)
     automation->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 using test::TestTrackEvent;
@@ -766,5 +766,5 @@ TEST_F(ListNodeTest, InMemoryCopyModeWritesTheDomainForThisProgram)
     refs->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -10,7 +10,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -77,5 +77,5 @@ TEST(ListThreadTest, ReadersSeeWholeSortedListsWhileTheMainThreadEdits)
     node->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MapThreadTest, ReadersSeeWholeMapsWhileTheMainThreadEdits)
 {
@@ -152,5 +152,5 @@ TEST(MapThreadTest, ARetiredRecordWaitsForTheReaderThatHoldsIt)
     EXPECT_EQ(destroyed.load(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

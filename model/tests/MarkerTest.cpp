@@ -33,7 +33,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A transport device with the two locator values: it counts the sets, tells its listeners
 // with the value as the sender, and records where it was located.
@@ -917,5 +917,5 @@ TEST_F(MarkerTest, WithoutATransportDeviceTheActiveProjectFollowsTheTransport)
     TGTransport::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

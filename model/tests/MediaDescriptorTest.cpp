@@ -16,7 +16,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::clipAt;
 using test::nativePath;
@@ -374,5 +374,5 @@ TEST_F(MediaDescriptorTest, TheFirstUserFilesTheItemAndTheLastTakesItOut)
     event->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OriginTimeCommandTest : public test::ProjectFixture {
 protected:
@@ -113,5 +113,5 @@ TEST_F(OriginTimeCommandTest, NamesItsItemClonesAndIsMadeByName)
     EXPECT_FALSE(empty->hasFlag(MCommand::kChanged)) << "no item, no change";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -223,5 +223,5 @@ TEST_F(PartTest, WriteAccessWarnsEachRecordingPartsTrackOnce)
     loose->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

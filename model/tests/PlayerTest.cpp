@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::addTo;
 using test::makePart;
@@ -405,5 +405,5 @@ TEST_F(PlayerTest, StopEmptiesTheQueuesAndChaseTrackCatchesOneTrackUp)
     player.removeTrack(track);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

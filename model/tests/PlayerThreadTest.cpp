@@ -10,7 +10,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -84,5 +84,5 @@ TEST_F(PlayerThreadTest, ProductionReadsWholeListsWhileTheMainThreadEdits)
     player.removeTrack(track);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

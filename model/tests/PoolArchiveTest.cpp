@@ -8,7 +8,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FileClip;
 using test::filesIn;
@@ -112,5 +112,5 @@ TEST_F(PoolArchiveTest, MissingFilesStopBeforeAnyCopy)
     EXPECT_TRUE(filesIn(project + "/Audio").empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

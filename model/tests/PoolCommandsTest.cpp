@@ -14,7 +14,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FileClip;
 using test::PAudioClip;
@@ -242,5 +242,5 @@ TEST_F(PoolCommandsTest, ImportEntriesUseTheirDialogsAndRememberTheFolder)
     EXPECT_TRUE(pool->importAudioFromVideo());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

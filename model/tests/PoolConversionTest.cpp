@@ -15,7 +15,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FileClip;
 using test::filesIn;
@@ -337,5 +337,5 @@ TEST_F(PoolConversionTest, ASharedFileAsksAndCreateNewHoldsForTheRun)
     EXPECT_EQ(filesIn(project + "/Audio"), before);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::clipAt;
 using test::nativePath;
@@ -411,5 +411,5 @@ TEST_F(PoolCacheTest, SavePoolWritesFileAndCache)
     EXPECT_TRUE(std::filesystem::exists(cacheFile()));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

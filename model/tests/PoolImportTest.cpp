@@ -24,7 +24,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FileClip;
 using test::fileClip;
@@ -650,5 +650,5 @@ TEST_F(PoolImportTest, CopyAudioFileAndCopyFramesWithAProgress)
     EXPECT_FALSE(PPool::copyFrames(reader, closed, nullptr));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::clipAt;
 using test::nativePath;
@@ -345,5 +345,5 @@ TEST_F(PoolMissingMediaTest, AReadOnlyProjectFolderIsRefused)
     ::chmod(locked.c_str(), 0755);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

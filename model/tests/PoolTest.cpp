@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::clipAt;
 using test::nativePath;
@@ -337,5 +337,5 @@ TEST_F(PoolTest, MediaRemovalFilterCutsTheItemsOutOfMacros)
     showing->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

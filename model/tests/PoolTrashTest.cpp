@@ -14,7 +14,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::PAudioClip;
 using test::Ref;
@@ -204,5 +204,5 @@ TEST_F(PoolTrashTest, ThePoolThatGoesAsksHeadlessAndKeepsTheFiles)
     EXPECT_TRUE(fs::exists(folder / "new.wav"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

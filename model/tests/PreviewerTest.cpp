@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Counter : public CmObject {
 public:
@@ -242,5 +242,5 @@ TEST_F(PreviewerWaitTest, AnIdlePreviewerNeedsNoWaitAndAPlainOneStopsAtOnce)
     previewer->removeDependent(&counter);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

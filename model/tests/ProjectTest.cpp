@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WindowManager : public MWindowManagerHook {
 public:
@@ -160,5 +160,5 @@ TEST_F(ProjectTest, ARootReleasedWhileListedLeavesTheListAndTheActiveSlot)
     next->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -33,7 +33,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::addTo;
 using test::TestEvent;
@@ -793,5 +793,5 @@ TEST_F(RootTest, ForEachTrackWalksNestedTracksAndPassesOverTrackListsAndLockedTr
     EXPECT_EQ(std::count(operation.names.begin(), operation.names.end(), "Inside"), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <string>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SignatureEditTest : public ProjectFixture {
 protected:
@@ -225,5 +225,5 @@ TEST_F(SignatureEditTest, DeleteTimeAcrossASignatureKeepsTheLaterBars)
     EXPECT_EQ(map(), "0 4/4 3840 3/4 6720 2/4");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

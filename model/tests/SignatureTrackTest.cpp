@@ -16,7 +16,7 @@
 #include <random>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::makeSignatureTrack;
 
@@ -409,5 +409,5 @@ TEST(SignatureTrackAttributes, RoundTripAndKeys)
     empty->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Tempo {
     double position;
@@ -283,5 +283,5 @@ TEST_F(TempoEditTest, TheCommandsSwapOnEveryRun)
     type->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

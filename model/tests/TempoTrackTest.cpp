@@ -24,7 +24,7 @@
 #include <type_traits>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::makeTempoTrack;
 
@@ -678,5 +678,5 @@ TEST(MusicalTime, AProjectRootsMasterTracksServeItsNodes)
     EXPECT_EQ(root.getSignatureTrack()->getNode()->getDomain().getSignatureMap(), root.getSignatureMap());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

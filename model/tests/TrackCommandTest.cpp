@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TrackCommandTest : public test::ProjectFixture {
 protected:
@@ -153,5 +153,5 @@ TEST_F(TrackCommandTest, ActiveRootActivatesInsertedTracks)
     insert->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -531,5 +531,5 @@ TEST_F(GroupEventTest, OldAutomationTracksBecomeDeviceTracksInPlace)
     stream->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

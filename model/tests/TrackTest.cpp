@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -732,5 +732,5 @@ TEST_F(TrackEventTest, RemovingASubeventAttributeReachesEveryEvent)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class UndoRedoRandomTest : public ProjectFixture {
 protected:
@@ -173,5 +173,5 @@ TEST_F(UndoRedoRandomTest, UndoingEverythingRestoresTheProjectAndRedoingEverythi
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

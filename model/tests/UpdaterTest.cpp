@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::addTo;
 using test::TestEvent;
@@ -200,5 +200,5 @@ TEST_F(UpdaterTest, ConstraintTestReachesTheShowingEventsAndFitsTheLength)
     checked->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

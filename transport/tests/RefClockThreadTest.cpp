@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kGenerousMs = 60000;
 
@@ -114,5 +114,5 @@ TEST(RefClockThreads, ARebaseNeverUndoesAStartMadeSinceItsReading)
     EXPECT_EQ(jumped.load(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

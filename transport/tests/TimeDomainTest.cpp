@@ -10,7 +10,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Holds the caller's reference to a map for a test's scope.
 template <class Map>
@@ -386,5 +386,5 @@ TEST(Time, ArithmeticConvertsTheOtherOperand)
     EXPECT_DOUBLE_EQ(converted.getValue(), 24000.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<uint8_t> bytesOf(FMemoryStream& stream)
 {
@@ -156,11 +156,11 @@ TEST(TimeAttributes, DamagedRecordsFail)
     bare->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TimeMaps, WithoutTracksTheTransportFallsBackOnConstantMaps)
 {
@@ -194,5 +194,5 @@ TEST(TimeMaps, WithoutTracksTheTransportFallsBackOnConstantMaps)
     map->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

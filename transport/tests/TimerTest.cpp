@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountingClock : public TClock {
 public:
@@ -137,11 +137,11 @@ TEST(Clock, ChainIsOrderedByDescendingPriority)
     EXPECT_EQ(one.getPrevious(), &second5);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TimerClasses, MadeByName)
 {
@@ -161,5 +161,5 @@ TEST(TimerClasses, MadeByName)
     EXPECT_TRUE(registry.findClass("TGTransportClock")->inheritsFrom("TClock"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

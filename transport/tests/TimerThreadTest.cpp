@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kGenerousMs = 20000;
 
@@ -85,5 +85,5 @@ TEST(TimerThread, TransportRunsOnTheTimerThread)
     TGTransport::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Calls = std::vector<std::string>;
 
@@ -629,11 +629,11 @@ TEST(RefClock, ClonesItsThreeValuesAndIsMadeByName)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Dependent : public CmObject {
 public:
@@ -656,5 +656,5 @@ TEST_F(TransportFixture, DependentsHearTickChangesDeferredAndSettingsAtOnce)
     transport().removeDependent(&dependent);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -25,7 +25,7 @@
 #include <limits>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -574,5 +574,5 @@ TEST_F(ClipTest, TheFactoryAndTheHistoryWindowHook)
     EXPECT_TRUE(clip->canCopyWithoutConversion());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

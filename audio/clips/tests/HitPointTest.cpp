@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -229,5 +229,5 @@ TEST_F(HitPointTest, AVersionZeroRecordHasNoSoftFlags)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

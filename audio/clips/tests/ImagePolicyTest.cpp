@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 using R = AudioImage::Request;
@@ -360,5 +360,5 @@ TEST_F(ImagePolicyTest, TheAudioCommandsEditsReachTheImagesThroughTheWorker)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

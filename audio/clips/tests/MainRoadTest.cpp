@@ -17,7 +17,7 @@
 #include <filesystem>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -89,5 +89,5 @@ TEST_F(MainRoadTest, AClipOnAWaveFileJoinsThePoolAndMixesDown)
     ASSERT_TRUE(pool->removeMedia(clip));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -247,5 +247,5 @@ TEST_F(MarkerTest, MarkerRecordsKeepTheirLocksWhateverIsStored)
     EXPECT_STREQ(copy->getName(), "Verse");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TempFolder;
 template <class T>
@@ -284,5 +284,5 @@ TEST_F(MediaClassesTest, AComponentCopiesAWaveFileToAiffAsFloatFramesThatSoxRead
     EXPECT_EQ(info, "aiff\n");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<uint8_t> bytesOf(FMemoryStream& stream)
 {
@@ -289,5 +289,5 @@ TEST_F(RegionMarkerTest, AStoredClipBringsItsRegionsBackThroughThePoolsClasses)
     EXPECT_EQ(regions[1]->getOriginTime(), -1.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

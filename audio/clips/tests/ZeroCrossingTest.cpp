@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -166,5 +166,5 @@ TEST_F(ZeroCrossingTest, QuietPointsAreTheNearestQuietFrame)
     EXPECT_EQ(clip->findQuietPoint(8000), 8000) << "nothing quiet within a block";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

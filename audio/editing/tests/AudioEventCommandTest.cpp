@@ -13,7 +13,7 @@
 
 namespace lumetra::test {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -48,8 +48,6 @@ protected:
     MAudioEvent* a = nullptr;
     MAudioEvent* b = nullptr;
 };
-
-} // namespace
 
 // A shorter clip: an event whose offset lies at or past the new end starts at 0 with its
 // length cut to the clip's; one that only runs past the end ends at the clip's end. Undo
@@ -227,4 +225,5 @@ TEST_F(AudioEventCommandTest, RenamingAClipGoesThroughItsPool)
     EXPECT_STREQ(clip->getName().text(), "Lead – Chœur");
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AudioPartStoreTest : public AudioFixture {};
 
@@ -47,5 +47,5 @@ TEST_F(AudioPartStoreTest, APartReadsBackAndGluingMakesOneWithoutTheAudioMenu)
     other->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -18,7 +18,7 @@
 
 namespace lumetra::test {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -89,8 +89,6 @@ protected:
     MAudioTrackEvent* track = nullptr;
     PAudioClip* clip = nullptr;
 };
-
-} // namespace
 
 // Fade-in at the event's offset and fade-out at offset + length - its length, both at
 // the nearest frame of the root's rate, over the clip's own audio elsewhere; the clip's
@@ -317,4 +315,5 @@ TEST_F(AudioPlayerTest, ATracksOutputHandsOutAFadedSegmentPieceByPiece)
     EXPECT_EQ(output->pullSegment(0.0), nullptr) << "locating dropped the piece held back";
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const std::vector<const char*> kCommand = {"MCommand", "FShared", "CmObject"};
 
@@ -103,5 +103,5 @@ TEST(AudioEditingClasses, CommandCopiesHoldTheirCurvesThemselves)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Single precision puts key 69 about 1e-4 Hz off 440: a relative tolerance of a few
 // float steps over the exponent.
@@ -65,5 +65,5 @@ TEST(Convert, OneConverterForTheProgramAndOneByName)
     EXPECT_EQ(convert->frequency(60), PConvert::instance().frequency(60));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

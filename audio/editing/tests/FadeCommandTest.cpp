@@ -14,7 +14,7 @@
 
 namespace lumetra::test {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -69,8 +69,6 @@ public:
     MAudioEvent* b = nullptr;
     MAudioEvent* c = nullptr;
 };
-
-} // namespace
 
 // Every command, performed, undone and redone: the events' stored bytes come back exactly
 // after undo and match the first execution after redo.
@@ -314,4 +312,5 @@ TEST_F(FadeCommandTest, CollectedObjects)
     EXPECT_EQ(collected(new MCrossfadeCurveCommand(a, nullptr, nullptr)), (V{node, nullptr, a, b}));
 }
 
+}} // namespace
 } // namespace lumetra::test

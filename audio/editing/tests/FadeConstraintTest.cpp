@@ -14,7 +14,7 @@
 
 namespace lumetra::test {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -73,8 +73,6 @@ PAudioClip* clipWithChannels(int32_t channels)
     stream->release();
     return clip;
 }
-
-} // namespace
 
 // An event cut below the sum of its fades: the fade-out gives way, unless the edit moved
 // the event's end or set the fade-out itself, when the fade-in does. Undo of the edit takes
@@ -235,4 +233,5 @@ TEST_F(FadeConstraintTest, AnAudioTrackRunsThePassOnTestConstraints)
     track->release();
 }
 
+}} // namespace
 } // namespace lumetra::test

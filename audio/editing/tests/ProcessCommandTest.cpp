@@ -17,7 +17,7 @@
 #include <cmath>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -103,8 +103,6 @@ CountingGain* gainOver(PAudioClip* clip, int32_t start, int32_t length, double f
     gain->setFactor(factor);
     return gain;
 }
-
-} // namespace
 
 // Execute, undo and redo through the action processor, with ranges at the clip's start, in
 // its middle and at its end: the bytes come back each time, the process runs once (redo puts
@@ -434,4 +432,5 @@ TEST_F(ProcessCommandTest, OlderVersionsOfTheRecordReadAsTheyWereStored)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AutoFadeDefaults : public ::testing::Test {
 protected:
@@ -37,8 +37,6 @@ protected:
         return curve;
     }
 };
-
-} // namespace
 
 // Without a stored default: the four default curves, the crossfade's left curve as the
 // crossfade-out and its right as the crossfade-in; the same object on every later ask.
@@ -111,4 +109,5 @@ TEST_F(AutoFadeDefaults, NewProjectsReadTheStoredDefaultBack)
     second->release();
 }
 
+}} // namespace
 } // namespace lumetra

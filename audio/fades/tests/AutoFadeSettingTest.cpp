@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 template <class Kind>
 MInterpolator* curve(const std::vector<MPoint>& points)
@@ -186,5 +186,5 @@ TEST(AutoFadeSetting, StoresAsDefaultOnlyWithAllFourCurves)
     FDefaultPool::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FadeEvent;
 using test::RecordingJob;
@@ -241,5 +241,5 @@ TEST_F(CrossFadeTest, TheCheckerListsARootOnceAndOneThatCannotResizeHoldsBackThe
     other->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

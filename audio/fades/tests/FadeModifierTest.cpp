@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CountingIdleList;
 using test::RecordingJob;
@@ -152,5 +152,5 @@ TEST_F(FadeModifierTest, AddsFromTwoThreadsRegisterOnce)
     EXPECT_EQ(queue().getQueuedCount(), 400);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

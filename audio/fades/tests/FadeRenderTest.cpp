@@ -37,7 +37,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FadeEvent;
 using test::Ref;
@@ -787,5 +787,5 @@ TEST_F(FadeRenderTest, ATempoChangeListsTheProjectWithTheCrossfadeChecker)
     MCrossFadeUpdateChecker::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

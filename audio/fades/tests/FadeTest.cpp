@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FadeEvent;
 using test::Ref;
@@ -425,5 +425,5 @@ TEST_F(FadeTest, DefaultCurvesComeFromTheSettingsStore)
     FDefaultPool::removeSection("Fade In Settings", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

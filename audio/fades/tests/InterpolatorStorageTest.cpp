@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Curve;
 using test::makeCurve;
@@ -279,5 +279,5 @@ TEST(InterpolatorStorage, AttributesNameEveryValueAndLoadingAppendsWithoutAnnoun
     bare->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

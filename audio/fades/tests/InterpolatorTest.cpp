@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Curve;
 using test::makeCurve;
@@ -411,5 +411,5 @@ TEST(EqualPowerInterpolator, PlaceMiddlePointUsesTheRowsPositions)
     EXPECT_EQ(test::pointsOf(*linear), "(0,0)(0.5,0.3)(1,1)");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Curve;
 
@@ -173,5 +173,5 @@ TEST(Spline, StaleCoefficientsStayInsideTheirBlock)
     EXPECT_EQ(spline.getValueAt(4.0), 4.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

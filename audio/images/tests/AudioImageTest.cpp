@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 using R = AudioImage::Request;
@@ -134,5 +134,5 @@ TEST_F(AudioImageTest, TheCacheRecordIsAnEmptyPeakCount)
     EXPECT_FALSE(fresh->readCache(wrong)) << "peaks the model cannot hold";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

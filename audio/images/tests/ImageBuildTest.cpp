@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -365,5 +365,5 @@ TEST(ImageBuild, ProgressGoesToTheReceiverOrToADialogOnlyForLongForegroundBuilds
     dialogs::setProgressBackend(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

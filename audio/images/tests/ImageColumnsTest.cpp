@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 using Column = std::vector<std::pair<int, int>>;
@@ -298,11 +298,11 @@ TEST(ImageColumns, ValuesAreReadyOnlyWhenNoJobIsDueAndMissingOnesAreAskedFor)
     stream->setRecording(false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -327,5 +327,5 @@ TEST(ImageColumnsFromAudio, ColumnsBesideTheAudioFileAreSilent)
     EXPECT_EQ(bytes[2 * 11 + 1], 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 namespace fs = std::filesystem;
@@ -401,5 +401,5 @@ TEST_F(ImageFileTest, TheValueRecordRoundTripsAndRefusesCountsThatDoNotFit)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 constexpr auto kBound = kWorkerBound;
@@ -416,11 +416,11 @@ TEST_F(ImageWorkerTest, AnAbandonedOwnersEditsAreLeftAlone)
     EXPECT_FALSE(owner->isBusy()) << "the job's release clears the flag";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -440,5 +440,5 @@ TEST(ImageStreamCount, RetainsAndReleasesFromTwoThreadsKeepTheCount)
     EXPECT_EQ(stream->getRetainCount(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <thread>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<uint8_t> bigEndian16(const std::vector<int16_t>& samples)
 {
@@ -124,7 +124,7 @@ TEST(ImageWriter, ThePendingBufferFailsPastItsCapacity)
         {4, 65536, true},  {4, 65537, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames");
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.frames << " frames");
         AudioImagePendingPeaks pending({c.channels, 16, true, false});
         const std::vector<uint8_t> block(size_t(2 * c.channels * 256), 0x10);
         int32_t fed = 0;
@@ -276,7 +276,7 @@ TEST(ImageWriter, TheImageGrowsInStepsAheadOfTheValues)
         {2, 5461 * 256 + 1, {131072}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames");
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.frames << " frames");
         Ref<AudioMemoryStream> stream(memoryAudio(c.channels, {}));
         Ref<AudioImage> image(new AudioImage(stream.get(), nullptr, false));
         EXPECT_TRUE(image->reserveForGrowth(c.frames, 32768));
@@ -368,5 +368,5 @@ TEST(ImageWriter, FeedingAgainstTransfersKeepsEveryValue)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

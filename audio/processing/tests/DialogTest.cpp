@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GainSetup : public PAudioSetup {
 public:
@@ -421,5 +421,5 @@ TEST_F(DialogTest, TheWideLayoutNeedsRoomForEveryButton)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

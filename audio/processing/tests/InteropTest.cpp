@@ -7,7 +7,7 @@
 #include <sstream>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string shellQuote(const std::string& text)
 {
@@ -141,5 +141,5 @@ TEST_F(ProcessInteropTest, SoxReadsTheEditFileAsTheProcessedRange)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -11,7 +11,7 @@
 #include <mutex>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr auto kBound = std::chrono::seconds(30);
 
@@ -318,5 +318,5 @@ TEST_F(PreviewTest, APreviewWithoutAPlayerOrSourceEndsAtOnce)
     EXPECT_FALSE(PAudioRunState::instance().previewing);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

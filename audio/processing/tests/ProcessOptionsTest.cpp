@@ -7,7 +7,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ProcessOptionsTest, MixCoefficientsFollowTheOptions)
 {
@@ -215,5 +215,5 @@ TEST(ProcessOptionsTest, TheWorkClassesAreRegisteredByName)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -507,5 +507,5 @@ TEST_F(ProcessTest, AnAnalysisReadsItsRangeOncePerPass)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

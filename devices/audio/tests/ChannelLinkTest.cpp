@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Channel = FakeMixerChannel;
 
@@ -135,5 +135,5 @@ TEST_F(ChannelLinkTest, ALinkNeedsAChannelAndARegisteredPanner) {
     loose->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ChannelMask, CountIsLimitedToTheCapacity) {
     EXPECT_EQ(ChannelMask(5000).count(), 2048);
@@ -105,5 +105,5 @@ TEST(ChannelMask, ChannelsOutsideTheStorageAreIgnored) {
     EXPECT_TRUE(mask.test(2047));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A plug-in the manager lists, and one instance of it for a slot.
 struct PlugIn {
@@ -491,5 +491,5 @@ TEST_F(GraphTest, EngineOutConnectsAsManyPairsAsBothSidesHave) {
     root().removeOperator(out);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An engine whose block thread honours holds as the real one must: a hold returns only once
 // no block runs, and no block starts while one is held.
@@ -138,5 +138,5 @@ TEST(GraphThreadTest, MainThreadEditsDuringTenThousandBlocks) {
     FThreadPool::setProcessorCount(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

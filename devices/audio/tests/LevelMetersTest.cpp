@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 int32_t gNow = 0;
 int32_t fakeClock() { return gNow; }
@@ -130,5 +130,5 @@ TEST_F(LevelMetersTest, SkippedIntervalsAreFilledWithThePreviousRecord) {
     EXPECT_FLOAT_EQ(meters.getInputLevel(0), 32512.0f / 32767.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

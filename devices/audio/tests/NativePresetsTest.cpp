@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NativePresetsTest : public ::testing::Test {
 protected:
@@ -111,5 +111,5 @@ TEST_F(NativePresetsTest, AnOperatorWithoutProgramsHasNoBank) {
     EXPECT_EQ(op.getPresetBank(0), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

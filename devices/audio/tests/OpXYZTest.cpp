@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Channel = FakeMixerChannel;
 
@@ -315,5 +315,5 @@ TEST_F(OpXYZTest, ACloneStartsEmpty) {
     op->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ContainerTest : public GraphFixture {
 protected:
@@ -337,5 +337,5 @@ TEST_F(SliceTest, OneTwoAndFourSlicesGiveTheSameSamples) {
     EXPECT_EQ(four, single);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

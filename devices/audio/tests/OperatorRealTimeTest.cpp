@@ -23,7 +23,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 void silentProcess(ZovEffectRecord*, float** in, float** out, int32_t frames) {
     for (int32_t k = 0; k < frames; ++k)
@@ -167,5 +167,5 @@ TEST(OperatorRealTime, TheGraphsBlockRunsWithoutAllocatingOrLocking) {
     FThreadPool::setProcessorCount(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kBlock = 64;
 
@@ -573,11 +573,11 @@ TEST_F(OperatorTest, OperatorClassesAreMadeByName) {
     static_cast<ANode*>(node)->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(EngineSeam, WithoutAnInstalledEngineTheCallInterfaceAnswers) {
     AEngineInterface* engine = AEngineInterface::instance();
@@ -596,5 +596,5 @@ TEST(EngineSeam, WithoutAnInstalledEngineTheCallInterfaceAnswers) {
     engine->engineReleaseProcessing();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RecordChannelSetTest : public ::testing::Test {
 protected:
@@ -197,5 +197,5 @@ TEST_F(RecordChannelSetTest, ADisabledSetDoesNothing) {
     EXPECT_TRUE(engine.calls.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

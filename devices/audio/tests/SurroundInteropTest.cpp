@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SurroundInterop, AStereoFileAtThreeQuartersRightAndRearEqualsSoxsRemix)
 {
@@ -61,5 +61,5 @@ TEST(SurroundInterop, AStereoFileAtThreeQuartersRightAndRearEqualsSoxsRemix)
     AudioGraph::resetInstance();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

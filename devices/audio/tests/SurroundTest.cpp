@@ -10,7 +10,7 @@
 
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SurroundTest, GainsByPosition)
 {
@@ -125,5 +125,5 @@ TEST(SurroundTest, AProcessedSliceAddsTheSumTimesEachGain)
             ASSERT_FLOAT_EQ(rig.speaker(k)[i], 0.125f + g[size_t(k)] * (0.01f * float(i) + 0.5f)) << k << " " << i;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SurroundThreadTest, EveryBlockUsesOneWholeGainRecord)
 {
@@ -64,5 +64,5 @@ TEST(SurroundThreadTest, EveryBlockUsesOneWholeGainRecord)
     AudioGraph::resetInstance();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

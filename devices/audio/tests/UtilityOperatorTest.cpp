@@ -14,7 +14,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Released {
     void operator()(AOperator* op) const {
@@ -302,5 +302,5 @@ TEST_F(UtilityOperatorTest, TheSharedProcessorFeedsInput0ToBothInputsAndAccumula
     EXPECT_FALSE(shared->process(0));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(VolumeTable, FaderAndMeterTablesHoldTheLawsValues) {
     const VolumeTable& table = VolumeTable::instance();
@@ -122,5 +122,5 @@ TEST(VolumeTable, DecibelTextRoundTripsWithinOnePosition) {
     EXPECT_GT(exact, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class BrowserSeen : public WindowTest {};
 
@@ -39,5 +39,5 @@ TEST_F(BrowserSeen, TheBrowserShowsTheDevicesValuesInItsColumns)
     expectGolden(capture, LUMETRA_DEVICES_BROWSER_TEST_DATA, "device-browser-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

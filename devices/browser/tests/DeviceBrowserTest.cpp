@@ -34,7 +34,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Bank : public PPresetBank {
 public:
@@ -583,12 +583,12 @@ TEST_F(DeviceBrowserTest, AValueChangedElsewhereRedrawsItsRow)
     controller->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(DeviceBrowserTest, TheOpenPanelItemOpensTheSelectedNodesPanel)
 {
@@ -623,5 +623,5 @@ TEST_F(DeviceBrowserTest, TheOpenPanelItemOpensTheSelectedNodesPanel)
     EXPECT_TRUE(panelShown);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

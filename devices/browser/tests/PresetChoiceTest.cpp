@@ -21,7 +21,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Bank : public PPresetBank {
 public:
@@ -474,5 +474,5 @@ TEST_F(PresetChoiceTest, TheFilterFieldRebuildsTheTreeAndSelectsTheActivePreset)
     field->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -26,7 +26,7 @@
 #include "ui/windows/tests/MenuScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FourBank : public PPresetBank {
 public:
@@ -167,5 +167,5 @@ TEST(PresetMenuSdlTwin, TheOpenPresetMenuShowsInTheHostWindowAsOnTheHeadlessServ
     EXPECT_GT(differing, 50);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

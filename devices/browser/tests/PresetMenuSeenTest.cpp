@@ -21,7 +21,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FourBank : public PPresetBank {
 public:
@@ -140,5 +140,5 @@ TEST_F(PresetMenuSeen, AClickOpensTheMenuWithTheCurrentPresetCheckedUnderTheMous
     track->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PresetPanelSeen : public WindowTest {};
 
@@ -54,5 +54,5 @@ TEST_F(PresetPanelSeen, ThePanelOpensUpwardWithItsHeaderOverTheTree)
     expectGolden(capture, LUMETRA_DEVICES_BROWSER_TEST_DATA, "preset-panel-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

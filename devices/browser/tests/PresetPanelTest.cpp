@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PanelBank : public PPresetBank {
 public:
@@ -152,5 +152,5 @@ TEST_F(PresetPanelTest, ThePanelOpensWithItsHeaderAndTheActivePresetCurrent)
     track->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

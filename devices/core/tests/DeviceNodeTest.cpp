@@ -12,7 +12,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FakeAutomation : public PDeviceAutomation {
 public:
@@ -404,5 +404,5 @@ TEST_F(DeviceNodeTest, TheDeviceTreeHasItsRootAndName)
     device->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

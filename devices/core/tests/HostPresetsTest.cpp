@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(HostPresets, AnswersAndCopiesWithTextsOfItsOwn)
 {
@@ -59,5 +59,5 @@ TEST(HostPresets, AnswersAndCopiesWithTextsOfItsOwn)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The checked-in list, one "number<TAB>text" per line, blanks kept.
 std::vector<std::string> readFixture()
@@ -69,5 +69,5 @@ TEST(MessageTextsTest, RepeatedAndSharedEntries)
     EXPECT_EQ(getMessageText(101), standardWords::OK.getText());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MidiEventTest, StatusAndChannel)
 {
@@ -372,5 +372,5 @@ TEST_F(MidiPortTest, RenamesTellTheOwnerWhichOutput)
     EXPECT_EQ(renamed.getObject("OutputPort"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

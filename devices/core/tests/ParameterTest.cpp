@@ -8,7 +8,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class HintLog : public CmObject {
 public:
@@ -106,5 +106,5 @@ TEST(ParameterTest, TheRegistryMakesAnEmptyParameter)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

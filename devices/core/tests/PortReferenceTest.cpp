@@ -4,7 +4,7 @@
 #include "foundation/text/CmString.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PortReferenceTest, ConstructorsSetTheirKindAndFields)
 {
@@ -59,5 +59,5 @@ TEST(PortReferenceTest, SameDevicePortComparesBothNamesOnly)
     EXPECT_TRUE(a.isSameDevicePort(b));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PortTest : public StudioTest {};
 
@@ -414,5 +414,5 @@ TEST_F(PortArchiveTest, AnInputRestoresFromTheOutputsOfTheStoredDevice)
     EXPECT_FALSE(out->isConnectedTo(inB));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

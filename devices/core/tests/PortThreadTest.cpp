@@ -12,7 +12,7 @@
 #include "devices/core/PPort.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountingInput : public PInput {
 public:
@@ -223,5 +223,5 @@ TEST(PortSectionTest, ThreadsThatComeAndGoEachHoldBackChangesWhileTheySend)
     out.disconnectAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

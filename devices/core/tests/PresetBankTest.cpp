@@ -4,7 +4,7 @@
 #include "persistence/tree/FNode.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountBank : public PPresetBank {
 public:
@@ -83,5 +83,5 @@ TEST(PresetBankTest, IndexShiftsReachTheRootsObserversDuringTheNoticeOnly)
     root->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -4,7 +4,7 @@
 #include "persistence/attributes/FAttributes.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SnapshotTest : public StudioTest {};
 
@@ -225,5 +225,5 @@ TEST_F(SnapshotTest, NestingIsLimited)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

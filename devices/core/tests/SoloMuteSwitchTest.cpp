@@ -6,7 +6,7 @@
 #include "SoloMuteTestSupport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SwitchTest : public ::testing::Test {
 protected:
@@ -180,5 +180,5 @@ TEST_F(SwitchTest, ALastMemberNeverKeepsADeletedList)
     EXPECT_EQ(a->getGroup()->getCount(), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

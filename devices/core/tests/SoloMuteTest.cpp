@@ -11,7 +11,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SoloMuteTest : public StudioTest {
 protected:
@@ -380,5 +380,5 @@ TEST_F(SoloMuteTest, ASwitchDestroyedWhileRegisteredIsForgotten)
     EXPECT_EQ(state(), "A:S- B:-M solo 1 lamps 11");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -17,7 +17,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kCategory = "Device Class";
 
@@ -424,5 +424,5 @@ TEST_F(ProjectBlockTest, ResettingReleasesTheProjectDevicesOnly)
     EXPECT_EQ(seen, (std::vector<std::string>{"P", "R"}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

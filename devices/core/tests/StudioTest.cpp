@@ -7,7 +7,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class HintCounter : public CmObject {
 public:
@@ -332,5 +332,5 @@ TEST_F(StudioTest, StandardParameterNames)
         EXPECT_STREQ(getStandardParameterName(tag), name) << tag;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -24,7 +24,7 @@
 #include "transport/tests/TestMaps.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kSection = "Metronome";
 constexpr double kRate = 44100.0;
@@ -766,5 +766,5 @@ TEST_F(MetronomeTest, WithoutPrecountRecordingStartsOneLeadTimeFromNow)
     EXPECT_EQ(metronome->getState(), TMetronome::kRunning);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -14,7 +14,7 @@
 #include "transport/TGTransport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MetronomeThreadTest : public StudioTest {
 protected:
@@ -83,5 +83,5 @@ TEST_F(MetronomeThreadTest, SwitchingAndResettingWhileTheTimerThreadClicks)
     gTransport().stopClock();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

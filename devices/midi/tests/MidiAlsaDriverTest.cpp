@@ -10,7 +10,7 @@
 #include "platform/midi/AlsaMidi.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct SafeLog : PMidiInputHandler {
     void handleMidiEvent(int32_t, PMidiEvent* event) override
@@ -170,5 +170,5 @@ TEST(MidiAlsaDriverWithoutSequencerTest, TheAlertNamesTheJackServerWhenJackWasAs
     midi::resetBackendChoice();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -18,7 +18,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Interface : public TestDevice {
 public:
@@ -302,5 +302,5 @@ TEST_F(MidiDeviceTest, ARenamedDeviceLosesItsStoredWiringUntilAppliedAgain)
     EXPECT_EQ(partner(gadget->getInput(0)), interface->getOutput(1));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

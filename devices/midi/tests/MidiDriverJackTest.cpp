@@ -16,7 +16,7 @@
 #include "platform/midi/tests/JackMidiListener.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using audio::testing::JackTestServer;
 using midi::testing::JackMidiListener;
@@ -152,5 +152,5 @@ TEST_F(MidiDriverJackTest, EventsSentAroundSetupChangesReachTheDestinationInOrde
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

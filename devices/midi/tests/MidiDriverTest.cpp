@@ -7,7 +7,7 @@
 #include "foundation/object/FApplicationHost.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using midi::EndpointSpec;
 
@@ -364,11 +364,11 @@ TEST_F(MidiDriverTest, TheStartUpHookAddsAFixedDevice)
     EXPECT_EQ(POSXMidi::getGlobal(), nullptr); // went with the studio
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class LoopRemote : public PMidiRemote {
 public:
@@ -395,5 +395,5 @@ TEST_F(MidiDriverTest, ARemotesControlChangesReachTheDriverDestinationByteExact)
     remote->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

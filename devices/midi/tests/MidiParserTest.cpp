@@ -3,7 +3,7 @@
 #include <cstring>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Packets = std::vector<std::pair<uint64_t, std::vector<uint8_t>>>;
 
@@ -145,5 +145,5 @@ TEST_F(MidiParserTest, ListsThatClaimMoreThanTheyHoldEndCleanly)
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

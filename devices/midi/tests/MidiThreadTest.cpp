@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Written on the receive thread, read by the test.
 struct SafeLog : PMidiInputHandler {
@@ -135,11 +135,11 @@ TEST_F(MidiThreadTest, ClosingWhileSysexStreamsInIsSafe)
     EXPECT_TRUE(log.lines.empty()); // no sysex was ever complete
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes the index that each event carries in its two data bytes.
 class QueueRemote : public PMidiRemote {
@@ -179,5 +179,5 @@ TEST(MidiRemoteThreads, TheMidiThreadOnlyQueuesAndTheIdlePassKeepsArrivalOrder)
     remote->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

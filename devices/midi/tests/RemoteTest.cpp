@@ -21,7 +21,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the edit brackets it is given.
 class CountingValue : public UIntValue {
@@ -359,5 +359,5 @@ TEST_F(MidiRemoteTest, ControlChangesAndSysexLeaveTheOutputExactly)
     remote->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

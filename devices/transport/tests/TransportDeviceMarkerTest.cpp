@@ -25,7 +25,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TransportMarkers : public ProjectFixture {
 protected:
@@ -232,5 +232,5 @@ TEST_F(TransportMarkers, TempoSignatureAndMasterSwitchOnTheProjectsMaps)
     EXPECT_FALSE(transport.getTempoMap()->getRehearsalMode());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -31,7 +31,7 @@
 #include "transport/TMonotonicClock.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Names = std::vector<std::string>;
 
@@ -1005,5 +1005,5 @@ TEST_F(TransportHeadless, ParametersByNameAndTheTimeFormatSetThroughTheDevice)
     studio->activate();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

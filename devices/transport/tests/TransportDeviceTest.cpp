@@ -20,7 +20,7 @@
 #include "framework/GCommandManager.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kAny = INT_MIN; // the initial integer is not the entry's state
 
@@ -691,5 +691,5 @@ TEST(TransportDeviceMeters, TheProcessWideDeviceIsTheActivityDisplayWhileThreads
     TransportActivity::showMidiInActivity(50);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

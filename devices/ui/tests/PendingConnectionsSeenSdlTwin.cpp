@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PendingConnectionsSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -29,5 +29,5 @@ TEST(PendingConnectionsSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCa
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "pending-connections-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PendingConnectionsSeen : public DialogSeenTest {};
 
@@ -60,5 +60,5 @@ TEST_F(PendingConnectionsSeen, TheTableAndTheButtonsAtTheirRects)
     expectGolden(shown, LUMETRA_DEVICES_UI_TEST_DATA, "pending-connections");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

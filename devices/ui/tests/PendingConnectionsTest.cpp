@@ -25,7 +25,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A track's MIDI output: it notes the renames it is told of, as a track keeps them in its
 // stored connection.
@@ -357,5 +357,5 @@ TEST_F(PendingConnectionsTest, AKeyLongerThanTheBoundIsCutButTheRecordStillMatch
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "ui/windows/UColumnList.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string text(const URect& r)
 {
@@ -139,5 +139,5 @@ TEST_F(PortSelectorTest, CellsDrawTheBoxTheCrossAndTheName)
     selection.removeAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

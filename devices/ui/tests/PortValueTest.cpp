@@ -12,7 +12,7 @@
 #include "framework/UValueProxy.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A device that answers isA for the class of its kind, as the real devices of that
 // kind will; "" is a device of no kind.
@@ -351,5 +351,5 @@ TEST_F(PortValueTest, AReleasedValueLeavesTheStudio)
     SUCCEED();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

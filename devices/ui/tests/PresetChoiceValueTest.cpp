@@ -9,7 +9,7 @@
 #include "foundation/messaging/FDependencies.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A bank of named presets whose numbering the test shifts.
 class NamedBank : public PPresetBank {
@@ -172,5 +172,5 @@ TEST(PresetChoiceValueTest, ADestroyedBankLeavesTheIndexWithoutAName)
     EXPECT_EQ(choice.getBank(), &other);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

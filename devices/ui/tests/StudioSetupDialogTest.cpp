@@ -24,7 +24,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A page that counts the "Apply" it is sent.
 class CountingPage : public UView {
@@ -388,5 +388,5 @@ TEST_F(StudioSetupDialogTest, OneDialogAtATimeAndClosingSavesTheSetup)
     EXPECT_EQ(PStudioSetupDialog::getOpenDialog(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

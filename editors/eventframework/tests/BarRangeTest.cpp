@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t rgb(int named) { return UColor(named).getRGB(); }
 
@@ -275,5 +275,5 @@ TEST_F(BarRanges, OneMadeByNameHasDefinedDefaults)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

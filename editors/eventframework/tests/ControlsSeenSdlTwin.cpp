@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kControlSceneWidth, 60 + kControlSceneHeight);
 
@@ -65,5 +65,5 @@ TEST(ControlsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "eventframework-controls-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ControlsSeen : public WindowTest {};
 
@@ -81,5 +81,5 @@ TEST_F(ControlsSeen, TimeFieldsAndBarRangesWhereTheRulesPutThem)
     expectGolden(capture, LUMETRA_EVENTFRAMEWORK_TEST_DATA, "controls-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

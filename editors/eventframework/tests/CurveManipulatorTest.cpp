@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lines = std::vector<std::string>;
 
@@ -311,5 +311,5 @@ TEST_F(CurveManipulators, ACloneSharesEveryCurveAndReleasesItsOwnReferences)
     bent->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include "transport/TTime.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 void configure(GTool& tool, int32_t mode)
 {
@@ -95,5 +95,5 @@ TEST(CurveTool, EachModesPressAndTitle)
     scale->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "model/tests/ProjectFixture.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::SpyEvent;
 using test::SpyLog;
@@ -204,5 +204,5 @@ TEST_F(DistinctMoveCommandTest, WithoutAWriteAccessorNothingMovesAndTheCommandIs
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

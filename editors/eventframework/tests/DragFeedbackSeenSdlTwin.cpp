@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 template <DragFeedbackScene::Kind K>
 void expectTwin(const char* golden)
@@ -39,5 +39,5 @@ TEST(DragFeedbackSeenSdlTwin, TheFullHeightMarkerMatchesTheHeadlessCapture)
     expectTwin<DragFeedbackScene::kMarkerNoLanes>("drop-marker-no-lanes-seen-sdl");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -23,7 +23,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DragFeedbackSeenTest : public WindowTest {
 protected:
@@ -70,5 +70,5 @@ TEST_F(DragFeedbackSeenTest, WithoutLanesTheDropMarkerSpansTheWholeHeight)
                   "drop-marker-no-lanes-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

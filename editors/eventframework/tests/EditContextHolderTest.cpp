@@ -18,7 +18,7 @@
 #include "ui/windows/UDocWindow.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using EditContextHolderTest = EditContextTest;
 
@@ -510,5 +510,5 @@ TEST_F(OpenTest, AddToOpenEditorSendsTheSelectedPartsTheEditorLacksAsLanesAfterI
     partEditor->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 template <EditSeenScene::Kind K>
 void expectTwin(const char* golden)
@@ -33,5 +33,5 @@ TEST(EditSeenSdlTwin, MoveToBackMatchesTheHeadlessCapture)
     expectTwin<EditSeenScene::kToBack>("move-to-back-seen-sdl");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

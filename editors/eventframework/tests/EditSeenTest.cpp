@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EditSeenTest : public WindowTest {
 protected:
@@ -85,5 +85,5 @@ TEST_F(EditSeenTest, MoveToBackShowsTheOtherEventOnTop)
     expectGolden(after, expected, "move-to-back-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "model/tests/ProjectFixture.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<std::string>* gOpened = nullptr;
 
@@ -229,5 +229,5 @@ TEST_F(EditorConstructorTest, MultiPartLanesFollowTheTrackListThroughFolders)
     EXPECT_FALSE(MMultiPartEditorConstructor::createEditUnits(contexts, none));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

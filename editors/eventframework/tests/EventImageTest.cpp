@@ -10,7 +10,7 @@
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t named(int n) { return UColor::getNamedRGB(n); }
 
@@ -338,5 +338,5 @@ TEST_F(EventImageTest, AnImageWithoutAViewerDrawsNothing)
     bare->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

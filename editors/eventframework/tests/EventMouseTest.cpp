@@ -18,7 +18,7 @@
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Makes the events a draw click creates: points or events of a length.
 class CreatingOperations : public MEventOperations {
@@ -510,5 +510,5 @@ TEST_F(EventMouseTest, InEditModeADragShowsThePositionAndLocatesOnRelease)
     EXPECT_TRUE(transport.locates.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

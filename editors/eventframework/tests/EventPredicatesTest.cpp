@@ -12,7 +12,7 @@
 #include "ui/controls/UScale.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class KeyEvent : public test::TestEvent {
 public:
@@ -119,5 +119,5 @@ TEST(EventPredicates, TheLaneCountsFromTheTopWithALargestKeyAndIsTheKeyWithout)
     EXPECT_FALSE(MLanePredicate(nullptr, -1).test(&event));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EventViewSeenTest : public WindowTest {
 protected:
@@ -45,5 +45,5 @@ TEST_F(EventViewSeenTest, EventsAsSeen)
     scene.reset();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Drawn = KeyViewer::Drawn;
 
@@ -282,5 +282,5 @@ TEST_F(EventViewerDragTest, TransferMatricesAreAcceptedForTheParentsKindAndExact
     event->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "transport/tests/TestMaps.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(EventViewerEditTest, EveryNudgeMovesItsEdgesByOneGridStepInEveryPart)
 {
@@ -193,11 +193,11 @@ TEST_F(EventViewerEditTest, VerticalMovesStayWithinTheKeysAndAreOneUndoEntry)
     EXPECT_EQ(undoCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Records the stretches it is asked for and makes no command.
 class StretchRecorder : public MEventOperations {
@@ -358,11 +358,11 @@ TEST_F(SizeEventsTest, ATimeStretchAsksTheOperationsAndStillKeepsALengthAndAStar
     view->setSelectToolOption(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class LockEventsTest : public EventViewerEditTest {
 protected:
@@ -446,11 +446,11 @@ TEST_F(LockEventsTest, TheDialogStartsFromEveryLockOfTheSelectionAndSetsTheChose
     EXPECT_EQ(send("Edit", "Lock", true), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SplitEventsTest : public EventViewerEditTest {
 protected:
@@ -521,5 +521,5 @@ TEST_F(SplitEventsTest, TheLocatorsCutOneEventIntoThreeAndInTheWrongOrderNothing
     EXPECT_EQ(undoCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

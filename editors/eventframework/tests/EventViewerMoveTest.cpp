@@ -26,7 +26,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An event with content whose light copies share it.
 class ContentEvent : public KeyEvent {
@@ -364,11 +364,11 @@ TEST_F(MoveEventsTest, DuplicateAndRepeatLayCopiesOfTheBlockOneAfterAnother)
     EXPECT_EQ(send("Edit", "Duplicate", true), 0) << "a distinct viewer leaves it to others";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(MoveEventsTest, RepeatInBarsAndBeatsLaysEachCopyABarOnAcrossATempoChange)
 {
@@ -410,11 +410,11 @@ TEST_F(MoveEventsTest, RepeatInBarsAndBeatsLaysEachCopyABarOnAcrossATempoChange)
     expectUndoableContents(before, "Repeat");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The whole way of a drop of the view's own drag: the viewer base makes the action, the
 // dispatch hands it to the move or the copy.
@@ -451,5 +451,5 @@ TEST_F(MoveEventsTest, DroppingTheViewsOwnDragMovesOrCopiesTheSelection)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Names = std::vector<std::string>;
 
@@ -393,5 +393,5 @@ TEST_F(EventViewerTestCase, DragRowsStayOnLanesWithinTheKeys)
     EXPECT_EQ(y, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A key event that joins another into one spanning both.
 class GlueEvent : public KeyEvent {
@@ -448,11 +448,11 @@ TEST_F(RangeEditsTest, TheRangeToolMovesWhatTheRangeHoldsAndTheRangeWithIt)
     EXPECT_EQ(undoCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(RangeEditsTest, DuplicateOfARangeLaysWhatItHoldsRightAfterIt)
 {
@@ -471,5 +471,5 @@ TEST_F(RangeEditsTest, DuplicateOfARangeLaysWhatItHoldsRightAfterIt)
     EXPECT_EQ(send("Edit", "Duplicate", true), -1) << "a viewer without range edits";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 enum class Shown { kOne, kSeveral, kFieldsAlone };
 
@@ -50,5 +50,5 @@ TEST(InfoLineSeenSdlTwin, OneEvent) { expectTwinsEqual(Shown::kOne, "info-line-o
 TEST(InfoLineSeenSdlTwin, SeveralEventsInLightYellow) { expectTwinsEqual(Shown::kSeveral, "info-line-several-sdl"); }
 TEST(InfoLineSeenSdlTwin, TheFieldsAlone) { expectTwinsEqual(Shown::kFieldsAlone, "event-info-view-sdl"); }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class InfoLineSeen : public WindowTest {
 protected:
@@ -131,5 +131,5 @@ TEST_F(InfoLineSeen, TheFieldsAloneShowRelativeTimes)
     expectGolden(seen, composed(scene.window(), fields), "event-info-view-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -34,7 +34,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Counter : public CmObject {
 public:
@@ -415,5 +415,5 @@ TEST(EventControllerTest, SeveralEventsShareAControllerOnlyWhenTheyShareAClass)
     EXPECT_EQ(MEventController::createFor(&plain), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

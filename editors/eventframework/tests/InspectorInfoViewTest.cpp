@@ -12,7 +12,7 @@
 #include "ui/controls/URowColumn.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An inspector: a view whose first child is a rack of three sections.
 CmObject* makeInspector(CmObject*, CmObject*)
@@ -135,5 +135,5 @@ TEST_F(InspectorInfoViewTest, AClassWithoutAnInspectorShowsNothing)
     other->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

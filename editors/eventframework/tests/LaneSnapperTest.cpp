@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PlainUnit : public PEditUnitController {
     LUMETRA_DECLARE_CLASS(PlainUnit, PEditUnitController)
@@ -84,5 +84,5 @@ TEST_F(LaneSnapperTest, ARemainingAudioPartUnitGivesTheSnapperElseItIsCleared)
     editor->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct ChangeCounter : CmObject {
     int count = 0;
@@ -101,5 +101,5 @@ TEST(LockValue, AnnouncesOnlyARealChangeAndClonesItsSet)
     byName->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -26,7 +26,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MultiPartSeen : public WindowTest {
 protected:
@@ -146,5 +146,5 @@ TEST_F(MultiPartSeen, ToolBarAndLaneControlsWhereTheRulesPutThem)
     scene.reset();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 void collect(UView* view, std::vector<UView*>& all)
 {
@@ -201,5 +201,5 @@ TEST_F(ParamDialogs, TheStandardLockAnswersWhenNoAttributesAreGiven)
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

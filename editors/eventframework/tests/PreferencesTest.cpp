@@ -14,7 +14,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EventPreferencesTest : public ::testing::Test {
 protected:
@@ -61,5 +61,5 @@ TEST_F(EventPreferencesTest, TheSwitchesAreFiledUnderTheirFoldersAndKeys)
     value->setValue(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

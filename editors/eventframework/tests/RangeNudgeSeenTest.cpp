@@ -21,7 +21,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RangeNudgeSeenTest : public WindowTest {
 protected:
@@ -75,5 +75,5 @@ TEST_F(RangeNudgeSeenTest, ANudgedRangeIsDrawnAtItsNewPlaceAndNowhereElse)
     scene.reset();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

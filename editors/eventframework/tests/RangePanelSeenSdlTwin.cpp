@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
@@ -43,5 +43,5 @@ TEST(RangePanelSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "range-panel-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

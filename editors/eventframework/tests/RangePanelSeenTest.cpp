@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RangePanelSeen : public WindowTest {
 protected:
@@ -74,5 +74,5 @@ TEST_F(RangePanelSeen, FieldsAndLabelsWhereTheLayoutPutsThem)
     expectGolden(seen, expected, "range-panel-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TTime seconds(double s) { return TTime(gSecondsDomain, s); }
 
@@ -211,5 +211,5 @@ TEST(InverseIntValueTest, StepsRunTheOtherWayAndTheRegistryMakesOne)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

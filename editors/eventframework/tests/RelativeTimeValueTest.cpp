@@ -16,7 +16,7 @@
 #include "transport/values/TTimeValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Counter : public CmObject {
 public:
@@ -193,5 +193,5 @@ TEST_F(RelativeTimeValueTest, ListeningFollowsTheRootAndAnOwnedContextIsReleased
     owned->release(); // the caller's reference: ASan reports a double release or a leak
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showRepeat(ui::WindowServer& server, const SdlTwin::Screen& screen)
 {
@@ -45,5 +45,5 @@ TEST(RepeatDialogSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCaptures
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "repeat-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

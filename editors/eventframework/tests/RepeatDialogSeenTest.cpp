@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RepeatDialogSeen : public WindowTest {
 protected:
@@ -65,5 +65,5 @@ TEST_F(RepeatDialogSeen, TheCountAndSharedCopiesInTheirFrame)
     expectGolden(shown, LUMETRA_EVENTFRAMEWORK_TEST_DATA, "repeat-dialog-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

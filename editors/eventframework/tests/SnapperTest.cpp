@@ -12,7 +12,7 @@
 #include "platform/ui/Events.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SnapperTest : public EventViewTest {
 protected:
@@ -306,5 +306,5 @@ TEST_F(SnapperTest, TheModeIsStoredClampedAndSetsTheGridSnapFlag)
     EXPECT_TRUE((scale->getFlags() & PTimeScale::kSnapLocate) != 0) << "the last load (6) went through update";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

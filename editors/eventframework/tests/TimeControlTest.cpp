@@ -34,7 +34,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the owner calls of a value with their times.
 class CountingOwner : public CmObject {
@@ -765,5 +765,5 @@ TEST(TimeControlClone, SharesTheValueCopiesTheLookAndStartsWithoutAnEditCell)
     wide->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TimeCurves : public TimeEditorTest {
 protected:
@@ -330,5 +330,5 @@ TEST_F(TimeCurves, ACloneCopiesTheTimesAndTakesAReferenceToTheSameCurve)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

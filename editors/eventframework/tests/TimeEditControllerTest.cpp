@@ -49,7 +49,7 @@
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::TestEvent;
 
@@ -699,11 +699,11 @@ TEST_F(TimeEditStartupTest, FilesTheEditingPreferencesAndTheOverlapSwitch)
     EXPECT_TRUE(MEventOperations::getDefault().deletesOverlaps());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class LaneControlTest : public TimeEditControllerTest {
 protected:
@@ -823,11 +823,11 @@ TEST_F(LaneControlTest, OutsideAnEventEditorTheLaneIsNamelessAndItsMuteDoesNothi
     header->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TimeEditToolBar, ThreeRowsAfterTheStandardControls)
 {
@@ -959,5 +959,5 @@ TEST_F(TimeEditSkinToolBar, TheSkinsMultiEditToolbarIsBuiltArrangedAndBound)
     bar->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

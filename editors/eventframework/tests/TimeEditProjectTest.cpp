@@ -40,7 +40,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // One lane over 0 .. 60 s.
 class ProjectLaneUnit : public TimeLaneUnit<PEditUnitController> {
@@ -554,5 +554,5 @@ TEST_F(TimeEditProjectsOnTheClock, ASwitchStartsAgainOnlyATransportThatPlaysOrIs
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

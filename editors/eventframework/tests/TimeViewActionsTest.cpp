@@ -20,7 +20,7 @@
 #include "transport/TGTransport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes the locators it is given, with the play flag.
 class LocatorTransport final : public MTransportDeviceHook {
@@ -458,5 +458,5 @@ TEST_F(TimeViewActionsTest, TheRangeToolsAlternateFollowsTheToolOptionOnlyWhenIt
     view->setTool(nullptr); // the view held the only reference
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

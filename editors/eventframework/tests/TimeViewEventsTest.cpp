@@ -9,7 +9,7 @@
 #include "editors/eventframework/tests/EventViewFixture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using TimeViewEventsTest = EventViewTest;
 
@@ -446,5 +446,5 @@ TEST_F(TimeViewEventsTest, AContextWithoutAnAccessorStopsTheCountAtZeroAndKeepsI
     selection->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

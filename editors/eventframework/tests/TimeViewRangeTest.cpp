@@ -16,7 +16,7 @@
 #include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An edit unit whose data starts at 10 s, the origin of relative ranges.
 class OriginUnit : public PEditUnitController {
@@ -272,5 +272,5 @@ TEST_F(RangeDropTest, AConstrainedDropKeepsTheRangesTimeOrItsRows)
     view->removeChild(dropView);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

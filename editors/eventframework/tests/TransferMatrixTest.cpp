@@ -17,7 +17,7 @@
 #include "model/commands/MCommand.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The editor window answers for the events its view's contexts edit, as the event editors
 // do, so that the range move command finds the view.
@@ -485,5 +485,5 @@ TEST_F(TransferMatrixTest, TheRangeMoveCommandGoesToTheFirstViewWithAContextOnTh
     later->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -39,7 +39,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kFactoryId = "Key Editor";
 
@@ -573,5 +573,5 @@ TEST_F(WindowFactoryTest, ReturnInTheProjectWindowOpensTheSelectedPartsAndReturn
     MTimeEditController::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -30,7 +30,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // One lane: a time view in a scroll frame, over 0 .. 60 s.
 class ZoomUnit : public TimeLaneUnit<PEditUnitController> {
@@ -249,5 +249,5 @@ TEST_F(ZoomPresetsTest, TheOrganizerWorksOnACopyThatOnlyOkHandsBack)
     EXPECT_EQ(list->getPresetCount(), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -78,7 +78,7 @@
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Row {
     const char* name;
@@ -399,5 +399,5 @@ TEST(ClassIdentity, TheSkinClientInterfacesStepBackToTheirControllers)
     client->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -38,7 +38,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A unit of a class below the editor's own.
 class DerivedMasterUnit : public PMasterTrackEditController {
@@ -375,11 +375,11 @@ TEST_F(MasterTrackEditorTest, TheWindowsHistoryHoldsOnlyTempoAndSignatureChanges
     track->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(MasterTrackEditorTest, AClonesSharesTheSixValuesAndItsContextsAndReleasesThemOnce)
 {
@@ -421,5 +421,5 @@ TEST_F(MasterTrackEditorTest, AClonesSharesTheSixValuesAndItsContextsAndReleases
     derived->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct EditorScene {
     TempoCurveScene project;
@@ -55,5 +55,5 @@ TEST(MasterTrackWindowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "master-track-window-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UView* findChild(UView* parent, const char* className)
 {
@@ -93,5 +93,5 @@ TEST_F(MasterTrackWindowSeen, TheRowTheRulerAndTheCurveSitWhereTheLayoutPutsThem
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -26,7 +26,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kWindowFrame(40, 40, 240, 60);
 const URect kRowFrame(0, 0, 200, 20);
@@ -112,5 +112,5 @@ TEST_F(SignatureViewSeen, TheRowShowsMarkersTextsAndTheSelectedFrame)
     MModelServices::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // 24 ticks a pixel: a 4/4 bar is 80 pixels wide.
 constexpr double kTicksPerPixel = 24.0;
@@ -379,5 +379,5 @@ TEST_F(SignatureViewTest, ACloneRetainsTheSignatureTrackAndTheSelectedBar)
     context->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

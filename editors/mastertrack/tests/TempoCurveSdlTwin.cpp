@@ -17,7 +17,7 @@
 #include <functional>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
@@ -41,5 +41,5 @@ TEST(TempoCurveSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "tempo-curve-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <iterator>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Point {
     int32_t x, bpm, kind;
@@ -100,5 +100,5 @@ TEST_F(TempoCurveSeen, AJumpAndARampShowWhereTheRulesPutThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect& kWindowFrame = kRulerWindowFrame;
 const URect& kScaleFrame = kRulerFrame;
@@ -89,5 +89,5 @@ TEST_F(TempoScaleSeen, TheRulerShowsItsTicksAndLabelsWhereTheRulesPutThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

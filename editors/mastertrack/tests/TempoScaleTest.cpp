@@ -14,7 +14,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes pens by their named colour, lines by their rows and texts by their place, and
 // measures text the given height.
@@ -161,5 +161,5 @@ TEST(TempoScaleTest, ClonesCopyTheViewPartAloneWithTextsOfTheirOwn)
     EXPECT_EQ(wider.clone(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

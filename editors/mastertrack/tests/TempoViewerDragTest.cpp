@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TempoViewerDrag : public WindowTest {
 protected:
@@ -144,5 +144,5 @@ TEST_F(TempoViewerDrag, ADraggedEventLandsAtTheMousesColumn)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -33,7 +33,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // 24 ticks a pixel: a 4/4 bar is 80 pixels wide.
 constexpr double kTicksPerPixel = 24.0;
@@ -614,5 +614,5 @@ TEST_F(TempoViewerTest, ACloneSharesTheValuesAndTrackAndReleasesWhatItRetained)
     unitContext->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

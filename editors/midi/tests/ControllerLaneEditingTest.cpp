@@ -26,7 +26,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Value {
     double start;
@@ -650,5 +650,5 @@ TEST_F(CurveEditingTest, AVelocityLaneOnlyModifies)
     EXPECT_EQ(values().size(), 2u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

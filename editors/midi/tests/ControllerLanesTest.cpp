@@ -21,7 +21,7 @@
 #include "ui/windows/USeparatorView.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using ControllerLanesTest = MidiEditPaneTest;
 
@@ -321,5 +321,5 @@ TEST_F(ControllerLanesTest, ALaneShowsTheCursorAndTheStepLineOnlyWithStepInput)
     EXPECT_EQ(stepped->getMouseLineX(), editor->getInsertCursorPixel());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

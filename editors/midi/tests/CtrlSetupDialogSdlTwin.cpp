@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(CtrlSetupDialogSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -26,5 +26,5 @@ TEST(CtrlSetupDialogSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesI
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "ctrl-setup-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CtrlSetupDialogSeen : public DialogSeenTest {};
 
@@ -69,5 +69,5 @@ TEST_F(CtrlSetupDialogSeen, TheListsAndMoveButtonsAtTheirMargins)
     expectGolden(shown, expected, "ctrl-setup-dialog-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class KeyboardRule : public UView {
 public:
@@ -154,5 +154,5 @@ TEST_F(KeyboardSeen, BothKeyboardsShowTheirKeysWhereTheRulesPutThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(LanePaneSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -30,5 +30,5 @@ TEST(LanePaneSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "lane-pane-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class LanePaneSeen : public WindowTest {};
 
@@ -52,5 +52,5 @@ TEST_F(LanePaneSeen, EveryViewOfThePaneShowsAtItsOwnRectangle)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Announcements : public CmObject {
 public:
@@ -97,5 +97,5 @@ TEST_F(MidiColorDialog, OnlyOkAnnouncesTheEditedColours)
     EXPECT_EQ(PMidiSetup::get().getColorSet(PMidiColorMenu::kChannelColors)->getCount(), 16);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DrawCounter : public UView {
 public:
@@ -67,5 +67,5 @@ TEST_F(MidiColorRedraw, AModeChangeRedrawsTheEditorsWindow)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

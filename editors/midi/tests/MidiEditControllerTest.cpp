@@ -38,7 +38,7 @@
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiEditControllerTest : public MidiEditPaneTest {
 protected:
@@ -614,5 +614,5 @@ TEST_F(MidiEditControllerSkinTest, ThePositionDisplayShowsTheMouseTimeAndTakesTh
     unit->stepInputActivated(false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/skin/UIWizard.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Segment = std::array<int32_t, 4>;
 
@@ -493,5 +493,5 @@ TEST_F(MidiPartImageTest, PreferencesFillTakeAndRedrawEditors)
     manager->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MidiRowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -37,5 +37,5 @@ TEST(MidiRowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "midi-rows-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -34,7 +34,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiRowSeen : public WindowTest {
 protected:
@@ -186,5 +186,5 @@ TEST_F(MidiRowSeen, LinesAndDrumsWithControllersWhereTheGeometryPutsThem)
     expectGolden(seen, expected, "midi-rows");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

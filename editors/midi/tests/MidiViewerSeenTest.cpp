@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NoteViewerRule : public UView {
 public:
@@ -101,5 +101,5 @@ TEST_F(MidiViewerSeen, GridNotesAndVelocitiesShowWhereTheRulesPutThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

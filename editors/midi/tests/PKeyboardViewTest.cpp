@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Records every notification with the pressed count it saw.
 class Listener : public CmObject {
@@ -338,5 +338,5 @@ TEST_F(KeyboardPlaying, HoldingAtTheVisibleEdgeScrollsOn)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const char* const kModes[] = {"Velocity", "Pitch", "Channel", "Part", nullptr};
 
@@ -270,5 +270,5 @@ TEST_F(MidiColorMenuTest, AControllerFollowsItsProjectsMode)
     projectContext->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

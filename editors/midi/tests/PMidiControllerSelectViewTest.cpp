@@ -19,7 +19,7 @@
 #include "ui/controls/UValueBox.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 CmBitSet* gDialogHides = nullptr;  // the bits the stand-in dialog clears
 CmBitSet* gDialogShows = nullptr;  // and sets
@@ -474,5 +474,5 @@ TEST_F(CtrlSetupDialogTest, TheEdgeControllersMoveOutAndBackAndCancelWritesNothi
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

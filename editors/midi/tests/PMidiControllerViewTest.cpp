@@ -15,7 +15,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ControllerLaneTest : public MidiViewerTest {
 protected:
@@ -555,5 +555,5 @@ TEST_F(ControllerLaneTest, TheStrokeToolDragsDirectlyOnTheLane)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiHostValues : public ::testing::Test {
 protected:
@@ -75,5 +75,5 @@ TEST_F(MidiHostValues, FiveIdentifiersInTheirOrder)
     channel->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // --- Filters --------------------------------------------------------------------------------
 
@@ -603,5 +603,5 @@ TEST_F(MidiViewerTest, ScrollingToNoNotesCentresKey63AndToNotesTheirMiddle)
     EXPECT_EQ(unit->scroll->getVScrollPosition(), 0) << "keys 124 and 126 are in view: no scroll";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A link that reports its destruction.
 class Copy : public CmIDLink {
@@ -71,5 +71,5 @@ TEST(TransferTrackTest, AFolderOwnsItsChildrenInOrderBesidesItsOwnCopies)
     EXPECT_EQ(destroyed, 3) << "both children and the folder's own copy";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -43,7 +43,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kWidth = 600;
 // 700 pixels of lanes: the ruler's 20 above, the bar's 16 below.
@@ -643,5 +643,5 @@ TEST_F(EditorLayoutTest, AnEventViewersScrollFrameReportsItsLeftEdgeAsTheLeftIns
     EXPECT_EQ(editor->getLeftInset(), 30);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

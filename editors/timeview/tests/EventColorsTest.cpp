@@ -27,7 +27,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t packed(const UColor& colour)
 {
@@ -394,5 +394,5 @@ TEST_F(ColorSetupDialogTest, SelectColorsPerformsSetupChangedOnlyWhenTheDialogIs
     set->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

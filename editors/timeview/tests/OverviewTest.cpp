@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kWidth = 600;
 
@@ -172,5 +172,5 @@ TEST_F(OverviewTest, AnUpperHalfClickWithoutMovingKeepsTheRangeAndADragShowsTheB
     EXPECT_NEAR(visible(true), 40.0, 0.05);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

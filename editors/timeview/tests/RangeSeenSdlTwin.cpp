@@ -21,7 +21,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 enum class Shown { kContiguous, kSplit, kSwapped };
 
@@ -63,5 +63,5 @@ TEST(RangeSeenSdlTwin, AContiguousRange) { twinOf(Shown::kContiguous, "range-con
 TEST(RangeSeenSdlTwin, TracksApart) { twinOf(Shown::kSplit, "range-split-sdl"); }
 TEST(RangeSeenSdlTwin, TheSwappedInRange) { twinOf(Shown::kSwapped, "range-swapped-sdl"); }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RangeSeenTest : public TimeEditorTest {
 protected:
@@ -113,5 +113,5 @@ TEST_F(RangeSeenTest, TheSwappedInRangeIsScrolledIntoViewWithItsMargin)
     expectGolden(seen, expected({rect}), "range-swapped-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

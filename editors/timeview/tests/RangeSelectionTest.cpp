@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Counter : public CmObject {
 public:
@@ -425,5 +425,5 @@ TEST_F(RangeSelectionTest, ColoursAndTheBlocksItDraws)
     EXPECT_EQ(second.inkBounds(), URect(50, 10, 51, 30));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RangeToolTest : public TimeEditorTest {
 protected:
@@ -471,5 +471,5 @@ TEST(RangeDragModifiersTest, TheKeysAreTheDragSettingsAsTheyStandWhenTheDragStar
     GEditModifierPool::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

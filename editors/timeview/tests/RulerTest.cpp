@@ -28,7 +28,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kWidth = 600;
 constexpr int32_t kHeight = 300;
@@ -583,5 +583,5 @@ TEST_F(RulerTest, SizingToTheRangeMakesTheWholeRangeTheWidestZoom)
     EXPECT_DOUBLE_EQ(scale->getResolution(), ratio);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

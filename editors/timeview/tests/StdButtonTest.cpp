@@ -12,7 +12,7 @@
 #include "ui/skin/UIDescription.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class StdButtonTest : public ::testing::Test {
 protected:
@@ -65,5 +65,5 @@ TEST_F(StdButtonTest, TheNineSwitchNamesInOrder)
     EXPECT_EQ(PStdButton::getSwitchName(PStdButton::kSwitchNameCount), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

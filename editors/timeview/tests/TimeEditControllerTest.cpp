@@ -11,7 +11,7 @@
 #include <optional>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using TimeEditControllerTest = TimeEditorTest;
 
@@ -518,5 +518,5 @@ TEST_F(TimeEditControllerTest, StartUpHookRegistersTheDefaultKeys)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TimeScaleTest : public ::testing::Test {
 protected:
@@ -551,5 +551,5 @@ TEST_F(TimeScaleTest, MusicalGridSnappingUsesTheDrawingThresholds)
     signatures->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

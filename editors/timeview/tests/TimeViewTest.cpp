@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TimeViewTest : public TimeEditorTest {
 protected:
@@ -152,11 +152,11 @@ TEST_F(TimeViewTest, VerticalZoomStepsTheObservedModelsValue)
     zoom->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A view whose selection is a range over 20-pixel rows, 1 s to 2 s, over rows 1 and 2.
 class RangeView : public PTimeView {
@@ -224,11 +224,11 @@ TEST(TimeViewRangeTest, NavigationMovesRowsOfANonEmptyRangeTiedToRows)
     EXPECT_FALSE(other.getRangeSelectionRect(rect)) << "answers whether the range is shown";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Two objects side by side: 0 .. 50 and 50 .. 100.
 class ObjectView : public PTimeView {
@@ -288,5 +288,5 @@ TEST(TimeViewAutoSelectTest, TheObjectUnderTheCursorReplacesTheSelection)
     view.selection.removeAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DropOutlineSeen : public TrackViewListTest {
 protected:
@@ -109,5 +109,5 @@ TEST_F(DropOutlineSeen, EachDraggedEventIsDrawnInTheRowWhereItWouldLand)
     expectGolden(seen, expected, "drop-outline");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

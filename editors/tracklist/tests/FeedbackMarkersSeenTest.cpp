@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FeedbackMarkersSeen : public TrackViewListTest {
 protected:
@@ -173,5 +173,5 @@ TEST_F(FeedbackMarkersSeen, RowMarkersInvertABarInEachTargetRow)
             });
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FolderTrackViewSeen : public TrackViewListTest {
 protected:
@@ -103,5 +103,5 @@ TEST_F(FolderTrackViewSeen, ThreeTracksShowThreeLanes)
     expectGolden(seen, expected, "folder-three-lanes");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

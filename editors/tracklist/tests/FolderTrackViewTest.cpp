@@ -29,7 +29,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A size drag of a part that ended with its rectangle at `after`.
 class EndedSizeDrag : public GSizeManipulator {
@@ -582,5 +582,5 @@ TEST_F(FolderTrackViewTest, FolderControlsComeFromTheSkinOverBrushNine)
     if (ownSchemes)
         UScheme::resetSchemes();
 }
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/draw/UColorSet.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The lock dialog answers as the test says and notes the mask it was opened with.
 class LockList : public RecordingList {
@@ -313,5 +313,5 @@ TEST_F(GroupLockOrderTest, ColourGoesToTheSelectedEventsOrElseToTheSelectedTrack
     EXPECT_EQ(colorOf(tracks[0]), -1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -8,7 +8,7 @@
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MoveObjectsTest : public TrackViewListTest {
 protected:
@@ -312,5 +312,5 @@ TEST_F(MoveObjectsTest, AShuffleMoveToAnotherTrackMovesTheListBetweenNodes)
     EXPECT_EQ(after->getStart(), 1.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "ui/windows/UScrollViewAccess.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NudgeObjectsTest : public TrackViewListTest {
 protected:
@@ -230,5 +230,5 @@ TEST_F(NudgeObjectsTest, MoveToCursorKeepsTheDistancesAndPutsTheSnapPointOnTheCu
     EXPECT_EQ(leader->getStart(), 0.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include "model/commands/MCommand.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Spans = std::vector<std::pair<double, double>>;
 
@@ -226,5 +226,5 @@ TEST_F(RangeTimeEditTest, CropRangeTrimsTheRowsOfTheRangeAndIsEnabledOnlyWhenSom
     EXPECT_EQ(allSpans(), (std::vector<Spans>(4, kUntouched)));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -7,7 +7,7 @@
 #include "editors/tracklist/tests/TrackViewListFixture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SelectionCommandsTest : public TrackViewListTest {
 protected:
@@ -287,5 +287,5 @@ TEST_F(SelectionCommandsTest, HidingAndShowingEndAnExtendingNavigationAndMarkThe
     EXPECT_EQ(view->getNavigationMode(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

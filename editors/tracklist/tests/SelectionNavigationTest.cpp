@@ -14,7 +14,7 @@
 #include "foundation/messaging/FMessenger.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SelectionNavigationTest : public TrackViewListTest {
 protected:
@@ -367,5 +367,5 @@ TEST_F(SelectionNavigationTest, CollectSelectedNodesOnceEachOfTheAskedClass)
     EXPECT_FALSE(view->collectSelectedNodes("MTrackList", none, true));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

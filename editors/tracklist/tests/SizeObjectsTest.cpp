@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Moves a split time to the next whole second (as a zero crossing would).
 class CrossingEvent : public TestEvent {
@@ -282,5 +282,5 @@ TEST_F(SizeObjectsTest, OneUndoRestoresEveryEdge)
     EXPECT_EQ(b->getLength(), 4.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

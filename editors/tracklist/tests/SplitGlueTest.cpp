@@ -14,7 +14,7 @@
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A point event, never split.
 class PointEvent : public TestEvent {
@@ -372,5 +372,5 @@ TEST_F(SplitGlueTest, SplitRangeCutsOnlyTheRowsOfTheRange)
     EXPECT_EQ(perform("Split Range", true), -1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -8,7 +8,7 @@
 #include "model/MVirtualGroup.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TrackListSelectionTest : public TrackViewListTest {
 protected:
@@ -148,5 +148,5 @@ TEST_F(TrackListSelectionTest, TheListMakesAnObjectSelectionForObjectToolsAndARa
     view->setTool(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

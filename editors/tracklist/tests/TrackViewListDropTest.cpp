@@ -15,7 +15,7 @@
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Kind = PTrackListDragFeedback::Kind;
 
@@ -338,11 +338,11 @@ TEST_F(TrackViewListDropTest, ShiftDropsOneObjectOntoTheEventUnderThePoint)
     EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // What each feedback covers, computed with the draw flag clear.
 class TrackListFeedbackTest : public TrackViewListDropTest {
@@ -468,5 +468,5 @@ TEST_F(TrackListFeedbackTest, RowMarkersSkipARowOfAnotherDomainAndGoToZeroWithou
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

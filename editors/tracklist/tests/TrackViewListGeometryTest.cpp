@@ -11,7 +11,7 @@
 #include "framework/editors/GTool.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TrackViewListGeometryTest : public TrackViewListTest {
 protected:
@@ -250,5 +250,5 @@ TEST_F(TrackViewListGeometryTest, TransferContextsNestTheInnerTrack)
     outer->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -26,7 +26,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Rows 1 and 2 from 0 s to 10 s looped over the locators at 5 s and 15 s.
 void fillLoop(TrackListScene& scene)
@@ -176,5 +176,5 @@ TEST(TrackViewListSeenSdlTwin, RowMarkersShowAsTheHeadlessServerCapturesThem)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "row-markers-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

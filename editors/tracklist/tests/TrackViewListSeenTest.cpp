@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TrackViewListSeen : public WindowTest {
 protected:
@@ -92,5 +92,5 @@ TEST_F(TrackViewListSeen, RowsLocatorStripAndRangeWhereTheGeometryPutsThem)
     expectGolden(seen, expected, "track-view-list-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -7,7 +7,7 @@
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TrackViewListSnapTest : public TrackViewListTest {
 protected:
@@ -176,5 +176,5 @@ TEST_F(TrackViewListSnapTest, ShufflePointGoesThroughTheShuffleTime)
     drag->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/UWindow.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(TrackViewListTest, ConstructionSetsOptionsAndDependsOnLocatorsAndPunch)
 {
@@ -595,5 +595,5 @@ TEST_F(TrackViewListTest, PlaySelectionRangeAtAPositionStartsOrStops)
     EXPECT_EQ(transport.starts, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -32,7 +32,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Spans = std::vector<std::pair<double, double>>;
 
@@ -119,5 +119,5 @@ TEST_F(TransferSeen, ARangePastedOntoRowsThreeAndFour)
     expectSeen(scene, "track-list-after-range-paste");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

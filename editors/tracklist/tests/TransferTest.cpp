@@ -18,7 +18,7 @@
 #include "transport/TGTransport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Spans = std::vector<std::pair<double, double>>;
 
@@ -1033,5 +1033,5 @@ TEST_F(RangeTransferTest, FillLoopOfPointEventsOnlyPlacesThemOnce)
     EXPECT_EQ(spansOf(tracks[0]), (Spans{{0.0, 0.0}, {20.0, 20.0}}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -6,7 +6,7 @@
 #include "effects/overdrive/DC_Compensate.h"
 #include "effects/overdrive/Transform.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace overdrive;
 
@@ -57,4 +57,4 @@ TEST(Transform, LinearAndLogarithmicMappings) {
     EXPECT_FLOAT_EQ(lin.ProcessSample(0.0f), 5.0f);
 }
 
-}  // namespace
+}}  // namespace

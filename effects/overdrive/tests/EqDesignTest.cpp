@@ -6,7 +6,7 @@
 
 #include "effects/overdrive/EqDesign.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace overdrive;
 
@@ -116,4 +116,4 @@ TEST(EqDesign, PeakIsAtItsGainAtTheCentreAndAtNineteenTwentiethsOfItAtTheBandEdg
     }
 }
 
-}  // namespace
+}}  // namespace

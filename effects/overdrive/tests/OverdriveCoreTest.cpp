@@ -10,7 +10,7 @@
 #include "effects/overdrive/SoftClip_Qmt.h"
 #include "effects/overdrive/tests/OverdriveReference.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace overdrive;
 using overdrivetest::curve;
@@ -211,4 +211,4 @@ TEST(Overdrive_Qmt, EveryStyleRoutesItsStagesAsTheReference) {
     }
 }
 
-}  // namespace
+}}  // namespace

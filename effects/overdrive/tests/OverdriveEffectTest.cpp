@@ -11,7 +11,7 @@
 #include "effects/overdrive/Overdrive_Qmt.h"
 #include "effects/shared/testing/EffectHarness.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace overdrive;
 using effecttest::EffectHarness;
@@ -281,4 +281,4 @@ TEST(OverdriveEffect, ProcessingAllocatesNothing) {
               0);
 }
 
-}  // namespace
+}}  // namespace

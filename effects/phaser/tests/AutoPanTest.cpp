@@ -6,7 +6,7 @@
 
 #include "effects/phaser/AutoPan.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 
@@ -72,4 +72,4 @@ TEST(AutoPan, FrequencyZeroPassesTheInputToBothSides) {
     EXPECT_EQ(pan->phase, 0.0f);
 }
 
-}  // namespace
+}}  // namespace

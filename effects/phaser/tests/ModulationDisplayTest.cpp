@@ -9,7 +9,7 @@
 #include "effects/phaser/SorvaneDelayOpcodes.h"
 #include "effects/shared/TempoSync.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 
@@ -74,4 +74,4 @@ TEST(NoteMenu, IndexesWithoutSeparatorsAreTheBeatValues) {
     EXPECT_STREQ(tempo::noteMenuTab[13], "-");
 }
 
-}  // namespace
+}}  // namespace

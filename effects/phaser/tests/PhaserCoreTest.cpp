@@ -7,7 +7,7 @@
 #include "effects/phaser/PhaserCore.h"
 #include "effects/phaser/tests/PhaserReference.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 
@@ -178,4 +178,4 @@ TEST(PhaserCore, MemoriesBelowTheFlushLimitBecomeZero) {
     EXPECT_NE(core.highPass1.x1, 0.0f);
 }
 
-}  // namespace
+}}  // namespace

@@ -11,7 +11,7 @@
 #include "effects/shared/TempoSync.h"
 #include "effects/shared/testing/EditorHarness.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 using Editor = SorvaneDelayEditor;
@@ -305,4 +305,4 @@ TEST(PhaserEditor, EffectGoesWithItsEditorOpen) {
     p.fx.reset();
 }
 
-}  // namespace
+}}  // namespace

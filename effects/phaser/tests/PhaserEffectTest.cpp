@@ -8,7 +8,7 @@
 #include "effects/shared/TempoSync.h"
 #include "effects/shared/testing/EffectHarness.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 using effecttest::EffectHarness;
@@ -352,4 +352,4 @@ TEST(PhaserEffect, ProcessingAllocatesNothing) {
               0);
 }
 
-}  // namespace
+}}  // namespace

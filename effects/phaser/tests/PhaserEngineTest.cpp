@@ -7,7 +7,7 @@
 #include "effects/phaser/Phaser_Qmt.h"
 #include "effects/phaser/PseudoStereo.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 
@@ -184,4 +184,4 @@ TEST(Phaser_Qmt, MonoToStereoCouplesTheLoopsByOneFifth) {
     }
 }
 
-}  // namespace
+}}  // namespace

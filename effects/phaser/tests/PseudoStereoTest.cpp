@@ -9,7 +9,7 @@
 #include "effects/phaser/IirButterworthSynthese.h"
 #include "effects/phaser/PseudoStereo.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace phaser;
 
@@ -195,4 +195,4 @@ TEST(IirButterworthSynthese, ProcessesTheCascadeInDoublePrecision) {
     EXPECT_NEAR(peak(b), magnitude(filter, 300, fs), 2e-3);
 }
 
-}  // namespace
+}}  // namespace

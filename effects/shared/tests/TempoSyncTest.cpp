@@ -7,7 +7,7 @@
 
 #include "effects/shared/TempoSync.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace tempo;
 
@@ -60,4 +60,4 @@ TEST(TempoSync, ConvEndianReadsABigEndianWord) {
     EXPECT_EQ(convEndian(convEndian(0.183673f)), 0.183673f);
 }
 
-}  // namespace
+}}  // namespace

@@ -5,7 +5,7 @@
 
 #include "effects/shared/ValueText.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace valuetext;
 
@@ -31,4 +31,4 @@ TEST(ValueText, CommaBecomesPoint) {
     EXPECT_STREQ(buffer, "");
 }
 
-}  // namespace
+}}  // namespace

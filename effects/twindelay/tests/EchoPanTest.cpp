@@ -5,7 +5,7 @@
 
 #include "effects/twindelay/EchoPan.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using twindelay::EchoPan;
 
@@ -86,4 +86,4 @@ TEST(EchoPan, WithoutABufferOnlyThroughIsPossible) {
     EXPECT_FALSE(line.hasBuffer());
 }
 
-}  // namespace
+}}  // namespace

@@ -4,7 +4,7 @@
 
 #include "effects/twindelay/TapDisplay.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace twindelay;
 
@@ -146,4 +146,4 @@ TEST(TapDisplay, PanYIsTheInverseOfTheDisplaysPanMapping) {
     EXPECT_FLOAT_EQ(panY(1, 100), 0.0f);
 }
 
-}  // namespace
+}}  // namespace

@@ -12,7 +12,7 @@
 #include "effects/twindelay/TapDisplay.h"
 #include "effects/twindelay/TwGraphics.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace twindelay;
 using Editor = SorvaneDelayEditor;
@@ -337,4 +337,4 @@ TEST(TwindelayEditor, EffectGoesWithItsEditorOpen) {
     p.fx.reset();
 }
 
-}  // namespace
+}}  // namespace

@@ -8,7 +8,7 @@
 #include "effects/twindelay/EchoPan.h"
 #include "effects/twindelay/SorvaneDelayPlugIn.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace twindelay;
 using effecttest::EffectHarness;
@@ -209,4 +209,4 @@ TEST(TwindelayEffect, ProcessingAllocatesNothing) {
               0);
 }
 
-}  // namespace
+}}  // namespace

@@ -7,7 +7,7 @@
 #include "effects/twindelay/Twindelay_Qmt.h"
 #include "effects/twindelay/tests/TwindelayReference.h"
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using twindelay::Twindelay_Qmt;
 
@@ -176,4 +176,4 @@ TEST(Twindelay_Qmt, MatchesTheDoubleReference) {
     EXPECT_LT(worst, 1e-6);
 }
 
-}  // namespace
+}}  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Applied {
     bool bus;
@@ -436,5 +436,5 @@ TEST_F(AutomationQueueTest, AnEventForAStripAnotherThreadWritesWaitsForTheNextBl
     EXPECT_EQ(right, 1.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

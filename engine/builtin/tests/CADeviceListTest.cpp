@@ -9,7 +9,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using audio::VirtualAudio;
 using audio::VirtualDeviceSpec;
@@ -144,5 +144,5 @@ TEST_F(CADeviceListTest, ADeviceListChangeMakesTheListStaleAndAsksForAReset) {
     EXPECT_EQ(list.driverCount(), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace audio;
 
@@ -285,5 +285,5 @@ TEST_F(CADeviceTest, AChangedStreamLayoutAsksForAReset) {
     device.detach();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

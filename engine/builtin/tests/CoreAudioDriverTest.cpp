@@ -16,7 +16,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace audio;
 
@@ -786,5 +786,5 @@ TEST_F(CoreAudioDriverTest, ListenersAndDeviceListChangesAskTheHostForOneReset) 
     EXPECT_EQ(host.count(kBsioResetRequest), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace audio;
 
@@ -93,5 +93,5 @@ TEST_P(DriverRealTime, TheIoProcedureNeitherAllocatesNorLocks) {
 INSTANTIATE_TEST_SUITE_P(Modes, DriverRealTime, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Queue" : "Direct"; });
 
-} // namespace
+}} // namespace
 } // namespace lumetra

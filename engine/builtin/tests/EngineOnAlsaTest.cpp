@@ -30,7 +30,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace audio;
 
@@ -261,5 +261,5 @@ TEST_F(EngineOnAlsa, AnUnknownDeviceNameIsReportedOnStderr) {
     engineClose();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

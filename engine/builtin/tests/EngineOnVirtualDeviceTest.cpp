@@ -22,7 +22,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace audio;
 
@@ -192,5 +192,5 @@ TEST_F(EngineOnVirtualDevice, ScrubbingSoundsAroundTheTargetWhileTheTransportSta
     engineClose();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -36,7 +36,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace audio;
 using namespace std::chrono_literals;
@@ -344,5 +344,5 @@ INSTANTIATE_TEST_SUITE_P(Devices, EngineRealTimeGuard, ::testing::Values(Device:
                                                                    : "VirtualClock";
                          });
 
-} // namespace
+}} // namespace
 } // namespace lumetra

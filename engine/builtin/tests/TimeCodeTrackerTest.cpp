@@ -5,7 +5,7 @@
 #include "engine/EngineStatus.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The driver host's side: the time information a driver fills per buffer, and an extension
 // call that answers the time-code selectors.
@@ -117,5 +117,5 @@ TEST_F(TimeCodeTrackerTest, PositionsAndReadingSwitches) {
     EXPECT_EQ(fresh.currentPosition(), 0.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using BusEngineTest = EngineTest;
 
@@ -365,5 +365,5 @@ TEST_F(BusEngineTest, TheEngineFollowsTheChannelPoolPosition)
     EXPECT_EQ(pool().rawPosition(), at + 256);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

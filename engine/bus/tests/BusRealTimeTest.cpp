@@ -11,7 +11,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using BusRealTime = EngineTest;
 
@@ -102,5 +102,5 @@ TEST_F(BusRealTime, TenSecondsOfSixtyFourStreamingChannelsNeitherAllocateNorLock
     automationQueue()->setTarget(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

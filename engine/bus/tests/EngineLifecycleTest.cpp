@@ -12,7 +12,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using EngineLifecycle = EngineTest;
 
@@ -330,5 +330,5 @@ TEST_F(EngineLifecycle, PauseAndChangeHoldThePool)
     EXPECT_EQ(pool().clusters().bufferSize(), 8192);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include "engine/channels/ChannelEventList.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EventLists : public ::testing::Test {
 protected:
@@ -264,5 +264,5 @@ TEST_F(EventLists, AFeederThatAddsNothingIsAskedOnce)
     EXPECT_EQ(windows.size(), 1u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

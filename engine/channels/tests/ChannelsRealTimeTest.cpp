@@ -9,7 +9,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ChannelsRealTime, ProcessingSixtyFourChannelsNeitherAllocatesNorLocks)
 {
@@ -87,5 +87,5 @@ TEST(ChannelsRealTime, ProcessingSixtyFourChannelsNeitherAllocatesNorLocks)
     EXPECT_GT(strip.renders[63], 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kBlock = 256;
 
@@ -631,5 +631,5 @@ TEST_F(Channels, RoutingGoesToTheStripAndAnInsertWithLatencyCuesAgain)
     pool.clusters().service();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

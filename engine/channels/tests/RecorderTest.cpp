@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kBlock = 256;
 constexpr int32_t kHeader = 44;
@@ -319,5 +319,5 @@ TEST_F(Monitoring, AMonitoredChannelPlaysItsInputThroughItsClusterUnlessTheDrive
     EXPECT_FALSE(monitor->monitored(1));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

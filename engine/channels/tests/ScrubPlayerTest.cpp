@@ -12,7 +12,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kBlock = 512;
 
@@ -238,5 +238,5 @@ TEST_F(Scrub, AGapInTheRequestsIsSilentAndThePositionJumpsOverMissingAudio) {
     EXPECT_EQ(p->position(), 32000.0) << "no cluster under the position: it jumps";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

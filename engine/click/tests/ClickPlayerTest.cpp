@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kBlock = 512;
 
@@ -391,5 +391,5 @@ TEST(ClickFileSpan, OffsetsAndCountsStayInsideTheFile)
     EXPECT_FALSE(clickFileIsAiff(nullptr));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

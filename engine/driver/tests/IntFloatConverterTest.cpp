@@ -10,7 +10,7 @@
 #include "engine/driver/IntFloatConverter.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 ScalarIntFloatConverter gConverter;
 
@@ -656,5 +656,5 @@ TEST(IntFloatConverter, TheInterfaceQueriesAnswerZero)
     EXPECT_EQ(gConverter.getExtraInfo(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

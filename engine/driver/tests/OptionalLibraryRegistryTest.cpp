@@ -3,7 +3,7 @@
 #include "engine/driver/OptionalLibraryRegistry.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The test images lie beside the test program, where support libraries are looked for.
 TEST(OptionalLibraryRegistry, WithoutTheImageTheFallbackIsUsed)
@@ -84,5 +84,5 @@ TEST(OptionalLibraryRegistry, TheEngineAsksForTheConverterWithAScalarFallback)
     optionalLibraryRegistryReset();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

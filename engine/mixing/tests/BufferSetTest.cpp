@@ -5,7 +5,7 @@
 #include "foundation/object/ByteOrder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(BufferSet, MembersLieOneBlockApartInOneAllocation)
 {
@@ -85,5 +85,5 @@ TEST(ChannelBuffer, ClearWithoutForceSkipsAClearedBuffer)
     EXPECT_EQ(owned.data[7], 0.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

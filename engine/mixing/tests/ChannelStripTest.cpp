@@ -10,7 +10,7 @@
 #include "include/zov2/zov2.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Owner : StripOwner {
     ChannelStrip* strips[4] = {};
@@ -682,5 +682,5 @@ TEST_F(StripTest, TheAudioThreadsAttemptIsRefusedWhileAnotherThreadWrites)
     EXPECT_EQ(held.sendLevel[1], 0.75f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include "engine/mixing/EqBand.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Response in dB of the band's design as the filter runs it:
 // (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
@@ -139,5 +139,5 @@ TEST(EqBand, SettersStoreChangesAndAskForHistoryClears)
     EXPECT_NE(band.b0, b0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include "engine/mixing/tests/ReferenceKernel.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int kMaxCount = 1100;
 
@@ -523,5 +523,5 @@ TEST(StripGroup, MixesAsTheStripsKernelsOneAfterTheOther)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

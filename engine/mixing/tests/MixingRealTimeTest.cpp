@@ -11,7 +11,7 @@
 #include "foundation/object/RealTimeGuard.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Shape {
     const char* name;
@@ -84,5 +84,5 @@ TEST(MixingRealTime, TheGuardSeesAnEngineAllocationInsideASection)
     EXPECT_GE(realTimeCounts().violations, 1u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

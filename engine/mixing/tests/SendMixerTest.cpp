@@ -3,7 +3,7 @@
 #include "engine/mixing/SendMixer.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SendMixerTest : public ::testing::Test {
 protected:
@@ -109,5 +109,5 @@ TEST_F(SendMixerTest, SlotTablesOutliveTheMixer)
     EXPECT_EQ(later.activeRow1, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include "include/zov2/zov2.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Builds segment chains for a channel: gaps, data in any format, data not ready.
 class SegmentBuilder {
@@ -431,5 +431,5 @@ TEST_F(RenderTest, BusStripRendersItsOwnInputWhenWritten)
     EXPECT_EQ(out(0)[5], 0.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

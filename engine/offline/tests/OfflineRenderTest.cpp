@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kRate = 44100;
 constexpr int32_t kBlock = 512;
@@ -362,5 +362,5 @@ TEST_F(OfflineRenderTest, TheTapPlaysEachWrittenBlockOnTheMainOutputs)
     expectRestored(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

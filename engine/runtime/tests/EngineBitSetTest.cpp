@@ -3,7 +3,7 @@
 #include "engine/runtime/EngineBitSet.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(EngineBitSet, CountIsClampedAndBoundedAt1024)
 {
@@ -104,5 +104,5 @@ TEST(EngineBitSet, SwapWords32ReversesEachWord)
     EXPECT_EQ(words[2], 0x000000FFu); // beyond the count
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

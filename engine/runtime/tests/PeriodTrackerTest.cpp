@@ -4,7 +4,7 @@
 #include "engine/runtime/PeriodTracker.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Feeds stamps `period` apart from `from`; answers the last stamp fed.
 double feedEven(PeriodTracker& tracker, double from, double period, int32_t count)
@@ -127,5 +127,5 @@ TEST(EngineRuntime, LiveRecordsCount)
     EXPECT_EQ(liveRecords(), before);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include "engine/runtime/TimedEventList.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The (time, a) pairs in list order, popping them all.
 std::vector<std::pair<int32_t, int32_t>> drain(TimedEventList& list)
@@ -101,5 +101,5 @@ TEST(TimedEventList, PoolHalvesWhileMemoryIsShortAndGivesUpBelow1024)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include "engine/streaming/ClusterPool.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Every buffered cluster in one of the pool's counted states adds up to the whole.
 void expectCountsAddUp(const ClusterPool& pool)
@@ -24,7 +24,7 @@ TEST(ClusterPool, SizingKeepsSixteenClustersAndThreeAChannel)
     } cases[] = {{4, 8, 16, 3}, {100, 8, 300, 3}, {0, 8, 16, 3}, {4, 64, 64, 16}, {4, 68, 68, 16}, {4, 60, 60, 15},
                  {5, 15, 16, 3}, {5, 16, 16, 3}, {5, 20, 20, 4}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.buffers << " buffers");
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.buffers << " buffers");
         ClusterPool pool;
         ASSERT_TRUE(pool.create(c.channels, c.buffers, 1024));
         EXPECT_EQ(pool.bufferedCount(), c.buffered);
@@ -213,7 +213,7 @@ TEST(ClusterPool, FramesAndBytes)
     } cases[] = {{100, 16, 1, 200}, {100, 16, 2, 400}, {100, 24, 2, 600}, {100, 32, 1, 400},
                  {100, 8, 2, 200},  {100, 12, 1, 100}, {0, 24, 1, 0},     {0x7fffffff, 32, 2, 0x7fffffffLL * 8}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.channels);
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits " << c.channels);
         EXPECT_EQ(framesToBytes(c.frames, c.bits, c.channels), c.bytes);
         EXPECT_EQ(bytesToFrames(c.bytes, c.bits, c.channels), c.frames);
     }
@@ -239,5 +239,5 @@ TEST(ClusterPool, DestroyingFreesEveryRecord)
     EXPECT_EQ(liveRecords(), before);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include "persistence/files/tests/TempFolder.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A request whose kind and channel name it in the order checks.
 DiskRequest* request(std::vector<std::unique_ptr<DiskRequest>>& keep, int32_t kind, int32_t channel)
@@ -452,5 +452,5 @@ TEST(DiskFileList, PathsAreKeptWholeUpToTheLimitAndLongerOnesRefused)
         queue.remove(out[i]);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kBlock = 256;
 
@@ -119,5 +119,5 @@ TEST_F(ThreadedEngine, ATakeRecordedThroughTheThreadsIsTheInputUnbroken)
     EXPECT_EQ(breaks, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace std::chrono_literals;
 
@@ -229,5 +229,5 @@ TEST_F(EngineThreadsTest, ProcessorCountCanBeForcedForTests)
     EXPECT_FALSE(threads.waitBlockDone());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace std::chrono_literals;
 
@@ -548,5 +548,5 @@ TEST(GroupedStrips, AStoppingChannelsFadeAddsAfterTheStripsBeforeIt)
     EXPECT_EQ(firstDifference(full, want), "");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using posix::SchedulingParameters;
 using posix::SchedulingPolicy;
@@ -296,5 +296,5 @@ TEST_F(ThreadPolicies, ThreadsNotStartedHereHaveNoHandleToSchedule)
     EXPECT_EQ(saveCallingThreadPolicy(&record), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "foundation/components/FChildProcess.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 FChildResult runScript(const std::string& script, int32_t timeoutMs, size_t maxBytes = 4096)
 {
@@ -80,5 +80,5 @@ TEST(ChildProcess, HelpersOfTheChildNeitherDelayItsAnswerNorOutliveIt)
     EXPECT_TRUE(ends(pid_t(std::stoi(text(hung)))));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "foundation/text/CmString.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ComponentFixture;
 
@@ -323,5 +323,5 @@ TEST_F(ComponentManager, DamagedCacheEntriesSkipTheirClassAndOverlongTextsAreCut
     EXPECT_EQ(FComponentManager::countComponents(std::string(31, 'c').c_str()), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include "foundation/components/FModuleProbe.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 FModuleProbeResult twoClasses()
 {
@@ -103,5 +103,5 @@ TEST(ModuleProbe, TheScanModeAnswersOnlyItsOwnArguments)
     EXPECT_EQ(FModuleProbe::runScanMode(2, incomplete), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

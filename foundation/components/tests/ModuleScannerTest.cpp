@@ -5,7 +5,7 @@
 #include "foundation/settings/FDefaults.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ComponentFixture;
 using testing::ComponentTree;
@@ -175,5 +175,5 @@ TEST_F(ModuleScanner, AfterTheSettingsClosedNothingRegisters)
     EXPECT_EQ(scanner().getModuleCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

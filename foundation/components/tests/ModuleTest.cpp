@@ -4,7 +4,7 @@
 #include "foundation/components/tests/ComponentTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ComponentTree;
 
@@ -124,5 +124,5 @@ TEST(Module, NameAndEqualityFollowThePath)
     EXPECT_FALSE(a.isEqual(&bundle));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Item;
 using testing::LiveCount;
@@ -334,5 +334,5 @@ TEST_F(Arrays, AStoredGrowthStepIsBounded)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

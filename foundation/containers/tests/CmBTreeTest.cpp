@@ -12,7 +12,7 @@
 #include <set>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Item;
 using testing::LiveCount;
@@ -570,5 +570,5 @@ TEST(CmBinaryTree, RandomInsertsAndDeletesMatchAMultiset)
     EXPECT_EQ(LiveCount::alive, before);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

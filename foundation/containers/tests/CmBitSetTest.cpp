@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -175,5 +175,5 @@ TEST(CmBitSet, ReadingRefusesDamagedForms)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -131,5 +131,5 @@ TEST(CmBuffer, ArchiveFormRoundTrips)
     EXPECT_FALSE(buffer.write(fullOut));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

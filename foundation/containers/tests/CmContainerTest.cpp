@@ -19,7 +19,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Item;
 using testing::ItemArchive;
@@ -484,5 +484,5 @@ TEST(CmContainer, IntrusiveListsSurviveRemovalOfTheLinkJustAnswered)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

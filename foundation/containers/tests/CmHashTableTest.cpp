@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Item;
 using testing::LiveCount;
@@ -225,5 +225,5 @@ TEST_F(HashTables, DictionariesKeepKeysUniqueAndOwnTheirAssociations)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

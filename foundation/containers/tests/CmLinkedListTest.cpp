@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::DLink;
 using testing::Item;
@@ -386,5 +386,5 @@ TEST(CmILinkedList, SinglyLinkedIntrusiveList)
     EXPECT_EQ(LiveCount::alive, before);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -60,5 +60,5 @@ TEST(SearchTree, AnEmptyTreeAndAMovedOneAnswerNoKeyBelow)
     EXPECT_EQ(tree.lowerBound(2.5), 0u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SpscRing, HoldsItsCapacityInOrderAndRefusesOneMore)
 {
@@ -59,5 +59,5 @@ TEST(SpscRing, PassesEveryValueOnceBetweenTwoThreads)
     EXPECT_TRUE(ring.isEmpty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Item;
 
@@ -158,5 +158,5 @@ TEST(CmRingBuffer, BehavesAsABoundedByteQueue)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ValueArray, GrowsByTheFixedStep)
 {
@@ -335,5 +335,5 @@ TEST(ValueSortedArray, AddressKeysCompareUnsigned)
     EXPECT_EQ(copy.getSize(), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 int32_t byValue(const int32_t& element, int32_t buckets)
 {
@@ -124,5 +124,5 @@ TEST(ValueHashMap, AddUniqueKeepsTheFirstValueAndLookupMissesAnswerThePlaceholde
     EXPECT_FALSE(empty->add({"k", "v"})); // a plain table: no hash function yet
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

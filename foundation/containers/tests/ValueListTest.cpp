@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 template <class List>
 class ValueListTest : public ::testing::Test {};
@@ -125,5 +125,5 @@ TYPED_TEST(ValueListTest, IteratorWalksBothWaysAndCopiesKeepOrder)
     EXPECT_EQ(empty->getCount(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ValueRecordsTest, ArraysGrowByTheirStepAndRefuseWhenFullWithoutOne)
 {
@@ -86,5 +86,5 @@ TEST(ValueRecordsTest, TripleRecordsAreReachedByPositionOnly)
     EXPECT_EQ(list.getCount(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

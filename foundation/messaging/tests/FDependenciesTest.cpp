@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Observed objects count their didChange calls.
 class Model : public CmObject {
@@ -310,5 +310,5 @@ TEST(DependenciesAcrossThreads, AnyThreadMayAddNotifyAndRemove)
     EXPECT_EQ(table.countDependents(&model), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

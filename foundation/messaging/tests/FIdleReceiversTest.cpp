@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Receiver : public CmObject {
 public:
@@ -77,5 +77,5 @@ TEST(FIdleReceivers, AThrowingHandlerEndsThePassAndLeavesTheListWhole)
     EXPECT_EQ(list.count(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MessageName, HashTable)
 {
@@ -199,5 +199,5 @@ TEST(Receiver, NumberedFromTheProcessSetAndOrderedByNumber)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

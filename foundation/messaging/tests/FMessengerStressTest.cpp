@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int kPosters = 4;
 constexpr int kPerPoster = 20000;
@@ -126,5 +126,5 @@ TEST(MessengerStress, ConcurrentPostsArriveInPerThreadOrderAndAllAreReleased)
     EXPECT_EQ(gReleased.load(), kPosters * kPerPoster + kCancellerPosts);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

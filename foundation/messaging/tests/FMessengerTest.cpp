@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::LoggingReceiver;
 using testing::TaggedMessage;
@@ -252,5 +252,5 @@ TEST(ProcessMessenger, ClearedByTheApplicationsEnd)
     EXPECT_EQ(FMessenger::getMessenger(), messenger);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::LoggingReceiver;
 using testing::TaggedMessage;
@@ -95,5 +95,5 @@ TEST(RunLoopStep, MessagesFirstThenDeferredChanges)
     EXPECT_EQ(FDependencies::getTable().getDeferredCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

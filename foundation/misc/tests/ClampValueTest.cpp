@@ -8,7 +8,7 @@
 #include "foundation/misc/ClampValue.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ClampValue, TheBoundsHoldAndValuesBetweenThemStay)
 {
@@ -29,5 +29,5 @@ TEST(ClampValue, TheBoundsHoldAndValuesBetweenThemStay)
     EXPECT_EQ(clampValue(2.0, -1.0, 5.0), -1.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

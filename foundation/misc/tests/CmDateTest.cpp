@@ -9,7 +9,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(CmDate, JulianDayTable)
 {
@@ -132,5 +132,5 @@ TEST(CmTime, StoredFormIsFourBytes)
     EXPECT_EQ(back.getValue(), 0u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include "foundation/object/FClassRegistry.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const uint8_t kUnknownBytes[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
 const uint8_t kOtherBytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -122,5 +122,5 @@ TEST(CmUnknown, SharedIdentifierCopiesItsBytes)
     static_cast<CmObject*>(copy)->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

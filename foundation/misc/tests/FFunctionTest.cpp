@@ -7,7 +7,7 @@
 #include "foundation/object/FClassRegistry.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kMax = 1.7976931348623157e308;
 
@@ -274,5 +274,5 @@ TEST(FFunction, ACompositionWatchesItsComponents)
     f->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "foundation/object/FClassRegistry.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Process-wide service objects: a factory that answers one of them needs no release.
 struct Service : CmInterfaceFace {
@@ -161,5 +161,5 @@ TEST_F(HostClassEntry, EntriesCompareByIdentifierAndAreMadeByName)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Stand-ins for the path classes of the persistence layer, which the package knows by
 // name only, and for two media classes a filter chain could reach.
@@ -200,5 +200,5 @@ TEST_F(DataPackageTest, CanProvideConsidersOneConversionStep)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

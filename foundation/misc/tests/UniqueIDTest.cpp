@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(UniqueID, WordsBytesAndText)
 {
@@ -73,5 +73,5 @@ TEST(UniqueID, TextOfExactlyThirtyTwoDigitsAndByteRanges)
     EXPECT_EQ(assigned, id);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(BlockPool, KeepsUpToTheMaximumAndReusesTheLastFreedFirst)
 {
@@ -81,5 +81,5 @@ TEST(LockedQueue, PointersComeOutInPushOrder)
     queue.push(&items[0]); // left in the queue: its node is freed with the queue
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

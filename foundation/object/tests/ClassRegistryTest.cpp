@@ -11,7 +11,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AliasedThing : public FShared {
     LUMETRA_DECLARE_CLASS(AliasedThing, FShared)
@@ -143,5 +143,5 @@ TEST(ClassRegistry, HoldsEveryFoundationClassInNameOrder)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountedThreadShared : public FThreadShared {
 public:
@@ -205,5 +205,5 @@ TEST(LockedQueue, EveryPushedPointerIsPoppedOnceAndEachProducersInOrder)
     EXPECT_EQ(queue.pop(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

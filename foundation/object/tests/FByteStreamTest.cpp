@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<unsigned char>;
 using testing::MemoryByteStream;
@@ -65,5 +65,5 @@ TEST(FByteStream, FailedReadsAndStrings)
     EXPECT_FALSE(out.writeInt32(1));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // What the hooks did, and which of them fail.
 std::string calls;
@@ -205,5 +205,5 @@ TEST_F(Hooks, AFailedStartRunsNoHookOrStopsAtTheFailingOne)
     EXPECT_EQ(host.splashHidden, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // TestNode is declared and registered; TestLeaf is declared but not registered;
 // TestQuiet declares nothing of its own.
@@ -250,5 +250,5 @@ TEST_F(ObjectTest, PlainObjectDefaults)
     object->release(); // destroys at once; LeakSanitizer checks
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

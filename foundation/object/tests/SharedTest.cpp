@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts its destructions, so each test sees every release happen exactly once.
 class Counted : public FShared {
@@ -121,5 +121,5 @@ TEST(Shared, RegisteredClassesAndFactories)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::readFile;
 using testing::StoredSetting;
@@ -248,5 +248,5 @@ TEST_F(FilePresetListTest, UntrustedFilesGiveNoObject)
     list->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The settings object that the presets of these tests store.
 class PresetTestValue : public FShared {
@@ -516,5 +516,5 @@ TEST_F(PresetListTest, PresetFlagsFromAttributes)
     EXPECT_FALSE(again.contains("Unrenamed"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::StoredSetting;
 
@@ -409,5 +409,5 @@ TEST_F(MultiPresetTest, BinaryAndAttributeFormsKeepKindAndParts)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::readFile;
 using testing::StoredSetting;
@@ -276,5 +276,5 @@ TEST_F(PresetPoolTest, TheAfterLoadHooksRunInOrderAfterEveryLoad)
     EXPECT_EQ(hookCalls(), (std::vector<int>{1, 2, 1, 2}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

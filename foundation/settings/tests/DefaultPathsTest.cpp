@@ -9,7 +9,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using DefaultPaths = testing::SettingsTest;
 
@@ -67,5 +67,5 @@ TEST_F(DefaultPaths, TheFileSystemsDefaultFolderIsRememberedAcrossRuns)
     FNFileSystem::resetNativeFileSystemForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Pool = testing::SettingsTest;
 
@@ -110,5 +110,5 @@ TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothing)
     EXPECT_EQ(testing::readFile(file()), saved);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

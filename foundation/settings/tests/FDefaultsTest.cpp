@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the changes it hears.
 class Listener : public CmObject {
@@ -151,5 +151,5 @@ TEST_F(Section, ACopyOwnsItsOwnValues)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

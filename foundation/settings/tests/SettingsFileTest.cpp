@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::be16;
 using testing::be32;
@@ -323,5 +323,5 @@ TEST_F(SettingsFile, SectionsMadeBeforeTheLoadHideLoadedOnes)
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

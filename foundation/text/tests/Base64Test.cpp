@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(Base64, ShortTextsAndPadding)
 {
@@ -81,5 +81,5 @@ TEST(Base64, AgreesWithCoreutils)
     rmdir(folder);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

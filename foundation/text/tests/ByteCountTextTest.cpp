@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 void addTranslation(const char* english, const char* french)
 {
@@ -90,5 +90,5 @@ TEST(ByteCountText, CountsOutsideTheIntegerRangeStayDefined)
     EXPECT_EQ(std::string(text).substr(0, 2), "0 ");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Case {
     const char* pattern;
@@ -186,5 +186,5 @@ TEST(CmRegularExpression, MadeByClassNameAndClonedWithItsFlag)
     matcher->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

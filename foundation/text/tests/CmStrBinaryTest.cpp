@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<unsigned char>;
 using testing::MemoryByteStream;
@@ -81,5 +81,5 @@ TEST(CmStrBinary, WritingRefusesWhatReadingWouldRefuse)
     EXPECT_FALSE(CmStr("abc").writeRaw(full));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

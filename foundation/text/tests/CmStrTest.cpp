@@ -12,7 +12,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string str(const CmStr& s) { return s.text(); }
 
@@ -380,5 +380,5 @@ TEST(CmStr, PrintsItsCharacters)
     EXPECT_EQ(out.str(), "x\xE9");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

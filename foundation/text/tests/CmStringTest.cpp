@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The original recurrence, for the texts on which the mended hash must not differ.
 int32_t unnormalisedHash(const char* text, int32_t size)
@@ -208,5 +208,5 @@ TEST(CmTokens, OffsetCopyAndComparison)
     EXPECT_EQ(made.getLastSeparator(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class UTranslatedStringTest : public ::testing::Test {
 protected:
@@ -79,5 +79,5 @@ TEST_F(UTranslatedStringTest, StandardWordsAndLanguage)
     EXPECT_FALSE(UTranslator::instance().isLanguage("d"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

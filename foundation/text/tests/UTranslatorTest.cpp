@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -396,5 +396,5 @@ TEST_F(UTranslatorTest, RegisteredClassAndHooks)
     EXPECT_TRUE(listed);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Logs every event as one line and parses each element's content in turn, as the
 // translation reader does.
@@ -193,5 +193,5 @@ TEST(UXmlTokenizerTest, NullAndZeroTerminatedData)
     EXPECT_EQ(terminated.log, "start a\ntext[x]\nend a\n");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

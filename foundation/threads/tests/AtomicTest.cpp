@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(Atomic, EachOperationAnswersThePreviousValue)
 {
@@ -56,5 +56,5 @@ TEST(Atomic, ConcurrentChangesAreNeverLost)
     EXPECT_EQ(std::atomic_ref<int32_t>(plain).load(), 160000);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::eventually;
 
@@ -98,5 +98,5 @@ TEST(FCondition, TimedWaitWakesOnASignalFromAnotherThread)
     signaller.join();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::eventually;
 
@@ -157,5 +157,5 @@ TEST(FLock, CanBeDestroyedByTheThreadThatTookItLast)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::atomic<int> alive{0};
 
@@ -146,5 +146,5 @@ TEST_F(FPublishedTest, EveryReplacedRecordIsFreedOnceNoThreadHoldsIt)
     EXPECT_EQ(alive.load(), base);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

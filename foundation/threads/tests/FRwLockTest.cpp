@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::eventually;
 
@@ -137,5 +137,5 @@ TEST(FRwLock, WritersExcludeReadersAndEachOther)
     EXPECT_EQ(second, 6000);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::eventually;
 
@@ -107,5 +107,5 @@ TEST(FFastSemaphore, PassesEveryItemBetweenThreads)
     EXPECT_EQ(sum, int64_t(kCount) * (kCount - 1) / 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

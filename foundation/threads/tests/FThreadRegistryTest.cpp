@@ -8,7 +8,7 @@
 #include <map>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Gate;
 
@@ -169,5 +169,5 @@ TEST(FThreadRegistrySystemClock, ReadsARunningThreadAndRefusesAnEndedOne)
     EXPECT_EQ(FThreadRegistry::instance().getCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

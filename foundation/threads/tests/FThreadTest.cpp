@@ -10,7 +10,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using posix::RecordingScheduler;
 using posix::SchedulingParameters;
@@ -255,5 +255,5 @@ TEST(FThreadDeathTest, DestroyingARunningThreadAsserts)
 }
 #endif
 
-} // namespace
+}} // namespace
 } // namespace lumetra

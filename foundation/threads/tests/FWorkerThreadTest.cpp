@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr auto kBound = std::chrono::seconds(30);
 
@@ -242,5 +242,5 @@ TEST(ThreadPool, ShutdownCancelsQueuedJobsOnceAndRefusesNewOnes)
     ASSERT_TRUE(journal.waitFor("r5"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using DocumentFileTest = ApplicationTest;
 
@@ -235,5 +235,5 @@ TEST_F(DocumentFileTest, FilesHandedToTheApplicationOpenByType)
     EXPECT_FALSE(app->openFile(notes));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

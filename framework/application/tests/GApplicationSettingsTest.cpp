@@ -12,7 +12,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using ApplicationSettingsTest = ApplicationTest;
 
@@ -160,5 +160,5 @@ TEST_F(ApplicationSettingsTest, TheMaximumUndoValueReadsAsInfinity)
     value->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "platform/ui/KeyCodes.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using GenericApplicationTest = ApplicationTest;
 
@@ -271,5 +271,5 @@ TEST_F(GenericApplicationTest, OpenDefaultProjectReadsTheBundlesDefaultDocument)
     EXPECT_EQ(static_cast<TestDocument*>(app->active)->content, "template");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OpenOptionsTest : public ApplicationTest {
 protected:
@@ -199,5 +199,5 @@ TEST_F(OpenOptionsTest, TheDialogIsAModalDialogWithItsListAndButtons)
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using RecentDocumentsTest = ApplicationTest;
 
@@ -125,5 +125,5 @@ TEST_F(RecentDocumentsTest, TheListSurvivesARunThroughTheSettingsFile)
     EXPECT_EQ(namesOf(GRecentDocumentPaths::instance()), (std::vector<std::string>{"song.tdoc"}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WindowLayoutCommands : public ApplicationTest {
 protected:
@@ -76,5 +76,5 @@ TEST_F(WindowLayoutCommands, ActionsAreRefusedWithoutAProjectAndActivateByNumber
     EXPECT_EQ(manager->getActiveLayoutIndex(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(OpenOptionsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -45,5 +45,5 @@ TEST(OpenOptionsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "open-options-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using OpenOptionsSeen = ApplicationTest;
 
@@ -59,5 +59,5 @@ TEST_F(OpenOptionsSeen, TheListAndTheButtonsStandWhereTheRulesPlaceThem)
     expectGolden(shot, LUMETRA_APPLICATION_TEST_DATA, "open-options-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Shows the scene on the server and answers what its window shows (its structure rect cut
 // from the whole screen) while it is still open.
@@ -61,5 +61,5 @@ TEST(EditorsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "editors-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

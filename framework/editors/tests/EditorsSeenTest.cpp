@@ -11,7 +11,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EditorsSeen : public WindowTest {};
 
@@ -82,5 +82,5 @@ TEST_F(EditorsSeen, TheEditorWindowShowsItsToolsAndMarksAsTheRulesPlaceThem)
     expectGolden(capture, LUMETRA_EDITORS_TEST_DATA, "editors-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

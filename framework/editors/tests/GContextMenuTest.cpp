@@ -19,7 +19,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lines = std::vector<std::string>;
 
@@ -197,5 +197,5 @@ TEST_F(ContextMenus, TheToolItemsLeaveOutToolsMarkedForNoMenu)
     toolWindow->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

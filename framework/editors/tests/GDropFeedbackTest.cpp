@@ -13,7 +13,7 @@
 #include "ui/windows/UDragPack.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lines = std::vector<std::string>;
 
@@ -233,5 +233,5 @@ TEST_F(DropFeedback, ErasingInvalidatesWhenTheButtonIsUp)
     EXPECT_FALSE(window->getInvalidArea().isEmpty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

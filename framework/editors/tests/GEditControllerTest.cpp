@@ -18,7 +18,7 @@
 #include "ui/windows/UDocWindow.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lines = std::vector<std::string>;
 
@@ -732,5 +732,5 @@ TEST_F(EditUnits, ChangeNotificationsReachEveryViewer)
     unit->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/draw/UDrawPort.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lines = std::vector<std::string>;
 
@@ -352,5 +352,5 @@ TEST_F(Manipulators, APressWhileTrackingIsTakenAndIgnored)
     EXPECT_FALSE(viewer->isTracking());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

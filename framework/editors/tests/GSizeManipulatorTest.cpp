@@ -9,7 +9,7 @@
 #include "ui/draw/URubberBand.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lines = std::vector<std::string>;
 
@@ -236,5 +236,5 @@ TEST_F(SizeManipulator, AVerticalResizeMovesTheBottomEdgeWithY)
         EXPECT_NE(line.find(" 150,"), std::string::npos) << line;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

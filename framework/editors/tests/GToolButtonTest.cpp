@@ -15,7 +15,7 @@
 #include "platform/ui/WindowServer.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the "Set Tool" messages that reach the window's owner and answers them.
 class ToolOwner : public UWindowOwner {
@@ -297,5 +297,5 @@ TEST_F(ToolButtons, TheRegisteredClassesAreMadeByNameAndEmpty)
     EXPECT_EQ(FClassRegistry::getRegistry().findClass("GTool"), nullptr) << "tools are made by code";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

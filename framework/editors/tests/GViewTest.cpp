@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts how it is released and whether it still has the view among its dependents then.
 class WatchedModel : public GModel {
@@ -379,5 +379,5 @@ TEST(GViewerTest, DragEntryTracksOwnDragsAndAsksForForeignOnes)
     viewer->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(FinderSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -64,5 +64,5 @@ TEST(FinderSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "finder-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

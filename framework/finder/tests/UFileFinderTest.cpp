@@ -30,7 +30,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -299,5 +299,5 @@ TEST_F(FileFinder, ThreadedSearchShowsTheFoldersItEntersAndItsCount)
     finder->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

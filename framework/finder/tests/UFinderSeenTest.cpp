@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FinderSeen : public WindowTest {
 protected:
@@ -119,5 +119,5 @@ TEST_F(FinderSeen, TheWindowShowsItsChildrenAtTheirRects)
     twin->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -30,7 +30,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Candidates "c0", "c1", ...; with a gate, each candidate waits until the test lets it go.
 class CountingFinder : public UFinder {
@@ -385,5 +385,5 @@ TEST_F(Finder, SelectedResultsComeFromTheTable)
     finder->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showScene(DialogsScene::Kind kind, ui::WindowServer& server,
                            const std::function<raster::PixelMap()>& screen)
@@ -66,5 +66,5 @@ TEST(DialogsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

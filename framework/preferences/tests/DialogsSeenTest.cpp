@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DialogsSeen : public WindowTest {
 protected:
@@ -124,5 +124,5 @@ TEST_F(DialogsSeen, AThreeRowHistory)
     expectGolden(shot, LUMETRA_PREFERENCES_TEST_DATA, "history-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ModifierPageTest : public WindowTest {
 protected:
@@ -136,5 +136,5 @@ TEST_F(ModifierPageTest, AssignAsksBeforeTakingTheKeysOfAnotherEntry)
     EXPECT_EQ(global->getEntry("Shared Copy"), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

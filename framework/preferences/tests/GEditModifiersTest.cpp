@@ -28,7 +28,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The string attributes of a group's member, read back in entry order.
 class TextProbe : public CmObject {
@@ -343,5 +343,5 @@ TEST_F(EditModifiersTest, TheSettingsSaveReportsEveryFileItCouldNotWrite)
     dialogs::setAlertBackend(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -21,7 +21,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kSection = "PrefDialogTest";
 
@@ -245,5 +245,5 @@ TEST_F(PreferenceDialogTest, ShowEditorRunsTheDialogAtThePageOfTheName)
     EXPECT_FALSE(controller->isModalLoopRunning());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

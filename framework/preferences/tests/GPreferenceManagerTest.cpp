@@ -18,7 +18,7 @@
 #include <cstdlib>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Path = std::initializer_list<const char*>;
 
@@ -243,5 +243,5 @@ TEST_F(PreferenceManagerTest, TheValueBoxMouseModeIsAListPreferenceUnderControls
     UValueBox::setMouseMode(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Knob : public FShared {
 public:
@@ -313,5 +313,5 @@ TEST_F(PresetControlsTest, TheRelationSliderSplitsAHundredPercent)
     bare->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

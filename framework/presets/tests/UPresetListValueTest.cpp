@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Setting : public FShared {
     LUMETRA_DECLARE_CLASS(Setting, FShared)
@@ -651,5 +651,5 @@ TEST_F(PresetListValueTest, APoppedUpMenuAnswersTheChosenPresetsObject)
     EXPECT_EQ(menu.popUp(10, 10), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

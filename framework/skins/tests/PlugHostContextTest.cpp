@@ -18,7 +18,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Answers the actions of one command with a fixed answer.
 class CommandTarget : public CmObject {
@@ -203,5 +203,5 @@ TEST_F(PlugHostContext, ACreatedValueBelongsToTheCaller)
     EXPECT_EQ(value->release(), 0u) << "the caller's reference was the last";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

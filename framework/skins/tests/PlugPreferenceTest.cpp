@@ -27,7 +27,7 @@
 #include <cstring>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The module fills the whole 32-byte category field; the scan keeps its last byte for the
 // terminator.
@@ -290,5 +290,5 @@ TEST_F(PlugPreferences, NothingIsFiledWithoutAStoredFolder)
     EXPECT_NE(manager->getPreference(filed), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PluginsPageSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -72,5 +72,5 @@ TEST(PluginsPageSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "plugins-page-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -27,7 +27,7 @@
 #include <algorithm>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Paints the one row as the page's rules describe it.
 class Painter : public UMatrixDef {
@@ -140,5 +140,5 @@ TEST_F(PluginsPageSeen, TheRowShowsItsCheckBoxTextsAndLinks)
     page.closeEditor();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kCategory = "Plug Info Test";
 
@@ -162,5 +162,5 @@ TEST_F(PluginsPage, LinksShowWithoutTheirSchemeAndOpenWhole)
     view->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SkinPreferenceSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -72,5 +72,5 @@ TEST(SkinPreferenceSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "skin-preference-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SkinPreferenceSeen : public WindowTest {
 protected:
@@ -121,5 +121,5 @@ TEST_F(SkinPreferenceSeen, ThePageShowsItsChildrenAtThePartsRects)
     preference.viewClosed();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -30,7 +30,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 void writeSkin(const std::filesystem::path& folder, const std::string& name, const std::string& contact, bool preview)
 {
@@ -302,5 +302,5 @@ TEST(LinkOpener, OnlyMailAndWebAddressesAreHandedOver)
     ui::clearOpenedLinks();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class HistoryTest : public DialogTest {
 protected:
@@ -194,5 +194,5 @@ TEST_F(HistoryTest, ShowHistoryRunsTheDialogAndCancelKeepsTheSteps)
     EXPECT_FALSE(UWindow::canCloseDuringModal());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

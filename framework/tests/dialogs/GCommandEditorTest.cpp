@@ -26,7 +26,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint8_t kCmd = UKeyCode::kCommand;
 constexpr UKeyCode key(char c, uint8_t mods = kCmd) { return UKeyCode(int8_t(c), 0, mods); }
@@ -392,5 +392,5 @@ TEST_F(KeyListTest, AColumnWidthSetInTheListReachesTheSearch)
     EXPECT_EQ(stored->getColumnAt(0)->getMinWidth(), 50);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

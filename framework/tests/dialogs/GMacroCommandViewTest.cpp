@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MacroTest : public DialogTest {
 protected:
@@ -212,5 +212,5 @@ TEST_F(MacroTest, DeletingAMacroDropsItsKey)
     press(macros, GMacroCommandView::kTagDelete);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kSection = "PathTest";
 
@@ -121,5 +121,5 @@ TEST_F(PathPreferenceTest, TheSelectorEditsACopyUntilApplyAndDefaultsActsAtOnce)
     preference->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

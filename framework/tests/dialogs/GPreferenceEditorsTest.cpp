@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<std::string> childClasses(UView* view)
 {
@@ -127,5 +127,5 @@ TEST_F(PreferenceEditorTest, TheLiveButtonActsAtOnceAndApplyAndDefaultsLeaveIt)
     preference->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TempFolder;
 
@@ -178,5 +178,5 @@ TEST(FNPathMapperTest, SearchFoldersReachFourLevelsWithoutLinks)
     EXPECT_TRUE(FNPathMapper().addSearchFolders(nullptr)) << "nothing to list";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

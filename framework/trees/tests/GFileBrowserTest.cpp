@@ -16,7 +16,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -119,5 +119,5 @@ TEST_F(FileBrowser, OnlyPathsHaveTitlesAndChildren)
     EXPECT_FALSE(informer.getChildren(&notAPath, children, flags));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

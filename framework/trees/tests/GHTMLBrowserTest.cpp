@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct MailCase {
     const char* address;
@@ -121,5 +121,5 @@ TEST(ULinkView, HandsItsLinkToTheHelpBrowserOnly)
     ui::clearOpenedLinks();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

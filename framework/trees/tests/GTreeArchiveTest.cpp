@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CountingInformer;
 
@@ -527,5 +527,5 @@ TEST(GTreeArchiveTest, XmlRefusesDataObjectsThatAreEntriesOrTrees)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::childNames;
 using test::CountingInformer;
@@ -304,5 +304,5 @@ TEST_F(GTreeCommandTest, ActionsCarryTheCommand)
     EXPECT_NE(move.getProcessor(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

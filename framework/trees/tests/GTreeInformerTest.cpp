@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::childNames;
 using test::CountingInformer;
@@ -301,5 +301,5 @@ TEST(GTreeInformerTest, AppearanceDefaults)
     EXPECT_EQ(informer.getClosedFolderIcon(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Models;
 
@@ -201,5 +201,5 @@ TEST_F(GTreeIteratorTest, Queries)
     EXPECT_EQ(tree->countEntries(0x8 | 0x10), 4);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

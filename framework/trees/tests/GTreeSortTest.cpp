@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::childNames;
 using test::CountingInformer;
@@ -211,5 +211,5 @@ TEST(GTreeSortTest, ResortChildAndSortAll)
     tree->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::childNames;
 using test::CountingInformer;
@@ -468,5 +468,5 @@ TEST(GTreeTest, CloneSharesTheRootAndCopySharesChildren)
     entryCopy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ExplorerSeen : public WindowTest {
 protected:
@@ -227,5 +227,5 @@ TEST_F(ExplorerSeen, TheWindowsBrowserPanelListsTheWindowsBesideItsButtons)
     EXPECT_STREQ(first.text(), "Song");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct ExplorerTree {
     ExplorerTree()
@@ -152,5 +152,5 @@ TEST(GExplorerViewTest, TreeViewFlagsBecomeScrollFlags)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Root
 //   Songs      (folder): Verse, Chorus, Bridge (folders)
@@ -392,5 +392,5 @@ TEST(GFolderViewerTest, OpeningAFolderInTheTreeViewerShowsTheBusyCursor)
     dialogs::setBusyCursorBackend(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountingOwner : public CmObject {
 public:
@@ -177,5 +177,5 @@ TEST(GTreeSelectionTest, CloneSharesTheEntriesAndKeepsOwnerAndFlags)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An informer that can refuse renames and whose remove answer is set.
 class EditInformer : public GTreeInformer {
@@ -569,5 +569,5 @@ TEST(GTreeViewerEditingTest, MovingTheOwnDragAndRefusingMixedParents)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

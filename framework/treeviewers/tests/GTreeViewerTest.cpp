@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Root
 //   A          (folder)
@@ -454,11 +454,11 @@ TEST(GTreeViewerTest, SetCurrentEntryExpandsItsAncestorsAndExpandAllFallsBack)
     viewer->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes the cell clicks it is offered; opens an editor when told to.
 class ClickInformer : public GTreeInformer {
@@ -600,11 +600,11 @@ TEST(GTreeViewerTest, MessagesQueuedForADestroyedViewerAreCancelled)
     EXPECT_EQ(other.delivered, 1) << "other receivers keep theirs";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(GTreeViewerTest, TypedCharactersSelectTheNextRowWhoseTitleBeginsWithThem)
 {
@@ -662,5 +662,5 @@ TEST(GTreeViewerTest, SelectMatchingCollapsesThenOpensTheWayToEachMatch)
     viewer->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WindowsBrowser : public WindowTest {
 protected:
@@ -168,5 +168,5 @@ TEST_F(WindowsBrowser, OkInTheDialogActivatesTheFirstSelectedWindowLater)
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TreeViewerSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -41,5 +41,5 @@ TEST(ExplorerSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "explorer-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TreeViewerSeen : public WindowTest {};
 
@@ -328,5 +328,5 @@ TEST_F(TreeViewerSeen, ARubberBandDragSelectsTheRangeAndLeavesNoTrace)
     informer->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::archiveBytes;
 using test::loadObject;
@@ -221,5 +221,5 @@ TEST(ControllerLaneDef, ALayoutThatRefersToItselfReadsWithoutKeepingItselfAlive)
     EXPECT_LE(fuzzing::readControllerLanes(bytes.data(), bytes.size()), TControllerLaneDef::kMaxLanes);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

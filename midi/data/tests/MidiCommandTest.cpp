@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiCommandTest : public test::EditFixture {
 protected:
@@ -253,5 +253,5 @@ TEST_F(MidiCommandTest, EveryCommandCanBeMadeByName)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

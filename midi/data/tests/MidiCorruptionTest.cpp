@@ -16,7 +16,7 @@
 #include <iterator>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -110,5 +110,5 @@ TEST(MidiCorruptionTest, StoredPartsFailCleanly)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

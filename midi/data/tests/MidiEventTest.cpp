@@ -17,7 +17,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Releaser {
     void operator()(CmObject* object) const
@@ -324,5 +324,5 @@ TEST_F(MidiEventTest, GlueJoinsTwoNotesIntoANewOne)
     part->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

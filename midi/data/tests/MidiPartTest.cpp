@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiPartTest : public ::testing::Test {
 protected:
@@ -192,5 +192,5 @@ TEST_F(MidiPartTest, UsersAreCountedWithoutAskingTheEvents)
     content->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -21,7 +21,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::archiveBytes;
 using test::loadObject;
@@ -518,5 +518,5 @@ TEST_F(MidiStoredFormTest, AReadPartTakesItsFirstParentsDomain)
     track->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SmfEventTest, NamesAndDataKindsFollowTheType)
 {
@@ -124,5 +124,5 @@ TEST(SmfEventTest, PlaybackMetaEventsOwnTheirBytesAndHaveNoLength)
         event->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

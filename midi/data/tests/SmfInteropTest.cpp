@@ -19,7 +19,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Bytes;
 using Log = std::vector<std::string>;
@@ -274,5 +274,5 @@ TEST(SmfInteropTest, WrittenFilesAreListedAsExpected)
     EXPECT_EQ(bytes, fileBytes(kData / "written.mid"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::append;
 using test::appendChunk;
@@ -472,5 +472,5 @@ TEST(SmfRoundTripTest, WrittenFilesReadBackEventForEvent)
     EXPECT_EQ(readLog(file), expected);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

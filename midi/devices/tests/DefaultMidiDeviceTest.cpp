@@ -7,7 +7,7 @@
 #include "ui/windows/UView.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DefaultMidiDeviceTest : public MidiIoTest {
 protected:
@@ -87,5 +87,5 @@ TEST_F(DefaultMidiDeviceTest, TheSetupPageStoresTheCurrentDefaultsFirst)
     EXPECT_EQ(defaults->createView(5), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

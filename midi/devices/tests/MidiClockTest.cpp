@@ -13,7 +13,7 @@
 #include "transport/TTempoMap.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // 120 BPM for the first two bars (8 beats, 4 s), then 90 BPM.
 class StepTempoMap : public TTempoMap, public FThreadShared {
@@ -314,5 +314,5 @@ TEST_F(MidiClockTest, ClocksStayOnTheirTicksAcrossATempoChange)
     map->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

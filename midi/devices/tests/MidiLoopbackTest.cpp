@@ -7,7 +7,7 @@
 #include "midi/io/PMergedMidiInput.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(MidiDriverTest, OutputThroughALoopbackReachesAllMidiInputsWithItsStamps)
 {
@@ -60,5 +60,5 @@ TEST_F(MidiDriverTest, OutputThroughALoopbackReachesAllMidiInputsWithItsStamps)
     merged->getMergedOutput()->disconnectAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

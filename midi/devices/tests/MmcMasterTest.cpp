@@ -10,7 +10,7 @@
 #include "model/MModelServices.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TargetDevice final : public StubTransportDevice {
 public:
@@ -219,5 +219,5 @@ TEST_F(MmcMasterTest, CommandsReachTheReaderThroughTheLoopInOrder)
     master->getCommandOutput()->disconnectAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

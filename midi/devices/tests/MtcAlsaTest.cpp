@@ -14,7 +14,7 @@
 #include "platform/midi/AlsaMidi.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct SysexLog : PMidiInputHandler {
     void handleMidiEvent(int32_t, PMidiEvent* event) override
@@ -80,5 +80,5 @@ TEST(MtcAlsaTest, TheFollowerLocksThroughMidiThroughAndTheMachineCommandsComeBac
     EXPECT_EQ(std::vector<std::vector<uint8_t>>(log.messages.end() - 3, log.messages.end()), machineCommandBytes());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

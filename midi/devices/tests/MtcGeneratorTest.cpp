@@ -10,7 +10,7 @@
 #include "model/MModelServices.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Rate {
     int32_t domain;
@@ -254,5 +254,5 @@ TEST_F(MtcGeneratorTest, ALocateWhileToldToRunIsIgnored)
     EXPECT_TRUE(socket->messages.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -24,7 +24,7 @@
 
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using audio::testing::JackTestServer;
 using midi::testing::JackMidiListener;
@@ -149,5 +149,5 @@ TEST(MtcJackTest, TheFollowerLocksThroughJackAndTheDumpShowsTheQuarterFramesAndT
         EXPECT_NEAR(double(int32_t(quarters[i].frame - quarters[i - 1].frame)), kRate / 100.0, 1.001) << i;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -16,7 +16,7 @@
 #include "model/MModelServices.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class QuietDevice final : public StubTransportDevice {
 public:
@@ -118,5 +118,5 @@ TEST_F(MtcLoopTest, TheFollowerLocksToTheGeneratorAndStaysWithinAMillisecond)
     in->disconnectAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

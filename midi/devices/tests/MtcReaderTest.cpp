@@ -12,7 +12,7 @@
 #include "model/MModelServices.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Writes down what the reader asks of the transport device.
 class RecordingTransportDevice final : public StubTransportDevice {
@@ -418,5 +418,5 @@ TEST_F(MtcReaderTest, AFreshSettingsFileGetsTheSyncDefaultsAndAUsedOneKeepsItsOw
     EXPECT_EQ(value, 3);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

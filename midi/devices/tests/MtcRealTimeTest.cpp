@@ -16,7 +16,7 @@
 #include "transport/TGTransport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Keeps the data bytes in place, taking nothing.
 struct Sink : PMidiInputHandler {
@@ -78,5 +78,5 @@ TEST(MtcRealTimeTest, ThePumpAllocatesNothingAndTakesNoLock)
     TMonotonicClock::install(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

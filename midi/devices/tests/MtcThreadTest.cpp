@@ -21,7 +21,7 @@
 #include "transport/TGTransport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class QuietDevice final : public StubTransportDevice {};
 
@@ -105,5 +105,5 @@ TEST(MtcThreadTest, TheFollowerLocksOnTheSystemClockAndHolds)
     TGTransport::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

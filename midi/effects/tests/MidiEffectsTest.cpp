@@ -13,7 +13,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A host with chosen switches and send channels.
 class Host : public PMidiEffectHost {
@@ -176,5 +176,5 @@ TEST(MidiEffectsTest, ClosingTheEditorSwitchesOffItsValues)
     effect->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint8_t C4 = 60;
 
@@ -267,5 +267,5 @@ TEST_F(MidiFileExportTest, AStoredAndReloadedProjectExportsTheSameBytes)
     loaded->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

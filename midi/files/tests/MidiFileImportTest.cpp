@@ -6,7 +6,7 @@
 #include "transport/TTempoMap.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint8_t C4 = 60;
 
@@ -397,5 +397,5 @@ TEST_F(MidiFileTest, TheFilterIsRegisteredWithItsFileType)
     EXPECT_TRUE(registered->canExport());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

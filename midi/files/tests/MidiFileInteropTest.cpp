@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const std::filesystem::path kFixtures = LUMETRA_MIDI_TEST_DATA;
 const std::filesystem::path kExpected = LUMETRA_MIDI_FILES_TEST_DATA;
@@ -120,5 +120,5 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MidiFileInteropTest, ::testing::Values("meta"
                              return n;
                          });
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -9,7 +9,7 @@
 #include "midi/io/tests/MidiIoTestSupport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Message {
     uint8_t status;
@@ -230,5 +230,5 @@ TEST_F(MidiInstrumentTest, ACopiedChannelSharesTheTreeWithAReferenceOfItsOwn)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -9,7 +9,7 @@
 #include "midi/io/tests/MidiIoTestSupport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiInterfaceTest : public MidiIoTest {
 protected:
@@ -398,5 +398,5 @@ TEST_F(MidiInterfaceTest, ADestroyedDefaultOutputStopsBeingTheDefault)
     EXPECT_EQ(studio->getDefaultMidiOutput(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -10,7 +10,7 @@
 #include "midi/io/tests/MidiIoTestSupport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Counting : public PMidiOutSocket {
 public:
@@ -111,5 +111,5 @@ TEST_F(MidiIoThreadTest, ParametersAreSentWhileOthersAreAttached)
     PMidiDeviceManager::install(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

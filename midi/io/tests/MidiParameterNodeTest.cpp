@@ -9,7 +9,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Source : public PMidiParameterSource {
 public:
@@ -219,5 +219,5 @@ TEST_F(MidiParameterNodeTest, ActivationAttachesDefaultsAndDeactivationUnbindsLa
     EXPECT_EQ(unbound, (std::vector<std::string>{"second", "first"}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -16,7 +16,7 @@
 #include "ui/windows/UColumnList.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A device that counts its resets, standing in for a generator.
 class ResetCounter : public PDevice {
@@ -285,5 +285,5 @@ TEST_F(MidiSetupTest, AStoredExclusionListLosesItsDuplicatesAndStrangers)
     merged->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

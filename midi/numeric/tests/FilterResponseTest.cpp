@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kFs = 44100.0;
 
@@ -164,5 +164,5 @@ TEST(FilterResponse, UnknownTypeKeepsTheCoefficients)
     EXPECT_EQ(filter.getFrequency(), 500.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(NumericHelpersTest, NearlyEqualIsStrictlyInsideTheTolerance)
 {
@@ -54,5 +54,5 @@ TEST(NumericHelpersTest, RoundingDecibelsAndNearest)
     EXPECT_DOUBLE_EQ(intercept, 1.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

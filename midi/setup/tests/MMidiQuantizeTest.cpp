@@ -14,7 +14,7 @@
 #include <limits>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const MFixedBarProvider kFourFour(1920.0);
 const MFixedBarProvider kSevenEight(1680.0);
@@ -336,5 +336,5 @@ TEST_F(QuantizePresets, UneditedNamesAreRegenerated)
     EXPECT_FALSE(list->isRenamed(1));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<MMidiQuantize*> gOpened;
 void recordPanel(MMidiQuantize* quantize) { gOpened.push_back(quantize); }
@@ -262,5 +262,5 @@ TEST_F(QuantizePresetValue, FactoryMakesTheSetupsChoice)
     value->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

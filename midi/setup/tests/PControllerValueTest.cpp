@@ -11,7 +11,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string textOf(int32_t controller)
 {
@@ -139,5 +139,5 @@ TEST(ControllerValue, ArchiveForm)
     stream->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -168,5 +168,5 @@ TEST(DrumMapStoredForm, OutputListIsBoundedAndSoundsNameOnlyEntriesThatExist)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the notes it hears and the ones it did not expect.
 class Sink : public PMidiInputHandler {
@@ -90,5 +90,5 @@ TEST(DrumMapThreads, NotesRouteWhileTheMainThreadSwapsMapsAndEditsSounds)
     PStudio::resetGlobal();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

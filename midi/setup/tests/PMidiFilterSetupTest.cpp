@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MidiFilter, KindsByHighNibble)
 {
@@ -141,5 +141,5 @@ TEST(MidiFilter, AttributeFormKeepsMissingNames)
     chaseTree->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const MFixedBarProvider kFourFour(1920.0);
 
@@ -129,5 +129,5 @@ TEST_F(LengthSnap, TypedTexts)
     EXPECT_EQ(value.getLengthSnap()->getSetting(), 12);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NoteNames : public ::testing::Test {
 protected:
@@ -131,5 +131,5 @@ TEST_F(NoteNameStylePreference, IsAListUnderEventDisplayMidiThatSetsTheStyleAtOn
     EXPECT_EQ(list->getValue(), 4);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

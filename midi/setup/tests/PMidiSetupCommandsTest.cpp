@@ -33,7 +33,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SetupCommands : public ::testing::Test {
 protected:
@@ -550,5 +550,5 @@ TEST_F(SetupCommands, EditorRecordVersions)
     stream->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

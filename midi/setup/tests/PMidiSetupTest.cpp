@@ -20,7 +20,7 @@
 #include <filesystem>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiSetup : public ::testing::Test {
 protected:
@@ -426,5 +426,5 @@ TEST_F(MidiSetup, ControllerListeners)
     setup.removeControllerListener(&a);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

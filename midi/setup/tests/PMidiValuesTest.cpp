@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string textOf(const UValue& value)
 {
@@ -448,5 +448,5 @@ TEST_F(MidiValues, PanAndPanVolume)
     EXPECT_EQ(both.getMax(), 127);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -36,7 +36,7 @@
 
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using audio::testing::JackTestServer;
 using midi::testing::MidiDump;
@@ -155,5 +155,5 @@ TEST_F(DrumMapJackTest, NoteThirtySixThroughTheMapReachesJackMidiDumpAsNinetyNin
         EXPECT_TRUE(event == on || event == off) << "jack_midi_dump heard " << heard;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -28,7 +28,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -930,5 +930,5 @@ TEST_F(MidiChannelTest, AttributeTreeThroughAnArchiveLoadsIntoANewChannel)
     FArchive::releaseKeptObjects();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

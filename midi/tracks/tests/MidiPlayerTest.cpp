@@ -36,7 +36,7 @@
 #include "midi/tracks/PMidiMixerDevice.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // 120 beats per minute: 960 ticks a second.
 constexpr double kTicksPerSecond = 960.0;
@@ -1097,5 +1097,5 @@ TEST_F(MidiRecordTest, SoloRecordInEditorsTakesRecordEnableFromTheOtherTracks)
     other->setRecordEnable(false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

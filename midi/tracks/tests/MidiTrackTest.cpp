@@ -47,7 +47,7 @@
 #include "midi/tracks/PMidiMixerDevice.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -2423,5 +2423,5 @@ TEST_F(MidiTrackRecordTest, TrackFollowsTheChannelsRecordAndMonitorSwitches)
     channel->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

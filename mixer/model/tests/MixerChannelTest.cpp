@@ -16,7 +16,7 @@
 #include "mixer/model/tests/RestartWalkSort.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::LinkedChannel;
 using test::addLinked;
@@ -314,5 +314,5 @@ TEST(MixerChannel, ChannelListOperationsAnswerAndNotify)
     channel->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::LinkedChannel;
 using test::addLinked;
@@ -383,5 +383,5 @@ TEST_F(MixerGroupTest, GroupValueStreamAndAttributes)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

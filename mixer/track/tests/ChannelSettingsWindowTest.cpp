@@ -24,7 +24,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Settings = ::lumetra::PTrackEffectWindow;
 
@@ -224,5 +224,5 @@ TEST_F(ChannelSettingsWindowTest, TheContextMenuOffersFileItemsOnlyForAudioChann
     EXPECT_EQ(menu.countItems(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An effect that passes everything: enough to fill a slot.
 PMidiEffectBase* makeThru() { return new PMidiEffectBase("Thru", nullptr, 0, true, false); }
@@ -242,5 +242,5 @@ TEST_F(MidiSlotListTest, AListThatWentIsNoLongerTold)
     SUCCEED();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Deferred change notices, as the idle loop delivers them.
 void deliver() { FDependencies::getTable().flushDeferred(nullptr); }
@@ -355,11 +355,11 @@ TEST_F(TrackMixerSetStream, SnapshotsAreLittleEndianMemoryStreamsAndRestoreOnlyF
               1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MidiMixerDevice, ListsEachChannelOnceInIdOrderAndKeepsTheNamesUsersSee)
 {
@@ -390,5 +390,5 @@ TEST(MidiMixerDevice, ListsEachChannelOnceInIdOrderAndKeepsTheNamesUsersSee)
         channel->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The window the twin captures: the track mixer's, or a channel's settings window.
 struct Shown {
@@ -70,5 +70,5 @@ TEST(TrackMixerSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@
 #include "zovhost/mixer/tests/SeenCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TrackMixerSeen : public WindowTest {
 protected:
@@ -202,5 +202,5 @@ TEST_F(TrackMixerSeen, SettingsWindowsOfAnAudioAndAMidiChannelDrawTheirPartsAsAl
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

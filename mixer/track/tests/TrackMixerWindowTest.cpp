@@ -30,7 +30,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Window = ::lumetra::PTrackMixerWindow;
 using Filter = ::lumetra::ChannelDisplayFilter;
@@ -455,5 +455,5 @@ TEST_F(TrackMixerMidiTest, AMidiChannelsSettingsWindowHoldsTwoPartsAndNoFileItem
     settle();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string textOf(const UValue& value)
 {
@@ -348,5 +348,5 @@ TEST(BusValues, MasterAndEffectOutputs)
     EXPECT_EQ(textOf(fxOutput), "Master");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include "mixer/ui/ZOVQValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string textOf(const UValue& value)
 {
@@ -177,5 +177,5 @@ TEST(EqValues, QualityTextsRoundTrip)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

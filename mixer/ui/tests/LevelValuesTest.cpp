@@ -14,7 +14,7 @@
 #include "mixer/ui/ZOVVolumeValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const std::string kMinusInfinity = "-\xB0";
 
@@ -227,5 +227,5 @@ TEST(LevelValues, MadeByClassNameAndCloned)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

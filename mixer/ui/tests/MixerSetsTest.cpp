@@ -15,7 +15,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -265,5 +265,5 @@ TEST(MixerSets, AttributeTreesKeepEveryFieldAndRefuseShortFlagLists)
     back->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -39,7 +39,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // What a skin-built strip does: a label the builder reports as "indexLabel", over a body
 // as wide as the channel asks.
@@ -477,11 +477,11 @@ TEST(BusMenuControl, AChoiceInTheBusMenuSetsTheChannelsBus)
     ZOVMenuControl::setPopper(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The cookies of the panels a factory was asked for, in order, and how each panel is made.
 std::vector<int32_t> gOpened;
@@ -900,5 +900,5 @@ TEST_F(PanelStripTest, ADoubleClickOnABusMenuOpensTheSendEffectsPanel)
     bus->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
@@ -42,5 +42,5 @@ TEST(OperatorGraphSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     FThreadPool::setProcessorCount(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Lines between points given in its own coordinates, drawn with pen colour 0.
 class WireRule : public UView {
@@ -101,5 +101,5 @@ TEST_F(OperatorGraphSeen, ThreeBoxesAndTwoWiresAsTheRulesPaintThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

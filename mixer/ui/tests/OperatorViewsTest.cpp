@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OperatorViews : public WindowTest {
 protected:
@@ -221,11 +221,11 @@ TEST_F(OperatorViews, AChangedGraphIsRedrawnWithNewBoxes)
     EXPECT_NE(graph->findBox(added), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A row of the operator list dragged onto the graph adds an instance of its operator where it
 // was dropped.
@@ -253,11 +253,11 @@ TEST_F(OperatorViews, AListRowDraggedOntoTheGraphAddsItsOperatorThere)
     list.remove(panner);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The graph's window shows the root graph beside the native operators; a row of the list
 // dragged onto the graph adds that operator.
@@ -280,11 +280,11 @@ TEST_F(OperatorViews, TheOperatorWindowShowsTheRootGraphBesideTheNativeList)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<int32_t> gRequests;
 
@@ -313,11 +313,11 @@ TEST_F(OperatorViews, ADoubleClickOnASlotsBoxAsksForTheEffectsWindow)
     setOperatorEffectsWindowOpener(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A double click on a plug-in operator without a slot opens a display of its effect's
 // controls, sized to them; without a maker of controls nothing opens.
@@ -354,5 +354,5 @@ TEST_F(OperatorViews, ADoubleClickOnAPlugInWithoutASlotOpensItsDisplay)
     op->setEffect(nullptr, true);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

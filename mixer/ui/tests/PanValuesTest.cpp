@@ -11,7 +11,7 @@
 #include "mixer/ui/ZOVVolumeValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string textOf(const UValue& value)
 {
@@ -216,5 +216,5 @@ TEST_F(PanValues, PanVolumeStandIn)
     EXPECT_EQ(positionOf(y), "F 3");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

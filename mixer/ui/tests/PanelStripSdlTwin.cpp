@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PanelStripSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -26,5 +26,5 @@ TEST(PanelStripSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "panel-strip-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PanelStripSeen : public WindowTest {
 protected:
@@ -68,5 +68,5 @@ TEST_F(PanelStripSeen, TheButtonsStandInNameOrderAtTheRightEdge)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include <functional>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
@@ -36,5 +36,5 @@ TEST(SurroundPannerSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "surround-panner-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kPlainCopy = 4;
 constexpr int32_t kTransparentCopy = 3;
@@ -70,5 +70,5 @@ TEST_F(SurroundPannerSeen, BothFormsShowTheFieldAndTheDotWhereTheRulesPutThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Channel = FakeMixerChannel;
 
@@ -474,5 +474,5 @@ TEST_F(SurroundFactory, WithoutAMixerDeviceNothingOpens)
     EXPECT_TRUE(displays().empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

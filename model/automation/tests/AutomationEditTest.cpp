@@ -20,7 +20,7 @@
 #include <sstream>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // One lane over its point list inside a project root.
 class AutomationEditTest : public ::testing::Test {
@@ -432,5 +432,5 @@ TEST_F(AutomationEditTest, PastingReplacesTheRange)
     EXPECT_TRUE(split.isEmpty()) << "points have nothing to split";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -9,7 +9,7 @@
 #include "persistence/attributes/FAttributes.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AutomationNodeTest : public ::testing::Test {
 protected:
@@ -278,5 +278,5 @@ TEST_F(AutomationNodeTest, StoredFormsOfTheNode)
     loaded->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -23,7 +23,7 @@
 #include <string>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TTime seconds(double value) { return TTime(gSecondsDomain, value); }
 
@@ -374,11 +374,11 @@ TEST_F(AutomationPlaybackTest, PlaysTheCurveToTheDeviceEndToEnd)
     EXPECT_FLOAT_EQ(device->number.getNormalized(), 0.8f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(AutomationPlaybackTest, AMixersBlockInSamplesReachesTheDevicesAutomation)
 {
@@ -443,5 +443,5 @@ TEST(AutomationPlayerHooks, StartUpMakesThePlayerOnceAndShutDownMakesNone)
     EXPECT_TRUE(shutdown);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

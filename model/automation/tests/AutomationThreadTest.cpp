@@ -16,7 +16,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountingDevice : public PDeviceNode {
 public:
@@ -130,5 +130,5 @@ TEST(AutomationThreads, TheStopsEndReachesTheIdlePass)
     automation->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

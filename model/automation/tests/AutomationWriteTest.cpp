@@ -27,7 +27,7 @@
 #include <sstream>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TTime seconds(double value) { return TTime(gSecondsDomain, value); }
 
@@ -532,5 +532,5 @@ TEST_F(AutomationWriteTest, XOverWithoutALaneTakesNothing)
     EXPECT_EQ(node->findTrackEvent(2), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DeviceAutomationTest : public ::testing::Test {
 protected:
@@ -249,5 +249,5 @@ TEST_F(DeviceAutomationTest, AFullPlaybackRingKeepsTheRestInOrderAndAClearStillG
     automation->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint16_t kPointFlags = 0x80 | 0x100 | 0x2000;
 
@@ -365,5 +365,5 @@ TEST_F(CurveTest, ValueCommandSwapsAndUnitesOnTheSamePointAndNode)
     otherList->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the references it is given, so a test sees what an event does with its source.
 class CountedSource : public FShared {
@@ -360,5 +360,5 @@ TEST(PlaybackQueue, ClassesAreRegistered)
     EXPECT_TRUE(PEvent().isA("CmIDLink"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::atomic<int> destroyedCount{0};
 
@@ -43,5 +43,5 @@ TEST(PlaybackEventThreads, LastReleaseOnAnyThreadDestroysOnce)
     EXPECT_EQ(destroyedCount.load(), kEvents / 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Sent {
     double time;
@@ -313,5 +313,5 @@ TEST(RampQueue, DoneEventsGoToTheRetirer)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <deque>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::ScriptedSource;
 
@@ -26,8 +26,6 @@ double timeOf(PEvent* event)
         event->release();
     return time;
 }
-
-} // namespace
 
 TEST(SegmentQueueTest, TheHeldSegmentComesFirstThenTheQueuedThenTheSources)
 {
@@ -55,4 +53,5 @@ TEST(SegmentQueueTest, TheHeldSegmentComesFirstThenTheQueuedThenTheSources)
     EXPECT_EQ(alone.next(nullptr), nullptr) << "no source: nothing";
 }
 
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <set>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace testing;
 
@@ -165,5 +165,5 @@ TEST_F(CorruptionCorpus, SimpleArchives)
     corrupt(bytesOf(s), [](const Bytes& b) { return fuzzing::readSimple(b.data(), b.size()); }, complete);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -22,7 +22,7 @@
 #include <new>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace testing;
 
@@ -569,5 +569,5 @@ TEST(FBinaryArchive, ResetHooksRunInOrder)
     EXPECT_EQ(order.substr(order.size() - 2), "ab");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace testing;
 
@@ -220,5 +220,5 @@ TEST(FReadStream, ZerosPastTheWindow)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

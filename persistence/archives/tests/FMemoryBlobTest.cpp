@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace testing;
 
@@ -75,5 +75,5 @@ TEST(FMemoryBlob, StoresRestoresAndRefusesOversizedEntries)
     EXPECT_NE(none.getStream(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

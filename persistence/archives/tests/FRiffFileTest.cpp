@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace testing;
 
@@ -149,5 +149,5 @@ TEST(FRiffFile, AFullTargetFailsTheSaveThroughABufferedStream)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace testing;
 
@@ -95,5 +95,5 @@ TEST(FSimpleArchive, UnknownAndRefusedClassesStopReading)
     EXPECT_EQ(expecting.getError(), kArchiveWrongClass);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -24,7 +24,7 @@
 #include <utility>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using testing::ArchiveRecord;
@@ -590,5 +590,5 @@ TEST_F(ResourceArchive, ListsExtractsAndCounts)
     EXPECT_EQ(readFile(dir / "out/b"), "b");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -97,5 +97,5 @@ TEST_F(SettingsFileTest, ANewFileNeverReplacesAnExistingOne)
     EXPECT_EQ(std::filesystem::file_size(fresh), 3u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

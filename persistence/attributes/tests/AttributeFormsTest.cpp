@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // One tree per test, released at the end.
 class AttributeForms : public ::testing::Test {
@@ -241,5 +241,5 @@ TEST_F(AttributeForms, RelativePaths)
     EXPECT_FALSE(back.loadAttributes(*tree));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

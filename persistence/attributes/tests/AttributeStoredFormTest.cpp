@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Probe;
 using Cell = FAttributeValue;
@@ -275,5 +275,5 @@ TEST_F(AttributeStoredFormTest, CellsThatCannotBeStoredStopTheWrite)
     EXPECT_EQ(stream.getSize(), 0) << "nothing written for a cell without a value";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

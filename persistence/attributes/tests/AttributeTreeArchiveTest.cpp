@@ -19,7 +19,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Builder;
 using test::Bytes;
@@ -363,5 +363,5 @@ TEST_F(AttributeTreeArchiveTest, AdditionalObjectsReadFromAnXmlFileOutliveItsArc
     EXPECT_EQ(made->getRetainCount(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

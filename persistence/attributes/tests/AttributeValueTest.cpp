@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Probe;
 using Cell = FAttributeValue;
@@ -375,5 +375,5 @@ TEST_F(AttributeValueTest, NameKeyedListOrdersByNameAndOffersTheByNameForms)
     EXPECT_EQ(Probe::alive, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

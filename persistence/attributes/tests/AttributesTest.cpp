@@ -18,7 +18,7 @@
 #include <limits>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Probe;
 
@@ -481,5 +481,5 @@ TEST_F(AttributesTest, RemoveAllKeepsAnEmptyArray)
     EXPECT_FALSE(FAttributes::removeNamed(tree->getMembers(), "a"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

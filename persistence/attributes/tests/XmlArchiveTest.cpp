@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An object that stores a value and, when it has one, a child object.
 class Widget : public FShared {
@@ -722,5 +722,5 @@ TEST_F(XmlArchiveTest, SaveAndLoadFilesInTheSettingsFolder)
     unsetenv("XDG_CONFIG_HOME");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A text class of our own: derives from "CmString" but is not it.
 class TestNote : public CmString {
@@ -354,5 +354,5 @@ TEST_F(ConverterTest, TheProgramsStartAddsTheTextFilter)
     EXPECT_TRUE(gStartAddedTextFilter);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

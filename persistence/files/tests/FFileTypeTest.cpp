@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The program's start: the hooks enter the recognisable types and the probes.
 class FileTypes : public ::testing::Test {
@@ -207,5 +207,5 @@ TEST_F(FileTypes, TheProgramTypesAsDefined)
     EXPECT_EQ(&programFileType(FProgramType::kWave), &programFileType(FProgramType::kWave));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using testing::readFile;
@@ -641,5 +641,5 @@ TEST(NativeFileSystemInstance, ObjectsMadeByNameOrCloneDoNotTakeOver)
     EXPECT_EQ(FClassRegistry::getRegistry().createObject("FFileSystem"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using testing::readFile;
@@ -580,5 +580,5 @@ TEST_F(NativeServices, SavedNamesWithoutExtensionTakeTheChosenTypesAndAskBeforeR
     dialogs::setAlertBackend(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string full(const FPath& p)
 {
@@ -343,5 +343,5 @@ TEST(Url, SetNameParsesTheUrl)
     EXPECT_FALSE(FUrl("plain").getScheme(scheme));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

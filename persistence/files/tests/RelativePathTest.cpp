@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<std::string> componentsOf(const FRelativePath& r)
 {
@@ -284,5 +284,5 @@ TEST(PathFolding, StaysInsideFoldsDotsAsText)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -209,5 +209,5 @@ TEST(SafeSave, StaleTemporariesOfTheTargetAreRemoved)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

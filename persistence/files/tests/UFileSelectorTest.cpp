@@ -18,7 +18,7 @@
 #include "platform/dialogs/FileDialogs.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -299,5 +299,5 @@ TEST_F(FileSelector, ABackendThatKnowsNoClientStillAnswers)
     EXPECT_EQ(save.run(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TempFolder;
 
@@ -139,5 +139,5 @@ TEST(RelativeFolderText, MakeRelativePathAgainstTheBase)
     FNPath::setRelativeBaseFolder(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
@@ -168,5 +168,5 @@ TEST_F(VirtualFileSystem, MountsAResourceArchiveByItsType)
     EXPECT_FALSE(none.exists(&root));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 CmUnknownInterface* createByUID(const uint8_t* identifier) { return FHostClassEntry::createByUID(identifier); }
 
@@ -84,5 +84,5 @@ TEST_F(HostAbi, AComponentCallsEveryInterfaceThroughItsTables)
     hostPath->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

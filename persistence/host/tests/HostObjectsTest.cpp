@@ -19,7 +19,7 @@
 #include "platform/dialogs/FileDialogs.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class HostObjects : public ::testing::Test {
 protected:
@@ -280,5 +280,5 @@ TEST_F(HostObjects, AWriterOutlivesTheClosingOfItsStream)
     EXPECT_EQ(contents.str(), "<Doc/>\r\n");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "platform/dialogs/Progress.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class UserHostObjects : public ::testing::Test {
 protected:
@@ -200,5 +200,5 @@ TEST_F(UserHostObjects, AlertsRunThroughTheAlertServiceAndAnswerTheButtonHit)
     EXPECT_EQ(alerts.unscripted().size(), 2u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Bytes;
 using testing::bytesOf;
@@ -290,5 +290,5 @@ TEST(FBlockStreamReader, WithoutABlockReadsStraightThrough)
     EXPECT_EQ(r.read(out, 2), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Bytes;
 using testing::bytesOf;
@@ -203,5 +203,5 @@ TEST(FCompressionStream, ATargetThatRefusesMakesWriteFail)
     EXPECT_EQ(s.write(noise.data(), int64_t(noise.size())), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <fstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(FFileStream, ReadAfterWriteNeedsNoSeekAndSizeKeepsThePosition)
 {
@@ -76,5 +76,5 @@ TEST(FFileStream, FormatFileSize)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

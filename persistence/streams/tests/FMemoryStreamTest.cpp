@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Bytes;
 using testing::bytesOf;
@@ -123,5 +123,5 @@ TEST(FMemoryStream, CloneOwnsACopy)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

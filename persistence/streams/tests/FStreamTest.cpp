@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Bytes;
 using testing::bytesOf;
@@ -205,5 +205,5 @@ TEST(FStreamCounter, CountsWithoutStoring)
     EXPECT_EQ(c.tell(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "persistence/tree/FNode.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Bytes of a stream from its start.
 std::vector<uint8_t> bytesOf(FMemoryStream& s)
@@ -191,5 +191,5 @@ TEST(FNode, AStoredTranslatedNameFindsTheEnglishChild)
     translator.resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

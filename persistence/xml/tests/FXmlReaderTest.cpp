@@ -7,7 +7,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 FMemoryStream* streamOf(const std::string& bytes)
 {
@@ -439,5 +439,5 @@ TEST(FXmlWriterTest, AFullStreamIsReported)
     EXPECT_FALSE(writer.startElement("longer", nullptr, true));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

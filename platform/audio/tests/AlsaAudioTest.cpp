@@ -25,7 +25,7 @@
 #include "platform/audio/PropertyAccess.h"
 
 namespace lumetra::audio {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr auto kBound = std::chrono::seconds(20);
 
@@ -432,5 +432,5 @@ TEST_F(AlsaAudioTest, FilePcmWritesTheConvertedSamplesToAWav) {
         }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::audio

@@ -8,7 +8,7 @@
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra::audio {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PropertyAccessTest : public ::testing::Test {
 protected:
@@ -100,5 +100,5 @@ TEST_F(PropertyAccessTest, HardwareReadsAreCheckedToo) {
     EXPECT_EQ(readHardwareProperty(fourCC("zzzz"), list, sizeof list), kUnknownProperty);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::audio

@@ -14,7 +14,7 @@
 #include "platform/audio/PropertyAccess.h"
 
 namespace lumetra::audio {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 VirtualAudio& va() { return VirtualAudio::instance(); }
 
@@ -389,5 +389,5 @@ TEST_F(VirtualAudioTest, RegistrationAndStartFaults) {
     EXPECT_EQ(readDeviceValue(d, false, kDeviceBufferFrameSizeRange, &range), kUnknownProperty);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::audio

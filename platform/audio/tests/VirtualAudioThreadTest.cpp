@@ -10,7 +10,7 @@
 #include "platform/audio/PropertyAccess.h"
 
 namespace lumetra::audio {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Counter {
     std::mutex mutex;
@@ -71,5 +71,5 @@ TEST_P(VirtualAudioThreadTest, EachDeviceRunsOnItsOwnThreadUntilStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, VirtualAudioThreadTest, ::testing::Values(ClockMode::threaded, ClockMode::freewheel));
 
-} // namespace
+}} // namespace
 } // namespace lumetra::audio

@@ -7,7 +7,7 @@
 #include "platform/bundle/tests/BundleTestSupport.h"
 
 namespace lumetra::bundle {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TempFolder;
 namespace fs = std::filesystem;
@@ -147,5 +147,5 @@ TEST(Bundle, BundleExtensionsAreRecognisedWhateverTheirCase)
     EXPECT_FALSE(hasBundleExtension(nullptr));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::bundle

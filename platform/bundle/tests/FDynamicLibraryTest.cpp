@@ -8,7 +8,7 @@
 #include "platform/bundle/tests/BundleTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using bundle::testing::TempFolder;
 namespace fs = std::filesystem;
@@ -139,5 +139,5 @@ TEST(DynamicLibrary, RefusesPathsWritableFilesAndLinksOutOfItsFolders)
     EXPECT_EQ(copyOf(inner), 3);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::dialogs {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 AlertRequest caution(std::vector<std::string> buttons, bool checkBox = false)
 {
@@ -131,5 +131,5 @@ TEST(AlertsTest, InstalledBackendServesUntilReset)
     EXPECT_EQ(alertBackend().run(caution({"Yes", "No"})).button, 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::dialogs

@@ -5,7 +5,7 @@
 #include <map>
 
 namespace lumetra::dialogs {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Two boxes; "B" is disabled; OK is refused while "A" is 2, to show a dialog that stays open.
 class TwoBoxes : public ModalDialogModel {
@@ -93,5 +93,5 @@ TEST(ModalDialogTest, ARefusedOkLeavesTheDialogOpenAndTheEndCancels)
     setModalDialogBackend(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::dialogs

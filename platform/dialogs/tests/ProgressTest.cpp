@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::dialogs {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const ProgressRequest kAbortable{"Saving", true, true, false};
 
@@ -123,5 +123,5 @@ TEST(ProgressTest, InstalledBackendServesUntilReset)
     progressBackend().end();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::dialogs

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::dialogs {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TextPromptTest, ScriptedPromptsAnswerInOrderAndCancelWhatNobodyScripted)
 {
@@ -33,5 +33,5 @@ TEST(TextPromptTest, TheHostWithoutAWindowCancelsAndAnInstalledBackendServes)
     EXPECT_FALSE(textPromptBackend().run(TextPromptRequest{}).confirmed);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::dialogs

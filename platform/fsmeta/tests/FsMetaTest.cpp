@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace lumetra::fsmeta {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -220,5 +220,5 @@ TEST(FsMeta, APrivateTemporaryFolderNameTakenBeforeIsRefused)
     ::unsetenv("TMPDIR");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::fsmeta

@@ -11,7 +11,7 @@
 #include <random>
 
 namespace lumetra::jack {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 48000;
 constexpr uint32_t kPeriod = 128;
@@ -149,5 +149,5 @@ TEST(JackFrameClock, FramesThatGoBackOrLeapOrAnotherRateStartTheLineAgain)
     EXPECT_DOUBLE_EQ(clock.last().host, line.host);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::jack

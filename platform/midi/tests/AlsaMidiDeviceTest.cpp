@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr auto kBound = std::chrono::seconds(10);
 
@@ -186,5 +186,5 @@ TEST_F(AlsaMidiDeviceTest, APortThatAppearsIsOneSetupChange)
     snd_seq_close(other);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

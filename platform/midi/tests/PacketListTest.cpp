@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<uint8_t> rawList(uint32_t count, const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& packets,
                              int32_t lengthBias = 0)
@@ -117,5 +117,5 @@ TEST(PacketListTest, NextOfAForeignPacketEndsTheWalk)
     EXPECT_EQ(p.data[0], 0xFA);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The driver cuts a system-exclusive message into packets of this many bytes.
 constexpr size_t kDriverPacket = 230;
@@ -127,5 +127,5 @@ TEST(SequencerCodec, TheDecoderRefusesABufferTooSmall)
     EXPECT_EQ(answer, -1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 SequencerEndpoint endpointAt(int32_t client, int32_t port, std::string clientName, std::string portName)
 {
@@ -215,5 +215,5 @@ TEST(SequencerEndpoints, ClientAndPortAreNamedByNumberOrByName)
         EXPECT_EQ(isNamedBy(c.endpoint, c.name), c.names) << c.name;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kOurClient = 130;
 constexpr int32_t kQueue = 3;
@@ -181,5 +181,5 @@ TEST_F(SequencerReceiverTest, ASystemExclusiveEventLongerThanAPacketComesInPiece
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kQueue = 2;
 constexpr int32_t kOutputPort = 1;
@@ -192,5 +192,5 @@ TEST_F(SequencerSenderTest, ARefusalIsReportedAndLeavesNoHalfMessageBehind)
     EXPECT_EQ(output.sent[0].bytes, (std::vector<uint8_t>{0x90, 62, 100}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

@@ -9,7 +9,7 @@
 #include "platform/posix/TMonotonicClock.h"
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Received {
     uint64_t stamp;
@@ -295,5 +295,5 @@ TEST(MidiBackendChoiceTest, TheVariableNamesTheBackend)
     resetBackendChoice();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

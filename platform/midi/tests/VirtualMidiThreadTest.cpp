@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra::midi {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Sink {
     std::mutex lock;
@@ -114,5 +114,5 @@ TEST_F(VirtualMidiThreadTest, NoReadRunsAfterDisconnectReturns)
     EXPECT_FALSE(midi.isThreaded());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::midi

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace lumetra::posix {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using P = SchedulingPolicy;
 
@@ -163,5 +163,5 @@ TEST(AudioServerPriorities, SixteenListenersFitAndASeventeenthIsRefused)
         removeAudioServerListener(&nothing, &context);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::posix

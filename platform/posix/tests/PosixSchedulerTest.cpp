@@ -9,7 +9,7 @@
 #include <cerrno>
 
 namespace lumetra::posix {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::testing::Gate;
 
@@ -165,5 +165,5 @@ TEST(PthreadScheduler, FailsForAThreadThatHasEnded)
     releaseThread(thread);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::posix

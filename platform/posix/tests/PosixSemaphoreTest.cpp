@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra::posix {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::testing::eventually;
 
@@ -83,5 +83,5 @@ TEST(PosixSemaphore, CountsEveryOperation)
     EXPECT_EQ(semaphoreOperationCount() - before, 3u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::posix

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace lumetra::posix {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::testing::eventually;
 using lumetra::testing::Gate;
@@ -71,5 +71,5 @@ TEST(PosixProcessors, CountsUsableProcessors)
     EXPECT_LE(count, sysconf(_SC_NPROCESSORS_CONF));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::posix

@@ -8,7 +8,7 @@
 #include "platform/print/PrintSession.h"
 
 namespace lumetra::print {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PageFormat, RectsFollowTheOrientationAndTheResolution)
 {
@@ -110,5 +110,5 @@ TEST(Spooler, RunsTheProgramWithItsArgumentsAndReportsItsEnd)
     EXPECT_EQ(runSpooler("test", {"x; false", "=", "x; false"}, &reason), kNoError);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::print

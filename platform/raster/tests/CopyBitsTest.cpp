@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::picture;
 using test::Picture;
@@ -153,5 +153,5 @@ TEST(CopyBits, EmptyRectsCopyNothing) {
     EXPECT_EQ(picture(dst)[0], "..");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

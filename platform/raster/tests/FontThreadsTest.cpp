@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The font cache is the one process-wide state of the raster core; ports on different
 // threads measure and draw through it at once.
@@ -34,5 +34,5 @@ TEST(FontThreads, PortsOnSeveralThreadsShareTheFontCache) {
     for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::picture;
 using test::Picture;
@@ -214,5 +214,5 @@ TEST_F(Fonts, SmallOneBitCapitalsAndDigitsAreAllDifferent) {
         }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

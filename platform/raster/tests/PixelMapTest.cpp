@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PixelMap, RowBytesAreWholeBytesRoundedUpToFour) {
     struct Case {
@@ -121,5 +121,5 @@ TEST(PortSwitch, SavesAndRestoresThePortAndDevice) {
     EXPECT_EQ(current.device(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

@@ -11,7 +11,7 @@
 #include <optional>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // --- PNG dumps
 
@@ -154,5 +154,5 @@ TEST(PngReader, RefusesWhatIsNotAWholeAcceptablePng) {
     EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

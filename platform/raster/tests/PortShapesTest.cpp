@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::picture;
 using test::Picture;
@@ -92,11 +92,11 @@ TEST(Shapes, PolygonsOfFewerThanThreePointsFillNothing) {
     EXPECT_EQ(picture(map), (Picture{"...", "...", "..."}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Shapes that span the whole 16-bit plane draw only what falls on the map.
 TEST(Shapes, ExtremeCoordinatesAreClippedNotWrapped) {
@@ -118,5 +118,5 @@ TEST(Shapes, ExtremeCoordinatesAreClippedNotWrapped) {
     EXPECT_EQ(test::picture(map), (test::Picture{"####", ".###", "..##"}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

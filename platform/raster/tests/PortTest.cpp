@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::picture;
 using test::Picture;
@@ -283,11 +283,11 @@ TEST(Port, ScrollRectAtIndexedDepths) {
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The same drawing at every depth gives the same pixels.
 TEST(Port, EveryDepthDrawsTheSamePixels) {
@@ -424,5 +424,5 @@ TEST(Port, DrawSegmentsPaintsWhatLineToPaintsOneByOne) {
                 }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<Rect> rects(std::initializer_list<Rect> list) { return list; }
 
@@ -41,5 +41,5 @@ TEST(Region, EmptyRectsAndOffsets) {
     EXPECT_EQ(Region(rect(32760, 0, 32767, 1)).offset(10, 0).rects(), rects({}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace lumetra::raster {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::picture;
 using test::Picture;
@@ -153,5 +153,5 @@ TEST(Theme, BackgroundBrushStateAndHighlight) {
     EXPECT_EQ(registerAppearanceClient(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::raster

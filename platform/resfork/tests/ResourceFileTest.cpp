@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using fsmeta::AppleDoubleForkStore;
 using resfork::Resource;
@@ -496,5 +496,5 @@ TEST(AppleDouble, EntriesSharingBytesAreRefused)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PlatformString, NullEmptyAndLength)
 {
@@ -29,5 +29,5 @@ TEST(PlatformString, ConvertsThroughAnEncoding)
     EXPECT_TRUE(PlatformString::fromBytes("\x81", textcodec::kShiftJisX0213).isNull());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

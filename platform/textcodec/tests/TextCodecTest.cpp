@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::textcodec {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::string decode(std::string_view bytes, TextEncoding encoding)
 {
@@ -127,5 +127,5 @@ TEST(Latin1, EveryByteIsItsCodePointAndTranscodesWithReplacement)
     EXPECT_FALSE(transcodeReplacing("x", kLatin1, 0x7777, none));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::textcodec

@@ -8,7 +8,7 @@
 #include "platform/textobject/TextObject.h"
 
 namespace lumetra::textobject {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Every byte 6 pixels wide, lines 10 high; a frame whose wrap width is `columns` bytes.
 TextObject make(int32_t columns, int32_t rows = 10)
@@ -186,5 +186,5 @@ TEST(TextObject, TheCaretScrollsIntoView)
     EXPECT_EQ(t.topLine(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::textobject

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using raster::pt;
 using raster::rect;
@@ -230,5 +230,5 @@ TEST(DragBounds, PromisedFlavoursAreRenderedOnRequestAndFailuresAnswerNoData)
     EXPECT_EQ(drag.itemReference(2), 0u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

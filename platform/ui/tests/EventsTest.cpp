@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(EventsTest, KindsMasksAndModifierBitsHaveTheirClassicValues)
 {
@@ -145,5 +145,5 @@ TEST(KeyCodesTest, TranslationTypesTheLayoutsCharacters)
     EXPECT_FALSE(keyCodeForCharacter(0, code, shift));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap filled(int w, int h, uint32_t rgb)
 {
@@ -65,5 +65,5 @@ TEST(GoldenImageTest, AMismatchReportsAndLeavesItsImages)
     EXPECT_NONFATAL_FAILURE(testing::expectGolden(capture, folder, "no-such-golden"), "LUMETRA_UPDATE_GOLDEN=1");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using raster::pt;
 
@@ -140,5 +140,5 @@ TEST(ServerDialogsTest, ProgressWindowAbortsOnItsButtonOrEscapeOnlyWhenAbortable
     progress.end();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

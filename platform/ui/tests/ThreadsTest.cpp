@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ThreadsTest, VirtualClockIsReadAndAdvancedFromManyThreads)
 {
@@ -69,5 +69,5 @@ TEST(ThreadsTest, EventsPostedFromOtherThreadsAllArriveInTheirThreadsOrder)
     EXPECT_EQ(highLevel, kThreads * 5);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using raster::pt;
 using raster::rect;
@@ -52,5 +52,5 @@ TEST(ToolboxTest, ClassicCallsReachTheInstalledServer)
     EXPECT_FALSE(StillDown());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

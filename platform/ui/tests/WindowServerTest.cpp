@@ -12,7 +12,7 @@
 #include <filesystem>
 
 namespace lumetra::ui {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using raster::pt;
 using raster::rect;
@@ -887,5 +887,5 @@ TEST(WindowServerTest, DoubleClickArrivesAsTwoDownsWithinTheDoubleClickTime)
     EXPECT_TRUE(s.checkUserCancel());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::ui

@@ -51,7 +51,7 @@
 #include <sstream>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -655,5 +655,5 @@ TEST_F(AppCommands, TheAutoSaveTickWritesTheBackupOfAModifiedProject)
     EXPECT_EQ(written, (std::vector<bool>{false, true}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -27,7 +27,7 @@
 #include <iterator>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The tool windows of a test subsystem: made anew for each restore, closed by a layout.
 class ToolWindow : public UDocWindow {
@@ -315,5 +315,5 @@ TEST_F(AppLayouts, AVersionTwoProjectsLayoutPlacesItsWindowsOnce)
     read->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

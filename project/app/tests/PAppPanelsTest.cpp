@@ -24,7 +24,7 @@
 #include <fstream>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -355,5 +355,5 @@ TEST_F(MissingFiles, AProgressDisplayAccompaniesMoreThanThirtyRows)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

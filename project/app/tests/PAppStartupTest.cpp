@@ -30,7 +30,7 @@
 #include <fstream>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using AppStartup = AppTest;
 
@@ -313,5 +313,5 @@ TEST_F(AppStartup, ASavedProjectCarriesTheCreatorAndTheProjectType)
     EXPECT_EQ(stamp.type, 0x53765052u); // 'SvPR'
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

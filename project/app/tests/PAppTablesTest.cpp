@@ -18,7 +18,7 @@
 #include <sstream>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // --- The scheme -------------------------------------------------------------------------------
 
@@ -341,5 +341,5 @@ TEST_F(AppMenuBar, TheDevicesMenuIsRebuiltOnlyWhenTheStudiosPanelsChange)
     application->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool hasDisplay()
 {
@@ -42,5 +42,5 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using PApplicationSeen = AppTest;
 
@@ -188,5 +188,5 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
     EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

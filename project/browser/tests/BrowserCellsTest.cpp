@@ -35,7 +35,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using I = PArrInformer;
 
@@ -866,5 +866,5 @@ TEST_F(BrowserCellsTest, ATempoMovesOnlyToAFreePosition)
     EXPECT_NEAR(second->getStart(), 2880.0, 1e-6);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -28,7 +28,7 @@
 #include <cmath>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Link = PArrBrowseLink;
 
@@ -955,5 +955,5 @@ TEST_F(BrowserEditTest, TheRootAddsTracksOfTheChosenClass)
     EXPECT_EQ(count(root->getNode()), before + 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

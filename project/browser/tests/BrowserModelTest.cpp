@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Link = PArrBrowseLink;
 
@@ -812,5 +812,5 @@ TEST_F(BrowserModelTest, TheTransportsDisplayFormatReachesTheBrowser)
     gTransport().setTimeFormatValue(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

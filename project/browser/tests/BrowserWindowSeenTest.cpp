@@ -12,7 +12,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class BrowserWindowSeen : public WindowTest {};
 
@@ -67,5 +67,5 @@ TEST_F(BrowserWindowSeen, TheAudioTracksTableShowsItsEventsWithTheirImageCells)
     expectGolden(host.server().captureWindow(shown), LUMETRA_PROJECT_BROWSER_TEST_DATA, "project-browser-audio-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -42,7 +42,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Controller = PArrExplorerController;
 
@@ -377,5 +377,5 @@ TEST_F(BrowserWindowTest, TheTitleFollowsTheProjectsName)
     EXPECT_STREQ(scene.window()->getName().text(), "Browse Project - Second Song");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

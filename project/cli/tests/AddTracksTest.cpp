@@ -15,7 +15,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FakeAudioDevice;
 using test::FakeDeviceState;
@@ -160,5 +160,5 @@ TEST_F(AddTracksTest, EachTrackIsOneUndoStep)
     EXPECT_EQ(PAddTracks::countTracks(document, "MMidiTrackEvent"), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

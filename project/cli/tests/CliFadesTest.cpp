@@ -24,7 +24,7 @@
 #include <cstdlib>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 
@@ -110,8 +110,6 @@ protected:
     }
     FWorkerThread* own = nullptr;
 };
-
-} // namespace
 
 // Fade-in over 4410 frames, fade-out over 8820 (its file runs two frames past the event's
 // end, as sox's stop two frames later has it); two tracks, the faded one and a silent one.
@@ -216,4 +214,5 @@ TEST_F(CliFadesTest, ACrossfadedPairMixesAsTheSumOfBothFadedFiles)
     EXPECT_LE(largest(ours, theirs, channels, worst), 1.0 / 32768.0) << "at frame " << worst;
 }
 
+}} // namespace
 } // namespace lumetra

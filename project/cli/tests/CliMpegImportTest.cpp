@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 
@@ -86,5 +86,5 @@ TEST_F(CliMpegImportTest, MpegFilesAreReadAndRefusedAsCompressedLeavingTheProjec
     EXPECT_EQ(after.out, before.out);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -30,7 +30,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using audio::testing::JackTestClient;
@@ -701,5 +701,5 @@ TEST_F(CliPlayTest, BadInputIsRefusedBeforeAnythingPlays)
     EXPECT_TRUE(test::fileState(file) == before) << "the project file changed";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 
@@ -97,8 +97,6 @@ protected:
 
     testing::TempFolder folder;
 };
-
-} // namespace
 
 // Gain -6 dB over [0.25 s, 0.75 s) of the event: the edit file the run wrote into the
 // project's "Edits" is sox's gain -6 over the same frames of the source, within one 16-bit
@@ -289,4 +287,5 @@ TEST_F(CliProcessTest, AcousticStampReadsItsImpulseFromTheFileOption)
     EXPECT_NE(noFile.err.find("reads no file"), std::string::npos) << noFile.err;
 }
 
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <random>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 using test::fileState;
@@ -1393,5 +1393,5 @@ TEST_F(CliTest, AudioJackRunsOnTheServerThatAnswersAndSaysWhenNoneDoes)
     EXPECT_NE(run.out.find("Project \"Song\""), std::string::npos) << run.out;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <thread>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -65,5 +65,5 @@ TEST(CliTransport, TheRunsTransportDevicePlaysLocatesAndStopsThroughHeadlessPass
     }));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

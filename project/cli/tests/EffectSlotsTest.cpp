@@ -12,7 +12,7 @@
 #include <type_traits>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
@@ -208,5 +208,5 @@ TEST_F(EffectSlotsTest, InsertsStayWithTheirTracksWhenTracksAreAdded)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include "model/MTrackList.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FolderInfoTest : public test::CliJobFixture {
 protected:
@@ -134,5 +134,5 @@ TEST_F(FolderInfoTest, NestedFoldersAreListedIndentedWithTheirPartsAndSurviveARe
     EXPECT_TRUE(alerts.records().empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

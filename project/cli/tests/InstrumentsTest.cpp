@@ -25,7 +25,7 @@
 #include "zovhost/mixer/ZOVChannel.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
@@ -347,5 +347,5 @@ TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
     EXPECT_EQ(testing::readFile(back), testing::readFile(first));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
@@ -106,5 +106,5 @@ TEST_F(MidiChannelKeptTest, VolumePanSendChannelsMasksAndBypassesSurviveASaveAnd
         << json.out;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -25,7 +25,7 @@
 #include <filesystem>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
@@ -213,5 +213,5 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
     EXPECT_EQ(testing::readFile(project), firstSave) << "an export leaves the project alone";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "project/document/tests/ProjectTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ReopenSaveTest : public test::CliJobFixture {};
 
@@ -100,5 +100,5 @@ TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ArrangeSetupTest : public ::testing::Test {
 protected:
@@ -313,11 +313,11 @@ TEST(AppVersionTest, TextsUpTo10000BytesAreRead)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A class this program does not know, written as a stored map would be.
 class ForeignMap : public CmObject {
@@ -383,5 +383,5 @@ TEST(DrumMapPoolTest, StoredMapsArePassedOverByTheirSizes)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

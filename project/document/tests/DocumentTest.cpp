@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FakeTargets : public PArrangementHooks {
 public:
@@ -277,11 +277,11 @@ TEST_F(DocumentTest, ACopySharesTheRootWithoutClosingIt)
     EXPECT_EQ(document->getRoot()->getOwner(), static_cast<MRootOwner*>(document));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A studio device of a chosen device track type.
 class TypedDevice : public PDevice {
@@ -396,5 +396,5 @@ TEST_F(CreateAutomationTest, FolderAndTrackAreOneUndoStep)
     EXPECT_EQ(PAddTracks::listTracks(root).size(), 2u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

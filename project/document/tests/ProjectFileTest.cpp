@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Bytes;
 using test::be32;
@@ -604,11 +604,11 @@ TEST_F(ProjectFileTest, KeptWindowLayoutsAreWrittenBack)
     EXPECT_EQ(rootName(again[4]), "Version");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TemplateHooks : public PProjectFilesHooks {
 public:
@@ -707,11 +707,11 @@ TEST_F(ProjectFileTest, LargeFilesShowTheirReadingProgress)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ProjectFileTypes, TheFourTypesAndTheirMatching)
 {
@@ -754,11 +754,11 @@ TEST(ProjectFileTypes, TheFourTypesAndTheirMatching)
     EXPECT_FALSE(project.matches(programFileType(FProgramType::kPool)));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(ProjectFileTest, AutoSaveWaitsWhilePunchedInAndKeepsTheOlderBackupWhenItFails)
 {
@@ -808,11 +808,11 @@ TEST_F(ProjectFileTest, NeedsSaveAsksTheRootOfAnInactiveProject)
     EXPECT_FALSE(empty.needsSave());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(ProjectFileTest, DamagedBytesAreReadOrRefusedWithoutHarm)
 {
@@ -835,5 +835,5 @@ TEST_F(ProjectFileTest, DamagedBytesAreReadOrRefusedWithoutHarm)
     EXPECT_GT(opened, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

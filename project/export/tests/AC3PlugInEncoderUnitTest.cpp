@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AC3PlugInEncoderUnitTest : public PlugInTest {
 protected:
@@ -243,5 +243,5 @@ TEST_F(AC3PlugInEncoderUnitTest, ReadingDecodesThroughThePlugInAsThroughTheModul
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "project/export/DolbyDigitalEngine.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DolbyDigitalEngineTest : public ExportFixture {
 protected:
@@ -481,5 +481,5 @@ TEST_F(DolbyDigitalEngineFakeTest, WithoutTheEncoderTheEngineIsNotOfferedAndWrit
     EXPECT_TRUE(folderEntries().empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

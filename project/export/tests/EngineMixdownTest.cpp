@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EngineMixdownTest : public EngineTest {
 protected:
@@ -182,5 +182,5 @@ TEST_F(EngineMixdownTest, AnInsertsOutputIsWhatTheBundleAloneGivesOnTheSameTimel
     engineSetChannelMultiProcessing(0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -15,7 +15,7 @@
 #include "project/export/ExportAudioMixdown.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ExportCommandTest : public ExportFixture {
 protected:
@@ -346,5 +346,5 @@ TEST_F(ExportCommandTest, TheJobKeepsItsPathInTheSettingsAndInItsArchive)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -11,7 +11,7 @@
 #include "zovhost/mixer/ZOVSpeakerArrangement.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ExportSpeakers : public ::testing::Test {
 protected:
@@ -59,5 +59,5 @@ TEST_F(ExportSpeakers, TheStoredArrangementGivesCountMaskAndOrder)
     EXPECT_TRUE(order.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MP3ProEngineTest : public ExportFixture {
 protected:
@@ -266,5 +266,5 @@ TEST_F(MP3ProEngineTest, TheSaveDialogsOkIsTakenAndNothingElse)
     EXPECT_EQ(engine.getFileType(), MP3FileHandler::getFileType(0));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -15,7 +15,7 @@
 #include <limits>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 int16_t to16(float v) { return int16_t(std::round(v * 32767.0f)); }
 float source(int32_t c, int64_t f) { return float(sourceSample(c, f)) / 32767.0f; }
@@ -644,11 +644,11 @@ TEST(EstimatedOutputFramesTest, FollowsTheConvertersHighQualityBound)
     EXPECT_EQ(estimatedOutputFrames(512, 0, 48000), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(MixdownRenderTest, WithoutEngineGraphOrDeckTheBuiltInDeckRefusesCleanly)
 {
@@ -676,5 +676,5 @@ TEST_F(MixdownRenderTest, WithoutEngineGraphOrDeckTheBuiltInDeckRefusesCleanly)
     EXPECT_EQ(TGTransport::instance().getState(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

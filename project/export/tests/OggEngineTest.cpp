@@ -14,7 +14,7 @@
 
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OggEngineTest : public ExportFixture {
 protected:
@@ -217,5 +217,5 @@ TEST_F(OggEngineTest, AMixdownExportsAndPlaysElsewhere)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -18,7 +18,7 @@
 #include <fstream>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PcmEngineTest : public ExportFixture {
 protected:
@@ -515,5 +515,5 @@ TEST_F(PcmEngineTest, AFailedOrAbandonedExportLeavesNoFileAndNoSidecar)
     EXPECT_TRUE(folderEntries().empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

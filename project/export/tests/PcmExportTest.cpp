@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 float source(int32_t c, int64_t f) { return float(sourceSample(c, f)) / 32767.0f; }
 
@@ -179,5 +179,5 @@ TEST_F(PcmExportTest, EveryFormatSizeAndLayoutReadsBackSampleExact)
             }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A folder track: its node holds its tracks.
 class FolderTrack : public MTrackEvent {
@@ -740,5 +740,5 @@ TEST_F(ZoomVerticalTest, ABandWithoutHeightOrRowsOrViewIsRefused)
     EXPECT_EQ(heights(), (std::vector<int32_t>{376, 376}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

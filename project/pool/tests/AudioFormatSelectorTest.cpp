@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Selector = PAudioFormatSelector;
 
@@ -168,5 +168,5 @@ TEST_F(AudioFormatSelectorTest, WithoutFileTypesTheFormHasThreeRows)
     EXPECT_STREQ(four->getFormatMenu()->getName().text(), "File Format");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

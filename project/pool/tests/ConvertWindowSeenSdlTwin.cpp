@@ -17,7 +17,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap show(ui::WindowServer& server, const SdlTwin::Screen& screen)
 {
@@ -48,5 +48,5 @@ TEST(ConvertWindowSeenSdlTwin, TheWindowShowsOnTheHostAsTheHeadlessServerCapture
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "convert-window-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

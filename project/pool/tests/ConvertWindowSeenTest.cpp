@@ -17,7 +17,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ConvertWindowSeen : public DialogSeenTest {
 protected:
@@ -59,5 +59,5 @@ TEST_F(ConvertWindowSeen, TheSelectorTheOptionsAndTheButtonsAtTheirMargins)
     expectGolden(shown, expected, "convert-window-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using D = PPoolConvertOptionsDialog;
 using Selector = PAudioFormatSelector;
@@ -135,5 +135,5 @@ TEST_F(ConvertWindowTest, OtherTagsDoNothing)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -23,7 +23,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Ref;
 
@@ -250,5 +250,5 @@ TEST_F(FilePreviewTest, ThePoolsImportChoosersShowAPreviewBesideTheirList)
     dialogs::setBackend(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

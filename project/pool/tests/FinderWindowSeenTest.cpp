@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FinderWindowSeen : public WindowTest {};
 
@@ -78,5 +78,5 @@ TEST_F(FinderWindowSeen, TheCriteriaTheButtonsAndTheResultsSitWhereTheLayoutPuts
     expectGolden(shown, expected, "media-finder-window-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the closes the buttons ask for.
 class CountedTimeDialog : public PGetTimeDialog {
@@ -100,5 +100,5 @@ TEST_F(GetTimeDialogTest, ButtonTagsDecideTheCancelledFlag)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

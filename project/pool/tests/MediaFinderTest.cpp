@@ -39,7 +39,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::AudioShape;
 using test::Ref;
@@ -693,11 +693,11 @@ TEST_F(MediaFinderTest, ClosingTheFinderWindowStoresTheCriteria)
     EXPECT_EQ(section->getInt("Flags"), F::kName | F::kBitSize);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A window that shows the pool, as the pool window answers "ModelCompare".
 class ShowsPool : public testing::UDocWindow {
@@ -773,11 +773,11 @@ TEST_F(MediaFinderTest, SelectInPoolShowsWithAPoolWindowAndSelectsTheResults)
     EXPECT_TRUE(gSelected.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Records the texts and bitmaps a cell draws.
 class RecordingPort : public UDrawPort {
@@ -872,11 +872,11 @@ TEST_F(MediaFinderTest, RowsShowNameIconInfoAndPathOfItemsAndRegions)
     skin->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(MediaFinderTest, StoredCriteriaOutsideTheirRangesComeBackWithin)
 {
@@ -903,5 +903,5 @@ TEST_F(MediaFinderTest, StoredCriteriaOutsideTheirRangesComeBackWithin)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -42,7 +42,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Ref;
 using C = PPoolController;
@@ -801,5 +801,5 @@ TEST_F(PoolCommandsTest, StartStopPreviewFlipsThePreviewSwitch)
     EXPECT_EQ(controller->getValue("preview")->getValue(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

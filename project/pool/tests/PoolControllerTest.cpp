@@ -44,7 +44,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::AudioShape;
 using test::Ref;
@@ -585,5 +585,5 @@ TEST_F(PoolControllerTest, GoingAwayStopsOnlyThePreviewItStarted)
     previewer->stop();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Ref;
 using I = PPoolInformer;
@@ -532,5 +532,5 @@ TEST_F(PoolInformerDeletionTest, MediaDroppedFromAnotherPoolJoinTheTreeAsOneUndo
     PPool::resetForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

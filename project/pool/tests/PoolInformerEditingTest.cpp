@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Ref;
 using I = PPoolInformer;
@@ -517,5 +517,5 @@ TEST_F(PoolInformerEditingTest, ClicksInThePoolWindowEditTheOriginAndPreview)
     controller.reset();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -28,7 +28,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::AudioShape;
 using test::Ref;
@@ -391,5 +391,5 @@ TEST_F(PoolInformerTest, FittingSetsTheFixedWidthsAndMeasuresTheVisibleRows)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

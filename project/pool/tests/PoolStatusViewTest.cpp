@@ -19,7 +19,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::clipAt;
 using test::Ref;
@@ -210,5 +210,5 @@ TEST_F(PoolStatusViewTest, TheFourTextsStandWhereTheRulesPlaceThem)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

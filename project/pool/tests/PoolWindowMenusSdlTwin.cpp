@@ -32,7 +32,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
 {
@@ -192,5 +192,5 @@ TEST(PoolWindowMenusSdlTwin, TheContextMenuShowsInTheHostWindowAsOnTheHeadlessSe
     expectTwinsEqual(Shown::contextMenu, "pool-window-context-menu-sdl");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include "ui/windows/tests/MenuScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap copyOf(const raster::PixelMap& map)
 {
@@ -154,5 +154,5 @@ TEST_F(PoolMenusSeen, ASecondaryClickOpensTheAssembledContextMenuWhereItWasPress
     expectedMenu->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PoolWindowSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -26,5 +26,5 @@ TEST(PoolWindowSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "pool-window-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PoolWindowSeen : public WindowTest {
 protected:
@@ -76,5 +76,5 @@ TEST_F(PoolWindowSeen, TheTreeThePaneAndTheStripSitWhereTheLayoutPutsThem)
     expectGolden(shown, expected, "pool-window-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

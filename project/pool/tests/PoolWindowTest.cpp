@@ -39,7 +39,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Ref;
 namespace fs = std::filesystem;
@@ -205,11 +205,11 @@ TEST_F(PoolWindowTest, AModifiedLibraryAsksBeforeItsWindowCloses)
     EXPECT_EQ(host.alerts().records().size(), 4u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The application's menus as the program builds them: items whose targets are commands.
 class PoolContextMenuTest : public PoolWindowTest {
@@ -291,11 +291,11 @@ TEST_F(PoolContextMenuTest, ThePoolMenuWholeThenTheOfferedCommandsOfTheOthers)
     menu->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<std::string> itemTitles(UMenu* menu)
 {
@@ -474,5 +474,5 @@ TEST_F(PoolSelectTest, AWindowWithoutATreeSelectsNothing)
     EXPECT_TRUE(viewer(window)->isSelected(entryOf(loose)));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -133,5 +133,5 @@ TEST_F(SearchThreadTest, WithoutAReceiverTheThreadReturnsAtOnce)
     EXPECT_FALSE(FMessenger::getMessenger()->isPosted(&receiver));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -33,7 +33,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Ref;
 namespace fs = std::filesystem;
@@ -286,5 +286,5 @@ TEST_F(SearchViewTest, ImportTakesTheSelectedFilesThePoolDoesNotUseYet)
     EXPECT_EQ(view->getPreview()->getController()->getClip(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(BeatCalculatorSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -27,5 +27,5 @@ TEST(BeatCalculatorSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "beat-calculator-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using BeatCalculatorSeen = PanelSeenTest;
 
@@ -73,5 +73,5 @@ TEST_F(BeatCalculatorSeen, TheBeatsTheTempoAndTheButtonsInTheirRows)
     expectGolden(shown, expected, "beat-calculator-rule", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

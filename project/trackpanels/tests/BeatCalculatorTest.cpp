@@ -29,7 +29,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The host whose clock the tap runners set.
 ui::UiTestHost* gHost = nullptr;
@@ -327,5 +327,5 @@ TEST_F(BeatCalculatorTest, ATappedTempoBecomesTheCalculatorsTempo)
     EXPECT_FLOAT_EQ(track()->getTempoAtSeconds(0.0), 105.8f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(FolderInspectorSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -32,5 +32,5 @@ TEST(FolderInspectorSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "folder-inspector-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

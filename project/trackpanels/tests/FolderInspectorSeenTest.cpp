@@ -21,7 +21,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FolderInspectorSeen : public PanelSeenTest {
 protected:
@@ -62,5 +62,5 @@ TEST_F(FolderInspectorSeen, TheNameTheSwitchesTheTreeAndTheSubInspector)
     }, "folder-inspector-rule");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -25,7 +25,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FolderInspectorTest : public ::testing::Test {
 protected:
@@ -140,5 +140,5 @@ TEST_F(FolderInspectorTest, TheTreeOpensOnlyFoldersAndDragsNothing)
     controller->removeUse();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

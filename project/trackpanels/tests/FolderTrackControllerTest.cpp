@@ -35,7 +35,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A track connection with a solo/mute switch of its own, as the MIDI and audio
 // tracks have.
@@ -432,5 +432,5 @@ TEST_F(FolderTrackControllerTest, TheActionsToggleTheirValuesAndEveryActionIsHan
     EXPECT_FALSE(controller->handleMessage(&other));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include "ui/controls/UMatrixView.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The project document as the root's owner sees it.
 class ProjectDocument : public CmObject, public MRootOwner {
@@ -93,5 +93,5 @@ TEST_F(MarkerInspectorSeen, TheListTakesTheTimeFormatOfTheProjectWindowsEditor)
     EXPECT_EQ(controller->projectTimeScale(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -35,7 +35,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The marker table somewhere in the view tree, or none.
 UMatrixView* findTable(UView* view)
@@ -247,5 +247,5 @@ TEST_F(MarkerInspectorTest, TheArrowColumnLocatesToAMarkerOrRecallsACycleIntoThe
     EXPECT_EQ(undoSteps(), 0) << "locating is no edit";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

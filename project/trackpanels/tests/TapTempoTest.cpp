@@ -12,7 +12,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TapTempoTest : public testing::WindowTest {
 protected:
@@ -123,5 +123,5 @@ TEST_F(TapTempoTest, SpaceAndEveryMouseButtonTapOtherKeysDoNot)
     EXPECT_EQ(dialog->getLastTap(), 500);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -30,7 +30,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A mixer channel as an audio track sees one: solo, mute, monitor and record enable values;
 // solo and mute go to the studio as a mixer channel's do, which mutes the track linked to it.
@@ -350,5 +350,5 @@ TEST_F(TrackControllerTest, LockReachesEveryTrackAndAFixedLockStays)
     controller->removeUse();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

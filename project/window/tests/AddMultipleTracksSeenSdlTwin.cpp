@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(AddMultipleTracksSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -26,5 +26,5 @@ TEST(AddMultipleTracksSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCap
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "add-multiple-tracks-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

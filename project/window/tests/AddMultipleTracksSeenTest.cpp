@@ -16,7 +16,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using AddMultipleTracksSeen = DialogSeenTest;
 
@@ -59,5 +59,5 @@ TEST_F(AddMultipleTracksSeen, TheTypeMenuAndTheCountAboveTheButtons)
     expectGolden(shown, expected, "add-multiple-tracks-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

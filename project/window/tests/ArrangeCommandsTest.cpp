@@ -52,7 +52,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::FakeAudioDevice;
 using test::FakeDeviceState;
@@ -881,5 +881,5 @@ TEST_F(ArrangeCommandsTest, InsertMediaSendsAnInsertWithTheTransfer)
     views->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

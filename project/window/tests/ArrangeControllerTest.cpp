@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(RecordInfoTest, FreeTimeFollowsRateSizeAndInputs)
 {
@@ -280,5 +280,5 @@ TEST_F(ArrangeControllerTest, AnUntitledProjectAsksForAPathAndACancelKeepsTheWin
     EXPECT_TRUE(controller->canClose());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -66,7 +66,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ServerWindow;
 
@@ -958,11 +958,11 @@ TEST(TrackControlMemoryTest, TheButtonTakesTheRightEndAtMostSixteenWide)
     memory->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(ProjectWindowIdleTest, TheOverviewStripRefitsWhenTheDocumentChanges)
 {
@@ -1093,5 +1093,5 @@ TEST_F(ProjectWindowFactoriesTest, FindSelectedInPoolOpensThePoolAndSelectsEachC
     informer->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

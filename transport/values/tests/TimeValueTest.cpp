@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Hears the owner path or the dependents path.
 struct Listener : CmObject {
@@ -845,5 +845,5 @@ TEST_F(TimeValueTest, TheSubframePreferenceDrivesTheFlag)
     manager->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

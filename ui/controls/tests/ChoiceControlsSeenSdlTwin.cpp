@@ -23,7 +23,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kChoiceSceneWidth, 60 + kChoiceSceneHeight);
 
@@ -104,5 +104,5 @@ TEST(ChoiceControlsSeenSdlTwin, TheColourSelectorShowsTheSameOnTheHost)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "color-selector-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t pack(const UColor& c) { return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8); }
 
@@ -161,5 +161,5 @@ TEST_F(ChoiceControlsSeen, TheColourSelectorShowsItsSwatchesAndPreviewWhereItsLa
     FDefaultPool::removeSection("UColorSelector", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kControlSceneWidth, 60 + kControlSceneHeight);
 
@@ -40,5 +40,5 @@ TEST(ControlsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(window, expected, "controls-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

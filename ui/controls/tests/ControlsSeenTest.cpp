@@ -10,7 +10,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ControlsSeen : public WindowTest {};
 
@@ -72,5 +72,5 @@ TEST_F(ControlsSeen, TheWindowShowsTheControlsAsTheRulesDrawThem)
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "controls-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(GroupsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -34,5 +34,5 @@ TEST(GroupsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "group-borders-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

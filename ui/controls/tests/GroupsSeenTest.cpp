@@ -17,7 +17,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GroupsSeen : public WindowTest {
 protected:
@@ -248,5 +248,5 @@ TEST_F(GroupsSeen, AnOutlineSplitterDragShowsTheBarWhereTheNeighboursStopIt)
     EXPECT_EQ(view->getGroup(2)->getSize(true), 60);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

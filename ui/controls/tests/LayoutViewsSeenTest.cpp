@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Draws what the function paints, in its own coordinates.
 class Painting : public UView {
@@ -142,5 +142,5 @@ TEST_F(LayoutViewsSeen, TabsAtTheTopAndTheBottomAndExpansionBoxesShowWhereTheRul
     EXPECT_GT(differing, 1000);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

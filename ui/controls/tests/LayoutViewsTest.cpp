@@ -33,7 +33,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UView* box(int32_t w, int32_t h, const char* name = nullptr) { return new UView(URect(0, 0, w, h), name); }
 
@@ -826,5 +826,5 @@ TEST_F(TextViews, CopyInTheContextMenuPutsTheTextOnTheClipboard)
     clipboard.removeAllItems();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -27,7 +27,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, kButtonHeight = 24, kButtonWidth = 80, kCheckBox = 18, kScrollBar = 16, kHeader = 16;
 
@@ -143,5 +143,5 @@ TEST_F(OrganizerSeen, TheOrganizerListsTheLayoutsWithTheActiveOneSelected)
     expectGolden(shown, expected, "organizer-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kSkinnedSceneWidth, 60 + kSkinnedSceneHeight);
 
@@ -37,5 +37,5 @@ TEST(SkinnedControlsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "skinned-controls-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

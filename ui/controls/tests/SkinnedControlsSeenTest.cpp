@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t pack(const UColor& c) { return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8); }
 
@@ -216,5 +216,5 @@ TEST_F(SkinnedControlsSeen, TheBarShowsItsThumbWhereTheDragPutsItWhileTheMouseIs
     expectGolden(snapshot.capture, LUMETRA_CONTROLS_TEST_DATA, "bitmap-scroll-bar-mid-drag", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

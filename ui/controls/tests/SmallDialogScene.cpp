@@ -59,7 +59,7 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
     return out;
 }
 
-raster::PixelMap showInModalSession(UModalDialog* dialog, const std::function<raster::PixelMap()>& screen)
+raster::PixelMap showInModalSession(lumetra::UModalDialog* dialog, const std::function<raster::PixelMap()>& screen)
 {
     UController* controller = UController::getController();
     dialog->show();
@@ -89,7 +89,7 @@ raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::functio
             }
             server->flush();
             *shown = contentOf((*screen)(), dialog);
-            static_cast<UModalDialog*>(dialog)->close();
+            static_cast<lumetra::UModalDialog*>(dialog)->close();
             return true;
         }
         ui::WindowServer* server = nullptr;
@@ -157,7 +157,7 @@ raster::PixelMap ScratchDialog::shot()
 }
 
 void ScratchDialog::paintAlone(UView* view, raster::PixelMap& expected,
-                               const std::function<void(UModalDialog&, UView&)>& prepare)
+                               const std::function<void(lumetra::UModalDialog&, UView&)>& prepare)
 {
     dialog_->addChild(view);
     if (prepare)
@@ -190,7 +190,7 @@ void ScratchDialog::paintOkCancel(raster::PixelMap& expected, int32_t width, int
     } buttons[] = {{ok, "OK", true}, {cancel, "Cancel", false}};
     for (const auto& b : buttons)
         if (UView* button = scheme->createControl(0, b.at, 0, nullptr, b.title))
-            paintAlone(button, expected, [&b](UModalDialog& d, UView& view) {
+            paintAlone(button, expected, [&b](lumetra::UModalDialog& d, UView& view) {
                 if (b.isDefault)
                     d.setDefaultButton(static_cast<UControl*>(&view));
             });

@@ -31,7 +31,7 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
 
 // Shows the dialog in a modal session until it has drawn, takes its content from `screen`
 // and ends the session; the dialog stays the caller's.
-raster::PixelMap showInModalSession(UModalDialog* dialog, const std::function<raster::PixelMap()>& screen);
+raster::PixelMap showInModalSession(lumetra::UModalDialog* dialog, const std::function<raster::PixelMap()>& screen);
 
 // Runs `open`, which runs a modal dialog (the controller must exist); once the dialog has
 // been up a while its content is taken from `screen` and the dialog closed.
@@ -63,7 +63,7 @@ public:
     // Adds the view (taking its reference), lets `prepare` mark it (default, focus), draws,
     // copies every pixel that differs from the blank dialog into `expected`, and removes
     // the view again.
-    void paintAlone(UView* view, raster::PixelMap& expected, const std::function<void(UModalDialog&, UView&)>& prepare = {});
+    void paintAlone(UView* view, raster::PixelMap& expected, const std::function<void(lumetra::UModalDialog&, UView&)>& prepare = {});
     // The OK button (the default) at the bottom right of a dialog of that size, one margin
     // in, and Cancel one button width and one margin to its left, as the scheme makes them.
     void paintOkCancel(raster::PixelMap& expected, int32_t width, int32_t height);
@@ -73,7 +73,7 @@ private:
 
     ui::WindowServer& server_;
     std::function<raster::PixelMap()> screen_;
-    UModalDialog* dialog_ = nullptr;
+    lumetra::UModalDialog* dialog_ = nullptr;
     raster::PixelMap blank_;
 };
 

@@ -19,7 +19,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showScene(ui::WindowServer& server, const SdlTwin::Screen& screen,
                            raster::PixelMap (*scene)(ui::WindowServer&, const std::function<raster::PixelMap()>&))
@@ -77,5 +77,5 @@ TEST(SmallDialogsSeenSdlTwin, TheLayoutOrganizerShowsOnTheHostAsTheHeadlessServe
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "organizer-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -33,7 +33,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, kButtonHeight = 24, kButtonWidth = 80, kCheckBox = 18;
 
@@ -216,5 +216,5 @@ TEST_F(SmallDialogsSeen, ARightAlignedFormLayout)
     expectGolden(shown, expected, "form-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kBlack = 0x000000, kTrack = 0xDDDDDD, kThumb = 0xBBBBBB;
 
@@ -95,5 +95,5 @@ TEST_F(TablesSeen, GridsFramesAndThumbsSitWhereTheRulesPutThem)
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "tables-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kSelection = 0xB5D5FF;
 
@@ -131,5 +131,5 @@ TEST_F(TextControlsSeen, TheWindowShowsFieldsButtonsAndSteppersAsTheRulesDrawThe
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "text-controls-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -28,7 +28,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Identity {
     const char* name;
@@ -418,5 +418,5 @@ TEST(SortedPairArray, EqualKeysKeepTheirOrderAndMissesAnswerTheDefaultEntry)
     EXPECT_FALSE(words.contains(0x10000));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -23,7 +23,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The default scheme's metrics: margin, button height, least button width, check box.
 constexpr int32_t m = 8, kButtonHeight = 24, kLeastButton = 80, kCheckBox = 18;
@@ -280,5 +280,5 @@ TEST_F(Alerts, TheIdlePassRestsWhileTheAlertRuns)
     controller->removeIdleReceiver(&receiver);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/draw/UIEventCollection.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UDIBitmap* plainBitmap(int32_t w, int32_t h)
 {
@@ -358,5 +358,5 @@ TEST_F(Animations, AProgressBarShowsItsValuesPercentageAndLabel)
     range->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

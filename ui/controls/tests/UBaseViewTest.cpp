@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Panel = ::lumetra::UBaseView;
 
@@ -315,5 +315,5 @@ TEST_F(Panels, PaneCyclingAsksTheWizardForOneRebuildAndWraps)
     panel->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

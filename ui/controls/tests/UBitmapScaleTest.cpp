@@ -14,7 +14,7 @@
 #include "ui/draw/UDIBitmap.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A bitmap whose pixel (x, y) has the colour the function gives.
 UDIBitmap* painted(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& colour)
@@ -200,5 +200,5 @@ TEST_F(Meters, ABarScaleHandsItsPartsToTheCallback)
     parts = nullptr;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

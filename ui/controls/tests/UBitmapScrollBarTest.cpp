@@ -16,7 +16,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UBitmap* solid(int32_t w, int32_t h, uint32_t rgb)
 {
@@ -300,5 +300,5 @@ TEST(BitmapFrame, AStretchedFrameInvalidatesItselfOnEveryResizeATiledOneNot)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

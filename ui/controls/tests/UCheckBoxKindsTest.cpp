@@ -22,7 +22,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 enum Kind { kThemeCheck, kThemeRadio, kScheme, kBitmap };
 const char* const kKindNames[] = {"theme check box", "theme radio button", "scheme box", "bitmap box"};
@@ -310,5 +310,5 @@ TEST_F(CheckBoxKinds, TheLabelSitsFiveAfterTheBoxAndTheFocusOutlineFramesIt)
     expected->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/draw/UTransform2D.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes the integer of every value whose owner it is, as the owner path delivers it.
 class IndexOwner : public CmObject {
@@ -294,5 +294,5 @@ TEST(Transforms, RectsMapBackByAxisAndValuesTruncate)
     EXPECT_EQ(identity.transformFloat(1e20f), 2147483647.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

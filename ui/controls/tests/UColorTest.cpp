@@ -16,7 +16,7 @@
 #include "ui/draw/UColor.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes what the owner path and the messages of its values bring.
 class CellOwner : public CmObject {
@@ -273,5 +273,5 @@ TEST_F(ColorSelectors, ADialogMadeByNameHasItsValuesAndNoModel)
     EXPECT_EQ(dialog.getStandardColor()->getTag(), 3);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

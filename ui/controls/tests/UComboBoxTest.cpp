@@ -15,7 +15,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ComboBoxes : public WindowTest {
 protected:
@@ -209,5 +209,5 @@ TEST_F(ComboBoxes, TheMenuIsHeldOnceAndACloneHoldsItAgain)
     box->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The default scheme's margin and button height; the field height is read from it.
 constexpr int32_t m = 8, b = 24;
@@ -260,5 +260,5 @@ TEST_F(CommonDialogs, TheToolkitPromptAnswersTheTextPromptService)
     EXPECT_TRUE(scripted.requests()[0].hidden);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

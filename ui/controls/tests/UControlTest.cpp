@@ -15,7 +15,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TestWindow;
 
@@ -375,5 +375,5 @@ TEST(UControl, DialogControlsFollowThroughTheirNativeControl)
     button->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Decorations : public ControlTest {};
 
@@ -102,5 +102,5 @@ TEST_F(Decorations, AnOpaqueLabelShowsItsTextOnBrush13)
     EXPECT_EQ(window.canvas.pixels().color(transparent.right, transparent.top).packed(), UColor(18).getRGB());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

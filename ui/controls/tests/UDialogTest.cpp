@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Modal = lumetra::UModalDialog;
 
@@ -216,5 +216,5 @@ TEST_F(Dialogs, AFullScreenWindowLiesBehindTheLastPanel)
     EXPECT_NE(native->attributes() & ui::kWindowPlain, 0u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

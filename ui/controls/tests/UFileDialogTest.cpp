@@ -32,7 +32,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -514,11 +514,11 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
     (void)kButtonWidth;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(FileDialogs, TheEntryListByKeysWheelAndTypeAhead)
 {
@@ -611,11 +611,11 @@ TEST_F(FileDialogs, PanelsAreHighlightedAgainAfterTheDialog)
         }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(FileDialogs, ANameThatNamesNoFileIsRefusedWithAReason)
 {
@@ -635,11 +635,11 @@ TEST_F(FileDialogs, ANameThatNamesNoFileIsRefusedWithAReason)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(FileDialogs, ADoubleClickOpensAFolderOrTakesAFile)
 {
@@ -664,5 +664,5 @@ TEST_F(FileDialogs, ADoubleClickOpensAFolderOrTakesAFile)
     added->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The default scheme: margin, button height and width; the field height is read.
 constexpr int32_t m = 8, bh = 24, bw = 80;
@@ -162,5 +162,5 @@ TEST_F(FormLayouter, EqualizeWidthsGivesEveryViewTheWidestWidth)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Makes a plain view of the size noted for each name; none for other names.
 class SizedFactory : public UViewFactory {
@@ -644,5 +644,5 @@ TEST_F(GroupViews, AFactoryWithoutContentLeavesTheGroupHidden)
     EXPECT_EQ(none->getClient()->getValue("other"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

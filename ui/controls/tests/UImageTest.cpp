@@ -25,7 +25,7 @@
 #include "ui/draw/UFilmStrip.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UDIBitmap* painted(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& colour)
 {
@@ -358,5 +358,5 @@ TEST_F(Images, ATextViewShowsItsNameLineByLine)
     EXPECT_EQ(inkIn(line, 2 * line), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "ui/draw/UDIBitmap.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class JoyPads : public GestureTest {
 protected:
@@ -155,5 +155,5 @@ TEST_F(JoyPads, ABitmapPadDrawsItsBackgroundPartAndItsHandle)
     back->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

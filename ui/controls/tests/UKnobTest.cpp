@@ -15,7 +15,7 @@
 #include "ui/windows/UDesktop.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Knobs : public GestureTest {
 protected:
@@ -366,5 +366,5 @@ TEST_F(PopupSliders, AnOptionClickOnAKnobDragsItsValueInThePopupAndPutsTheCursor
     k->setValue(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kAdvance = 6;
 
@@ -162,5 +162,5 @@ TEST(LineEditor, TheCaretBlinksEveryHalfSecondWhileActive)
     EXPECT_FALSE(e.isCaretShown());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Classic key codes of the modifier and page keys.
 constexpr uint8_t kShiftKey = 0x38, kCommandKey = 0x37, kControlKey = 0x3B;
@@ -537,5 +537,5 @@ TEST_F(Tables, AOneColumnTableWithAHeaderShowsItsNameAsTheTitle)
     EXPECT_STREQ(columns->getColumnAt(0)->getTitle().text(), "a");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/UMenu.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Hears what the menu's items send: the enable question (1003) and the choice (1002).
 class ItemTarget : public CmObject {
@@ -199,5 +199,5 @@ TEST_F(TimeEstimates, TheSubjectsChangesCountWhateverTheHintAndItsEndIsForgotten
     EXPECT_EQ(estimator.getElapsed()->getRetainCount(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

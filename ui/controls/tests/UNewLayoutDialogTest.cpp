@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Empties the field whether its text is selected or the caret stands at its end.
 ui::UiTestHost& clear(ui::UiTestHost& k)
@@ -136,5 +136,5 @@ TEST_F(NameDialog, TheManagerCreatesAndRecapturesThroughTheDialog)
     EXPECT_STREQ(manager->getLayoutName(0), "Brass");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -239,5 +239,5 @@ TEST_F(OnlineHelp, APdfInTheLanguageFallsBackToThePlainOne)
     EXPECT_FALSE(help->showPDF("Manual"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Journal = std::vector<std::string>;
 
@@ -251,5 +251,5 @@ TEST(OptionMenuGlyph, TheDownArrowIsThreeRowsAroundTheCentre)
     EXPECT_EQ(canvas.inkBounds(), URect(3, 4, 9, 7));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

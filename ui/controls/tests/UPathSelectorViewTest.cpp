@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct ChangeCounter : CmObject {
     std::vector<int32_t> hints;
@@ -164,5 +164,5 @@ TEST_F(PathSelectorTest, BrowseOpensTheChooserOfTheModeAndTakesAnExistingChoice)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

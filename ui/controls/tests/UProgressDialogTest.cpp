@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kTicksPerSecond = 60;
 
@@ -271,5 +271,5 @@ TEST_F(Progress, TheServiceShowsNestedDialogsAndEndsThemInnermostFirst)
     EXPECT_EQ(desktop->getModalDialog(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

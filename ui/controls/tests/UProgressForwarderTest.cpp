@@ -6,7 +6,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ProgressForwarders, RangeAndPositionReachTheTargetValue)
 {
@@ -32,5 +32,5 @@ TEST(ProgressForwarders, RangeAndPositionReachTheTargetValue)
     bar->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "ui/windows/UWindowOwner.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Heard {
     int32_t hue, sat, lum;
@@ -217,5 +217,5 @@ TEST_F(HueSelectors, ViewsOfNoSizePaintAndSendNothing)
     EXPECT_TRUE(owner.heard.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

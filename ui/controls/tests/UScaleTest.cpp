@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ChangeCounter : public CmObject {
 public:
@@ -224,5 +224,5 @@ TEST(UZoomValue, CarriesTheZoomOnTheSquareLaw)
     value->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

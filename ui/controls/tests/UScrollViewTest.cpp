@@ -21,7 +21,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using ScrollView = lumetra::UScrollView;
 
@@ -528,5 +528,5 @@ TEST_F(ScrollWindow, TheAutoScrollerAsksForTheMarginAroundTheMouseInWholeUnits)
     EXPECT_FALSE(scroller.apply());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Sliders : public GestureTest {};
 
@@ -394,5 +394,5 @@ TEST_F(Sliders, TheSchemeMakesSlidersAndTheBitmapSliderTakesItsThumbSizeAndLight
     up.setValue(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

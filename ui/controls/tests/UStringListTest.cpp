@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Hears the selection's changes through the owner path.
 class SelectionOwner : public CmObject {
@@ -242,11 +242,11 @@ TEST_F(StringLists, AListBoxOverAWideRangeListsAtMostTheChoiceLimit)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(StringLists, AComponentsListWindowIsADialogWithAStringListInsetByEight)
 {
@@ -283,5 +283,5 @@ TEST_F(StringLists, AComponentsListWindowIsADialogWithAStringListInsetByEight)
     EXPECT_TRUE(UHostListWindow::windowsLeftOnScreen().empty()) << "a hidden window closes with its object";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Journal = std::vector<std::string>;
 
@@ -327,5 +327,5 @@ TEST(SwitchFocus, OverlaysCallbacksAndTransparentButtons)
     raster::setTestFontMode(false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A text of exactly `width` pixels in the font (the test font's characters are all alike).
 std::string textOfWidth(const UFont& font, int32_t width)
@@ -381,5 +381,5 @@ TEST_F(TextSwitches, AStateTextSwitchShowsItsOnTextWhileOnOrPressed)
     EXPECT_FALSE(popUp.showsText());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TextDisplay : public ControlTest {
 protected:
@@ -157,5 +157,5 @@ TEST_F(TextDisplay, FittingToTheLabel)
     EXPECT_EQ(none.getFrame(), URect(10, 0, 100, 20));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Hears the owner calls and the dependent updates of a value.
 class Listener : public CmObject {
@@ -597,5 +597,5 @@ TEST_F(Passwords, AnOpenEditShowsAsterisksAndKeepsTheTextOffTheClipboard)
     password->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class TextLines : public TestFontEnvironment {
 protected:
@@ -142,5 +142,5 @@ TEST_F(TextLines, ShortensTheMiddleWithTwoDots)
     EXPECT_STREQ(japanese.text(), "abcdefghijkl");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

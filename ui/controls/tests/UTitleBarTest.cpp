@@ -15,7 +15,7 @@
 #include "ui/controls/tests/GestureTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Message 2's "Control" kinds as the owner hears them.
 class KindOwner : public UWindowOwner {
@@ -187,5 +187,5 @@ TEST_F(TitleBars, SizingGrowsToTheTitleHeightAndAMinimumWidthAndActivationMarksT
     EXPECT_FALSE(bar->getStyle() & UTitleBar::kActive);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ToolBars : public WindowTest {};
 
@@ -161,5 +161,5 @@ TEST_F(ToolButtons, TheIconIsKeptByTheButtonAndDrawnAtItsCorner)
     icon->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the owner calls of the values it owns, with the editing flag at each.
 class CountingOwner : public CmObject {
@@ -410,5 +410,5 @@ TEST_F(RationalBoxes, ANamedSegmentedBoxFitsItsInsetToTheFrame)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Hears the owner path or the dependents path, counting per hint.
 struct Listener : CmObject {
@@ -611,5 +611,5 @@ TEST(UValue, ArchiveAndAttributeForms)
     EXPECT_EQ(printed.str(), "UIntValue Val:7 Min:-5 Max:50");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

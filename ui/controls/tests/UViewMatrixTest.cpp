@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint8_t kShiftKey = 0x38, kCommandKey = 0x37;
 constexpr int32_t kRowHeight = 20;
@@ -305,5 +305,5 @@ TEST_F(ViewMatrices, ACellViewIsTheChildCountedByTheBitsBelowItsPosition)
     row->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

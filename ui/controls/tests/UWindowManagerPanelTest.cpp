@@ -26,7 +26,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Organizer : public WindowTest {
 protected:
@@ -228,5 +228,5 @@ TEST_F(Organizer, ReturnActivatesTheSelectedRowAndEscFollowsKeepOpen)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

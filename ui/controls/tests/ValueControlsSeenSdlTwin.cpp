@@ -18,7 +18,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kValueSceneWidth, 60 + kValueSceneHeight);
 
@@ -40,5 +40,5 @@ TEST(ValueControlsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(window, expected, "value-controls-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t pack(const UColor& c) { return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8); }
 
@@ -113,5 +113,5 @@ TEST_F(ValueControlsSeen, TheWindowShowsSlidersKnobsAndValueBarsWhereTheRulesPut
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "value-controls-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

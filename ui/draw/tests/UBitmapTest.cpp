@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Canvas;
 
@@ -640,5 +640,5 @@ TEST_F(ResourceTest, PictureBitmapsLoadOnFirstNeed)
     missing->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

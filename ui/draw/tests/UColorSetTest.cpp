@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::be32;
 using test::Bytes;
@@ -280,11 +280,11 @@ TEST(UColorSet, Registered)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Notes the changes each notification announces.
 class AnnouncedChanges : public CmObject {
@@ -323,5 +323,5 @@ TEST(UColorSet, DependentsSeeWhatEachNotificationAnnounces)
     set.removeDependent(&listener);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

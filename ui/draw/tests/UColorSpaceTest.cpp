@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::GraphicsDevice screen(int16_t pixelSize, int16_t pixelType, int16_t components, int16_t componentSize)
 {
@@ -79,5 +79,5 @@ TEST(UColorSpace, TakesTheDeepestActiveScreen)
     EXPECT_EQ(space.getColorCount(), -1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::be16;
 using test::Bytes;
@@ -320,5 +320,5 @@ TEST(UColor, AttributesHoldTheSixteenBitComponents)
     partial->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

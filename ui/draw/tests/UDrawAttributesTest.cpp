@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::be16;
 using test::operator+;
@@ -157,5 +157,5 @@ TEST(DrawAttributeClasses, RegisteredWithDefaultFactories)
     EXPECT_TRUE(clone->isTypeOf("UBrush"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

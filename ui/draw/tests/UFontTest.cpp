@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Fonts : public ::testing::Test {
 protected:
@@ -99,5 +99,5 @@ TEST_F(Fonts, BitmapFontsShareTheirGlyphs)
     glyphs->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <sstream>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::be32;
 using test::Bytes;
@@ -445,5 +445,5 @@ TEST(GeometryClasses, RegisteredWithDefaultFactories)
     EXPECT_EQ(static_cast<UPolygon&>(*polygon).getCapacity(), 48);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Little- and big-endian bytes.
 struct Bytes {
@@ -760,5 +760,5 @@ TEST_F(OutsideToolTest, WeReadWhatItWrites)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Segments = std::vector<int32_t>;
 
@@ -125,5 +125,5 @@ TEST(ULineBatch, PendingSegmentsTakeThePenInForceAtTheFlush)
     EXPECT_EQ(fresh.at(4, 3), blue);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

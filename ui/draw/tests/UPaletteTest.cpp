@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(UPalette, NewPaletteIsUnsetAndUnused)
 {
@@ -143,5 +143,5 @@ TEST(URgbPalette, EveryColourIsItsOwnEntry)
     EXPECT_TRUE(cloned->isTypeOf("URgbPalette"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Canvas;
 using testing::PushRecorder;
@@ -366,5 +366,5 @@ TEST_F(PhysicalDevice, PolygonsCloseAndFill)
     EXPECT_TRUE(canvas.isSet(15, 15));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Canvas;
 
@@ -362,5 +362,5 @@ TEST(USprite, SplitTable)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NamedThread : public FThread {
 public:
@@ -136,5 +136,5 @@ TEST(PanelsSdlTwin, ThePlainSplash)
     expectTwin<SplashScene>("splash-sdl");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AboutTest : public AppTest {
 protected:
@@ -283,5 +283,5 @@ TEST_F(AboutTest, SeenWithoutAPicture)
     about->close();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

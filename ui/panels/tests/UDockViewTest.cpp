@@ -15,7 +15,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DockTest : public PanelTest {};
 
@@ -136,5 +136,5 @@ TEST_F(DockTest, SeenTheTileDrawnThroughItsDevice)
     dock->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kPopupX = 300, kPopupY = 200;
 
@@ -175,5 +175,5 @@ TEST_F(TrackerTest, EscapeCancelsToo)
     EXPECT_EQ(row, -7);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

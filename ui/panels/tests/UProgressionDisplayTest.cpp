@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the redraws the sampling asks for.
 class CountingDisplay : public UProgressionDisplay {
@@ -242,5 +242,5 @@ TEST_F(ProgressionTest, AViewLowerThanAPixelDrawsNothing)
     window->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

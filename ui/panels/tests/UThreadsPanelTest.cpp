@@ -17,7 +17,7 @@
 #include <map>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NamedThread : public FThread {
 public:
@@ -180,5 +180,5 @@ TEST_F(ThreadsPanelTest, NoRegistryEntriesShowABlackPanel)
     panel->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PageSetupSeen : public DialogSeenTest {
 protected:
@@ -70,5 +70,5 @@ TEST_F(PageSetupSeen, TheItemsShowAtTheirRectsWithTheDefaultMarginsInInches)
     expectGolden(shown, expected, "page-setup-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

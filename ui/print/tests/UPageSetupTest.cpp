@@ -24,7 +24,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace pagesetup;
 
@@ -326,5 +326,5 @@ TEST_F(PageSetup, ThePaperChoiceBecomesThePageFormatWhenAccepted)
     print::resetPrinters();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Runs one step against the modal print dialog from a timer.
 class Stepper : public CmObject {
@@ -101,5 +101,5 @@ TEST_F(PrintDialog, CancelAnswersNothing)
     EXPECT_TRUE(answer.path.empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

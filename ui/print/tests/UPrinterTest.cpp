@@ -24,7 +24,7 @@
 #include "ui/print/tests/PrintTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // 200 × 100 points with a border of 10, 20, 30, 40 points (left, top, right, bottom).
 print::PageFormat smallFormat(double dpi)
@@ -563,5 +563,5 @@ TEST_F(PrinterSettings, TheSaveHookStoresNewMarginsWhereThereWereNone)
     EXPECT_EQ(*static_cast<URect*>(margins), URect(1, 2, 3, 4));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ColorSetSeenSdlTwin, TheEditorShowsTheSameOnTheHost)
 {
@@ -46,5 +46,5 @@ TEST(ColorSetSeenSdlTwin, TheEditorShowsTheSameOnTheHost)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "color-editor-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "ui/skin/tests/ColorSetTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const std::string kGoldens = std::string(LUMETRA_SOURCE_DIR) + "/ui/skin/tests/data";
 
@@ -175,5 +175,5 @@ TEST_F(ColorSetSeen, TheEditorShowsItsGridsWheelBarAndChosenColour)
     expectGolden(shown, kGoldens, "color-editor-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

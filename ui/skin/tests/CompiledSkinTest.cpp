@@ -30,7 +30,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Pairs = std::vector<std::pair<const char*, const char*>>;
 
@@ -760,5 +760,5 @@ TEST_F(CompiledSkinFiles, TheWizardWritesTheCacheAndAFullReadBuildsTheSameTree)
     EXPECT_EQ(entries, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NoValues : public UDescriptionClient {
 public:
@@ -255,5 +255,5 @@ TEST_F(DefaultSkin, TheResourceStoreHoldsTheNumberedPictures)
     resources::closeStore(int16_t(loader.getFile()));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showDialog(ui::WindowServer& server, const SdlTwin::Screen& screen)
 {
@@ -48,5 +48,5 @@ TEST(OkCancelDialogSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "ok-cancel-help-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, kButtonHeight = 24, kButtonWidth = 80;
 
@@ -84,5 +84,5 @@ TEST_F(OkCancelSeen, AnOkCancelDialogWithAHelpButton)
     expectGolden(shown, expected, "ok-cancel-help-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showDialog(ui::WindowServer& server, const SdlTwin::Screen& screen)
 {
@@ -47,5 +47,5 @@ TEST(PlugDialogSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "plug-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/skin/tests/PlugDialogScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, b = 24, kButtonWidth = 80;
 
@@ -53,5 +53,5 @@ TEST_F(PlugDialogSeen, APluginsDialogWithAKnobAndOkCancel)
     expectGolden(shown, expected, "plug-dialog-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Journal = std::vector<std::string>;
 
@@ -353,5 +353,5 @@ TEST_F(PlugDialogs, CreatePlugInViewTrustsNoSizeThePluginReports)
     EXPECT_EQ(createPlugInView(nullptr, "k", nullptr), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

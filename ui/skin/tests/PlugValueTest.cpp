@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A next client that answers everything and counts its users.
 class NextClient : public UDescriptionClient {
@@ -465,5 +465,5 @@ TEST_F(PlugValues, WithoutAControllerOrFactory)
     controller->getUnknown()->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -49,7 +49,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A string value of another class.
 class DerivedStringValue : public UStringValue {
@@ -680,5 +680,5 @@ TEST_F(SkinBuilder, BaseViewsRememberTemplateClientAndAlternatives)
     EXPECT_EQ(UIWizard::instance().countRegisteredViews(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t rgbAt(UBitmap* bitmap, int x, int y) { return bitmap->getPixels()->color(x, y).packed() & 0xFFFFFF; }
 
@@ -404,5 +404,5 @@ TEST_F(SkinDocument, TranslationFilesAboveTheLimitArePassedOver)
     folder->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

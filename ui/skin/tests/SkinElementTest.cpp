@@ -10,7 +10,7 @@
 #include <tuple>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 FXmlAttributeList attrs(std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
@@ -311,5 +311,5 @@ TEST(SkinFontDescriptions, TableAndLookups)
     EXPECT_EQ(out.size, 9);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <cstring>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Parsed {
     UIDescriptionParser parser;
@@ -117,5 +117,5 @@ TEST(SkinParser, SchemeColoursReachTheCurrentScheme)
     UScheme::resetSchemes();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SkinPopup : public WindowTest {
 protected:
@@ -90,5 +90,5 @@ TEST_F(SkinPopup, ThePaneMenuListsTheAlternativesAndAChoiceRebuildsTheView)
     view->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

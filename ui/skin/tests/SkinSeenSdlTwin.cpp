@@ -28,7 +28,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kSkinSceneWidth, 60 + kSkinSceneHeight);
 
@@ -169,5 +169,5 @@ TEST(SkinSeenSdlTwin, APluginsSkinShowsTheSameOnTheHostWindow)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "skin-plugin-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

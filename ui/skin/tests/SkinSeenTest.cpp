@@ -28,7 +28,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SkinSeen : public WindowTest {
 protected:
@@ -280,5 +280,5 @@ TEST_F(SkinSeen, APluginsSkinFollowsThePluginsValue)
     plugin->getUnknown()->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

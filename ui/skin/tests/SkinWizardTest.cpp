@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The panel base, not the window tests' stand-in of that name.
 using ::lumetra::UBaseView;
@@ -321,5 +321,5 @@ TEST_F(SkinWizard, SkinBitmapsResolveWhenMadeAndCollectionsOnlyOnSkinChanges)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/skin/tests/ColorSetTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Grid = UColorSetController;
 
@@ -396,5 +396,5 @@ TEST_F(ColorGrids, TheRegistryMakesAControllerWithoutASetAndAGridOutlivesItsCont
     EXPECT_EQ(view->getParent(), window);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "ui/skin/tests/ColorSetTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Editor = UColorSetupController;
 
@@ -397,5 +397,5 @@ TEST_F(ColorEditorDialog, OkPutsTheWorkingCopyBackAsOneChange)
     set->removeDependent(&listener);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // What the dialog looked like while it ran.
 struct Seen {
@@ -273,5 +273,5 @@ TEST_F(DialogControllers, FindControlByTagTakesEachViewBeforeItsDescendants)
     root->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

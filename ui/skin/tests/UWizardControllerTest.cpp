@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Wizard = ::lumetra::UWizardController;
 
@@ -231,5 +231,5 @@ TEST_F(Wizards, TheRegistryMakesAWizardWithFlags13)
     static_cast<Wizard*>(made)->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TextEditorSeenSdlTwin, TheNotepadShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -24,5 +24,5 @@ TEST(TextEditorSeenSdlTwin, TheNotepadShowsOnTheHostAsTheHeadlessServerCapturesI
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "text-editor-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

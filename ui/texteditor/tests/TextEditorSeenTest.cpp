@@ -8,7 +8,7 @@
 #include "ui/texteditor/tests/TextEditorScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The notepad's size and place are kept in the settings: another test's may not be used.
 class TextEditorSeen : public DialogSeenTest {
@@ -30,5 +30,5 @@ TEST_F(TextEditorSeen, TheTextAndItsSelectionShowAtTheMarginsBesideTheScrollBar)
     expectGolden(shown, painted, "text-editor-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

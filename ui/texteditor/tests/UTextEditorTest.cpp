@@ -25,7 +25,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint8_t keyOf(char c)
 {
@@ -366,5 +366,5 @@ TEST_F(TextEditor, LongTextScrollsWithTheCaret)
     EXPECT_EQ(view()->getScrollBar()->getValue()->getValue(), text().topLine());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using ui::HostInput;
 
@@ -574,11 +574,11 @@ TEST(ApplicationSkins, LoadingASkinReportsEachFailureAndRemembersTheFileOnSucces
     FDefaultPool::removeSection("UApplication", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ForgettingApplication : public TestApplication {
 public:
@@ -627,5 +627,5 @@ TEST(ApplicationMenus, ADestroyedMenuIsDroppedFromTheApplicationsListsAndChoices
     bar->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

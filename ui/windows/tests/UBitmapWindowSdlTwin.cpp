@@ -17,7 +17,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kSceneWidth + 20, 60 + kSceneHeight + 20);
 
@@ -64,5 +64,5 @@ TEST(BitmapWindowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(window, expected, "bitmap-window-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class BitmapWindowTest : public WindowTest {};
 
@@ -29,5 +29,5 @@ TEST_F(BitmapWindowTest, TheWindowShowsTheBitmapsAsTheRulesDrawThem)
     EXPECT_GT(compareImages(capture, before, 0).count, int64_t(kSceneWidth) * kSceneHeight * 9 / 10);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

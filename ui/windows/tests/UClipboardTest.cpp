@@ -11,7 +11,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ClipboardTest : public AppTest {
 protected:
@@ -79,5 +79,5 @@ TEST_F(ClipboardTest, QuittingEmptiesBoth)
     EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::be16;
 using test::be32;
@@ -349,5 +349,5 @@ TEST(UColumnList, AttributesRoundTripThroughAnXmlObjectFile)
     EXPECT_EQ(column.getFlags(), UColumn::kMovable | UColumn::kShown);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -21,7 +21,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Opens the window on the server and answers what it shows (its structure rect cut from
 // the whole screen that `screen` answers).
@@ -89,5 +89,5 @@ TEST(ColumnsSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(window, expected, "columns-window-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

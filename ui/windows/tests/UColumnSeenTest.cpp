@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using WindowServerCapture = std::function<raster::PixelMap()>;
 
@@ -254,5 +254,5 @@ TEST_F(ColumnsSeen, ANonLiveDragShowsTheDragColourAtTheClampedPosition)
     EXPECT_EQ(separator->getFrame().top, 35);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

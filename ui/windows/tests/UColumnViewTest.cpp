@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Records the list's flags as each announcement reaches it.
 class Listener : public CmObject {
@@ -252,5 +252,5 @@ TEST_F(ColumnHeader, TheContextMenuOffersTheHideableColumns)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

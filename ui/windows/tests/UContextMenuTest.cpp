@@ -17,7 +17,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Adds its titles when asked and answers as told; notes where it was asked and what it
 // heard.
@@ -187,5 +187,5 @@ TEST_F(ContextMenuWalk, AChosenItemOfAnActionSendsItToTheOwner)
     EXPECT_EQ(outer->performed.size(), 1u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

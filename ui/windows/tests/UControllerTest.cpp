@@ -20,7 +20,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using ui::HostInput;
 
@@ -540,5 +540,5 @@ TEST_F(ControllerTest, TheLanguageIsTheSystemsAndTheDoubleClickTimeIsHalfASecond
         ::unsetenv("LANG");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts its releases and the thread that made the last one.
 class Tracked : public FThreadShared {
@@ -163,5 +163,5 @@ TEST(ControllerThreads, NotificationsPostedFromAnotherThreadArriveInTheIdlePass)
     EXPECT_EQ(receiver.count, kPosts);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A cursor resource record: 16 data rows, 16 mask rows (big-endian), hot spot v, h.
 std::string cursorRecord(uint16_t data, uint16_t mask, int16_t v, int16_t h)
@@ -482,11 +482,11 @@ TEST(CursorFiles, DamagedOrForeignFilesGiveNoCursorOrTheArrow)
     UCursor::releaseAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap copyOf(const raster::PixelMap& map)
 {
@@ -554,5 +554,5 @@ TEST_F(Cursors, ADecodedCursorShowsItsBitsAtTheMouseLessItsHotSpot)
     cursor->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

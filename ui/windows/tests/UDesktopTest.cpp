@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Desktop = WindowTest;
 using Registration = WindowTest;
@@ -449,5 +449,5 @@ TEST_F(ModalLoops, EndingTheLoopOfTheActiveDialogLeavesNoActiveWindow)
     controller->setModalLoopRunning(false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Doc = ::lumetra::UDocWindow;
 
@@ -115,5 +115,5 @@ TEST_F(DocWindows, TheRegistryMakesOneWithoutAServerWindow)
     static_cast<UWindow*>(made)->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

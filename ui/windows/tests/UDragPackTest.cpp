@@ -28,7 +28,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A view that takes part in drags as told and writes "<name> <event> x,y" for each;
 // onMouseDown runs `start` (which starts a drag) when one is set.
@@ -575,11 +575,11 @@ TEST_F(DragPack, SeenTheOutlineIsAGrayXorFrameOverTheDesktopThatTheReleaseErases
     expectGolden(host.server().composite(), before, "drag-outline-erased");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(DragModifierKeys, CopyWantsExactlyItsStateAndConstraintEveryKeyOfItsMask)
 {
@@ -612,5 +612,5 @@ TEST(DragModifierKeys, CopyWantsExactlyItsStateAndConstraintEveryKeyOfItsMask)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showOutline(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
@@ -70,5 +70,5 @@ TEST(DragSdlTwin, TheHostWindowShowsTheOutlineTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), expected, "drag-outline-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

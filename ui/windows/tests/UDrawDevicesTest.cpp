@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kWhiteRgb = 0xFFFFFF;
 uint32_t named(int n) { return UColor::getNamedRGB(n); }
@@ -530,5 +530,5 @@ TEST_F(DrawDevices, ThemeElementsNeedADrawPort)
     scheme->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

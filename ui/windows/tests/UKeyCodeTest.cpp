@@ -11,7 +11,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(KeyCode, ParsesAndReadsBackTheReadableForms)
 {
@@ -178,5 +178,5 @@ TEST(KeyCode, TheVirtualKeyTableHasItsFortySevenPairs)
     EXPECT_FALSE(UController::translateKey(uintptr_t(56) << 8, character, virtualKey));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

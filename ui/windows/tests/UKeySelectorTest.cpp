@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class List : public UKeySelection {
 public:
@@ -158,5 +158,5 @@ TEST_F(KeySelector, WithoutAListNoKeyIsHandled)
     selector->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
 {
@@ -118,5 +118,5 @@ TEST(MenuSdlTwin, AnOpenPullDownMenuShowsInTheHostWindowAsOnTheHeadlessServer)
     EXPECT_NE(expected.color(hot.right - 2, hot.top + 1), expected.color(hot.right - 2, hot.top - 2));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

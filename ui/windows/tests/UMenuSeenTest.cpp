@@ -16,7 +16,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Enables every entry and records the tags chosen.
 class Heard : public CmObject {
@@ -124,5 +124,5 @@ TEST_F(MenusSeen, APopUpAtAPointOpensThereWithTheEntryUnderTheMouseHighlighted)
     menu->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

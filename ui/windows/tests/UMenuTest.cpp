@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Answers messages 1003 from a table by tag (false when absent) and records every
 // message as "<id> <tag>".
@@ -418,11 +418,11 @@ TEST_F(PopUps, AMenuTallerThanTheScreenOpensAtItsTop)
     menu->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A view that fills the context menu with two entries aimed at itself, and records them.
 class TrackView : public UView {
@@ -479,5 +479,5 @@ TEST_F(ContextMenus, ASecondaryClickAsksTheViewUnderTheMouseAndPopsItsEntriesUpT
     EXPECT_EQ(track->asked, "");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using MouseRouting = WindowTest;
 
@@ -312,5 +312,5 @@ TEST_F(Dragger, ABackgroundDragKeepsTheOffsetAndPlacesUnchecked)
     EXPECT_EQ(window->getPosition(), maximized);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

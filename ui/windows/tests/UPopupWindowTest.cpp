@@ -8,7 +8,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PopupWindows : public WindowTest {
 protected:
@@ -61,5 +61,5 @@ TEST_F(PopupWindows, OnlyAPopUpThatAsksForItClosesWhenItLosesActivation)
     EXPECT_TRUE(desktop->containsWindow(staying));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

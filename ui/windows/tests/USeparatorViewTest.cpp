@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Journal;
 
@@ -331,5 +331,5 @@ TEST_F(SeparatorDrag, TheSplitCursorsShowOverTheSeparator)
     side->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SizingBorders : public WindowTest {
 protected:
@@ -110,5 +110,5 @@ TEST_F(SizingBorders, APressAwayFromTheEdgesOrOutsideAWindowDoesNothing)
     EXPECT_FALSE(loose.onMouseDown(UPoint(1, 1)));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UView* tipped(UView* parent, const URect& frame, const char* name, const char* tip)
 {
@@ -208,5 +208,5 @@ TEST_F(ToolTips, TheSearchTakesDescendantsFirstThenTheFirstChildInListOrder)
     root->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

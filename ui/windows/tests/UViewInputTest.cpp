@@ -10,7 +10,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TestWindow;
 using testing::UScrollView;
@@ -400,5 +400,5 @@ TEST(UViewInput, ControllerServices)
     EXPECT_EQ(f.controller.getCursor(), cursor);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include "ui/windows/tests/ViewTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::describe;
 using testing::TestWindow;
@@ -655,5 +655,5 @@ TEST(UView, DestructionIsForgottenAndAnnounced)
     EXPECT_EQ(Probe::alive, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -23,7 +23,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kStyle = UWindow::kStyleCloseBox | UWindow::kStyleResizable;
 
@@ -632,5 +632,5 @@ TEST_F(Layouts, TheLayoutsFileAndTheBinaryFormKeepTheLayouts)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WindowMenus : public WindowTest {
 protected:
@@ -232,11 +232,11 @@ TEST_F(WindowMenus, CloseAllChosenFromTheMenuClosesEveryWindowButTheOneThatRefus
     mixer->setOwner(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(WindowMenus, WithPerWindowMenuBarsTheMenuIsFlat)
 {
@@ -260,11 +260,11 @@ TEST_F(WindowMenus, WithPerWindowMenuBarsTheMenuIsFlat)
     (void)other;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(WindowMenus, WithLayoutsTheLayoutMenuComesBeforeWindowsAndItsCommandsRegisterOnce)
 {
@@ -296,5 +296,5 @@ TEST_F(WindowMenus, WithLayoutsTheLayoutMenuComesBeforeWindowsAndItsCommandsRegi
     without->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

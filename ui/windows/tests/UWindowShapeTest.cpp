@@ -9,7 +9,7 @@
 #include "ui/windows/UWindowShape.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const uint8_t kOtherIID[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -161,5 +161,5 @@ TEST(UWindowShape, TheLastReleaseFreesFrameViewAreasAndTheirShapes)
     EXPECT_EQ(composite.getFrameView()->getChildCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using WindowBase = WindowTest;
 
@@ -606,5 +606,5 @@ TEST_F(WindowBase, AWindowSavedOffScreenComesBackOntoTheDesktop)
     EXPECT_EQ(value, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

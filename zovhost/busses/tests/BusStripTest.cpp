@@ -4,13 +4,11 @@
 
 namespace lumetra {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class BusStripTest : public BusModelTest {};
 
 int gRenamedHint = -1;
-
-} // namespace
 
 TEST_F(BusStripTest, UnnamedStripsAreGroupsNamedByPairAndLinked) {
     AHostBusses& b = make();
@@ -190,4 +188,5 @@ TEST_F(BusStripTest, PairLinksRenamingAndTheStripBus) {
     EXPECT_EQ(b.getBusStripBus(nullptr), nullptr);
 }
 
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 
 namespace lumetra {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ChannelActivationTest : public BusModelTest {
 protected:
@@ -27,8 +27,6 @@ protected:
         return bits;
     }
 };
-
-} // namespace
 
 TEST_F(ChannelActivationTest, ArmingAChannelDisarmsTheOneOnTheSameInput) {
     activation().setMonitor(1, true);
@@ -161,4 +159,5 @@ TEST_F(ChannelActivationTest, InterfaceIdentifier) {
     EXPECT_EQ(std::memcmp(AChannelActivation::interfaceId(), expected, 16), 0);
 }
 
+}} // namespace
 } // namespace lumetra

@@ -7,7 +7,7 @@
 
 namespace lumetra {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DriverChannelTest : public BusModelTest {};
 
@@ -21,8 +21,6 @@ void startRecording(int32_t channel) {
     mask.set(channel);
     ASSERT_TRUE(record.startRecording(mask));
 }
-
-} // namespace
 
 TEST_F(DriverChannelTest, DefaultsFollowTheDriver) {
     AHostBusses& b = make();
@@ -392,4 +390,5 @@ TEST_F(DriverChannelTest, ResetGoesBackToTheDefaultsEvenWhereTheEngineRefuses) {
     EXPECT_TRUE(b.isDirty());
 }
 
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 
 namespace lumetra {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 int clientA, clientB, clientC, clientD;
 
@@ -18,8 +18,6 @@ std::string name(const AHostBusses& b, int32_t slot) {
     const ExternalBusRecord* r = b.getExternalBusAtSlot(slot);
     return r != nullptr ? r->name.text() : "-";
 }
-
-} // namespace
 
 TEST_F(ExternalBusTest, ObjectsMadeByNameOrCopiedTakeNoProcessWideRole) {
     AHostBusses& b = make();
@@ -404,4 +402,5 @@ TEST_F(ExternalBusTest, AddedOutputsShiftExternalRoutesUp) {
     EXPECT_EQ(engine.outputPairs[0], 128);
 }
 
+}} // namespace
 } // namespace lumetra

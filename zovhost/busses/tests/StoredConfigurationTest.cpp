@@ -7,7 +7,7 @@
 
 namespace lumetra {
 
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 int gClient;
 
@@ -119,8 +119,6 @@ protected:
         ASSERT_TRUE(busses->commit(false));
     }
 };
-
-} // namespace
 
 TEST_F(StoredConfigurationTest, BlockHoldsHeaderPortRecordsAndRouteRecords) {
     AHostBusses::setDeckChannelCount(32);
@@ -446,4 +444,5 @@ TEST_F(StoredConfigurationTest, VersionOneBlockOfAnotherDriverBringsItsRoutes) {
     EXPECT_EQ(b.getChannelOutput(19), 0);
 }
 
+}} // namespace
 } // namespace lumetra

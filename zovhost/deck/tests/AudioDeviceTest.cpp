@@ -19,7 +19,7 @@
 #include <fstream>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using AudioDeviceTest = DeckTest;
 
@@ -415,5 +415,5 @@ TEST(AudioDeviceTakes, TheBroadcastRecordGetsTheTakesDateAndTime)
     device->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Shows the scene's window on the server and answers what the window shows (its structure
 // rect cut from the whole screen that `screen` answers) while it is still open.
@@ -62,5 +62,5 @@ TEST(AudioIconSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "audio-icon-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

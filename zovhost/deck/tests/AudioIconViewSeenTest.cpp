@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AudioIconViewSeen : public WindowTest {};
 
@@ -72,5 +72,5 @@ TEST_F(AudioIconViewSeen, TheIconViewShowsTheBevelWithAudioInFontOne)
     expectGolden(capture, LUMETRA_DECK_TEST_DATA, "audio-icon-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using DeckChannelTable = DeckTest;
 
@@ -388,5 +388,5 @@ TEST_F(DeckChannelTable, PreviewStartsAfterTheLastBlockByAtLeast80Ms)
     EXPECT_NEAR(ZOVDeck::previewStartDelay(4410, 0, 0, 0.0), 110e6, 1.0) << "no rate: 44100";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -26,7 +26,7 @@
 #include <thread>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using DeckEngine = DeckEngineTest;
 
@@ -326,11 +326,11 @@ TEST_F(DeckEngine, ResolutionsPickTheEngineSampleFormat)
     EXPECT_EQ(deck->getSampleRateAt(deck->getSampleRateCount()), 8192.0f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(DeckEngine, RecordingIsDisarmedAndExactlyTheEnabledSetArmedAgain)
 {
@@ -359,5 +359,5 @@ TEST_F(DeckEngine, RecordingIsDisarmedAndExactlyTheEnabledSetArmedAgain)
     EXPECT_EQ(armedSet(), "01");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

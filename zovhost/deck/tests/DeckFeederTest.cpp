@@ -12,7 +12,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kFrom = 44100;
@@ -296,5 +296,5 @@ TEST_F(DeckFeeder, APlainInputPortAsksTheTrackOutputConnectedToIt)
     EXPECT_EQ(describe(feed(kFrom, kTo, 1)), "(0 44100 0 44100)");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "zovhost/deck/tests/DeckTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<std::string> texts(const dialogs::ScriptedAlerts& alerts)
 {
@@ -103,5 +103,5 @@ TEST_F(DeckRecordingEngine, TheIdlePassReportsTheEngineErrorWord)
     EXPECT_TRUE(texts(alerts).empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

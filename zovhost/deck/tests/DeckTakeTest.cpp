@@ -47,7 +47,7 @@
 #include "zovhost/deck/tests/DeckTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace std::chrono_literals;
 
@@ -374,5 +374,5 @@ TEST_F(DeckTakeTest, AFullDiskKeepsWhatWasWrittenAndTheTakeEndsWithIt)
         deck->setRecording(i, false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

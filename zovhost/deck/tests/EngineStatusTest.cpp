@@ -14,7 +14,7 @@
 #include "zovhost/deck/tests/ScriptedNotes.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ScriptedAlertsScope;
 
@@ -434,5 +434,5 @@ TEST_F(ClockFollowTest, DeactivationRemovesTheCallbackAndResetsTheRate)
     EXPECT_FALSE(status.handleSyncMessage(nullptr));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

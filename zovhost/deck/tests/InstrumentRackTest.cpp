@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A plug-in with `outputs` outputs that describes them (flags per output) or answers nothing.
 struct PinnedSynth {
@@ -222,5 +222,5 @@ TEST_F(InstrumentRackTest, StoredChannelsReturnAndAnImportMergesAPairsPan)
     rack->removeAll();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

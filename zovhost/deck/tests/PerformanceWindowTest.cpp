@@ -7,7 +7,7 @@
 #include "zovhost/mixer/ZOVMixerOutputs.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class FakeLoadDisplay : public ZOVLoadDisplay {
 public:
@@ -51,5 +51,5 @@ TEST(PerformanceWindow, APaneMadeByClassNameSwitchesNothing)
     window->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

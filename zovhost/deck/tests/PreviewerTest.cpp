@@ -17,7 +17,7 @@
 #include <fstream>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A mono 16-bit clip of `frames` frames at `rate`.
 PAudioClip* makeClip(int32_t frames, double rate)
@@ -301,11 +301,11 @@ TEST_F(Previewer, RendersThatStartNothing)
     clip->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The preview pair fed through the deck's feeder on the running engine.
 class PreviewerFeeder : public DeckEngineTest {
@@ -589,5 +589,5 @@ TEST_F(PreviewerFeeder, AClipAtAnotherRateIsQueuedFrameForFrame)
     clip->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "zovhost/deck/tests/ScriptedNotes.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ScriptedAlertsScope;
 
@@ -470,5 +470,5 @@ TEST_F(RecordingTest, AnotherFileTypeHandsTheEnabledFilesAgainUnlessRecording)
     EXPECT_EQ(host.engineFiles[0], "/rec/file9");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include "zovhost/deck/tests/SetupDialogsScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SetupDialogsSdlTwin, TheExpertDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -38,11 +38,11 @@ TEST(SetupDialogsSdlTwin, TheRecordDialogShowsOnTheHostAsTheHeadlessServerCaptur
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "record-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SetupDialogsSdlTwin, ThePageOnTheVirtualDriverShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -58,5 +58,5 @@ TEST(SetupDialogsSdlTwin, ThePageOnTheVirtualDriverShowsOnTheHostAsTheHeadlessSe
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "setup-page-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

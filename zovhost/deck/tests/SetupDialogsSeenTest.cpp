@@ -22,7 +22,7 @@
 #include "devices/core/PStudio.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SetupDialogsSeen : public DialogSeenTest {
 protected:
@@ -113,11 +113,11 @@ TEST_F(SetupDialogsSeen, TheRecordDialogWithTwoNamesEdited)
     device->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SetupPageSeen : public DialogSeenTest {};
 
@@ -162,5 +162,5 @@ TEST_F(SetupPageSeen, ThePageOnTheVirtualDriver)
     expectGolden(shown, LUMETRA_DECK_TEST_DATA, "setup-page");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

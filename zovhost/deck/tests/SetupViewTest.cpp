@@ -23,7 +23,7 @@
 #include "zovhost/deck/tests/DeckTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr const char* kSection = ZOVDeck::kDeviceName;
 
@@ -516,5 +516,5 @@ TEST_F(SetupPage, CancelInTheRecordDialogChangesNoName)
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

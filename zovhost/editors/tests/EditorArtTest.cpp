@@ -35,7 +35,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const std::filesystem::path kResources = std::filesystem::path(LUMETRA_DEFAULT_SKIN_ARCHIVE).parent_path();
 
@@ -281,5 +281,5 @@ TEST_F(EditorArt, TheKeyPreferenceIsOnTheEditingPageOverTheEditorsFlag)
     manager->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "zovhost/plugins/tests/fixtures/FixtureEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EditorFactoryTest : public testing::WindowTest {
 protected:
@@ -130,5 +130,5 @@ TEST_F(EditorFactoryTest, AMasterEditorIsSavedAndReopenedFromItsAttributesAndFro
     EXPECT_EQ(manager->setSendEffect(2, -1), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EditorSafetyTest : public PlugInTest {
 protected:
@@ -90,5 +90,5 @@ TEST_F(EditorSafetyTest, AWorkingEditorOpensInTheHostAfterItsProbe)
     pane->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

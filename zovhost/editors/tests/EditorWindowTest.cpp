@@ -16,7 +16,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EditorWindowTest : public testing::WindowTest {
 protected:
@@ -215,5 +215,5 @@ TEST_F(EditorWindowTest, FilesDroppedOnThePluginsAreaReachItsDropHandler)
     effect->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

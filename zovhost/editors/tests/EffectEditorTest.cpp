@@ -22,7 +22,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Hosted {
     EditorPlugin plugin;
@@ -483,5 +483,5 @@ TEST(ZovHostSurface, HandsOutOnlyItsOwnPixelsAndClipsEveryRectangle)
     EXPECT_EQ(dirty.getWidth(), 100);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct GenericScene {
     GenericScene()
@@ -100,5 +100,5 @@ TEST(EffectWindowsSdlTwin, TheMasterEffectsWindow) { expectTwin<EffectWindowScen
 
 TEST(EffectWindowsSdlTwin, TheInputsWindowOnSixInputs) { expectTwin<InputsScene>("inputs-window-sdl", 430); }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EffectWindowsSeen : public testing::WindowTest {
 protected:
@@ -109,5 +109,5 @@ TEST_F(EffectWindowsSeen, TheInputsWindowOnSixInputsIsItsTitleAndThreeRowsEachDr
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A rack that can be told to grow, standing in for the skin's racks.
 class GrowingRack : public ZOVSlotRack {
@@ -125,5 +125,5 @@ TEST_F(EffectWindowsTest, UpdateViewMovesTheRowsBelowAGrownRackDown)
     EXPECT_FALSE(ZOVMixerDevice::hooks().isWindowOpen("ZOVFXWindow"));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -39,7 +39,7 @@
 #include "zovhost/plugins/ZOVParamValue.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // What a clone of an instance made by name answers.
 enum class Copy {
@@ -285,5 +285,5 @@ TEST(HostClassIdentity, ThePairArrayOrdersByUnsignedKeyAndAnswersTheFirstOfEqual
         EXPECT_EQ(pairs.find(Pair{missing, 9}), Pair{}) << missing;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

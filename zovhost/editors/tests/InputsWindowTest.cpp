@@ -14,7 +14,7 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class InputsWindowTest : public BusModelTest {};
 
@@ -92,5 +92,5 @@ TEST_F(InputsWindowTest, ThePairSwitchShowsWhatTheBusModelSettledOn)
     expectNoUnscriptedAlerts();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

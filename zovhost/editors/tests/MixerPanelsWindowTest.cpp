@@ -17,7 +17,7 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Hears a window's end (hint 2 from its destructor).
 class EndWatch : public CmObject {
@@ -238,5 +238,5 @@ TEST_F(MixerPanelsWindowTest, KindsWithoutAWindowOfTheirOwnGiveTheStudioNone)
     EXPECT_EQ(openOfKind(0), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

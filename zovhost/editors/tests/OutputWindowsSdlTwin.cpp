@@ -20,7 +20,7 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The skin and the mixer over a driver with that many outputs, and the window of a kind.
 template <int32_t Outputs, bool Master>
@@ -69,5 +69,5 @@ TEST(OutputWindowsSdlTwin, TheOutputsWindowOnSixteenOutputs)
 
 TEST(OutputWindowsSdlTwin, TheMasterWindow) { expectTwin<OutputScene<8, true>>("master-window-sdl", 119); }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

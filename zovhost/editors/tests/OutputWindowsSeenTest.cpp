@@ -22,7 +22,7 @@
 #include "zovhost/mixer/tests/SeenCapture.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OutputWindowsSeen : public testing::WindowTest {
 protected:
@@ -122,5 +122,5 @@ TEST_F(OutputWindowsSeen, TheMasterWindowIsItsStripWithTheInsertSlots)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

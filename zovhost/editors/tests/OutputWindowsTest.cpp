@@ -28,7 +28,7 @@
 #include "zovhost/plugins/tests/fixtures/FixtureEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using D = ZOVMixerDevice;
 
@@ -424,11 +424,11 @@ TEST_F(OutputWindowsTest, TheMixerOpensRaisesUpdatesAndClosesBothWindows)
     EXPECT_EQ(mixer().getOutputViewCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Every new class is made by its registered name and answers its chain of bases.
 TEST(OutputWindowClasses, AreMadeByNameAndAnswerTheirBases)
@@ -471,5 +471,5 @@ TEST(OutputWindowClasses, AreMadeByNameAndAnswerTheirBases)
     EXPECT_EQ(FClassRegistry::getRegistry().createObject("ZOVFXEditorFactory"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

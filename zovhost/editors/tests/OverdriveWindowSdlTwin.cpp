@@ -16,7 +16,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct OverdriveScene {
     OverdriveScene()
@@ -60,5 +60,5 @@ TEST(OverdriveWindowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "overdrive-window-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OverdriveWindowSeen : public testing::WindowTest {};
 
@@ -108,5 +108,5 @@ TEST_F(OverdriveWindowSeen, ThePlugInAreaIsTheEditorDrawnAloneAndTheHeaderIsItsO
     effect->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Generic {
     EditorPlugin plugin;
@@ -176,5 +176,5 @@ TEST(ZovFxParamEditor, AGoneEditSwitchClosesTheWindowAndTheSwitchGoesOffOnClose)
     other->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

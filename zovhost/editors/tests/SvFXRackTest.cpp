@@ -21,7 +21,7 @@
 #include "zovhost/plugins/tests/fixtures/FixtureEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using D = ZOVMixerDevice;
 
@@ -210,5 +210,5 @@ TEST_F(SvFXRackTest, ChoosingAPlugInLoadsItAndAsksBeforeChangesAreLost)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Sent {
     bool queued;
@@ -278,5 +278,5 @@ TEST_F(ChannelGainTableTest, ResetRestoresEveryRecord)
     EXPECT_EQ(table().getPanLaw(), 1); // the mixer's setting is not the table's to reset
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -24,7 +24,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace std::chrono_literals;
 
@@ -164,5 +164,5 @@ TEST_F(InstrumentRealTime, TheBlockDeliveryTouchesNothingTheAudioThreadMustNot)
     EXPECT_EQ(calls.waits, 0u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include "zovhost/plugins/tests/ScriptedEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ScriptedEffect;
 
@@ -275,5 +275,5 @@ TEST_F(ZovEventFeederTest, RacingProducersLoseNothingUncounted)
     EXPECT_EQ(feeder.pooledCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

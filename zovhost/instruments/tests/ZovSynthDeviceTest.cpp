@@ -20,7 +20,7 @@
 #include "zovhost/plugins/tests/ScriptedEffect.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ScriptedEffect;
 
@@ -346,5 +346,5 @@ TEST(ZovSynthRackIds, AChannelIdCarriesKindSlotAndOutput)
     EXPECT_EQ(ZovSynth::channelId(1, 127), 0x8701007Fu);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

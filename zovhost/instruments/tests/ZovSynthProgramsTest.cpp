@@ -17,7 +17,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Program {
     const char* name;
@@ -221,5 +221,5 @@ TEST_F(ZovSynthProgramsTest, SelectingSendsBankSelectAndProgramChangeToTheInput)
     ZOVSynthDevice::shutdown();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

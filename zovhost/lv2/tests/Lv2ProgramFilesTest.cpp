@@ -9,7 +9,7 @@
 #include <filesystem>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -113,5 +113,5 @@ TEST_F(Lv2ProgramFilesTest, ProgramsAndBanksRestoreAndDamagedOnesChangeNothing)
     EXPECT_FLOAT_EQ(eq->getParameter(kGain1), 0.5f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <set>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
@@ -575,5 +575,5 @@ TEST_F(Lv2ShellTest, HostileBundlesLeaveTheScanAndTheOtherPlugInsWorking)
     EXPECT_GT(change, 0.002) << "the good plug-in still filters";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

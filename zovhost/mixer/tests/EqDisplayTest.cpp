@@ -21,7 +21,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EqDisplayTest : public WindowTest {
 protected:
@@ -388,5 +388,5 @@ TEST_F(EqDisplayTest, TheProgramSkinLaysOutTheChannelStripAndEqStrip)
     device->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

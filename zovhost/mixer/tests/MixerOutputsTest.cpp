@@ -24,7 +24,7 @@
 #include "zovhost/mixer/ZOVMixerOutputs.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::ScriptedAlertsScope;
 
@@ -506,11 +506,11 @@ TEST_F(MixerOutputsTest, OverloadsStayOnForNineteenPasses)
     EXPECT_EQ(set.cpuLoad.getValue(), 16383);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The process-wide mixer device with its installed output side.
 class DeviceOutputsTest : public ::testing::Test {
@@ -554,5 +554,5 @@ TEST_F(DeviceOutputsTest, ThePerformancePaneHoldsTheDevicesLoadDisplay)
     EXPECT_FALSE(device->getLoadDisplay());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -34,7 +34,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 size_t colourCount(const raster::PixelMap& map)
 {
@@ -294,5 +294,5 @@ TEST_F(MixerViewsSeen, TheSetAllButTracksShowsOnlyTheStripsPastTheTracksAsTheyDr
     device->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Everything : public PMixerChannelFilter {
 public:
@@ -75,5 +75,5 @@ TEST(MixerWindowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
         gDevice->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class Everything : public PMixerChannelFilter {
 public:
@@ -106,5 +106,5 @@ TEST_F(MixerWindowSeen, EveryStripStandsWhereTheRowPutsItAndDrawsAsItDoesAlone)
     device->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

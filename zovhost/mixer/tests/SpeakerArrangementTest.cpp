@@ -11,7 +11,7 @@
 #include <numbers>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SpeakerArrangement, AzimuthsAreBroughtIntoRange)
 {
@@ -242,5 +242,5 @@ TEST(SpeakerArrangement, AttributesRoundTripAndNormaliseOnLoad)
     EXPECT_STREQ(partial.getSpeaker(1)->getName().text(), "Right");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

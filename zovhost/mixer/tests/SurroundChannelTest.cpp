@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SurroundChannel : public WindowTest {
 protected:
@@ -143,5 +143,5 @@ TEST_F(SurroundChannel, ADeletedChannelTakesItsPannerWindowAlong)
     EXPECT_EQ(AOpSurroundFactory::getChannelSource(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

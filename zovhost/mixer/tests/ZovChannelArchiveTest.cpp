@@ -11,7 +11,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using C = ZOVChannel;
 
@@ -344,5 +344,5 @@ TEST_F(ZovChannelArchiveTest, TheBankSizeIsBoundByTheBytesLeftAndTheCap)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -7,7 +7,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using C = ZOVChannel;
 
@@ -398,5 +398,5 @@ TEST_F(ZovChannelTest, AutomationPlaysAtItsSamplePositionUnlessTheUserHoldsTheVa
     ZOVChannel::setSampleRate(44100.0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

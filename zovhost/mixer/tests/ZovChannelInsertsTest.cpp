@@ -15,7 +15,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<uint8_t> written(ZOVFxState& state)
 {
@@ -289,5 +289,5 @@ TEST_F(ZovMixerPanelsTest, TheMixersWindowsAreTheStudiosPanels)
     EXPECT_EQ(gOpenedKinds, (std::vector<int32_t>{1006, 1009, 1002, 1003, 1005, 1001, 1001}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using C = ZOVChannel;
 
@@ -313,5 +313,5 @@ TEST_F(ZovChannelTest, OptionClickOnSoloTogglesSoloDefeat)
     EXPECT_EQ(channel.solo_.getValue(), 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ZovChannelRoutingTest : public ZovChannelTest {
 protected:
@@ -77,5 +77,5 @@ TEST_F(ZovChannelRoutingTest, ASourceRoutedToAGroupChannelFollowsIt)
     EXPECT_EQ(source->getLeader(), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The values' deferred changes, as the idle loop delivers them.
 void deliver() { FDependencies::getTable().flushDeferred(nullptr); }
@@ -131,5 +131,5 @@ TEST_F(ZovChannelStripTest, TheMixerViewAndTheRoutesListAreRegistered)
     router->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

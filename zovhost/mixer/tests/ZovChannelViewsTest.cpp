@@ -14,7 +14,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ZovChannelViewsTest : public PlugInTest {
 protected:
@@ -250,5 +250,5 @@ TEST_F(ZovChannelViewsTest, TheSetValueNamesTheDeviceSets)
     EXPECT_EQ(text(edit, 3), " 1  All");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

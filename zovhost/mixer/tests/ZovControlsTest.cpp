@@ -18,7 +18,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The titles of a menu, submenus as "title>" followed by their own titles in brackets.
 std::string shape(const UMenu& menu)
@@ -339,5 +339,5 @@ TEST_F(ZovMenuControls, APortMenuControlIsMadeOnlyInsideATemplate)
     EXPECT_EQ(make(control, &client), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ZovEqPresetTest, PresetsAreEqualExactlyWhenAllTwentyFieldsAre)
 {
@@ -278,5 +278,5 @@ TEST_F(ZovChannelEqPresetTest, ChannelPortsTakeAudioSegmentsOnly)
     EXPECT_EQ(channel.getInputPort()->queryWith(0), 0) << "no deck, no receiving port";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -16,7 +16,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An automation that only marks a node as automated.
 class MarkerAutomation : public PDeviceAutomation {
@@ -328,11 +328,11 @@ TEST_F(ZovFxDeviceTest, NamesWithoutAnInsertAndTheSwitchesPlugInsHear)
     ZOVFXDevice::setInsertParameter(0, 6001, 0.5f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The kind of device track a channel, an effect and the mixer stand for.
 TEST_F(ZovFxDeviceTest, DevicesNameTheirDeviceTrackType)
@@ -365,5 +365,5 @@ TEST_F(ZovFxDeviceTest, DevicesNameTheirDeviceTrackType)
     EXPECT_EQ(mixer().getDeviceTrackType(), 4);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using D = ZOVMixerDevice;
 
@@ -520,5 +520,5 @@ TEST_F(ZovMixerDeviceTest, LoadMessagesShowInOneAlertAndStayUntilCleared)
     EXPECT_EQ(alerts.records().size(), 2u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using D = ZOVMixerDevice;
 
@@ -246,5 +246,5 @@ TEST_F(ZovMixerEffectsTest, AnEmptyMasterSlotRefusesItsSwitches)
     EXPECT_EQ(m.fxWindow_.getValue(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include <cstring>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using D = ZOVMixerDevice;
 using Bytes = std::vector<uint8_t>;
@@ -884,5 +884,5 @@ TEST_F(ZovMixerSettingsTest, TheCommandsGoThroughTheDialogAndRefuseWhatIsNoSetti
     EXPECT_EQ(volume(0)->getValue(), 1) << "nothing of a chunk past the end is read";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

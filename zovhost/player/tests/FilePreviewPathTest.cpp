@@ -8,7 +8,7 @@
 #include "zovhost/player/tests/FilePreviewerFixture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using FilePreviewPath = FilePreviewer;
 
@@ -47,5 +47,5 @@ TEST_F(FilePreviewPath, ThePoolsFilePreviewPlaysThroughTheFilePreviewer)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

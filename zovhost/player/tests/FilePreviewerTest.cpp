@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST_F(FilePreviewer, AMonoFileSoundsOnBothSidesTimesTheVolumeAndLoops)
 {
@@ -203,5 +203,5 @@ TEST_F(FilePreviewer, OnlyWholeReadableClipsPlay)
     EXPECT_EQ(rootContainer()->findOperator("AFileRenderer"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

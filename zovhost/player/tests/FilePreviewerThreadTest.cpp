@@ -17,7 +17,7 @@
 #include <thread>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Both sides of the master, kept up to a fixed size (the engine's thread writes, the test
 // reads after it stopped).
@@ -85,5 +85,5 @@ TEST(FilePreviewerThreadTest, SeeksPausesAndVolumeWhileTheEngineRuns)
     EXPECT_LE(loudest, 0.51f);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using PlayerInterop = PlayerFixture;
 
@@ -43,5 +43,5 @@ TEST_F(PlayerInterop, AMonoFileAtPanLawOneEqualsSoxsRemix)
     EXPECT_LT(worst, 1e-6);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using StreamPlayerRealTime = PlayerFixture;
 
@@ -35,5 +35,5 @@ TEST_F(StreamPlayerRealTime, TheGraphsBlocksWithAPreviewerAllocateNothing)
     player->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

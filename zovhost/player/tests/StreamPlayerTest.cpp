@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using StreamPlayer = PlayerFixture;
 
@@ -251,5 +251,5 @@ TEST_F(StreamPlayer, CloseFlushesThePartialTail)
     EXPECT_EQ(capture.channel[0][v.size()], 0.0f) << "padded with silence";
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The sums of the master's samples per channel (the engine's thread adds, the test reads after
 // it stopped).
@@ -71,5 +71,5 @@ TEST(StreamPlayerThreadTest, TwoStreamsFromTwoWritersReachTheMasterWhole)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class DolbyDigitalBundlesTest : public PlugInTest {
 protected:
@@ -127,5 +127,5 @@ TEST_F(DolbyDigitalBundlesTest, TheEncodersProgramIsWrittenAndReadBackThroughThe
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -14,7 +14,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EditorProbeTest : public PlugInTest {
 protected:
@@ -99,5 +99,5 @@ TEST_F(EditorProbeTest, AWorkingEditorPassesOncePerProcess)
     EXPECT_FALSE(manager().probeEditor(nullptr));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

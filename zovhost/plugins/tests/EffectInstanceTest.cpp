@@ -12,7 +12,7 @@
 #include "zovhost/plugins/tests/ScriptedEffect.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The automation of a node: records what it is given.
 class RecordingAutomation : public PDeviceAutomation {
@@ -584,11 +584,11 @@ TEST_F(EffectInstanceTest, AnInsertsProgramChangeDoesNotComeBackIntoItself)
     effect->endAutomationTouches();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Editor panes as the editor windows would make them; a pane is only a number here.
 class FakeEditors : public ANEffectEditorFactory {
@@ -772,5 +772,5 @@ TEST_F(EffectEditorTest, ASendWithTheGraphIsResumedByTheGraphOnly)
     destroyOperatorGraph();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

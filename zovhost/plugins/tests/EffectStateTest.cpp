@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EffectStateTest : public PlugInTest {
 protected:
@@ -165,11 +165,11 @@ TEST_F(EffectStateTest, ARealChunkPlugInRoundTrips)
     EXPECT_TRUE(restored->isActive());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<std::unique_ptr<ScriptedEffect>>& madeEffects()
 {
@@ -218,5 +218,5 @@ TEST_F(EffectStateTest, ASlotEffectGetsRateAndBlockSizeBeforeItOpens)
     madeEffects().clear();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class HostCallbackTest : public PlugInTest {
 protected:
@@ -262,5 +262,5 @@ TEST_F(HostCallbackTest, TheChunkFileIsTheFileInWorkElseTheProject)
     EXPECT_STREQ(path, "/songs/one.lmp");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -4,7 +4,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class LoadingTest : public PlugInTest {};
 
@@ -109,5 +109,5 @@ TEST_F(LoadingTest, AFreeStandingEffectIsPreparedNotOpenedAndDeletedAfterABlock)
     EXPECT_EQ(m.findInstanceEntry(instance), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

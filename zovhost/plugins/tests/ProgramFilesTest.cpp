@@ -10,7 +10,7 @@
 #include <limits>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ProgramFilesTest : public PlugInTest {
 protected:
@@ -247,5 +247,5 @@ TEST_F(ProgramFilesTest, ARealChunkBankRoundTrips)
     manager().deleteEffect(effect);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

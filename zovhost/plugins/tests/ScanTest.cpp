@@ -14,7 +14,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ScanTest : public PlugInTest {};
 
@@ -379,5 +379,5 @@ TEST_F(ScanTest, TheScannerAnswerIsReadStrictly)
     EXPECT_FALSE(AFxScanAnswer::parse(reinterpret_cast<const uint8_t*>(tooLong.data()), tooLong.size(), read));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

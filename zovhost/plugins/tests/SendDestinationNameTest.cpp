@@ -4,11 +4,9 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SendDestinationNameTest : public PlugInTest {};
-
-} // namespace
 
 TEST_F(SendDestinationNameTest, SendBussesAreNamedAfterTheirEffects)
 {
@@ -26,4 +24,5 @@ TEST_F(SendDestinationNameTest, SendBussesAreNamedAfterTheirEffects)
     AHostBusses::destroyInstance();
 }
 
+}} // namespace
 } // namespace lumetra::testing

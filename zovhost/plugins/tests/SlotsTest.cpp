@@ -5,7 +5,7 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SlotsTest : public PlugInTest {
 protected:
@@ -253,11 +253,11 @@ TEST_F(SlotsTest, RemoteTagsFindSendMasterAndInstrumentEffects)
     EXPECT_EQ(fixture::log().knobMode, 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GraphSlotsTest : public PlugInTest {
 protected:
@@ -290,5 +290,5 @@ TEST_F(GraphSlotsTest, SendEffectsGoIntoTheRootContainersSlots)
     EXPECT_EQ(rootContainer()->getSendOperator(1), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -28,7 +28,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -537,5 +537,5 @@ TEST_F(AudioEventImageTest, TheWaveformReplacesTheConstructionTextOnceTheImageIs
 }
 
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

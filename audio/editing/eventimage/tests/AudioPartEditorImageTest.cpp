@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AudioPartEditorImage : public WindowTest {
 protected:
@@ -60,5 +60,5 @@ TEST_F(AudioPartEditorImage, ThePartsEventsAreDrawnByTheAudioEventImage)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

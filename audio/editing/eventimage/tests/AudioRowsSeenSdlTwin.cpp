@@ -13,7 +13,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(AudioRowsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -27,5 +27,5 @@ TEST(AudioRowsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "audio-rows-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

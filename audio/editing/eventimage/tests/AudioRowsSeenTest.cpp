@@ -19,7 +19,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AudioRowsSeen : public WindowTest {};
 
@@ -80,5 +80,5 @@ TEST_F(AudioRowsSeen, FadedCrossfadedSelectedAndMutedEventsShowAsTheGoldenShowsT
     expectGolden(captureShown(host, window), composed, "audio-rows-alone");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

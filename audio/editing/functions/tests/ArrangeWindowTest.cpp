@@ -17,7 +17,7 @@
 #include <cmath>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ArrangeWindowTest : public lumetra::testing::WindowTest {
 protected:
@@ -102,8 +102,6 @@ protected:
     ProjectWindowHarness window;
     std::vector<PAudioClip*> clips;
 };
-
-} // namespace
 
 // Selected events on two tracks become one part on each, in one undo step: overlapping (and
 // crossfaded) events on lanes 0 and 1, the part spanning them, the gathered events gone from the
@@ -405,4 +403,5 @@ TEST_F(ArrangeWindowTest, TheMenusReachTheArrangementCommands)
     EXPECT_EQ(eventsOn(perc), std::vector<MEvent*>{b});
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool gAnswer = true;
 std::vector<std::string> gCalls;
@@ -125,8 +125,6 @@ protected:
     PAudioClip* clip = nullptr;
     TestEditor* editor = nullptr;
 };
-
-} // namespace
 
 // Each listed command under its own category (and, for the first nine, under others too)
 // reaches its handler once and maps true and false as listed; under a category it is not
@@ -362,4 +360,5 @@ TEST_F(AudioFunctionsTest, TheStartUpHookMakesThePreferences)
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<MEvent*> eventsOf(MDataNode* node)
 {
@@ -381,5 +381,5 @@ TEST_F(AudioPartTest, ThePartCorrectsItsFadesOnTestConstraints)
     root->getActionProcessor()->clear();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

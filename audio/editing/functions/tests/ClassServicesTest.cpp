@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A region clip of a class of its own: not exactly a region clip.
 class NamedRegionClip : public PRegionClip {
@@ -125,5 +125,5 @@ TEST(NewVersionFlagScope, ClearsThePointerOnEveryWayOut)
     EXPECT_EQ(PAudioRunState::instance().newVersionFlag, nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

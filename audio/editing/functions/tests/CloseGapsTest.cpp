@@ -20,7 +20,7 @@
 #include <string>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -103,8 +103,6 @@ protected:
     TestEditor* editor = nullptr;
     std::vector<PAudioClip*> madeClips;
 };
-
-} // namespace
 
 // The plain case: 0-1 s and 1.5-2 s, the first selected, stretched by 1.5 in the
 // drum mode; one undo step marked as a time stretch, which undo takes back.
@@ -295,4 +293,5 @@ TEST_F(CloseGapsTest, SeveralEventsAreOneStepAndAFailedStretchChangesNothing)
     EXPECT_EQ(history()->countUndoActions(), before) << "nothing is kept for undo";
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -80,8 +80,6 @@ protected:
     MListNode* second = nullptr;
     TestEditor* editor = nullptr;
 };
-
-} // namespace
 
 // The overlap's new place for a length, global seconds. Offsets give the second event room
 // to start earlier; a first event that reaches its clip's end cannot grow.
@@ -253,4 +251,5 @@ TEST_F(CrossfadeLengthTest, TheSendersPairAloneAndPairsWithoutRoom)
     EXPECT_EQ(apply(*noLength), -1);
 }
 
+}} // namespace
 } // namespace lumetra::test

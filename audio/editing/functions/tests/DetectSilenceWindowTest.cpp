@@ -38,7 +38,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kFrames = 8000;
@@ -350,5 +350,5 @@ TEST_F(DetectSilenceWindowTest, CancelAndSilenceLeaveEverythingAsItWas)
     EXPECT_EQ(send("Audio", "Detect Silence", true), -1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -10,7 +10,7 @@
 #include "transport/TTimeDomain.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EventMovesTest : public ArrangeFixture {
 protected:
@@ -37,8 +37,6 @@ protected:
     MAudioTrackEvent* drums = nullptr;
     MAudioTrackEvent* perc = nullptr;
 };
-
-} // namespace
 
 TEST_F(EventMovesTest, ToOriginPutsTheContentAtTheRecordingTime)
 {
@@ -276,4 +274,5 @@ TEST_F(EventMovesTest, SyncPointLeavesThePartsEventsAlone)
     EXPECT_EQ(write(inside), bytes);
 }
 
+}} // namespace
 } // namespace lumetra::test

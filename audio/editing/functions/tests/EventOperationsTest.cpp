@@ -37,7 +37,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -133,8 +133,6 @@ AiffRexData* quarterSlices(int32_t count, int32_t ticksPerQuarter)
         data->addSlice({uint32_t(i * 22050), 22050, double(i) * ticksPerQuarter});
     return data;
 }
-
-} // namespace
 
 TEST_F(EventOperationsTest, EventsPartsAndClipsOutsideTheTrashAreAccepted)
 {
@@ -623,4 +621,5 @@ TEST(ClampToRange, LowFirstThenTheSmallerOfHighAndValue)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

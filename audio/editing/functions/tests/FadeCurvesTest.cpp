@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -73,8 +73,6 @@ protected:
     MListNode* second = nullptr;
     TestEditor* editor = nullptr;
 };
-
-} // namespace
 
 // Three selected events with fade-outs, on two tracks, get the curve (in their own curve's
 // frame); the fourth, without one, and the fade-ins are left; one undo step restores all.
@@ -189,4 +187,5 @@ TEST_F(FadeCurvesTest, CrossfadeCurvesAndLengthAreOneUndoStep)
     EXPECT_EQ(apply(*oneCurve), -1) << "both curves are needed";
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -97,8 +97,6 @@ protected:
     MAudioEvent* b = nullptr;
     MAudioEvent* c = nullptr;
 };
-
-} // namespace
 
 // Changed ranges at each edge of A's fades and of B's crossfade into C, met and missed by one
 // frame, in the track's context: what reaches a fade renders it again, nothing else does.
@@ -195,4 +193,5 @@ TEST_F(FadeRefreshTest, AudioPartsAreFollowedIntoTheirNodes)
     EXPECT_NE(std::find(gRendered.begin(), gRendered.end(), Render{"in", a}), gRendered.end());
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -23,7 +23,7 @@
 #include <string>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -119,8 +119,6 @@ protected:
     MListNode* node = nullptr;
     TestEditor* editor = nullptr;
 };
-
-} // namespace
 
 // Two events of one edited clip: the clip is flattened once, over its own file, under the
 // singular question, with the device paused once around it and the progress titled.
@@ -240,4 +238,5 @@ TEST_F(FreezeEditsTest, AFailingFlattenIsReportedAndTheRestGoesOn)
     EXPECT_EQ(device->suspended, device->resumed);
 }
 
+}} // namespace
 } // namespace lumetra::test

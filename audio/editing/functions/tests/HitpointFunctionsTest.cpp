@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kLoopFrames = 88200.0; // two seconds: four beats at 120 BPM
 
@@ -49,8 +49,6 @@ protected:
     MAudioTrackEvent* drums = nullptr;
     MAudioTrackEvent* perc = nullptr;
 };
-
-} // namespace
 
 // The loop's slice points: the worked 88200-frame loop, then each margin rule at its bound.
 TEST_F(HitpointFunctionsTest, SlicePointsFollowTheLoopAndItsMargins)
@@ -416,4 +414,5 @@ TEST_F(HitpointFunctionsTest, DivideCoversTracksAndTheSampleEditor)
     EXPECT_EQ(stateOf({drums, perc}), before);
 }
 
+}} // namespace
 } // namespace lumetra::test

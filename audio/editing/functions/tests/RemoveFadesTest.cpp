@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -75,8 +75,6 @@ protected:
     MListNode* second = nullptr;
     TestEditor* editor = nullptr;
 };
-
-} // namespace
 
 // Events on both tracks lose every fade in one "Remove Fades" step; undo brings back the
 // exact bytes of each event, redo removes them again.
@@ -271,4 +269,5 @@ TEST_F(RemoveFadesTest, NothingToRemoveIsDisabledButStillAnswersTrue)
     EXPECT_EQ(removeFades(), -1);
 }
 
+}} // namespace
 } // namespace lumetra::test

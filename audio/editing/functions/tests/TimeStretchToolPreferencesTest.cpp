@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const char* const kAlgorithmPath[] = {"Audio", "Time Stretch Tool", "Algorithm", nullptr};
 const char* const kAccuracyPath[] = {"Audio", "Time Stretch Tool", "Accuracy", nullptr};
@@ -169,5 +169,5 @@ TEST_F(TimeStretchToolPreferences, TheAlgorithmTakenInTheDialogIsTheProcesssQual
     editor->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

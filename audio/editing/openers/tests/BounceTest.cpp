@@ -60,7 +60,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
 
@@ -258,8 +258,6 @@ protected:
     dialogs::ScriptedProgress progress;
     std::vector<std::string> paths;
 };
-
-} // namespace
 
 // Events at 1-2 s and 3-4 s bounce into one 3 s file: the first piece, 1 s of
 // silence, the second, as sox pads and joins them; the replacing event runs
@@ -684,4 +682,5 @@ TEST_F(BounceTest, ADescriptionNamesTheFileSafely)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 constexpr double kFrame = 1.0 / kRate;
@@ -109,8 +109,6 @@ protected:
     PAudioClip* clip = nullptr;
     TestEditor* editor = nullptr;
 };
-
-} // namespace
 
 // Two selected events: an overlap of at least 50 frames pairs them as
 // overlapping; a smaller one, or a gap under 0.1 s, as adjacent; a gap of 0.1 s
@@ -410,4 +408,5 @@ TEST_F(CrossfadeTest, ExistingCrossfadesOpenTheEditor)
     EXPECT_EQ(undoCount(), 0);
 }
 
+}} // namespace
 } // namespace lumetra::test

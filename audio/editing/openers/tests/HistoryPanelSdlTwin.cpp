@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(HistoryPanelSdlTwin, TheHistoryPanelShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -28,5 +28,5 @@ TEST(HistoryPanelSdlTwin, TheHistoryPanelShowsOnTheHostAsTheHeadlessServerCaptur
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "history-panel-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using HistoryPanelSeen = DialogSeenTest;
 
@@ -20,5 +20,5 @@ TEST_F(HistoryPanelSeen, ThreeEntriesWithTheirStatusPictures)
     expectGolden(shown, LUMETRA_OPENERS_TEST_DATA, "history-panel");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -44,7 +44,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A window that keeps the "Select" actions it is sent.
 class SelectListener : public UDocWindow {
@@ -100,8 +100,6 @@ protected:
         return found;
     }
 };
-
-} // namespace
 
 // Events of two clips on two tracks: one panel each, titled for its clip, attached to the
 // project window, its rows the clip's entries; asked again, the open panels are reused.
@@ -307,4 +305,5 @@ TEST_F(HistoryPanelTest, ThePanelsClassRecords)
     expectClassServices({"PEditHistoryPanel", {"UDocWindow", "UWindow", "UView", "FShared", "CmObject"}});
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -33,7 +33,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -174,8 +174,6 @@ protected:
     std::vector<PArrangement*> documents;
 };
 
-} // namespace
-
 // The library's path, made general ("Ascend"), gets the library's new parent as its
 // folder: the kick is re-bound there; the take was found in the project's own folder; the
 // pad, whose folder is gone, stays missing.
@@ -253,4 +251,5 @@ TEST_F(MovedProject, AProjectThatDidNotMoveOffersNothing)
                                                               at("old/Song/Audio/Take.wav").string()}));
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PathResolver : public DialogSeenTest {
 protected:
@@ -320,5 +320,5 @@ TEST_F(PathResolverSeen, TwoUnresolvedPathsAndThreeFilters)
     expectGolden(shown, LUMETRA_OPENERS_TEST_DATA, "path-resolver");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

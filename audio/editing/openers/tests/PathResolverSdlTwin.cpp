@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PathResolverSdlTwin, TheResolverShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -28,5 +28,5 @@ TEST(PathResolverSdlTwin, TheResolverShowsOnTheHostAsTheHeadlessServerCapturesIt
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "path-resolver-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

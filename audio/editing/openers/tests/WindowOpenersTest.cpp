@@ -40,7 +40,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The history window maker a history panel library installs: one window per clip, an open
 // one brought to front.
@@ -109,8 +109,6 @@ protected:
         return nullptr;
     }
 };
-
-} // namespace
 
 // Two events of one clip and one of another, on two tracks: one panel per clip, asked for
 // from the last target to the first, each attached to the project window. Asked again, the
@@ -417,4 +415,5 @@ TEST_F(WindowOpenersTest, AdjustFadesToRangeAtTheEventsBorders)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

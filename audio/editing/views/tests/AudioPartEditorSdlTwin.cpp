@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap showEditor(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
@@ -43,5 +43,5 @@ TEST(AudioPartEditorSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "audio-part-editor-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -25,7 +25,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UView* findChild(UView* parent, const char* className)
 {
@@ -155,5 +155,5 @@ TEST_F(AudioPartEditorSeen, LanesEventsAndTheSyncHandleSitWhereTheGeometryPutsTh
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include <functional>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 
 constexpr int32_t kFrames = 44100;
@@ -86,8 +86,6 @@ void overlay(raster::PixelMap& map, const raster::PixelMap& scene, int ox, int o
             if (scene.value(x, y) != 0xFFFFFF)
                 map.setValue(ox + x, oy + y, scene.value(x, y));
 }
-
-} // namespace
 
 // A viewer over the middle of a sine in a window: the window shows the peak rule's columns of
 // the stretch at the view's width, at the view's place, in named colour 9.
@@ -230,4 +228,5 @@ TEST_F(ClipViewerTest, TheEditingViewsClassRecordsAndClones)
         test::expectClassServices(entry);
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -289,5 +289,5 @@ TEST_F(EventMenuTest, ATagOutsideTheListsOrAForeignItemIsNotHandled)
     EXPECT_FALSE(handleEventMenuItem(row(), &message));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

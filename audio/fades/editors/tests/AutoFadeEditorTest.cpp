@@ -25,7 +25,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::pointsOf;
 
@@ -80,8 +80,6 @@ protected:
     MRoot* root = nullptr;
     MAudioTrackEvent* track = nullptr;
 };
-
-} // namespace
 
 // A track without its own setting shows the project's with the switch on; OK without edits
 // warns not, leaves the project's setting alone, lets the track follow it and refreshes.
@@ -322,4 +320,5 @@ TEST_F(AutoFadeEditorTest, AsDefaultIsWhatANewProjectGets)
     fresh->release();
 }
 
+}} // namespace
 } // namespace lumetra

@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::test::Curve;
 using lumetra::test::makeCurve;
@@ -137,8 +137,6 @@ std::vector<uint32_t> valuesOf(raster::PixelMap& map)
             values.push_back(map.value(x, y) & 0xFFFFFF);
     return values;
 }
-
-} // namespace
 
 // Every column's two level bytes per channel become trunc(b * g) with g the curve's gain at
 // the column (the curve's 0..100 frame taken as the view's width by 1.0); with show dry the
@@ -406,4 +404,5 @@ TEST_F(ClipCurveViewsTest, ThePowerModeDrawsTheRootOfTheSquares)
     EXPECT_EQ(in->getYMax(), 100);
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(CrossFadeDialogSdlTwin, TheEqualPowerCrossfadeDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -30,5 +30,5 @@ TEST(CrossFadeDialogSdlTwin, TheEqualPowerCrossfadeDialogShowsOnTheHostAsTheHead
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "crossfade-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

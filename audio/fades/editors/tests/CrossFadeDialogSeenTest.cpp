@@ -21,7 +21,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Takes the view's children away, draws the view alone at its place in the window, then each
 // child the same way inside it. The curve editors draw their clip views themselves, and the
@@ -61,8 +61,6 @@ protected:
     TempFolder folder;
 };
 
-} // namespace
-
 TEST_F(CrossFadeDialogSeen, TheEqualPowerCrossfadeDialogIsItsViewsDrawnAloneWhereTheDialogPutThem)
 {
     const raster::PixelMap shown = showCrossFadeDialog(folder.path(), screen);
@@ -89,4 +87,5 @@ TEST_F(CrossFadeDialogSeen, TheEqualPowerCrossfadeDialogIsItsViewsDrawnAloneWher
     expectGolden(shown, expected, "crossfade-dialog-seen");
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -35,7 +35,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::makeCurve;
 using test::pointsOf;
@@ -96,8 +96,6 @@ protected:
         FDefaultPool::removeSection(PCrossFadeEditView::kSettingsSection, 0);
     }
 };
-
-} // namespace
 
 TEST_F(CrossFadeEditViewTest, EqualPowerMiddlePointsMoveTogetherAndStayAtTheMinusThreeDecibelLevel)
 {
@@ -423,4 +421,5 @@ TEST_F(CrossFadeEditViewTest, TheFactoryMakesAnEmptyView)
     made->release();
 }
 
+}} // namespace
 } // namespace lumetra

@@ -33,7 +33,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::test::pointsOf;
 
@@ -149,8 +149,6 @@ public:
     };
     std::vector<Play> plays;
 };
-
-} // namespace
 
 // The audition buttons play through the studio's previewer: a rendered fade is held while it
 // plays, the three play buttons read "Stop" meanwhile, and OK and Cancel do nothing until
@@ -425,4 +423,5 @@ TEST_F(CrossFadeEditorTest, AnEventWithoutCrossfadeGivesAnEmptyDialog)
     made->release();
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(FadeDialogSdlTwin, TheFadeDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -30,5 +30,5 @@ TEST(FadeDialogSdlTwin, TheFadeDialogShowsOnTheHostAsTheHeadlessServerCapturesIt
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "fade-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Takes the view's children away, draws the view alone at its place in the window, then each
 // child the same way inside it. The curve editor draws its clip view itself, and the preset
@@ -44,8 +44,6 @@ protected:
     TempFolder folder;
 };
 
-} // namespace
-
 TEST_F(FadeDialogSeen, TheFadeDialogIsItsViewsDrawnAloneWhereTheDialogPutThem)
 {
     const raster::PixelMap shown = showFadeDialog(folder.path(), screen);
@@ -71,4 +69,5 @@ TEST_F(FadeDialogSeen, TheFadeDialogIsItsViewsDrawnAloneWhereTheDialogPutThem)
     expectGolden(shown, expected, "fade-dialog-seen");
 }
 
+}} // namespace
 } // namespace lumetra::testing

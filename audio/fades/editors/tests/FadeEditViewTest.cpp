@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::Curve;
 using test::makeCurve;
@@ -49,8 +49,6 @@ void press(CmObject* owner, int32_t tag, int32_t value)
     owner->update(v, 1);
     v->release();
 }
-
-} // namespace
 
 // The sixteen presets, each with its end points, in the frame 0..100 by 0..100 whatever
 // frame the curve had (the points are not rescaled into it).
@@ -293,4 +291,5 @@ TEST(FadeEditView, TheIconHookLoadsTheNineteenPictures)
     EXPECT_EQ(PFadeEditView::getIcon(0), nullptr);
 }
 
+}} // namespace
 } // namespace lumetra

@@ -23,7 +23,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::test::pointsOf;
 
@@ -100,8 +100,6 @@ protected:
     MAudioEvent* second = nullptr;
     MContext* context = nullptr;
 };
-
-} // namespace
 
 // The dialog's title, its working copy in the percent frame, and the panel's kind, which is
 // the other way round from the dialog's.
@@ -346,4 +344,5 @@ TEST_F(FadeEditorTest, SetEventShowsAnotherEventsFade)
     EXPECT_EQ(dialog->getEvent(), second);
 }
 
+}} // namespace
 } // namespace lumetra::testing

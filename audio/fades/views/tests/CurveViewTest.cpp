@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using lumetra::test::Curve;
 using lumetra::test::makeCurve;
@@ -421,5 +421,5 @@ TEST(CurveEditor, DraggingOutOfTheGrownRectDeletesAboveTheMinimum)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

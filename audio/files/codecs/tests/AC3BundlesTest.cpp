@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 namespace fs = std::filesystem;
@@ -461,5 +461,5 @@ TEST(AC3EncoderBundle, ARefusedProgramSaysWhyAndEncodesNothing)
     EXPECT_EQ(encodeThrough(mono, ac3Tones(1, 48000, 1536), 0, 1536, out).answer, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 namespace fs = std::filesystem;
@@ -223,5 +223,5 @@ TEST(AC3EncoderSettings, EveryBoundIsCheckedAtTheLimitAndBeyond)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -204,5 +204,5 @@ TEST_F(AC3FileHandlerTest, OffTheMainThreadAFailureIsACancelWithoutAnAlert)
     EXPECT_TRUE(alerts.records().empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

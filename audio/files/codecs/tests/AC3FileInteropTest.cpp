@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -387,5 +387,5 @@ TEST_F(AC3FileTest, AShortFileOpensWhenItsFirstFrameIsWhole)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -307,5 +307,5 @@ TEST_F(AC3FileWriteTest, BurstsCarryTheFramesInWaveOrOnTheirOwnForAPreview)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Writes fields most significant bit first, as a frame holds them.
 class BitWriter {
@@ -380,5 +380,5 @@ TEST(AC3FrameInfo, FindsTheFirstSyncInEitherOrder)
             << testing::PrintToString(c.bytes);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -138,5 +138,5 @@ TEST(AC3Interop, ASwabbedFileOnDiskReadsAsIntel)
     EXPECT_NE(std::string(text.text()).find("Type:  Intel (0x77)\n"), std::string::npos);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

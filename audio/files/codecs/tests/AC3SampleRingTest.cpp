@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<int16_t> ramp(int n, int16_t from = 1)
 {
@@ -128,5 +128,5 @@ TEST(AC3SampleRing, ARingOverBorrowedStorageCannotResize)
     EXPECT_EQ(drain(ring), in);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::TempFolder;
 using testing::haveTools;
@@ -146,5 +146,5 @@ TEST(CodecsInterop, FfprobeAndId3v2ReadOurTagOnALameFile)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

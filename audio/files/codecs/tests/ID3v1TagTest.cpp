@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A tag as another writer lays it out, field by field.
 std::vector<uint8_t> tagBytes(const char* title, const char* artist, const char* album, const char* year,
@@ -232,5 +232,5 @@ TEST(ID3v1Tag, SettingsDefaultsAndRoundTrip)
     FDefaultPool::removeSection(ID3v1Tag::kSection, 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -81,5 +81,5 @@ TEST(MP3EncoderAttributeTest, DefaultsAndArchiveForm)
     EXPECT_EQ(dynamic_cast<MP3ProFormatListAttribute*>(index.get())->index, 12);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

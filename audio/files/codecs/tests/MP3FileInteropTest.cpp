@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -312,5 +312,5 @@ TEST_F(MP3FileInteropTest, RegisteredTypesAndRefusedWrites)
     EXPECT_EQ(std::filesystem::exists(path), MP3ProLibrary::encoderAvailable());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -362,5 +362,5 @@ TEST_F(MP3WriteInteropTest, SeveralFilesAreOpenAtOnceThroughTheModule)
     b->close();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 MPEGAudioFrameHeader headerOf(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 {
@@ -137,5 +137,5 @@ TEST(MPEGAudioFrameHeader, SyncGivesUpAfterItsByteLimit)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -152,5 +152,5 @@ TEST_F(MPEGDecoderInteropTest, FlushAfterASeekDeliversOnlyTheNewPosition)
     EXPECT_EQ(after, alone);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -507,5 +507,5 @@ TEST_F(OggFileTest, AFullDiskFailsTheFile)
     EXPECT_FALSE(written);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

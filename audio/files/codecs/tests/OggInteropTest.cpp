@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -98,5 +98,5 @@ TEST_F(OggInteropTest, OurFilesPassTheirTools)
     tag->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

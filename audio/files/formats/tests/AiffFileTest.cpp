@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -561,5 +561,5 @@ TEST_F(AiffFileTest, CorruptedHeadersFailCleanly)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -202,5 +202,5 @@ TEST(AudioAttribute, ArchiveLayoutIsNameKindZeroWordValue)
     EXPECT_EQ(be32(bytes, at + 6), 0x01020304u);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -339,5 +339,5 @@ TEST_F(InteropTest, AHeaderUpdateKeepsTheChunksAfterTheAudio)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

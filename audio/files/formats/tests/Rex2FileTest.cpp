@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 using rex::RexDoubleLoop;
@@ -399,5 +399,5 @@ TEST_F(Rex2FileTest, TheTypeIsRegisteredReadableAndEncodedAfterTheAiffTypes)
     EXPECT_EQ(rex2, aiff + 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

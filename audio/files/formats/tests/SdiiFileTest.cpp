@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 using resfork::Resource;
@@ -322,5 +322,5 @@ TEST_F(SdiiFileTest, FilesOfAnotherToolWithASidecarRead)
     audio->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

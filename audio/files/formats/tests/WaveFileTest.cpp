@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -669,5 +669,5 @@ TEST(FailedWrites, AFileThatRefusesBytesFailsItsWritesOrItsClose)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::MemoryTestStream;
 
@@ -359,5 +359,5 @@ TEST(AudioStreamTest, BaseAnswers)
     EXPECT_FALSE(stream.isRecording());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

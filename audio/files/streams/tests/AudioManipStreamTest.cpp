@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A mono 16-bit source whose frame i holds i, with a fixed length: reads past the end come
 // back short, as a file's do.
@@ -198,5 +198,5 @@ TEST(AudioManipStreamTest, TheSourceIsHeldUntilTheStreamGoes)
     source->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts the waits and runs what the test asks for in place of sleeping.
 struct Waits {
@@ -182,5 +182,5 @@ TEST(AudioRingStream, TheClassFactoryMakesA65536ByteRingWithTheStreamsAnswers)
     ring->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

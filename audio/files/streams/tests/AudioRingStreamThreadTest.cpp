@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 void yieldOnce(void*, int32_t) { std::this_thread::yield(); }
 
@@ -62,5 +62,5 @@ TEST(AudioRingStreamThreads, SequenceNumberedFramesArriveOnceInOrderOrAreCounted
     EXPECT_EQ(ring.getPosition(), received);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct ChannelCase {
     const char* what;
@@ -140,5 +140,5 @@ TEST(ChannelLayoutTest, TheLockGuardUnlocksWhatItHolds)
     stream->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

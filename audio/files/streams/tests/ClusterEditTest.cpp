@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -272,5 +272,5 @@ TEST_F(ClusterEditTest, AssignTakesTheOthersSegmentsAndSharesItsSubstreams)
     cluster->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -69,5 +69,5 @@ TEST(ClusterThreadTest, ReadsNeverSeeAHalfEditedCluster)
     cluster->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

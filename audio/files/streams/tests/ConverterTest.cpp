@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A sample kind of the width table and the values each is tried with.
 struct Kind {
@@ -435,5 +435,5 @@ TEST(AudioConverterTest, ConvertsBlocksOfAnySizeAndStopsWithTheStream)
     EXPECT_EQ(total, count * 44100 / 48000);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<int16_t> ramp(int64_t frames, int16_t first)
 {
@@ -269,5 +269,5 @@ TEST(MemoryStreamTest, AccessorsConvertItLikeAnyStream)
     EXPECT_EQ(accessor.readFrames(2, out), 2);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Runs a whole stream through the converter in blocks of blockFrames, flushing at the
 // end, and checks that no call goes past its bound.
@@ -340,5 +340,5 @@ TEST(SampleRateConverterTest, ChangingChannelsOrRatesStartsAFreshStream)
     EXPECT_FALSE(rate.hasPendingOutput());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

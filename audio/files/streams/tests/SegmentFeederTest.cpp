@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::ScriptedSource;
 
@@ -29,8 +29,6 @@ AudioMemoryStream* memory(int64_t frames)
     stream->setLength(frames);
     return stream;
 }
-
-} // namespace
 
 TEST(SegmentFeederTest, ACopyTakesEverythingButTheTimesWhenAsked)
 {
@@ -146,4 +144,5 @@ TEST(SegmentFeederTest, ResetReleasesWhatIsHeldBack)
     EXPECT_EQ(got.get(), after);
 }
 
+}} // namespace
 } // namespace lumetra

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(SharedStreamThreadTest, AccessorsOnTwoThreadsReadTheirOwnFrames)
 {
@@ -102,5 +102,5 @@ TEST(SharedStreamThreadTest, AWorkerOpensAndClosesTheFileWhileThePathsHoldersCha
     AMetaHandler::resetRegistryForTesting();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

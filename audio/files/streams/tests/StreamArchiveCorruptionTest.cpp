@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 using fuzzing::StreamArchiveForm;
@@ -314,5 +314,5 @@ TEST_F(StreamArchiveCorruption, SubstreamsFromAListThatOwnsNothingStayCounted)
     FArchive::releaseKeptObjects();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::test;
 
@@ -457,5 +457,5 @@ TEST_F(HitpointTest, TheHitListOfAFixedSignalIsPinned)
     EXPECT_EQ(text, expected);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MeanBufferTest, AddFillsThenWrapsOverTheOldest)
 {
@@ -118,5 +118,5 @@ TEST(MeanBufferTest, IsRegisteredByName)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(WaveletFilterTest, KnowsTheTablesOf2And4AndRefusesOthers)
 {
@@ -65,5 +65,5 @@ TEST(WaveletFilterTest, DecomposesTwoLevelsThroughTheSecondHalf)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

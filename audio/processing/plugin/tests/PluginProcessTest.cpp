@@ -29,7 +29,7 @@
 #include <cstdlib>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -556,5 +556,5 @@ TEST_F(PluginProcessTest, ThePreviewRendersPassesThroughThePlugInOnItsThread)
     previewPlayer = nullptr;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

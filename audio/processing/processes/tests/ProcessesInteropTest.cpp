@@ -16,7 +16,7 @@
 #include <functional>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
 
@@ -172,8 +172,6 @@ std::array<double, 2> meansOf(const std::vector<double>& samples, int64_t start,
     return {sums[0] / double(length), sums[1] / double(length)};
 }
 
-} // namespace
-
 TEST_F(ProcessesInteropTest, ProcessesAgreeWithSoxOnWholeFilesAndRanges)
 {
     const int64_t frames = 44100;
@@ -237,4 +235,5 @@ TEST_F(ProcessesInteropTest, DCOffsetRemovalAgreesWithSoxDcshiftPerChannel)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -54,8 +54,6 @@ float peakOf(const std::vector<float>& samples, size_t from, size_t to)
         peak = std::max(peak, std::fabs(samples[i]));
     return peak;
 }
-
-} // namespace
 
 TEST_F(ProcessesTest, EveryProcessIsAComponentOfTheAudioProcessCategory)
 {
@@ -370,4 +368,5 @@ TEST_F(ProcessesTest, StoredFormsKeepTheirOwnFields)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

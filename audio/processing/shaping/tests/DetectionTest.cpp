@@ -14,7 +14,7 @@
 #include <memory>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Regions = std::vector<std::pair<int32_t, int32_t>>; // start, length
 
@@ -49,8 +49,6 @@ protected:
     }
 };
 
-
-} // namespace
 
 // Two loud bursts of 20 frames; the first closes at frame 120 and the second opens g + 1
 // frames later. A gap below "Min Close" (10 frames) joins them; one of exactly 10 does not.
@@ -325,4 +323,5 @@ TEST_F(DetectionTest, StartUpDefaultsAndTheStoredFormComeBack)
     EXPECT_EQ(read->parameters().mode, 1);
 }
 
+}} // namespace
 } // namespace lumetra::test

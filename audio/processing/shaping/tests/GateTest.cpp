@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GateTest : public ShapingFixture {
 protected:
@@ -26,8 +26,6 @@ protected:
         return framesOf(clip.get());
     }
 };
-
-} // namespace
 
 TEST_F(GateTest, TimesBecomeFramesAndTheReleaseIsAtLeastOne)
 {
@@ -228,4 +226,5 @@ TEST_F(GateTest, TheSetupKeepsItsControlsInRange)
     EXPECT_TRUE(next->isLinked());
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 
@@ -123,8 +123,6 @@ protected:
 
     testing::TempFolder folder;
 };
-
-} // namespace
 
 TEST_F(ShapingCliTest, EachShapingProcessWritesWhatSoxOrTheTestComputes)
 {
@@ -242,4 +240,5 @@ TEST_F(ShapingCliTest, MergeWithoutClipboardAudioAndDetectionAreRefused)
     EXPECT_TRUE(test::fileState(file) == before) << "the project file is as it was";
 }
 
+}} // namespace
 } // namespace lumetra

@@ -14,7 +14,7 @@
 #include <functional>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
 
@@ -102,8 +102,6 @@ template <class T> std::function<PAudioProcess*()> withMode(int32_t mode)
     };
 }
 
-} // namespace
-
 TEST_F(ShapingInteropTest, FadesAgreeWithSoxLinearFades)
 {
     for (int64_t frames : {1000, 44100}) {
@@ -157,4 +155,5 @@ TEST_F(ShapingInteropTest, EchoAgreesWithSoxEcho)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ShapingTest : public ShapingFixture {};
 
@@ -31,8 +31,6 @@ std::vector<std::pair<double, double>> pointsOf(MInterpolator* curve)
         points.emplace_back(curve->getPoint(i)->x, curve->getPoint(i)->y);
     return points;
 }
-
-} // namespace
 
 TEST_F(ShapingTest, StartUpRegistersTheComponentsAndFillsOnlyEmptySections)
 {
@@ -600,4 +598,5 @@ TEST_F(ShapingTest, StoredFormsComeBack)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
 
@@ -53,8 +53,6 @@ protected:
             GTEST_SKIP() << "sox is not installed";
     }
 };
-
-} // namespace
 
 TEST_F(ConvolutionInteropTest, AHundredTapImpulseAgreesWithSoxFir)
 {
@@ -125,4 +123,5 @@ TEST_F(ConvolutionInteropTest, AHundredTapImpulseAgreesWithSoxFir)
     }
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -11,7 +11,7 @@
 #include <mutex>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr auto kBound = std::chrono::seconds(30);
 
@@ -58,8 +58,6 @@ AudioStream* makePlayer(int32_t, int32_t)
     thePlayer->retain();
     return thePlayer;
 }
-
-} // namespace
 
 TEST_F(ConvolutionFixture, APreviewPlaysTheConvolutionAndRestartsWithNewValues)
 {
@@ -113,4 +111,5 @@ TEST_F(ConvolutionFixture, APreviewPlaysTheConvolutionAndRestartsWithNewValues)
     player->release();
 }
 
+}} // namespace
 } // namespace lumetra::test

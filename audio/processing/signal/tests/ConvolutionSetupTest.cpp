@@ -5,7 +5,7 @@
 #include "audio/processing/signal/tests/ConvolutionSupport.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ConvolutionSetupTest : public ConvolutionFixture {
 protected:
@@ -23,8 +23,6 @@ protected:
     Ref<PAudioClip> source;
     Ref<PConvolution> process;
 };
-
-} // namespace
 
 TEST_F(ConvolutionSetupTest, ReadOutsShowTheLengthsInMilliseconds)
 {
@@ -227,4 +225,5 @@ TEST_F(ConvolutionSetupTest, AnImpulseLongerThan12SecondsIsRefusedAndTheOldOneSt
     EXPECT_STREQ(held->getName(), good->getName());
 }
 
+}} // namespace
 } // namespace lumetra::test

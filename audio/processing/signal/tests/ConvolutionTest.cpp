@@ -14,7 +14,7 @@
 #include <numbers>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -56,8 +56,6 @@ std::vector<double> channelOf(const std::vector<float>& impulse, int32_t channel
         h[size_t(i)] = double(float(double(impulse[size_t(i * channels + channel)]) * gain(i)));
     return h;
 }
-
-} // namespace
 
 TEST_F(ConvolutionTest, AgreesWithADirectConvolutionForEveryChannelLayout)
 {
@@ -496,4 +494,5 @@ TEST_F(ConvolutionTest, IsAnAudioProcessComponentAndMadeByClassName)
     EXPECT_EQ(PConvolution::classRecord()->getVersion(), 1);
 }
 
+}} // namespace
 } // namespace lumetra::test

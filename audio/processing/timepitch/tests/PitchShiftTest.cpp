@@ -9,7 +9,7 @@
 #include "foundation/settings/FDefaults.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -51,8 +51,6 @@ MInterpolator* flatCurve(double y)
     curve->addPoint(MPoint(1.0, y));
     return curve;
 }
-
-} // namespace
 
 TEST(PitchShiftRules, LevelsInIntegerDecibelSteps)
 {
@@ -422,4 +420,5 @@ TEST_F(PitchShiftTest, TheRealLibraryShiftsAnOctaveAtTheSameLength)
 }
 #endif
 
+}} // namespace
 } // namespace lumetra::test

@@ -11,7 +11,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -44,8 +44,6 @@ private:
 };
 
 class TimeStretchTest : public TimePitchFixture {};
-
-} // namespace
 
 TEST_F(TimeStretchTest, TheLibraryIsAvailableOnlyWithAllThreeEntryPointsAndClosesAtShutDown)
 {
@@ -596,4 +594,5 @@ TEST_F(TimeStretchTest, TheRealLibraryShiftsPitchAtTheSameLength)
 }
 #endif
 
+}} // namespace
 } // namespace lumetra::test

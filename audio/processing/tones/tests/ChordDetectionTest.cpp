@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Detected {
     bool found;
@@ -137,5 +137,5 @@ TEST_F(ChordDetection, IsMadeByName)
     EXPECT_EQ(text, "C");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include <numbers>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GeneratorPlayer : public PlayerFixture {
 protected:
@@ -249,5 +249,5 @@ TEST_F(GeneratorPlayer, IsMadeByNameAndLeavesTheGraphWhenDestroyed)
     EXPECT_EQ(rootContainer()->findOperator("Previewer"), nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

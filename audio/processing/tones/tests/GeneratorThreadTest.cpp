@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The master's left input, block after block (only the engine's thread appends while it
 // runs; the test reads after it stopped).
@@ -92,5 +92,5 @@ TEST(GeneratorThreadTest, AChordPlayedBesideTheEngineThreadArrivesWhole)
         ASSERT_EQ(a[k], b[k]) << k;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLowest = -3.4028234663852886e38;
@@ -53,8 +53,6 @@ std::vector<double> naiveDht(const std::vector<float>& x)
         }
     return h;
 }
-
-} // namespace
 
 TEST(RealFftTest, KnownVectorsGiveTheirPackedSpectra)
 {
@@ -331,4 +329,5 @@ TEST(RealFftTest, TheBaseTransformIsInert)
     EXPECT_EQ(base.getSize(), 16);
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -11,15 +11,13 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 std::vector<float> tableOf(const MWindowFilter& filter)
 {
     const float* table = filter.getTable();
     return table ? std::vector<float>(table, table + filter.getTableLength()) : std::vector<float>{};
 }
-
-} // namespace
 
 TEST(WindowFilterTest, ANewFilterHolds2048HammingValues)
 {
@@ -131,4 +129,5 @@ TEST(WindowFilterTest, IsMadeByClassName)
     EXPECT_EQ(MWindowFilter::classRecord()->getVersion(), 0);
 }
 
+}} // namespace
 } // namespace lumetra::test

@@ -23,7 +23,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ConvolutionView : public ProcessWindowTest {
 protected:
@@ -72,8 +72,6 @@ protected:
     std::unique_ptr<PConvolutionSetup> setup;
     PConvolutionView* view = nullptr;
 };
-
-} // namespace
 
 TEST_F(ConvolutionView, TheControlsShowTheProcessAndDriveTheSetup)
 {
@@ -181,4 +179,5 @@ TEST_F(ConvolutionView, TheDialogWithAGeneratedImpulseIsItsViewsDrawnAlone)
     expectGolden(shown, LUMETRA_PROCESSING_VIEWS_TEST_DATA, "convolution-dialog");
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ImpulsePlay : public FilePreviewer {
 protected:
@@ -66,8 +66,6 @@ protected:
     std::unique_ptr<PConvolutionSetup> setup;
     PConvolutionView* view = nullptr;
 };
-
-} // namespace
 
 TEST_F(ImpulsePlay, TheLoadedImpulseIsHeardOnTheMasterAsItsFileHolds)
 {
@@ -121,4 +119,5 @@ TEST_F(ImpulsePlay, TheLoadedImpulseIsHeardOnTheMasterAsItsFileHolds)
     EXPECT_EQ(capture.channel[0], capture.channel[1]) << "a mono impulse on both sides";
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 double gainOf(double dB) { return std::pow(10.0, dB / 20.0); }
 
@@ -166,5 +166,5 @@ TEST_F(LevelSetupViews, TheNormalizeBeforeAndAfterViewSetsItsProcessByTag)
     view->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

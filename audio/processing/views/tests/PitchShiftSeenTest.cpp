@@ -20,7 +20,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Model = PAudioProcessDialogModel;
 
@@ -67,5 +67,5 @@ TEST_F(PitchShiftSeen, TheEnvelopePageOverASineIsItsViewsDrawnAlone)
     expectSeen(1, "pitch-shift-envelope", 5000);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

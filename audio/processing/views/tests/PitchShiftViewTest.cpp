@@ -26,7 +26,7 @@
 #include "ui/controls/tests/GestureTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct Sound {
     std::vector<int32_t> keys;
@@ -586,5 +586,5 @@ TEST_F(PitchKeyboardClicks, AClickOnTheSplineSwitchMakesTheEnvelopeASpline)
     EXPECT_EQ(linear->getIntValue(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

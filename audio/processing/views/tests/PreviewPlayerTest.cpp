@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PreviewPlayerTest, ThePreviewPlayerIsTheEnginesStreamPlayer)
 {
@@ -19,5 +19,5 @@ TEST(PreviewPlayerTest, ThePreviewPlayerIsTheEnginesStreamPlayer)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -21,7 +21,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The dialog that `show` brings up over the scene's clip, on both servers.
 void expectTwins(const std::function<raster::PixelMap(PAudioClip*, const std::function<raster::PixelMap()>&)>& show,
@@ -83,5 +83,5 @@ TEST(ProcessDialogSdlTwin, TheShapingDialogsShowOnTheHostAsTheHeadlessServerCapt
             (std::string(shapingSceneName(scene)) + "-seen-sdl").c_str());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -24,7 +24,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Model = PAudioProcessDialogModel;
 
@@ -88,5 +88,5 @@ TEST_F(ProcessDialogSeen, TheTimeStretchDialogIsItsViewsDrawnAloneWhereTheWindow
     expectGolden(shown, LUMETRA_PROCESSING_VIEWS_TEST_DATA, "time-stretch-dialog");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

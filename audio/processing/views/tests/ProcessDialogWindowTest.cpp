@@ -27,7 +27,7 @@
 #include "zovhost/player/AudioStreamPlayer.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Model = PAudioProcessDialogModel;
 
@@ -517,5 +517,5 @@ TEST_F(ProcessDialogWindow, APreviewHoldsEventFlushingAndTheWindowWaitsForItsEnd
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "ui/controls/tests/DialogSeenTest.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Model = PAudioProcessDialogModel;
 
@@ -73,5 +73,5 @@ TEST_F(ShapingSeen, EachShapingDialogIsItsViewsDrawnAloneWhereTheWindowPutThem)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -45,7 +45,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Model = PAudioProcessDialogModel;
 
@@ -852,11 +852,11 @@ TEST_F(ShapingViews, TheFadeDialogsCurveEditorEditsTheProcessCurveAndTheResultFo
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The shaping views and the strip viewer against their class records: chains, type tests and
 // clones (the setup views share the binding base of the process dialogs' views).
@@ -874,5 +874,5 @@ TEST(ShapingViewClasses, ChainsTypeTestsAndClones)
         expectClassServices(entry);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

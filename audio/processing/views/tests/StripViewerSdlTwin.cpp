@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(StripViewerSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -49,5 +49,5 @@ TEST(StripViewerSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "strip-audio-clip-viewer-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Scene = StripViewerScene;
 using Spans = std::vector<std::pair<int32_t, int32_t>>;
@@ -60,8 +60,6 @@ protected:
     PStripAudioClipViewer* viewer = nullptr;
     int32_t contentX = 0, contentY = 0;
 };
-
-} // namespace
 
 TEST_F(StripViewerSeen, RegionsThresholdsAndHandlesSitWhereTheirValuesPutThem)
 {
@@ -212,4 +210,5 @@ TEST_F(StripViewerSeen, ANewDetectionReplacesTheRegionsShown)
     EXPECT_TRUE(viewer->getRegions().empty());
 }
 
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "ui/controls/UValue.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int64_t kFrames = 88200; // S: 2 s at 44.1 kHz
 constexpr double kRate = 44100.0;
@@ -287,5 +287,5 @@ TEST_F(TimeStretchView, TheDialogShowsTheViewForTheTimeStretchProcess)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

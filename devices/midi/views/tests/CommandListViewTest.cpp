@@ -31,7 +31,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountingCommand : public GCommand {
 public:
@@ -407,5 +407,5 @@ TEST_F(CommandListTest, AfterApplyInTheSetupDialogTheButtonRunsItsNewCommand)
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

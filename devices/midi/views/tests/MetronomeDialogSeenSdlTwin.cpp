@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MetronomeDialogSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -29,5 +29,5 @@ TEST(MetronomeDialogSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCaptu
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "metronome-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/skin/UIWizard.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MetronomeDialogSeen : public DialogSeenTest {};
 
@@ -56,5 +56,5 @@ TEST_F(MetronomeDialogSeen, TheTemplateAndTheButtonRowAtTheirMargins)
     expectGolden(shown, LUMETRA_MIDI_VIEWS_TEST_DATA, "metronome-dialog");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -40,7 +40,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 
 
@@ -430,5 +430,5 @@ TEST_F(MetronomeDialogTest, TheSkinTemplateBindsEveryValueAndTheKeysEndTheRun)
     EXPECT_EQ(storedText("OutputDevice"), "Sink");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MidiDeviceWindowTest : public WindowTest {
 protected:
@@ -130,5 +130,5 @@ TEST_F(MidiDeviceWindowTest, TheIconViewDrawsBothNamesOverTheBevel)
     expectGolden(seen, expected, "midi-icon-rule", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -18,7 +18,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class CountedP2 : public P2Device {
 public:
@@ -140,5 +140,5 @@ TEST_F(P2DeviceTest, TheMenuOffersEveryPortAndApplyStoresTheChoice)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

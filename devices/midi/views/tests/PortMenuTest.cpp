@@ -19,7 +19,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class OneValue : public UDescriptionClient {
 public:
@@ -196,5 +196,5 @@ TEST_F(PortMenuClick, ThePopUpOpensOnTheRealConnectionAndTheChoiceIsShownAfter)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

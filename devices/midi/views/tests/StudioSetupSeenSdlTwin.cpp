@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(StudioSetupSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -29,5 +29,5 @@ TEST(StudioSetupSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesI
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "studio-setup-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "ui/windows/UController.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class StudioSetupSeen : public DialogSeenTest {};
 
@@ -86,5 +86,5 @@ TEST_F(StudioSetupSeen, TheListTabsPageAndButtonsAtTheirRects)
     expectGolden(shown, LUMETRA_MIDI_VIEWS_TEST_DATA, "studio-setup");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

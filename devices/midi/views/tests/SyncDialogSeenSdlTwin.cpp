@@ -15,7 +15,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 raster::PixelMap show(ui::WindowServer& server, const SdlTwin::Screen& screen)
 {
@@ -46,5 +46,5 @@ TEST(SyncDialogSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "sync-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

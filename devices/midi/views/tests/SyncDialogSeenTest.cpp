@@ -27,7 +27,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SyncDialogSeen : public DialogSeenTest {};
 
@@ -135,5 +135,5 @@ TEST_F(SyncDialogSeen, TheClockPortCellsAsTheirRulesDrawThem)
     expectGolden(cells, painted, "sync-dialog-clock-cells");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class SetupDevice final : public MTransportDeviceHook {
 public:
@@ -153,5 +153,5 @@ TEST_F(SyncDialogTest, StoredChoicesWithoutAButtonAreWrittenBackAndClockPortsKee
     dialog->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

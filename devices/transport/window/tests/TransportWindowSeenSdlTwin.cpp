@@ -14,7 +14,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TransportWindowSeenSdlTwin, ThePanelShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -35,5 +35,5 @@ TEST(TransportWindowSeenSdlTwin, ThePanelShowsOnTheHostAsTheHeadlessServerCaptur
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "transport-all-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -15,7 +15,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The images side by side, each at the width so far.
 raster::PixelMap painted(const std::vector<const SkinImage*>& images)
@@ -66,5 +66,5 @@ TEST_F(TransportWindowSeen, TheDefaultLocationFollowsTheMainBitmap)
     EXPECT_EQ(*at, UPoint((desktop.getWidth() - kPreviewImage.width) / 2, desktop.bottom - kPreviewImage.height - 60));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

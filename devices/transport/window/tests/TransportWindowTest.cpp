@@ -26,7 +26,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Section i of the table is 10 * (i + 1) wide: 10, 20, ... 80; all 40 high.
 constexpr const char* kSkin =
@@ -356,5 +356,5 @@ TEST_F(TransportWindowTest, TheDefaultLocationIsStoredOnce)
     EXPECT_EQ(*dynamic_cast<UPoint*>(FDefaultPool::getObject("TransportWindow", "Location", "UPoint", 0)), UPoint(7, 9));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(WaveInterpolators, ShapesSpanTheYRangeOverOnePeriod)
 {
@@ -100,5 +100,5 @@ TEST(WaveInterpolators, AreMadeByNameAndCloneTheirParameters)
     copy->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

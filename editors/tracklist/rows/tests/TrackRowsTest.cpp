@@ -36,7 +36,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using raster::Rgb;
 
@@ -1025,5 +1025,5 @@ TEST_F(OverviewTest, TheStripShowsItsPictureAndRedrawsOnDocumentChanges)
     root->setOwner(nullptr);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

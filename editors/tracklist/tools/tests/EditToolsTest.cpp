@@ -18,7 +18,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kShift = UKeyCode::kShift;
 constexpr uint32_t kOption = UKeyCode::kOption;
@@ -402,5 +402,5 @@ TEST_F(EditToolsTest, TheStartUpHooksFileTheModifierGroupsOnce)
         EXPECT_NE(std::find(hooks.begin(), hooks.end(), name), hooks.end()) << name;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

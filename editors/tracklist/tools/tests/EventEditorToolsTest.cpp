@@ -11,7 +11,7 @@
 #include "platform/ui/Events.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class EventEditorEraseTest : public EventViewerTest {
 protected:
@@ -90,5 +90,5 @@ TEST_F(EventEditorEraseTest, OptionClearsTheLaneFromTheClickedEventOn)
     EXPECT_EQ(present({b, c}), (std::vector<bool>{true, true}));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

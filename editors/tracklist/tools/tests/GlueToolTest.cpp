@@ -9,7 +9,7 @@
 #include "ui/windows/UCursor.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class GlueToolTest : public EditToolTest {
 protected:
@@ -85,5 +85,5 @@ TEST_F(GlueToolTest, TheToolIsMadeByNameAndDescribesItself)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -19,7 +19,7 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The window as the server shows it.
 raster::PixelMap capture(ui::UiTestHost& host, UWindow* window) { return captureShown(host, window); }
@@ -201,5 +201,5 @@ TEST_F(ManipulatorSeen, ASlippedEventShowsItsOffsetBesideTheMouse)
     expectGolden(seen, expected, "slip-text");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

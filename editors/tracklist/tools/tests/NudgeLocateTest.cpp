@@ -4,7 +4,7 @@
 #include "editors/tracklist/tools/tests/EditToolFixture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NudgeLocateTest : public EditToolTest {
 protected:
@@ -54,5 +54,5 @@ TEST_F(NudgeLocateTest, EachKindLocatesItsOwnWayOnlyInEditModeAndStopped)
     transport.editMode = false;
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -12,7 +12,7 @@
 #include "ui/draw/UBitmap.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class NudgePaletteTest : public EditToolTest {
 protected:
@@ -140,5 +140,5 @@ TEST_F(NudgePaletteTest, ThePicturesLiveFromStartUpToShutDown)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -9,7 +9,7 @@
 #include "ui/windows/UCursor.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ScrubToolTest : public EditToolTest {
 protected:
@@ -74,5 +74,5 @@ TEST_F(ScrubToolTest, ASpeakerPressWhereNothingPlaysChangesNothing)
     EXPECT_EQ(root->getActionProcessor()->countUndoActions(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "framework/editors/GTool.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using Lengths = std::vector<double>;
 
@@ -215,5 +215,5 @@ TEST_F(SizeManipulatorTest, TheTextShowsTheEdgeAndTheLength)
     EXPECT_FALSE(none.getText(view, UPoint(), text));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

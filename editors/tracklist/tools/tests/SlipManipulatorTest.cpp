@@ -8,7 +8,7 @@
 #include "framework/editors/GTool.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Content of a fixed length: the offset runs from 0 to the clip length less the length.
 class ClipEvent : public TestEvent {
@@ -145,5 +145,5 @@ TEST_F(SlipManipulatorTest, TheTextShowsTheOffset)
     EXPECT_FALSE(none.getText(view, UPoint(), shown));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -10,7 +10,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr uint32_t kShift = UKeyCode::kShift;
 constexpr uint32_t kOption = UKeyCode::kOption;
@@ -180,5 +180,5 @@ TEST_F(ZoomToolTest, TheToolIsMadeByNameAndNamesItself)
     made->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

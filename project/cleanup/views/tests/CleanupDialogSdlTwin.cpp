@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(CleanupDialogSdlTwin, TheScannedDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -28,5 +28,5 @@ TEST(CleanupDialogSdlTwin, TheScannedDialogShowsOnTheHostAsTheHeadlessServerCapt
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "cleanup-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

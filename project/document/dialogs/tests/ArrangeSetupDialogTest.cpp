@@ -28,7 +28,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class RatedDevice : public PAudioDevice {
 public:
@@ -332,5 +332,5 @@ TEST_F(ArrangeSetupDialogTest, TheDialogDoesNotOpenWhileTheTransportRecords)
     EXPECT_FALSE(runProjectSetupDialog(nullptr, false));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

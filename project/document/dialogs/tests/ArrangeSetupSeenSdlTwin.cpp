@@ -12,7 +12,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(ArrangeSetupSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCapturesIt)
 {
@@ -27,5 +27,5 @@ TEST(ArrangeSetupSeenSdlTwin, TheDialogShowsOnTheHostAsTheHeadlessServerCaptures
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "project-setup-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class ArrangeSetupSeen : public DialogSeenTest {};
 
@@ -74,5 +74,5 @@ TEST_F(ArrangeSetupSeen, TheThreeGroupsAndTheButtonsWhereTheLayoutPutsThem)
     expectGolden(shown, LUMETRA_PROJECT_DIALOGS_TEST_DATA, "project-setup");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

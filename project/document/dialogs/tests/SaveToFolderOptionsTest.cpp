@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The options template as the program's skin holds it.
 std::string skinTemplate()
@@ -110,5 +110,5 @@ TEST_F(SaveToFolderOptions, OnlyOkWithANameConfirmsAndOnlyTheConfirmedSwitchesAr
     controller->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

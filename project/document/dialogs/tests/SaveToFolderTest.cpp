@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -588,5 +588,5 @@ TEST_F(SaveToFolder, WithoutAPoolNothingIsAsked)
     EXPECT_TRUE(files.requests().empty());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

@@ -26,7 +26,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, row = 20, kBox = 18, kButtonRow = 24;
 constexpr int32_t kColumn = (407 - 3 * m) / 3;
@@ -314,5 +314,5 @@ TEST_F(DolbyDigitalSettingsTest, AHeldModifierKeepsTheEncodersOwnProgram)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

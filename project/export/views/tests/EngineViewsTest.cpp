@@ -35,7 +35,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, row = 20, kBox = 18;
 constexpr int32_t kColumn = (407 - 3 * m) / 3;
@@ -570,5 +570,5 @@ TEST_F(EngineViewsTest, TheOggOptionsViewShowsAndSetsTheEnginesSettings)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // The option menu of the group box with that title, below the view.
 UStringListValue* menuTitled(UView* view, const char* title)
@@ -161,5 +161,5 @@ TEST_F(ExportDialogTest, TheChosenTypesOptionsShowInTheDialogAndDecideTheFile)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

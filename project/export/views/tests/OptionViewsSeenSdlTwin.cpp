@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Shows the scene on the server and answers the dialog's content.
 template <class Scene, class... Arguments>
@@ -112,5 +112,5 @@ TEST(OptionViewsSeenSdlTwin, TheAC3OptionDialogShowsOnTheHostAsTheHeadlessServer
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "ac3-option-dialog-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

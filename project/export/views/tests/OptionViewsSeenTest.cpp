@@ -31,7 +31,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t m = 8, row = 20, kBox = 18, kButtonWidth = 80, kButtonHeight = 24;
 constexpr int32_t kColumn = (407 - 3 * m) / 3;
@@ -375,5 +375,5 @@ TEST_F(OptionViewsSeen, TheAC3EncodersViewInItsOptionDialog)
     expectGolden(shown, expected, "ac3-option-dialog-seen");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

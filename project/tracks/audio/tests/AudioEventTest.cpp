@@ -19,7 +19,7 @@
 #include <utility>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using test::AudioFixture;
 using test::makeClip;
@@ -719,5 +719,5 @@ TEST_F(AudioEventTest, ThePlayerMakesASegmentOfTheClipForEachEvent)
     clip->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 
@@ -401,5 +401,5 @@ TEST_F(AudioRecordingTest, BlocksBeforeTheTakesEventWaitInThePendingBufferAndRea
     track->feedRecordedAudio(block.data(), 512, nullptr); // nowhere to go: ignored
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kChannels = 2;
 constexpr int32_t kBlock = 256;
@@ -139,5 +139,5 @@ TEST_F(AudioRecordingThreadTest, TheFeederReadsPublishedRecordsWhileTakesComeAnd
     root->getActionProcessor()->clear();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -35,7 +35,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A text value that counts how often it is set.
 class CountingText : public UStringValue {
@@ -629,5 +629,5 @@ TEST_F(AudioTrackRoadTest, AWaveFileOnAnAudioTrackMixesDownToTheSameFrames)
     ASSERT_TRUE(root->getPool()->removeMedia(clip));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

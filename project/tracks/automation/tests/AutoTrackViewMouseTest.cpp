@@ -39,7 +39,7 @@
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // An edit-mode transport that keeps what a drag showed and where it located.
 class EditModeTransport final : public MTransportDeviceHook {
@@ -664,5 +664,5 @@ TEST_F(AutoTrackViewMouseTest, TheDragsLabelShowsTheTimeAndTheParametersText)
     move->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -33,7 +33,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A volume and a pan lane of one track at 100 pixels a second, in a window of their own;
 // with the group row, a group channel's plain row under them.
@@ -157,5 +157,5 @@ TEST(AutoTrackViewSeenSdlTwin, TheGroupChannelsRowUnderTheLanesShowsAsTheHeadles
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "automation-group-row-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class AutoTrackViewSeen : public WindowTest, protected test::AutomatedProject {
 protected:
@@ -169,5 +169,5 @@ TEST_F(AutoTrackViewSeen, AGroupChannelsPlainRowUnderTheLanes)
     group->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

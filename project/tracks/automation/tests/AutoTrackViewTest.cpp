@@ -33,7 +33,7 @@
 #include "ui/draw/UOffscreen.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 struct MappingCase {
     int32_t kind;
@@ -404,5 +404,5 @@ TEST_F(AutoTrackViewDrawingTest, TurningReadingOffTakesTheLanesPointsOutOfTheSel
     parent->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

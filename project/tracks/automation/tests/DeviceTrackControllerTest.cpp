@@ -38,7 +38,7 @@
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // A device with a name value that renames it, a type of its own, a default automation
 // parameter, one value and one condition of its own for the skin.
@@ -495,5 +495,5 @@ TEST_F(DeviceTrackSkinTest, ControlsAndTheAudioInspectorComeFromTheSkin)
     group->deactivate();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

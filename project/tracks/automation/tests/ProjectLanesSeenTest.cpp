@@ -32,7 +32,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 URect inWindow(UView* view)
 {
@@ -224,5 +224,5 @@ TEST_F(ProjectLanesSeen, TheWindowsRowsMatchEachRowDrawnAloneAtItsComputedRect)
     run();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -29,7 +29,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kNowhere = 100.0;
 
@@ -179,5 +179,5 @@ TEST_F(MarkerRowClicks, ACycleMarkerTakesTheLocatorsOrWithOptionZoomsTheEditorTo
     EXPECT_DOUBLE_EQ(position(), kNowhere);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(MarkerRowSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -27,5 +27,5 @@ TEST(MarkerRowSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "marker-row-seen-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

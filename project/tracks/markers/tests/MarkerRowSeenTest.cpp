@@ -33,7 +33,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 uint32_t packed(int32_t named) { return raster::Rgb::fromPacked(UColor::getNamedRGB(named)).packed(); }
 
@@ -118,5 +118,5 @@ TEST_F(MarkerRowSeen, TheControlStripIsTheSkinsTemplateOrNone)
     root->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

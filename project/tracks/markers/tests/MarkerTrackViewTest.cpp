@@ -30,7 +30,7 @@
 #include "ui/draw/UOffscreen.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr int32_t kWidth = 800;
 
@@ -324,5 +324,5 @@ TEST(MarkerIdText, TheNumberIsTheWholeInt32)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -13,7 +13,7 @@
 #include "ui/windows/tests/TwinCapture.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 template <typename Scene>
 void expectTwin(const char* name)
@@ -35,5 +35,5 @@ TEST(MarkerWindowSeenSdlTwin, OnlyTheCycleMarkers)
     expectTwin<CycleMarkerWindowScene>("marker-window-cycles-seen-sdl");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -21,7 +21,7 @@
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class MarkerWindowSeen : public WindowTest {
 protected:
@@ -74,5 +74,5 @@ TEST_F(MarkerWindowSeen, OpeningAgainBringsTheOpenWindowToTheFront)
     EXPECT_EQ(device->openWindow(), scene.window());
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

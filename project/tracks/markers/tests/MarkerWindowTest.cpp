@@ -40,7 +40,7 @@
 #include "ui/windows/UColumnList.h"
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::FakeTransportDevice;
 
@@ -633,5 +633,5 @@ TEST_F(MarkerWindowTest, TheLengthReadsAsASpanWhereverTheCycleMarkerLies)
     EXPECT_STREQ(text, "");
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

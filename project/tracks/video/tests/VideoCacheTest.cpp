@@ -14,7 +14,7 @@
 #include <string>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class VideoCacheTest : public ::testing::Test {
 protected:
@@ -105,5 +105,5 @@ TEST(VideoImage, LastReleaseDestroysIt)
     image->release(); // the sanitizer tree reports a leak if this did not destroy it
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WaveformCrossfade : public TestFontEnvironment {};
 
@@ -211,5 +211,5 @@ TEST_F(WaveformCrossfade, AtSampleLevelBothSidesAreStepsOnAsFrameGrid)
                                            xrect, style, 40, 0, curveA.get(), curveB.get(), 0.1, 1.0));
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

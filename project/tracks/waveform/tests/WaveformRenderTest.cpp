@@ -11,7 +11,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WaveformRender : public TestFontEnvironment {};
 
@@ -294,5 +294,5 @@ TEST_F(WaveformRender, EntriesRefuseWhatTheyCannotDraw)
     EXPECT_TRUE(canvas.inkBounds().isEmpty() || canvas.inkBounds().right <= 11);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

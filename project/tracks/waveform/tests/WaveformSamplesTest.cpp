@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WaveformSamples : public TestFontEnvironment {
 protected:
@@ -187,5 +187,5 @@ TEST_F(WaveformSamples, SampleDrawingReadsOnlyTheVisibleFramesAndRefusesWhileRec
     clip.owner->setRecordingBuilder(false);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -17,7 +17,7 @@
 #include <string>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 const URect kFrame(40, 60, 40 + kSceneWidth + 20, 60 + kSceneHeight + 20);
 
@@ -88,5 +88,5 @@ TEST(WaveformSdlTwin, TheHostWindowShowsTheGrowingTakeAsTheHeadlessServerDoes)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "take-growing-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

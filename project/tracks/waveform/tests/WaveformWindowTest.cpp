@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class WaveformWindowTest : public WindowTest {
 protected:
@@ -301,5 +301,5 @@ TEST_F(WaveformWindowTest, TheOptionIsAnEventDisplayPreferenceThatRedrawsAllButM
     manager->release();
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -20,7 +20,7 @@
 #include "zovhost/windows/info/PZOVPluginView.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -476,5 +476,5 @@ TEST_F(PluginInfoListTest, WithoutAPlugInManagerTheTableIsEmpty)
     EXPECT_EQ(PZOVPluginView::collectUses(CmStr("x"), nullptr), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

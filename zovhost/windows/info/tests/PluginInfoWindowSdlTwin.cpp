@@ -14,7 +14,7 @@
 #include "zovhost/windows/info/tests/InfoWindowScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(PluginInfoWindowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -27,5 +27,5 @@ TEST(PluginInfoWindowSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "plugin-information-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

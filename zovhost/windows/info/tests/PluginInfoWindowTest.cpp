@@ -18,7 +18,7 @@
 #include "zovhost/windows/info/tests/SizeCases.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 class PluginInfoWindowTest : public WindowTest {
 protected:
@@ -187,5 +187,5 @@ TEST_F(PluginInfoWindowTest, TheWindowShowsTheRowsFillsAndCheckMarks)
     expectGolden(shown, LUMETRA_INFO_WINDOWS_TEST_DATA, "plugin-information-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

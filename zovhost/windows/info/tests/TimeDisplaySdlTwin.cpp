@@ -13,7 +13,7 @@
 #include "zovhost/windows/info/tests/TimeDisplayScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 TEST(TimeDisplaySdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
@@ -26,5 +26,5 @@ TEST(TimeDisplaySdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "time-display-sdl", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

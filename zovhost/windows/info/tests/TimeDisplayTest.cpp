@@ -29,7 +29,7 @@
 #include "zovhost/windows/info/tests/TimeDisplayScene.h"
 
 namespace lumetra::testing {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 UView* openNothing(int32_t, PPanelMaker*, bool) { return nullptr; }
 
@@ -423,5 +423,5 @@ TEST_F(TimeDisplayTest, TheDisplayShowsItsTextInItsColoursAcrossTheWindow)
     expectGolden(seen, LUMETRA_INFO_WINDOWS_TEST_DATA, "time-display-seen", 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::testing

@@ -32,7 +32,7 @@
 #include <string>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 constexpr int64_t kFrames = 4000;
@@ -495,5 +495,5 @@ TEST_F(ProcessCommandsTest, ClipRangesAnswerAndShareOneDialog)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

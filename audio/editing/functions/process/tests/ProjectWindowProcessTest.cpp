@@ -45,7 +45,7 @@
 #include <vector>
 
 namespace lumetra::test {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 44100.0;
 constexpr int64_t kFrames = 4000;
@@ -207,5 +207,5 @@ TEST_F(ProjectWindowProcessTest, AListWithoutAudioTracksPassesTheMenuOn)
     EXPECT_EQ(send("Process", "Gain", true), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra::test

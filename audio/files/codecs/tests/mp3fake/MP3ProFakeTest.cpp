@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using namespace lumetra::testing;
 
@@ -243,5 +243,5 @@ TEST_F(MP3ProFakeTest, WithoutAnyModuleNothingOpensAndTheMenuIsEmpty)
 
 #endif
 
-} // namespace
+}} // namespace
 } // namespace lumetra

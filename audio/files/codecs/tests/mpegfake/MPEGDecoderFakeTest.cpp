@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Held;
 
@@ -237,5 +237,5 @@ TEST_F(MPEGDecoderFakeTest, ADecodingErrorOrTheEndAnswersZero)
     EXPECT_EQ(eof, 1);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 using testing::Held;
 
@@ -27,5 +27,5 @@ TEST(MPEGDecoderPartialModule, AMissingEntryFailsTheOpen)
     }
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -8,7 +8,7 @@
 #include <set>
 
 namespace lumetra {
-namespace {
+namespace { namespace LUMETRA_UNIT {
 
 // Counts what the cache takes from and gives back to memory, and refuses requests above
 // a ceiling so that a failed allocation can be shown.
@@ -195,5 +195,5 @@ TEST(BufferCacheClosed, WorksBeforeInitAndFreesAtOnce)
     EXPECT_EQ(bufferCacheCount(), 0);
 }
 
-} // namespace
+}} // namespace
 } // namespace lumetra

@@ -1,0 +1,14 @@
+# ctest unity_sealed: the test sources classified again give the batches this tree was configured
+# with; otherwise the tree must be configured again before its batches can be trusted.
+execute_process(COMMAND ${PYTHON} ${ROOT}/cmake/unity.py keys --from ${BUILD}/unity-candidates.txt
+                OUTPUT_VARIABLE now RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake/unity.py failed")
+endif()
+file(READ ${BUILD}/unity-keys.txt then)
+string(STRIP "${now}" now)
+string(STRIP "${then}" then)
+if(NOT now STREQUAL then)
+    message(FATAL_ERROR "The test sources' seals or shadowing headers changed since ${BUILD} was configured: "
+                        "configure it again (cmake ${BUILD}) so no file shares a unit it should not.")
+endif()
