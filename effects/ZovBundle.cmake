@@ -7,7 +7,8 @@
 #   Contents/Resources/version         the short version text, then the long one
 #   Contents/Resources/<file>          each of RESOURCES
 # The bundle links a position-independent copy of effects/framework compiled with its DEFINITIONS
-# (one copy for all bundles with the same ones) and of the raster core, and links no other library of the project. The target is zov_<Name>.
+# (one copy for all bundles with the same ones) and of the raster core, and no other library of
+# the project. The target is zov_<Name>.
 # A BARE bundle speaks the interface itself: it gets neither the framework nor the raster core,
 # only the LIBS it names.
 set(LUMETRA_ZOV_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/framework/zov/main_macho.map)
