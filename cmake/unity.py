@@ -102,8 +102,6 @@ def scan(text):
                     blocks.append((start, toks[j][3], toks[close][2], _sealed(toks, j, close)))
                     i = close + 1
                     continue
-                if "inline" in names:
-                    problems.append("line %d: an inline namespace" % (text.count("\n", 0, start) + 1))
                 depth_named += 1
                 i = j + 1
                 continue
