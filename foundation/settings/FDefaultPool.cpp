@@ -10,7 +10,11 @@
 #include "persistence/streams/FStream.h"
 #include "platform/dialogs/Alerts.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace lumetra {
@@ -406,6 +410,96 @@ bool FDefaultPool::writeSavers(FMemoryStream& block)
             return false;
     }
     return archive.getError() == kArchiveNoError;
+}
+
+// ---- a cache of sections
+
+namespace {
+
+constexpr int32_t kCacheVersion = 1;
+
+bool hasPrefix(const CmStr& name, const char* prefix)
+{
+    return std::strncmp(name.text(), prefix, std::strlen(prefix)) == 0;
+}
+
+bool makeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FDefaultPool::holdsSection(const CmStr& name) const
+{
+    CmLinkedListIterator it(sections_);
+    while (!it.isDone())
+        if (static_cast<FDefaults*>(it.next())->getName().compare(name.text()) == 0)
+            return true;
+    return false;
+}
+
+int32_t FDefaultPool::loadSectionCache(const std::string& path, const char* prefix)
+{
+    FDefaultPool& pool = getPool();
+    if (pool.closed_ || path.empty() || !prefix || !*prefix)
+        return 0;
+    FDefaultPool cache;
+    const bool read = loadSettingsFile(path, [&](FStream& stream) {
+        int32_t magic = 0;
+        int32_t version = 0;
+        if (!stream.readInt32(magic) || magic != kMagic || !stream.readInt32(version) || version != kCacheVersion)
+            return false;
+        FBinaryArchive archive(&stream, false);
+        archive.setClassFilter(&pool.allowed_);
+        return cache.read(archive);
+    });
+    if (!read)
+        return 0;
+    int32_t added = 0;
+    while (auto* section = static_cast<FDefaults*>(cache.sections_.removeFirst())) {
+        if (hasPrefix(section->getName(), prefix) && !pool.holdsSection(section->getName())) {
+            pool.sections_.addLast(section); // the pool takes the reference
+            ++added;
+        } else {
+            section->release();
+        }
+    }
+    return added;
+}
+
+bool FDefaultPool::saveSectionCache(const std::string& path, const char* prefix)
+{
+    FDefaultPool& pool = getPool();
+    if (pool.closed_ || path.empty() || !prefix || !*prefix || !makeFolders(path))
+        return false;
+    FMemoryStream body;
+    bool ok;
+    {
+        FBinaryArchive archive(&body, true);
+        int32_t count = 0;
+        CmLinkedListIterator counting(pool.sections_);
+        while (!counting.isDone())
+            count += hasPrefix(static_cast<FDefaults*>(counting.next())->getName(), prefix) ? 1 : 0;
+        ok = body.writeInt32(count);
+        CmLinkedListIterator it(pool.sections_);
+        while (!it.isDone() && ok) {
+            auto* section = static_cast<FDefaults*>(it.next());
+            if (hasPrefix(section->getName(), prefix))
+                ok = section->write(archive);
+        }
+        FMemoryStream noSavers;
+        ok = ok && noSavers.writeInt32(0) && noSavers.write(archive) && archive.getError() == kArchiveNoError;
+    }
+    return ok && saveSettingsFile(path, [&](FStream& stream) {
+               return stream.writeInt32(kMagic) && stream.writeInt32(kCacheVersion) &&
+                      stream.write(body.getBuffer(), body.getSize()) == body.getSize();
+           });
 }
 
 void FDefaultPool::close()

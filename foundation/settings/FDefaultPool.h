@@ -118,6 +118,15 @@ public:
     // Removes every section and saver; afterwards no section can be had.
     static void close();
 
+    // A cache of the sections whose names start with `prefix`, in a file of its own at
+    // `path` (a native path) in the settings file's format with an empty saver block: what a
+    // run that never writes the settings learnt, kept for the next run. Loading adds each
+    // cached section the pool does not have (the settings' own section wins) and answers
+    // how many; a missing, refused or damaged file adds nothing. Saving writes the pool's
+    // sections of the prefix beside the old file and renames it over, making the folder.
+    static int32_t loadSectionCache(const std::string& path, const char* prefix);
+    static bool saveSectionCache(const std::string& path, const char* prefix);
+
     static bool isLoaded();
     static bool isClosed();
     // Gives the pool its start state (tests): no sections, savers, hooks, file name or
@@ -137,6 +146,8 @@ private:
     bool writeSavers(FMemoryStream& block);
     bool applySavers(FMemoryStream& block);
     FAutoSaver* findSaver(const CmStr& name, int32_t version) const;
+    // Whether a section of the name exists, in any version.
+    bool holdsSection(const CmStr& name) const;
     void clearPending();
 
     CmLinkedList sections_; // owned FDefaults

@@ -23,6 +23,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PArrangement.h"
 #include "transport/TGTransport.h"
+#include "zovhost/plugins/AFxManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,8 +145,11 @@ bool CliSession::start(std::string& error, int& exitCode)
         return false;
     }
     UTranslator::instance().load();
-    // Read only: a command-line run never writes the settings.
+    // Read only: a command-line run never writes the settings. What its plug-in scans
+    // learn is kept in a cache of its own instead, so that the next run examines only
+    // what changed.
     FDefaultPool::load("Defaults", "Lumetra", 1);
+    FDefaultPool::loadSectionCache(AFxManager::getScanCachePath(), AFxManager::kSectionPrefix);
     FHostClassEntry::runDeferredRegistrations();
 
     // The process-wide objects the start-up hooks may use: the studio, the transport, the
@@ -192,6 +196,8 @@ CliSession::~CliSession()
         worker_->terminate();
     if (started_)
         host_->end();
+    if (started_)
+        FDefaultPool::saveSectionCache(AFxManager::getScanCachePath(), AFxManager::kSectionPrefix);
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();

@@ -64,6 +64,10 @@ public:
     // else the program's own plug-ins folder, $XDG_DATA_HOME/Lumetra/ZOV and
     // /usr/local/lib/lumetra/ZOV.
     static std::vector<std::string> getPlugInFolders();
+    // Where a run that never writes the settings keeps the plug-in sections between runs:
+    // $XDG_CACHE_HOME (else ~/.cache)/Lumetra/ZOV/scan-<hash of the folders>; "" without
+    // either.
+    static std::string getScanCachePath();
     // Built-in plug-ins: entries in this process, listed before every folder (none in the
     // program; tests add fakes). Cleared by resetBuiltInsForTesting.
     static void registerBuiltIn(const char* name, ZovMainProc entry);

@@ -256,6 +256,29 @@ std::vector<std::string> AFxManager::getPlugInFolders()
     return folders;
 }
 
+std::string AFxManager::getScanCachePath()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache != nullptr && *cache == '/')
+        base = cache;
+    else if (home != nullptr && *home == '/')
+        base = std::string(home) + "/.cache";
+    else
+        return std::string();
+    // One file per set of folders: runs over other folders keep theirs.
+    uint64_t hash = 14695981039346656037ull;
+    for (const std::string& folder : getPlugInFolders())
+        for (const char c : folder + ":") {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    char name[32];
+    std::snprintf(name, sizeof name, "scan-%016llx", static_cast<unsigned long long>(hash));
+    return base + "/Lumetra/ZOV/" + name;
+}
+
 // ---- the scan -------------------------------------------------------------------------------
 
 void AFxManager::scanPlugIns()

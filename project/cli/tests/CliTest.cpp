@@ -8,8 +8,11 @@
 
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "platform/bundle/Bundle.h"
+#include "zovhost/plugins/AFxManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -1346,6 +1349,43 @@ TEST_F(CliTest, PlugInsAreExaminedByTheToolItself)
     EXPECT_EQ(scan.code, 0) << scan.err;
     EXPECT_FALSE(scan.out.empty());
     EXPECT_EQ(scan.out.find("usage"), std::string::npos) << scan.out;
+}
+
+// A run never writes the settings, so what its scan learnt is kept in a cache of its own:
+// the next run over the same folders examines only bundles whose files changed.
+TEST_F(CliTest, ThePlugInScanIsKeptForTheNextRunUntilTheBundleChanges)
+{
+    namespace fs = std::filesystem;
+    const std::string project = newProject();
+    const fs::path bundle = folder / "data/zov/Plain.zov";
+    fs::copy(PLAIN_BUNDLE, bundle, fs::copy_options::recursive);
+    const fs::path executable = bundle / "Contents" / bundle::platformFolderName() / "Plain.so";
+    const std::string cache = AFxManager::getScanCachePath();
+    ASSERT_FALSE(cache.empty());
+    fs::remove(cache);
+    const CliRun first = cli({"info", project});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.err.find("Plug-in"), std::string::npos) << first.err;
+    ASSERT_TRUE(fs::exists(cache));
+
+    // The executable broken, its dates as they were: the cached answer stands.
+    const fs::path items[] = {bundle, bundle / "Contents/Info", executable};
+    std::vector<fs::file_time_type> dates;
+    for (const fs::path& item : items)
+        dates.push_back(fs::last_write_time(item));
+    std::ofstream(executable, std::ios::binary | std::ios::trunc) << "not a library";
+    for (size_t i = 0; i < dates.size(); ++i)
+        fs::last_write_time(items[i], dates[i]);
+    const CliRun cached = cli({"info", project});
+    ASSERT_EQ(cached.code, 0) << cached.err;
+    EXPECT_EQ(cached.err.find("could not be examined"), std::string::npos) << "examined again\n" << cached.err;
+
+    // A newer executable is examined again, and found bad.
+    fs::last_write_time(executable, dates.back() + std::chrono::seconds(30));
+    const CliRun changed = cli({"info", project});
+    ASSERT_EQ(changed.code, 0) << changed.err;
+    EXPECT_NE(changed.err.find("could not be examined"), std::string::npos) << changed.err;
+    fs::remove(cache);
 }
 
 TEST_F(CliTest, AlertsGoToStderrWithTheAnswerGiven)
