@@ -11,6 +11,11 @@ function(lumetra_library name)
     if(ARG_PIC)
         set_target_properties(lumetra_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
+    if(ARG_PIC OR LUMETRA_LIBRARY_KIND STREQUAL "SHARED")
+        lumetra_library_pch(lumetra_${name} pic)
+    else()
+        lumetra_library_pch(lumetra_${name} plain)
+    endif()
 endfunction()
 
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
@@ -50,6 +55,32 @@ function(lumetra_test_pch target)
         target_precompile_headers(lumetra_test_pch PRIVATE ${LUMETRA_TEST_PCH_HEADERS})
     endif()
     target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
+endfunction()
+
+# In the AddressSanitizer tree the libraries compile against a precompiled header of the
+# standard headers most of their units include (cmake/pch/LibraryPch.h; LUMETRA_PCH): parsing
+# those was most of a library unit's time there. One per kind of code (position-independent or
+# not), since a header fits only units compiled as it was; a unit whose own options differ
+# from its library's says SKIP_PRECOMPILE_HEADERS. Not in the optimised trees (ThreadSanitizer's
+# -O1 too): there GCC 12 reports a false -Warray-bounds in std::string code inlined from the
+# precompiled header, as it does for the test programs' header in the release tree.
+function(lumetra_library_pch target kind)
+    if(NOT LUMETRA_PCH OR NOT LUMETRA_SANITIZE STREQUAL "address")
+        return()
+    endif()
+    set(pch lumetra_library_pch_${kind})
+    if(NOT TARGET ${pch})
+        add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
+        target_include_directories(${pch} PRIVATE ${CMAKE_SOURCE_DIR})
+        target_compile_definitions(${pch} PRIVATE _REENTRANT)
+        if(kind STREQUAL "pic")
+            set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        endif()
+        target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+    endif()
+    # As the test units do: the header was made with it (SDL2's flags set it in some libraries).
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()
 
 # How ctest runs a test program. A sanitized process takes about 0.2 s of processor time to
