@@ -9,10 +9,8 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStream.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/fsmeta/FsMeta.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -423,16 +421,6 @@ bool hasPrefix(const CmStr& name, const char* prefix)
     return std::strncmp(name.text(), prefix, std::strlen(prefix)) == 0;
 }
 
-bool makeFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool FDefaultPool::holdsSection(const CmStr& name) const
@@ -476,7 +464,8 @@ int32_t FDefaultPool::loadSectionCache(const std::string& path, const char* pref
 bool FDefaultPool::saveSectionCache(const std::string& path, const char* prefix)
 {
     FDefaultPool& pool = getPool();
-    if (pool.closed_ || path.empty() || !prefix || !*prefix || !makeFolders(path))
+    if (pool.closed_ || path.empty() || !prefix || !*prefix ||
+        !fsmeta::createFolders(path.substr(0, path.find_last_of('/') + 1).c_str()))
         return false;
     FMemoryStream body;
     bool ok;

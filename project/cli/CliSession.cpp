@@ -149,7 +149,8 @@ bool CliSession::start(std::string& error, int& exitCode)
     // learn is kept in a cache of its own instead, so that the next run examines only
     // what changed.
     FDefaultPool::load("Defaults", "Lumetra", 1);
-    FDefaultPool::loadSectionCache(AFxManager::getScanCachePath(), AFxManager::kSectionPrefix);
+    scanCache_ = AFxManager::getScanCachePath();
+    FDefaultPool::loadSectionCache(scanCache_, AFxManager::kSectionPrefix);
     FHostClassEntry::runDeferredRegistrations();
 
     // The process-wide objects the start-up hooks may use: the studio, the transport, the
@@ -194,10 +195,10 @@ CliSession::~CliSession()
     }
     if (worker_)
         worker_->terminate();
-    if (started_)
+    if (started_) {
         host_->end();
-    if (started_)
-        FDefaultPool::saveSectionCache(AFxManager::getScanCachePath(), AFxManager::kSectionPrefix);
+        FDefaultPool::saveSectionCache(scanCache_, AFxManager::kSectionPrefix);
+    }
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();

@@ -53,6 +53,8 @@ private:
     std::unique_ptr<FHeadlessHost> host_;
     PStudio* studio_ = nullptr;
     FWorkerThread* worker_ = nullptr;
+    // Where the plug-in scan is kept between runs, for the folders of this run.
+    std::string scanCache_;
     bool started_ = false;
     bool systemAudio_ = false;
     bool virtualClocked_ = false;
