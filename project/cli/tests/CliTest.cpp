@@ -670,13 +670,14 @@ TEST_F(CliJobTest, AnInterruptedMixdownLeavesNoFileAndAnOldOneAsItWas)
     const std::string project = buildJob();
     const std::string mix = folder / "out/mix.wav";
     std::filesystem::create_directories(folder / "out");
-    // Long enough that the signal lands while the render runs: it is sent once the
-    // render's temporary file exists.
+    // Long enough that the signal lands while the render runs (it is sent once the
+    // render's temporary file exists), short enough that the export's check of the free
+    // space passes on a well-filled disk: half an hour, about 330 MB.
     auto interrupted = [&](int signal) {
         return test::runProgram(
             LUMETRA_CLI,
             {"--config-home", folder / "config", "--data-home", folder / "data", "export-mixdown", project, mix, "--to",
-             "36000"},
+             "1800"},
             nullptr, [&](pid_t child, const std::atomic<bool>& ended) {
                 // The child stays a zombie, its pid taken, until the run reaps it.
                 while (!ended.load()) {
