@@ -167,9 +167,14 @@ bool UFinder::handleMessage(FMessage* message)
 
 void UFinder::search(CmObjectFilter* filter)
 {
+    clearStopRequest();
+    searchKeepingStop(filter);
+}
+
+void UFinder::searchKeepingStop(CmObjectFilter* filter)
+{
     if (!filter)
         return;
-    flags_.fetch_and(~kStopRequested, std::memory_order_acq_rel);
     setStatus(nullptr);
     clearResults();
     beginSearch(filter);

@@ -78,9 +78,15 @@ public:
     CmObjectFilter* getFilter(int32_t index) const;
 
     // One whole search with the filter, on the thread that calls it; nothing without one.
+    // It first clears a stop asked for before it.
     void search(CmObjectFilter* filter);
+    // The same, keeping a stop already asked for: the search thread's, whose starter clears
+    // the request before starting it, so that a stop asked for while the thread is still
+    // starting (the window closed at once) ends the search instead of being forgotten.
+    void searchKeepingStop(CmObjectFilter* filter);
     void setStatus(const char* text);
     void requestStop() { flags_.fetch_or(kStopRequested, std::memory_order_acq_rel); }
+    void clearStopRequest() { flags_.fetch_and(~kStopRequested, std::memory_order_acq_rel); }
     bool isStopRequested() const { return flags_.load(std::memory_order_acquire) & kStopRequested; }
     void setThreaded(bool on);
     bool isThreaded() const { return flags_.load(std::memory_order_acquire) & kThreaded; }

@@ -27,7 +27,7 @@ public:
     int32_t run() override
     {
         view_->setRunning(true);
-        view_->getFinder()->search(filter_);
+        view_->getFinder()->searchKeepingStop(filter_);
         if (FMessenger* messenger = FMessenger::getMessenger())
             messenger->post(view_, new FMessage(uint32_t(UFinder::kSearchEndedMessage)));
         return 0;
@@ -282,6 +282,7 @@ void UFinderView::update(CmObject* sender, int32_t hint)
                 finish();
             }
         } else if (!isRunning() && !thread_ && prepare()) {
+            finder_->clearStopRequest();
             setRunning(true);
             thread_ = new UFinderThread(this, getChosenFilter());
             if (!thread_->start(nullptr, UFinder::kThreadName)) {

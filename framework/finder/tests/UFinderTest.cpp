@@ -155,6 +155,25 @@ TEST_F(Finder, SearchesOnTheMainThreadWithoutAView)
     finder->release();
 }
 
+// The search thread keeps a stop asked for while it was starting (the window closed at once);
+// a search begun from the caller's thread starts afresh.
+TEST_F(Finder, AStopAskedForBeforeTheSearchIsKeptOnlyByTheThreadsSearch)
+{
+    auto* finder = new CountingFinder(10);
+    auto* filter = new StepFilter(1, "All", false);
+    finder->addFilter(filter);
+    finder->requestStop();
+    finder->searchKeepingStop(filter);
+    EXPECT_EQ(finder->delivered, 1) << "the search ends after the candidate in hand";
+    EXPECT_EQ(finder->countResults(), 1);
+    EXPECT_EQ(finder->ended, 1);
+    finder->requestStop();
+    finder->search(filter);
+    EXPECT_EQ(finder->countResults(), 10);
+    EXPECT_FALSE(finder->isStopRequested());
+    finder->release();
+}
+
 TEST_F(Finder, WindowStartsOnceWithOpenFlagOneAndShowsTheCount)
 {
     auto* finder = new CountingFinder(10);
