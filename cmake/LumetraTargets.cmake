@@ -57,15 +57,20 @@ function(lumetra_test_pch target)
     target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
 endfunction()
 
-# In the AddressSanitizer tree the libraries compile against a precompiled header of the
-# standard headers most of their units include (cmake/pch/LibraryPch.h; LUMETRA_PCH): parsing
-# those was most of a library unit's time there. One per kind of code (position-independent or
-# not), since a header fits only units compiled as it was; a unit whose own options differ
-# from its library's says SKIP_PRECOMPILE_HEADERS. Not in the optimised trees (ThreadSanitizer's
-# -O1 too): there GCC 12 reports a false -Warray-bounds in std::string code inlined from the
-# precompiled header, as it does for the test programs' header in the release tree.
+# The libraries compile against a precompiled header of the standard headers most of their
+# units include (cmake/pch/LibraryPch.h; LUMETRA_LIBRARY_PCH): parsing those was most of a
+# library unit's time. One per kind of code (position-independent or not), since a header fits
+# only units compiled as it was; a unit whose own options differ from its library's says
+# SKIP_PRECOMPILE_HEADERS. The ThreadSanitizer tree compiles its libraries without it, so a
+# unit that uses a standard header without including it still fails there. (At -O1 with that
+# sanitizer GCC 12 also reports a false -Warray-bounds in std::string code inlined from it.)
+if(LUMETRA_SANITIZE STREQUAL "thread")
+    option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" OFF)
+else()
+    option(LUMETRA_LIBRARY_PCH "Precompile the libraries' common standard headers" ON)
+endif()
 function(lumetra_library_pch target kind)
-    if(NOT LUMETRA_PCH OR NOT LUMETRA_SANITIZE STREQUAL "address")
+    if(NOT LUMETRA_LIBRARY_PCH)
         return()
     endif()
     set(pch lumetra_library_pch_${kind})

@@ -1,0 +1,26 @@
+# Fails when a program linked from its libraries' objects (lumetra_whole_program) still loads a
+# project library it was not meant to: that library's code and data would then be in the
+# process twice, two registries and two sets of globals that each think they are the only one.
+#   cmake -DPROGRAM=<file> -DALLOWED=<file name;...> -P WholeProgramCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+find_program(READELF readelf REQUIRED)
+execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${PROGRAM}: readelf failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[liblumetra_[^]]*\\]" needed "${dynamic}")
+set(names "")
+set(unexpected "")
+foreach(entry IN LISTS needed)
+    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" name "${entry}")
+    list(APPEND names ${name})
+    if(NOT name IN_LIST ALLOWED)
+        list(APPEND unexpected ${name})
+    endif()
+endforeach()
+if(unexpected)
+    string(REPLACE ";" ", " unexpected "${unexpected}")
+    message(FATAL_ERROR "${PROGRAM} loads ${unexpected}, which it should hold as objects")
+endif()
+string(REPLACE ";" ", " names "${names}")
+message(STATUS "${PROGRAM} loads ${names}")
