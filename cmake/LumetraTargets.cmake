@@ -273,9 +273,12 @@ function(lumetra_benchmark name)
         return()
     endif()
     if(LUMETRA_SANITIZE)
+        # Only compiled in the sanitizer trees, so that they keep compiling: uninstrumented,
+        # which saves a third of their compile time.
         add_library(${name} OBJECT ${ARG_SOURCES})
         target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
         target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+        target_compile_options(${name} PRIVATE -fno-sanitize=all)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
