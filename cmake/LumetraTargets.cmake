@@ -273,8 +273,8 @@ function(lumetra_benchmark name)
         return()
     endif()
     if(LUMETRA_SANITIZE)
-        # Only compiled in the sanitizer trees, so that they keep compiling: uninstrumented,
-        # which saves a third of their compile time.
+        # The sanitizer trees only compile them, so that they keep compiling (they are built
+        # and run in the optimised tree): uninstrumented, which saves a third of that time.
         add_library(${name} OBJECT ${ARG_SOURCES})
         target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
         target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
