@@ -467,23 +467,21 @@ bool FDefaultPool::saveSectionCache(const std::string& path, const char* prefix)
     if (pool.closed_ || path.empty() || !prefix || !*prefix ||
         !fsmeta::createFolders(path.substr(0, path.find_last_of('/') + 1).c_str()))
         return false;
+    // The settings' own writer, over the prefix's sections and no saver.
+    FDefaultPool cache;
+    CmLinkedListIterator it(pool.sections_);
+    while (!it.isDone()) {
+        auto* section = static_cast<FDefaults*>(it.next());
+        if (hasPrefix(section->getName(), prefix)) {
+            section->retain();
+            cache.sections_.addLast(section); // the cache holds a reference of its own
+        }
+    }
     FMemoryStream body;
     bool ok;
     {
         FBinaryArchive archive(&body, true);
-        int32_t count = 0;
-        CmLinkedListIterator counting(pool.sections_);
-        while (!counting.isDone())
-            count += hasPrefix(static_cast<FDefaults*>(counting.next())->getName(), prefix) ? 1 : 0;
-        ok = body.writeInt32(count);
-        CmLinkedListIterator it(pool.sections_);
-        while (!it.isDone() && ok) {
-            auto* section = static_cast<FDefaults*>(it.next());
-            if (hasPrefix(section->getName(), prefix))
-                ok = section->write(archive);
-        }
-        FMemoryStream noSavers;
-        ok = ok && noSavers.writeInt32(0) && noSavers.write(archive) && archive.getError() == kArchiveNoError;
+        ok = cache.write(archive);
     }
     return ok && saveSettingsFile(path, [&](FStream& stream) {
                return stream.writeInt32(kMagic) && stream.writeInt32(kCacheVersion) &&
