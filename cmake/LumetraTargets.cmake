@@ -16,6 +16,7 @@ function(lumetra_library name)
     else()
         lumetra_library_pch(lumetra_${name} plain)
     endif()
+    lumetra_library_unity(lumetra_${name})
 endfunction()
 
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and

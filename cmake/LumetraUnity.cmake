@@ -9,6 +9,127 @@ option(LUMETRA_UNITY "Compile the test programs' sealed sources in batches" ON)
 set(LUMETRA_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of a test program")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# The libraries' sources batch too, by what they name (cmake/unity_batches.py): files share a
+# unit only when none names what another keeps to itself. The ThreadSanitizer tree compiles
+# every library file on its own, so a file that compiles only after another of its batch, or
+# uses a standard header it does not include, still fails there.
+if(LUMETRA_SANITIZE STREQUAL "thread")
+    option(LUMETRA_LIBRARY_UNITY "Compile the libraries' sources in batches" OFF)
+else()
+    option(LUMETRA_LIBRARY_UNITY "Compile the libraries' sources in batches" ON)
+endif()
+set(LUMETRA_LIBRARY_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of a library")
+
+# lumetra_library_unity(<target>): the library's sources are batched once configuration ends.
+function(lumetra_library_unity target)
+    if(LUMETRA_LIBRARY_UNITY)
+        set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARY_UNITY_TARGETS ${target})
+    endif()
+endfunction()
+
+# A unit of these files: each included by its path from the source root (on every library's
+# include path), so the unit's text is the same in every clone and the compiler cache shares it.
+function(lumetra_unity_unit target batch content)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(unit ${binary_dir}/${target}_unity_${batch}.cpp)
+    file(GENERATE OUTPUT ${unit} CONTENT
+        "// Generated: sources of ${target} compiled as one unit (cmake/LumetraUnity.cmake).\n${content}")
+    # GCC warns of a class whose member's type is in an anonymous namespace only where the class
+    # is not in the main file, as in a header another unit could include; here every file is one
+    # unit's main file (and build/tsan, which compiles each alone, still warns of a header).
+    set_source_files_properties(${unit} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set(unit ${unit} PARENT_SCOPE)
+endfunction()
+
+# Sources that a library compiles with options of their own, or generated, compile on their own.
+function(lumetra_library_unity_candidates target out)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(paths "")
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
+        if(NOT path MATCHES "\\.cpp$" OR generated)
+            continue()
+        endif()
+        set(own_options FALSE)
+        foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                         SKIP_PRECOMPILE_HEADERS SKIP_UNITY_BUILD_INCLUSION)
+            get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+            if(value)
+                set(own_options TRUE)
+            endif()
+        endforeach()
+        if(NOT own_options)
+            list(APPEND paths ${path})
+        endif()
+    endforeach()
+    # A file listed twice is one file.
+    list(REMOVE_DUPLICATES paths)
+    set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
+# Called last by the top-level list: one pass of the batcher over every library's sources.
+function(lumetra_library_unity_finish)
+    get_property(targets GLOBAL PROPERTY LUMETRA_LIBRARY_UNITY_TARGETS)
+    if(NOT targets)
+        file(REMOVE ${CMAKE_BINARY_DIR}/unity-library-sources.txt ${CMAKE_BINARY_DIR}/unity-library-batches.txt)
+        return()
+    endif()
+    set(lines "")
+    foreach(target IN LISTS targets)
+        lumetra_library_unity_candidates(${target} paths)
+        foreach(path IN LISTS paths)
+            string(APPEND lines "${target}\t${path}\n")
+        endforeach()
+    endforeach()
+    set(list_file ${CMAKE_BINARY_DIR}/unity-library-sources.txt)
+    file(WRITE ${list_file} "${lines}")
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py batches
+                            --from ${list_file} --batch ${LUMETRA_LIBRARY_UNITY_BATCH}
+                    OUTPUT_VARIABLE batches RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "cmake/unity_batches.py could not batch the libraries' sources")
+    endif()
+    # For the test that finds a file changed since this ran (tests/UnityCurrent.cmake).
+    file(WRITE ${CMAKE_BINARY_DIR}/unity-library-batches.txt "${batches}")
+    # "target<TAB>batch<TAB>path" a line, each batch's files together.
+    string(REPLACE "\n" ";" batches "${batches}")
+    foreach(line IN LISTS batches)
+        if(line STREQUAL "")
+            continue()
+        endif()
+        string(REPLACE "\t" ";" fields "${line}")
+        list(GET fields 0 target)
+        list(GET fields 1 batch)
+        list(GET fields 2 path)
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+        string(APPEND content_${target}_${batch} "#include \"${relative}\"\n")
+        list(APPEND batched_${target} ${path})
+        list(APPEND batch_ids_${target} ${batch})
+    endforeach()
+    foreach(target IN LISTS targets)
+        if(NOT batched_${target})
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(dir ${target} SOURCE_DIR)
+        set(kept "")
+        foreach(source IN LISTS sources)
+            get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+            if(NOT path IN_LIST batched_${target})
+                list(APPEND kept ${source})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES batch_ids_${target})
+        foreach(batch IN LISTS batch_ids_${target})
+            lumetra_unity_unit(${target} ${batch} "${content_${target}_${batch}}")
+            list(APPEND kept ${unit})
+        endforeach()
+        set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+    endforeach()
+endfunction()
+
 # lumetra_unity(<target>): the target's sources are batched once configuration ends.
 function(lumetra_unity target)
     set_property(GLOBAL APPEND PROPERTY LUMETRA_UNITY_TARGETS ${target})

@@ -1,5 +1,5 @@
-# ctest unity_sealed: the test sources classified again give the batches this tree was configured
-# with; otherwise the tree must be configured again before its batches can be trusted.
+# ctest unity_sealed: the sources classified and batched again give the batches this tree was
+# configured with; otherwise the tree must be configured again before its batches can be trusted.
 execute_process(COMMAND ${PYTHON} ${ROOT}/cmake/unity.py keys --from ${BUILD}/unity-candidates.txt
                 OUTPUT_VARIABLE now RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -11,4 +11,17 @@ string(STRIP "${then}" then)
 if(NOT now STREQUAL then)
     message(FATAL_ERROR "The test sources' seals or shadowing headers changed since ${BUILD} was configured: "
                         "configure it again (cmake ${BUILD}) so no file shares a unit it should not.")
+endif()
+if(EXISTS ${BUILD}/unity-library-sources.txt)
+    execute_process(COMMAND ${PYTHON} ${ROOT}/cmake/unity_batches.py batches --from ${BUILD}/unity-library-sources.txt
+                            --batch ${BATCH}
+                    OUTPUT_VARIABLE now RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "cmake/unity_batches.py failed")
+    endif()
+    file(READ ${BUILD}/unity-library-batches.txt then)
+    if(NOT now STREQUAL then)
+        message(FATAL_ERROR "What the libraries' sources declare or name changed since ${BUILD} was configured: "
+                            "configure it again (cmake ${BUILD}) so no file shares a unit it should not.")
+    endif()
 endif()

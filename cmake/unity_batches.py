@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Unity batches of the libraries' sources: which files of a library may compile as one unit.
+
+A library's files define what its headers declare, which no two files define twice, and keep
+their helpers to themselves: in anonymous namespaces, `static`, or as constants (which have
+internal linkage at namespace scope). In one unit those helpers are all in scope together, so
+two files that declare one name would collide, or a file's call would find another file's
+overload. Two files share a batch only when neither file's own names (below) appear in the
+other or in any project header the other includes, directly or not; so no file of a batch can
+name what another keeps to itself, and a unit sees what each of its files saw alone, and more
+declarations that it never names.
+
+A file's own names are those it declares at namespace scope that no project header declares:
+everything in its anonymous namespaces (functions, variables, types, aliases, the enumerators of
+unscoped enums), and outside them every `static` or constant variable, class, enum, alias and
+unqualified function. A file that leaves a macro defined, holds a #pragma or a using-directive at
+namespace scope (each of which would reach the files after it) compiles on its own.
+
+    unity_batches.py batches --from LIST --batch N
+        LIST holds "TARGET<TAB>FILE" lines, each target's files in its order. Prints
+        "TARGET<TAB>BATCH<TAB>FILE" for every file that shares a batch (BATCH counts from 0 in
+        each target); a file not printed compiles on its own. A batch holds at most N files.
+    unity_batches.py names FILE...
+        prints each file's own names, or why it compiles on its own
+"""
+import concurrent.futures
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import unity  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+KEYWORDS = set("""
+alignas alignof asm auto bool break case catch char char8_t char16_t char32_t class concept const
+consteval constexpr constinit const_cast continue co_await co_return co_yield decltype default
+delete do double dynamic_cast else enum explicit export extern false final float for friend goto
+if inline int long mutable namespace new noexcept nullptr operator override private protected
+public register reinterpret_cast requires return short signed sizeof static static_assert
+static_cast struct switch template this thread_local throw true try typedef typeid typename union
+unsigned using virtual void volatile wchar_t while int8_t int16_t int32_t int64_t uint8_t uint16_t
+uint32_t uint64_t size_t ptrdiff_t std
+""".split())
+SPECIFIERS = {"static", "inline", "constexpr", "const", "constinit", "consteval", "extern",
+              "thread_local", "volatile", "mutable", "friend", "explicit", "virtual", "typename"}
+OPEN = {"(": ")", "[": "]", "{": "}"}
+DEFINE = re.compile(r"#\s*define\s+(\w+)")
+UNDEF = re.compile(r"#\s*undef\s+(\w+)")
+
+
+def _group_end(toks, i):
+    """Index after the bracket group that opens at toks[i]."""
+    stack = []
+    while i < len(toks):
+        value = toks[i][1]
+        if value in OPEN:
+            stack.append(OPEN[value])
+        elif stack and value == stack[-1]:
+            stack.pop()
+            if not stack:
+                return i + 1
+        i += 1
+    return i
+
+
+def _declaration_end(toks, i):
+    """Index after the namespace-scope declaration that starts at toks[i]: its `;`, or the end
+    of a function's body."""
+    while i < len(toks):
+        value = toks[i][1]
+        if value == ";":
+            return i + 1
+        if value == "{":
+            i = _group_end(toks, i)
+            if i < len(toks) and toks[i][1] == ";":
+                return i + 1
+            if i < len(toks) and toks[i][1] == ",":
+                continue
+            return i
+        if value in ("(", "["):
+            i = _group_end(toks, i)
+            continue
+        i += 1
+    return i
+
+
+def _top_level(decl):
+    """The declaration's tokens outside brackets, each bracket group kept as one marker token
+    (its opening character) followed by its contents' words when it is braces of an enum."""
+    out = []
+    i = 0
+    while i < len(decl):
+        value = decl[i][1]
+        if value in OPEN:
+            end = _group_end(decl, i)
+            out.append(("group", value, decl[i + 1:end - 1]))
+            i = end
+            continue
+        out.append((decl[i][0], value, None))
+        i += 1
+    return out
+
+
+def _strip_templates(top):
+    """Leaves out template argument lists (`<...>` after a word or `template`)."""
+    out = []
+    depth = 0
+    for k, tok in enumerate(top):
+        value = tok[1]
+        if value == "<" and (depth > 0 or (k > 0 and (top[k - 1][0] == "word" or top[k - 1][1] == ">"))):
+            depth += 1
+            continue
+        if value == ">" and depth > 0:
+            depth -= 1
+            continue
+        if depth == 0:
+            out.append(tok)
+    return out
+
+
+def declared(decl, local):
+    """(names, qualified-function) of a namespace-scope declaration; `local` says it lies in an
+    anonymous namespace. Names of functions and variables of external linkage are left out unless
+    `local`, except unqualified functions, returned apart (a header may declare them)."""
+    top = _strip_templates(_top_level(decl))
+    words = [t[1] for t in top if t[0] == "word"]
+    if not top:
+        return set(), set()
+    first = top[0][1]
+    if first == "using":
+        if len(top) > 2 and top[2][1] == "=":
+            return {top[1][1]}, set()
+        if len(top) > 1 and top[1][1] == "namespace":
+            return set(), set()
+        names = [t[1] for t in top if t[0] == "word"]
+        return ({names[-1]} if names else set()), set()
+    if first == "typedef":
+        names = set()
+        for k, tok in enumerate(top):
+            if tok[0] == "word" and k + 1 < len(top) and top[k + 1][1] in (";", ",", "["):
+                names.add(tok[1])
+            if tok[0] == "group" and tok[1] == "(":
+                inner = [t[1] for t in tok[2] if t[0] == "word"]
+                names.update(inner[-1:])
+        return names - KEYWORDS, set()
+    head = [t for t in top if not (t[0] == "word" and t[1] in SPECIFIERS)]
+    if head and head[0][1] in ("class", "struct", "union", "enum"):
+        names = set()
+        k = 1
+        scoped = head[0][1] == "enum" and len(head) > 1 and head[1][1] in ("class", "struct")
+        if scoped:
+            k = 2
+        if k < len(head) and head[k][0] == "word":
+            names.add(head[k][1])
+        if head[0][1] == "enum" and not scoped:
+            for tok in head:
+                if tok[0] == "group" and tok[1] == "{":
+                    body = tok[2]
+                    for m, t in enumerate(body):
+                        if t[0] == "word" and (m == 0 or body[m - 1][1] == ",") :
+                            names.add(t[1])
+        # `struct S {...} s;` declares s too.
+        seen_body = False
+        for m, tok in enumerate(head):
+            if tok[0] == "group" and tok[1] == "{":
+                seen_body = True
+            elif seen_body and tok[0] == "word" and m + 1 < len(head) and head[m + 1][1] in (";", ",", "="):
+                names.add(tok[1])
+        return names - KEYWORDS, set()
+    static = "static" in words
+    constant = "const" in words or "constexpr" in words or "constinit" in words
+    # Declarators: a word just before `(` names a function (unless qualified or an operator),
+    # one just before `=`, `{`, `[`, `;` or `,` a variable.
+    names, functions = set(), set()
+    k = 0
+    while k < len(top):
+        tok = top[k]
+        nxt = top[k + 1] if k + 1 < len(top) else None
+        if tok[0] == "word" and nxt is not None and tok[1] not in KEYWORDS:
+            qualified = k > 0 and top[k - 1][1] == "::"
+            operator = k > 0 and top[k - 1][1] == "operator"
+            if nxt[0] == "group" and nxt[1] == "(":
+                if not qualified and not operator:
+                    if local or static:
+                        names.add(tok[1])
+                    else:
+                        functions.add(tok[1])
+                # The rest is parameters, qualifiers, initialisers and the body.
+                break
+            if nxt[1] in ("=", ";", ",") or (nxt[0] == "group" and nxt[1] in ("{", "[")):
+                if not qualified and (local or static or constant):
+                    names.add(tok[1])
+                if nxt[1] == "=":
+                    # Skip the initializer up to the next declarator.
+                    k += 2
+                    while k < len(top) and top[k][1] not in (",", ";"):
+                        k += 1
+                    continue
+        if tok[0] == "group" and tok[1] == "(" and not names:
+            # `int (*table)[4]` and the like: the word inside names it.
+            inner = [t[1] for t in tok[2] if t[0] == "word" and t[1] not in KEYWORDS]
+            if inner and tok[2][:1] and tok[2][0][1] in ("*", "&") and (local or static or constant):
+                names.add(inner[-1])
+        k += 1
+    return names, functions
+
+
+def analyse(path):
+    """(names, functions, why_alone, words) of one source file."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    toks = list(unity.tokens(text))
+    why = []
+    defined, undefined = set(), set()
+    code = []
+    for tok in toks:
+        if tok[0] == "pp":
+            m = DEFINE.match(tok[1])
+            if m:
+                defined.add(m.group(1))
+            m = UNDEF.match(tok[1])
+            if m:
+                undefined.add(m.group(1))
+            if re.match(r"#\s*pragma\b", tok[1]) and not re.match(r"#\s*pragma\s+once\b", tok[1]):
+                why.append("a #pragma")
+            continue
+        code.append(tok)
+    if defined - undefined:
+        why.append("macros left defined: " + ", ".join(sorted(defined - undefined)))
+    words = {t[1] for t in code if t[0] == "word"}
+    names, functions = set(), set()
+    # Walk the namespace scopes; every other construct at namespace scope is one declaration.
+    stack = []  # True for an anonymous namespace
+    i = 0
+    while i < len(code):
+        value = code[i][1]
+        if value == "}" and stack:
+            stack.pop()
+            i += 1
+            continue
+        if value == ";":
+            i += 1
+            continue
+        if value == "namespace" or (value == "inline" and i + 1 < len(code) and code[i + 1][1] == "namespace"):
+            j = i + 1 if value == "namespace" else i + 2
+            named = []
+            while j < len(code) and (code[j][0] == "word" or code[j][1] == "::"):
+                named.append(code[j][1])
+                j += 1
+            if j < len(code) and code[j][1] == "{":
+                if named and any(stack):
+                    # A namespace inside an anonymous one is the file's own: another file's of
+                    # the same name would reopen it.
+                    names.add(named[0])
+                stack.append(not named)
+                i = j + 1
+                continue
+            if j < len(code) and code[j][1] == "=":
+                # A namespace alias.
+                end = _declaration_end(code, i)
+                if named:
+                    names.add(named[0])
+                i = end
+                continue
+        if value == "extern" and i + 2 < len(code) and code[i + 1][0] == "lit" and code[i + 2][1] == "{":
+            stack.append(any(stack))
+            i += 3
+            continue
+        if value == "using" and i + 1 < len(code) and code[i + 1][1] == "namespace":
+            why.append("a using-directive at namespace scope")
+        end = _declaration_end(code, i)
+        local = any(stack)
+        found, unqualified = declared(code[i:end], local)
+        names |= found
+        functions |= unqualified
+        i = max(end, i + 1)
+    return names, functions, why, words
+
+
+def _header_words(path, cache):
+    if path not in cache:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            cache[path] = {t[1] for t in unity.tokens(f.read()) if t[0] == "word"}
+    return cache[path]
+
+
+def analyse_all(files, root=ROOT):
+    """({file: (own names, why it compiles alone)}, {file: the own names of any file it can name})."""
+    with concurrent.futures.ProcessPoolExecutor() as pool:
+        results = dict(zip(files, pool.map(analyse, files, chunksize=8)))
+    include_cache, word_cache, closures = {}, {}, {}
+    for path in files:
+        closures[path] = unity.closure(path, root, include_cache)
+    headers = set().union(*closures.values()) if closures else set()
+    all_functions = set().union(*(r[1] for r in results.values())) if results else set()
+    # An unqualified function that some header names is the header's: not the file's own.
+    in_headers = set()
+    for header in headers:
+        in_headers |= _header_words(header, word_cache) & all_functions
+    own = {}
+    for path, (names, functions, why, words) in results.items():
+        own[path] = (names | (functions - in_headers), why)
+    every_name = set().union(*(o[0] for o in own.values())) if own else set()
+    # What each file can name: its own words and those of every project header it includes.
+    header_sees = {h: _header_words(h, word_cache) & every_name for h in headers}
+    sees = {}
+    for path in files:
+        seen = results[path][3] & every_name
+        for header in closures[path]:
+            seen |= header_sees[header]
+        sees[path] = seen
+    return own, sees
+
+
+def batches(entries, size, own, sees):
+    """{target: [[file, ...], ...]}: each target's files packed, in order, into the first batch
+    none of whose files conflicts with it."""
+    out = {}
+    for target, files in entries.items():
+        open_batches = []
+        for path in files:
+            names, why = own[path]
+            if why:
+                continue
+            for batch in open_batches:
+                if len(batch["files"]) < size and not (names & batch["seen"]) and not (sees[path] & batch["names"]):
+                    break
+            else:
+                batch = {"files": [], "names": set(), "seen": set()}
+                open_batches.append(batch)
+            batch["files"].append(path)
+            batch["names"] |= names
+            batch["seen"] |= sees[path]
+        out[target] = [b["files"] for b in open_batches if len(b["files"]) > 1]
+    return out
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "names":
+        own, _ = analyse_all([os.path.abspath(p) for p in argv[2:]])
+        for path, (names, why) in own.items():
+            print("%s: %s" % (path, "; ".join(why) if why else " ".join(sorted(names))))
+        return 0
+    if len(argv) == 6 and argv[1] == "batches" and argv[2] == "--from" and argv[4] == "--batch":
+        entries = {}
+        with open(argv[3], encoding="utf-8") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if line:
+                    target, path = line.split("\t", 1)
+                    entries.setdefault(target, []).append(path)
+        files = sorted({p for paths in entries.values() for p in paths})
+        own, sees = analyse_all(files)
+        for target, groups in batches(entries, int(argv[5]), own, sees).items():
+            for index, group in enumerate(groups):
+                for path in group:
+                    print("%s\t%d\t%s" % (target, index, path))
+        return 0
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
