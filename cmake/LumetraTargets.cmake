@@ -44,6 +44,12 @@ function(lumetra_test_options target)
         target_compile_definitions(${target} PRIVATE _REENTRANT)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    # The dynamic-type check instruments every member access and cast, and was about a third of a
+    # sanitized test unit's compile time: the test code goes without it, the libraries they test
+    # keep it (as every other check of the undefined-behaviour sanitizer).
+    if(LUMETRA_SANITIZE STREQUAL "address")
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+    endif()
 endfunction()
 
 function(lumetra_test_pch target)
@@ -150,9 +156,10 @@ endfunction()
 
 # lumetra_test_support(<file> [DEPS ...] [DEFINITIONS ...])
 # A support source that many test programs list (a scene, a window test's helpers) compiles once:
-# the programs declared after this take its object from the library lumetra_support_<stem>
-# instead of compiling the file again. The file must compile the same for all of them: what it
-# needs comes from DEPS and DEFINITIONS, never from the program.
+# every program that lists it, wherever declared, takes its object from the library
+# lumetra_support_<stem> instead of compiling the file again (lumetra_support_finish). The file
+# must compile the same for all of them: what it needs comes from DEPS and DEFINITIONS, never
+# from the program.
 function(lumetra_test_support file)
     cmake_parse_arguments(ARG "" "" "DEPS;DEFINITIONS" ${ARGN})
     get_filename_component(path ${file} ABSOLUTE)
@@ -166,22 +173,34 @@ function(lumetra_test_support file)
     set_property(GLOBAL PROPERTY LUMETRA_SUPPORT_OF_${path} ${library})
 endfunction()
 
-# lumetra_take_support(<sources var> <libraries var>): the sources without those a support
-# library compiles, and those libraries.
-function(lumetra_take_support sources_var libraries_var)
-    set(kept "")
-    set(libraries "")
-    foreach(source IN LISTS ${sources_var})
-        get_filename_component(path ${source} ABSOLUTE)
-        get_property(library GLOBAL PROPERTY LUMETRA_SUPPORT_OF_${path})
-        if(library)
-            list(APPEND libraries ${library})
-        else()
-            list(APPEND kept ${source})
+# lumetra_take_support(<target>): the target's support sources come from their libraries once
+# configuration ends, so a program may list a support file declared in a folder after its own.
+function(lumetra_take_support target)
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_SUPPORT_USERS ${target})
+endfunction()
+
+# Called by the top-level list before the unity batches are made.
+function(lumetra_support_finish)
+    get_property(targets GLOBAL PROPERTY LUMETRA_SUPPORT_USERS)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(dir ${target} SOURCE_DIR)
+        set(kept "")
+        set(libraries "")
+        foreach(source IN LISTS sources)
+            get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+            get_property(library GLOBAL PROPERTY LUMETRA_SUPPORT_OF_${path})
+            if(library)
+                list(APPEND libraries ${library})
+            else()
+                list(APPEND kept ${source})
+            endif()
+        endforeach()
+        if(libraries)
+            set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+            target_link_libraries(${target} PRIVATE ${libraries})
         endif()
     endforeach()
-    set(${sources_var} ${kept} PARENT_SCOPE)
-    set(${libraries_var} ${libraries} PARENT_SCOPE)
 endfunction()
 
 # lumetra_registration(<program> <var> fn ...): a generated source, named in <var>, whose
@@ -226,11 +245,10 @@ function(lumetra_test name)
         set(ARG_CASES_PER_SHARD ${LUMETRA_TEST_CASES_PER_SHARD})
     endif()
     lumetra_registration(${name} main_src ${ARG_REGISTER})
-    set(sources ${ARG_SOURCES})
-    lumetra_take_support(sources support)
-    add_executable(${name} ${sources} ${main_src})
+    add_executable(${name} ${ARG_SOURCES} ${main_src})
+    lumetra_take_support(${name})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${support})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     lumetra_test_options(${name})
     lumetra_test_pch(${name})
     lumetra_main_object(${name} lumetra_test_main TestMain.cpp)
@@ -332,11 +350,10 @@ endfunction()
 function(lumetra_sdl_twin name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER" ${ARGN})
     lumetra_registration(${name} main_src ${ARG_REGISTER})
-    set(sources ${ARG_SOURCES})
-    lumetra_take_support(sources support)
-    add_executable(${name} ${sources} ${main_src})
+    add_executable(${name} ${ARG_SOURCES} ${main_src})
+    lumetra_take_support(${name})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support ${support})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support)
     lumetra_test_options(${name})
     lumetra_main_object(${name} lumetra_twin_main TwinMain.cpp)
     lumetra_unity(${name})
