@@ -16,10 +16,12 @@ unscoped enums), and outside them every `static` or constant variable, class, en
 unqualified function. A file that leaves a macro defined, holds a #pragma or a using-directive at
 namespace scope (each of which would reach the files after it) compiles on its own.
 
-    unity_batches.py batches --from LIST --batch N
+    unity_batches.py batches --from LIST --batch N [--tests]
         LIST holds "TARGET<TAB>FILE" lines, each target's files in its order. Prints
         "TARGET<TAB>BATCH<TAB>FILE" for every file that shares a batch (BATCH counts from 0 in
         each target); a file not printed compiles on its own. A batch holds at most N files.
+        --tests: test programs' files, which batch only with files that include the same
+        shadowing test headers (cmake/unity.py).
     unity_batches.py names FILE...
         prints each file's own names, or why it compiles on its own
 """
@@ -48,6 +50,7 @@ SPECIFIERS = {"static", "inline", "constexpr", "const", "constinit", "consteval"
 OPEN = {"(": ")", "[": "]", "{": "}"}
 DEFINE = re.compile(r"#\s*define\s+(\w+)")
 UNDEF = re.compile(r"#\s*undef\s+(\w+)")
+MACRO = re.compile(r"^[A-Z][A-Z0-9_]*$")
 
 
 def _group_end(toks, i):
@@ -127,6 +130,10 @@ def declared(decl, local):
     top = _strip_templates(_top_level(decl))
     words = [t[1] for t in top if t[0] == "word"]
     if not top:
+        return set(), set()
+    if MACRO.match(top[0][1]) and len(top) > 1 and top[1][0] == "group" and top[1][1] == "(":
+        # A macro's invocation (a test case, a registration): a name it makes of its arguments
+        # is unique to them, one it makes alone would be defined twice, which no compiler lets by.
         return set(), set()
     first = top[0][1]
     if first == "using":
@@ -286,8 +293,10 @@ def _header_words(path, cache):
     return cache[path]
 
 
-def analyse_all(files, root=ROOT):
-    """({file: (own names, why it compiles alone)}, {file: the own names of any file it can name})."""
+def analyse_all(files, root=ROOT, keyed=False):
+    """({file: (own names, why it compiles alone)}, {file: the own names of any file it can name},
+    {file: key}): with `keyed`, a file's key is the shadowing test headers it includes
+    (cmake/unity.py), and files batch only with files of their key."""
     with concurrent.futures.ProcessPoolExecutor() as pool:
         results = dict(zip(files, pool.map(analyse, files, chunksize=8)))
     include_cache, word_cache, closures = {}, {}, {}
@@ -311,10 +320,14 @@ def analyse_all(files, root=ROOT):
         for header in closures[path]:
             seen |= header_sees[header]
         sees[path] = seen
-    return own, sees
+    keys = {path: frozenset() for path in files}
+    if keyed:
+        shadowing = unity.shadowing_headers(root)
+        keys = {path: frozenset(closures[path] & shadowing) for path in files}
+    return own, sees, keys
 
 
-def batches(entries, size, own, sees):
+def batches(entries, size, own, sees, keys=None):
     """{target: [[file, ...], ...]}: each target's files packed, in order, into the first batch
     none of whose files conflicts with it."""
     out = {}
@@ -324,11 +337,13 @@ def batches(entries, size, own, sees):
             names, why = own[path]
             if why:
                 continue
+            key = keys[path] if keys else None
             for batch in open_batches:
-                if len(batch["files"]) < size and not (names & batch["seen"]) and not (sees[path] & batch["names"]):
+                if len(batch["files"]) < size and batch["key"] == key and not (names & batch["seen"]) \
+                        and not (sees[path] & batch["names"]):
                     break
             else:
-                batch = {"files": [], "names": set(), "seen": set()}
+                batch = {"files": [], "names": set(), "seen": set(), "key": key}
                 open_batches.append(batch)
             batch["files"].append(path)
             batch["names"] |= names
@@ -339,10 +354,13 @@ def batches(entries, size, own, sees):
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "names":
-        own, _ = analyse_all([os.path.abspath(p) for p in argv[2:]])
+        own, _, _ = analyse_all([os.path.abspath(p) for p in argv[2:]])
         for path, (names, why) in own.items():
             print("%s: %s" % (path, "; ".join(why) if why else " ".join(sorted(names))))
         return 0
+    keyed = "--tests" in argv
+    if keyed:
+        argv = [a for a in argv if a != "--tests"]
     if len(argv) == 6 and argv[1] == "batches" and argv[2] == "--from" and argv[4] == "--batch":
         entries = {}
         with open(argv[3], encoding="utf-8") as f:
@@ -352,8 +370,8 @@ def main(argv):
                     target, path = line.split("\t", 1)
                     entries.setdefault(target, []).append(path)
         files = sorted({p for paths in entries.values() for p in paths})
-        own, sees = analyse_all(files)
-        for target, groups in batches(entries, int(argv[5]), own, sees).items():
+        own, sees, keys = analyse_all(files, keyed=keyed)
+        for target, groups in batches(entries, int(argv[5]), own, sees, keys).items():
             for index, group in enumerate(groups):
                 for path in group:
                     print("%s\t%d\t%s" % (target, index, path))

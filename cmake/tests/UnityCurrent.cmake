@@ -12,16 +12,20 @@ if(NOT now STREQUAL then)
     message(FATAL_ERROR "The test sources' seals or shadowing headers changed since ${BUILD} was configured: "
                         "configure it again (cmake ${BUILD}) so no file shares a unit it should not.")
 endif()
-if(EXISTS ${BUILD}/unity-library-sources.txt)
-    execute_process(COMMAND ${PYTHON} ${ROOT}/cmake/unity_batches.py batches --from ${BUILD}/unity-library-sources.txt
-                            --batch ${BATCH}
+# The files batched by what they name: the libraries', and the test programs' unsealed ones.
+foreach(name size flags IN ZIP_LISTS "library;tests" "${BATCH};${TEST_BATCH}" ";--tests")
+    if(NOT EXISTS ${BUILD}/unity-${name}-sources.txt)
+        continue()
+    endif()
+    execute_process(COMMAND ${PYTHON} ${ROOT}/cmake/unity_batches.py batches --from ${BUILD}/unity-${name}-sources.txt
+                            --batch ${size} ${flags}
                     OUTPUT_VARIABLE now RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "cmake/unity_batches.py failed")
     endif()
-    file(READ ${BUILD}/unity-library-batches.txt then)
+    file(READ ${BUILD}/unity-${name}-batches.txt then)
     if(NOT now STREQUAL then)
-        message(FATAL_ERROR "What the libraries' sources declare or name changed since ${BUILD} was configured: "
+        message(FATAL_ERROR "What the ${name} sources declare or name changed since ${BUILD} was configured: "
                             "configure it again (cmake ${BUILD}) so no file shares a unit it should not.")
     endif()
-endif()
+endforeach()

@@ -23,7 +23,7 @@ class OwnNames(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             write(root, dict(headers or {}, **{"lib/File.cpp": text}))
             path = os.path.join(root, "lib/File.cpp")
-            own, _ = unity_batches.analyse_all([path], root)
+            own, _, _ = unity_batches.analyse_all([path], root)
             return own[path]
 
     def test_what_a_file_declares_for_itself_is_its_own(self):
@@ -58,6 +58,7 @@ class OwnNames(unittest.TestCase):
             "a variable of the library": "namespace lumetra {\nint gVerbose = 0;\n}",
             "a function its header declares": "#include \"lib/File.h\"\nnamespace lumetra {\nint parse(int) { return 1; }\n}",
             "words in literals and comments": "// namespace { int hidden; }\nconst char* text = \"namespace { int x; }\";",
+            "a macro's invocation": "namespace lumetra {\nTEST_F(Suite, Case) { int local = helper(); }\nREGISTER(Kind);\n}",
         }
         for name, text in cases.items():
             with self.subTest(name):
@@ -84,8 +85,8 @@ class Batches(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             write(root, files)
             paths = [os.path.join(root, n) for n in files if n.endswith(".cpp")]
-            own, sees = unity_batches.analyse_all(paths, root)
-            groups = unity_batches.batches({"t": paths}, size, own, sees)["t"]
+            own, sees, keys = unity_batches.analyse_all(paths, root, keyed=True)
+            groups = unity_batches.batches({"t": paths}, size, own, sees, keys)["t"]
             return [[os.path.relpath(p, root) for p in g] for g in groups]
 
     def test_files_that_name_what_another_keeps_to_itself_do_not_share_a_unit(self):
@@ -102,6 +103,17 @@ class Batches(unittest.TestCase):
                 files = {"A.cpp": helper, "B.cpp": other, "Helper.h": "double helper(double);\n",
                          "C.cpp": "int Engine::stop() { return 0; }\n"}
                 self.assertEqual(self.batch(files), [["A.cpp", "C.cpp"]])
+
+    def test_test_files_share_a_unit_only_with_files_of_the_same_shadowing_headers(self):
+        files = {
+            "ui/UDialog.h": "namespace lumetra {\nclass UDialog {\n};\n}\n",
+            "a/tests/StandIn.h": "namespace lumetra::testing {\nclass UDialog {\n};\n}\n",
+            "t/tests/A.cpp": "#include \"a/tests/StandIn.h\"\nint first();\n",
+            "t/tests/B.cpp": "#include \"ui/UDialog.h\"\nint second();\n",
+            "t/tests/C.cpp": "#include \"a/tests/StandIn.h\"\nint third();\n",
+            "t/tests/D.cpp": "int fourth();\n",
+        }
+        self.assertEqual(self.batch(files), [["t/tests/A.cpp", "t/tests/C.cpp"], ["t/tests/B.cpp", "t/tests/D.cpp"]])
 
     def test_a_file_kept_alone_shares_no_unit(self):
         self.assertEqual(self.batch({"A.cpp": "#define X 1\n", "B.cpp": "int f();\n", "C.cpp": "int g();\n"}),
