@@ -90,8 +90,8 @@ def _declaration_end(toks, i):
 
 
 def _top_level(decl):
-    """The declaration's tokens outside brackets, each bracket group kept as one marker token
-    (its opening character) followed by its contents' words when it is braces of an enum."""
+    """The declaration's tokens outside brackets; each bracket group is one token ("group", its
+    opening character, the tokens inside)."""
     out = []
     i = 0
     while i < len(decl):
@@ -141,8 +141,7 @@ def declared(decl, local):
             return {top[1][1]}, set()
         if len(top) > 1 and top[1][1] == "namespace":
             return set(), set()
-        names = [t[1] for t in top if t[0] == "word"]
-        return ({names[-1]} if names else set()), set()
+        return ({words[-1]} if words else set()), set()
     if first == "typedef":
         names = set()
         for k, tok in enumerate(top):
@@ -166,7 +165,7 @@ def declared(decl, local):
                 if tok[0] == "group" and tok[1] == "{":
                     body = tok[2]
                     for m, t in enumerate(body):
-                        if t[0] == "word" and (m == 0 or body[m - 1][1] == ",") :
+                        if t[0] == "word" and (m == 0 or body[m - 1][1] == ","):
                             names.add(t[1])
         # `struct S {...} s;` declares s too.
         seen_body = False
