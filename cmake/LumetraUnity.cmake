@@ -223,10 +223,6 @@ function(lumetra_unity_finish)
         if(NOT own)
             continue()
         endif()
-        # The batches include their files by the path from the source root, which every test unit
-        # has on its include path, so a unit's text and what it names are the same in every clone
-        # and the compiler cache shares them.
-        get_target_property(binary_dir ${target} BINARY_DIR)
         lumetra_unity_without(${target} kept ${own})
         # Files of one key (the shadowing headers they include) batch together, in the order listed.
         set(keys "")
@@ -259,9 +255,7 @@ function(lumetra_unity_finish)
                 string(APPEND content "#define LUMETRA_UNIT ${stem}_unit\n#include \"${relative}\"\n#undef LUMETRA_UNIT\n")
                 math(EXPR in_batch "${in_batch} + 1")
                 if(in_batch EQUAL LUMETRA_UNITY_BATCH OR index EQUAL count)
-                    set(unit ${binary_dir}/${target}_unity_${batch}.cpp)
-                    file(GENERATE OUTPUT ${unit} CONTENT
-                        "// Generated: sealed sources of ${target} compiled as one unit (cmake/LumetraUnity.cmake).\n${content}")
+                    lumetra_unity_unit(${target} ${batch} "${content}")
                     list(APPEND kept ${unit})
                     math(EXPR batch "${batch} + 1")
                     set(in_batch 0)
