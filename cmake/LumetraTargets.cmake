@@ -44,9 +44,10 @@ function(lumetra_test_options target)
         target_compile_definitions(${target} PRIVATE _REENTRANT)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The dynamic-type check instruments every member access and cast, and was about a third of a
-    # sanitized test unit's compile time: the test code goes without it, the libraries they test
-    # keep it (as every other check of the undefined-behaviour sanitizer).
+    # The dynamic-type check instruments every member access and cast: about a tenth of a
+    # sanitized test unit's compile time (a third of one compiled without the precompiled header).
+    # The test code goes without it; the libraries they test keep it, with every other check of
+    # the undefined-behaviour sanitizer.
     if(LUMETRA_SANITIZE STREQUAL "address")
         target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
     endif()
