@@ -1,9 +1,12 @@
 # Helpers that give every library, test, benchmark and fuzz target the same shape.
 
-# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC])
+# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC] [SEPARATE])
 # A library lumetra_<name> (LUMETRA_LIBRARY_KIND); includes are written from the source root.
+# SEPARATE: its files are never batched into shared units. A static archive whose files call
+# what each program defines (a plug-in's entry and presets) must stay one object a file, so
+# that a program linking a few of them does not pull in the others' undefined calls.
 function(lumetra_library name)
-    cmake_parse_arguments(ARG "PIC" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PIC;SEPARATE" "" "SOURCES;DEPS" ${ARGN})
     add_library(lumetra_${name} ${LUMETRA_LIBRARY_KIND} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARIES ${name})
     target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -16,7 +19,9 @@ function(lumetra_library name)
     else()
         lumetra_library_pch(lumetra_${name} plain)
     endif()
-    lumetra_library_unity(lumetra_${name})
+    if(NOT ARG_SEPARATE)
+        lumetra_library_unity(lumetra_${name})
+    endif()
 endfunction()
 
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and

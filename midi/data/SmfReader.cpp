@@ -26,10 +26,49 @@ bool SmfReader::take(void* buffer, int64_t count, int64_t& left)
 {
     if (count < 0 || count > left)
         return false;
-    if (count > 0 && stream_->read(buffer, count) != count)
-        return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t wanted = count;
+    // What the block holds is part of the chunk already read from the stream.
+    int64_t unread = left - (blockFill_ - blockUsed_);
+    while (wanted > 0) {
+        if (blockUsed_ == blockFill_) {
+            // Large payloads go straight to the caller; everything else comes a block at a
+            // time, never past the chunk, so the stream is read in a few calls, not byte by byte.
+            if (wanted >= kBlockSize) {
+                if (stream_->read(out, wanted) != wanted)
+                    return false;
+                blockAt_ += blockFill_ + wanted;
+                blockUsed_ = blockFill_ = 0;
+                unread -= wanted;
+                wanted = 0;
+                break;
+            }
+            const int64_t size = std::min<int64_t>(kBlockSize, unread);
+            if (size <= 0)
+                return false;
+            if (block_.size() < size_t(kBlockSize))
+                block_.resize(size_t(kBlockSize));
+            blockAt_ += blockFill_;
+            blockUsed_ = 0;
+            blockFill_ = std::max<int64_t>(stream_->read(block_.data(), size), 0);
+            unread -= blockFill_;
+            if (blockFill_ == 0)
+                return false;
+        }
+        const int64_t n = std::min(wanted, blockFill_ - blockUsed_);
+        std::copy_n(block_.data() + blockUsed_, size_t(n), out);
+        blockUsed_ += n;
+        out += n;
+        wanted -= n;
+    }
     left -= count;
     return true;
+}
+
+void SmfReader::beginBlocks()
+{
+    blockAt_ = stream_->tell();
+    blockUsed_ = blockFill_ = 0;
 }
 
 bool SmfReader::takeByte(uint8_t& byte, int64_t& left) { return take(&byte, 1, left); }
@@ -126,6 +165,7 @@ std::string SmfReader::getDamage() const
 
 bool SmfReader::readTrack(int32_t index, uint32_t length)
 {
+    beginBlocks();
     int64_t left = length;
     int64_t tick = 0;
     int64_t endTick = -1;
@@ -142,7 +182,7 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
         if (!track)
             track = beginTrack(index);
     };
-    auto at = [&] { return stream_->tell() - origin_; };
+    auto at = [&] { return blockAt_ + blockUsed_ - origin_; };
     // The file is damaged at the given byte: the chunk's track goes, the other chunks' stay.
     auto failAt = [&](int64_t offset) {
         if (damagedAt_ < 0)

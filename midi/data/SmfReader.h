@@ -85,6 +85,10 @@ private:
     // Reads n bytes of the chunk; false when the chunk or the stream has fewer.
     bool take(void* buffer, int64_t count, int64_t& left);
     bool takeByte(uint8_t& byte, int64_t& left);
+    // The block starts empty at the stream's present position.
+    void beginBlocks();
+
+    static constexpr int64_t kBlockSize = 64 * 1024;
 
     FStream* stream_;
     int64_t origin_;
@@ -95,6 +99,12 @@ private:
     int32_t ticks_ = 0;
     int32_t framesPerSecond_ = 0;
     std::vector<uint8_t> buffer_;
+    // Read-ahead of the present track chunk: block_[0] is at stream offset blockAt_, bytes
+    // up to blockUsed_ have been taken, up to blockFill_ were read.
+    std::vector<uint8_t> block_;
+    int64_t blockAt_ = 0;
+    int64_t blockUsed_ = 0;
+    int64_t blockFill_ = 0;
     int64_t damagedAt_ = -1;
     bool stopped_ = false;
 };

@@ -445,6 +445,83 @@ TEST(SmfReaderTest, LengthsBeyondTheFileAreClamped)
     EXPECT_EQ(readLog(longHeader, &ok), (Log{"file", "end file"}));
 }
 
+namespace {
+
+// A memory stream that counts the reads made of it.
+class CountingStream : public FMemoryStream {
+public:
+    using FMemoryStream::FMemoryStream;
+    using FMemoryStream::read;
+    int64_t read(void* buffer, int64_t count) override
+    {
+        ++reads;
+        return FMemoryStream::read(buffer, count);
+    }
+    int64_t reads = 0;
+};
+
+} // namespace
+
+TEST(SmfReaderTest, ChunksAreReadInBlocksWithEventsAcrossTheirEdges)
+{
+    // Notes fill the chunk around the reader's 64 KiB blocks, so that notes, a sysex and
+    // meta texts of one below, at and one above a block's size cross the blocks' edges; a
+    // damaged byte far behind the first block is reported at its own offset.
+    constexpr int32_t kBlock = 64 * 1024;
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        Bytes body;
+        Log expected{"file", "track 0"};
+        int64_t tick = 0;
+        auto notes = [&](int32_t count) {
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t pitch = uint8_t(i % 128);
+                append(body, {0x01, 0x90, pitch, 0x40});
+                ++tick;
+                expected.push_back("t1 " + std::to_string(tick) + " 90 " + test::hex(&pitch, 1) + " 40");
+            }
+        };
+        notes(kBlock / 4 - 1); // up to 4 bytes before the first edge
+        Bytes sysex{0xF0};
+        for (int32_t i = 0; i < 9; ++i)
+            sysex.push_back(uint8_t(i));
+        sysex.push_back(0xF7);
+        append(body, {0x00, 0xF0, uint8_t(sysex.size() - 1)});
+        body.insert(body.end(), sysex.begin() + 1, sysex.end());
+        expected.push_back("t1 " + std::to_string(tick) + " sysex " + test::hex(sysex.data(), int32_t(sysex.size())));
+        for (const int32_t length : {kBlock - 1, kBlock, kBlock + 1}) {
+            notes(3);
+            append(body, {0x00, 0xFF, 0x01, uint8_t(0x80 | (length >> 14)), uint8_t(0x80 | ((length >> 7) & 0x7F)),
+                          uint8_t(length & 0x7F)});
+            const std::string text(size_t(length), char('a' + length % 26));
+            body.insert(body.end(), text.begin(), text.end());
+            expected.push_back("t1 " + std::to_string(tick) + " text " + text);
+        }
+        notes(5000);
+        size_t damageAt = 0;
+        if (damaged) {
+            damageAt = body.size() + 2;
+            append(body, {0x00, 0x90, 0x80, 0x40});
+            expected.push_back("t1 abort");
+        } else {
+            append(body, {0x00, 0xFF, 0x2F, 0x00});
+            expected.push_back("t1 end " + std::to_string(tick));
+        }
+        const Bytes file = oneTrack(body);
+        if (damaged)
+            expected.push_back("damaged at byte " + std::to_string(22 + damageAt));
+        expected.push_back("end file");
+
+        auto* stream = new CountingStream(const_cast<uint8_t*>(file.data()), int64_t(file.size()));
+        test::LoggingReader reader(stream);
+        EXPECT_TRUE(reader.read());
+        EXPECT_EQ(reader.log, expected);
+        // A handful of reads a block, not one a byte.
+        EXPECT_LT(stream->reads, int64_t(file.size() / kBlock + 1) * 4 + 16) << file.size() << " bytes";
+        stream->release();
+    }
+}
+
 TEST(SmfRoundTripTest, WrittenFilesReadBackEventForEvent)
 {
     const Bytes file = written([](SmfWriter& w) {
