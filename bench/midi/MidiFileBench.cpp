@@ -1,6 +1,7 @@
 // Standard MIDI File import into a fresh project and export of that project, on a
 // generated file of a million events, against Debian's midicsv and csvmidi doing the
-// same round on the same file (listing it, then writing it again from the listing). Run
+// same round on the same file (listing it, then writing it again from the listing), and the
+// import from the file on disk, as the program reads it, against midicsv listing it. Run
 // from the release tree; the peers' figures include starting their processes and their
 // text, which is what their users pay.
 #include "midi/data/SmfWriter.h"
@@ -8,6 +9,7 @@
 #include "midi/files/MidiFilesRegistration.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "persistence/streams/FFileStream.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/dialogs/Alerts.h"
 
@@ -120,6 +122,62 @@ void BM_SmfExport(benchmark::State& state)
 }
 BENCHMARK(BM_SmfExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The bench file on disk, for the import that reads it as the program does and for the peers.
+struct BenchFolder {
+    BenchFolder()
+        : path(std::filesystem::temp_directory_path() / ("lumetra-smf-import-bench-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(path);
+        const std::vector<uint8_t>& bytes = benchFile();
+        std::ofstream(mid(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ~BenchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path mid() const { return path / "bench.mid"; }
+    std::filesystem::path path;
+};
+
+void BM_SmfImportFromFile(benchmark::State& state)
+{
+    registerMidiFiles();
+    const BenchFolder folder;
+    for (auto _ : state) {
+        MRoot* root = newRoot();
+        auto* stream = new FFileStream;
+        bool ok = stream->openNative(folder.mid().c_str(), "rb");
+        if (ok) {
+            MMidiFilter filter;
+            filter.setStream(stream);
+            ok = filter.import(root);
+        }
+        stream->release();
+        if (!ok)
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        root->release();
+        MProject::resetForTesting();
+        state.ResumeTiming();
+    }
+    setEventRate(state);
+}
+BENCHMARK(BM_SmfImportFromFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peer of the import: midicsv reads the same file and lists every event.
+void BM_Midicsv(benchmark::State& state)
+{
+    if (std::system("command -v midicsv >/dev/null 2>&1") != 0) {
+        state.SkipWithError("midicsv is not installed");
+        return;
+    }
+    const BenchFolder folder;
+    const std::string command = "midicsv '" + folder.mid().string() + "' '" + (folder.path / "bench.csv").string() + "'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("midicsv failed");
+    setEventRate(state);
+}
+BENCHMARK(BM_Midicsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The peers' round on the same file: midicsv lists it, csvmidi writes it again.
 void BM_MidicsvCsvmidiRound(benchmark::State& state)
 {
@@ -127,19 +185,13 @@ void BM_MidicsvCsvmidiRound(benchmark::State& state)
         state.SkipWithError("midicsv and csvmidi are not installed");
         return;
     }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumetra-smf-import-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path mid = folder / "bench.mid", csv = folder / "bench.csv", out = folder / "out.mid";
-    const std::vector<uint8_t>& bytes = benchFile();
-    std::ofstream(mid, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               std::streamsize(bytes.size()));
+    const BenchFolder folder;
+    const std::filesystem::path mid = folder.mid(), csv = folder.path / "bench.csv", out = folder.path / "out.mid";
     const std::string command = "midicsv '" + mid.string() + "' '" + csv.string() + "' && csvmidi '" + csv.string() +
                                 "' '" + out.string() + "'";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("the peers failed");
-    std::filesystem::remove_all(folder);
     setEventRate(state);
 }
 BENCHMARK(BM_MidicsvCsvmidiRound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
