@@ -4,7 +4,10 @@
 // and drawn, as the program does it.
 #include "project/app/tests/AppFixture.h"
 
+#include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "project/cli/DemoInputs.h"
+#include "transport/TTime.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/KeyCodes.h"
@@ -18,6 +21,10 @@
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -62,7 +69,14 @@ int64_t countOf(const raster::PixelMap& map, uint32_t rgb)
 struct Shown {
     raster::PixelMap area;
     uint32_t backdrop = 0; // what the event area is filled with
+    raster::PixelMap desktop;
+    // Where a row draws a time (desktop x) and a row's own y (desktop y), as it lays out.
+    std::function<int32_t(int32_t row, double seconds)> xOf;
+    std::function<int32_t(int32_t row, int32_t y)> yOf;
+    std::function<int32_t(int32_t row)> heightOf;
 };
+
+constexpr uint32_t kBlack = 0x000000;
 
 class PAppEventAreaSeen : public AppTest {
 protected:
@@ -80,8 +94,29 @@ protected:
         const auto take = [&] {
             PTrackViewList* list = eventAreaOf(*application);
             ASSERT_NE(list, nullptr);
-            shown.area = cut(host.server().composite(), shownRectOf(list));
+            const raster::PixelMap& desktop = host.server().composite();
+            shown.area = cut(desktop, shownRectOf(list));
+            shown.desktop = cut(desktop, URect(0, 0, desktop.width(), desktop.height()));
             shown.backdrop = list->getBackdropBrush().color.getRGB();
+            // Read now: the rows go with the application.
+            std::vector<std::pair<UPoint, int32_t>> origins; // a row's desktop origin, its height
+            std::vector<std::vector<int32_t>> columns;        // x of every tenth of a second
+            for (int32_t r = 0; PTrackView* row = list->getTrackView(r); ++r) {
+                UPoint origin(0, 0);
+                row->localToGlobal(origin);
+                origins.emplace_back(origin, row->getHeight());
+                columns.emplace_back();
+                for (int32_t tenth = 0; tenth <= 100; ++tenth) {
+                    int32_t x = 0;
+                    row->timeToPixel(TTime(gSecondsDomain, tenth / 10.0), x);
+                    columns.back().push_back(origin.x + x);
+                }
+            }
+            shown.xOf = [columns](int32_t row, double seconds) {
+                return columns[size_t(row)][size_t(std::lround(seconds * 10.0))];
+            };
+            shown.yOf = [origins](int32_t row, int32_t y) { return origins[size_t(row)].first.y + y; };
+            shown.heightOf = [origins](int32_t row) { return origins[size_t(row)].second; };
         };
         input.push_back(take);
         EXPECT_TRUE(runApplicationWhenDrawn(*application, input)) << "the window never settled";
@@ -100,6 +135,59 @@ TEST_F(PAppEventAreaSeen, TheWaveformAndTheNotesShowOverTheSchemesWorkArea)
     EXPECT_GT(countOf(shown.area, shown.backdrop), shown.area.width() * shown.area.height() / 2);
     EXPECT_EQ(countOf(shown.area, 0x0000FF), 0);
     expectGolden(shown.area, LUMETRA_APP_TEST_DATA, "demo-event-area");
+}
+
+// The notes of the imported part (a quarter each, at 120 beats a minute) as lines at their
+// pitch on the part's scale, 128 keys over its content, from their start to their end.
+TEST_F(PAppEventAreaSeen, EachNoteLiesAtItsPitchFromItsStartToItsEnd)
+{
+    Shown shown = shownAfter({});
+    ASSERT_TRUE(shown.xOf);
+    constexpr int32_t kNotesRow = 2;
+    // Events keep 2 pixels inside the row, their content 2 more.
+    const int32_t top = 4, bottom = shown.heightOf(kNotesRow) - 4;
+    auto pixel = [&](int32_t x, int32_t y) { return shown.desktop.color(x, shown.yOf(kNotesRow, y)).packed(); };
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t pitch = cli::kDemoNotes[i];
+        const int32_t y = bottom - (bottom - top) * pitch / 128;
+        const int32_t start = shown.xOf(kNotesRow, 0.5 * i), end = shown.xOf(kNotesRow, 0.5 * (i + 1));
+        ASSERT_GT(end - start, 2);
+        for (int32_t x = start + 1; x < end; ++x)
+            EXPECT_EQ(pixel(x, y), kBlack) << x;
+        EXPECT_NE(pixel((start + end) / 2, y - 2), kBlack);
+        EXPECT_NE(pixel((start + end) / 2, y + 2), kBlack);
+    }
+    // Nothing after the last note's end.
+    const int32_t last = bottom - (bottom - top) * cli::kDemoNotes[3] / 128;
+    EXPECT_NE(pixel(shown.xOf(kNotesRow, 2.0) + 2, last), kBlack);
+}
+
+// The stereo sine at half of full scale: in each channel's half of the event, a band around
+// its middle about half as high as the half, and the event's fill above and below it.
+TEST_F(PAppEventAreaSeen, TheSinesWaveformFillsHalfOfEachChannelsHeight)
+{
+    Shown shown = shownAfter({});
+    ASSERT_TRUE(shown.xOf);
+    constexpr int32_t kAudioRow = 0;
+    const int32_t top = 4, bottom = shown.heightOf(kAudioRow) - 4;
+    // Right of the event's name, inside the event (1.0 s to 3.0 s).
+    const int32_t x = shown.xOf(kAudioRow, 2.8);
+    ASSERT_LT(x, shown.xOf(kAudioRow, 3.0));
+    auto black = [&](int32_t y) { return shown.desktop.color(x, shown.yOf(kAudioRow, y)).packed() == kBlack; };
+    const int32_t half = (bottom - top) / 2;
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        const int32_t from = top + channel * half, to = from + half;
+        int32_t band = 0;
+        for (int32_t y = from + 1; y < to - 1; ++y)
+            band += black(y) ? 1 : 0;
+        EXPECT_TRUE(black(from + half / 2));
+        EXPECT_FALSE(black(from + 1));
+        EXPECT_FALSE(black(to - 2));
+        EXPECT_GE(band, half / 2 - 2);
+        EXPECT_LE(band, half / 2 + 2);
+    }
 }
 
 // Zoomed in by the Zoom In key, six times: the waveform and the notes keep their times, twice as
