@@ -4,6 +4,7 @@
 // and drawn, as the program does it.
 #include "project/app/tests/AppFixture.h"
 
+#include "editors/eventframework/MEventImage.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "project/cli/DemoInputs.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,7 @@ struct Shown {
     std::function<int32_t(int32_t row, double seconds)> xOf;
     std::function<int32_t(int32_t row, int32_t y)> yOf;
     std::function<int32_t(int32_t row)> heightOf;
+    std::vector<std::string> images; // each row's event image class
 };
 
 constexpr uint32_t kBlack = 0x000000;
@@ -105,6 +108,7 @@ protected:
                 UPoint origin(0, 0);
                 row->localToGlobal(origin);
                 origins.emplace_back(origin, row->getHeight());
+                shown.images.push_back(row->getEventImage() ? row->getEventImage()->getClassName() : "");
                 columns.emplace_back();
                 for (int32_t tenth = 0; tenth <= 100; ++tenth) {
                     int32_t x = 0;
@@ -134,6 +138,8 @@ TEST_F(PAppEventAreaSeen, TheWaveformAndTheNotesShowOverTheSchemesWorkArea)
     EXPECT_EQ(shown.backdrop, UColor(SorvaneScheme::elementColor(SchemeElement::kWorkArea)).getRGB());
     EXPECT_GT(countOf(shown.area, shown.backdrop), shown.area.width() * shown.area.height() / 2);
     EXPECT_EQ(countOf(shown.area, 0x0000FF), 0);
+    // The audio row draws through the audio event image, the MIDI rows through the part image.
+    EXPECT_EQ(shown.images, (std::vector<std::string>{"PAudioEventImage", "PMidiPartImage", "PMidiPartImage"}));
     expectGolden(shown.area, LUMETRA_APP_TEST_DATA, "demo-event-area");
 }
 
