@@ -4,7 +4,11 @@
 // and drawn, as the program does it.
 #include "project/app/tests/AppFixture.h"
 
+#include "audio/editing/eventimage/PAudioEventImage.h"
+#include "audio/images/AudioImage.h"
 #include "editors/eventframework/MEventImage.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/threads/FWorkerThread.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "project/cli/DemoInputs.h"
@@ -19,11 +23,16 @@
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/draw/UColor.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +89,21 @@ struct Shown {
 };
 
 constexpr uint32_t kBlack = 0x000000;
+
+// Calls its function on every idle pass of the loop.
+class PassWatch : public CmObject {
+public:
+    explicit PassWatch(std::function<void()> onPass) : onPass_(std::move(onPass)) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && message->isID(UController::kIdleMessage))
+            onPass_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPass_;
+};
 
 class PAppEventAreaSeen : public AppTest {
 protected:
@@ -194,6 +218,70 @@ TEST_F(PAppEventAreaSeen, TheSinesWaveformFillsHalfOfEachChannelsHeight)
         EXPECT_GE(band, half / 2 - 2);
         EXPECT_LE(band, half / 2 + 2);
     }
+}
+
+// A job that holds the worker it runs on until it is let go (or cancelled).
+class HoldingJob : public FJob {
+public:
+    void execute(uintptr_t) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        running_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    void release() override {}
+    void cancel() override { letGo(); }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool waitUntilRunning()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return running_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool running_ = false;
+    bool released_ = false;
+};
+
+// With the image worker held, the waveform is never made: the screenshot waits for it ten
+// seconds, not less, and then shows the window as it is.
+TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path shot = folders.root() / "shot.png";
+    HoldingJob holder;
+    ASSERT_TRUE(PImageWorkerThread::instance().getThread().addJob(&holder));
+    ASSERT_TRUE(holder.waitUntilRunning());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    application->setScreenshotPath(shot.string());
+    int32_t waitingSince = -1, lastPass = -1;
+    auto* watch = new PassWatch([&] {
+        lastPass = UController::getMilliseconds();
+        if (waitingSince < 0 && eventAreaOf(*application) && PAudioEventImage::countAllAwaitedImages() > 0)
+            waitingSince = lastPass;
+    });
+    application->getController()->addIdleReceiver(watch);
+    runApplication(*application, 3000, [&] { ADD_FAILURE() << "no screenshot was taken"; });
+    application->getController()->removeIdleReceiver(watch);
+    watch->release();
+    holder.letGo();
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    ASSERT_GE(waitingSince, 0) << "the window never waited for its waveform";
+    // Taken within a few passes of the limit, never before it.
+    EXPECT_GE(lastPass - waitingSince, 10000);
+    EXPECT_LE(lastPass - waitingSince, 10000 + 100);
 }
 
 // Zoomed in by the Zoom In key, six times: the waveform and the notes keep their times, twice as
