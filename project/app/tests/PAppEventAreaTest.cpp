@@ -7,21 +7,19 @@
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "audio/images/AudioImage.h"
 #include "editors/eventframework/MEventImage.h"
-#include "foundation/messaging/FMessage.h"
-#include "foundation/threads/FWorkerThread.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
-#include "project/cli/DemoInputs.h"
-#include "transport/TTime.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/threads/FWorkerThread.h"
 #include "platform/raster/PixelMap.h"
-#include "platform/ui/Events.h"
-#include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/app/SorvaneScheme.h"
+#include "project/cli/DemoInputs.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "transport/TTime.h"
 #include "ui/draw/UColor.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
@@ -31,8 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,9 +218,21 @@ TEST_F(PAppEventAreaSeen, TheSinesWaveformFillsHalfOfEachChannelsHeight)
     }
 }
 
-// A job that holds the worker it runs on until it is let go (or cancelled).
+// A job that holds the worker it runs on until it is let go (or cancelled); it lets go when
+// it goes, and waits until the worker is done with it.
 class HoldingJob : public FJob {
 public:
+    ~HoldingJob()
+    {
+        letGo();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !queued_ || done_; });
+    }
+    bool queueOn(FWorkerThread& worker)
+    {
+        queued_ = worker.addJob(this);
+        return queued_;
+    }
     void execute(uintptr_t) override
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -230,7 +240,12 @@ public:
         changed_.notify_all();
         changed_.wait(lock, [this] { return released_; });
     }
-    void release() override {}
+    void release() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
     void cancel() override { letGo(); }
     void letGo()
     {
@@ -249,6 +264,8 @@ private:
     std::condition_variable changed_;
     bool running_ = false;
     bool released_ = false;
+    bool done_ = false;
+    bool queued_ = false;
 };
 
 // With the image worker held, the waveform is never made: the screenshot waits for it ten
@@ -259,7 +276,7 @@ TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
     ASSERT_FALSE(project.empty());
     const std::filesystem::path shot = folders.root() / "shot.png";
     HoldingJob holder;
-    ASSERT_TRUE(PImageWorkerThread::instance().getThread().addJob(&holder));
+    ASSERT_TRUE(holder.queueOn(PImageWorkerThread::instance().getThread()));
     ASSERT_TRUE(holder.waitUntilRunning());
     auto* application = new PApplication();
     application->setStartupProjects({project});
@@ -284,8 +301,8 @@ TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
     EXPECT_LE(lastPass - waitingSince, 10000 + 100);
 }
 
-// Zoomed in by the Zoom In key, six times: the waveform and the notes keep their times, twice as
-// wide.
+// Zoomed in by the Zoom In key, six times: the waveform and the notes keep their times and
+// widen with their events.
 TEST_F(PAppEventAreaSeen, ZoomedInTheWaveformAndTheNotesWidenWithTheirEvents)
 {
     Shown shown = shownAfter({[this] { host.type("hhhhhh"); }});
