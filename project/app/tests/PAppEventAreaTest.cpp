@@ -5,12 +5,11 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "audio/editing/eventimage/PAudioEventImage.h"
-#include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageWorkerSupport.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "foundation/messaging/FMessage.h"
-#include "foundation/threads/FWorkerThread.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -26,11 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,56 +214,6 @@ TEST_F(PAppEventAreaSeen, TheSinesWaveformFillsHalfOfEachChannelsHeight)
     }
 }
 
-// A job that holds the worker it runs on until it is let go (or cancelled); it lets go when
-// it goes, and waits until the worker is done with it.
-class HoldingJob : public FJob {
-public:
-    ~HoldingJob()
-    {
-        letGo();
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !queued_ || done_; });
-    }
-    bool queueOn(FWorkerThread& worker)
-    {
-        queued_ = worker.addJob(this);
-        return queued_;
-    }
-    void execute(uintptr_t) override
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        running_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
-    }
-    void release() override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-        changed_.notify_all();
-    }
-    void cancel() override { letGo(); }
-    void letGo()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-    bool waitUntilRunning()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return running_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool running_ = false;
-    bool released_ = false;
-    bool done_ = false;
-    bool queued_ = false;
-};
-
 // With the image worker held, the waveform is never made: the screenshot waits for it ten
 // seconds, not less, and then shows the window as it is.
 TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
@@ -275,9 +221,8 @@ TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::filesystem::path shot = folders.root() / "shot.png";
-    HoldingJob holder;
-    ASSERT_TRUE(holder.queueOn(PImageWorkerThread::instance().getThread()));
-    ASSERT_TRUE(holder.waitUntilRunning());
+    test::ImageWorkerGate gate;
+    ASSERT_TRUE(gate.isHolding());
     auto* application = new PApplication();
     application->setStartupProjects({project});
     application->setScreenshotPath(shot.string());
@@ -291,7 +236,7 @@ TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
     runApplication(*application, 3000, [&] { ADD_FAILURE() << "no screenshot was taken"; });
     application->getController()->removeIdleReceiver(watch);
     watch->release();
-    holder.letGo();
+    gate.open();
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
     EXPECT_TRUE(std::filesystem::exists(shot));
