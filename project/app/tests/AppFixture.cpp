@@ -59,6 +59,8 @@ private:
     std::function<void()> during_;
 };
 
+// Runs the steps of runApplicationWhenDrawn, one a settled window, and quits after the last
+// or when the passes run out.
 class DrawnStepper : public CmObject {
 public:
     DrawnStepper(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& steps,
@@ -192,6 +194,8 @@ void AppTest::runApplication(PApplication& application, int passes, const std::f
 bool AppTest::runApplicationWhenDrawn(PApplication& application, const std::vector<std::function<void()>>& steps,
                                       int maxPasses)
 {
+    if (steps.empty())
+        return true;
     auto* stepper = new DrawnStepper(application, host, steps, maxPasses);
     application.getController()->addIdleReceiver(stepper);
     application.run();
