@@ -23,6 +23,7 @@
 #include "transport/TGTransport.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -221,9 +222,15 @@ void MTimeView::draw(const URect& area)
     drawOverlay(port, rect);
 }
 
+UBrush MTimeView::getBackdropBrush() const
+{
+    UScheme* scheme = getScheme();
+    return scheme ? scheme->getBrush(SchemeElement::kWorkArea) : UBrush(UScheme::getDefaultColor(SchemeElement::kWorkArea));
+}
+
 void MTimeView::drawBackdrop(UDrawDevice& port, const URect& area)
 {
-    port.setBrush(UBrush(18));
+    port.setBrush(getBackdropBrush());
     port.fillRect(area);
     drawBackdropHook(port, area);
     GSelection* selection = getSelection();

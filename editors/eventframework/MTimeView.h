@@ -55,6 +55,9 @@ public:
     bool setCurrentContext(MEditContext* context) override;
     GViewer* getView() const override { return const_cast<MTimeView*>(this); }
     virtual void drawBackdrop(UDrawDevice& port, const URect& area);
+    // What the backdrop is filled with: the scheme's work area colour, so that a skin's
+    // scheme colours the event area too.
+    UBrush getBackdropBrush() const;
     virtual void drawBackdropHook(UDrawDevice&, const URect&) {}
     virtual void drawEvents(UDrawDevice& port, const URect& area);
     virtual void drawOverlay(UDrawDevice& port, const URect& area);

@@ -1,5 +1,6 @@
 #include "project/app/PApplication.h"
 
+#include "audio/editing/eventimage/PAudioEventImage.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
 #include "foundation/components/FComponentScanner.h"
@@ -194,6 +195,9 @@ void onTerminationSignal(int signal)
     gTerminationSignal.compare_exchange_strong(none, signal);
 }
 
+// How long a screenshot waits for the waveforms its window shows to be made.
+constexpr int32_t kWaveformWaitMs = 10000;
+
 } // namespace
 
 // On every idle pass: a termination signal quits as the Quit command does (the settings
@@ -219,6 +223,8 @@ public:
     }
     int32_t quietPasses = 0;
     int32_t drawnPasses = 0;
+    int32_t waveformWaitStart = -1; // when the screenshot began to wait for waveforms, in ms
+    bool waveformWaitOver = false;
     bool screenshotTaken = false;
     bool quitting = false;
 };
@@ -483,8 +489,22 @@ void PApplication::takeScreenshotWhenDrawn()
         controller->quit();
         return;
     }
-    // Drawn, and one whole pass later still nothing to draw.
-    if (!drawn || !drawn->getInvalidArea().isEmpty()) {
+    // Drawn, and one whole pass later still nothing to draw; the waveforms it showed while
+    // they were being made are done and drawn too (a row draws again once its image is), for
+    // at most kWaveformWaitMs.
+    bool waveformsPending = false;
+    if (drawn && !receiver->waveformWaitOver && PAudioEventImage::countAllAwaitedImages() > 0) {
+        const int32_t now = UController::getMilliseconds();
+        if (receiver->waveformWaitStart < 0)
+            receiver->waveformWaitStart = now;
+        waveformsPending = now - receiver->waveformWaitStart < kWaveformWaitMs;
+        if (!waveformsPending) {
+            receiver->waveformWaitOver = true;
+            std::fprintf(stderr, "lumetra: --screenshot shows waveforms that were not made within %d s\n",
+                         kWaveformWaitMs / 1000);
+        }
+    }
+    if (!drawn || !drawn->getInvalidArea().isEmpty() || waveformsPending) {
         receiver->drawnPasses = 0;
         return;
     }

@@ -32,6 +32,7 @@ namespace lumetra {
 namespace {
 
 int32_t gWaveImageStyle = 0;
+int32_t gAwaitedImages = 0; // the sum of every image's awaited list
 bool gShowVolumeCurvesAlways = true;
 void (*gSampleEditorWaveStyle)(int32_t) = nullptr;
 
@@ -97,7 +98,10 @@ PAudioEventImage::~PAudioEventImage()
         image->removeDependent(this);
         image->release();
     }
+    gAwaitedImages -= int32_t(awaited_.size());
 }
+
+int32_t PAudioEventImage::countAllAwaitedImages() { return gAwaitedImages; }
 
 void PAudioEventImage::awaitImage(PAudioImage* image)
 {
@@ -106,6 +110,7 @@ void PAudioEventImage::awaitImage(PAudioImage* image)
     image->retain();
     image->addDependent(this);
     awaited_.push_back(image);
+    ++gAwaitedImages;
 }
 
 void PAudioEventImage::update(CmObject* sender, int32_t hint)
@@ -117,6 +122,7 @@ void PAudioEventImage::update(CmObject* sender, int32_t hint)
     }
     PAudioImage* image = *found;
     awaited_.erase(found);
+    --gAwaitedImages;
     image->removeDependent(this);
     image->release();
     if (MTimeView* viewer = getViewer())

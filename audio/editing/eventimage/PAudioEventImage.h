@@ -79,6 +79,9 @@ public:
     // viewer draws again.
     void update(CmObject* sender, int32_t hint) override;
     int32_t countAwaitedImages() const { return int32_t(awaited_.size()); }
+    // Across every audio event image: the waveforms drawn while still being made, so a
+    // view that shows them is drawn again once they are done (main thread).
+    static int32_t countAllAwaitedImages();
     // Until an image that is not ready is made, the viewer waits for it (retained).
     void awaitImage(PAudioImage* image);
 

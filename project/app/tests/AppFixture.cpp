@@ -1,5 +1,6 @@
 #include "project/app/tests/AppFixture.h"
 
+#include "audio/editing/eventimage/PAudioEventImage.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -18,6 +19,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +57,54 @@ private:
     int passes_;
     int count_ = 0;
     std::function<void()> during_;
+};
+
+// Runs the steps of runApplicationWhenDrawn, one a settled window, and quits after the last
+// or when the passes run out.
+class DrawnStepper : public CmObject {
+public:
+    DrawnStepper(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& steps,
+                 int maxPasses)
+        : application_(application), host_(host), steps_(steps), maxPasses_(maxPasses)
+    {
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage) || done())
+            return false;
+        if (++passes_ > maxPasses_) {
+            UController::getController()->quit();
+            return false;
+        }
+        if (!settled()) {
+            quiet_ = 0;
+            return false;
+        }
+        if (++quiet_ < 2)
+            return false;
+        quiet_ = 0;
+        steps_[next_++]();
+        if (done())
+            UController::getController()->quit();
+        return false;
+    }
+    bool done() const { return next_ == steps_.size(); }
+
+private:
+    bool settled()
+    {
+        UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application_.getActiveDocument()));
+        return window && window->isShown() && window->getInvalidArea().isEmpty() &&
+               PAudioEventImage::countAllAwaitedImages() == 0 && host_.backend().pendingInput() == 0;
+    }
+
+    PApplication& application_;
+    ui::UiTestHost& host_;
+    std::vector<std::function<void()>> steps_;
+    int maxPasses_;
+    int passes_ = 0;
+    int quiet_ = 0;
+    size_t next_ = 0;
 };
 
 } // namespace
@@ -141,6 +191,21 @@ void AppTest::runApplication(PApplication& application, int passes, const std::f
     quitter->release();
 }
 
+bool AppTest::runApplicationWhenDrawn(PApplication& application, const std::vector<std::function<void()>>& steps,
+                                      int maxPasses)
+{
+    if (steps.empty())
+        return true;
+    auto* stepper = new DrawnStepper(application, host, steps, maxPasses);
+    application.getController()->addIdleReceiver(stepper);
+    application.run();
+    if (UController* controller = application.getController())
+        controller->removeIdleReceiver(stepper);
+    const bool done = stepper->done();
+    stepper->release();
+    return done;
+}
+
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
@@ -150,17 +215,6 @@ void maskRecordLine(raster::PixelMap& shot)
 {
     // Where the record line stands below the left column of the demo window.
     constexpr int kLeft = 62, kTop = 459, kRight = 257, kBottom = 475;
-    for (int y = kTop; y < kBottom && y < shot.height(); ++y)
-        for (int x = kLeft; x < kRight && x < shot.width(); ++x)
-            shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
-}
-
-void maskAudioEventWaveform(raster::PixelMap& shot)
-{
-    // Inside the demo's audio event: the waveform image is made on the image worker, so the
-    // first drawing shows its construction text or the finished image, frame to frame, as the
-    // worker's timing has it.
-    constexpr int kLeft = 277, kTop = 187, kRight = 307, kBottom = 219;
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));

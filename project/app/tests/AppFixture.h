@@ -52,9 +52,6 @@ std::vector<std::string> projectWindowRows(PArrangement* document);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);
-// The demo's audio event inside its frame: its waveform image is made in the background, so
-// the first drawing shows either the construction text or the image.
-void maskAudioEventWaveform(raster::PixelMap& shot);
 
 class AppTest : public ::testing::Test {
 protected:
@@ -64,6 +61,12 @@ protected:
     // (or until it quits by itself), calling `during` on the last pass before it quits.
     void runApplication(PApplication& application, int passes = 3,
                         const std::function<void()>& during = nullptr);
+    // Runs the application, calling each step in turn once the active project's window is
+    // drawn and settled (two passes with nothing left to draw, no waveform it shows still
+    // being made and the input scripted so far played), and quits after the last. False when
+    // a step was not reached within `maxPasses` passes of the loop.
+    bool runApplicationWhenDrawn(PApplication& application, const std::vector<std::function<void()>>& steps,
+                                 int maxPasses = 600);
 
     AppFolders folders;
     ui::UiTestHost host;

@@ -38,7 +38,6 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
     std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
     ASSERT_TRUE(image.has_value());
     maskRecordLine(*image);
-    maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }
 

@@ -48,7 +48,6 @@ TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
     ASSERT_EQ(image->width(), 1280);
     ASSERT_EQ(image->height(), 800);
     maskRecordLine(*image);
-    maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }
 

@@ -520,12 +520,14 @@ TEST_F(AudioEventImageTest, TheWaveformReplacesTheConstructionTextOnceTheImageIs
     ASSERT_NE(image, nullptr);
     const raster::PixelMap before = captureShown(host, window);
     EXPECT_EQ(this->image->countAwaitedImages(), 1);
+    EXPECT_EQ(PAudioEventImage::countAllAwaitedImages(), 1);
     // The worker makes the image and its notice reaches the main loop.
     test::drainImageWorker();
     run();
     ASSERT_FALSE(image->isBusy());
     ASSERT_FALSE(image->getData()->isIncomplete());
     EXPECT_EQ(this->image->countAwaitedImages(), 0);
+    EXPECT_EQ(PAudioEventImage::countAllAwaitedImages(), 0);
     const raster::PixelMap shown = captureShown(host, window);
     window->invalidateAll();
     run();
@@ -534,6 +536,21 @@ TEST_F(AudioEventImageTest, TheWaveformReplacesTheConstructionTextOnceTheImageIs
     // without anything else asking it to redraw.
     EXPECT_GT(compareImages(before, redrawn, 0).count, 0);
     EXPECT_EQ(compareImages(shown, redrawn, 0).count, 0);
+}
+
+TEST_F(AudioEventImageTest, ARowThatGoesWhileItsWaveformIsMadeWaitsForNothing)
+{
+    place(2.0, 6.0);
+    rebuild();
+    window->invalidateAll();
+    run();
+    ASSERT_EQ(PAudioEventImage::countAllAwaitedImages(), 1);
+    // The row's image goes with the row it drew for.
+    row()->setEventImage(new PAudioEventImage(row()));
+    EXPECT_EQ(PAudioEventImage::countAllAwaitedImages(), 0);
+    test::drainImageWorker();
+    run();
+    EXPECT_EQ(PAudioEventImage::countAllAwaitedImages(), 0);
 }
 
 

@@ -50,7 +50,7 @@ TEST_F(AudioPartEditorImage, ThePartsEventsAreDrawnByTheAudioEventImage)
         return x;
     };
     // Each event shows in its own 35-pixel lane, from its start to its end, and nowhere else.
-    const uint32_t backdrop = UColor::getNamedRGB(18);
+    const uint32_t backdrop = viewer->getBackdropBrush().color.getRGB();
     const double starts[3] = {1.0, 3.0, 6.0};
     for (int32_t lane = 0; lane < 3; ++lane) {
         SCOPED_TRACE(lane);

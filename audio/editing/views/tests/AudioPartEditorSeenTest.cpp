@@ -82,7 +82,7 @@ TEST_F(AudioPartEditorSeen, LanesEventsAndTheSyncHandleSitWhereTheGeometryPutsTh
         viewer->getTimeScale()->timeToPixel(TTime(gSecondsDomain, seconds), x);
         return x;
     };
-    const uint32_t backdrop = UColor::getNamedRGB(18);
+    const uint32_t backdrop = viewer->getBackdropBrush().color.getRGB();
     const uint32_t line = PAudioPartViewer::kLaneLineColor;
     // Lanes of 35 pixels: a line on top of lanes 1 and 2, right of every event.
     const int32_t free = xOf(14.0);

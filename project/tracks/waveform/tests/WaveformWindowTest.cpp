@@ -16,10 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,34 +129,6 @@ private:
     WaveformScene& scene_;
 };
 
-// A job that holds the worker until the test lets it go.
-struct GateState {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void release()
-    {
-        std::lock_guard<std::mutex> hold(mutex);
-        open = true;
-        changed.notify_all();
-    }
-};
-
-class Gate final : public FJob {
-public:
-    explicit Gate(std::shared_ptr<GateState> state) : state_(std::move(state)) {}
-    void execute(uintptr_t) override
-    {
-        std::unique_lock<std::mutex> hold(state_->mutex);
-        state_->changed.wait_for(hold, test::kWorkerBound, [this] { return state_->open; });
-    }
-    void cancel() override {}
-    void release() override { delete this; }
-
-private:
-    std::shared_ptr<GateState> state_;
-};
-
 TEST_F(WaveformWindowTest, AClipsViewShowsTheConstructionTextUntilTheWorkerMadeTheImageThenTheWaveform)
 {
     test::startFormats();
@@ -174,12 +143,8 @@ TEST_F(WaveformWindowTest, AClipsViewShowsTheConstructionTextUntilTheWorkerMadeT
     Ref<PAudioImage> owner(new PAudioImage(stream.get(), new AudioImage(stream.get(), imagePath.get(), false)));
     ASSERT_FALSE(owner->isValid()) << "no image file yet";
 
-    auto gate = std::make_shared<GateState>();
-    const struct Opener {
-        std::shared_ptr<GateState> gate;
-        ~Opener() { gate->release(); } // also when an assertion leaves early
-    } opener{gate};
-    ASSERT_TRUE(PImageWorkerThread::instance().getThread().addJob(new Gate(gate)));
+    test::ImageWorkerGate gate;
+    ASSERT_TRUE(gate.isHolding());
     UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kSceneWidth + 20, 60 + kSceneHeight + 20), "clip");
     auto* view = new ClipView(URect(0, 0, kSceneWidth, kSceneHeight), owner.get(), scene);
     window->addChild(view);
@@ -202,7 +167,7 @@ TEST_F(WaveformWindowTest, AClipsViewShowsTheConstructionTextUntilTheWorkerMadeT
 
     test::runMainLoop(); // the posted request queues the job, unless the loop did already
     const size_t draws = view->answers.size();
-    gate->release();
+    gate.open();
     test::drainImageWorker(); // the job ran; its announcement reaches the view
     run();                    // which redraws
     EXPECT_GT(view->answers.size(), draws) << "the view redrew";
