@@ -13,6 +13,9 @@ namespace lumetra {
 
 PTrackControlList::PTrackControlList(const URect& frame, PTrackList* list) : UView(frame, nullptr), list_(list)
 {
+    // A click on a row, and the end of a name edit, leave the keys with the list, so that
+    // the window's commands (Undo, ...) reach the project.
+    setWantsFocus(true);
     if (list_) {
         list_->addDependent(this);
         sync();

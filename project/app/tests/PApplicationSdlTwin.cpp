@@ -28,6 +28,7 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
         GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
     }
     AppFolders folders;
+    folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::filesystem::path shot = folders.root() / "sdl.png";

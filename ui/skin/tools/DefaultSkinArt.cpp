@@ -269,6 +269,48 @@ bool readMark(int x, int y, int w, int h)
     return cellMark(x, y, w, h, rows);
 }
 
+// A track row's switch: the four frames of toggleStrip with square corners (the row's
+// background does not show through them).
+uint32_t trackSwitch(int x, int y, uint32_t onColor, bool (*mark)(int, int, int, int))
+{
+    const int w = kTrackSwitchWidth, h = kTrackSwitchHeight, fy = y % h;
+    if ((x == 0 || x == w - 1) && (fy == 0 || fy == h - 1))
+        return opaque(40, 42, 48);
+    return toggleStrip(x, y, w, h, onColor, mark);
+}
+
+// The track row switches' marks: mute, solo, record enable (a dot), monitor (a speaker) and
+// lock (a padlock).
+bool muteMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"};
+    return cellMark(x, y, w, h, rows);
+}
+
+bool soloMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {".####", "#....", "#....", ".###.", "....#", "....#", "####."};
+    return cellMark(x, y, w, h, rows);
+}
+
+bool recordMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {".....", ".###.", "#####", "#####", "#####", ".###.", "....."};
+    return cellMark(x, y, w, h, rows);
+}
+
+bool monitorMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {"...#.", "..##.", "####.", "####.", "####.", "..##.", "...#."};
+    return cellMark(x, y, w, h, rows);
+}
+
+bool lockMark(int x, int y, int w, int h)
+{
+    static const char* rows[7] = {".###.", "#...#", "#...#", "#####", "##.##", "##.##", "#####"};
+    return cellMark(x, y, w, h, rows);
+}
+
 // The on/off mark: a ring open at the top with a bar through the gap.
 bool powerMark(int x, int y, int w, int h)
 {
@@ -440,6 +482,16 @@ const std::vector<Picture>& pictures()
         {"images/fx-head-down.png", 17, 30, [](int x, int y) { return stepButton(x, y, 17, 15, false); }},
         {"images/auto-write.png", 20, 60, [](int x, int y) { return toggleStrip(x, y, 20, 15, 0xD03828, writeMark); }},
         {"images/auto-read.png", 19, 60, [](int x, int y) { return toggleStrip(x, y, 19, 15, 0x30A050, readMark); }},
+        {"images/track-mute.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0x3890D0, muteMark); }},
+        {"images/track-solo.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0xC8A820, soloMark); }},
+        {"images/track-record.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0xD03828, recordMark); }},
+        {"images/track-monitor.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0xD07828, monitorMark); }},
+        {"images/track-lock.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0x707890, lockMark); }},
         {"images/input-row.png", kInputRowWidth, 41,
          [](int x, int y) { return inputRow(x, y, kInputRowWidth, 41); }},
         {"images/input-active.png", 27, 108, [](int x, int y) { return toggleStrip(x, y, 27, 27, 0x40C060, powerMark); }},
