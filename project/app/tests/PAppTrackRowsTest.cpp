@@ -5,6 +5,7 @@
 // added through the menu gets its row.
 #include "project/app/tests/AppFixture.h"
 
+#include "devices/core/PStudio.h"
 #include "devices/core/SoloMuteSwitch.h"
 #include "editors/eventframework/MEventController.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
@@ -28,9 +29,11 @@
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
+#include "zovhost/deck/ZOVDeck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -132,6 +135,23 @@ protected:
         application->release();
     }
     void play() { ASSERT_TRUE(host.runUntilIdle()); }
+    // The window's rows of track controls as the desktop shows them.
+    raster::PixelMap rowsAsShown(PArrangeController* unit)
+    {
+        // The pointer away from the rows, so that no help tag shows over them.
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        host.server().flush();
+        const PTrackControlList* list = unit->getControlList();
+        UPoint origin(0, 0);
+        list->localToGlobal(origin);
+        // Down to the last row's bottom, or to where the list's scroll view cuts it.
+        const int32_t last = list->countRows() - 1;
+        int32_t height = last >= 0 && rowControls(unit, last) ? rowControls(unit, last)->getFrame().bottom : 0;
+        if (const UView* shown = list->getParent())
+            height = std::min(height, shown->getHeight());
+        return croppedPicture(host.server().composite(), origin.x, origin.y, list->getWidth(), height);
+    }
     // The loudest sample of the demo's first three seconds (its sine lies at 1.0 s) as the
     // project file holds it, rendered by the command line's mixdown export.
     double mixdownPeak(const std::string& name)
@@ -295,16 +315,58 @@ TEST_F(TrackRows, AddTrackMidiFromTheMenuGivesANewRowWithItsControls)
         auto* added = dynamic_cast<SoloMuteSwitch*>(rowControls(unit, 3)->getTrackEvent()->getTrack());
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->isMute(), 1);
-        // The pointer away from the rows, so that no help tag shows over them.
-        host.moveTo(raster::pt(1200, 780));
-        play();
-        host.server().flush();
-        const PTrackControlList* list = unit->getControlList();
-        UPoint origin(0, 0);
-        list->localToGlobal(origin);
-        expectGolden(croppedPicture(host.server().composite(), origin.x, origin.y, list->getWidth(),
-                                    rowControls(unit, 3)->getFrame().bottom),
-                     LUMETRA_APP_TEST_DATA, "track-rows-after-add-midi");
+        expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-after-add-midi");
+    });
+}
+
+TEST_F(TrackRows, EveryTrackKindTheMenuAddsGetsARowWithItsControls)
+{
+    struct Kind {
+        const char* item;
+        const char* row;                 // how projectWindowRows names it
+        std::vector<const char*> values; // what its row's controls are bound to
+    };
+    const std::vector<Kind> kinds = {
+        {"Audio", "Audio", {"name", "mute", "solo", "recordEnable", "monitor", "locked"}},
+        {"MIDI", "MIDI", {"name", "mute", "solo", "recordEnable", "monitor", "locked"}},
+        {"Folder", "Folder", {"name", "folderOpen", "mute", "solo", "recordEnable", "monitor", "locked"}},
+        {"Marker", "Marker", {}},
+        {"Group Channel", "Group Channel", {"name", "showAutomation", "readEnable", "writeEnable"}},
+    };
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        // The start-up hooks run once a process: in a later application of the same test
+        // process the studio lacks the audio deck, which audio tracks and group channels need,
+        // unless it is given the deck as the deck's hook gave the first one.
+        PStudio* studio = PStudio::getStudio();
+        ASSERT_NE(studio, nullptr);
+        if (ZOVDeck* deck = ZOVDeck::get(); deck && !studio->findDeviceOfClass("PAudioDevice")) {
+            deck->retain();
+            studio->addDevice(deck, 1);
+        }
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(kind.item);
+            const size_t before = projectWindowRows(document).size();
+            ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", kind.item}));
+            play();
+            const std::vector<std::string> rows = projectWindowRows(document);
+            ASSERT_EQ(rows.size(), before + 1);
+            const auto row = int32_t(before);
+            EXPECT_EQ(rows.back().rfind("Track " + std::to_string(row + 1) + ": " + kind.row + " ", 0), 0u)
+                << rows.back();
+            PTrackControls* controls = rowControls(unit, row);
+            ASSERT_NE(controls, nullptr);
+            EXPECT_GT(controls->getChildCount(), 0);
+            for (const char* name : kind.values)
+                EXPECT_NE(rowControl(unit, row, name), nullptr) << name;
+            // Its mute, where it has one, mutes it.
+            if (UControl* mute = rowControl(unit, row, "mute")) {
+                host.click(centreOf(mute));
+                play();
+                EXPECT_EQ(mute->getValue()->getValue(), 1);
+                EXPECT_EQ(MEventController::of(controls->getTrackEvent())->findValue("mute")->getValue(), 1);
+            }
+        }
+        expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-of-every-kind");
     });
 }
 
