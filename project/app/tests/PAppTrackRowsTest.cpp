@@ -25,6 +25,7 @@
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -49,21 +50,6 @@ PTrackControls* rowControls(PArrangeController* unit, int32_t row)
 {
     PTrackControlList* list = unit ? unit->getControlList() : nullptr;
     return list ? list->getControls(row) : nullptr;
-}
-
-// The control inside `root` bound to `value`; none.
-UControl* controlBoundTo(UView* root, UValue* value)
-{
-    if (!root || !value)
-        return nullptr;
-    if (root->isA("UControl") && static_cast<UControl*>(root)->getValue() == value)
-        return static_cast<UControl*>(root);
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (UControl* found = controlBoundTo(child, value))
-            return found;
-    return nullptr;
 }
 
 // The row's control of the track controller's value of that name; none.
@@ -202,21 +188,6 @@ TEST_F(TrackRows, EveryRowOfTheDemoShowsItsTracksControls)
         EXPECT_EQ(list->getWidth(), kDemoRowsWidth);
         EXPECT_EQ(previousBottom, kDemoRowsHeight);
     });
-}
-
-TEST_F(TrackRows, TheDemoRowsLookAsTheGoldenShows)
-{
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    const std::string shot = (folders.root() / "shot.png").string();
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    application->setScreenshotPath(shot);
-    runApplication(*application, 600, [&] { ADD_FAILURE() << "no screenshot was taken"; });
-    application->release();
-    std::optional<raster::PixelMap> image = raster::readPngFile(shot);
-    ASSERT_TRUE(image.has_value());
-    expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
 }
 
 TEST_F(TrackRows, AClickOnMuteSilencesTheTrackInTheMixdownAndAnotherBringsItBack)

@@ -22,56 +22,28 @@ bool hasDisplay()
     return (x && *x) || (wayland && *wayland);
 }
 
-// The demo project's window as `lumetra --screenshot` reads it back from the SDL2 host window,
-// with the program's own skin in its bundle; none (and a failure) when the run fails.
-std::optional<raster::PixelMap> demoOnSdl(const AppFolders& folders)
-{
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    EXPECT_FALSE(project.empty());
-    if (project.empty())
-        return std::nullopt;
-    const std::filesystem::path shot = folders.root() / "sdl.png";
-    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 '" +
-                                std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
-                                "' >/dev/null 2>&1";
-    EXPECT_EQ(runCommand(command), 0);
-    std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
-    EXPECT_TRUE(image.has_value());
-    return image;
-}
-
-void requireDisplay()
+TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
 {
     if (!hasDisplay()) {
         if (smokeRequired())
             FAIL() << "the program's SDL2 run must be checked here, but there is no display";
         GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
     }
-}
-
-TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
-{
-    requireDisplay();
-    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-        return;
     AppFolders folders;
-    std::optional<raster::PixelMap> image = demoOnSdl(folders);
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path shot = folders.root() / "sdl.png";
+    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 '" +
+                                std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(runCommand(command), 0);
+    std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
     ASSERT_TRUE(image.has_value());
+    expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
     maskRecordLine(*image);
     maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
-}
-
-TEST(PApplicationSdlTwin, TheHostWindowShowsTheDemosTrackRowsAsTheGolden)
-{
-    requireDisplay();
-    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-        return;
-    AppFolders folders;
-    std::optional<raster::PixelMap> image = demoOnSdl(folders);
-    ASSERT_TRUE(image.has_value());
-    expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
 }
 
 }} // namespace

@@ -49,6 +49,9 @@ TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width(), 1280);
     ASSERT_EQ(image->height(), 800);
+    // Its rows of track controls on their own as well: what else of the window changes
+    // leaves them pinned.
+    expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
     maskRecordLine(*image);
     maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");

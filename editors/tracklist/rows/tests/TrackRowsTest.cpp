@@ -21,7 +21,7 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
-#include "ui/controls/UControl.h"
+#include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UImage.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
@@ -838,19 +838,6 @@ public:
     static inline int alive = 0;
 };
 
-// The control inside `root` bound to `value`; none.
-UView* boundTo(UView* root, UValue* value)
-{
-    if (root->isA("UControl") && static_cast<UControl*>(root)->getValue() == value)
-        return root;
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (UView* found = boundTo(child, value))
-            return found;
-    return nullptr;
-}
-
 TEST_F(AudioRowsTest, TheRowsPanelIsBoundToTheTracksControllerWhichStaysWithTheTrackWhileTheRowShowsIt)
 {
     static const bool registered =
@@ -870,7 +857,7 @@ TEST_F(AudioRowsTest, TheRowsPanelIsBoundToTheTracksControllerWhichStaysWithTheT
     auto* controller = dynamic_cast<RowController*>(MEventController::of(guitar));
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->getUseCount(), 1);
-    EXPECT_NE(boundTo(row, &controller->mute), nullptr);
+    EXPECT_NE(controlBoundTo(row, &controller->mute), nullptr);
     // Whoever else takes and drops a use of it (a folder passing its mute on) leaves it the
     // track's: the row's switch stays bound to the track's own value.
     controller->addUse();
