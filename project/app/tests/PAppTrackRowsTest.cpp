@@ -241,7 +241,7 @@ TEST_F(TrackRows, ADoubleClickOnTheNameEditsItAndReturnRenamesTheTrackAsOneUndoS
     withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
         auto* edit = dynamic_cast<UTextEdit*>(rowControl(unit, 1, "name"));
         ASSERT_NE(edit, nullptr);
-        // One click selects the row; it does not open the field.
+        // One click on the name selects the row; it does not open the field.
         host.click(centreOf(edit));
         play();
         EXPECT_FALSE(edit->isEditing());
@@ -265,6 +265,59 @@ TEST_F(TrackRows, ADoubleClickOnTheNameEditsItAndReturnRenamesTheTrackAsOneUndoS
         EXPECT_EQ(projectWindowRows(document)[1], "Track 2: MIDI \"MIDI 01\"");
         edit->getText(shown);
         EXPECT_STREQ(shown.text(), "MIDI 01");
+    });
+}
+
+TEST_F(TrackRows, ClicksSelectRowsWithShiftAndCommandAndADoubleClickBelowAddsATrack)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackList* list = unit->getTrackList();
+        auto selection = [&] {
+            std::vector<bool> selected;
+            for (int32_t i = 0; i < list->getEntryCount(); ++i)
+                selected.push_back(list->getEntry(i)->isSelected());
+            return selected;
+        };
+        auto nameOf = [&](int32_t row) { return rowControl(unit, row, "name"); };
+        list->deselectAll();
+        using Rows = std::vector<bool>;
+        struct Click {
+            const char* what;
+            int32_t row;
+            uint8_t key; // held around the click; 0 none
+            bool onMute;
+            Rows selected;
+        } const clicks[] = {
+            {"a plain click selects the row alone", 1, 0, false, {false, true, false}},
+            {"Shift adds the rows up to it", 2, ui::kKeyShift, false, {false, true, true}},
+            {"Command takes one away", 1, ui::kKeyCommand, false, {false, false, true}},
+            {"Command adds one", 0, ui::kKeyCommand, false, {true, false, true}},
+            {"a switch leaves the selection as it is", 1, 0, true, {true, false, true}},
+            {"a plain click on a selected row keeps it alone", 2, 0, false, {false, false, true}},
+        };
+        for (const Click& click : clicks) {
+            SCOPED_TRACE(click.what);
+            UControl* target = click.onMute ? rowControl(unit, click.row, "mute") : nameOf(click.row);
+            ASSERT_NE(target, nullptr);
+            if (click.key)
+                host.keyDown(click.key);
+            host.click(centreOf(target));
+            if (click.key)
+                host.keyUp(click.key);
+            play();
+            EXPECT_EQ(selection(), click.selected);
+        }
+        EXPECT_EQ(rowControl(unit, 1, "mute")->getValue()->getValue(), 1);
+        // Below the rows: a double click adds a track of the selected one's kind.
+        PTrackControlList* column = unit->getControlList();
+        UPoint below(20, rowControls(unit, 2)->getFrame().bottom + 10);
+        column->localToGlobal(below);
+        host.doubleClick(raster::pt(below.x, below.y));
+        play();
+        const std::vector<std::string> rows = projectWindowRows(document);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[3].rfind("Track 4: MIDI ", 0), 0u) << rows[3];
+        EXPECT_NE(rowControl(unit, 3, "mute"), nullptr);
     });
 }
 
