@@ -142,12 +142,13 @@ void PTrackControls::setEntry(PTrackListEntry* entry)
         forgetFromController();
     if (entry)
         entry->retain();
+    // The panel's controls are bound to the values of the track's controller: while they
+    // are shown it stays the track's, whoever else takes and drops a use of it. The old
+    // use goes while the old entry still holds its track.
+    holdController(entry ? MEventController::of(entry->getTrackEvent()) : nullptr);
     if (entry_)
         entry_->release();
     entry_ = entry;
-    // The panel's controls are bound to the values of the track's controller: while they
-    // are shown it stays the track's, whoever else takes and drops a use of it.
-    holdController(MEventController::of(getTrackEvent()));
 }
 
 MTrackEvent* PTrackControls::getTrackEvent() const { return entry_ ? entry_->getTrackEvent() : nullptr; }

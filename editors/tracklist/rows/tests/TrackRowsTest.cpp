@@ -864,10 +864,19 @@ TEST_F(AudioRowsTest, TheRowsPanelIsBoundToTheTracksControllerWhichStaysWithTheT
     controller->removeUse();
     EXPECT_EQ(MEventController::of(guitar), controller);
     EXPECT_EQ(RowController::alive, 1);
-    // The row gone, its use goes, and with the last use the controller leaves the track.
+    // The row given another track's entry, its use goes, and with the last use the controller
+    // leaves the track; the other track's own controller is held when it has one.
+    MAudioTrackEvent* bass = addAudioTrack("Bass");
+    auto* bassController = static_cast<RowController*>(bass->getController());
+    list->getEntry(0)->removeView(row);
+    row->setEntry(list->getEntry(1));
+    list->getEntry(1)->addView(row);
+    EXPECT_FALSE(guitar->hasController());
+    EXPECT_EQ(bassController->getUseCount(), 1);
+    // The row gone, so is the last controller.
     controls.erase(std::find(controls.begin(), controls.end(), row));
     row->release();
-    EXPECT_FALSE(guitar->hasController());
+    EXPECT_FALSE(bass->hasController());
     EXPECT_EQ(RowController::alive, 0);
 }
 
