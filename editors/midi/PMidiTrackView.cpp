@@ -1,6 +1,5 @@
 #include "editors/midi/PMidiTrackView.h"
 
-#include "editors/eventframework/MEventController.h"
 #include "editors/midi/PMidiPartImage.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/rows/PTrackControls.h"
@@ -67,9 +66,7 @@ CmObject* PMidiTrackView::createMidiTrackControls(CmObject* object, CmObject*)
 {
     if (!object || !object->isA("MTrackEvent"))
         return nullptr;
-    MEventController* controller = MEventController::of(static_cast<MTrackEvent*>(object));
-    UView* panel =
-        UIWizard::instance().createView(kControlsTemplate, controller ? controller->getSkinClient() : nullptr);
+    UView* panel = PTrackControls::createPanel(static_cast<MTrackEvent*>(object), kControlsTemplate);
     if (!panel)
         return nullptr;
     auto* controls = new PTrackControls(panel);

@@ -61,7 +61,7 @@ RegistrationTable& projectAppRegistrationTable()
                                                     &trackPanelsRegistrationTable(),
                                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                                    &markerViewsRegistrationTable()},
+                                                    &markerViewsRegistrationTable(), &automationViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

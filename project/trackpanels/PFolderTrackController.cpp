@@ -29,11 +29,11 @@
 #include "project/browser/PArrBrowseLink.h"
 #include "project/browser/PArrInformer.h"
 #include "project/model/PTrackList.h"
+#include "project/trackpanels/TrackRename.h"
 #include "transport/TTimeDomain.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
-#include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
@@ -44,19 +44,9 @@ namespace {
 // The accessor modes without the root's lock.
 constexpr int32_t kWriteUnlocked = 2;
 
-PFolderTrackController::ModifierSource gModifiers = nullptr;
-
 bool named(const char* name, const char* what)
 {
     return name && std::strcmp(name, what) == 0;
-}
-
-uint32_t currentModifiers()
-{
-    if (gModifiers)
-        return gModifiers();
-    UController* controller = UController::getController();
-    return controller ? controller->getModifiers() : 0;
 }
 
 MEventController* controllerOf(MEvent* event)
@@ -77,7 +67,7 @@ SoloMuteSwitch* soloMuteSwitchOf(MEvent* member)
 
 void PFolderTrackController::setModifierSource(ModifierSource source)
 {
-    gModifiers = source;
+    setTrackPanelModifierSource(source);
 }
 
 PFolderTrackController::PFolderTrackController(MFolderTrack* folder) : MEventController(folder, nullptr)
@@ -201,27 +191,12 @@ template <class Apply> void PFolderTrackController::relay(const char* name, int3
 void PFolderTrackController::rename()
 {
     MFolderTrack* folder = getFolder();
-    MRoot* root = folder ? folder->getFolderRoot() : nullptr;
     if (!folder)
         return;
     const std::string text = name_ && name_->getText().text() ? name_->getText().text() : "";
-    auto renameOf = [&](MEvent* event) { return MRenameCommand::undoable(event, text.c_str()); };
-    if (currentModifiers() != 0) {
-        auto* macro = new MMacroCommand();
-        macro->addCommand(renameOf(folder));
-        if (MAccessor* accessor = folder->getNode() ? folder->getNode()->createAccessor(MAccessor::kRead) : nullptr) {
-            accessor->first();
-            while (MEvent* member = accessor->next())
-                macro->addCommand(renameOf(member));
-            accessor->release();
-        }
-        macro->perform(tr(kRenameDescription), root);
-        macro->release();
-        return;
-    }
-    MCommand* command = renameOf(folder);
-    command->perform(tr(kRenameDescription), root);
-    command->release();
+    performTrackRename(folder, folder->getFolderRoot(), text.c_str(), [&](MEvent* member) -> MCommand* {
+        return MRenameCommand::undoable(member, text.c_str(), folder->getNode());
+    });
 }
 
 void PFolderTrackController::relaySolo()
@@ -237,7 +212,7 @@ void PFolderTrackController::relayMute()
 {
     MFolderTrack* folder = getFolder();
     const bool on = mute_->getValue() != 0;
-    const bool command = (currentModifiers() & kCommandModifier) != 0;
+    const bool command = (trackPanelModifiers() & kCommandModifier) != 0;
     PStudio* studio = PStudio::getStudio();
     if (studio)
         studio->setMute(folder, on);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "editors/eventframework/MEventController.h"
+#include "project/trackpanels/TrackRename.h"
 #include "ui/controls/UDescriptionClient.h"
 
 namespace lumetra {
@@ -29,7 +30,7 @@ class PFolderTrackController : public MEventController, public UDescriptionClien
     LUMETRA_DECLARE_CLASS(PFolderTrackController, MEventController)
 public:
     static constexpr const char* kInspectorTemplate = "FolderInspectorView";
-    static constexpr const char* kRenameDescription = "Set Track Name";
+    static constexpr const char* kRenameDescription = kTrackRenameDescription;
     // The owner tags of the values.
     static constexpr int32_t kNameTag = 1024;
     static constexpr int32_t kRecordEnableTag = 4021;

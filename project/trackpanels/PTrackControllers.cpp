@@ -1,7 +1,9 @@
 #include "project/trackpanels/PTrackControllers.h"
 
 #include <cstring>
+#include <string>
 
+#include "audio/editing/MAudioEventCommands.h"
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/SoloMuteSwitch.h"
@@ -14,6 +16,9 @@
 #include "model/MDataNode.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
+#include "model/commands/MAttributeCommand.h"
+#include "project/trackpanels/TrackRename.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -107,6 +112,10 @@ PTrackController::~PTrackController()
         locked_->setOwner(nullptr, 0);
         locked_->release();
     }
+    if (name_) {
+        name_->setOwner(nullptr, 0);
+        name_->release();
+    }
 }
 
 MTrackEvent* PTrackController::getTrackEvent() const
@@ -159,6 +168,14 @@ void PTrackController::retarget()
 
 UValue* PTrackController::getValue(const char* name)
 {
+    if (named(name, "name")) {
+        if (!name_) {
+            MTrackEvent* track = getTrackEvent();
+            name_ = new UStringValue(track && track->getName() ? track->getName() : "");
+            name_->setOwner(this, getNameTag());
+        }
+        return name_;
+    }
     if (named(name, "solo"))
         return proxyFor(solo_, kSoloTag);
     if (named(name, "mute"))
@@ -193,6 +210,23 @@ void PTrackController::applyLock()
     }
 }
 
+MCommand* PTrackController::renameMember(MEvent* member, const char* text)
+{
+    MTrackEvent* track = getTrackEvent();
+    return MRenameCommand::undoable(member, text, track ? track->getNode() : nullptr);
+}
+
+void PTrackController::rename()
+{
+    MTrackEvent* track = getTrackEvent();
+    if (!track)
+        return;
+    // The text as the user left it: an empty field renames to the empty name.
+    const std::string text = name_->getText().text() ? name_->getText().text() : "";
+    performTrackRename(track, track->getRoot(), text.c_str(),
+                       [&](MEvent* member) { return renameMember(member, text.c_str()); });
+}
+
 void PTrackController::update(CmObject* sender, int32_t hint)
 {
     MTrackEvent* track = getTrackEvent();
@@ -200,7 +234,13 @@ void PTrackController::update(CmObject* sender, int32_t hint)
         applyLock();
         return;
     }
+    if (sender && sender == name_) {
+        rename();
+        return;
+    }
     if (track && sender && sender == observedNode_) {
+        if (name_)
+            name_->setText(track->getName() ? track->getName() : "");
         if (locked_)
             locked_->setValue(track->isLocked() ? 1 : 0);
         retarget();
@@ -221,6 +261,13 @@ PDeviceNode* PAudioTrackController::getChannel() const
     MTrackEvent* track = getTrackEvent();
     MTrack* connection = track ? track->getTrack() : nullptr;
     return connection && connection->isConnected() ? connection->getDevice() : nullptr;
+}
+
+MCommand* PAudioTrackController::renameMember(MEvent* member, const char* text)
+{
+    if (member->isA("MAudioEvent"))
+        return new MAEDescriptionCommand(static_cast<MAudioEvent*>(member), getTrackEvent()->getNode(), text);
+    return PTrackController::renameMember(member, text);
 }
 
 CmObject* PAudioTrackController::createForEvent(CmObject* event)

@@ -1,11 +1,13 @@
 #pragma once
 // The controllers of audio and MIDI tracks as far as a folder's relays and a track row's
-// switches reach them: "solo", "mute", "recordEnable" and "monitor" stand for the values
+// controls reach them: "solo", "mute", "recordEnable" and "monitor" stand for the values
 // of the track's mixer channel, so a change made here is the channel's own; "locked" sets
-// the track event's lock flags. Solo and mute of a track whose channel has no such value
-// (no channel, or a channel that leaves them to the track) act on the track's own
-// solo/mute switch through the studio; record enable and monitor then do nothing. The
-// inspectors' other values, their views and their commands are not here.
+// the track event's lock flags; "name" shows the track's name and renames it as one undo
+// step (with a modifier key held, the events on the track too). Solo and mute of a track
+// whose channel has no such value (no channel, or a channel that leaves them to the track)
+// act on the track's own solo/mute switch through the studio; record enable and monitor
+// then do nothing. The inspectors' other values, their views and their commands are not
+// here.
 
 #include <cstdint>
 
@@ -14,11 +16,14 @@
 
 namespace lumetra {
 
+class MCommand;
 class MDataNode;
+class MEvent;
 class MTrack;
 class MTrackEvent;
 class PDeviceNode;
 class SoloMuteSwitch;
+class UStringValue;
 class UValue;
 class UValueProxy;
 
@@ -50,7 +55,7 @@ public:
     void retain() override { MEventController::retain(); }
     void release() override { MEventController::release(); }
     CmObject* getObject() override { return this; }
-    // "solo", "mute", "recordEnable", "monitor" and "locked"; none for other names.
+    // "name", "solo", "mute", "recordEnable", "monitor" and "locked"; none for other names.
     UValue* getValue(const char* name) override;
     UValue* findValue(const char* name) override { return getValue(name); }
     UDescriptionClient* getSkinClient() override { return this; }
@@ -64,6 +69,11 @@ public:
 protected:
     // The mixer channel whose values the switches stand for, or none.
     virtual PDeviceNode* getChannel() const = 0;
+    // The name value's owner tag.
+    virtual int32_t getNameTag() const { return 0; }
+    // What a rename with a modifier key held does to an event on the track: it takes the
+    // name too.
+    virtual MCommand* renameMember(MEvent* member, const char* text);
 
 private:
     class SwitchValue;
@@ -72,28 +82,36 @@ private:
     void retarget();
     UValue* targetFor(int32_t tag);
     void applyLock();
+    void rename();
 
     UValueProxy* solo_ = nullptr;
     UValueProxy* mute_ = nullptr;
     UValueProxy* recordEnable_ = nullptr;
     UValueProxy* monitor_ = nullptr;
     UValue* locked_ = nullptr;
+    UStringValue* name_ = nullptr;
     SwitchValue* ownSolo_ = nullptr;
     SwitchValue* ownMute_ = nullptr;
     MDataNode* observedNode_ = nullptr; // retained while depended on
     MTrack* observedTrack_ = nullptr;   // retained while depended on
 };
 
-// An audio track's: its channel is the device of its connection while it is connected.
+// An audio track's: its channel is the device of its connection while it is connected. A
+// rename with a modifier key held gives the track's audio events the name as their
+// description.
 class PAudioTrackController : public PTrackController {
     LUMETRA_DECLARE_CLASS(PAudioTrackController, PTrackController)
 public:
+    static constexpr int32_t kNameTag = 1024;
+
     PAudioTrackController() = default;
     explicit PAudioTrackController(MTrackEvent* track) : PTrackController(track) {}
     static CmObject* createForEvent(CmObject* event);
 
 protected:
     PDeviceNode* getChannel() const override;
+    int32_t getNameTag() const override { return kNameTag; }
+    MCommand* renameMember(MEvent* member, const char* text) override;
 };
 
 // A MIDI track's: its channel is the MIDI mixer channel it plays through.

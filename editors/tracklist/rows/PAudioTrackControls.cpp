@@ -1,6 +1,5 @@
 #include "editors/tracklist/rows/PAudioTrackControls.h"
 
-#include "editors/eventframework/MEventController.h"
 #include "editors/tracklist/rows/PAudioTrackView.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
@@ -9,9 +8,7 @@
 #include "foundation/text/UTranslator.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
-#include "ui/controls/UDecor.h"
 #include "ui/draw/UBitmap.h"
-#include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
 
 namespace lumetra {
@@ -110,19 +107,8 @@ CmObject* PAudioTrackControls::create(CmObject* object, CmObject*)
     if (!object || !object->isA("MTrackEvent"))
         return nullptr;
     auto* track = static_cast<MTrackEvent*>(object);
-    MEventController* controller = MEventController::of(track);
-    UView* panel = UIWizard::instance().createView(kTemplateName, controller ? controller->getSkinClient() : nullptr);
-    if (!panel)
-        panel = buildPanel(track);
-    return new PAudioTrackControls(track, panel);
-}
-
-UView* PAudioTrackControls::buildPanel(MTrackEvent* track)
-{
-    auto* panel = new UView(URect(0, 0, kPanelWidth, kPanelHeight), kTemplateName);
-    const char* name = track ? track->getName() : nullptr;
-    panel->addChild(new ULabel(URect(6, 4, kPanelWidth - 6, 20), name ? name : "", 0, 0));
-    return panel;
+    UView* panel = createPanel(track, kTemplateName);
+    return panel ? new PAudioTrackControls(track, panel) : nullptr;
 }
 
 bool PAudioTrackControls::startup()

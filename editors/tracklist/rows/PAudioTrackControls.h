@@ -1,8 +1,7 @@
 #pragma once
 // The controls of an audio track's row: the skin's "AudioTrackControls" panel bound to the
-// track's controller (or, while the skins have none, a panel built here), over the row
-// background; a disabled (muted) track shows a plain fill of its own colour, and the
-// row's menu offers "Disable Track" or "Enable Track".
+// track's controller, over the row background; a disabled (muted) track shows a plain fill
+// of its own colour, and the row's menu offers "Disable Track" or "Enable Track".
 
 #include "editors/tracklist/rows/PTrackControls.h"
 
@@ -17,8 +16,6 @@ public:
     static constexpr uint32_t kDisabledRGB = 0x787989; // 120, 121, 137
     static constexpr uint32_t kEnabledRGB = 0x505161;  // 80, 81, 97
     static constexpr const char* kTemplateName = "AudioTrackControls";
-    static constexpr int32_t kPanelWidth = 190;
-    static constexpr int32_t kPanelHeight = 35;
 
     PAudioTrackControls() : PAudioTrackControls(nullptr, nullptr) {}
     // A disabled track sets the background bitmap aside and shows the disabled colour.
@@ -28,11 +25,9 @@ public:
     UBitmap* getStoredBitmap() const { return stored_; }
     int32_t answerMessage(FMessage* message) override;
 
-    // The skin's "AudioTrackControls" for the track's controller; a skin without it gets
-    // the panel built here.
+    // The skin's "AudioTrackControls" for the track's controller; none when the skin has
+    // no such panel.
     static CmObject* create(CmObject* track, CmObject* context);
-    // The panel of a skin that has none: the track's name on the plain background.
-    static UView* buildPanel(MTrackEvent* track);
     // The start-up hook "PAudioTrackView": both views become the audio track event's view
     // components.
     static bool startup();

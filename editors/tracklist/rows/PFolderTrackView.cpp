@@ -1,10 +1,8 @@
 #include "editors/tracklist/rows/PFolderTrackView.h"
 
-#include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "ui/draw/UScheme.h"
-#include "ui/skin/UIWizard.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "foundation/object/FClass.h"
@@ -212,8 +210,7 @@ CmObject* PFolderTrackView::createControls(CmObject* folder, CmObject*)
 {
     if (!folder || !folder->isA("MFolderTrack"))
         return nullptr;
-    MEventController* controller = MEventController::of(static_cast<MTrackEvent*>(folder));
-    UView* panel = UIWizard::instance().createView(kControlsTemplate, controller ? controller->getSkinClient() : nullptr);
+    UView* panel = PTrackControls::createPanel(static_cast<MTrackEvent*>(folder), kControlsTemplate);
     if (!panel)
         return nullptr;
     auto* controls = new PTrackControls(panel);

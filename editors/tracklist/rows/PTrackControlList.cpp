@@ -3,16 +3,22 @@
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "framework/GCommand.h"
 #include "model/MTrackEvent.h"
 #include "project/model/PTrackList.h"
 #include "ui/controls/UScale.h"
+#include "ui/windows/UController.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumetra {
 
 PTrackControlList::PTrackControlList(const URect& frame, PTrackList* list) : UView(frame, nullptr), list_(list)
 {
+    // A click on a row, and the end of a name edit, leave the keys with the list, so that
+    // the window's commands (Undo, ...) reach the project.
+    setWantsFocus(true);
     if (list_) {
         list_->addDependent(this);
         sync();
@@ -115,6 +121,63 @@ void PTrackControlList::onResized(const URect& oldBounds)
 {
     UView::onResized(oldBounds);
     layout();
+}
+
+bool PTrackControlList::onMouseDown(const UPoint& where)
+{
+    UView* hit = findViewAt(where, false);
+    UController* controller = UController::getController();
+    if (!hit || hit == this) {
+        if (controller && controller->isDoubleClick()) {
+            GCommand add("AddTrack", "Default", nullptr);
+            add.execute(0);
+        }
+        return true;
+    }
+    if (!hit->isA("PTrackControls") || !list_)
+        return true;
+    auto* controls = static_cast<PTrackControls*>(hit);
+    PTrackListEntry* entry = controls->getEntry();
+    if (!entry)
+        return true;
+    // A control under the mouse (a switch, a button) takes the click first; a name field
+    // lets the row be selected before it hears the click.
+    UView* inner = findViewAt(where, true);
+    if (inner && inner->isA("UControl") && std::strcmp(inner->getClassName(), "UTextEdit") != 0 &&
+        UView::onMouseDown(where))
+        return true;
+    const uint32_t modifiers = controller ? controller->getModifiers() : 0;
+    constexpr uint32_t kShift = 1, kCommand = 4;
+    const int32_t index = list_->indexOfEntry(entry);
+    if (modifiers & (kShift | kCommand)) {
+        if (!entry->isSelected() && (modifiers & kShift))
+            if (PTrackListEntry* first = list_->getFirstSelected()) {
+                const int32_t from = list_->indexOfEntry(first);
+                for (int32_t i = std::min(from, index) + 1; i < std::max(from, index); ++i)
+                    list_->getEntry(i)->setSelected(true);
+            }
+        entry->setSelected(!entry->isSelected());
+        if (!(modifiers & kShift))
+            UView::onMouseDown(where);
+        return true;
+    }
+    const bool wasSelected = entry->isSelected();
+    if (!wasSelected) {
+        list_->deselectAll();
+        entry->setSelected(true);
+    }
+    if (UView::onMouseDown(where))
+        return true;
+    if (wasSelected) {
+        bool others = false;
+        for (int32_t i = 0; i < list_->getEntryCount() && !others; ++i)
+            others = i != index && list_->getEntry(i)->isSelected();
+        if (others) {
+            list_->deselectAll();
+            entry->setSelected(true);
+        }
+    }
+    return true;
 }
 
 void registerTrackControlListClasses()

@@ -3,7 +3,8 @@
 // track list, stacked on the list's row scale and kept in step with the list. Each row's
 // controls come from the component manager's "Track Control View" factory of the track's
 // class, know their entry and are registered with it. A track kind without such a factory
-// (or a skin without its panel) leaves its row empty here.
+// (or a skin without its panel) leaves its row empty here. Clicks select rows; the rows'
+// heights and places are not dragged here.
 
 #include "ui/windows/UView.h"
 
@@ -36,6 +37,11 @@ public:
     using UView::update;
     void update(CmObject* sender, int32_t hint) override;
     void onResized(const URect& oldBounds) override;
+    // A click on a row selects it (Shift: the rows from the first selected one on, Command:
+    // toggles it) and reaches the row's controls; a switch or button under the mouse takes
+    // the click first and leaves the selection alone. A double click below the rows adds a
+    // track ("AddTrack"/"Default").
+    bool onMouseDown(const UPoint& where) override;
 
 private:
     struct Row {

@@ -21,6 +21,7 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ PTrackControls::PTrackControls(UView* templateView) : PTrackControls()
 PTrackControls::~PTrackControls()
 {
     forgetFromController();
+    holdController(nullptr);
     if (entry_) {
         entry_->removeView(this);
         entry_->release();
@@ -103,10 +105,35 @@ PTrackControls::~PTrackControls()
     retainInto(indent_, nullptr);
 }
 
+UView* PTrackControls::createPanel(MTrackEvent* track, const char* templateName)
+{
+    CmObject* made = track ? track->getController() : nullptr;
+    auto* controller = made && made->isA("MEventController") ? static_cast<MEventController*>(made) : nullptr;
+    return UIWizard::instance().createView(templateName, controller ? controller->getSkinClient() : nullptr);
+}
+
 void PTrackControls::forgetFromController()
 {
-    if (MEventController* controller = MEventController::of(getTrackEvent()))
+    MEventController* controller = controller_ ? controller_ : MEventController::of(getTrackEvent());
+    if (controller)
         controller->forgetView(this);
+}
+
+void PTrackControls::holdController(MEventController* controller)
+{
+    if (controller == controller_)
+        return;
+    if (controller) {
+        controller->retain();
+        controller->addUse();
+    }
+    if (MEventController* old = controller_) {
+        controller_ = nullptr;
+        // The last use takes the controller off its track; our reference keeps it until here.
+        old->removeUse();
+        old->release();
+    }
+    controller_ = controller;
 }
 
 void PTrackControls::setEntry(PTrackListEntry* entry)
@@ -115,6 +142,10 @@ void PTrackControls::setEntry(PTrackListEntry* entry)
         forgetFromController();
     if (entry)
         entry->retain();
+    // The panel's controls are bound to the values of the track's controller: while they
+    // are shown it stays the track's, whoever else takes and drops a use of it. The old
+    // use goes while the old entry still holds its track.
+    holdController(entry ? MEventController::of(entry->getTrackEvent()) : nullptr);
     if (entry_)
         entry_->release();
     entry_ = entry;

@@ -15,6 +15,7 @@
 namespace lumetra {
 
 class FMessage;
+class MEventController;
 class MTrackEvent;
 class PTrackListEntry;
 class UBitmap;
@@ -49,7 +50,13 @@ public:
     ~PTrackControls() override;
     CmObject* clone() const override { return nullptr; }
 
-    // Retains the new entry and releases the old; none tells the controller first.
+    // The skin's panel of that name built for the track's shared controller (made when the
+    // track has none yet), for a track kind's "Track Control View" factory; none when the
+    // skin has no such panel.
+    static UView* createPanel(MTrackEvent* track, const char* templateName);
+
+    // Retains the new entry and releases the old; none tells the controller first. The
+    // controls hold one use of the entry's track controller while the entry is set.
     virtual void setEntry(PTrackListEntry* entry);
     PTrackListEntry* getEntry() const { return entry_; }
     MTrackEvent* getTrackEvent() const;
@@ -88,6 +95,8 @@ private:
     // The first registered view of the entry that is a track view.
     CmObject* findTrackView() const;
     void forgetFromController();
+    // Retains the controller and takes one use of it (none: gives back the one held).
+    void holdController(MEventController* controller);
 
     UBrush brush_{0};
     UBitmap* background_ = nullptr; // retained
@@ -95,6 +104,7 @@ private:
     UBitmap* indent_ = nullptr;     // retained
     UColor outline_{0};
     PTrackListEntry* entry_ = nullptr; // retained
+    MEventController* controller_ = nullptr; // retained, one use held
 };
 
 // The background of a level meter: mode 3 fills the area with named colour 0, mode 4

@@ -32,11 +32,6 @@ namespace {
 
 const char* const kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR", "LUMETRA_CONTENTS"};
 
-// GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-#pragma GCC diagnostic pop
 
 class PassQuitter : public CmObject {
 public:
@@ -133,20 +128,36 @@ AppFolders::~AppFolders()
     std::filesystem::remove_all(root_, ignored);
 }
 
+void AppFolders::installProgramSkin() const
+{
+    std::filesystem::copy_file(LUMETRA_DEFAULT_SKIN_ARCHIVE, contents() / "Resources" / "skin.brf",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 int runCommand(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// GCC 12 bug 105651: a false -Wrestrict on "literal" + std::string&&.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+#pragma GCC diagnostic pop
+
+std::string demoCliCommand(const std::filesystem::path& folder)
+{
+    return "ASAN_OPTIONS=detect_leaks=0 " + quoted(LUMETRA_CLI_PROGRAM) + " --config-home " + quoted(folder / "config") +
+           " --data-home " + quoted(folder / "data") + " ";
+}
+
 std::string makeDemoProject(const std::filesystem::path& folder)
 {
-    const std::filesystem::path cli = LUMETRA_CLI_PROGRAM;
     const std::filesystem::path inputs = LUMETRA_DEMO_INPUTS_PROGRAM;
     std::filesystem::create_directories(folder / "config");
     std::filesystem::create_directories(folder / "data");
-    const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + quoted(cli) + " --config-home " +
-                            quoted(folder / "config") + " --data-home " + quoted(folder / "data") + " ";
+    const std::string job = demoCliCommand(folder);
     const std::filesystem::path project = folder / "Demo" / "Demo.lpr";
     const std::string quiet = " >/dev/null 2>&1";
     if (runCommand("ASAN_OPTIONS=detect_leaks=0 " + quoted(inputs) + " " + quoted(folder) + quiet) != 0 ||
@@ -218,6 +229,20 @@ void maskRecordLine(raster::PixelMap& shot)
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
+}
+
+raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height)
+{
+    raster::PixelMap out(width, height, 32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.setColor(x, y, picture.color(left + x, top + y));
+    return out;
+}
+
+raster::PixelMap demoTrackRows(const raster::PixelMap& shot)
+{
+    return croppedPicture(shot, kDemoRowsLeft, kDemoRowsTop, kDemoRowsWidth, kDemoRowsHeight);
 }
 
 std::vector<std::string> projectWindowRows(PArrangement* document)

@@ -32,6 +32,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // The bundle's "Contents" folder.
     std::filesystem::path contents() const { return root_ / "bundle/lumetra/Contents"; }
+    // Puts the program's own skin archive into the bundle, as the installed program has it.
+    void installProgramSkin() const;
 
 private:
     std::filesystem::path root_;
@@ -40,6 +42,11 @@ private:
 
 // Runs `command` (a shell command line of fixed, quoted paths); its exit status.
 int runCommand(const std::string& command);
+// A path in single quotes, for the fixed command lines of the tests.
+std::string quoted(const std::filesystem::path& path);
+// lumetra-cli over the settings of the demo's `folder`, as makeDemoProject runs it: the
+// start of a command line, its arguments to follow.
+std::string demoCliCommand(const std::filesystem::path& folder);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
 // 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
 std::string makeDemoProject(const std::filesystem::path& folder);
@@ -52,6 +59,13 @@ std::vector<std::string> projectWindowRows(PArrangement* document);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);
+// Where the demo window shows its track control list on the desktop, and the height of its
+// three rows.
+inline constexpr int kDemoRowsLeft = 64, kDemoRowsTop = 185, kDemoRowsWidth = 190, kDemoRowsHeight = 108;
+// A part of a picture (a rect of the raster core: left..right-1, top..bottom-1).
+raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height);
+// The demo window's three rows of track controls out of a screenshot of the desktop.
+raster::PixelMap demoTrackRows(const raster::PixelMap& shot);
 
 class AppTest : public ::testing::Test {
 protected:

@@ -171,7 +171,7 @@ TEST_F(AppStartup, WithoutASkinArchiveTheDevelopmentSkinFiveLevelsUpIsLoaded)
 
 TEST_F(AppStartup, TheProgramsOwnSkinArchiveIsLoaded)
 {
-    std::filesystem::copy_file(LUMETRA_DEFAULT_SKIN_ARCHIVE, folders.contents() / "Resources" / "skin.brf");
+    folders.installProgramSkin();
     auto* application = new PApplication();
     runApplication(*application, 2);
     EXPECT_FALSE(application->skinFailed());
@@ -194,7 +194,7 @@ TEST_F(AppStartup, TheProgramsOwnSkinArchiveIsLoaded)
 // screenshot name (the start-up changes the working folder), the headless server.
 TEST_F(AppStartup, TheProgramStartsWithItsOwnSkinAndWritesARelativeScreenshotWhereItWasStarted)
 {
-    std::filesystem::copy_file(LUMETRA_DEFAULT_SKIN_ARCHIVE, folders.contents() / "Resources" / "skin.brf");
+    folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::filesystem::path started = folders.root() / "started here";

@@ -1,5 +1,6 @@
 // The program on SDL2: `lumetra PROJECT --screenshot FILE` under a display (xvfb-run in CI)
-// exits 0 and writes, read back from the host window, the pixels of the headless golden.
+// exits 0 and writes, read back from the host window, the pixels of the headless goldens: the
+// demo project's window and its rows of track controls.
 #include "project/app/tests/AppFixture.h"
 
 #include "platform/raster/Png.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -28,6 +30,7 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
         GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
     }
     AppFolders folders;
+    folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::filesystem::path shot = folders.root() / "sdl.png";
@@ -37,6 +40,7 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
     ASSERT_EQ(runCommand(command), 0);
     std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
     ASSERT_TRUE(image.has_value());
+    expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
     maskRecordLine(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }

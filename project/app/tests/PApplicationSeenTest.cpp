@@ -1,6 +1,7 @@
-// The program as a user sees it: the demo project opened in its window on the headless
-// window server in test-font mode, the screenshot the program writes compared with the
-// checked-in golden (which the SDL2 twin compares the real host window with).
+// The program as a user sees it: the demo project opened in its window, with the program's
+// own skin, on the headless window server in test-font mode, the screenshot the program
+// writes compared with the checked-in golden (which the SDL2 twin compares the real host
+// window with).
 #include "project/app/tests/AppFixture.h"
 
 #include "foundation/settings/FDefaultPool.h"
@@ -32,6 +33,7 @@ using PApplicationSeen = AppTest;
 
 TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
 {
+    folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::string shot = (folders.root() / "shot.png").string();
@@ -47,6 +49,9 @@ TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width(), 1280);
     ASSERT_EQ(image->height(), 800);
+    // Its rows of track controls on their own as well: what else of the window changes
+    // leaves them pinned.
+    expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
     maskRecordLine(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
 }

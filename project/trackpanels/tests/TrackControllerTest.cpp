@@ -26,6 +26,12 @@
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/trackpanels/PFolderTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
+#include "project/trackpanels/TrackRename.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "transport/TTimeDomain.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 
@@ -221,9 +227,9 @@ TEST_F(TrackControllerTest, EachTrackKindAnswersTheRelayedValues)
         EXPECT_TRUE(made->isA(track == guitar ? "PAudioTrackController" : "PMidiTrackController"));
         auto* controller = static_cast<MEventController*>(made);
         controller->addUse();
-        for (const char* name : {"solo", "mute", "recordEnable", "monitor", "locked"})
+        for (const char* name : {"name", "solo", "mute", "recordEnable", "monitor", "locked"})
             EXPECT_NE(controller->findValue(name), nullptr) << name;
-        for (const char* name : {"name", "Solo", "", "soloDefeat"})
+        for (const char* name : {"Name", "Solo", "", "soloDefeat"})
             EXPECT_EQ(controller->findValue(name), nullptr) << name;
         EXPECT_EQ(controller->findValue(nullptr), nullptr);
         EXPECT_EQ(controller->getSkinClient()->getValue("mute"), controller->findValue("mute"))
@@ -347,6 +353,71 @@ TEST_F(TrackControllerTest, LockReachesEveryTrackAndAFixedLockStays)
     guitar->getNode()->changed(1);
     FDependencies::getTable().flushDeferred(nullptr);
     EXPECT_EQ(own->getValue(), 0);
+    controller->removeUse();
+}
+
+uint32_t gHeldModifiers = 0;
+
+TEST_F(TrackControllerTest, TheNameRenamesTheTrackAsOneUndoStepAndAModifierNamesItsEventsToo)
+{
+    // Guitar holds an audio event, Keys a part: with a modifier held the audio event takes
+    // the name as its description, the part as its name.
+    auto* take = new MAudioEvent();
+    take->setLength(1.0);
+    ASSERT_TRUE(guitar->getNode()->addEvent(take));
+    auto* part = new MMidiPartEvent("Take", TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
+    ASSERT_TRUE(keys->getNode()->addEvent(part));
+    setTrackPanelModifierSource([] { return gHeldModifiers; });
+    GActionProcessor* history = root->getActionProcessor();
+    ASSERT_NE(history, nullptr);
+    struct Case {
+        MTrackEvent* track;
+        uint32_t modifiers;
+        const char* text;
+        const char* description; // of the audio event, after
+        const char* partName;    // after
+    } cases[] = {
+        {guitar, 0, "Lead", nullptr, "Take"},
+        {keys, 0, "Piano", nullptr, "Take"},
+        {guitar, PFolderTrackController::kCommandModifier, "Riff", "Riff", "Take"},
+        {keys, 1, "Organ", "Riff", "Organ"},
+        {keys, 0, "", "Riff", "Organ"}, // an empty field: the empty name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* controller = static_cast<MEventController*>(c.track->getController());
+        controller->addUse();
+        auto* name = dynamic_cast<UStringValue*>(controller->findValue("name"));
+        ASSERT_NE(name, nullptr);
+        const std::string before = c.track->getName();
+        EXPECT_STREQ(name->getText().text(), before.c_str());
+        const int32_t steps = history->countUndoActions();
+        gHeldModifiers = c.modifiers;
+        name->changeText(c.text);
+        gHeldModifiers = 0;
+        EXPECT_STREQ(c.track->getName(), c.text);
+        EXPECT_STREQ(take->getDescription() ? take->getDescription() : "", c.description ? c.description : "");
+        EXPECT_STREQ(part->getName(), c.partName);
+        ASSERT_EQ(history->countUndoActions(), steps + 1);
+        EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Set Track Name");
+        // Undone at once, with the events; the field follows the track.
+        history->undo();
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_EQ(std::string(c.track->getName()), before);
+        EXPECT_STREQ(name->getText().text(), before.c_str());
+        history->redo();
+        FDependencies::getTable().flushDeferred(nullptr);
+        EXPECT_STREQ(name->getText().text(), c.text);
+        controller->removeUse();
+    }
+    setTrackPanelModifierSource(nullptr);
+    // A rename made elsewhere shows in the field.
+    auto* controller = static_cast<MEventController*>(keys->getController());
+    controller->addUse();
+    auto* name = static_cast<UStringValue*>(controller->findValue("name"));
+    keys->setName("Strings");
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_STREQ(name->getText().text(), "Strings");
     controller->removeUse();
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "editors/eventframework/MEventController.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -32,7 +31,6 @@
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
-#include "ui/skin/UIWizard.h"
 
 namespace lumetra {
 
@@ -220,9 +218,7 @@ CmObject* PMarkerTrackView::createControls(CmObject* track, CmObject*)
 {
     if (!track || !track->isA("MMarkerTrackEvent"))
         return nullptr;
-    MEventController* controller = MEventController::of(static_cast<MEvent*>(track));
-    UView* panel =
-        UIWizard::instance().createView(kControlsTemplate, controller ? controller->getSkinClient() : nullptr);
+    UView* panel = PTrackControls::createPanel(static_cast<MTrackEvent*>(track), kControlsTemplate);
     if (!panel)
         return nullptr;
     auto* controls = new PTrackControls(panel);

@@ -126,7 +126,8 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
                              "bmDevtreeMidiDevRootClosed", "bmDevtreeMidiInDevOpen", "SearchPatchBkgnd",
                              "bmFXHeadBackground", "bmFXHeadOnOffButton", "bmFXHeadUpButton", "bmFXHeadDownButton",
                              "bmAutoWrite", "bmAutoRead", "bmInputRow", "bmInputActive", "bmInputTitle",
-                             "bmOutputWindowStrip"}) {
+                             "bmOutputWindowStrip", "bmTrackMute", "bmTrackSolo", "bmTrackRecord", "bmTrackMonitor",
+                             "bmTrackLock"}) {
         UBitmap* bitmap = description->findBitmap(name, false);
         ASSERT_NE(bitmap, nullptr) << name;
         // The picture drawn for the element's file (several share a size).

@@ -249,24 +249,34 @@ uint32_t toggleStrip(int x, int y, int w, int h, uint32_t onColor, bool (*mark)(
     return buttonFace(x, fy, w, h, r, g, b, pressed, mark(x, fy, w, h));
 }
 
-// A letter-like mark: "W" for write, "R" for read, drawn in a 5 x 7 cell at the centre.
-bool cellMark(int x, int y, int w, int h, const char* rows[7])
+// A letter-like mark drawn in a 5 x 7 cell at the centre, one text a row ('#' inked).
+using CellRows = const char* const[7];
+
+template <CellRows& rows> bool cellMark(int x, int y, int w, int h)
 {
     const int left = (w - 5) / 2, top = (h - 7) / 2;
     const int cx = x - left, cy = y - top;
     return cx >= 0 && cx < 5 && cy >= 0 && cy < 7 && rows[cy][cx] == '#';
 }
 
-bool writeMark(int x, int y, int w, int h)
-{
-    static const char* rows[7] = {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"};
-    return cellMark(x, y, w, h, rows);
-}
+// "W" for write, "R" for read; the track row switches' mute, solo, record enable (a dot),
+// monitor (a speaker) and lock (a padlock).
+constexpr CellRows kWriteRows = {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"};
+constexpr CellRows kReadRows = {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"};
+constexpr CellRows kMuteRows = {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"};
+constexpr CellRows kSoloRows = {".####", "#....", "#....", ".###.", "....#", "....#", "####."};
+constexpr CellRows kRecordRows = {".....", ".###.", "#####", "#####", "#####", ".###.", "....."};
+constexpr CellRows kMonitorRows = {"...#.", "..##.", "####.", "####.", "####.", "..##.", "...#."};
+constexpr CellRows kLockRows = {".###.", "#...#", "#...#", "#####", "##.##", "##.##", "#####"};
 
-bool readMark(int x, int y, int w, int h)
+// A track row's switch: the four frames of toggleStrip with square corners (the row's
+// background does not show through them).
+uint32_t trackSwitch(int x, int y, uint32_t onColor, bool (*mark)(int, int, int, int))
 {
-    static const char* rows[7] = {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"};
-    return cellMark(x, y, w, h, rows);
+    const int w = kTrackSwitchWidth, h = kTrackSwitchHeight, fy = y % h;
+    if ((x == 0 || x == w - 1) && (fy == 0 || fy == h - 1))
+        return opaque(40, 42, 48);
+    return toggleStrip(x, y, w, h, onColor, mark);
 }
 
 // The on/off mark: a ring open at the top with a bar through the gap.
@@ -438,8 +448,18 @@ const std::vector<Picture>& pictures()
          [](int x, int y) { return toggleStrip(x, y, 22, 15, 0x40C060, powerMark); }},
         {"images/fx-head-up.png", 17, 30, [](int x, int y) { return stepButton(x, y, 17, 15, true); }},
         {"images/fx-head-down.png", 17, 30, [](int x, int y) { return stepButton(x, y, 17, 15, false); }},
-        {"images/auto-write.png", 20, 60, [](int x, int y) { return toggleStrip(x, y, 20, 15, 0xD03828, writeMark); }},
-        {"images/auto-read.png", 19, 60, [](int x, int y) { return toggleStrip(x, y, 19, 15, 0x30A050, readMark); }},
+        {"images/auto-write.png", 20, 60, [](int x, int y) { return toggleStrip(x, y, 20, 15, 0xD03828, cellMark<kWriteRows>); }},
+        {"images/auto-read.png", 19, 60, [](int x, int y) { return toggleStrip(x, y, 19, 15, 0x30A050, cellMark<kReadRows>); }},
+        {"images/track-mute.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0x3890D0, cellMark<kMuteRows>); }},
+        {"images/track-solo.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0xC8A820, cellMark<kSoloRows>); }},
+        {"images/track-record.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0xD03828, cellMark<kRecordRows>); }},
+        {"images/track-monitor.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0xD07828, cellMark<kMonitorRows>); }},
+        {"images/track-lock.png", kTrackSwitchWidth, 4 * kTrackSwitchHeight,
+         [](int x, int y) { return trackSwitch(x, y, 0x707890, cellMark<kLockRows>); }},
         {"images/input-row.png", kInputRowWidth, 41,
          [](int x, int y) { return inputRow(x, y, kInputRowWidth, 41); }},
         {"images/input-active.png", 27, 108, [](int x, int y) { return toggleStrip(x, y, 27, 27, 0x40C060, powerMark); }},

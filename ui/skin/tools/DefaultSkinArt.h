@@ -20,6 +20,10 @@ struct Picture {
 inline constexpr int kKnobFrames = 9;
 inline constexpr int kKnobSize = 32;
 
+// The switches of a track row (mute, solo, record, monitor, lock): four frames each.
+inline constexpr int kTrackSwitchWidth = 20;
+inline constexpr int kTrackSwitchHeight = 15;
+
 // The inputs window's row: the window's width less the scroll bar's.
 inline constexpr int kInputRowWidth = 414;
 

@@ -21,6 +21,7 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
+#include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UImage.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
@@ -32,6 +33,7 @@
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -811,19 +813,71 @@ TEST_F(AudioRowsTest, WithoutABitmapAnEnabledTrackShowsItsOwnColour)
     EXPECT_EQ(made->getBackgroundBrush().color.getRGB(), PAudioTrackControls::kDisabledRGB);
     ASSERT_EQ(menuCommand(made, PAudioTrackControls::kEnableTrack), 1);
     EXPECT_EQ(made->getBackgroundBrush().color.getRGB(), PAudioTrackControls::kEnabledRGB);
-    // A skin without the panel gets the built one: the track's name on the plain fill.
+    // A skin without the panel gives the track no controls.
     UIWizard::resetForTests();
-    CmObject* built = PAudioTrackControls::create(list->getEntry(0)->getTrackEvent(), nullptr);
-    ASSERT_NE(built, nullptr);
-    auto* plain = static_cast<PAudioTrackControls*>(built);
-    EXPECT_EQ(plain->getBackgroundBitmap(), nullptr);
-    EXPECT_EQ(plain->getFrame(), URect(0, 0, 192, 37));
-    ASSERT_EQ(plain->getChildCount(), 1);
-    UView* label = plain->getFirstChild()->getFirstChild();
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->isA("ULabel"));
-    EXPECT_STREQ(label->getName().text(), "Guitar");
-    plain->release();
+    EXPECT_EQ(PAudioTrackControls::create(list->getEntry(0)->getTrackEvent(), nullptr), nullptr);
+}
+
+// A track's controller as the rows bind their panels to it: a "mute" value; it counts the
+// controllers alive.
+class RowController : public MEventController, public UDescriptionClient {
+public:
+    explicit RowController(MEvent* track) : MEventController(track, nullptr) { ++alive; }
+    ~RowController() override { --alive; }
+    void retain() override { MEventController::retain(); }
+    void release() override { MEventController::release(); }
+    CmObject* getObject() override { return this; }
+    UValue* getValue(const char* name) override { return std::string(name) == "mute" ? &mute : nullptr; }
+    UValue* findValue(const char* name) override { return getValue(name); }
+    UDescriptionClient* getSkinClient() override { return this; }
+    static CmObject* create(CmObject* track)
+    {
+        return track && track->isA("MAudioTrackEvent") ? new RowController(static_cast<MEvent*>(track)) : nullptr;
+    }
+    UIntValue mute{0, 1};
+    static inline int alive = 0;
+};
+
+TEST_F(AudioRowsTest, TheRowsPanelIsBoundToTheTracksControllerWhichStaysWithTheTrackWhileTheRowShowsIt)
+{
+    static const bool registered =
+        FComponentManager::registerComponent(MEventController::kCategory, "MAudioTrackEvent", 1, &RowController::create);
+    (void)registered;
+    // A skin of its own, whose panel holds a control.
+    UIWizard::resetForTests();
+    UIWizard::instance().addDescriptionText("<skin><templates><template name='AudioTrackControls' size='0,0,188,33'>"
+                                            "<slider name='mute' style='horizontal' size='4,17,60,14'/></template></templates></skin>");
+    skin = UIWizard::instance().getDescription();
+    UIDescription::setCurrent(skin);
+    MAudioTrackEvent* guitar = addAudioTrack("Guitar");
+    EXPECT_FALSE(guitar->hasController());
+    // The row makes the track's controller and binds its panel's controls to its values.
+    PAudioTrackControls* row = audioControls(0);
+    ASSERT_NE(row, nullptr);
+    auto* controller = dynamic_cast<RowController*>(MEventController::of(guitar));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getUseCount(), 1);
+    EXPECT_NE(controlBoundTo(row, &controller->mute), nullptr);
+    // Whoever else takes and drops a use of it (a folder passing its mute on) leaves it the
+    // track's: the row's switch stays bound to the track's own value.
+    controller->addUse();
+    controller->removeUse();
+    EXPECT_EQ(MEventController::of(guitar), controller);
+    EXPECT_EQ(RowController::alive, 1);
+    // The row given another track's entry, its use goes, and with the last use the controller
+    // leaves the track; the other track's own controller is held when it has one.
+    MAudioTrackEvent* bass = addAudioTrack("Bass");
+    auto* bassController = static_cast<RowController*>(bass->getController());
+    list->getEntry(0)->removeView(row);
+    row->setEntry(list->getEntry(1));
+    list->getEntry(1)->addView(row);
+    EXPECT_FALSE(guitar->hasController());
+    EXPECT_EQ(bassController->getUseCount(), 1);
+    // The row gone, so is the last controller.
+    controls.erase(std::find(controls.begin(), controls.end(), row));
+    row->release();
+    EXPECT_FALSE(bass->hasController());
+    EXPECT_EQ(RowController::alive, 0);
 }
 
 // A row that counts the areas it redraws at once.

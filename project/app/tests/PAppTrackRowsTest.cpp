@@ -1,0 +1,398 @@
+// The track list of the program's project window as a user works with it: the demo project
+// opened with the program's own skin, each row's controls (name, mute, solo, record, monitor,
+// lock) on the headless window server, driven by real clicks, double-clicks and keys: a click
+// on mute silences the track in the mixdown, a double-click on the name edits it, and a track
+// added through the menu gets its row.
+#include "project/app/tests/AppFixture.h"
+
+#include "devices/core/PStudio.h"
+#include "devices/core/SoloMuteSwitch.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/MRoot.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
+#include "platform/raster/Png.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/model/PTrackList.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/tests/BoundControl.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "zovhost/deck/ZOVDeck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+namespace fs = std::filesystem;
+
+// The controls of the row, as the window shows them.
+PTrackControls* rowControls(PArrangeController* unit, int32_t row)
+{
+    PTrackControlList* list = unit ? unit->getControlList() : nullptr;
+    return list ? list->getControls(row) : nullptr;
+}
+
+// The row's control of the track controller's value of that name; none.
+UControl* rowControl(PArrangeController* unit, int32_t row, const char* name)
+{
+    PTrackControls* controls = rowControls(unit, row);
+    MEventController* controller = controls ? MEventController::of(controls->getTrackEvent()) : nullptr;
+    return controller ? controlBoundTo(controls, controller->findValue(name)) : nullptr;
+}
+
+// The centre of a view on the desktop.
+raster::Point centreOf(const UView* view)
+{
+    UPoint p(view->getWidth() / 2, view->getHeight() / 2);
+    view->localToGlobal(p);
+    return raster::pt(p.x, p.y);
+}
+
+// The loudest sample of a 16-bit wave file, 0 to 1; -1 when it cannot be read.
+double peakOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = bytes.find("data");
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || data == std::string::npos)
+        return -1.0;
+    int peak = 0;
+    for (size_t at = data + 8; at + 1 < bytes.size(); at += 2) {
+        const auto sample = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+        peak = std::max(peak, std::abs(int(sample)));
+    }
+    return peak / 32768.0;
+}
+
+// The key code of a letter, for the shortcuts.
+uint8_t keyOf(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
+}
+
+class TrackRows : public AppTest {
+protected:
+    TrackRows() { folders.installProgramSkin(); }
+
+    // The demo project open in the program; `act` runs once its window stands, with the
+    // program's own loop serving the input the host plays.
+    void withDemoWindow(const std::function<void(PArrangement*, PArrangeController*)>& act)
+    {
+        project = makeDemoProject(folders.root() / "demo");
+        ASSERT_FALSE(project.empty());
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        host.setStep([] {
+            if (UController* controller = UController::getController())
+                controller->runOnce();
+        });
+        runApplication(*application, 5, [&] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            ASSERT_NE(document, nullptr);
+            PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            ASSERT_NE(unit, nullptr);
+            ASSERT_TRUE(host.runUntilIdle());
+            act(document, unit);
+        });
+        host.setStep([] {});
+        application->release();
+    }
+    void play() { ASSERT_TRUE(host.runUntilIdle()); }
+    // The window's rows of track controls as the desktop shows them.
+    raster::PixelMap rowsAsShown(PArrangeController* unit)
+    {
+        // The pointer away from the rows, so that no help tag shows over them.
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        host.server().flush();
+        const PTrackControlList* list = unit->getControlList();
+        UPoint origin(0, 0);
+        list->localToGlobal(origin);
+        // Down to the last row's bottom, or to where the list's scroll view cuts it.
+        const int32_t last = list->countRows() - 1;
+        int32_t height = last >= 0 && rowControls(unit, last) ? rowControls(unit, last)->getFrame().bottom : 0;
+        if (const UView* shown = list->getParent())
+            height = std::min(height, shown->getHeight());
+        return croppedPicture(host.server().composite(), origin.x, origin.y, list->getWidth(), height);
+    }
+    // The loudest sample of the demo's first three seconds (its sine lies at 1.0 s) as the
+    // project file holds it, rendered by the command line's mixdown export.
+    double mixdownPeak(const std::string& name)
+    {
+        const fs::path out = folders.root() / (name + ".wav");
+        EXPECT_EQ(runCommand(demoCliCommand(folders.root() / "demo") + "export-mixdown " + quoted(fs::path(project)) + " " +
+                             quoted(out) + " --to 3 >/dev/null 2>&1"),
+                  0);
+        return peakOf(out);
+    }
+
+    std::string project;
+};
+
+TEST_F(TrackRows, EveryRowOfTheDemoShowsItsTracksControls)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        const std::vector<std::string> names{"Audio 01", "MIDI 01", "Notes"};
+        ASSERT_EQ(projectWindowRows(document).size(), names.size());
+        int32_t previousBottom = -1;
+        for (int32_t row = 0; row < int32_t(names.size()); ++row) {
+            SCOPED_TRACE(row);
+            PTrackControls* controls = rowControls(unit, row);
+            ASSERT_NE(controls, nullptr);
+            EXPECT_STREQ(controls->getClassName(), row == 0 ? "PAudioTrackControls" : "PTrackControls");
+            // Each control stands for its track's value, the name shows the track's.
+            for (const char* name : {"name", "mute", "solo", "recordEnable", "monitor", "locked"})
+                EXPECT_NE(rowControl(unit, row, name), nullptr) << name;
+            auto* edit = dynamic_cast<UTextEdit*>(rowControl(unit, row, "name"));
+            ASSERT_NE(edit, nullptr);
+            CmStr shown;
+            edit->getText(shown);
+            EXPECT_STREQ(shown.text(), names[size_t(row)].c_str());
+            // Rows stand one below the other, each as high as its entry.
+            const URect frame = controls->getFrame();
+            EXPECT_EQ(frame.getHeight(), unit->getTrackList()->getEntry(row)->getHeight());
+            if (previousBottom >= 0) {
+                EXPECT_EQ(frame.top, previousBottom);
+            }
+            previousBottom = frame.bottom;
+        }
+        // The rows' picture below stands where the window shows the control list.
+        const PTrackControlList* list = unit->getControlList();
+        UPoint origin(0, 0);
+        list->localToGlobal(origin);
+        EXPECT_EQ(origin.x, kDemoRowsLeft);
+        EXPECT_EQ(origin.y, kDemoRowsTop);
+        EXPECT_EQ(list->getWidth(), kDemoRowsWidth);
+        EXPECT_EQ(previousBottom, kDemoRowsHeight);
+    });
+}
+
+TEST_F(TrackRows, AClickOnMuteSilencesTheTrackInTheMixdownAndAnotherBringsItBack)
+{
+    withDemoWindow([&](PArrangement*, PArrangeController* unit) {
+        const double heard = mixdownPeak("before");
+        EXPECT_GT(heard, 0.1) << "the demo's sine sounds";
+        struct Step {
+            int32_t muted;
+            bool sounds;
+        };
+        for (const Step& step : {Step{1, false}, Step{0, true}}) {
+            SCOPED_TRACE(step.muted);
+            UControl* mute = rowControl(unit, 0, "mute");
+            ASSERT_NE(mute, nullptr);
+            host.click(centreOf(mute));
+            play();
+            EXPECT_EQ(mute->getValue()->getValue(), step.muted);
+            MEventController* controller = MEventController::of(rowControls(unit, 0)->getTrackEvent());
+            ASSERT_NE(controller, nullptr);
+            EXPECT_EQ(controller->findValue("mute")->getValue(), step.muted);
+            // Saved as the user saves; the export reads the file.
+            host.key(keyOf('s'), ui::kCommand);
+            play();
+            const double peak = mixdownPeak(std::to_string(step.muted));
+            if (step.sounds)
+                EXPECT_NEAR(peak, heard, 0.001);
+            else
+                EXPECT_EQ(peak, 0.0);
+        }
+        // A MIDI row's mute and solo are its track's own switch.
+        auto* midi = dynamic_cast<SoloMuteSwitch*>(rowControls(unit, 1)->getTrackEvent()->getTrack());
+        ASSERT_NE(midi, nullptr);
+        struct Click {
+            const char* name;
+            int32_t mute, solo;
+        };
+        for (const Click& click : {Click{"mute", 1, 0}, Click{"mute", 0, 0}, Click{"solo", 0, 1}, Click{"solo", 0, 0}}) {
+            UControl* control = rowControl(unit, 1, click.name);
+            ASSERT_NE(control, nullptr) << click.name;
+            host.click(centreOf(control));
+            play();
+            EXPECT_EQ(midi->isMute(), click.mute) << click.name;
+            EXPECT_EQ(midi->isSolo(), click.solo) << click.name;
+        }
+    });
+}
+
+TEST_F(TrackRows, ADoubleClickOnTheNameEditsItAndReturnRenamesTheTrackAsOneUndoStep)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        auto* edit = dynamic_cast<UTextEdit*>(rowControl(unit, 1, "name"));
+        ASSERT_NE(edit, nullptr);
+        // One click on the name selects the row; it does not open the field.
+        host.click(centreOf(edit));
+        play();
+        EXPECT_FALSE(edit->isEditing());
+        host.doubleClick(centreOf(edit));
+        play();
+        ASSERT_TRUE(edit->isEditing());
+        // The field holds the whole name: what is typed replaces it.
+        host.type("Bass\r");
+        play();
+        EXPECT_FALSE(edit->isEditing());
+        EXPECT_EQ(projectWindowRows(document)[1], "Track 2: MIDI \"Bass\"");
+        CmStr shown;
+        edit->getText(shown);
+        EXPECT_STREQ(shown.text(), "Bass");
+        // Undo gives the old name back, in the track and in its row.
+        GAction* done = document->getRoot()->getActionProcessor()->getUndoAction();
+        ASSERT_NE(done, nullptr);
+        EXPECT_STREQ(done->getDescription().text(), "Set Track Name");
+        host.key(keyOf('z'), ui::kCommand);
+        play();
+        EXPECT_EQ(projectWindowRows(document)[1], "Track 2: MIDI \"MIDI 01\"");
+        edit->getText(shown);
+        EXPECT_STREQ(shown.text(), "MIDI 01");
+    });
+}
+
+TEST_F(TrackRows, ClicksSelectRowsWithShiftAndCommandAndADoubleClickBelowAddsATrack)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackList* list = unit->getTrackList();
+        auto selection = [&] {
+            std::vector<bool> selected;
+            for (int32_t i = 0; i < list->getEntryCount(); ++i)
+                selected.push_back(list->getEntry(i)->isSelected());
+            return selected;
+        };
+        auto nameOf = [&](int32_t row) { return rowControl(unit, row, "name"); };
+        list->deselectAll();
+        using Rows = std::vector<bool>;
+        struct Click {
+            const char* what;
+            int32_t row;
+            uint8_t key; // held around the click; 0 none
+            bool onMute;
+            Rows selected;
+        } const clicks[] = {
+            {"a plain click selects the row alone", 1, 0, false, {false, true, false}},
+            {"Shift adds the rows up to it", 2, ui::kKeyShift, false, {false, true, true}},
+            {"Command takes one away", 1, ui::kKeyCommand, false, {false, false, true}},
+            {"Command adds one", 0, ui::kKeyCommand, false, {true, false, true}},
+            {"a switch leaves the selection as it is", 1, 0, true, {true, false, true}},
+            {"a plain click on a selected row keeps it alone", 2, 0, false, {false, false, true}},
+        };
+        for (const Click& click : clicks) {
+            SCOPED_TRACE(click.what);
+            UControl* target = click.onMute ? rowControl(unit, click.row, "mute") : nameOf(click.row);
+            ASSERT_NE(target, nullptr);
+            if (click.key)
+                host.keyDown(click.key);
+            host.click(centreOf(target));
+            if (click.key)
+                host.keyUp(click.key);
+            play();
+            EXPECT_EQ(selection(), click.selected);
+        }
+        EXPECT_EQ(rowControl(unit, 1, "mute")->getValue()->getValue(), 1);
+        // Below the rows: a double click adds a track of the selected one's kind.
+        PTrackControlList* column = unit->getControlList();
+        UPoint below(20, rowControls(unit, 2)->getFrame().bottom + 10);
+        column->localToGlobal(below);
+        host.doubleClick(raster::pt(below.x, below.y));
+        play();
+        const std::vector<std::string> rows = projectWindowRows(document);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[3].rfind("Track 4: MIDI ", 0), 0u) << rows[3];
+        EXPECT_NE(rowControl(unit, 3, "mute"), nullptr);
+    });
+}
+
+TEST_F(TrackRows, AddTrackMidiFromTheMenuGivesANewRowWithItsControls)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", "MIDI"}));
+        play();
+        const std::vector<std::string> rows = projectWindowRows(document);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[3].rfind("Track 4: MIDI ", 0), 0u) << rows[3];
+        for (const char* name : {"name", "mute", "solo", "recordEnable", "monitor", "locked"})
+            EXPECT_NE(rowControl(unit, 3, name), nullptr) << name;
+        UControl* mute = rowControl(unit, 3, "mute");
+        ASSERT_NE(mute, nullptr);
+        host.click(centreOf(mute));
+        play();
+        EXPECT_EQ(mute->getValue()->getValue(), 1);
+        auto* added = dynamic_cast<SoloMuteSwitch*>(rowControls(unit, 3)->getTrackEvent()->getTrack());
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->isMute(), 1);
+        expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-after-add-midi");
+    });
+}
+
+TEST_F(TrackRows, EveryTrackKindTheMenuAddsGetsARowWithItsControls)
+{
+    struct Kind {
+        const char* item;
+        const char* row;                 // how projectWindowRows names it
+        std::vector<const char*> values; // what its row's controls are bound to
+    };
+    const std::vector<Kind> kinds = {
+        {"Audio", "Audio", {"name", "mute", "solo", "recordEnable", "monitor", "locked"}},
+        {"MIDI", "MIDI", {"name", "mute", "solo", "recordEnable", "monitor", "locked"}},
+        {"Folder", "Folder", {"name", "folderOpen", "mute", "solo", "recordEnable", "monitor", "locked"}},
+        {"Marker", "Marker", {}},
+        {"Group Channel", "Group Channel", {"name", "showAutomation", "readEnable", "writeEnable"}},
+    };
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        // The start-up hooks run once a process: in a later application of the same test
+        // process the studio lacks the audio deck, which audio tracks and group channels need,
+        // unless it is given the deck as the deck's hook gave the first one.
+        PStudio* studio = PStudio::getStudio();
+        ASSERT_NE(studio, nullptr);
+        if (ZOVDeck* deck = ZOVDeck::get(); deck && !studio->findDeviceOfClass("PAudioDevice")) {
+            deck->retain();
+            studio->addDevice(deck, 1);
+        }
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(kind.item);
+            const size_t before = projectWindowRows(document).size();
+            ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", kind.item}));
+            play();
+            const std::vector<std::string> rows = projectWindowRows(document);
+            ASSERT_EQ(rows.size(), before + 1);
+            const auto row = int32_t(before);
+            EXPECT_EQ(rows.back().rfind("Track " + std::to_string(row + 1) + ": " + kind.row + " ", 0), 0u)
+                << rows.back();
+            PTrackControls* controls = rowControls(unit, row);
+            ASSERT_NE(controls, nullptr);
+            EXPECT_GT(controls->getChildCount(), 0);
+            for (const char* name : kind.values)
+                EXPECT_NE(rowControl(unit, row, name), nullptr) << name;
+            // Its mute, where it has one, mutes it.
+            if (UControl* mute = rowControl(unit, row, "mute")) {
+                host.click(centreOf(mute));
+                play();
+                EXPECT_EQ(mute->getValue()->getValue(), 1);
+                EXPECT_EQ(MEventController::of(controls->getTrackEvent())->findValue("mute")->getValue(), 1);
+            }
+        }
+        expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-of-every-kind");
+    });
+}
+
+}} // namespace
+} // namespace lumetra::testing
