@@ -317,17 +317,14 @@ TEST_F(AppReach, EveryTrackKindHasItsTrackViewAndTrackControlView)
     const std::set<std::string> notInTheList = {"MTrackEvent", "MTempoTrackEvent", "MSignatureTrackEvent",
                                                 "MFolderDataTrack"};
     auto* application = new PApplication();
-    std::map<std::string, std::vector<std::string>> seen;
+    // Per data class, the titles registered under each category: exactly one each.
+    std::map<std::string, std::vector<std::vector<std::string>>> seen;
     std::vector<std::string> unlisted;
     // The components come from the start-up hooks, which the application's run runs.
     runApplication(*application, 2, [&] {
         for (const Kind& kind : kinds)
-            seen[kind.dataClass] = {viewTitles(kind.dataClass, "Track View").size() == 1
-                                        ? viewTitles(kind.dataClass, "Track View")[0]
-                                        : "none or several",
-                                    viewTitles(kind.dataClass, "Track Control View").size() == 1
-                                        ? viewTitles(kind.dataClass, "Track Control View")[0]
-                                        : "none or several"};
+            seen[kind.dataClass] = {viewTitles(kind.dataClass, "Track View"),
+                                    viewTitles(kind.dataClass, "Track Control View")};
         const FClassRegistry& registry = FClassRegistry::getRegistry();
         for (int32_t i = 0; i < registry.getCount(); ++i) {
             const FClass* record = registry.at(i);
@@ -340,7 +337,8 @@ TEST_F(AppReach, EveryTrackKindHasItsTrackViewAndTrackControlView)
     });
     application->release();
     for (const Kind& kind : kinds)
-        EXPECT_EQ(seen[kind.dataClass], (std::vector<std::string>{kind.trackView, kind.controlView}))
+        EXPECT_EQ(seen[kind.dataClass],
+                  (std::vector<std::vector<std::string>>{{kind.trackView}, {kind.controlView}}))
             << kind.dataClass;
     // A track kind the program registers is listed above with its two views.
     EXPECT_EQ(unlisted, std::vector<std::string>{});
