@@ -228,6 +228,11 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         // front with nothing selected, with its events selected, with them muted, then with a
         // range over every row.
         listAll();
+        // The program's skin has no transport sections yet: the panel is not offered, and
+        // choosing it opens no empty window.
+        EXPECT_LT(perform("Transport", "Panel"), 0);
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            EXPECT_NE(info.title, "Transport");
         EXPECT_GT(perform("Edit", "Select All"), 0);
         listAll();
         EXPECT_GT(perform("Edit", "Mute Objects"), 0);
