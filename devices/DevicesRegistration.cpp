@@ -1,4 +1,5 @@
 #include "devices/DevicesRegistration.h"
+#include "engine/EngineRegistration.h"
 
 #include "devices/audio/ABusOps.h"
 #include "devices/audio/AMasterInsert.h"
@@ -31,7 +32,7 @@ namespace lumetra {
 
 RegistrationTable& devicesRegistrationTable()
 {
-    static RegistrationTable table("devices", {&frameworkRegistrationTable(), &playbackRegistrationTable()},
+    static RegistrationTable table("devices", {&frameworkRegistrationTable(), &playbackRegistrationTable(), &engineRegistrationTable()},
                                    {
                                        &registerDeviceNodeClasses,
                                        &registerDeviceTreeClasses,

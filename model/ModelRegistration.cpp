@@ -4,6 +4,7 @@
 #include "audio/fades/FadesRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
+#include "framework/preferences/PreferencesRegistration.h"
 #include "framework/trees/TreesRegistration.h"
 #include "model/playback/PlaybackRegistration.h"
 #include "transport/TransportRegistration.h"
@@ -68,7 +69,7 @@ RegistrationTable& modelRegistrationTable()
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
                                     &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable(),
-                                    &audioRegistrationTable()},
+                                    &audioRegistrationTable(), &preferencesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,

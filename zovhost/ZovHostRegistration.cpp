@@ -5,8 +5,12 @@
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "framework/preferences/PreferencesRegistration.h"
+#include "framework/presets/PresetControlsRegistration.h"
 #include "mixer/MixerRegistration.h"
 #include "mixer/ui/AOperatorViews.h"
+#include "model/ModelRegistration.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/instruments/ZOVSynthDevice.h"
@@ -54,7 +58,8 @@ void registerHostBussesClasses()
 RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
-                                    &audioRegistrationTable()},
+                                    &audioRegistrationTable(), &audioTracksRegistrationTable(), &modelRegistrationTable(),
+                                    &preferencesRegistrationTable(), &presetControlsRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
                                     &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerMixerSetValueClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
                                     &registerZovDeckClasses, &registerStreamPlayerClasses, &installOperatorViewHooks});

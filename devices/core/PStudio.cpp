@@ -795,6 +795,18 @@ bool PStudio::handleMessage(FMessage* message)
         setMessageAnswer(message, 1);
         return true;
     }
+    // Its panel commands and "Show Panels" are always available, so their menu items are
+    // enabled; "Setup" is opened elsewhere.
+    if (message && message->isID(kActionQuery)) {
+        auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+        if (!action || action->getCategory().compare("Devices") != 0)
+            return false;
+        const CmStr& name = action->getName();
+        if (name.compare("Show Panels") != 0 && !findPanelMaker(name.text()))
+            return false;
+        setMessageAnswer(message, 1);
+        return true;
+    }
     if (message && message->isID(kActionPerform)) {
         auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
         if (!action || action->getCategory().compare("Devices") != 0)

@@ -138,13 +138,16 @@ namespace {
 TransportDevice::WindowMaker gWindowMaker = nullptr;
 TransportDevice::WindowCommand gWindowCommand = nullptr;
 TransportDevice::WindowQuery gWindowOpen = nullptr;
+TransportDevice::WindowQuery gWindowBuildable = nullptr;
 } // namespace
 
-void TransportDevice::setWindowHooks(WindowMaker maker, WindowCommand command, WindowQuery isOpen)
+void TransportDevice::setWindowHooks(WindowMaker maker, WindowCommand command, WindowQuery isOpen,
+                                     WindowQuery canBuild)
 {
     gWindowMaker = maker;
     gWindowCommand = command;
     gWindowOpen = isOpen;
+    gWindowBuildable = canBuild;
 }
 
 UView* TransportDevice::createView(int32_t kind) { return kind == 0 && gWindowMaker ? gWindowMaker(this) : nullptr; }
@@ -154,6 +157,8 @@ int32_t TransportDevice::performWindowCommand(GAction* action) { return gWindowC
 bool TransportDevice::hasWindow() { return gWindowOpen != nullptr; }
 
 bool TransportDevice::isWindowOpen() { return gWindowOpen && gWindowOpen(); }
+
+bool TransportDevice::canBuildWindow() { return !gWindowBuildable || gWindowBuildable(); }
 void TransportDevice::setTransportDevice(TransportDevice* device)
 {
     gTransportDevice = device;

@@ -101,11 +101,13 @@ public:
 
     // The transport panel comes from a window library above this one, through these: the
     // open panel or a new one (createView 0), "Panel" and the "Input ..." commands, and
-    // whether a panel is open.
+    // whether a panel is open, and whether the skin holds a view the panel is built from
+    // (none given: it does). A panel the skin cannot build is not offered.
     using WindowMaker = UView* (*)(TransportDevice* device);
     using WindowCommand = int32_t (*)(TransportDevice* device, GAction* action);
     using WindowQuery = bool (*)();
-    static void setWindowHooks(WindowMaker maker, WindowCommand command, WindowQuery isOpen);
+    static void setWindowHooks(WindowMaker maker, WindowCommand command, WindowQuery isOpen,
+                               WindowQuery canBuild = nullptr);
     // The menu items that "Panel" checks.
     static constexpr int32_t kPanelMenuTag = 5017;
     UView* createView(int32_t kind) override;
@@ -271,6 +273,7 @@ private:
     // Whether a window library installed its hooks.
     static bool hasWindow();
     static bool isWindowOpen();
+    static bool canBuildWindow();
     void bindValues();
     // Commands of the category "Transport": 1 handled, 0 not this device's.
     int32_t performCommand(GAction* action);

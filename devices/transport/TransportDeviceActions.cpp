@@ -1078,7 +1078,10 @@ int32_t TransportDevice::performCommand(GAction* action)
         openMetronomeSetup();
     } else if (name == "Panel" || name == "Input Position" || name == "Input Left Locator" ||
                name == "Input Right Locator") {
-        // The panel's, through the window library when one is linked.
+        // The panel's, through the window library when one is linked; a panel the skin
+        // cannot build stays closed rather than opening empty.
+        if (!isWindowOpen() && !canBuildWindow())
+            return -1;
         return performWindowCommand(action);
     } else {
         // "StartStop Preview" is the media pool's.
@@ -1109,6 +1112,8 @@ int32_t TransportDevice::queryCommand(GAction* action)
     if (std::strcmp(name, "Panel") == 0 && hasWindow()) {
         // Checked while the panel is open.
         const bool open = isWindowOpen();
+        if (!open && !canBuildWindow())
+            return -1;
         forEachMenuItemWithTag(kPanelMenuTag, [&](UMenuItem* item) { item->setChecked(open); });
         return 1;
     }

@@ -303,6 +303,13 @@ int32_t FComponentManager::countViewComponents()
     return int32_t(l.views.size());
 }
 
+const FViewComponent* FComponentManager::getViewComponent(int32_t index)
+{
+    ComponentLists& l = lists();
+    std::lock_guard guard(l.lock);
+    return index >= 0 && size_t(index) < l.views.size() ? l.views[size_t(index)] : nullptr;
+}
+
 void FComponentManager::addListener(FComponentListener* listener)
 {
     if (!listener)

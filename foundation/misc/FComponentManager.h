@@ -142,6 +142,9 @@ public:
     // it derives from. Null otherwise.
     static CmObject* createView(CmObject* object, CmObject* parent, const char* category, int32_t index);
     static int32_t countViewComponents();
+    // The index-th view component in registration order; null outside the list. The record
+    // stays valid while the program runs.
+    static const FViewComponent* getViewComponent(int32_t index);
 
     // Listeners are not owned; adding appends, removing takes out the first equal entry.
     static void addListener(FComponentListener* listener);

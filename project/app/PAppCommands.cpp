@@ -33,6 +33,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -164,6 +165,9 @@ bool PApplication::handleMessage(FMessage* message)
     // 2. The tags.
     if (message->isID(UController::kMenuCommandMessage) && handleTag(message->getInt("Tag")))
         return true;
+    // Each tag it carries out is enabled.
+    if (message->isID(UController::kMenuEnableMessage) && ownsTag(message->getInt("Tag")))
+        return answer(message, 1);
     // 3. The actions.
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
         CmObject* object = message->getObject("Action");
@@ -196,6 +200,13 @@ bool PApplication::handleMessage(FMessage* message)
         return GApplication::handleMessage(message);
     }
     return GApplication::handleMessage(message);
+}
+
+bool PApplication::ownsTag(int32_t tag)
+{
+    if (tag == kTagHelp || tag == kTagGettingStarted || tag == kTagOperationManual)
+        return true;
+    return std::any_of(std::begin(kPages), std::end(kPages), [tag](const WebPage& page) { return page.tag == tag; });
 }
 
 bool PApplication::handleTag(int32_t tag)

@@ -9,11 +9,14 @@
 #include "audio/processing/tones/TonesRegistration.h"
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
+#include "devices/midi/views/MidiViewsRegistration.h"
+#include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
+#include "midi/devices/MidiDevicesRegistration.h"
 #include "mixer/track/MixerTrackRegistration.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
@@ -26,10 +29,13 @@
 #include "project/tracks/automation/AutomationViewsRegistration.h"
 #include "project/trackpanels/TrackPanelsRegistration.h"
 #include "project/tracks/markers/MarkerViewsRegistration.h"
+#include "project/tracks/video/VideoRegistration.h"
 #include "project/window/ProjectWindowRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "project/cleanup/views/CleanupViewsRegistration.h"
 #include "ui/panels/PanelsRegistration.h"
+#include "ui/print/PrintRegistration.h"
+#include "ui/texteditor/TextEditorRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/windows/info/PluginInfoRegistration.h"
@@ -49,19 +55,26 @@ namespace {
 
 RegistrationTable& projectAppRegistrationTable()
 {
-    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &panelsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(), &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(), &mixerTrackRegistrationTable(), &skinsRegistrationTable(),
-                                                    &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
-                                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
-                                                    &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(), &masterTrackRegistrationTable(),
-                                                    &audioEditingFunctionsRegistrationTable(), &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
-                                                    &audioEventImageRegistrationTable(),
-                                                    &midiEditorsRegistrationTable(), &audioEditingProcessRegistrationTable(),
-                                                    &audioEditingOpenersRegistrationTable(),
-                                                    &trackPanelsRegistrationTable(),
-                                                    &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
-                                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                                    &markerViewsRegistrationTable(), &automationViewsRegistrationTable()},
+    // The libraries below, lowest layer first: each runs its own layers before its units.
+    static RegistrationTable table("project_app",
+                                   {&controlsRegistrationTable(), &panelsRegistrationTable(), &printRegistrationTable(),
+                                    &textEditorRegistrationTable(), &applicationFrameworkRegistrationTable(),
+                                    &videoRegistrationTable(), &devicesMidiViewsRegistrationTable(),
+                                    &devicesTransportWindowRegistrationTable(), &midiDevicesRegistrationTable(),
+                                    &deckViewsRegistrationTable(), &deckSetupViewsRegistrationTable(),
+                                    &zovMixerViewsRegistrationTable(), &zovEditorsRegistrationTable(),
+                                    &mixerTrackRegistrationTable(), &skinsRegistrationTable(),
+                                    &exportViewsRegistrationTable(), &projectPoolRegistrationTable(),
+                                    &devicesBrowserRegistrationTable(), &audioProcessingViewsRegistrationTable(),
+                                    &projectWindowRegistrationTable(), &projectDialogsRegistrationTable(),
+                                    &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
+                                    &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
+                                    &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(),
+                                    &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
+                                    &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
+                                    &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
+                                    &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
+                                    &markerViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

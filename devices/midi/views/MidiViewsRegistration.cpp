@@ -9,6 +9,7 @@
 #include "devices/midi/views/PPortMenu.h"
 #include "devices/midi/views/TMetronomeDialog.h"
 #include "devices/midi/views/TSyncDialog.h"
+#include "ui/skin/SkinRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 
 namespace lumetra {
@@ -21,7 +22,7 @@ void installSetupViewMaker() { PMidiDevice::setSetupViewMaker(&makeSetupView); }
 
 RegistrationTable& devicesMidiViewsRegistrationTable()
 {
-    static RegistrationTable table("devices_midi_views", {&devicesMidiRegistrationTable(), &windowsRegistrationTable()},
+    static RegistrationTable table("devices_midi_views", {&devicesMidiRegistrationTable(), &windowsRegistrationTable(), &skinRegistrationTable()},
                                    {
                                        &registerMidiSetupViewClasses,
                                        &installSetupViewMaker,

@@ -96,6 +96,21 @@ int32_t transportWindowCommand(TransportDevice* device, GAction* action)
 
 bool transportWindowOpen() { return findTransportWindow() != nullptr; }
 
+// The skin holds a section or a layout the panel is built from.
+bool transportWindowBuildable()
+{
+    if (!UIWizard::exists())
+        return false;
+    UIDescription* description = UIWizard::instance().getDescription();
+    for (const Section& section : kSections)
+        if (description->findViewDescription(section.view))
+            return true;
+    for (const char* layout : kLayoutViews)
+        if (description->findViewDescription(layout))
+            return true;
+    return false;
+}
+
 } // namespace
 
 const char* TransportWindow::sectionTitle(int32_t i)
@@ -398,7 +413,8 @@ void registerTransportWindowClasses()
 
 void installTransportWindow()
 {
-    TransportDevice::setWindowHooks(&makeTransportWindow, &transportWindowCommand, &transportWindowOpen);
+    TransportDevice::setWindowHooks(&makeTransportWindow, &transportWindowCommand, &transportWindowOpen,
+                                    &transportWindowBuildable);
     static FInitializer hook(
         [] {
             storeDefaultTransportWindowLocation();

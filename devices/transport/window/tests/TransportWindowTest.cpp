@@ -343,6 +343,44 @@ TEST_F(TransportWindowTest, TheDeviceOpensOnePanelAndThePanelCommandToggles)
     EXPECT_EQ(findTransportWindow()->getFocusView(), findTransportWindow()->getLeftLocatorView());
 }
 
+// A skin without any of the panel's views offers no panel: "Panel" is disabled and neither it
+// nor an input action opens an empty one; one section is enough to build it.
+TEST_F(TransportWindowTest, ASkinWithoutThePanelsViewsOffersNoPanel)
+{
+    struct Case {
+        const char* skin;
+        int32_t answer;
+    } cases[] = {
+        {"<skin><templates><template name='Other' size='0,0,10,10'/></templates></skin>", -1},
+        {"<skin><templates><template name='hSection2' size='0,0,40,40'><label title='2'/></template>"
+         "</templates></skin>",
+         1},
+    };
+    const auto ask = [&](uint32_t id, const char* name) {
+        GAction action(TransportDevice::kCommandCategory, name);
+        FMessage message{id};
+        message.setObject("Action", &action, 0);
+        return offerMessage(device, &message);
+    };
+    for (const Case& c : cases) {
+        UIWizard::resetForTests();
+        UIWizard::instance().addDescriptionText(c.skin);
+        EXPECT_EQ(ask(kActionQuery, "Panel"), c.answer) << c.skin;
+        EXPECT_EQ(ask(kActionPerform, "Input Left Locator") > 0, c.answer > 0) << c.skin;
+        EXPECT_EQ(findTransportWindow() != nullptr, c.answer > 0) << c.skin;
+        if (TransportWindow* open = findTransportWindow()) {
+            open->close();
+            run();
+        }
+        EXPECT_EQ(ask(kActionPerform, "Panel"), c.answer) << c.skin;
+        EXPECT_EQ(findTransportWindow() != nullptr, c.answer > 0) << c.skin;
+        if (TransportWindow* open = findTransportWindow()) {
+            open->close();
+            run();
+        }
+    }
+}
+
 TEST_F(TransportWindowTest, TheDefaultLocationIsStoredOnce)
 {
     storeDefaultTransportWindowLocation();
