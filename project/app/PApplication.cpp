@@ -196,8 +196,8 @@ void onTerminationSignal(int signal)
 
 } // namespace
 
-// On every idle pass: a termination signal quits as the Quit command does (the settings
-// are saved on the way out); a screenshot asked for is taken once the first project window
+// On every idle pass: a termination signal quits without asking (the settings are saved
+// on the way out, the projects are not); a screenshot asked for is taken once the first project window
 // has been drawn, and then the program quits.
 class PIdleWatch : public CmObject {
 public:
@@ -210,7 +210,7 @@ public:
             return false;
         if (gTerminationSignal.load() != 0 && !quitting) {
             quitting = true;
-            application->getController()->quit();
+            application->quitWithoutAsking();
             return false;
         }
         if (!application->screenshotPath_.empty() && !screenshotTaken)
@@ -233,6 +233,8 @@ void PApplication::catchTerminationSignals()
 }
 
 int PApplication::terminationSignal() { return gTerminationSignal.load(); }
+
+void PApplication::resetTerminationSignal() { gTerminationSignal.store(0); }
 
 // --- The application -------------------------------------------------------------------------
 
@@ -480,7 +482,7 @@ void PApplication::takeScreenshotWhenDrawn()
     if (!drawn && receiver->quietPasses++ > 2) {
         std::fprintf(stderr, "lumetra: --screenshot waits for a project window, and none was opened\n");
         exitCode_ = 1;
-        controller->quit();
+        quitWithoutAsking();
         return;
     }
     // Drawn, and one whole pass later still nothing to draw.
@@ -509,7 +511,7 @@ void PApplication::takeScreenshotWhenDrawn()
         exitCode_ = 1;
     }
     receiver->screenshotTaken = true;
-    controller->quit();
+    quitWithoutAsking();
 }
 
 void PApplication::setActive(bool active)
@@ -523,7 +525,14 @@ void PApplication::setActive(bool active)
     GApplication::setActive(active);
 }
 
-bool PApplication::canQuit() { return GApplication::canQuit(); }
+bool PApplication::canQuit() { return quitWithoutAsking_ || GApplication::canQuit(); }
+
+void PApplication::quitWithoutAsking()
+{
+    quitWithoutAsking_ = true;
+    if (UController* controller = getController())
+        controller->quit();
+}
 
 void PApplication::setKnobMode(int32_t mode)
 {

@@ -36,9 +36,14 @@ const char* const kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR", 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 #pragma GCC diagnostic pop
 
+// Ends the run as a termination signal does: whatever the test left unsaved is dropped
+// without a question.
 class PassQuitter : public CmObject {
 public:
-    PassQuitter(int passes, std::function<void()> during) : passes_(passes), during_(std::move(during)) {}
+    PassQuitter(PApplication& application, int passes, std::function<void()> during)
+        : application_(application), passes_(passes), during_(std::move(during))
+    {
+    }
     bool handleMessage(FMessage* message) override
     {
         if (!message || !message->isID(UController::kIdleMessage))
@@ -46,12 +51,13 @@ public:
         if (++count_ == passes_) {
             if (during_)
                 during_();
-            UController::getController()->quit();
+            application_.quitWithoutAsking();
         }
         return false;
     }
 
 private:
+    PApplication& application_;
     int passes_;
     int count_ = 0;
     std::function<void()> during_;
@@ -133,7 +139,7 @@ AppTest::~AppTest()
 
 void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
 {
-    auto* quitter = new PassQuitter(passes, during);
+    auto* quitter = new PassQuitter(application, passes, during);
     application.getController()->addIdleReceiver(quitter);
     application.run();
     if (UController* controller = application.getController())

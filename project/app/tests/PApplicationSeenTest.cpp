@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/wait.h>
@@ -151,12 +152,18 @@ TEST_F(PApplicationSeen, TheScreenshotReplacesAFileButNeverAFolder)
         EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
 }
 
-// SIGTERM ends the program as Quit does: it leaves with 143 and its settings saved.
+// SIGTERM ends the program without a question: it leaves with 143, its settings saved and
+// the project file as it was.
 TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
 {
     AppFolders folders;
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
+    auto bytes = [&] {
+        std::ifstream in(project, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
     const std::filesystem::path config = folders.root() / "config";
     const std::string command = "LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
                                 config.string() + "' exec '" + std::string(LUMETRA_PROGRAM) + "' '" + project +
@@ -186,6 +193,7 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
+    EXPECT_EQ(bytes(), before);
 }
 
 }} // namespace
