@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -31,7 +34,8 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::filesystem::path shot = folders.root() / "sdl.png";
-    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 '" +
+    // A generous bound: a run that hangs ends with the bound's 124 instead of holding the test.
+    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 timeout 120 '" +
                                 std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
                                 "' >/dev/null 2>&1";
     ASSERT_EQ(runCommand(command), 0);
@@ -40,6 +44,32 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
     maskRecordLine(*image);
     maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
+}
+
+// A screenshot run takes no input: a question at the start (here whether to use the folder a
+// moved project now lies in) gets the safe answer, said on stderr, instead of an alert box
+// that waits for ever; the project then stays closed and the run ends with 1.
+TEST(PApplicationSdlTwin, AQuestionDuringAScreenshotRunGetsTheSafeAnswerInsteadOfWaiting)
+{
+    if (!hasDisplay()) {
+        if (smokeRequired())
+            FAIL() << "the program's SDL2 run must be checked here, but there is no display";
+        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
+    }
+    AppFolders folders;
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path moved = folders.root() / "Moved";
+    std::filesystem::copy(std::filesystem::path(project).parent_path(), moved, std::filesystem::copy_options::recursive);
+    const std::filesystem::path shot = folders.root() / "sdl.png", errors = folders.root() / "errors.txt";
+    const std::string command = "LUMETRA_UI_BACKEND=sdl ASAN_OPTIONS=detect_leaks=0 timeout 120 '" +
+                                std::string(LUMETRA_PROGRAM) + "' '" + (moved / "Demo.lpr").string() +
+                                "' --screenshot '" + shot.string() + "' >/dev/null 2>'" + errors.string() + "'";
+    EXPECT_EQ(runCommand(command), 1);
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(said.find("could not be opened: The project's folder was not confirmed."), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 }} // namespace
