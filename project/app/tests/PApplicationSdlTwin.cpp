@@ -23,16 +23,25 @@ bool hasDisplay()
     return (x && *x) || (wayland && *wayland);
 }
 
-TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
-{
-    if (!hasDisplay()) {
-        if (smokeRequired())
-            FAIL() << "the program's SDL2 run must be checked here, but there is no display";
-        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
+// The program on the display there is, over the demo project.
+class PApplicationSdlTwin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay()) {
+            if (smokeRequired())
+                FAIL() << "the program's SDL2 run must be checked here, but there is no display";
+            GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
+        }
+        project = makeDemoProject(folders.root() / "demo");
+        ASSERT_FALSE(project.empty());
     }
     AppFolders folders;
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
+    std::string project;
+};
+
+TEST_F(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
+{
     const std::filesystem::path shot = folders.root() / "sdl.png";
     // A generous bound: a run that hangs ends with the bound's 124 instead of holding the test.
     const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 timeout 120 '" +
@@ -49,16 +58,8 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
 // A screenshot run takes no input: a question at the start (here whether to use the folder a
 // moved project now lies in) gets the safe answer, said on stderr, instead of an alert box
 // that waits for ever; the project then stays closed and the run ends with 1.
-TEST(PApplicationSdlTwin, AQuestionDuringAScreenshotRunGetsTheSafeAnswerInsteadOfWaiting)
+TEST_F(PApplicationSdlTwin, AQuestionDuringAScreenshotRunGetsTheSafeAnswerInsteadOfWaiting)
 {
-    if (!hasDisplay()) {
-        if (smokeRequired())
-            FAIL() << "the program's SDL2 run must be checked here, but there is no display";
-        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
-    }
-    AppFolders folders;
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
     const std::filesystem::path moved = folders.root() / "Moved";
     std::filesystem::copy(std::filesystem::path(project).parent_path(), moved, std::filesystem::copy_options::recursive);
     const std::filesystem::path shot = folders.root() / "sdl.png", errors = folders.root() / "errors.txt";
