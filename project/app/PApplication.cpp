@@ -196,9 +196,11 @@ void onTerminationSignal(int signal)
 
 } // namespace
 
-// On every idle pass: a termination signal quits without asking (the settings are saved
-// on the way out, the projects are not); a screenshot asked for is taken once the first project window
-// has been drawn, and then the program quits.
+// On every idle pass, from the start-up on: a termination signal quits without asking (the
+// settings are saved on the way out, the projects are not); a screenshot asked for is taken
+// once the start-up is done and the first project window has been drawn, and then the program
+// quits. Either way nobody answers a dialog that holds the loop: it is cancelled as Esc
+// cancels it.
 class PIdleWatch : public CmObject {
 public:
     bool handleMessage(FMessage* message) override
@@ -208,17 +210,30 @@ public:
         PApplication* application = PApplication::get();
         if (!application)
             return false;
-        if (gTerminationSignal.load() != 0 && !quitting) {
+        const bool terminating = gTerminationSignal.load() != 0;
+        if (terminating && !quitting) {
             quitting = true;
             application->quitWithoutAsking();
-            return false;
         }
-        if (!application->screenshotPath_.empty() && !screenshotTaken)
+        if (terminating || !application->screenshotPath_.empty())
+            cancelModalDialog(application->getController());
+        if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
         return false;
     }
+    static void cancelModalDialog(UController* controller)
+    {
+        UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+        UWindow* dialog = desktop ? desktop->getModalDialog() : nullptr;
+        // A progress display is no question: it ends with its work.
+        if (!dialog || !dialog->isA("UModalDialog") || !dialog->canClose())
+            return;
+        if (!dialog->requestClose() && desktop->getModalDialog() == dialog)
+            dialog->close();
+    }
     int32_t quietPasses = 0;
     int32_t drawnPasses = 0;
+    bool startupDone = false;
     bool screenshotTaken = false;
     bool quitting = false;
 };
@@ -416,10 +431,13 @@ void PApplication::processStartupEvents()
         GApplication::hideAbout();
         return;
     }
+    UController* controller = getController();
+    // Before anything that may hold the loop in a dialog.
+    idleWatch_ = new PIdleWatch;
+    controller->addIdleReceiver(idleWatch_);
     showStartupMessage(kHelpSystem.getText());
     // Without a map file the help still exists: help buttons and F1 then open nothing.
     UOnlineHelp::load();
-    UController* controller = getController();
     // The settings' saved objects, now that every saver is known. Only settings applied
     // whole are saved at the end: a file whose saved objects could not be read stays as it
     // was (a first start, without a file, applies and saves).
@@ -452,8 +470,7 @@ void PApplication::processStartupEvents()
     if (!FDefaultPool::lookupInt("Application", "DockIcon", dock))
         FDefaultPool::setInt("Application", "DockIcon", 1);
 
-    idleWatch_ = new PIdleWatch;
-    controller->addIdleReceiver(idleWatch_);
+    static_cast<PIdleWatch*>(idleWatch_)->startupDone = true;
 }
 
 void PApplication::openStartupProjects()
