@@ -211,10 +211,10 @@ public:
         if (!application)
             return false;
         const bool terminating = gTerminationSignal.load() != 0;
-        if (terminating && !quitting) {
-            quitting = true;
+        // On every pass: a quit's question cancelled below refuses that quit, and the next
+        // pass asks again, without asking.
+        if (terminating)
             application->quitWithoutAsking();
-        }
         if (terminating || !application->screenshotPath_.empty())
             cancelModalDialog(application->getController());
         if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
@@ -235,7 +235,6 @@ public:
     int32_t drawnPasses = 0;
     bool startupDone = false;
     bool screenshotTaken = false;
-    bool quitting = false;
 };
 
 void PApplication::catchTerminationSignals()
