@@ -4,6 +4,7 @@
 #include "foundation/components/FModuleProbe.h"
 #include "foundation/text/UTranslator.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
@@ -113,9 +114,14 @@ int main(int argc, char** argv)
             dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
             std::fprintf(stderr, "lumetra: no display, so the program runs without a window until it is stopped "
                                  "(Ctrl-C); --screenshot FILE renders the project window into a PNG\n");
-        if (lumetra::ui::WindowServer::hasInstance() &&
-            !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
-        {
+        const bool display = lumetra::ui::WindowServer::hasInstance() &&
+                             !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend());
+        if (display && !screenshot.empty()) {
+            // A screenshot run takes no input: a question gets the safe answer, said on
+            // stderr, as the headless run gives it, instead of an alert box that waits for a
+            // click nobody gives.
+            lumetra::dialogs::setAlertBackend(nullptr);
+        } else if (display) {
             // On a display the toolkit's own alert, progress, file, text, print and process dialogs answer
             // instead of the server's plain boxes, the all-cancel file dialog and the
             // cancelling prompt.

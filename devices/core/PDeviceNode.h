@@ -138,6 +138,9 @@ public:
     // The name given to the constructor, whatever the node is called now.
     const CmStr& getConstructionName() const { return constructionName_; }
     void markChanged() { changed_ = true; }
+    // This node's own flag, without the nodes below it.
+    bool isChanged() const { return changed_; }
+    void setChanged(bool changed) { changed_ = changed; }
     bool isChangedDeep() const;
     void clearChangedDeep();
     // On this node and every ancestor.

@@ -31,6 +31,7 @@
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -542,6 +543,32 @@ bool GApplication::canOpenFile(const FNPath& path)
 }
 
 bool GApplication::handleMenuKey(const UKeyCode& key) { return GCommandManager::instance().handleKey(key); }
+
+bool GApplication::canQuit()
+{
+    if (!UApplication::canQuit())
+        return false;
+    UController* controller = getController();
+    UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+    if (!desktop)
+        return true;
+    // Asked one at a time from the plane as it stands: closing one window may close the
+    // windows attached to it. The asked ones are only compared, never touched again.
+    std::vector<const UWindow*> asked;
+    for (;;) {
+        UWindow* next = nullptr;
+        for (UWindow* window : desktop->getWindows(UDesktop::kDocumentPlane))
+            if (std::find(asked.begin(), asked.end(), window) == asked.end()) {
+                next = window;
+                break;
+            }
+        if (!next)
+            return true;
+        asked.push_back(next);
+        if (!next->requestClose())
+            return false;
+    }
+}
 
 // --- Menus -------------------------------------------------------------------------------------
 

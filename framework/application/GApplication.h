@@ -95,6 +95,10 @@ public:
     bool canOpenFile(const FNPath& path) override;
     // The command manager decides.
     bool handleMenuKey(const UKeyCode& key) override;
+    // Each document window, front to back, is asked to close as "File"/"Close" asks it
+    // (its owner saves, discards or refuses); the first that stays open stops the quit.
+    // The windows that agreed are closed, so a second question asks nothing again.
+    bool canQuit() override;
     bool handleKeyCommand(const UKeyCode& key) { return handleMenuKey(key); }
 
     // --- Document operations: the program's application replaces them ---------------------------

@@ -200,9 +200,11 @@ constexpr int32_t kWaveformWaitMs = 10000;
 
 } // namespace
 
-// On every idle pass: a termination signal quits as the Quit command does (the settings
-// are saved on the way out); a screenshot asked for is taken once the first project window
-// has been drawn, and then the program quits.
+// On every idle pass, from the start-up on: a termination signal quits without asking (the
+// settings are saved on the way out, the projects are not); a screenshot asked for is taken
+// once the start-up is done and the first project window has been drawn, and then the program
+// quits. Either way nobody answers a dialog that holds the loop: it is cancelled as Esc
+// cancels it.
 class PIdleWatch : public CmObject {
 public:
     bool handleMessage(FMessage* message) override
@@ -212,21 +214,33 @@ public:
         PApplication* application = PApplication::get();
         if (!application)
             return false;
-        if (gTerminationSignal.load() != 0 && !quitting) {
-            quitting = true;
-            application->getController()->quit();
-            return false;
-        }
-        if (!application->screenshotPath_.empty() && !screenshotTaken)
+        const bool terminating = gTerminationSignal.load() != 0;
+        // On every pass: a quit's question cancelled below refuses that quit, and the next
+        // pass asks again, without asking.
+        if (terminating)
+            application->quitWithoutAsking();
+        if (terminating || !application->screenshotPath_.empty())
+            cancelModalDialog(application->getController());
+        if (!terminating && startupDone && !application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
         return false;
+    }
+    static void cancelModalDialog(UController* controller)
+    {
+        UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+        UWindow* dialog = desktop ? desktop->getModalDialog() : nullptr;
+        // A progress display is no question: it ends with its work.
+        if (!dialog || !dialog->isA("UModalDialog") || !dialog->canClose())
+            return;
+        if (!dialog->requestClose() && desktop->getModalDialog() == dialog)
+            dialog->close();
     }
     int32_t quietPasses = 0;
     int32_t drawnPasses = 0;
     int32_t waveformWaitStart = -1; // when the screenshot began to wait for waveforms, in ms
     bool waveformWaitOver = false;
+    bool startupDone = false;
     bool screenshotTaken = false;
-    bool quitting = false;
 };
 
 void PApplication::catchTerminationSignals()
@@ -239,6 +253,8 @@ void PApplication::catchTerminationSignals()
 }
 
 int PApplication::terminationSignal() { return gTerminationSignal.load(); }
+
+void PApplication::resetTerminationSignal() { gTerminationSignal.store(0); }
 
 // --- The application -------------------------------------------------------------------------
 
@@ -420,10 +436,13 @@ void PApplication::processStartupEvents()
         GApplication::hideAbout();
         return;
     }
+    UController* controller = getController();
+    // Before anything that may hold the loop in a dialog.
+    idleWatch_ = new PIdleWatch;
+    controller->addIdleReceiver(idleWatch_);
     showStartupMessage(kHelpSystem.getText());
     // Without a map file the help still exists: help buttons and F1 then open nothing.
     UOnlineHelp::load();
-    UController* controller = getController();
     // The settings' saved objects, now that every saver is known. Only settings applied
     // whole are saved at the end: a file whose saved objects could not be read stays as it
     // was (a first start, without a file, applies and saves).
@@ -456,8 +475,7 @@ void PApplication::processStartupEvents()
     if (!FDefaultPool::lookupInt("Application", "DockIcon", dock))
         FDefaultPool::setInt("Application", "DockIcon", 1);
 
-    idleWatch_ = new PIdleWatch;
-    controller->addIdleReceiver(idleWatch_);
+    static_cast<PIdleWatch*>(idleWatch_)->startupDone = true;
 }
 
 void PApplication::openStartupProjects()
@@ -486,7 +504,7 @@ void PApplication::takeScreenshotWhenDrawn()
     if (!drawn && receiver->quietPasses++ > 2) {
         std::fprintf(stderr, "lumetra: --screenshot waits for a project window, and none was opened\n");
         exitCode_ = 1;
-        controller->quit();
+        quitWithoutAsking();
         return;
     }
     // Drawn, and one whole pass later still nothing to draw; the waveforms it showed while
@@ -529,7 +547,7 @@ void PApplication::takeScreenshotWhenDrawn()
         exitCode_ = 1;
     }
     receiver->screenshotTaken = true;
-    controller->quit();
+    quitWithoutAsking();
 }
 
 void PApplication::setActive(bool active)
@@ -543,7 +561,14 @@ void PApplication::setActive(bool active)
     GApplication::setActive(active);
 }
 
-bool PApplication::canQuit() { return GApplication::canQuit(); }
+bool PApplication::canQuit() { return quitWithoutAsking_ || GApplication::canQuit(); }
+
+void PApplication::quitWithoutAsking()
+{
+    quitWithoutAsking_ = true;
+    if (UController* controller = getController())
+        controller->quit();
+}
 
 void PApplication::setKnobMode(int32_t mode)
 {

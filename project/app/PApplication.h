@@ -45,10 +45,13 @@ public:
 
     // Raises the soft open-files limit to min(10240, hard limit); failures are ignored.
     static void raiseOpenFileLimit();
-    // SIGINT, SIGTERM and SIGHUP quit the program at its next idle pass, as Quit does.
+    // SIGINT, SIGTERM and SIGHUP quit the program at its next idle pass without asking:
+    // nothing is saved, and the files on disk stay as they are.
     static void catchTerminationSignals();
     // The first of those signals that arrived, 0 while none did.
     static int terminationSignal();
+    // As if none had arrived (tests).
+    static void resetTerminationSignal();
     // The start-up hook "PApplication".
     static bool startupHook();
 
@@ -59,6 +62,10 @@ public:
     // 0, or 1 when a screenshot was asked for and could not be written, or a project given
     // on the command line could not be opened.
     int exitCode() const { return exitCode_; }
+
+    // Quits without asking any window whether to save: unsaved changes are dropped and no
+    // file is written but the settings (a termination signal, a finished screenshot).
+    void quitWithoutAsking();
 
     // --- UApplication and GApplication
     bool handleMessage(FMessage* message) override;
@@ -140,6 +147,7 @@ private:
     bool settingsApplied_ = false;
     bool loadedDeviceList_ = false;
     bool skinFailed_ = false;
+    bool quitWithoutAsking_ = false;
 };
 
 } // namespace lumetra

@@ -255,11 +255,14 @@ bool PArrangement::needsSave() const
         return true;
     if (!root_)
         return false;
+    // The active project's edits count as well as its devices' changes.
+    if (root_->isModified())
+        return true;
     if (root_->isActiveRoot()) {
         PStudio* studio = PStudio::getStudio();
         return studio && studio->isModified();
     }
-    return root_->isModified();
+    return false;
 }
 
 CmObject* PArrangement::createWindow(int32_t kind)

@@ -114,6 +114,8 @@ public:
     // The studio's changes and the document's flag.
     void clearModified() override;
     bool hasModifiedFlag() const { return GDocument::isModified(); }
+    // The document's flag, the project's own unsaved edits, and for the active project its
+    // devices' changes.
     bool needsSave() const;
 
     CmObject* createWindow(int32_t kind);

@@ -18,6 +18,7 @@
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FNFileSystem.h"
 #include "foundation/misc/UClipboard.h"
+#include "platform/ui/TickClock.h"
 #include "platform/ui/Toolbox.h"
 #include "ui/draw/UGraphicFileHandler.h"
 #include "ui/draw/UScheme.h"
@@ -160,14 +161,29 @@ void UApplication::run()
         controller_->setMenuBar(bar);
         bar->release();
     }
+    waitForSplash(start);
+    dragger_ = createWindowDragger();
+    controller_->run(this);
+}
+
+void UApplication::waitForSplash(int32_t start)
+{
+    // The start-up is done: the splash stays its minimum unless the user clicks, presses a
+    // key or holds a button or modifier. The click or key that ends it is taken here, so it
+    // acts on nothing behind the splash.
+    const uint32_t step = ui::millisecondsToTicks(20);
     while (splash_) {
         if (controller_->getMouseButtons() != 0 || controller_->getModifiers() != 0 ||
             UController::getMilliseconds() - start > gMinimumSplash)
-            break;
-        UController::delayMilliseconds(20);
+            return;
+        if (!ui::WindowServer::hasInstance()) {
+            UController::delayMilliseconds(20);
+            continue;
+        }
+        ui::EventRecord event;
+        if (ui::WaitNextEvent(ui::mDownMask | ui::keyDownMask, &event, step))
+            return;
     }
-    dragger_ = createWindowDragger();
-    controller_->run(this);
 }
 
 void UApplication::processStartupEvents()

@@ -167,6 +167,10 @@ public:
     bool getOption() const { return option_; }
 
 private:
+    // After the start-up: until the minimum splash time has passed since `start`, or a
+    // click, a key, a held button or a held modifier ends it.
+    void waitForSplash(int32_t start);
+
     bool active_ = false;
     bool startupAborted_ = false;
     bool option_;

@@ -422,7 +422,15 @@ void ZOVChannel::syncEngine()
 void ZOVChannel::activate()
 {
     inactive_ = false;
+    // Putting the channel's stored state into the engine changes nothing a save would keep:
+    // a project opened and left alone is not modified by it.
+    PDevice* mixer = getDevice();
+    const bool changed = isChanged();
+    const bool mixerChanged = mixer && mixer->isChanged();
     syncEngine();
+    setChanged(changed);
+    if (mixer)
+        mixer->setChanged(mixerChanged);
 }
 
 void ZOVChannel::deactivate()

@@ -33,9 +33,14 @@ namespace {
 const char* const kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR", "LUMETRA_CONTENTS"};
 
 
+// Ends the run as a termination signal does: whatever the test left unsaved is dropped
+// without a question.
 class PassQuitter : public CmObject {
 public:
-    PassQuitter(int passes, std::function<void()> during) : passes_(passes), during_(std::move(during)) {}
+    PassQuitter(PApplication& application, int passes, std::function<void()> during)
+        : application_(application), passes_(passes), during_(std::move(during))
+    {
+    }
     bool handleMessage(FMessage* message) override
     {
         if (!message || !message->isID(UController::kIdleMessage))
@@ -43,12 +48,13 @@ public:
         if (++count_ == passes_) {
             if (during_)
                 during_();
-            UController::getController()->quit();
+            application_.quitWithoutAsking();
         }
         return false;
     }
 
 private:
+    PApplication& application_;
     int passes_;
     int count_ = 0;
     std::function<void()> during_;
@@ -194,7 +200,7 @@ AppTest::~AppTest()
 
 void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
 {
-    auto* quitter = new PassQuitter(passes, during);
+    auto* quitter = new PassQuitter(application, passes, during);
     application.getController()->addIdleReceiver(quitter);
     application.run();
     if (UController* controller = application.getController())

@@ -72,7 +72,8 @@ protected:
     AppTest();
     ~AppTest() override;
     // Runs the application until its loop has made `passes` idle passes after the start
-    // (or until it quits by itself), calling `during` on the last pass before it quits.
+    // (or until it quits by itself), calling `during` on the last pass before it quits
+    // without asking (what is unsaved is dropped).
     void runApplication(PApplication& application, int passes = 3,
                         const std::function<void()>& during = nullptr);
     // Runs the application, calling each step in turn once the active project's window is

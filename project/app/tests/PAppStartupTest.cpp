@@ -22,11 +22,13 @@
 #include "ui/controls/UJoyPad.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 namespace lumetra::testing {
@@ -96,6 +98,55 @@ TEST_F(AppStartup, TheSplashNamesEachStepAndTheAboutBoxTheBuild)
     EXPECT_EQ(application->getAboutWindow(), nullptr);
     application->release();
 }
+
+// The splash stays its minimum after the start-up unless a click or a key ends it sooner;
+// the loop (the first idle pass) starts when it goes. One program run per case.
+struct SplashPress {
+    const char* what;
+    int pressAtMs; // -1: nothing pressed
+    bool key;
+    int32_t atLeast, below; // from before the run to the first idle pass, ms
+};
+
+class AppSplash : public AppTest, public ::testing::WithParamInterface<SplashPress> {};
+
+TEST_P(AppSplash, TheSplashStaysItsMinimumUnlessAClickOrAKeyEndsIt)
+{
+    const SplashPress& c = GetParam();
+    UApplication::setMinimumSplashTime(8000);
+    auto* application = new PApplication();
+    if (c.pressAtMs >= 0) {
+        host.hold(c.pressAtMs);
+        if (c.key)
+            host.key(ui::kKeySpace);
+        else
+            host.click(raster::pt(40, 700));
+    }
+    const int32_t start = UController::getMilliseconds();
+    int32_t loopAt = -1;
+    bool splashGone = false;
+    runApplication(*application, 1, [&] {
+        loopAt = UController::getMilliseconds();
+        splashGone = application->getSplash() == nullptr && application->getAboutWindow() == nullptr;
+    });
+    application->release();
+    EXPECT_GE(loopAt - start, c.atLeast) << c.what;
+    EXPECT_LT(loopAt - start, c.below) << c.what;
+    EXPECT_TRUE(splashGone) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, AppSplash,
+                         ::testing::Values(SplashPress{"nothing", -1, false, 8000, 8000 + 100},
+                                           SplashPress{"a click", 1000, false, 1000, 1000 + 100},
+                                           SplashPress{"a key", 1000, true, 1000, 1000 + 100},
+                                           SplashPress{"a click just before the minimum", 7900, false, 7900, 8000}),
+                         [](const ::testing::TestParamInfo<SplashPress>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
 
 TEST_F(AppStartup, ShiftAloneSkipsTheStoredDeviceListShiftWithOptionDoesNot)
 {

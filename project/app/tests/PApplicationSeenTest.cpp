@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/wait.h>
@@ -155,41 +156,64 @@ TEST_F(PApplicationSeen, TheScreenshotReplacesAFileButNeverAFolder)
         EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
 }
 
-// SIGTERM ends the program as Quit does: it leaves with 143 and its settings saved.
+// SIGTERM ends the program without a question: it leaves with 143, its settings saved and
+// the project file as it was, also while a dialog holds it (the missing-files panel of a
+// project whose audio file is gone, which nobody answers here).
 TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
 {
-    AppFolders folders;
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    const std::filesystem::path config = folders.root() / "config";
-    const std::string command = "LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
-                                config.string() + "' exec '" + std::string(LUMETRA_PROGRAM) + "' '" + project +
-                                "' >/dev/null 2>&1";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    for (const bool audioMissing : {false, true}) {
+        SCOPED_TRACE(audioMissing ? "the audio file missing" : "the project as made");
+        AppFolders folders;
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        ASSERT_FALSE(project.empty());
+        if (audioMissing) {
+            ASSERT_TRUE(std::filesystem::remove(folders.root() / "demo" / "sine.wav"));
+        }
+        auto bytes = [&] {
+            std::ifstream in(project, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string before = bytes();
+        const std::filesystem::path config = folders.root() / "config";
+        const std::string command = "LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
+                                    config.string() + "' exec '" + std::string(LUMETRA_PROGRAM) + "' '" + project +
+                                    "' >/dev/null 2>&1";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Until the program has its handler (its /proc status lists SIGTERM as caught).
+        auto caught = [child] {
+            std::ifstream status("/proc/" + std::to_string(child) + "/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("SigCgt:", 0) == 0)
+                    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+            return 0ull;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!caught() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(caught()) << "the program never caught SIGTERM";
+        ::kill(child, SIGTERM);
+        // A generous bound: a program that does not end is killed and the case fails.
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the program did not end after SIGTERM";
+        }
+        ASSERT_EQ(ended, child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
+        EXPECT_EQ(bytes(), before);
     }
-    // Until the program has its handler (its /proc status lists SIGTERM as caught).
-    auto caught = [child] {
-        std::ifstream status("/proc/" + std::to_string(child) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("SigCgt:", 0) == 0)
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-        return 0ull;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!caught() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_TRUE(caught()) << "the program never caught SIGTERM";
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-    EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
 }
 
 }} // namespace

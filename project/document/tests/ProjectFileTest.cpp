@@ -1,3 +1,4 @@
+#include "model/MProject.h"
 #include "model/MRoot.h"
 #include "persistence/archives/FRiffFile.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -806,6 +807,21 @@ TEST_F(ProjectFileTest, NeedsSaveAsksTheRootOfAnInactiveProject)
     EXPECT_TRUE(document->needsSave());
     PArrangement empty;
     EXPECT_FALSE(empty.needsSave());
+}
+
+// The project being worked on keeps its edits too: a save leaves them behind, an edit after
+// it counts again.
+TEST_F(ProjectFileTest, NeedsSaveCountsTheActiveProjectsEdits)
+{
+    PArrangement* document = makeDocument();
+    ASSERT_TRUE(MProject::instance().activateRoot(document->getRoot()));
+    ASSERT_TRUE(document->getRoot()->isActiveRoot());
+    ASSERT_TRUE(save(document, projectFile()));
+    EXPECT_FALSE(document->needsSave());
+    document->getRoot()->setModified();
+    EXPECT_TRUE(document->needsSave());
+    ASSERT_TRUE(save(document, projectFile()));
+    EXPECT_FALSE(document->needsSave());
 }
 
 }} // namespace

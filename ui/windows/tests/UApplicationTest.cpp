@@ -53,19 +53,24 @@ void script(ui::UiTestHost& host, HostInput::Kind kind, uint32_t tick, std::vect
 
 using ApplicationRun = AppTest;
 
-TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAButtonOrModifierIsDown)
+TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAClickAKeyOrAModifierEndsIt)
 {
+    enum class Press { none, button, modifier, key };
     struct Case {
         const char* what;
         bool splash;
-        int breakAtMs; // -1: nothing pressed
-        bool modifier;
+        int breakAtMs; // when the press comes
+        Press press;
+        uint32_t heldTicks; // until it is let go
         int32_t atLeast, below; // time from the splash to the loop, ms
     } cases[] = {
-        {"no splash, no wait", false, -1, false, 0, 1},
-        {"the whole minimum", true, -1, false, 8001, 8001 + 50},
-        {"a click ends it", true, 1000, false, 1000, 1000 + 50},
-        {"a held shift ends it", true, 500, true, 500, 500 + 50},
+        {"no splash, no wait", false, -1, Press::none, 0, 0, 1},
+        {"the whole minimum", true, -1, Press::none, 0, 8001, 8001 + 50},
+        {"a held button ends it", true, 1000, Press::button, 60, 1000, 1000 + 50},
+        {"a quick click ends it", true, 1000, Press::button, 2, 1000, 1000 + 50},
+        {"a click just before the minimum", true, 7950, Press::button, 2, 7950, 7950 + 50},
+        {"a key ends it", true, 1000, Press::key, 2, 1000, 1000 + 50},
+        {"a held shift ends it", true, 500, Press::modifier, 60, 500, 500 + 50},
     };
     UApplication::setMinimumSplashTime(8000);
     for (const Case& c : cases) {
@@ -73,16 +78,17 @@ TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAButtonOrModifierIsDown)
         TestApplication app;
         app.withSplash = c.splash;
         const uint32_t now = local.backend().virtualClock().ticks();
-        if (c.breakAtMs >= 0) {
+        if (c.press != Press::none) {
             HostInput in;
             in.when = now + ui::millisecondsToTicks(c.breakAtMs);
-            in.kind = c.modifier ? HostInput::Kind::keyDown : HostInput::Kind::buttonDown;
-            in.keyCode = ui::kKeyShift;
+            in.kind = c.press == Press::button ? HostInput::Kind::buttonDown : HostInput::Kind::keyDown;
+            in.keyCode = c.press == Press::modifier ? ui::kKeyShift : uint8_t(0x00); // 0x00: the A key
+            in.character = c.press == Press::key ? 'a' : 0;
             in.value = 1;
             in.where = raster::pt(600, 600);
             local.backend().script(in);
-            in.when += 60;
-            in.kind = c.modifier ? HostInput::Kind::keyUp : HostInput::Kind::buttonUp;
+            in.when += c.heldTicks;
+            in.kind = c.press == Press::button ? HostInput::Kind::buttonUp : HostInput::Kind::keyUp;
             local.backend().script(in);
         }
         PassReceiver* quitter = quitOnPass(app.getController(), 1);

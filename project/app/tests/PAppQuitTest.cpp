@@ -1,0 +1,358 @@
+// Quitting and closing on the real application with real keys and clicks: Ctrl+Q asks
+// each modified project as File > Close does and Cancel keeps the program running; the
+// close box asks the same; a project opened, saved and opened again asks nothing; a
+// termination signal drops unsaved edits and leaves the project file as it was.
+#include "project/app/tests/AppFixture.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "model/MProject.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Window.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+namespace fs = std::filesystem;
+
+// Plays one step every few idle passes (a step puts input on the host's timeline, which
+// the passes after it take); the program is to end by itself after the last one.
+class Steps : public CmObject {
+public:
+    Steps(PApplication& application, std::vector<std::function<void()>> steps)
+        : application_(application), steps_(std::move(steps))
+    {
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage))
+            return false;
+        ++passes_;
+        if (passes_ % kGap == 0 && next_ < steps_.size()) {
+            steps_[next_++]();
+        } else if (passes_ > int(steps_.size() + 10) * kGap && !gaveUp_) {
+            gaveUp_ = true;
+            ADD_FAILURE() << "the program did not end by itself";
+            application_.quitWithoutAsking();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kGap = 10;
+    PApplication& application_;
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    int passes_ = 0;
+    bool gaveUp_ = false;
+};
+
+std::string bytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What lumetra-cli reads from the project file: its tracks and events, one per line.
+std::string projectInfo(const fs::path& project)
+{
+    const fs::path home = project.parent_path().parent_path();
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(LUMETRA_CLI_PROGRAM) +
+                                "' --config-home '" + (home / "config").string() + "' --data-home '" +
+                                (home / "data").string() + "' info '" + project.string() + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+constexpr const char* kDemoAtItsPlace = "Event 1: \"sine\" at 1.000 s";
+constexpr const char* kDemoMoved = "Event 1: \"sine\" at 0.000 s";
+
+class AppQuit : public AppTest {
+protected:
+    AppQuit() { dialogs::setBackend(&files); }
+    ~AppQuit() override { dialogs::setBackend(nullptr); }
+
+    // A demo project of its own, its file named after it in its project folder.
+    fs::path demo(const std::string& name = "Demo")
+    {
+        const fs::path made = makeDemoProject(folders.root() / name);
+        EXPECT_FALSE(made.empty());
+        if (made.empty() || name == "Demo")
+            return made;
+        const fs::path named = made.parent_path() / (name + ".lpr");
+        fs::rename(made, named);
+        return named;
+    }
+
+    // Keys as the user presses them: Ctrl and a letter.
+    void commandKey(char letter)
+    {
+        uint8_t code = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift));
+        host.key(code, UKeyCode::kCommand);
+    }
+    // Edit > Select All, then Move to Cursor: the sine moves from 1.0 s to the cursor at 0.
+    std::vector<std::function<void()>> moveEverything()
+    {
+        return {[this] { commandKey('a'); }, [this] { commandKey('l'); }};
+    }
+
+    void play(PApplication& application, std::vector<std::function<void()>> steps)
+    {
+        auto* player = new Steps(application, std::move(steps));
+        application.getController()->addIdleReceiver(player);
+        application.run();
+        if (UController* controller = application.getController())
+            controller->removeIdleReceiver(player);
+        player->release();
+    }
+
+    PArrangement* documentOf(PApplication& application)
+    {
+        return dynamic_cast<PArrangement*>(application.getActiveDocument());
+    }
+    std::vector<std::string> alertMessages()
+    {
+        std::vector<std::string> out;
+        for (const dialogs::AlertRecord& record : host.alerts().records())
+            out.push_back(record.request.message);
+        return out;
+    }
+
+    dialogs::ScriptedDialogs files;
+};
+
+template <typename... Lists>
+std::vector<std::function<void()>> join(Lists... lists)
+{
+    std::vector<std::function<void()>> out;
+    (out.insert(out.end(), lists.begin(), lists.end()), ...);
+    return out;
+}
+
+// Each answer is a program run of its own, as a user meets it.
+struct QuitAnswer {
+    const char* answer;
+    bool quits;
+    const char* fileHolds;
+};
+
+class AppQuitAnswer : public AppQuit, public ::testing::WithParamInterface<QuitAnswer> {};
+
+TEST_P(AppQuitAnswer, CtrlQAsksAboutTheMovedEventAndDoesWhatTheAnswerSays)
+{
+    const QuitAnswer& c = GetParam();
+    const fs::path project = demo();
+    const std::string before = bytesOf(project);
+    ASSERT_NE(projectInfo(project).find(kDemoAtItsPlace), std::string::npos);
+    auto* application = new PApplication();
+    application->setStartupProjects({project.string()});
+    bool openedClean = false, stillRunning = false, stillModified = false;
+    play(*application, join(std::vector<std::function<void()>>{[&] {
+                                PArrangement* document = documentOf(*application);
+                                openedClean = document && !document->needsSave();
+                            }},
+                            moveEverything(),
+                            std::vector<std::function<void()>>{
+                                [&] {
+                                    host.answerNextAlert(c.answer);
+                                    commandKey('q');
+                                },
+                                [&] {
+                                    // Only a Cancel gets here: the others have quit.
+                                    stillRunning = true;
+                                    PArrangement* document = documentOf(*application);
+                                    stillModified = document && projectWindowOf(document) && document->needsSave();
+                                    // The next Ctrl+Q asks again; this time the edit goes.
+                                    host.answerNextAlert("Don't Save");
+                                    commandKey('q');
+                                }}));
+    application->release();
+    EXPECT_TRUE(openedClean);
+    EXPECT_EQ(stillRunning, !c.quits);
+    EXPECT_EQ(stillModified, !c.quits);
+    const std::string message = "Do you want to save the project \"Demo.lpr\"?";
+    EXPECT_EQ(alertMessages(), std::vector<std::string>(c.quits ? 1 : 2, message));
+    ASSERT_FALSE(host.alerts().records().empty());
+    EXPECT_EQ(host.alerts().records()[0].request.buttons, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
+    EXPECT_TRUE(host.alerts().unscripted().empty());
+    EXPECT_NE(projectInfo(project).find(c.fileHolds), std::string::npos) << projectInfo(project);
+    if (std::string(c.fileHolds) == kDemoAtItsPlace) {
+        EXPECT_EQ(bytesOf(project), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AppQuitAnswer,
+                         ::testing::Values(QuitAnswer{"Cancel", false, kDemoAtItsPlace},
+                                           QuitAnswer{"Don't Save", true, kDemoAtItsPlace},
+                                           QuitAnswer{"Save", true, kDemoMoved}),
+                         [](const ::testing::TestParamInfo<QuitAnswer>& info) {
+                             return std::string(info.param.answer[0] == 'D' ? "DontSave" : info.param.answer);
+                         });
+
+TEST_F(AppQuit, TwoModifiedProjectsAreAskedInTurnAndACancelAtTheSecondStopsTheQuit)
+{
+    const fs::path first = demo("First"), second = demo("Second");
+    const std::string firstBytes = bytesOf(first), secondBytes = bytesOf(second);
+    auto* application = new PApplication();
+    application->setStartupProjects({first.string(), second.string()});
+    PArrangement* firstDocument = nullptr;
+    PArrangement* secondDocument = nullptr;
+    bool stillRunning = false, firstWindowOpen = true, secondWindowOpen = false, secondModified = false;
+    auto bringFirstToFront = [&] {
+        // The second opened last and is in front: the first is edited after it.
+        secondDocument = documentOf(*application);
+        ASSERT_NE(secondDocument, nullptr);
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.title.find("First.lpr") != std::string::npos)
+                if (UWindow* window = UController::getController()->getDesktop()->findWindowByRef(info.window))
+                    window->bringToFront();
+    };
+    play(*application, join(moveEverything(), std::vector<std::function<void()>>{bringFirstToFront}, moveEverything(),
+                            std::vector<std::function<void()>>{
+                                [&] {
+                                    firstDocument = documentOf(*application);
+                                    host.answerNextAlert("Don't Save");
+                                    host.answerNextAlert("Cancel");
+                                    commandKey('q');
+                                },
+                                [&] {
+                                    stillRunning = true;
+                                    firstWindowOpen = projectWindowOf(firstDocument) != nullptr;
+                                    secondWindowOpen = projectWindowOf(secondDocument) != nullptr;
+                                    secondModified = secondDocument->needsSave();
+                                    host.answerNextAlert("Don't Save");
+                                    commandKey('q');
+                                }}));
+    application->release();
+    ASSERT_NE(firstDocument, secondDocument);
+    EXPECT_TRUE(stillRunning);
+    // The first was answered and closed; the second, cancelled, stayed with its edit.
+    EXPECT_FALSE(firstWindowOpen);
+    EXPECT_TRUE(secondWindowOpen);
+    EXPECT_TRUE(secondModified);
+    EXPECT_EQ(alertMessages(), (std::vector<std::string>{"Do you want to save the project \"First.lpr\"?",
+                                                          "Do you want to save the project \"Second.lpr\"?",
+                                                          "Do you want to save the project \"Second.lpr\"?"}));
+    EXPECT_TRUE(host.alerts().unscripted().empty());
+    EXPECT_EQ(bytesOf(first), firstBytes);
+    EXPECT_EQ(bytesOf(second), secondBytes);
+}
+
+// The title bar's close box asks what File > Close (Ctrl+W) asks; Cancel keeps the window.
+class AppCloseWay : public AppQuit, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppCloseWay, TheCloseBoxAsksAsFileCloseDoes)
+{
+    const bool closeBox = GetParam();
+    auto* application = new PApplication();
+    application->setStartupProjects({demo().string()});
+    bool windowStayed = false;
+    auto close = [&] {
+        host.answerNextAlert("Cancel");
+        if (!closeBox) {
+            commandKey('w');
+            return;
+        }
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible) {
+                const raster::Rect box = info.window->closeBoxRect();
+                host.click(raster::pt(box.left + box.width() / 2, box.top + box.height() / 2));
+                return;
+            }
+    };
+    play(*application, join(moveEverything(), std::vector<std::function<void()>>{close, [&] {
+                                                  windowStayed = projectWindowOf(documentOf(*application)) != nullptr;
+                                                  host.answerNextAlert("Don't Save");
+                                                  commandKey('q');
+                                              }}));
+    application->release();
+    EXPECT_TRUE(windowStayed);
+    EXPECT_EQ(alertMessages(), std::vector<std::string>(2, "Do you want to save the project \"Demo.lpr\"?"));
+    EXPECT_TRUE(host.alerts().unscripted().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AppCloseWay, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "CloseBox" : "CtrlW");
+});
+
+// The project file as it was saved, opened and left alone: Ctrl+W closes it without a
+// question, and so it does after File > Open brings it back and Ctrl+S saves it.
+TEST_F(AppQuit, AProjectOpenedAndLeftAloneClosesWithoutAQuestion)
+{
+    const fs::path project = demo();
+    auto* application = new PApplication();
+    application->setStartupProjects({project.string()});
+    std::vector<bool> windowOpen;
+    auto note = [&] { windowOpen.push_back(documentOf(*application) && projectWindowOf(documentOf(*application))); };
+    play(*application, {note,
+                        [&] { commandKey('w'); },
+                        note,
+                        [&] {
+                            files.choose({project.string()});
+                            commandKey('o');
+                        },
+                        note,
+                        [&] { commandKey('s'); },
+                        [&] { commandKey('w'); },
+                        note,
+                        [&] { commandKey('q'); }});
+    application->release();
+    EXPECT_EQ(windowOpen, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(alertMessages().empty()) << alertMessages().front();
+    EXPECT_EQ(files.pending(), 0u);
+}
+
+// A termination signal quits at once with nothing asked and nothing saved; the signal is
+// what the program leaves with (main makes it 128 + the signal).
+TEST_F(AppQuit, SigtermDropsTheUnsavedEditAndLeavesTheFileAsItWas)
+{
+    const fs::path project = demo();
+    const std::string before = bytesOf(project);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[3] {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(::sigaction(signals[i], nullptr, &previous[i]), 0);
+    PApplication::catchTerminationSignals();
+    auto* application = new PApplication();
+    application->setStartupProjects({project.string()});
+    bool moved = false;
+    play(*application, join(moveEverything(), std::vector<std::function<void()>>{[&] {
+                                                  moved = documentOf(*application)->needsSave();
+                                                  ::raise(SIGTERM);
+                                              }}));
+    application->release();
+    const int signal = PApplication::terminationSignal();
+    PApplication::resetTerminationSignal();
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(signals[i], &previous[i], nullptr);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(signal, SIGTERM);
+    EXPECT_TRUE(alertMessages().empty()) << alertMessages().front();
+    EXPECT_EQ(bytesOf(project), before);
+}
+
+}} // namespace
+} // namespace lumetra::testing
