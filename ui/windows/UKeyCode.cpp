@@ -48,10 +48,34 @@ const char* englishModifier(int index)
     }
 }
 
+// What the shown form calls the modifiers and the modifier keys: the names the keys carry on
+// a PC keyboard, since Command is the Ctrl key, Option the Alt key and Control the Super
+// key. The stored form (key-command files) keeps the English names.
+const char* shownModifier(int index)
+{
+    switch (kModifierOrder[index]) {
+    case UKeyCode::kCommand: return "Ctrl";
+    case UKeyCode::kControl: return "Super";
+    case UKeyCode::kOption: return "Alt";
+    default: return "Shift";
+    }
+}
+
+const char* shownKeyName(int32_t key)
+{
+    switch (key) {
+    case UKeyCode::kCommandKey: return "Ctrl";
+    case UKeyCode::kOptionKey: return "Alt";
+    default: return kKeyNames[key];
+    }
+}
+
 const char* modifierName(int index, bool translated)
 {
+    if (!translated)
+        return englishModifier(index);
     const Tables& t = tables();
-    return translated && t.filled ? t.modifiers[index] : englishModifier(index);
+    return t.filled ? t.modifiers[index] : shownModifier(index);
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -70,7 +94,7 @@ void fillKeyCodeTables()
     Tables& t = tables();
     UTranslator& translator = UTranslator::instance();
     for (int32_t key = 0; key < UKeyCode::kNamedKeyCount; ++key) {
-        const char* name = kKeyNames[key];
+        const char* name = shownKeyName(key);
         if (key == 0 || (key >= 40 && key <= 51)) {
             t.keys[key] = name;
             continue;
@@ -84,7 +108,7 @@ void fillKeyCodeTables()
         t.keys[key] = translated;
     }
     for (int i = 0; i < 4; ++i)
-        t.modifiers[i] = translator.translate(englishModifier(i));
+        t.modifiers[i] = translator.translate(shownModifier(i));
     t.filled = true;
 }
 
@@ -103,8 +127,10 @@ const char* UKeyCode::getKeyName(int32_t namedKey, bool translated)
 {
     if (namedKey < 0 || namedKey >= kNamedKeyCount)
         return "";
+    if (!translated)
+        return kKeyNames[namedKey];
     const Tables& t = tables();
-    return translated && t.filled ? t.keys[namedKey] : kKeyNames[namedKey];
+    return t.filled ? t.keys[namedKey] : shownKeyName(namedKey);
 }
 
 bool UKeyCode::equals(const UKeyCode& other) const
