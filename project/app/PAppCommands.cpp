@@ -33,6 +33,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -161,8 +162,11 @@ bool PApplication::handleMessage(FMessage* message)
         files.setAutoSave(isAutoSave(), getAutoSaveInterval());
         return files.handleAutoSave();
     }
-    // 2. The tags.
+    // 2. The tags. The web pages' items are enabled; help and the manuals do nothing (no
+    // help ships), so theirs are not.
     if (message->isID(UController::kMenuCommandMessage) && handleTag(message->getInt("Tag")))
+        return true;
+    if (message->isID(UController::kMenuEnableMessage) && opensPage(message->getInt("Tag")))
         return true;
     // 3. The actions.
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
@@ -196,6 +200,11 @@ bool PApplication::handleMessage(FMessage* message)
         return GApplication::handleMessage(message);
     }
     return GApplication::handleMessage(message);
+}
+
+bool PApplication::opensPage(int32_t tag)
+{
+    return std::any_of(std::begin(kPages), std::end(kPages), [tag](const WebPage& page) { return page.tag == tag; });
 }
 
 bool PApplication::handleTag(int32_t tag)
@@ -289,7 +298,9 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return -1;
             return !perform || devices->openBrowser(1) >= 0 ? 1 : -1;
         }
-        return 0;
+        // The studio, a command target, performs its panels' commands and "Show Panels";
+        // their items are enabled here.
+        return perform ? 0 : 1;
     }
     if (same(category, "Edit") && same(name, "History"))
         return -1; // no history dialog exists yet

@@ -111,6 +111,8 @@ public:
 
 private:
     bool handleTag(int32_t tag);
+    // Whether the Help or Upgrades tag opens a web page.
+    static bool opensPage(int32_t tag);
     // 1 handled or available, -1 refused or not available, 0 not the application's.
     int32_t handleAction(FMessage* message, class GAction* action, bool perform);
     int32_t frameworkAnswer(FMessage* message);
