@@ -110,7 +110,7 @@ std::string makeDemoProject(const std::filesystem::path& folder)
     return project.string();
 }
 
-AppTest::AppTest()
+void startProgramState()
 {
     FDefaultPool::resetForTesting();
     // The reset dropped the defaults the project window's registration filed, as the
@@ -121,7 +121,7 @@ AppTest::AppTest()
     UApplication::setMinimumSplashTime(0);
 }
 
-AppTest::~AppTest()
+void endProgramState()
 {
     UApplication::setMinimumSplashTime(8000);
     UScheme::resetSchemes();
@@ -130,6 +130,10 @@ AppTest::~AppTest()
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
 }
+
+AppTest::AppTest() { startProgramState(); }
+
+AppTest::~AppTest() { endProgramState(); }
 
 void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
 {

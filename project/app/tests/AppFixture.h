@@ -56,6 +56,11 @@ void maskRecordLine(raster::PixelMap& shot);
 // the first drawing shows either the construction text or the image.
 void maskAudioEventWaveform(raster::PixelMap& shot);
 
+// The process-wide state an application run starts from (settings, projects, no splash
+// wait), and its reset after the run; AppTest does both around each test.
+void startProgramState();
+void endProgramState();
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest();
