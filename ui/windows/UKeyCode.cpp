@@ -22,10 +22,22 @@ const char* const kKeyNames[UKeyCode::kNamedKeyCount] = {
     "Option",  "Equals",
 };
 
-// Text order of the modifiers.
-constexpr uint8_t kModifierOrder[4] = {UKeyCode::kCommand, UKeyCode::kControl, UKeyCode::kOption, UKeyCode::kShift};
+// The modifiers in text order, with their English names (the stored form, as the
+// controller names them) and the names the shown form gives them: the names the keys carry
+// on a PC keyboard, since Command is the Ctrl key, Option the Alt key and Control the Super
+// key.
+struct ModifierName {
+    uint8_t bit;
+    const char* english;
+    const char* shown;
+};
+constexpr ModifierName kModifiers[4] = {{UKeyCode::kCommand, "Command", "Ctrl"},
+                                        {UKeyCode::kControl, "Control", "Super"},
+                                        {UKeyCode::kOption, "Option", "Alt"},
+                                        {UKeyCode::kShift, "Shift", "Shift"}};
 
-// The translated tables; empty until the start-up hook ran (English is shown then).
+// The translated tables; empty until the start-up hook ran (the untranslated names are shown
+// then).
 struct Tables {
     const char* keys[UKeyCode::kNamedKeyCount] = {};
     const char* modifiers[4] = {};
@@ -38,29 +50,7 @@ Tables& tables()
     return *t;
 }
 
-const char* englishModifier(int index)
-{
-    switch (kModifierOrder[index]) {
-    case UKeyCode::kCommand: return "Command";
-    case UKeyCode::kControl: return "Control";
-    case UKeyCode::kOption: return "Option";
-    default: return "Shift";
-    }
-}
-
-// What the shown form calls the modifiers and the modifier keys: the names the keys carry on
-// a PC keyboard, since Command is the Ctrl key, Option the Alt key and Control the Super
-// key. The stored form (key-command files) keeps the English names.
-const char* shownModifier(int index)
-{
-    switch (kModifierOrder[index]) {
-    case UKeyCode::kCommand: return "Ctrl";
-    case UKeyCode::kControl: return "Super";
-    case UKeyCode::kOption: return "Alt";
-    default: return "Shift";
-    }
-}
-
+// The Command and Option keys themselves read as the keys they are.
 const char* shownKeyName(int32_t key)
 {
     switch (key) {
@@ -73,9 +63,9 @@ const char* shownKeyName(int32_t key)
 const char* modifierName(int index, bool translated)
 {
     if (!translated)
-        return englishModifier(index);
+        return kModifiers[index].english;
     const Tables& t = tables();
-    return t.filled ? t.modifiers[index] : shownModifier(index);
+    return t.filled ? t.modifiers[index] : kModifiers[index].shown;
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -108,7 +98,7 @@ void fillKeyCodeTables()
         t.keys[key] = translated;
     }
     for (int i = 0; i < 4; ++i)
-        t.modifiers[i] = translator.translate(shownModifier(i));
+        t.modifiers[i] = translator.translate(kModifiers[i].shown);
     t.filled = true;
 }
 
@@ -164,7 +154,7 @@ void UKeyCode::getText(std::string& text, bool translated, bool modifiersOnly) c
 {
     text.clear();
     for (int i = 0; i < 4; ++i) {
-        if (!(modifiers & kModifierOrder[i]))
+        if (!(modifiers & kModifiers[i].bit))
             continue;
         if (modifiersOnly && !text.empty())
             text += '+';
@@ -195,7 +185,7 @@ void UKeyCode::parse(const char* text, bool translated)
         for (int i = 0; i < 4; ++i) {
             const char* name = modifierName(i, true);
             if (*name && std::strstr(text, name))
-                mods |= kModifierOrder[i];
+                mods |= kModifiers[i].bit;
         }
     } else {
         mods = UController::textToModifiers(text);

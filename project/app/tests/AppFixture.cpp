@@ -150,6 +150,15 @@ UWindow* projectWindowOf(PArrangement* document)
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
 }
 
+std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host)
+{
+    std::vector<std::string> titles;
+    for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+        if (info.visible)
+            titles.push_back(info.title);
+    return titles;
+}
+
 void maskRecordLine(raster::PixelMap& shot)
 {
     // Where the record line stands below the left column of the demo window.

@@ -49,6 +49,8 @@ UWindow* projectWindowOf(PArrangement* document);
 // The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
 // read from the window's own track list; none without a window.
 std::vector<std::string> projectWindowRows(PArrangement* document);
+// The titles of the windows shown, front to back.
+std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);

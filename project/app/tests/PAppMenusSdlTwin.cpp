@@ -18,16 +18,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
-{
-    ui::HostInput in;
-    in.kind = kind;
-    in.where = where;
-    in.when = when;
-    in.value = kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
-    return in;
-}
-
 // Runs the program on `server`, presses on the Edit title once the project window is up,
 // moves off the menu, keeps the open pane after a few showings and lets go.
 raster::PixelMap showEditMenu(ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script,
@@ -44,7 +34,7 @@ raster::PixelMap showEditMenu(ui::WindowServer& server, const SdlTwin::Screen& s
     // Scripted input long after the scene keeps the headless menu tracking going while the
     // scene feeds its moves one at a time (an empty script lets the menu go).
     if (script)
-        script->script(input(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 1000000));
+        script->script(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 1000000));
     std::optional<raster::PixelMap> shown;
     bool pressing = false;
     int shows = 0;
@@ -62,21 +52,21 @@ raster::PixelMap showEditMenu(ui::WindowServer& server, const SdlTwin::Screen& s
                        ++shows;
                        const uint32_t now = server.backend().clock().ticks();
                        if (shows == 1) {
-                           feed(input(ui::HostInput::Kind::mouseMove, away, now + 1));
+                           feed(twinInput(ui::HostInput::Kind::mouseMove, away, now + 1));
                        } else if (shows == 4) {
                            // A few showings later the move has reached the server on either backend.
                            const raster::PixelMap all = screen();
                            raster::PixelMap cut(pane.width(), pane.height(), 32);
                            raster::copyBits(all, cut, pane, cut.bounds(), raster::CopyMode::SrcCopy);
                            shown = std::move(cut);
-                           feed(input(ui::HostInput::Kind::buttonUp, away, now + 1));
+                           feed(twinInput(ui::HostInput::Kind::buttonUp, away, now + 1));
                            pressing = false;
                        }
                    });
                    pressing = true;
                    const uint32_t now = server.backend().clock().ticks();
-                   feed(input(ui::HostInput::Kind::mouseMove, onTitle, now + 1));
-                   feed(input(ui::HostInput::Kind::buttonDown, onTitle, now + 2));
+                   feed(twinInput(ui::HostInput::Kind::mouseMove, onTitle, now + 1));
+                   feed(twinInput(ui::HostInput::Kind::buttonDown, onTitle, now + 2));
                },
                [&] { server.setMenusShownHook(nullptr); }});
     application->release();

@@ -122,21 +122,14 @@ TEST_F(AppMenus, ATapOnATitleThenATapOnAnItemRunsTheCommand)
     auto* application = new PApplication();
     application->setStartupProjects({project});
     std::vector<std::string> before, after;
-    auto titles = [&] {
-        std::vector<std::string> out;
-        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
-            if (info.visible)
-                out.push_back(info.title);
-        return out;
-    };
     runStages(*application, host,
               {[&] {
-                   before = titles();
+                   before = visibleWindowTitles(host);
                    const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
                    ASSERT_EQ(points.size(), 2u);
                    host.press(points[0]).release().hold(300).press(points[1]).release();
                },
-               [&] { after = titles(); }});
+               [&] { after = visibleWindowTitles(host); }});
     application->release();
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(after.size(), 2u) << "the pool window opened";
