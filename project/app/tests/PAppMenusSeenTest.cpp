@@ -53,7 +53,8 @@ TEST_F(AppMenus, EditItemsFollowTheSelectionThatAClickMakes)
     ASSERT_FALSE(project.empty());
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    std::vector<std::string> edit, functions, file, editSelected, functionsSelected;
+    std::vector<std::string> edit, functions, file, editSelected, functionsSelected, editDeleted;
+    std::string undo;
     size_t selected = 0;
     runStages(*application, host,
               {[&] { openMenuAndLetGo(host, "Edit"); },
@@ -73,6 +74,18 @@ TEST_F(AppMenus, EditItemsFollowTheSelectionThatAClickMakes)
                [&] {
                    editSelected = shownStates("Edit", kEditItems);
                    functionsSelected = midiFunctionStates();
+                   const std::vector<raster::Point> points = host.menuPoints({"Edit", "Delete"});
+                   ASSERT_EQ(points.size(), 2u);
+                   host.press(points[0]).moveTo(points[1], 150).hold(50).release();
+               },
+               [&] { openMenuAndLetGo(host, "Edit"); },
+               [&] {
+                   // Undo follows the project's history, not the update pass: it names the
+                   // deletion.
+                   editDeleted = shownStates("Edit", {"Cut", "Copy", "Delete"});
+                   const UMenuItem* item = findMenuItem({"Edit", "Cut"});
+                   if (const UMenuItem* first = item ? item->getMenu()->getItem(0) : nullptr)
+                       undo = first->getTitle() + (first->isEnabled() ? "" : " off");
                }});
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
@@ -89,6 +102,9 @@ TEST_F(AppMenus, EditItemsFollowTheSelectionThatAClickMakes)
     EXPECT_EQ(editSelected, (std::vector<std::string>{"Undo off", "Cut", "Copy", "Paste off", "Delete", "Duplicate",
                                                        "Select"}));
     EXPECT_EQ(functionsSelected, functions);
+    // Deleted through the menu: nothing is selected any more, and the deletion can be undone.
+    EXPECT_EQ(editDeleted, (std::vector<std::string>{"Cut off", "Copy off", "Delete off"}));
+    EXPECT_EQ(undo, "Undo Delete");
 }
 
 TEST_F(AppMenus, WithoutAProjectTheApplicationsOwnItemsStayEnabled)
