@@ -135,14 +135,18 @@ AppTest::AppTest() { startProgramState(); }
 
 AppTest::~AppTest() { endProgramState(); }
 
-void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
+void runWithIdleReceiver(PApplication& application, CmObject* receiver)
 {
-    auto* quitter = new PassQuitter(passes, during);
-    application.getController()->addIdleReceiver(quitter);
+    application.getController()->addIdleReceiver(receiver);
     application.run();
     if (UController* controller = application.getController())
-        controller->removeIdleReceiver(quitter);
-    quitter->release();
+        controller->removeIdleReceiver(receiver);
+    receiver->release();
+}
+
+void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
+{
+    runWithIdleReceiver(application, new PassQuitter(passes, during));
 }
 
 UWindow* projectWindowOf(PArrangement* document)

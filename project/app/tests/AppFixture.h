@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace lumetra {
+class CmObject;
 class PApplication;
 class PArrangement;
 class UWindow;
@@ -57,6 +58,10 @@ void maskRecordLine(raster::PixelMap& shot);
 // The demo's audio event inside its frame: its waveform image is made in the background, so
 // the first drawing shows either the construction text or the image.
 void maskAudioEventWaveform(raster::PixelMap& shot);
+
+// Runs the application with the receiver hearing its idle passes; takes over the
+// receiver's reference.
+void runWithIdleReceiver(PApplication& application, CmObject* receiver);
 
 // The process-wide state an application run starts from (settings, projects, no splash
 // wait), and its reset after the run; AppTest does both around each test.

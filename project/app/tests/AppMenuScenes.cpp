@@ -100,12 +100,7 @@ bool audioEventCentre(UView* view, UPoint& centre)
 void runStages(PApplication& application, const std::function<bool()>& played,
                const std::vector<std::function<void()>>& stages)
 {
-    auto* runner = new Stages(played, stages);
-    application.getController()->addIdleReceiver(runner);
-    application.run();
-    if (UController* controller = application.getController())
-        controller->removeIdleReceiver(runner);
-    runner->release();
+    runWithIdleReceiver(application, new Stages(played, stages));
 }
 
 void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages)
