@@ -199,6 +199,21 @@ TEST_F(CommandTest, EnabledFollowsTheQueryAndMessagesAnswerIt)
     FMessage* other = new FMessage(4711);
     EXPECT_EQ(offerMessage(cut, other), 0);
     other->release();
+    // A menu item of the command is enabled exactly while a handler answers the query with
+    // a positive value (the command then answers the menu's question with 1); a refusal or
+    // no answer at all leave it disabled.
+    auto* menu = new UMenu("Edit");
+    UMenuItem* item = menu->addItem("Cut", 10, UKeyCode(), cut);
+    struct Case {
+        int32_t query;
+        bool enabled;
+    } cases[] = {{1, true}, {-1, false}, {0, false}, {2, true}};
+    for (const Case& c : cases) {
+        application->answers[kActionQuery] = c.query;
+        menu->updateItems();
+        EXPECT_EQ(item->isEnabled(), c.enabled) << c.query;
+    }
+    menu->release();
     // An all-zero key adds nothing.
     cut->addKey(UKeyCode());
     EXPECT_EQ(cut->countKeys(), 0);

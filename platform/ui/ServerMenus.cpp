@@ -239,7 +239,7 @@ int itemAt(const MenuPane& pane, raster::Point p)
 
 } // namespace
 
-int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int32_t startTick)
+int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, raster::Point from, int32_t startTick)
 {
     std::vector<int> hilite(panes.size(), 0);
     bool sticky = false; // opened by a quick click on a title: stays open until the next click
@@ -307,45 +307,73 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int3
         return 0;
     };
 
+    // The release of the press being tracked: the first mouse-up queued after it, with where
+    // and when it happened. A click of any length ends there, even one whose release was
+    // already queued when the press was taken (a tap, a synthetic click).
+    auto released = [&](raster::Point& at, int32_t& when) {
+        const bool held = stillDown();
+        EventRecord up;
+        if (take(mUpMask, up, true)) {
+            at = up.where;
+            when = int32_t(up.when);
+            return true;
+        }
+        if (held)
+            return false;
+        at = mouse_;
+        when = int32_t(backend_->clock().ticks());
+        return true;
+    };
+
+    // Where the pointer is as far as the tracking has come: the press, then the mouse while
+    // the button is held, then the release (queued events carry their own places).
+    raster::Point at = from;
     for (;;) {
-        hover(mouse());
+        hover(at);
         show();
         // A scripted timeline that ends with the button held lets the menu go unchosen.
         if (backend_->inputExhausted() && buttonDown_) {
             result = 0;
             break;
         }
-        if (stillDown())
+        int32_t when = 0;
+        if (!released(at, when)) {
+            at = mouse_;
             continue;
-        const raster::Point at = mouse_;
+        }
         if (!sticky && fromBar && menuBarRect().contains(at.h, at.v) && !panes.empty() &&
-            int32_t(backend_->clock().ticks()) - startTick < int32_t(doubleClickTicks_)) {
+            when - startTick < int32_t(doubleClickTicks_)) {
             sticky = true;
             // The press ends here; the menu waits open for the click that chooses.
+            bool pressed = false;
             for (;;) {
-                if (backend_->inputExhausted() && !buttonDown_)
-                    break;
                 EventRecord e;
-                if (take(mDownMask, e, true))
-                    break;
-                if (take(keyDownMask, e, true) && keyCodeOf(e) == kKeyEscape) {
-                    sticky = false;
+                if (take(mDownMask, e, true)) {
+                    pressed = true;
+                    at = e.where;
                     break;
                 }
+                if (take(keyDownMask, e, true) && keyCodeOf(e) == kKeyEscape)
+                    break;
+                // A script that ends without another press lets the menu go.
+                if (backend_->inputExhausted() && !buttonDown_)
+                    break;
                 backend_->poll(*this, false);
-                hover(mouse_);
-                show();
+                // Only moves that no queued press comes before are where the pointer is now.
+                if (!eventAvail(mDownMask, e)) {
+                    hover(mouse_);
+                    show();
+                }
             }
-            if (!sticky || !buttonDown_)
+            if (!pressed)
                 break;
             continue; // track the choosing press like any other
         }
+        hover(at);
         result = chosen(at);
         break;
     }
     openPanes_.clear();
-    // The pressed mouse-up belongs to the menu.
-    flushEvents(mUpMask, 0);
     if (!result)
         hiliteMenu(0);
     markAllDirty();
@@ -355,8 +383,7 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int3
 
 int32_t WindowServer::menuSelect(raster::Point start)
 {
-    (void)start;
-    return trackMenus({}, true, int32_t(backend_->clock().ticks()));
+    return trackMenus({}, true, start, int32_t(backend_->clock().ticks()));
 }
 
 int32_t WindowServer::popUpMenuSelect(Menu* m, int top, int left, int popUpItem)
@@ -369,7 +396,7 @@ int32_t WindowServer::popUpMenuSelect(Menu* m, int top, int left, int popUpItem)
     if (popUpItem >= 1 && popUpItem <= int(at.items.size()))
         offset = at.items[size_t(popUpItem - 1)].top - at.frame.top - 1;
     MenuPane pane = menuPane(*m, raster::pt(left, top - offset - 1));
-    return trackMenus({pane}, false, int32_t(backend_->clock().ticks()));
+    return trackMenus({pane}, false, mouse(), int32_t(backend_->clock().ticks()));
 }
 
 } // namespace lumetra::ui

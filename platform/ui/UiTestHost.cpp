@@ -290,36 +290,44 @@ void UiTestHost::runTicks(uint32_t ticks)
         step_();
 }
 
-bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
+std::vector<raster::Point> UiTestHost::menuPoints(const std::vector<std::string>& path, bool enabledOnly) const
 {
     if (path.size() < 2)
-        return false;
+        return {};
     int16_t barId = 0;
     for (int16_t id : server_->menuBar())
         if (const Menu* m = server_->menu(id); m && m->title() == path[0])
             barId = id;
     if (!barId)
-        return false;
+        return {};
+    const Rect title = server_->menuTitleRect(barId);
+    std::vector<raster::Point> points{raster::pt(title.left + title.width() / 2, title.top + title.height() / 2)};
     // Where each item will show once the menus open, worked out before they do.
-    std::vector<raster::Point> targets;
     MenuPane pane = server_->barMenuPane(barId);
     for (size_t i = 1; i < path.size(); ++i) {
         const Menu* m = server_->menu(pane.menuId);
         const int item = m ? m->find(path[i]) : 0;
-        if (!item || !m->item(item)->enabled || !m->enabled())
-            return false;
+        if (!item || (enabledOnly && (!m->item(item)->enabled || !m->enabled())))
+            return {};
         const Rect r = pane.items[size_t(item - 1)];
-        targets.push_back(raster::pt(r.left + r.width() / 2, r.top + r.height() / 2));
+        points.push_back(raster::pt(r.left + r.width() / 2, r.top + r.height() / 2));
         if (i + 1 < path.size()) {
             if (!m->item(item)->subMenu)
-                return false;
+                return {};
             pane = server_->subMenuPane(pane, item);
         }
     }
-    const Rect title = server_->menuTitleRect(barId);
-    press(raster::pt(title.left + title.width() / 2, title.top + title.height() / 2));
-    for (const raster::Point& p : targets)
-        moveTo(p, 100);
+    return points;
+}
+
+bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
+{
+    const std::vector<raster::Point> points = menuPoints(path, true);
+    if (points.empty())
+        return false;
+    press(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        moveTo(points[i], 100);
     hold(100);
     release();
     return runUntilIdle();

@@ -83,6 +83,10 @@ public:
     // Scripts the clicks that pick a menu item by its title path ("File", "Open…") and
     // runs until idle; false when the path names no enabled item.
     bool chooseMenuItem(const std::vector<std::string>& path);
+    // Where those clicks land: the bar title's centre, then each item's centre as the menus
+    // will open; empty when the path names no item (with enabledOnly, no enabled item, as
+    // the last update pass left them).
+    std::vector<raster::Point> menuPoints(const std::vector<std::string>& path, bool enabledOnly = false) const;
     void answerNextAlert(int32_t button, bool checked = false) { alerts_.answer(button, checked); }
     void answerNextAlert(std::string_view buttonText) { alerts_.press(buttonText); }
 

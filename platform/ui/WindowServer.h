@@ -325,7 +325,9 @@ private:
     void drawMenuPane(raster::Port& port, const MenuPane& pane, int hilitedItem);
     void drawOverlays(raster::Port& port);
     void ensureDesktop();
-    int32_t trackMenus(std::vector<MenuPane> panes, bool fromBar, int32_t startTick);
+    // Tracks the press at `from` (taken at startTick) through the menus until its release
+    // chooses, or, after a quick click on a title, until the next click does.
+    int32_t trackMenus(std::vector<MenuPane> panes, bool fromBar, raster::Point from, int32_t startTick);
     void trackPress(const Rect& box, raster::Point start, bool& inside);
     raster::Point clampToDesktop(raster::Point p) const;
     Window* dragWindowAt(raster::Point where) const;

@@ -162,12 +162,12 @@ bool PApplication::handleMessage(FMessage* message)
         files.setAutoSave(isAutoSave(), getAutoSaveInterval());
         return files.handleAutoSave();
     }
-    // 2. The tags.
+    // 2. The tags. The web pages' items are enabled; help and the manuals do nothing (no
+    // help ships), so theirs are not.
     if (message->isID(UController::kMenuCommandMessage) && handleTag(message->getInt("Tag")))
         return true;
-    // Each tag it carries out is enabled.
-    if (message->isID(UController::kMenuEnableMessage) && ownsTag(message->getInt("Tag")))
-        return answer(message, 1);
+    if (message->isID(UController::kMenuEnableMessage) && opensPage(message->getInt("Tag")))
+        return true;
     // 3. The actions.
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
         CmObject* object = message->getObject("Action");
@@ -202,10 +202,8 @@ bool PApplication::handleMessage(FMessage* message)
     return GApplication::handleMessage(message);
 }
 
-bool PApplication::ownsTag(int32_t tag)
+bool PApplication::opensPage(int32_t tag)
 {
-    if (tag == kTagHelp || tag == kTagGettingStarted || tag == kTagOperationManual)
-        return true;
     return std::any_of(std::begin(kPages), std::end(kPages), [tag](const WebPage& page) { return page.tag == tag; });
 }
 
@@ -300,7 +298,9 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
                 return -1;
             return !perform || devices->openBrowser(1) >= 0 ? 1 : -1;
         }
-        return 0;
+        // The studio, a command target, performs its panels' commands and "Show Panels";
+        // their items are enabled here.
+        return perform ? 0 : 1;
     }
     if (same(category, "Edit") && same(name, "History"))
         return -1; // no history dialog exists yet

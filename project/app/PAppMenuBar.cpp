@@ -129,8 +129,13 @@ UMenuBar* PApplication::createMenuBar()
 
     // 4. and 5. The framework's Edit menu gives way to the program's, in the same place.
     edit->removeAllItems();
-    cmd(edit, "Edit", "Undo", "Undo", -1, kUndo);
-    cmd(edit, "Edit", "Redo", "Redo", -1, kRedo);
+    // Undo and Redo follow the current action processor (updateEditMenus), not the update
+    // pass: the editors refuse their queries.
+    for (UMenuItem* item : {cmd(edit, "Edit", "Undo", "Undo", -1, kUndo), cmd(edit, "Edit", "Redo", "Redo", -1, kRedo)})
+        if (item) {
+            item->setFlags(item->getFlags() | UMenuItem::kNoUpdate);
+            item->setEnabled(false);
+        }
     cmd(edit, "Edit", "History", "History...");
     sep(edit);
     cmd(edit, "Edit", "Cut", "Cut", -1, kCut);

@@ -117,9 +117,9 @@ public:
     static const std::vector<std::string>& getOpenedLinks();
 
 private:
-    // The Help and Upgrades tags the application carries out.
-    static bool ownsTag(int32_t tag);
     bool handleTag(int32_t tag);
+    // Whether the Help or Upgrades tag opens a web page.
+    static bool opensPage(int32_t tag);
     // 1 handled or available, -1 refused or not available, 0 not the application's.
     int32_t handleAction(FMessage* message, class GAction* action, bool perform);
     int32_t frameworkAnswer(FMessage* message);

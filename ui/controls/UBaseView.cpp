@@ -388,8 +388,12 @@ bool UBaseView::handleMessage(FMessage* message)
             window->setHelpKey(helpKey_.text());
         return true;
     }
-    if (message->isID(UController::kMenuEnableMessage))
-        return passToController(message, false) > 0;
+    if (message->isID(UController::kMenuEnableMessage)) {
+        // The controller's own answer reaches the menu: only 1 enables the entry.
+        const int32_t passed = passToController(message, false);
+        setMessageAnswer(message, passed);
+        return passed != 0;
+    }
     return false;
 }
 

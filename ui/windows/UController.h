@@ -270,7 +270,7 @@ public:
     // "Shift", "Command", "Option", "Control" in this order, joined by "+"; one shared
     // buffer that the next call overwrites.
     static const char* modifiersToText(uint32_t bits);
-    // "Shift" 1, "Alt"/"Option" 2, "Ctrl"/"Command" 4, "Meta"/"Control" 8, with case.
+    // "Shift" 1, "Alt"/"Option" 2, "Ctrl"/"Command" 4, "Meta"/"Super"/"Control" 8, with case.
     static uint32_t textToModifiers(const char* text);
     // The stored forms of the edit modifier file: as above, with "none" for no modifier
     // (the shared buffer again), and reading "none" or any other text as 0.

@@ -99,7 +99,7 @@ uint32_t UController::textToModifiers(const char* text)
         bits |= UKeyCode::kOption;
     if (std::strstr(text, "Ctrl") || std::strstr(text, "Command"))
         bits |= UKeyCode::kCommand;
-    if (std::strstr(text, "Meta") || std::strstr(text, "Control"))
+    if (std::strstr(text, "Meta") || std::strstr(text, "Super") || std::strstr(text, "Control"))
         bits |= UKeyCode::kControl;
     return bits;
 }

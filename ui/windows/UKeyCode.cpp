@@ -22,10 +22,22 @@ const char* const kKeyNames[UKeyCode::kNamedKeyCount] = {
     "Option",  "Equals",
 };
 
-// Text order of the modifiers.
-constexpr uint8_t kModifierOrder[4] = {UKeyCode::kCommand, UKeyCode::kControl, UKeyCode::kOption, UKeyCode::kShift};
+// The modifiers in text order, with their English names (the stored form, as the
+// controller names them) and the names the shown form gives them: the names the keys carry
+// on a PC keyboard, since Command is the Ctrl key, Option the Alt key and Control the Super
+// key.
+struct ModifierName {
+    uint8_t bit;
+    const char* english;
+    const char* shown;
+};
+constexpr ModifierName kModifiers[4] = {{UKeyCode::kCommand, "Command", "Ctrl"},
+                                        {UKeyCode::kControl, "Control", "Super"},
+                                        {UKeyCode::kOption, "Option", "Alt"},
+                                        {UKeyCode::kShift, "Shift", "Shift"}};
 
-// The translated tables; empty until the start-up hook ran (English is shown then).
+// The translated tables; empty until the start-up hook ran (the untranslated names are shown
+// then).
 struct Tables {
     const char* keys[UKeyCode::kNamedKeyCount] = {};
     const char* modifiers[4] = {};
@@ -38,20 +50,22 @@ Tables& tables()
     return *t;
 }
 
-const char* englishModifier(int index)
+// The Command and Option keys themselves read as the keys they are.
+const char* shownKeyName(int32_t key)
 {
-    switch (kModifierOrder[index]) {
-    case UKeyCode::kCommand: return "Command";
-    case UKeyCode::kControl: return "Control";
-    case UKeyCode::kOption: return "Option";
-    default: return "Shift";
+    switch (key) {
+    case UKeyCode::kCommandKey: return "Ctrl";
+    case UKeyCode::kOptionKey: return "Alt";
+    default: return kKeyNames[key];
     }
 }
 
 const char* modifierName(int index, bool translated)
 {
+    if (!translated)
+        return kModifiers[index].english;
     const Tables& t = tables();
-    return translated && t.filled ? t.modifiers[index] : englishModifier(index);
+    return t.filled ? t.modifiers[index] : kModifiers[index].shown;
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -70,7 +84,7 @@ void fillKeyCodeTables()
     Tables& t = tables();
     UTranslator& translator = UTranslator::instance();
     for (int32_t key = 0; key < UKeyCode::kNamedKeyCount; ++key) {
-        const char* name = kKeyNames[key];
+        const char* name = shownKeyName(key);
         if (key == 0 || (key >= 40 && key <= 51)) {
             t.keys[key] = name;
             continue;
@@ -84,7 +98,7 @@ void fillKeyCodeTables()
         t.keys[key] = translated;
     }
     for (int i = 0; i < 4; ++i)
-        t.modifiers[i] = translator.translate(englishModifier(i));
+        t.modifiers[i] = translator.translate(kModifiers[i].shown);
     t.filled = true;
 }
 
@@ -103,8 +117,10 @@ const char* UKeyCode::getKeyName(int32_t namedKey, bool translated)
 {
     if (namedKey < 0 || namedKey >= kNamedKeyCount)
         return "";
+    if (!translated)
+        return kKeyNames[namedKey];
     const Tables& t = tables();
-    return translated && t.filled ? t.keys[namedKey] : kKeyNames[namedKey];
+    return t.filled ? t.keys[namedKey] : shownKeyName(namedKey);
 }
 
 bool UKeyCode::equals(const UKeyCode& other) const
@@ -138,7 +154,7 @@ void UKeyCode::getText(std::string& text, bool translated, bool modifiersOnly) c
 {
     text.clear();
     for (int i = 0; i < 4; ++i) {
-        if (!(modifiers & kModifierOrder[i]))
+        if (!(modifiers & kModifiers[i].bit))
             continue;
         if (modifiersOnly && !text.empty())
             text += '+';
@@ -169,7 +185,7 @@ void UKeyCode::parse(const char* text, bool translated)
         for (int i = 0; i < 4; ++i) {
             const char* name = modifierName(i, true);
             if (*name && std::strstr(text, name))
-                mods |= kModifierOrder[i];
+                mods |= kModifiers[i].bit;
         }
     } else {
         mods = UController::textToModifiers(text);

@@ -2,7 +2,8 @@
 // A key press as the toolkit passes it: the character (lower case for letters, 0 for
 // none), the named key (1 to 57, 0 for a plain character key) and the modifier bits
 // (1 Shift, 2 Option, 4 Command, 8 Control). Key-command tables keep it packed into 32
-// bits; menus and key-command files show it as text such as "Command+Shift+F1".
+// bits; key-command files store it as text such as "Command+Shift+F1", and menus and
+// dialogs show it as the keyboard names it, "Ctrl+Shift+F1".
 
 #include <cstdint>
 #include <string>
@@ -70,8 +71,10 @@ struct UKeyCode {
     // The readable form: modifier names in the order Command, Control, Option, Shift,
     // each followed by "+", then the named key's name or the upper-case character. A key
     // without named key whose character is below 1 reads as the empty text. With
-    // modifiersOnly, only the modifier names joined by "+". `translated` uses the names of
-    // the user's language (the English ones until the start-up hook filled them).
+    // modifiersOnly, only the modifier names joined by "+". The English form (stored in
+    // files) names Command, Control and Option; `translated` gives the shown form, with the
+    // keys' names on this keyboard (Ctrl, Super, Alt, Shift; the Command and Option keys
+    // read Ctrl and Alt) in the user's language once the start-up hook filled the tables.
     void getText(std::string& text, bool translated, bool modifiersOnly = false) const;
     std::string getText(bool translated = false, bool modifiersOnly = false) const
     {

@@ -65,19 +65,21 @@ ui::MenuItem serverItem(const UMenuItem& item)
     return out;
 }
 
-bool sendMenuMessage(UMenuItem* item, uint32_t id)
+// The target's answer to the menu message: the value it set, else 1 when it handled the
+// message and 0 when not (or when there is no one to ask).
+int32_t sendMenuMessage(UMenuItem* item, uint32_t id)
 {
     CmObject* target = item->getTarget();
     if (!target)
         target = UApplication::getApplication();
     if (!target)
-        return false;
+        return 0;
     FMessage* message = new FMessage(id);
     message->setObject("MenuItem", item, 0);
     message->setInt("Tag", item->getTag());
-    const bool handled = target->handleMessage(message);
+    const int32_t answer = offerMessage(target, message);
     message->release();
-    return handled;
+    return answer;
 }
 
 } // namespace
@@ -214,7 +216,9 @@ bool UMenuItem::update()
 {
     if (!target_ && subMenu_)
         return subMenu_->updateItems();
-    return sendMenuMessage(this, 1003);
+    // Only 1 enables: a command that is not available answers -1, and handling the
+    // question says nothing by itself.
+    return sendMenuMessage(this, UController::kMenuEnableMessage) == 1;
 }
 
 void UMenuItem::updateEnabled()
@@ -239,7 +243,7 @@ bool UMenuItem::execute()
             UController::delayMilliseconds(100);
             s->hiliteMenu(0);
         }
-    return sendMenuMessage(this, 1002);
+    return sendMenuMessage(this, UController::kMenuCommandMessage) != 0;
 }
 
 // --- UMenu -------------------------------------------------------------------------------

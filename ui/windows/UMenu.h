@@ -72,8 +72,9 @@ public:
     void setSubMenu(UMenu* menu);
 
     // Whether the entry is to be enabled: the target (the application without one) is
-    // asked with message 1003 and only a handled answer enables; an entry without target
-    // that opens a sub-menu answers the sub-menu's update pass.
+    // asked with message 1003 and only the answer 1 enables (a handled message without an
+    // answer of its own counts as 1); an entry without target that opens a sub-menu
+    // answers the sub-menu's update pass.
     bool update();
     // The update pass of one entry: update(), except that entries flagged kNoUpdate and
     // separators keep their state and an entry opening a sub-menu is not disabled here.

@@ -61,16 +61,6 @@ private:
     PDeviceNode* device_;
 };
 
-ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
-{
-    ui::HostInput in;
-    in.kind = kind;
-    in.where = where;
-    in.when = when;
-    in.value = kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
-    return in;
-}
-
 raster::PixelMap showPresetMenu(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                                 const std::function<void(const ui::HostInput&)>& feed)
 {
@@ -111,17 +101,17 @@ raster::PixelMap showPresetMenu(ui::WindowServer& server, const std::function<ra
             ++shows;
             const uint32_t t = server.backend().clock().ticks();
             if (shows == 1) {
-                feed(input(ui::HostInput::Kind::mouseMove, onRow, t + 1));
+                feed(twinInput(ui::HostInput::Kind::mouseMove, onRow, t + 1));
             } else if (shows == 4) {
                 const raster::PixelMap all = screen();
                 const raster::Rect cut = raster::rect(layout.frame.left, layout.frame.top, layout.frame.right + 1,
                                                       layout.frame.bottom + 1);
                 shown = raster::PixelMap(cut.width(), cut.height(), 32);
                 raster::copyBits(all, shown, cut, shown.bounds(), raster::CopyMode::SrcCopy);
-                feed(input(ui::HostInput::Kind::buttonUp, onRow, t + 1));
+                feed(twinInput(ui::HostInput::Kind::buttonUp, onRow, t + 1));
             }
         });
-        feed(input(ui::HostInput::Kind::buttonDown, raster::pt(inBox.x, inBox.y), now + 2));
+        feed(twinInput(ui::HostInput::Kind::buttonDown, raster::pt(inBox.x, inBox.y), now + 2));
         for (int i = 0; i < 60 && shows < 4; ++i)
             controller->runOnce();
         for (int i = 0; i < 10; ++i)
@@ -148,7 +138,7 @@ TEST(PresetMenuSdlTwin, TheOpenPresetMenuShowsInTheHostWindowAsOnTheHeadlessServ
     UserFolders folders;
     twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script) {
         if (script)
-            script->script(input(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 100000));
+            script->script(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 100000));
         return showPresetMenu(server, screen, [&](const ui::HostInput& in) {
             if (script)
                 script->script(in);

@@ -132,6 +132,7 @@ TEST_F(EditorTest, AConflictingAssignAsksAndTheHolderFallsBackToItsLastKey)
     select("File", "Close");
     ASSERT_EQ(view->getCurrentCommand(), manager().findCommand("File", "Close"));
     EXPECT_EQ(view->keyTexts(), Texts{text(key('W'))});
+    EXPECT_EQ(view->keyTexts(), Texts{"Ctrl+W"}) << "the keys as this keyboard names them, as the menus show them";
     type(key('S'));
     host.answerNextAlert(2); // Cancel
     press(GCommandEditorView::kTagAssign);

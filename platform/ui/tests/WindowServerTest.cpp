@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 namespace lumetra::ui {
 namespace { namespace LUMETRA_UNIT {
@@ -632,6 +633,67 @@ TEST(WindowServerTest, AQuickClickOpensAMenuThatTheNextClickChoosesFrom)
     host.click(centre(s.menuTitleRect(129))).hold(200).key(kKeyEscape).hold(200);
     ASSERT_TRUE(host.runUntilIdle());
     EXPECT_EQ(chosen, 0);
+}
+
+// A click whose release is queued with its press (a touchpad tap, a synthetic click) is a
+// click like any other: on a title it opens the menu, on an item it chooses it.
+TEST(WindowServerTest, AClickOfAnyLengthChooses)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    makeMenus(s);
+    const uint32_t quick = s.doubleClickTicks();
+    const raster::Point title = centre(s.menuTitleRect(128));
+    const MenuPane pane = s.barMenuPane(128);
+    const raster::Point open = centre(pane.items[1]), print = centre(pane.items[4]);
+    // The milliseconds that the timeline turns into exactly `ticks`.
+    auto ms = [](uint32_t ticks) { return int((ticks * 1000 + 59) / 60); };
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        int32_t chosen;
+    } cases[] = {
+        {"a tap on the title, a tap on the item", [&] { host.press(title).release().hold(200).press(open).release(); },
+         menuChoice(128, 2)},
+        {"a tap on the title, a click on the item", [&] { host.press(title).release().hold(200).click(open); },
+         menuChoice(128, 2)},
+        {"a tap on the title, a press dragged onto the item",
+         [&] { host.press(title).release().hold(200).press(title).moveTo(open, 100).release(); }, menuChoice(128, 2)},
+        {"a press on the title dragged onto the item", [&] { host.press(title).moveTo(open, 100).release(); },
+         menuChoice(128, 2)},
+        {"a tap on the title, a tap on a disabled item", [&] { host.press(title).release().hold(200).press(print).release(); },
+         0},
+        {"a tap on the title, a tap on it again", [&] { host.press(title).release().hold(200).press(title).release(); },
+         0},
+        {"a tap on the title, a tap outside", [&] { host.press(title).release().hold(200).press(pt(900, 500)).release(); },
+         0},
+        // A press on the title that lasts the double-click time or longer lets the menu go.
+        {"held one tick less than the double-click time",
+         [&] { host.press(title).hold(ms(quick - 1)).release().hold(200).press(open).release(); }, menuChoice(128, 2)},
+        {"held the double-click time", [&] { host.press(title).hold(ms(quick)).release().hold(200).press(open).release(); },
+         0},
+        {"held one tick longer", [&] { host.press(title).hold(ms(quick + 1)).release().hold(200).press(open).release(); },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> chosen;
+        host.routing().onMenu = [&](int32_t choice) { chosen.push_back(choice); };
+        c.script();
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_EQ(chosen, c.chosen ? std::vector<int32_t>{c.chosen} : std::vector<int32_t>{});
+    }
+
+    // Taps all queued at once: the menu takes the releases of its own presses and leaves a
+    // later tap whole for whoever takes it next.
+    host.routing().onMenu = nullptr;
+    host.press(title).release().press(open).release().press(pt(900, 500)).release();
+    host.routing().step(5);
+    EXPECT_EQ(host.routing().lastMenuChoice(), menuChoice(128, 2));
+    std::vector<uint16_t> left;
+    for (const EventRecord& e : drain(s, mDownMask | mUpMask))
+        left.push_back(e.what);
+    EXPECT_EQ(left, (std::vector<uint16_t>{mouseDown, mouseUp}));
 }
 
 TEST(WindowServerTest, PopUpMenuPutsTheItemAtThePointAndStaysOnScreen)

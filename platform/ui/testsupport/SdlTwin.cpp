@@ -18,6 +18,16 @@ bool smokeRequired()
     return v && *v && std::string(v) != "0";
 }
 
+ui::HostInput twinInput(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
+{
+    ui::HostInput in;
+    in.kind = kind;
+    in.where = where;
+    in.when = when;
+    in.value = kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
+    return in;
+}
+
 SdlTwin::SdlTwin() : sdl_(ui::SdlBackend::create(1280, 800, &error_)) {}
 
 SdlTwin::~SdlTwin() = default;

@@ -5,6 +5,7 @@
 // or fails where the smoke tests are required (LUMETRA_REQUIRE_SMOKE, as CI sets it).
 
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/Backend.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@ namespace lumetra::testing {
 
 // Whether a smoke test that finds no display must fail rather than skip.
 bool smokeRequired();
+
+// One input of a twin's scene at tick `when`: a move, or a press or release of the primary
+// button.
+ui::HostInput twinInput(ui::HostInput::Kind kind, raster::Point where, uint32_t when);
 
 class SdlTwin {
 public:

@@ -177,7 +177,7 @@ std::string makeDemoProject(const std::filesystem::path& folder)
     return project.string();
 }
 
-AppTest::AppTest()
+void startProgramState()
 {
     FDefaultPool::resetForTesting();
     // The reset dropped the defaults the project window's registration filed, as the
@@ -188,7 +188,7 @@ AppTest::AppTest()
     UApplication::setMinimumSplashTime(0);
 }
 
-AppTest::~AppTest()
+void endProgramState()
 {
     UApplication::setMinimumSplashTime(8000);
     UScheme::resetSchemes();
@@ -198,14 +198,22 @@ AppTest::~AppTest()
     MProject::resetForTesting();
 }
 
-void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
+AppTest::AppTest() { startProgramState(); }
+
+AppTest::~AppTest() { endProgramState(); }
+
+void runWithIdleReceiver(PApplication& application, CmObject* receiver)
 {
-    auto* quitter = new PassQuitter(application, passes, during);
-    application.getController()->addIdleReceiver(quitter);
+    application.getController()->addIdleReceiver(receiver);
     application.run();
     if (UController* controller = application.getController())
-        controller->removeIdleReceiver(quitter);
-    quitter->release();
+        controller->removeIdleReceiver(receiver);
+    receiver->release();
+}
+
+void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
+{
+    runWithIdleReceiver(application, new PassQuitter(application, passes, during));
 }
 
 bool AppTest::runApplicationWhenDrawn(PApplication& application, const std::vector<std::function<void()>>& steps,
@@ -226,6 +234,15 @@ bool AppTest::runApplicationWhenDrawn(PApplication& application, const std::vect
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
+}
+
+std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host)
+{
+    std::vector<std::string> titles;
+    for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+        if (info.visible)
+            titles.push_back(info.title);
+    return titles;
 }
 
 void maskRecordLine(raster::PixelMap& shot)

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace lumetra {
+class CmObject;
 class PApplication;
 class PArrangement;
 class UWindow;
@@ -56,6 +57,8 @@ UWindow* projectWindowOf(PArrangement* document);
 // The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
 // read from the window's own track list; none without a window.
 std::vector<std::string> projectWindowRows(PArrangement* document);
+// The titles of the windows shown, front to back.
+std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);
@@ -66,6 +69,15 @@ inline constexpr int kDemoRowsLeft = 64, kDemoRowsTop = 185, kDemoRowsWidth = 19
 raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height);
 // The demo window's three rows of track controls out of a screenshot of the desktop.
 raster::PixelMap demoTrackRows(const raster::PixelMap& shot);
+
+// Runs the application with the receiver hearing its idle passes; takes over the
+// receiver's reference.
+void runWithIdleReceiver(PApplication& application, CmObject* receiver);
+
+// The process-wide state an application run starts from (settings, projects, no splash
+// wait), and its reset after the run; AppTest does both around each test.
+void startProgramState();
+void endProgramState();
 
 class AppTest : public ::testing::Test {
 protected:

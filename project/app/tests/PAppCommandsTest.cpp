@@ -55,9 +55,10 @@ namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 
-int32_t sendTag(PApplication& application, int32_t tag, bool* handled = nullptr)
+int32_t sendTag(PApplication& application, int32_t tag, bool* handled = nullptr,
+                uint32_t id = UController::kMenuCommandMessage)
 {
-    auto* message = new FMessage(UController::kMenuCommandMessage);
+    auto* message = new FMessage(id);
     message->setInt("Tag", tag);
     const int32_t answer = offerMessage(&application, message);
     if (handled)
@@ -122,14 +123,22 @@ TEST_F(AppCommands, HelpAndWebTagsOpenTheirAddressesInTheInterfacesLanguage)
             EXPECT_EQ(PApplication::getOpenedLinks().back(), std::string(language) == "de" ? c.german : c.english);
         }
     }
-    // Help and the manuals do nothing (no help ships), but answer handled.
+    // The pages' items are enabled.
+    for (const Case& c : cases)
+        EXPECT_EQ(sendTag(*application, c.tag, nullptr, UController::kMenuEnableMessage), 1) << c.tag;
+    // Help and the manuals do nothing (no help ships), but answer handled; their items are
+    // not enabled.
     const size_t before = PApplication::getOpenedLinks().size();
-    for (int32_t tag : {kTagHelp, kTagGettingStarted, kTagOperationManual})
+    for (int32_t tag : {kTagHelp, kTagGettingStarted, kTagOperationManual}) {
         EXPECT_EQ(sendTag(*application, tag), 1) << tag;
+        EXPECT_EQ(sendTag(*application, tag, nullptr, UController::kMenuEnableMessage), 0) << tag;
+    }
     EXPECT_EQ(PApplication::getOpenedLinks().size(), before);
     // Tags between them are not the application's.
-    for (int32_t tag : {1003, 1008, 1011, 1013, 1014, 1016})
+    for (int32_t tag : {1003, 1008, 1011, 1013, 1014, 1016}) {
         EXPECT_EQ(sendTag(*application, tag), 0) << tag;
+        EXPECT_EQ(sendTag(*application, tag, nullptr, UController::kMenuEnableMessage), 0) << tag;
+    }
     application->release();
 }
 
@@ -152,7 +161,8 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"Transport", "Panel", 0},
         {"Devices", "Setup", 1},              // the studio's device setup dialog
         {"Devices", "Open Device Browser", 1}, // the device browser installs its opener
-        {"Devices", "Mixer", 0},
+        {"Devices", "Mixer", 1},               // the studio, a command target, performs its panels
+        {"Devices", "Show Panels", 1},
         {"Edit", "History", -1},
         {"Zoom", "Zoom In", 0},
     };

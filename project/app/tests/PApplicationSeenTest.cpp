@@ -65,9 +65,7 @@ TEST_F(PApplicationSeen, TheWindowIsTitledAfterTheProjectAndListsEveryTrack)
     application->setStartupProjects({project});
     std::vector<std::string> titles, lines;
     runApplication(*application, 5, [&] {
-        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
-            if (info.visible)
-                titles.push_back(info.title);
+        titles = visibleWindowTitles(host);
         if (GDocument* document = application->getActiveDocument())
             lines = projectWindowRows(dynamic_cast<PArrangement*>(document));
     });
@@ -85,13 +83,7 @@ TEST_F(PApplicationSeen, OpeningAProjectWhoseWindowWasClosedShowsItAgain)
     auto* application = new PApplication();
     application->setStartupProjects({project});
     std::vector<std::string> before, closed, again;
-    auto titles = [&] {
-        std::vector<std::string> out;
-        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
-            if (info.visible)
-                out.push_back(info.title);
-        return out;
-    };
+    auto titles = [&] { return visibleWindowTitles(host); };
     runApplication(*application, 5, [&] {
         before = titles();
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());

@@ -34,16 +34,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
-{
-    ui::HostInput in;
-    in.kind = kind;
-    in.where = where;
-    in.when = when;
-    in.value = kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
-    return in;
-}
-
 enum class Shown { fileMenu, contextMenu };
 
 // Opens the pool window and its menu, held over an entry; the screen from the top-left
@@ -122,20 +112,20 @@ raster::PixelMap showPoolMenu(ui::WindowServer& server, const std::function<rast
                 ++shows;
                 const uint32_t t = server.backend().clock().ticks();
                 if (shows == 1) {
-                    feed(input(ui::HostInput::Kind::mouseMove, onRow, t + 1));
+                    feed(twinInput(ui::HostInput::Kind::mouseMove, onRow, t + 1));
                 } else if (shows == 4) {
                     // A few passes later the move has reached the server on either backend.
                     const raster::PixelMap all = screen();
                     shown = raster::PixelMap(cut.width(), cut.height(), 32);
                     raster::copyBits(all, shown, cut, shown.bounds(), raster::CopyMode::SrcCopy);
-                    feed(input(ui::HostInput::Kind::mouseMove, away, t + 1));
-                    ui::HostInput up = input(ui::HostInput::Kind::buttonUp, away, t + 2);
+                    feed(twinInput(ui::HostInput::Kind::mouseMove, away, t + 1));
+                    ui::HostInput up = twinInput(ui::HostInput::Kind::buttonUp, away, t + 2);
                     up.value = button;
                     feed(up);
                 }
             });
-            feed(input(ui::HostInput::Kind::mouseMove, pressed, now + 1));
-            ui::HostInput down = input(ui::HostInput::Kind::buttonDown, pressed, now + 2);
+            feed(twinInput(ui::HostInput::Kind::mouseMove, pressed, now + 1));
+            ui::HostInput down = twinInput(ui::HostInput::Kind::buttonDown, pressed, now + 2);
             down.value = button;
             feed(down);
             for (int i = 0; i < 60 && shows < 4; ++i)
@@ -167,7 +157,7 @@ void expectTwinsEqual(Shown which, const char* name)
         // Scripted input long after the scene keeps the headless menu tracking going while
         // the scene feeds its moves one at a time.
         if (script)
-            script->script(input(ui::HostInput::Kind::mouseMove, raster::pt(1200, 780), 100000));
+            script->script(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(1200, 780), 100000));
         return showPoolMenu(
             server, screen,
             [&](const ui::HostInput& in) {

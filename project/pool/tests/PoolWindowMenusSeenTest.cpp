@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/GApplicationHooks.h"
 #include "framework/GCommand.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/ui/WindowServer.h"
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        GApplicationHooks::get().setFrontDocumentWindow(nullptr);
         if (window)
             window->close();
         controller->setMenuMode(0);
@@ -93,6 +95,8 @@ TEST_F(PoolMenusSeen, InMenuModeOneTheProjectPoolsOwnFileMenuPullsDownFromTheBar
     controller->setMenuMode(1);
     window = root->getPool()->openWindow(0);
     ASSERT_NE(window, nullptr);
+    // The window is in front, so its commands are asked first, as in the program.
+    GApplicationHooks::get().setFrontDocumentWindow(window);
     UMenuBar* bar = window->getMenuBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->countMenus(), 2);
@@ -135,6 +139,7 @@ TEST_F(PoolMenusSeen, ASecondaryClickOpensTheAssembledContextMenuWhereItWasPress
     app->release();
     window = root->getPool()->openWindow(0);
     ASSERT_NE(window, nullptr);
+    GApplicationHooks::get().setFrontDocumentWindow(window);
     EXPECT_EQ(window->getMenuBar(), nullptr) << "mode 0: the application's bar";
     UMenu* expectedMenu = static_cast<PPoolWindow*>(window)->buildContextMenu();
     ASSERT_NE(expectedMenu, nullptr);

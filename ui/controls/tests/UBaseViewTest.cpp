@@ -54,10 +54,13 @@ public:
     bool handleMessage(FMessage* message) override
     {
         heard.push_back(message->getID());
-        return answer;
+        if (reply != 0)
+            setMessageAnswer(message, reply);
+        return answer || reply != 0;
     }
     std::vector<uint32_t> heard;
     bool answer = false;
+    int32_t reply = 0; // an answer of its own, 0 for none
 };
 
 int32_t storedState(const char* section)
@@ -270,6 +273,15 @@ TEST_F(Panels, MessagesGoToTheControllerUnlessItOwnsTheWindow)
     EXPECT_EQ(controller.heard, std::vector<uint32_t>{UController::kMenuCommandMessage});
     controller.answer = false;
     EXPECT_FALSE(panel->handleMessage(item));
+    // A menu item's question reaches its menu with the controller's own answer, so that
+    // only 1 enables the item.
+    auto* enable = new FMessage(UController::kMenuEnableMessage);
+    enable->setInt("Tag", 42);
+    for (int32_t reply : {1, 2, -1, 0}) {
+        controller.reply = reply;
+        EXPECT_EQ(offerMessage(panel, enable), reply);
+    }
+    enable->release();
     // "SetActivePane" gives the window the help key and answers 1.
     auto* window = new ::lumetra::UDocWindow(URect(100, 100, 500, 400), UWindow::kStyleCloseBox, "Pane");
     window->show();

@@ -484,7 +484,7 @@ TEST_F(KeyCodeFields, AKeyStrokeIsCapturedWithItsModifiersInUpperCase)
     UKeyCode code;
     keys->getKeyCode(code);
     EXPECT_EQ(code, UKeyCode('K', 0, UKeyCode::kCommand | UKeyCode::kShift));
-    EXPECT_EQ(shown(keys), "Command+Shift+K");
+    EXPECT_EQ(shown(keys), "Ctrl+Shift+K");
     press(keyOf('a'));
     keys->getKeyCode(code);
     EXPECT_EQ(code, UKeyCode('A', 0, 0));
@@ -505,8 +505,9 @@ TEST_F(KeyCodeFields, AKeyStrokeIsCapturedWithItsModifiersInUpperCase)
     keys->getKeyCode(code);
     EXPECT_EQ(code.modifiers, UKeyCode::kControl);
     EXPECT_EQ(controller->getFocusView(), after);
-    // The field's value holds the readable text once it lost the focus.
-    EXPECT_EQ(valueText(*keys->getValue()), "Control+Tab");
+    // The field's value holds the readable text once it lost the focus; the Super key
+    // stands for Control.
+    EXPECT_EQ(valueText(*keys->getValue()), "Super+Tab");
     after->setValue(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/raster/Graphics.h"
 #include "platform/raster/Port.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/draw/UScreen.h"
@@ -91,16 +92,23 @@ void paintMenu(raster::PixelMap& map, const UMenu* menu, const MenuLayout& layou
     for (int32_t i = 0; i < menu->countItems(); ++i) {
         auto* device = new UScreen(nullptr, UScreen::kCurrentPort);
         device->setClipRect(layout.rows[size_t(i)]);
-        const SchemeEntry entry(*menu->getItem(i));
+        const UMenuItem& item = *menu->getItem(i);
+        const SchemeEntry entry(item);
         const URect& row = layout.rows[size_t(i)];
-        scheme->drawMenuItem(entry.item, device, row, i == hot ? kMenuItemHilited : 0);
+        const bool enabled = item.isEnabled() && !item.isSeparator();
+        int32_t flags = i == hot ? kMenuItemHilited : 0;
+        if (!enabled)
+            flags |= kMenuItemDisabled | kMenuItemGrayed;
+        scheme->drawMenuItem(entry.item, device, row, flags);
         device->release();
         // A sub-menu's arrow: a triangle 4 wide pointing right, 6 from the row's end, in the
         // entry's text colour.
         if (entry.item.hasSubMenu) {
             const int32_t tip = row.right - 6, cy = row.top + row.getHeight() / 2;
             const raster::Point arrow[] = {raster::pt(tip - 4, cy - 4), raster::pt(tip, cy), raster::pt(tip - 4, cy + 4)};
-            port.setForeColor(i == hot ? raster::kWhite : raster::kBlack);
+            raster::Rgb grey;
+            UColor(UColor::kGray50).getPlatformColor(grey);
+            port.setForeColor(i == hot && enabled ? raster::kWhite : enabled ? raster::kBlack : grey);
             port.paintPolygon(arrow);
         }
     }

@@ -92,10 +92,50 @@ TEST(KeyCode, ModifierTexts)
     } cases[] = {
         {"Ctrl+Alt+X", 6}, {"Meta", 8},     {"Control", 8},  {"Command", 4}, {"Option", 2},
         {"Shift", 1},      {"shift", 0},    {"CTRL", 0},     {"", 0},        {"Shift+Option+Command+Control", 15},
+        {"Super", 8},      {"Ctrl+Super+Alt+Shift", 15},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UController::textToModifiers(c.text), c.bits) << c.text;
     EXPECT_EQ(UController::textToModifiers(nullptr), 0u);
+}
+
+// Shown (menus, the key-commands dialog) the modifiers are the keys of this keyboard:
+// Command is Ctrl, Option is Alt, Control is Super; files keep the English names.
+TEST(KeyCode, TheShownFormNamesTheKeysOfThisKeyboard)
+{
+    constexpr uint8_t cmd = UKeyCode::kCommand, ctrl = UKeyCode::kControl, opt = UKeyCode::kOption,
+                      shift = UKeyCode::kShift;
+    struct Case {
+        UKeyCode key;
+        bool modifiersOnly;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        {UKeyCode('n', 0, cmd), false, "Ctrl+N", "Command+N"},
+        {UKeyCode('v', 0, opt), false, "Alt+V", "Option+V"},
+        {UKeyCode(0, UKeyCode::kTab, ctrl), false, "Super+Tab", "Control+Tab"},
+        {UKeyCode('e', 0, cmd | shift), false, "Ctrl+Shift+E", "Command+Shift+E"},
+        {UKeyCode(0, UKeyCode::kF1, 15), false, "Ctrl+Super+Alt+Shift+F1", "Command+Control+Option+Shift+F1"},
+        {UKeyCode(0, UKeyCode::kCommandKey, 0), false, "Ctrl", "Command"},
+        {UKeyCode(0, UKeyCode::kOptionKey, 0), false, "Alt", "Option"},
+        {UKeyCode(0, UKeyCode::kShiftKey, 0), false, "Shift", "Shift"},
+        {UKeyCode(0, 0, cmd | opt), true, "Ctrl+Alt", "Command+Option"},
+    };
+    // In English the shown names translate to themselves.
+    UTranslator::instance().resetForTesting("us");
+    fillKeyCodeTables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(c.key.getText(true, c.modifiersOnly), c.shown);
+        EXPECT_EQ(c.key.getText(false, c.modifiersOnly), c.stored);
+        if (c.modifiersOnly)
+            continue;
+        UKeyCode shown, stored;
+        shown.parse(c.shown, true);
+        stored.parse(c.stored, false);
+        EXPECT_TRUE(shown.equals(c.key));
+        EXPECT_TRUE(stored.equals(c.key));
+    }
 }
 
 TEST(KeyCode, TranslatedNamesPreferTheKeyEntryAndKeepFunctionKeysEnglish)
@@ -108,7 +148,7 @@ TEST(KeyCode, TranslatedNamesPreferTheKeyEntryAndKeepFunctionKeysEnglish)
                                "<String Key=\"End[Key]\"><de>Ende</de></String>"
                                "<String Key=\"Home\"><de>Pos1</de></String>"
                                "<String Key=\"F1\"><de>Hilfe</de></String>"
-                               "<String Key=\"Command\"><de>Befehl</de></String>"
+                               "<String Key=\"Ctrl\"><de>Strg</de></String>"
                                "</StringTable>",
                                0);
     fillKeyCodeTables();
@@ -116,10 +156,11 @@ TEST(KeyCode, TranslatedNamesPreferTheKeyEntryAndKeepFunctionKeysEnglish)
     EXPECT_STREQ(UKeyCode::getKeyName(10, true), "Pos1"); // no [Key] entry: the plain name's
     EXPECT_STREQ(UKeyCode::getKeyName(40, true), "F1");
     EXPECT_STREQ(UKeyCode::getKeyName(11, true), "Left Arrow");
-    EXPECT_EQ(UKeyCode(0, 9, UKeyCode::kCommand).getText(true), "Befehl+Ende");
+    EXPECT_EQ(UKeyCode(0, 9, UKeyCode::kCommand).getText(true), "Strg+Ende");
     EXPECT_EQ(UKeyCode(0, 9, UKeyCode::kCommand).getText(false), "Command+End");
+    EXPECT_STREQ(UKeyCode::getKeyName(UKeyCode::kCommandKey, true), "Strg"); // the Ctrl key itself
     UKeyCode parsed;
-    parsed.parse("Befehl+Ende", true);
+    parsed.parse("Strg+Ende", true);
     EXPECT_EQ(parsed, UKeyCode(0, 9, UKeyCode::kCommand));
     translator.resetForTesting("us");
     fillKeyCodeTables();

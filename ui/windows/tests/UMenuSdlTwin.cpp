@@ -20,16 +20,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
-{
-    ui::HostInput in;
-    in.kind = kind;
-    in.where = where;
-    in.when = when;
-    in.value = kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
-    return in;
-}
-
 // Opens the scene's menu by a press on its title, moves onto its third entry and answers
 // what the menu bar and the open pane show there (cut from `screen`). `feed` hands input to
 // the server the way its backend takes it.
@@ -66,18 +56,18 @@ raster::PixelMap showMenu(ui::WindowServer& server, const std::function<raster::
             ++shows;
             const uint32_t t = server.backend().clock().ticks();
             if (shows == 1) {
-                feed(input(ui::HostInput::Kind::mouseMove, onRow, t + 1));
+                feed(twinInput(ui::HostInput::Kind::mouseMove, onRow, t + 1));
             } else if (shows == 4) {
                 // A few passes later the move has reached the server on either backend.
                 const raster::PixelMap all = screen();
                 const raster::Rect cut = raster::rect(0, 0, layout.frame.right + 1, layout.frame.bottom + 1);
                 shown = raster::PixelMap(cut.width(), cut.height(), 32);
                 raster::copyBits(all, shown, cut, shown.bounds(), raster::CopyMode::SrcCopy);
-                feed(input(ui::HostInput::Kind::buttonUp, onRow, t + 1));
+                feed(twinInput(ui::HostInput::Kind::buttonUp, onRow, t + 1));
             }
         });
-        feed(input(ui::HostInput::Kind::mouseMove, onTitle, now + 1));
-        feed(input(ui::HostInput::Kind::buttonDown, onTitle, now + 2));
+        feed(twinInput(ui::HostInput::Kind::mouseMove, onTitle, now + 1));
+        feed(twinInput(ui::HostInput::Kind::buttonDown, onTitle, now + 2));
         for (int i = 0; i < 60 && shows < 4; ++i)
             controller->runOnce();
         for (int i = 0; i < 10; ++i)
@@ -99,7 +89,7 @@ TEST(MenuSdlTwin, AnOpenPullDownMenuShowsInTheHostWindowAsOnTheHeadlessServer)
         // Scripted input long after the scene keeps the headless menu tracking going while
         // the scene feeds its moves one at a time (an empty script lets the menu go).
         if (script)
-            script->script(input(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 100000));
+            script->script(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 100000));
         return showMenu(
             server, screen,
             [&](const ui::HostInput& in) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,21 +16,28 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// Answers messages 1003 from a table by tag (false when absent) and records every
-// message as "<id> <tag>".
+// Answers messages 1003 from a table by tag: the answer given (kHandled: handled without
+// an answer of its own), not handled when the tag is absent. Records every message as
+// "<id> <tag>".
 class Receiver : public CmObject {
 public:
+    static constexpr int32_t kHandled = 0x7fffffff;
     bool handleMessage(FMessage* message) override
     {
         const int32_t tag = message->getInt("Tag");
         heard.push_back(std::to_string(message->getID()) + " " + std::to_string(tag));
         if (message->getObject("MenuItem") == nullptr)
             heard.back() += " without item";
-        if (message->getID() == 1003)
-            return std::find(enabledTags.begin(), enabledTags.end(), tag) != enabledTags.end();
+        if (message->getID() != 1003)
+            return true;
+        const auto answer = answers.find(tag);
+        if (answer == answers.end())
+            return false;
+        if (answer->second != kHandled)
+            setMessageAnswer(message, answer->second);
         return true;
     }
-    std::vector<int32_t> enabledTags;
+    std::map<int32_t, int32_t> answers;
     std::vector<std::string> heard;
 };
 
@@ -202,7 +210,8 @@ TEST_F(Menus, KeyEquivalentsShowTheirGlyphAndModifiersInTheServersCopy)
         EXPECT_EQ(UMenuItem::getMenuModifiers(m.given), m.shown) << int(m.given);
 
     // The server's copy: a character is the command, a named key without one its glyph; a
-    // key without glyph shows nothing but its modifiers. The text is the key code's own.
+    // key without glyph shows nothing but its modifiers. The text names the keys as this
+    // keyboard has them.
     auto* menu = new UMenu("Keys");
     UMenuItem* letter = menu->addItem("Letter", 1, UKeyCode('a', 0, cmd | shift));
     UMenuItem* f5 = menu->addItem("Function", 2, UKeyCode(0, UKeyCode::kF1 + 4, 0));
@@ -218,7 +227,7 @@ TEST_F(Menus, KeyEquivalentsShowTheirGlyphAndModifiersInTheServersCopy)
         uint8_t command, glyph, modifiers;
         std::string text;
     } expected[] = {
-        {1, 'A', 0, ui::kMenuShiftModifier, UKeyCode('a', 0, cmd | shift).getText(true)},
+        {1, 'A', 0, ui::kMenuShiftModifier, "Ctrl+Shift+A"},
         {2, 0x73, 0x73, ui::kMenuNoCommandModifier, "F5"},
         {3, 0, 0, ui::kMenuNoModifiers, ""},
         {4, 0, 0, ui::kMenuNoCommandModifier, ""},
@@ -264,10 +273,40 @@ TEST_F(Menus, TheBarRunsTheFirstMatchingEntryInBarOrderEnabledOrNot)
     EXPECT_EQ(receiver.heard, (std::vector<std::string>{"1002 2", "1002 3"}));
 }
 
+TEST_F(Menus, OnlyTheAnswerOneEnablesAnEntry)
+{
+    // Around 1, and the refusal of a command that is not available (-1).
+    struct Case {
+        int32_t tag;
+        int32_t answer; // none: the target does not handle the question
+        bool enabled;
+    } cases[] = {
+        {1, 0, false},  {2, 1, true},  {3, 2, false}, {4, -1, false},
+        {5, Receiver::kHandled, true}, // handled without an answer of its own counts as 1
+        {6, 0, false},                 // not in the table: not handled
+    };
+    Receiver receiver;
+    auto* menu = new UMenu("Menu");
+    for (const Case& c : cases) {
+        if (c.tag != 6)
+            receiver.answers[c.tag] = c.answer;
+        menu->addItem("Entry", c.tag, UKeyCode(), &receiver);
+    }
+    UMenuBar bar;
+    bar.addMenu(menu);
+    for (bool before : {true, false}) {
+        for (int32_t i = 0; i < menu->countItems(); ++i)
+            menu->getItem(i)->setEnabled(before);
+        bar.update();
+        for (const Case& c : cases)
+            EXPECT_EQ(menu->findItemByTag(c.tag)->isEnabled(), c.enabled) << c.tag << (before ? " was on" : " was off");
+    }
+}
+
 TEST_F(Menus, TheUpdatePassAsksTargetsAndEnablesSubMenusThatHaveEntries)
 {
     Receiver receiver;
-    receiver.enabledTags = {1, 11};
+    receiver.answers = {{1, 1}, {11, 1}};
     UMenuBar bar;
     auto* menu = new UMenu("Menu");
     UMenuItem* yes = menu->addItem("Yes", 1, UKeyCode(), &receiver);

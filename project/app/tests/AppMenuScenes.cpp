@@ -1,0 +1,188 @@
+#include "project/app/tests/AppMenuScenes.h"
+
+#include "editors/eventframework/MTimeView.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GToolButton.h"
+#include "platform/raster/CopyBits.h"
+#include "project/app/PApplication.h"
+#include "project/app/tests/AppFixture.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::testing {
+
+namespace {
+
+// Passes idle until the input has played, then a few more for what it set off.
+class Stages : public CmObject {
+public:
+    Stages(std::function<bool()> played, std::vector<std::function<void()>> stages)
+        : played_(std::move(played)), stages_(std::move(stages))
+    {
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage))
+            return false;
+        if (!played_()) {
+            quiet_ = 0;
+            return false;
+        }
+        if (++quiet_ < kQuietPasses)
+            return false;
+        quiet_ = 0;
+        if (next_ < stages_.size())
+            stages_[next_++]();
+        else if (UController* controller = UController::getController())
+            controller->quit();
+        return false;
+    }
+
+private:
+    static constexpr int kQuietPasses = 5;
+    std::function<bool()> played_;
+    std::vector<std::function<void()>> stages_;
+    size_t next_ = 0;
+    int quiet_ = 0;
+};
+
+UMenu* barMenu(const std::string& title)
+{
+    UController* controller = UController::getController();
+    UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+    for (int32_t i = 0; bar && i < bar->countMenus(); ++i)
+        if (bar->getMenu(i)->getTitle() == title)
+            return bar->getMenu(i);
+    return nullptr;
+}
+
+PArrangeController* activeArrangeController(PApplication* application)
+{
+    auto* document = dynamic_cast<PArrangement*>(application ? application->getActiveDocument() : nullptr);
+    return PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+}
+
+// The middle of the first audio event shown in the view tree, in global coordinates.
+bool audioEventCentre(UView* view, UPoint& centre)
+{
+    if (auto* time = dynamic_cast<MTimeView*>(view)) {
+        const URect b = time->getBounds();
+        for (int32_t y = b.top; y < b.bottom; y += 2)
+            for (int32_t x = b.left; x < b.right; x += 2)
+                if (CmObject* object = time->getObjectAt(UPoint(x, y)); object && object->isA("MAudioEvent")) {
+                    URect r;
+                    if (!time->getObjectRect(object, r))
+                        continue;
+                    centre = UPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                    time->localToGlobal(centre);
+                    return true;
+                }
+    }
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (audioEventCentre(child, centre))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void runStages(PApplication& application, const std::function<bool()>& played,
+               const std::vector<std::function<void()>>& stages)
+{
+    runWithIdleReceiver(application, new Stages(played, stages));
+}
+
+void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages)
+{
+    runStages(application, [&host] { return host.backend().inputExhausted(); }, stages);
+}
+
+UMenuItem* findMenuItem(const std::vector<std::string>& path)
+{
+    UMenu* menu = path.empty() ? nullptr : barMenu(path[0]);
+    UMenuItem* found = nullptr;
+    for (size_t i = 1; menu && i < path.size(); ++i) {
+        found = nullptr;
+        for (int32_t n = 0; n < menu->countItems() && !found; ++n)
+            if (menu->getItem(n)->getTitle() == path[i])
+                found = menu->getItem(n);
+        menu = found ? found->getSubMenu() : nullptr;
+    }
+    return found;
+}
+
+UMenu* applicationMenu()
+{
+    UController* controller = UController::getController();
+    UMenuBar* bar = controller ? controller->getMenuBar() : nullptr;
+    return bar ? bar->getApplicationMenu() : nullptr;
+}
+
+int16_t barMenuIdentity(const std::string& title)
+{
+    UMenu* menu = barMenu(title);
+    return menu ? menu->getIdentity() : 0;
+}
+
+void openMenuAndLetGo(ui::UiTestHost& host, const std::string& title)
+{
+    const int16_t id = barMenuIdentity(title);
+    ASSERT_NE(id, 0) << title;
+    const ui::Rect t = host.server().menuTitleRect(id);
+    const ui::Rect pane = host.server().barMenuPane(id).frame;
+    host.press(raster::pt((t.left + t.right) / 2, (t.top + t.bottom) / 2))
+        .moveTo(raster::pt(pane.right + 200, pane.bottom + 40), 200)
+        .hold(100)
+        .release();
+}
+
+void clickAudioEvent(ui::UiTestHost& host, PApplication* application)
+{
+    PArrangeController* arrange = activeArrangeController(application);
+    ASSERT_NE(arrange, nullptr);
+    GEditController* editor = arrange->getController();
+    ASSERT_TRUE(editor && editor->getToolGroup());
+    editor->getToolGroup()->selectTool("GSelectTool");
+    UPoint centre;
+    ASSERT_TRUE(audioEventCentre(arrange->getTrackViewList()->getWindow(), centre)) << "no audio event is shown";
+    host.click(raster::pt(centre.x, centre.y));
+}
+
+size_t countSelected(PApplication* application)
+{
+    PArrangeController* arrange = activeArrangeController(application);
+    GSelection* selection = arrange && arrange->getTrackViewList() ? arrange->getTrackViewList()->getSelection() : nullptr;
+    return selection ? size_t(selection->getCount()) : 0;
+}
+
+void watchOpenMenu(ui::WindowServer& server, const char* title, const std::function<raster::PixelMap()>& screen,
+                   std::optional<raster::PixelMap>& shown)
+{
+    if (!title) {
+        server.setMenusShownHook(nullptr);
+        return;
+    }
+    const int16_t id = barMenuIdentity(title);
+    ASSERT_NE(id, 0) << title;
+    const ui::Rect frame = server.barMenuPane(id).frame;
+    server.setMenusShownHook([&shown, screen, frame] {
+        const raster::PixelMap all = screen();
+        raster::PixelMap cut(frame.width(), frame.height(), 32);
+        raster::copyBits(all, cut, raster::rect(frame.left, frame.top, frame.right, frame.bottom), cut.bounds(),
+                         raster::CopyMode::SrcCopy);
+        shown = std::move(cut);
+    });
+}
+
+} // namespace lumetra::testing

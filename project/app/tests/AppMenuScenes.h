@@ -1,0 +1,50 @@
+#pragma once
+// What the menu tests of the program share: a run of the application in stages (each
+// starts once the input the last one scripted has played), the menu bar's items by their
+// title paths, a press on a title let go away from its menu, a click on the demo's audio
+// event, and the pixels of an open menu.
+
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/UiTestHost.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+class PApplication;
+class UMenu;
+class UMenuItem;
+}
+
+namespace lumetra::testing {
+
+// Runs the application, calling each stage on an idle pass once `played` says the input
+// scripted so far has arrived and a few passes went by; quits after the last stage.
+void runStages(PApplication& application, const std::function<bool()>& played,
+               const std::vector<std::function<void()>>& stages);
+void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages);
+
+// The installed menu bar's item at the title path ("Edit", "Select", "All"); none.
+UMenuItem* findMenuItem(const std::vector<std::string>& path);
+UMenu* applicationMenu();
+// The server's identity of the bar menu with that title; 0 for none.
+int16_t barMenuIdentity(const std::string& title);
+
+// A press on the bar title, moved off the menu and let go there: the menu opens with the
+// states its update pass gave it and nothing is chosen.
+void openMenuAndLetGo(ui::UiTestHost& host, const std::string& title);
+
+// Selects the arrow tool, as the project window opens with it, and clicks the middle of
+// the audio event of the active project's window.
+void clickAudioEvent(ui::UiTestHost& host, PApplication* application);
+// The objects selected in the active project window's event area.
+size_t countSelected(PApplication* application);
+
+// Keeps, each time the server shows its open menus, the pixels of the open pane of the bar
+// menu titled `title` (cut from `screen`) in `shown`; clears the hook with a null title.
+void watchOpenMenu(ui::WindowServer& server, const char* title, const std::function<raster::PixelMap()>& screen,
+                   std::optional<raster::PixelMap>& shown);
+
+} // namespace lumetra::testing
