@@ -18,6 +18,8 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "foundation/containers/CmLinkedList.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +85,14 @@ AppFolders::~AppFolders()
     std::filesystem::remove_all(root_, ignored);
 }
 
+bool installProgramSkin(const AppFolders& folders)
+{
+    std::error_code failed;
+    std::filesystem::copy_file(LUMETRA_DEFAULT_SKIN_ARCHIVE, folders.contents() / "Resources" / "skin.brf",
+                               std::filesystem::copy_options::overwrite_existing, failed);
+    return !failed;
+}
+
 int runCommand(const std::string& command)
 {
     const int status = std::system(command.c_str());
@@ -144,6 +154,32 @@ void AppTest::runApplication(PApplication& application, int passes, const std::f
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
+}
+
+URect projectWindowToolBar(PArrangement* document)
+{
+    UWindow* window = projectWindowOf(document);
+    if (!window)
+        return URect();
+    CmLinkedList bars;
+    window->collectViews("UToolBar", bars);
+    auto* bar = bars.isEmpty() ? nullptr : static_cast<UView*>(bars.at(0));
+    bars.removeAll();
+    if (!bar)
+        return URect();
+    UPoint origin(0, 0);
+    bar->localToGlobal(origin);
+    return URect(origin.x, origin.y, origin.x + bar->getWidth(), origin.y + bar->getHeight());
+}
+
+raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect)
+{
+    raster::PixelMap out(std::max(1, rect.getWidth()), std::max(1, rect.getHeight()), 32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (rect.left + x < shot.width() && rect.top + y < shot.height())
+                out.setColor(x, y, shot.color(rect.left + x, rect.top + y));
+    return out;
 }
 
 void maskRecordLine(raster::PixelMap& shot)

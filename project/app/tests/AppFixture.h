@@ -5,6 +5,7 @@
 // command-line program as scripts/run makes it.
 
 #include "platform/ui/UiTestHost.h"
+#include "ui/draw/UGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,10 @@ private:
     std::filesystem::path cwd_;
 };
 
+// Puts the program's own skin archive into the bundle's Resources, as the build's bundle
+// holds it; false when the build made none.
+bool installProgramSkin(const AppFolders& folders);
+
 // Runs `command` (a shell command line of fixed, quoted paths); its exit status.
 int runCommand(const std::string& command);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
@@ -49,6 +54,10 @@ UWindow* projectWindowOf(PArrangement* document);
 // The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
 // read from the window's own track list; none without a window.
 std::vector<std::string> projectWindowRows(PArrangement* document);
+// The project window's tool bar on the desktop; empty without a window.
+URect projectWindowToolBar(PArrangement* document);
+// The pixels of the rectangle of a shot.
+raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);

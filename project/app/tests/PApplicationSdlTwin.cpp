@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -28,6 +29,7 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
         GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
     }
     AppFolders folders;
+    ASSERT_TRUE(installProgramSkin(folders));
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::filesystem::path shot = folders.root() / "sdl.png";
@@ -40,6 +42,46 @@ TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
     maskRecordLine(*image);
     maskAudioEventWaveform(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
+}
+
+// Where the picture shows inside the shot, pixel for pixel; none when it does not.
+std::optional<raster::Point> findPicture(const raster::PixelMap& shot, const raster::PixelMap& picture)
+{
+    for (int top = 0; top + picture.height() <= shot.height(); ++top)
+        for (int left = 0; left + picture.width() <= shot.width(); ++left) {
+            bool same = true;
+            for (int y = 0; y < picture.height() && same; ++y)
+                for (int x = 0; x < picture.width() && same; ++x)
+                    same = shot.color(left + x, top + y).packed() == picture.color(x, y).packed();
+            if (same)
+                return raster::pt(left, top);
+        }
+    return std::nullopt;
+}
+
+// The tool bar with the arrow active, as the headless golden shows it, in the host window.
+TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheToolBarAsTheGolden)
+{
+    if (!hasDisplay()) {
+        if (smokeRequired())
+            FAIL() << "the program's SDL2 run must be checked here, but there is no display";
+        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
+    }
+    AppFolders folders;
+    ASSERT_TRUE(installProgramSkin(folders));
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path shot = folders.root() / "sdl.png";
+    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 '" +
+                                std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(runCommand(command), 0);
+    std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
+    ASSERT_TRUE(image.has_value());
+    std::optional<raster::PixelMap> golden =
+        raster::readPngFile(std::string(LUMETRA_APP_TEST_DATA) + "/project-window-tool-bar.png");
+    ASSERT_TRUE(golden.has_value());
+    EXPECT_TRUE(findPicture(*image, *golden).has_value()) << "the host window shows no tool bar as the golden's";
 }
 
 }} // namespace

@@ -32,6 +32,8 @@ using PApplicationSeen = AppTest;
 
 TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
 {
+    // The bundle holds the program's skin, as the build's does.
+    ASSERT_TRUE(installProgramSkin(folders));
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     const std::string shot = (folders.root() / "shot.png").string();
