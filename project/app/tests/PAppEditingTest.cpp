@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -145,17 +144,11 @@ std::string fileBytes(const std::string& path)
 // "at S s" of the named event as `lumetra-cli info` reads the project from its file.
 std::string storedStart(const std::filesystem::path& folder, const std::string& project, const std::string& name)
 {
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(LUMETRA_CLI_PROGRAM) + "' --config-home '" +
-                                (folder / "config").string() + "' --data-home '" + (folder / "data").string() +
-                                "' info '" + project + "' 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, got);
-        ::pclose(pipe);
-    }
+    const std::filesystem::path listing = folder / "info.txt";
+    runCommand("ASAN_OPTIONS=detect_leaks=0 '" + std::string(LUMETRA_CLI_PROGRAM) + "' --config-home '" +
+               (folder / "config").string() + "' --data-home '" + (folder / "data").string() + "' info '" + project +
+               "' >'" + listing.string() + "' 2>/dev/null");
+    const std::string out = fileBytes(listing.string());
     const std::string mark = "\"" + name + "\" at ";
     const size_t at = out.find(mark);
     if (at == std::string::npos)
@@ -250,6 +243,11 @@ TEST_F(ProjectWindowEditing, ClickDragUndoSaveAndQuitWorkOnTheDemosAudioEvent)
         host.key(code, ui::kCommand).hold(300);
     };
     runDriven(*application, 4000, [&](int pass) {
+        // A step that failed ends the run rather than being tried again on every pass.
+        if (::testing::Test::HasFatalFailure()) {
+            UController::getController()->quit();
+            return;
+        }
         PArrangement* document = activeProject(*application);
         PArrangeController* controller = arrangeControllerOf(document);
         AudioEvent audio = findAudioEvent(document);
@@ -257,6 +255,10 @@ TEST_F(ProjectWindowEditing, ClickDragUndoSaveAndQuitWorkOnTheDemosAudioEvent)
             return;
         switch (phase) {
         case kOpening: {
+            const URect shown = onDesktop(controller->getTrackViewList(), audio.event);
+            // The rows come with the window's first drawing: until then there is nothing to click.
+            if (shown.isEmpty())
+                return;
             start = audio.start();
             bar = barAfter(*audio.frame, start);
             auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
@@ -265,8 +267,6 @@ TEST_F(ProjectWindowEditing, ClickDragUndoSaveAndQuitWorkOnTheDemosAudioEvent)
             ASSERT_TRUE(editor->getTimeScale()->timeToPixel(TTime(gSecondsDomain, start), from));
             ASSERT_TRUE(editor->getTimeScale()->timeToPixel(TTime(gSecondsDomain, start + bar), to));
             barPixels = to - from;
-            const URect shown = onDesktop(controller->getTrackViewList(), audio.event);
-            ASSERT_FALSE(shown.isEmpty());
             grip = centre(shown);
             // The grid snaps an event's start to bars; the demo's starts between two, so the
             // user turns the snap off (J) to move it by exactly one bar.

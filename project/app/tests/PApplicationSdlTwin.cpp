@@ -21,23 +21,45 @@ bool hasDisplay()
     return (x && *x) || (wayland && *wayland);
 }
 
-TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
+// The demo project in the program on SDL2, with the bundle's skin, as its screenshot shows
+// it; none (and a failure) when it could not be taken.
+std::optional<raster::PixelMap> sdlScreenshotOfTheDemo(const AppFolders& folders)
 {
-    if (!hasDisplay()) {
-        if (smokeRequired())
-            FAIL() << "the program's SDL2 run must be checked here, but there is no display";
-        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
+    if (!installProgramSkin(folders)) {
+        ADD_FAILURE() << "the build made no skin archive";
+        return std::nullopt;
     }
-    AppFolders folders;
-    ASSERT_TRUE(installProgramSkin(folders));
     const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
+    if (project.empty()) {
+        ADD_FAILURE() << "the demo project was not made";
+        return std::nullopt;
+    }
     const std::filesystem::path shot = folders.root() / "sdl.png";
     const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 '" +
                                 std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
                                 "' >/dev/null 2>&1";
-    ASSERT_EQ(runCommand(command), 0);
+    if (runCommand(command) != 0) {
+        ADD_FAILURE() << "the program did not end with 0";
+        return std::nullopt;
+    }
     std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
+    if (!image)
+        ADD_FAILURE() << "no screenshot was written";
+    return image;
+}
+
+#define LUMETRA_SKIP_WITHOUT_DISPLAY()                                                                   \
+    if (!hasDisplay()) {                                                                                 \
+        if (smokeRequired())                                                                             \
+            FAIL() << "the program's SDL2 run must be checked here, but there is no display";            \
+        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";                \
+    }
+
+TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
+{
+    LUMETRA_SKIP_WITHOUT_DISPLAY();
+    AppFolders folders;
+    std::optional<raster::PixelMap> image = sdlScreenshotOfTheDemo(folders);
     ASSERT_TRUE(image.has_value());
     maskRecordLine(*image);
     maskAudioEventWaveform(*image);
@@ -59,24 +81,13 @@ std::optional<raster::Point> findPicture(const raster::PixelMap& shot, const ras
     return std::nullopt;
 }
 
-// The tool bar with the arrow active, as the headless golden shows it, in the host window.
+// The tool bar with the arrow active, as the headless golden shows it, in the host window
+// (wherever the window stands).
 TEST(PApplicationSdlTwin, TheProgramsHostWindowShowsTheToolBarAsTheGolden)
 {
-    if (!hasDisplay()) {
-        if (smokeRequired())
-            FAIL() << "the program's SDL2 run must be checked here, but there is no display";
-        GTEST_SKIP() << "no display for SDL2: run under xvfb-run; CI requires this test";
-    }
+    LUMETRA_SKIP_WITHOUT_DISPLAY();
     AppFolders folders;
-    ASSERT_TRUE(installProgramSkin(folders));
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    const std::filesystem::path shot = folders.root() / "sdl.png";
-    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 '" +
-                                std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
-                                "' >/dev/null 2>&1";
-    ASSERT_EQ(runCommand(command), 0);
-    std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
+    std::optional<raster::PixelMap> image = sdlScreenshotOfTheDemo(folders);
     ASSERT_TRUE(image.has_value());
     std::optional<raster::PixelMap> golden =
         raster::readPngFile(std::string(LUMETRA_APP_TEST_DATA) + "/project-window-tool-bar.png");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace lumetra::skinart {
@@ -265,17 +266,23 @@ void speakerBody(Sketch& s, int top)
     s.box(3, top + 5, 4, top + 7, '+');
 }
 
+// Sound waves: arcs right of the speaker around (10, cy), up to the row `bottom`.
+void waves(Sketch& s, double cy, std::initializer_list<double> radii, int bottom)
+{
+    for (double r : radii)
+        for (int y = 0; y < bottom; ++y)
+            for (int x = 12; x < kSide; ++x) {
+                const double d = std::sqrt((x - 10.0) * (x - 10.0) + (y - cy) * (y - cy));
+                if (d <= r + 0.7 && d > r - 0.7 && std::fabs(y - cy) < r * 0.8)
+                    s.put(x, y, '#');
+            }
+}
+
 Sketch speaker()
 {
     Sketch s(kInk, kInk);
     speakerBody(s, 4);
-    for (double r : {4.0, 7.0})
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 12; x < kSide; ++x) {
-                const double d = std::sqrt((x - 10.0) * (x - 10.0) + (y - 10.0) * (y - 10.0));
-                if (d <= r + 0.7 && d > r - 0.7 && std::fabs(y - 10.0) < r * 0.8)
-                    s.put(x, y, '#');
-            }
+    waves(s, 10.0, {4.0, 7.0}, kSide);
     return s;
 }
 
@@ -283,13 +290,7 @@ Sketch scrub()
 {
     Sketch s(kInk, kInk);
     speakerBody(s, 1);
-    for (double r : {3.5, 6.0})
-        for (int y = 0; y < 13; ++y)
-            for (int x = 12; x < kSide; ++x) {
-                const double d = std::sqrt((x - 10.0) * (x - 10.0) + (y - 7.0) * (y - 7.0));
-                if (d <= r + 0.7 && d > r - 0.7 && std::fabs(y - 7.0) < r * 0.8)
-                    s.put(x, y, '#');
-            }
+    waves(s, 7.0, {3.5, 6.0}, 13);
     s.box(3, 16, 16, 16, '#');
     for (int i = 1; i <= 2; ++i) {
         s.box(2 + i, 16 - i, 2 + i, 16 + i, '#');
