@@ -9,6 +9,8 @@
 #include "framework/editors/GTool.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UMenu.h"
@@ -19,6 +21,9 @@ namespace lumetra {
 namespace {
 
 constexpr uint32_t kMenuFlags = 128;
+// The scheme's bevel elements of a plain face.
+constexpr int32_t kRaisedBevel = 4;
+constexpr int32_t kPressedBevel = 5;
 
 bool isClass(const CmObject* object, const char* className)
 {
@@ -86,6 +91,32 @@ void GToolButton::update(CmObject* sender, int32_t hint)
     UIconSwitch::update(sender, hint);
     if (hint == UValue::kHintChanged && sender && sender == getValue() && getValue()->getValue() != 0)
         sendSetTool();
+}
+
+void GToolButton::draw(const URect& area)
+{
+    if (getIcon()) {
+        UIconSwitch::draw(area);
+        return;
+    }
+    UScheme* scheme = getScheme();
+    if (!scheme)
+        return;
+    const bool on = getValue() && getValue()->isEnabled() && getIntValue() == getMax();
+    const URect all(0, 0, getWidth(), getHeight());
+    {
+        UDrawPort port(this);
+        port.setBrush(scheme->getBrush(on ? SchemeElement::kSelect : SchemeElement::kButtonFace));
+        port.fillRect(all);
+        scheme->drawElement(&port, all, on ? kPressedBevel : kRaisedBevel, nullptr);
+        if (!getOverlay() && !getName().isEmpty()) {
+            port.setPen(scheme->getPen(on ? SchemeElement::kTextSelect : SchemeElement::kText));
+            port.setFont(scheme->getFont(SchemeFont::kTinyLabelFont));
+            port.drawTextInRect(getName().text(), all, 0, 0);
+        }
+    }
+    // The icon over the face, as the switch places it.
+    UIconSwitch::draw(area);
 }
 
 void GToolButton::onAttached(UView* parent)
@@ -441,13 +472,11 @@ bool GToolGroup::handleMessage(FMessage* message)
 void GToolGroup::onAttached(UView* parent)
 {
     URadioGroup::onAttached(parent);
-    // The first button above its minimum shows fully on.
-    for (int32_t i = 0; UControl* button = getButton(i); ++i)
-        if (button->getIntValue() > button->getMin()) {
-            if (button->getValue() && button->getIntValue() != button->getMax())
-                button->getValue()->changeValue(button->getMax());
-            break;
-        }
+    // The selected button shows fully on; with none pressed that is the first, so a window
+    // opens with a tool active (its press sends "Set Tool" now that the group is shown).
+    if (UControl* button = getButton(getSelected()))
+        if (button->getValue() && button->getIntValue() != button->getMax())
+            button->getValue()->changeValue(button->getMax());
 }
 
 // --- GToolPopup ----------------------------------------------------------------------------

@@ -33,6 +33,10 @@ public:
     using UIconSwitch::update;
     void update(CmObject* sender, int32_t hint) override;
     void onAttached(UView* parent) override;
+    // Without a face bitmap: the scheme's bevel, sunk (and in the selection colour where
+    // the bevel leaves its inside) while the button is on, with the tool's icon or else
+    // its name.
+    void draw(const URect& area) override;
 
 protected:
     // "Set Tool" with the tool to the window.

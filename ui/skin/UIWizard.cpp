@@ -165,6 +165,8 @@ UIWizard::~UIWizard()
         messenger->cancelPosted(this, nullptr);
     for (const Registered& entry : rebuildList_)
         entry.view->setBaseFlag(UBaseView::kRegistered, false);
+    if (description_ && UIDescription::getCurrent() == description_)
+        UIDescription::setCurrent(nullptr);
     if (description_)
         description_->release();
 }
@@ -222,6 +224,10 @@ void UIWizard::setDescription(UIDescription* description)
     if (description_)
         description_->release();
     description_ = description;
+    // The process-wide wizard's skin is the one the editors find their bitmaps in; a
+    // plug-in's own wizard keeps its description to itself.
+    if (this == instanceSlot())
+        UIDescription::setCurrent(description);
     if (description && description->hasSchemeEntries())
         description->loadSchemeCursors();
 }

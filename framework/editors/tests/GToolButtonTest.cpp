@@ -10,6 +10,9 @@
 #include "framework/editors/GToolButton.h"
 #include "framework/editors/tests/EditorTestSupport.h"
 #include "ui/draw/UBitmap.h"
+#include "ui/draw/UScheme.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/windows/UWindowOwner.h"
 #include "platform/ui/WindowServer.h"
@@ -127,6 +130,101 @@ TEST_F(ToolButtons, PressingAnewSendsSetToolEvenForThePressedButton)
     EXPECT_EQ(group->getSelectedIndex(), 1);
     message->release();
     draw->release();
+}
+
+// A group shown with no button pressed presses its first, so the window opens with a tool
+// active; a button pressed before it was shown stays the one.
+TEST_F(ToolButtons, AGroupShownWithNoToolPressedActivatesItsFirst)
+{
+    struct Case {
+        int32_t pressed; // -1: none
+        int32_t selected;
+        const char* sent;
+    } cases[] = {{-1, 0, "GSelectTool"}, {1, 1, "GDrawTool"}, {2, 2, "UntitledTool"}};
+    for (const Case& c : cases) {
+        owner.chosen.clear();
+        auto* group = new GToolGroup(10);
+        group->addToolButton(new GSelectTool());
+        group->addToolButton(new GDrawTool());
+        group->addToolButton(new UntitledTool());
+        if (c.pressed >= 0)
+            group->getControl(c.pressed)->setIntValue(group->getControl(c.pressed)->getMax());
+        window->addChild(group);
+        EXPECT_EQ(group->getSelectedIndex(), c.selected) << c.pressed;
+        EXPECT_EQ(owner.chosen, std::vector<std::string>{c.sent}) << c.pressed;
+        window->removeChild(group);
+        group->release();
+    }
+}
+
+// Without the skin's face a button draws the scheme's bevel, sunk while it is on, with the
+// tool's icon centred or else the tool's name.
+class IconTool : public GTool {
+    LUMETRA_DECLARE_CLASS(IconTool, GTool)
+public:
+    IconTool()
+    {
+        icon_ = new UBitmap(UPoint(kIconSide, kIconSide));
+        for (int32_t y = 0; y < kIconSide; ++y)
+            for (int32_t x = 0; x < kIconSide; ++x)
+                icon_->getPixels()->setValue(x, y, x == 0 ? 0xFFFFFF : kIconRgb); // white: left out
+    }
+    IconTool(const IconTool& other) : GTool(other), icon_(other.icon_) { icon_->retain(); }
+    ~IconTool() override { icon_->release(); }
+    CmObject* clone() const override { return new IconTool(*this); }
+    UBitmap* getIcon() const override { return icon_; }
+    const char* getTitle() const override { return "Icon"; }
+    static constexpr int32_t kIconSide = 8;
+    static constexpr uint32_t kIconRgb = 0xC02020;
+
+private:
+    UBitmap* icon_;
+};
+
+TEST_F(ToolButtons, WithoutTheSkinAButtonShowsAPlainFaceWithItsIconOrName)
+{
+    auto* made = new UScheme;
+    UScheme::setSchemes(made, made, made);
+    made->release();
+    UScheme::initSchemes();
+    struct Reset {
+        ~Reset() { UScheme::resetSchemes(); }
+    } reset;
+    GToolGroup* group = placedGroup();
+    group->addToolButton(new IconTool());
+    group->addToolButton(new GDrawTool());
+    group->addToolButton(new IconTool());
+    EXPECT_TRUE(group->selectToolAt(2));
+    run();
+    host.server().flush();
+    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
+    const raster::PixelMap capture = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    auto at = [&](int x, int y) {
+        return capture.color(content.left - structure.left + 10 + x, content.top - structure.top + y).packed();
+    };
+    UScheme* scheme = group->getScheme();
+    ASSERT_NE(scheme, nullptr);
+    // Inside the bevel, away from the icon and the text: the two off faces alike, the on
+    // face another colour.
+    const uint32_t off = at(4, 4), on = at(64, 4);
+    EXPECT_EQ(at(34, 4), off);
+    EXPECT_NE(on, off);
+    EXPECT_NE(off, at(4, 40)) << "the face is the window's background";
+    // The icon centred on both faces, its white column left out.
+    const int iconLeft = (30 - IconTool::kIconSide) / 2;
+    for (int left : {0, 60}) {
+        EXPECT_EQ(at(left + iconLeft + 1, 15), IconTool::kIconRgb) << left;
+        EXPECT_EQ(at(left + iconLeft, 15), left == 0 ? off : on) << left;
+    }
+    // The name where a button has no icon: text pixels across its middle row band.
+    const uint32_t ink = scheme->getPen(SchemeElement::kText).color.getRGB();
+    int inked = 0;
+    for (int y = 8; y < 22; ++y)
+        for (int x = 3; x < 27; ++x)
+            inked += at(30 + x, y) == ink;
+    EXPECT_GT(inked, 0) << "the name \"Draw\" is not drawn";
+    expectGolden(capture, LUMETRA_EDITORS_TEST_DATA, "tool-buttons-plain", 0);
 }
 
 TEST_F(ToolButtons, AMultiButtonTakesTheToolOfItsClassAndShowsToolWithoutATitle)

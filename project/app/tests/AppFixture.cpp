@@ -20,6 +20,7 @@
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
+#include "foundation/containers/CmLinkedList.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +244,32 @@ std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host)
         if (info.visible)
             titles.push_back(info.title);
     return titles;
+}
+
+URect projectWindowToolBar(PArrangement* document)
+{
+    UWindow* window = projectWindowOf(document);
+    if (!window)
+        return URect();
+    CmLinkedList bars;
+    window->collectViews("UToolBar", bars);
+    auto* bar = bars.isEmpty() ? nullptr : static_cast<UView*>(bars.at(0));
+    bars.removeAll();
+    if (!bar)
+        return URect();
+    UPoint origin(0, 0);
+    bar->localToGlobal(origin);
+    return URect(origin.x, origin.y, origin.x + bar->getWidth(), origin.y + bar->getHeight());
+}
+
+raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect)
+{
+    raster::PixelMap out(std::max(1, rect.getWidth()), std::max(1, rect.getHeight()), 32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (rect.left + x < shot.width() && rect.top + y < shot.height())
+                out.setColor(x, y, shot.color(rect.left + x, rect.top + y));
+    return out;
 }
 
 void maskRecordLine(raster::PixelMap& shot)

@@ -5,6 +5,7 @@
 // command-line program as scripts/run makes it.
 
 #include "platform/ui/UiTestHost.h"
+#include "ui/draw/UGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,10 @@ UWindow* projectWindowOf(PArrangement* document);
 std::vector<std::string> projectWindowRows(PArrangement* document);
 // The titles of the windows shown, front to back.
 std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host);
+// The project window's tool bar on the desktop; empty without a window.
+URect projectWindowToolBar(PArrangement* document);
+// The pixels of the rectangle of a shot.
+raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect);
 // The demo window's record line shows the free space of the disk the test runs on: the
 // screenshots compare with it painted over, at its place in the demo window.
 void maskRecordLine(raster::PixelMap& shot);

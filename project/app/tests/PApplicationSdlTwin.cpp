@@ -1,6 +1,6 @@
 // The program on SDL2: `lumetra PROJECT --screenshot FILE` under a display (xvfb-run in CI)
 // exits 0 and writes, read back from the host window, the pixels of the headless goldens: the
-// demo project's window and its rows of track controls.
+// demo project's window, its rows of track controls and its tool bar.
 #include "project/app/tests/AppFixture.h"
 
 #include "platform/raster/Png.h"
@@ -39,23 +39,62 @@ protected:
         project = makeDemoProject(folders.root() / "demo");
         ASSERT_FALSE(project.empty());
     }
+    // The demo project in the program on SDL2, as its screenshot shows it; none (and a
+    // failure) when it could not be taken.
+    std::optional<raster::PixelMap> screenshot()
+    {
+        const std::filesystem::path shot = folders.root() / "sdl.png";
+        // A generous bound: a run that hangs ends with the bound's 124 instead of holding the test.
+        const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 timeout 120 '" +
+                                    std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" +
+                                    shot.string() + "' >/dev/null 2>&1";
+        if (runCommand(command) != 0) {
+            ADD_FAILURE() << "the program did not end with 0";
+            return std::nullopt;
+        }
+        std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
+        if (!image)
+            ADD_FAILURE() << "no screenshot was written";
+        return image;
+    }
     AppFolders folders;
     std::string project;
 };
 
 TEST_F(PApplicationSdlTwin, TheProgramsHostWindowShowsTheDemoProjectAsTheGolden)
 {
-    const std::filesystem::path shot = folders.root() / "sdl.png";
-    // A generous bound: a run that hangs ends with the bound's 124 instead of holding the test.
-    const std::string command = "LUMETRA_UI_BACKEND=sdl LUMETRA_TEST_FONT=1 ASAN_OPTIONS=detect_leaks=0 timeout 120 '" +
-                                std::string(LUMETRA_PROGRAM) + "' '" + project + "' --screenshot '" + shot.string() +
-                                "' >/dev/null 2>&1";
-    ASSERT_EQ(runCommand(command), 0);
-    std::optional<raster::PixelMap> image = raster::readPngFile(shot.string());
+    std::optional<raster::PixelMap> image = screenshot();
     ASSERT_TRUE(image.has_value());
     expectGolden(demoTrackRows(*image), LUMETRA_APP_TEST_DATA, "demo-track-rows");
     maskRecordLine(*image);
     expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
+}
+
+// Where the picture shows inside the shot, pixel for pixel; none when it does not.
+std::optional<raster::Point> findPicture(const raster::PixelMap& shot, const raster::PixelMap& picture)
+{
+    for (int top = 0; top + picture.height() <= shot.height(); ++top)
+        for (int left = 0; left + picture.width() <= shot.width(); ++left) {
+            bool same = true;
+            for (int y = 0; y < picture.height() && same; ++y)
+                for (int x = 0; x < picture.width() && same; ++x)
+                    same = shot.color(left + x, top + y).packed() == picture.color(x, y).packed();
+            if (same)
+                return raster::pt(left, top);
+        }
+    return std::nullopt;
+}
+
+// The tool bar with the arrow active, as the headless golden shows it, in the host window
+// (wherever the window stands).
+TEST_F(PApplicationSdlTwin, TheProgramsHostWindowShowsTheToolBarAsTheGolden)
+{
+    std::optional<raster::PixelMap> image = screenshot();
+    ASSERT_TRUE(image.has_value());
+    std::optional<raster::PixelMap> golden =
+        raster::readPngFile(std::string(LUMETRA_APP_TEST_DATA) + "/project-window-tool-bar.png");
+    ASSERT_TRUE(golden.has_value());
+    EXPECT_TRUE(findPicture(*image, *golden).has_value()) << "the host window shows no tool bar as the golden's";
 }
 
 // A screenshot run takes no input: a question at the start (here whether to use the folder a

@@ -169,6 +169,26 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
         {"bmVideoEvent", "images/browser-video-event.png"},
         {"bmMidiNote", "images/browser-midi-note.png"},
         {"bmListArrow", "images/list-arrow.png"},
+        // The tool bars' faces and the tools' icons.
+        {"bmOnOffButton", "images/tool-face.png"},
+        {"bmOnOffOptionButton", "images/tool-face-option.png"},
+        {"bmArrowIcon", "images/tool-arrow.png"},
+        {"bmRangeTool", "images/tool-range.png"},
+        {"bmSplitTool", "images/tool-split.png"},
+        {"bmGlueTool", "images/tool-glue.png"},
+        {"bmEraseTool", "images/tool-erase.png"},
+        {"bmZoomTool", "images/tool-zoom.png"},
+        {"bmMuteTool", "images/tool-mute.png"},
+        {"bmDrawIcon", "images/tool-draw.png"},
+        {"bmScrubTool", "images/tool-scrub.png"},
+        {"bmSpeakerTool", "images/tool-speaker.png"},
+        {"bmLineIcon", "images/tool-line.png"},
+        {"bmCurveIcon", "images/tool-parabola.png"},
+        {"bmSineIcon", "images/tool-sine.png"},
+        {"bmTriangleIcon", "images/tool-triangle.png"},
+        {"bmSquareIcon", "images/tool-square.png"},
+        {"bmSizingMoveContextsMode", "images/tool-sizing-moves-contents.png"},
+        {"bmTimeStrechTool", "images/tool-sizing-stretches.png"},
     };
     for (const auto& [name, file] : named) {
         UBitmap* bitmap = description->findBitmap(name, false);
@@ -183,6 +203,64 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
                 wrong += (bitmap->getPixels()->color(x, y).packed() & 0xFFFFFF) != (picture->pixel(x, y) & 0xFFFFFF);
         EXPECT_EQ(wrong, 0) << name;
     }
+}
+
+// The loaded skin is the one the editors ask for their bitmaps; it stops being that when
+// the wizard goes.
+TEST_F(DefaultSkin, TheLoadedSkinIsTheCurrentDescriptionUntilTheWizardGoes)
+{
+    UIWizard::resetForTests();
+    EXPECT_EQ(UIDescription::getCurrent(), nullptr);
+    ASSERT_TRUE(load(LUMETRA_DEFAULT_SKIN_ARCHIVE));
+    EXPECT_EQ(UIDescription::getCurrent(), UIWizard::instance().getDescription());
+    EXPECT_NE(UIDescription::getCurrent()->findBitmap("bmOnOffButton"), nullptr);
+    UIWizard::resetForTests();
+    EXPECT_EQ(UIDescription::getCurrent(), nullptr);
+    // A wizard of its own (a plug-in's) leaves the current skin alone.
+    ASSERT_TRUE(load(LUMETRA_DEFAULT_SKIN_ARCHIVE));
+    UIDescription* program = UIDescription::getCurrent();
+    {
+        UIWizard own;
+        auto* description = new UIDescription;
+        own.setDescription(description);
+        description->release();
+        EXPECT_EQ(UIDescription::getCurrent(), program);
+    }
+    EXPECT_EQ(UIDescription::getCurrent(), program);
+}
+
+// A tool button is the face's width less one and a quarter of its height: 30 × 30, four
+// states; the on states stand out from the off ones, and the option face differs from the
+// plain one only by its corner mark.
+TEST_F(DefaultSkin, TheToolFacesHoldFourStatesOfAThirtyPixelButton)
+{
+    ASSERT_TRUE(load(LUMETRA_DEFAULT_SKIN_ARCHIVE));
+    UIDescription* description = UIWizard::instance().getDescription();
+    UBitmap* plain = description->findBitmap("bmOnOffButton", false);
+    UBitmap* option = description->findBitmap("bmOnOffOptionButton", false);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(option, nullptr);
+    for (UBitmap* face : {plain, option}) {
+        EXPECT_EQ(face->getWidth() - 1, 30);
+        EXPECT_EQ(face->getHeight() / 4, 30);
+        EXPECT_EQ(face->getHeight() % 4, 0);
+    }
+    auto rgb = [](UBitmap* face, int x, int y) { return face->getPixels()->color(x, y).packed() & 0xFFFFFF; };
+    // The middle of each state's face: off, off pressed, on, on pressed all differ.
+    std::set<uint32_t> middles;
+    for (int state = 0; state < 4; ++state)
+        middles.insert(rgb(plain, 8, state * 30 + 15));
+    EXPECT_EQ(middles.size(), 4u);
+    int marked = 0, elsewhere = 0;
+    for (int y = 0; y < plain->getHeight(); ++y)
+        for (int x = 0; x < plain->getWidth(); ++x) {
+            if (rgb(plain, x, y) == rgb(option, x, y))
+                continue;
+            const int fy = y % 30;
+            (x >= 20 && fy >= 20 && x < 28 && fy < 28 ? marked : elsewhere) += 1;
+        }
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 // The pictures as an outside reader decodes them from the staged skin folder.

@@ -368,7 +368,8 @@ uint32_t parameterRow(int x, int y, int w, int h)
 
 const std::vector<Picture>& pictures()
 {
-    static const std::vector<Picture> all = {
+    static const std::vector<Picture> all = [] {
+    std::vector<Picture> pictures = {
         {"images/background.png", 240, 120, background},
         {"images/knob.png", kKnobSize, kKnobSize * kKnobFrames, knob},
         {"images/lamp.png", 16, 16, lamp},
@@ -466,6 +467,9 @@ const std::vector<Picture>& pictures()
         {"images/input-title.png", 430, 26, [](int x, int y) { return strip(x, y, 26, 96, 104, 124); }},
         {"images/output-window-strip.png", 120, 300, [](int x, int y) { return outputStrip(x, y, 120, 300); }},
     };
+    appendToolBarPictures(pictures);
+    return pictures;
+    }();
     return all;
 }
 

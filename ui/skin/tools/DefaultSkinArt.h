@@ -27,6 +27,12 @@ inline constexpr int kTrackSwitchHeight = 15;
 // The inputs window's row: the window's width less the scroll bar's.
 inline constexpr int kInputRowWidth = 414;
 
+// The tool buttons' faces: four states of kToolFaceState rows one below the other, one
+// column wider than a button; the tools' icons are kToolIconSide square.
+inline constexpr int kToolFaceState = 30;
+inline constexpr int kToolFaceWidth = kToolFaceState + 1;
+inline constexpr int kToolIconSide = 20;
+
 // Pictures of the program's resource store (PICT/<number>.png), not of the skin.
 struct NumberedPicture {
     int number;
@@ -58,5 +64,7 @@ const NumberedPicture* findNumberedPicture(int number);
 void appendFadeEditorPictures(std::vector<NumberedPicture>& out);
 // Appends the processing history's pictures (HistoryPanelArt.cpp).
 void appendHistoryPanelPictures(std::vector<NumberedPicture>& out);
+// Appends the tool bars' faces and icons (ToolBarArt.cpp).
+void appendToolBarPictures(std::vector<Picture>& out);
 
 } // namespace lumetra::skinart

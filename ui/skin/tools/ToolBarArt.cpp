@@ -1,0 +1,369 @@
+// The tool bars' pictures: the two button faces and the tools' icons. A face holds four
+// states of 30 × 30 one below the other (off, off pressed, on, on pressed) and one column
+// more than a button, which the button leaves out; an icon is sketched on a 20 × 20 grid of
+// palette letters, white being the colour its transparent copy leaves out.
+#include "ui/skin/tools/DefaultSkinArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+
+namespace lumetra::skinart {
+
+namespace {
+
+constexpr uint32_t opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
+
+// --- Faces --------------------------------------------------------------------------------
+
+// The bevel's light and shade, the rim, and the fill of each state. The on state is a clear
+// blue, so the active tool stands out from the grey ones.
+uint32_t face(int x, int y, bool option)
+{
+    const int fy = y % kToolFaceState;
+    const int frame = y / kToolFaceState;
+    const bool on = frame >= 2, pressed = frame % 2 == 1, sunk = on || pressed;
+    const int last = kToolFaceState - 1;
+    if (x >= kToolFaceState)
+        return opaque(112, 118, 128);
+    if (x == 0 || fy == 0 || x == last || fy == last)
+        return opaque(80, 86, 98);
+    const bool topLeft = x == 1 || fy == 1, bottomRight = x == last - 1 || fy == last - 1;
+    if (topLeft || bottomRight)
+        return topLeft != sunk ? opaque(250, 250, 252) : opaque(112, 120, 136);
+    // The option face's corner mark: a small triangle pointing at the bottom right corner.
+    if (option && x >= 21 && fy >= 21 && x <= 26 && fy <= 26 && x + fy >= 47)
+        return opaque(32, 40, 48);
+    const int shade = fy / 4;
+    if (on)
+        return pressed ? opaque(110 - shade, 154 - shade, 214 - shade) : opaque(138 - shade, 180 - shade, 236 - shade);
+    return pressed ? opaque(188 - shade, 192 - shade, 200 - shade) : opaque(226 - shade, 228 - shade, 234 - shade);
+}
+
+// --- Icons --------------------------------------------------------------------------------
+
+constexpr int kSide = kToolIconSide;
+constexpr uint32_t kClear = opaque(255, 255, 255);
+constexpr uint32_t kInk = opaque(32, 40, 48);
+constexpr uint32_t kPaper = opaque(246, 246, 246);
+
+// A grid of letters: '.' clear, '#' ink, '+' paper, 'o' and 'x' the icon's two colours.
+struct Sketch {
+    char cell[kSide][kSide];
+    uint32_t first = kInk, second = kInk;
+
+    Sketch(uint32_t a, uint32_t b) : first(a), second(b)
+    {
+        for (auto& row : cell)
+            std::fill(std::begin(row), std::end(row), '.');
+    }
+    void put(int x, int y, char c)
+    {
+        if (x >= 0 && y >= 0 && x < kSide && y < kSide)
+            cell[y][x] = c;
+    }
+    // Every pixel whose centre lies within half the width of the segment.
+    void line(double x0, double y0, double x1, double y1, double width, char c)
+    {
+        const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const double t = length2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0) : 0.0;
+                const double px = x0 + t * dx - x, py = y0 + t * dy - y;
+                if (px * px + py * py <= width * width / 4)
+                    put(x, y, c);
+            }
+    }
+    void disk(double cx, double cy, double r, char c)
+    {
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    put(x, y, c);
+    }
+    void ring(double cx, double cy, double r, double width, char c)
+    {
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+                if (d <= r && d > r - width)
+                    put(x, y, c);
+            }
+    }
+    // Inclusive corners.
+    void box(int left, int top, int right, int bottom, char c)
+    {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                put(x, y, c);
+    }
+    void frame(int left, int top, int right, int bottom, char c)
+    {
+        for (int x = left; x <= right; ++x) {
+            put(x, top, c);
+            put(x, bottom, c);
+        }
+        for (int y = top; y <= bottom; ++y) {
+            put(left, y, c);
+            put(right, y, c);
+        }
+    }
+    // A function's graph over the grid's inner width, y given from 0 (bottom) to 1 (top).
+    template <class F>
+    void graph(F f, char c)
+    {
+        constexpr double kLeft = 2, kRight = kSide - 3, kTop = 4, kBottom = kSide - 5;
+        double lastX = kLeft, lastY = kBottom - f(0.0) * (kBottom - kTop);
+        for (int i = 1; i <= 64; ++i) {
+            const double t = i / 64.0;
+            const double x = kLeft + t * (kRight - kLeft), y = kBottom - f(t) * (kBottom - kTop);
+            line(lastX, lastY, x, y, 1.6, c);
+            lastX = x;
+            lastY = y;
+        }
+    }
+    uint32_t pixel(int x, int y) const
+    {
+        switch (cell[y][x]) {
+        case '#': return kInk;
+        case '+': return kPaper;
+        case 'o': return first;
+        case 'x': return second;
+        default: return kClear;
+        }
+    }
+};
+
+// The mouse pointer, drawn to the pixel; `left` moves it.
+void pointer(Sketch& s, int left, int top)
+{
+    static const char* const rows[] = {
+        "#", "##", "#+#", "#++#", "#+++#", "#++++#", "#+++++#", "#++++++#", "#+++++++#", "#++++####",
+        "#+#++#", "##.#++#", "#...#++#", "....#++#", ".....##",
+    };
+    int y = top;
+    for (const char* row : rows) {
+        for (int x = 0; row[x]; ++x)
+            if (row[x] != '.')
+                s.put(left + x, y, row[x]);
+        ++y;
+    }
+}
+
+Sketch arrow()
+{
+    Sketch s(kInk, kInk);
+    pointer(s, 6, 2);
+    return s;
+}
+
+// A range between two bars with an arrow to each.
+Sketch range()
+{
+    Sketch s(opaque(150, 190, 240), kInk);
+    s.box(2, 5, 17, 14, 'o');
+    s.line(1, 3, 1, 16, 1, '#');
+    s.line(18, 3, 18, 16, 1, '#');
+    s.box(3, 9, 16, 10, '#');
+    for (int i = 0; i < 3; ++i) {
+        s.box(3 + i, 9 - i, 3 + i, 10 + i, '#');
+        s.box(16 - i, 9 - i, 16 - i, 10 + i, '#');
+    }
+    return s;
+}
+
+// Scissors: two blades crossing, two red grips.
+Sketch scissors()
+{
+    Sketch s(opaque(200, 40, 40), kInk);
+    s.line(15.5, 1, 5.5, 11, 2, '#');
+    s.line(4.5, 1, 14.5, 11, 2, '#');
+    s.ring(4.5, 14.5, 3.6, 1.6, 'o');
+    s.ring(14.5, 14.5, 3.6, 1.6, 'o');
+    s.disk(10, 6, 1, '+');
+    return s;
+}
+
+// A tube of glue with its nozzle and a drop.
+Sketch glue()
+{
+    Sketch s(opaque(240, 200, 60), opaque(60, 120, 220));
+    s.box(6, 8, 13, 18, 'o');
+    s.frame(6, 8, 13, 18, '#');
+    s.box(7, 6, 12, 7, '#');
+    s.box(9, 2, 10, 5, '#');
+    s.box(7, 12, 12, 14, 'x');
+    s.disk(15.5, 3.5, 1.6, 'x');
+    return s;
+}
+
+// An eraser at an angle, its rubber end down, and the trace it leaves.
+Sketch eraser()
+{
+    Sketch s(opaque(236, 120, 150), opaque(90, 130, 200));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double u = ((x - 10.0) - (y - 9.0)) / std::sqrt(2.0), v = ((x - 10.0) + (y - 9.0)) / std::sqrt(2.0);
+            if (std::fabs(u) > 8.0 || std::fabs(v) > 3.6)
+                continue;
+            const bool edge = std::fabs(u) > 7.0 || std::fabs(v) > 2.7;
+            s.put(x, y, edge ? '#' : (u < -1.5 ? 'o' : 'x'));
+        }
+    s.line(2, 18, 9, 18, 1, '#');
+    return s;
+}
+
+// A magnifying glass.
+Sketch magnifier()
+{
+    Sketch s(opaque(200, 224, 248), kInk);
+    s.disk(8, 8, 5, 'o');
+    s.ring(8, 8, 6.6, 2, '#');
+    s.line(12.5, 12.5, 17.5, 17.5, 3.2, '#');
+    return s;
+}
+
+// A red cross.
+Sketch cross()
+{
+    Sketch s(opaque(210, 40, 40), kInk);
+    s.line(3.5, 3.5, 15.5, 15.5, 3.4, 'o');
+    s.line(15.5, 3.5, 3.5, 15.5, 3.4, 'o');
+    return s;
+}
+
+// A pencil from its tip at the bottom left to its end at the top right.
+Sketch pencil()
+{
+    Sketch s(opaque(240, 196, 70), opaque(236, 150, 160));
+    const double ax = 1 / std::sqrt(2.0), ay = -1 / std::sqrt(2.0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = x - 2.5, dy = y - 17.5;
+            const double u = dx * ax + dy * ay, v = -dx * ay + dy * ax;
+            if (u < 0 || u > 21.0)
+                continue;
+            // The sharpened end narrows to the tip.
+            const double half = u < 5.0 ? 0.6 + u * 0.5 : 3.1;
+            if (std::fabs(v) > half)
+                continue;
+            const bool edge = std::fabs(v) > half - 1.0;
+            char c = u < 2.0 ? '#' : u < 5.0 ? '+' : u > 18.0 ? 'x' : 'o';
+            if (edge && u >= 2.0)
+                c = '#';
+            s.put(x, y, c);
+        }
+    return s;
+}
+
+// A loudspeaker; with waves for the speaker, over a double arrow for the scrub.
+void speakerBody(Sketch& s, int top)
+{
+    s.box(2, top + 4, 5, top + 8, '#');
+    for (int i = 0; i <= 4; ++i)
+        s.box(6 + i, top + 4 - i, 6 + i, top + 8 + i, '#');
+    s.box(3, top + 5, 4, top + 7, '+');
+}
+
+// Sound waves: arcs right of the speaker around (10, cy), up to the row `bottom`.
+void waves(Sketch& s, double cy, std::initializer_list<double> radii, int bottom)
+{
+    for (double r : radii)
+        for (int y = 0; y < bottom; ++y)
+            for (int x = 12; x < kSide; ++x) {
+                const double d = std::sqrt((x - 10.0) * (x - 10.0) + (y - cy) * (y - cy));
+                if (d <= r + 0.7 && d > r - 0.7 && std::fabs(y - cy) < r * 0.8)
+                    s.put(x, y, '#');
+            }
+}
+
+Sketch speaker()
+{
+    Sketch s(kInk, kInk);
+    speakerBody(s, 4);
+    waves(s, 10.0, {4.0, 7.0}, kSide);
+    return s;
+}
+
+Sketch scrub()
+{
+    Sketch s(kInk, kInk);
+    speakerBody(s, 1);
+    waves(s, 7.0, {3.5, 6.0}, 13);
+    s.box(3, 16, 16, 16, '#');
+    for (int i = 1; i <= 2; ++i) {
+        s.box(2 + i, 16 - i, 2 + i, 16 + i, '#');
+        s.box(17 - i, 16 - i, 17 - i, 16 + i, '#');
+    }
+    return s;
+}
+
+// The draw tool's shapes as graphs.
+Sketch shape(double (*f)(double))
+{
+    Sketch s(kInk, kInk);
+    s.graph(f, '#');
+    return s;
+}
+
+// The select tool's sizing modes: the pointer beside a box with what sizing does to it.
+Sketch sizingMovesContents()
+{
+    Sketch s(opaque(150, 190, 240), kInk);
+    pointer(s, 1, 1);
+    s.box(9, 11, 18, 18, 'o');
+    s.frame(9, 11, 18, 18, '#');
+    s.box(11, 14, 16, 15, '#');
+    s.box(15, 13, 15, 16, '#');
+    return s;
+}
+
+Sketch sizingStretches()
+{
+    Sketch s(opaque(150, 190, 240), kInk);
+    pointer(s, 1, 1);
+    s.box(9, 11, 18, 18, 'o');
+    s.frame(9, 11, 18, 18, '#');
+    // A wave drawn out to the box's width.
+    for (int x = 10; x <= 17; ++x)
+        s.put(x, 14 + int(std::lround(1.5 * std::sin((x - 10) * 0.9))), '#');
+    return s;
+}
+
+std::shared_ptr<const Sketch> keep(Sketch s) { return std::make_shared<const Sketch>(s); }
+
+Picture iconPicture(const char* file, Sketch sketch)
+{
+    std::shared_ptr<const Sketch> kept = keep(sketch);
+    return {file, kSide, kSide, [kept](int x, int y) { return kept->pixel(x, y); }};
+}
+
+} // namespace
+
+void appendToolBarPictures(std::vector<Picture>& out)
+{
+    out.push_back({"images/tool-face.png", kToolFaceWidth, 4 * kToolFaceState, [](int x, int y) { return face(x, y, false); }});
+    out.push_back({"images/tool-face-option.png", kToolFaceWidth, 4 * kToolFaceState,
+                   [](int x, int y) { return face(x, y, true); }});
+    out.push_back(iconPicture("images/tool-arrow.png", arrow()));
+    out.push_back(iconPicture("images/tool-range.png", range()));
+    out.push_back(iconPicture("images/tool-split.png", scissors()));
+    out.push_back(iconPicture("images/tool-glue.png", glue()));
+    out.push_back(iconPicture("images/tool-erase.png", eraser()));
+    out.push_back(iconPicture("images/tool-zoom.png", magnifier()));
+    out.push_back(iconPicture("images/tool-mute.png", cross()));
+    out.push_back(iconPicture("images/tool-draw.png", pencil()));
+    out.push_back(iconPicture("images/tool-scrub.png", scrub()));
+    out.push_back(iconPicture("images/tool-speaker.png", speaker()));
+    out.push_back(iconPicture("images/tool-line.png", shape([](double t) { return t; })));
+    out.push_back(iconPicture("images/tool-parabola.png", shape([](double t) { return (2 * t - 1) * (2 * t - 1); })));
+    out.push_back(iconPicture("images/tool-sine.png", shape([](double t) { return 0.5 + 0.5 * std::sin(2 * M_PI * t); })));
+    out.push_back(iconPicture("images/tool-triangle.png",
+                              shape([](double t) { return t < 0.25 ? 0.5 + 2 * t : t < 0.75 ? 1.5 - 2 * t : 2 * t - 1.5; })));
+    out.push_back(iconPicture("images/tool-square.png", shape([](double t) { return t < 0.5 ? 1.0 : 0.0; })));
+    out.push_back(iconPicture("images/tool-sizing-moves-contents.png", sizingMovesContents()));
+    out.push_back(iconPicture("images/tool-sizing-stretches.png", sizingStretches()));
+}
+
+} // namespace lumetra::skinart
