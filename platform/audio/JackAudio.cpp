@@ -461,7 +461,12 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     case kDeviceIsAlive: return copy32(alive_.load() ? 1 : 0);
     case kDeviceTransportType: return copy32(kTransportOther);
     case kDeviceBufferFrameSize: return copy32(period);
-    case kDeviceLatency: return copy32(latencyOf(isInput));
+    // The device's own latency beside its buffer, as the property means it: the engine adds
+    // its one period itself, which JACK's port latency already counts.
+    case kDeviceLatency: {
+        const uint32_t total = latencyOf(isInput);
+        return copy32(total - std::min(total, period));
+    }
     case kDeviceSafetyOffset: return copy32(0);
     case kDeviceBufferFrameSizeRange: {
         const ValueRange r{double(period), double(period)};

@@ -21,10 +21,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +331,125 @@ std::string CliPlayTest::tempoProject(const std::string& name)
     return file;
 }
 
+// The latency the server reports for a port of its own (`jack_lsp -l`): the capture latency
+// of an output (a sound card's input), the playback latency of an input.
+jack_nframes_t reportedLatency(jack_client_t* client, const char* port)
+{
+    jack_latency_range_t range{0, 0};
+    if (jack_port_t* found = jack_port_by_name(client, port))
+        jack_port_get_latency_range(found, (jack_port_flags(found) & JackPortIsOutput) ? JackCaptureLatency
+                                                                                        : JackPlaybackLatency,
+                                    &range);
+    return range.max;
+}
+
+// An outside client that loops the program's first output back into its first input with a
+// constant added (so that a take shows its whole extent in a mixdown), connecting both as
+// often as the program's ports appear; it counts each time they appear.
+class JackLoopClient {
+public:
+    static constexpr float kOffset = 0.125f;
+
+    explicit JackLoopClient(const JackTestServer& server) : client_(server.openClient("loop"))
+    {
+        if (!client_)
+            return;
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackLoopClient::process, this);
+        // The loop stands in for a cable from the card's output to its input: its ports say
+        // the card's latencies, so that the program's ports report what they would on the card
+        // (without its own, JACK would feed the program's input latency back into itself).
+        jack_set_latency_callback(
+            client_,
+            [](jack_latency_callback_mode_t mode, void* self) {
+                auto* loop = static_cast<JackLoopClient*>(self);
+                if (mode == JackCaptureLatency) {
+                    jack_latency_range_t range{loop->capture_, loop->capture_};
+                    jack_port_set_latency_range(loop->out_, JackCaptureLatency, &range);
+                } else {
+                    jack_latency_range_t range{loop->playback_, loop->playback_};
+                    jack_port_set_latency_range(loop->in_, JackPlaybackLatency, &range);
+                }
+            },
+            this);
+        capture_ = reportedLatency(client_, "system:capture_1");
+        playback_ = reportedLatency(client_, "system:playback_1");
+        jack_set_port_registration_callback(
+            client_,
+            [](jack_port_id_t id, int registered, void* self) {
+                auto* loop = static_cast<JackLoopClient*>(self);
+                if (!registered)
+                    return;
+                const char* name = jack_port_name(jack_port_by_id(loop->client_, id));
+                if (name && std::string(name) == "Lumetra:out_1")
+                    loop->appeared_.fetch_add(1);
+                std::lock_guard<std::mutex> hold(loop->lock_);
+                ++loop->changes_;
+                loop->changed_.notify_all();
+            },
+            this);
+        jack_activate(client_);
+        connector_ = std::thread([this] { connect(); });
+    }
+    ~JackLoopClient()
+    {
+        if (!client_)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+            changed_.notify_all();
+        }
+        connector_.join();
+        jack_client_close(client_);
+    }
+    JackLoopClient(const JackLoopClient&) = delete;
+    JackLoopClient& operator=(const JackLoopClient&) = delete;
+
+    bool ok() const { return client_ && in_ && out_; }
+    jack_client_t* client() const { return client_; }
+    // How often the program's first output port was registered.
+    int appeared() const { return appeared_.load(); }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* loop = static_cast<JackLoopClient*>(self);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(loop->in_, frames));
+        auto* out = static_cast<float*>(jack_port_get_buffer(loop->out_, frames));
+        for (jack_nframes_t f = 0; f < frames; ++f)
+            out[f] = in[f] + kOffset;
+        return 0;
+    }
+    // Off the notification thread, which may not connect: on every registration.
+    void connect()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        uint64_t seen = 0;
+        while (!quit_) {
+            changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
+            seen = changes_;
+            hold.unlock();
+            jack_connect(client_, "Lumetra:out_1", jack_port_name(in_));
+            jack_connect(client_, jack_port_name(out_), "Lumetra:in_1");
+            hold.lock();
+        }
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_nframes_t capture_ = 0;
+    jack_nframes_t playback_ = 0;
+    std::atomic<int> appeared_{0};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint64_t changes_ = 0;
+    bool quit_ = false;
+    std::thread connector_;
+};
+
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -521,7 +642,8 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
         EXPECT_GE(event["start"].value, 1.0) << run.out;
         EXPECT_LT(event["start"].value, 1.5) << run.out;
     }
-    EXPECT_NEAR(event["length"].value, 2.0, 0.25) << run.out;
+    // Printed to the millisecond: the punch range (the frames themselves: the take test above).
+    EXPECT_NEAR(event["length"].value, 2.0, 0.0005) << run.out;
 
     // Saved: the project opened again holds the take beside the tone.
     const CliRun info = cli({"--json", "info", file});
@@ -545,6 +667,75 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
     }
     if (reportedDropouts(run.out) + int64_t(card.xruns()) == 0) {
         EXPECT_EQ(breaks, 0) << "frames lost or doubled in the take";
+    }
+}
+
+// A take lands where the server's latencies put it: with the first output looped into the
+// first input through an outside client (one period later), a click the project plays at
+// frame C is captured by the take at the project's frame C + period − capture latency −
+// playback latency, as the system ports report them; the take spans its punch range. The
+// same in every run and at two period sizes.
+TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
+{
+    constexpr int64_t kClick = 72000; // 1.5 s
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
+    for (const uint32_t period : {128u, 256u}) {
+        for (int pass = 0; pass < 5; ++pass) {
+            SCOPED_TRACE(::testing::Message() << period << "-frame periods, run " << pass + 1);
+            JackTestServer server(period);
+            LUMETRA_NEED_JACK(server);
+            useServer(server);
+            JackLoopClient loop(server);
+            ASSERT_TRUE(loop.ok());
+            const std::string name = "Take" + std::to_string(period) + "-" + std::to_string(pass);
+            const std::string dir = folder / name;
+            const std::string file = dir + "/" + name + ".lpr";
+            for (const std::vector<std::string>& step :
+                 std::vector<std::vector<std::string>>{{"new", dir, "--rate", "48000", "--bits", "24"},
+                                                       {"add-track", file, "--kind", "Audio"},
+                                                       {"add-track", file, "--kind", "Audio"},
+                                                       {"import-audio", file, folder / "click.wav", "--track", "2",
+                                                        "--at", "1.5"}}) {
+                const CliRun run = cli(step);
+                ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+            }
+            const CliRun run =
+                cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0.5", "--to", "3"});
+            ASSERT_EQ(run.code, 0) << run.out << run.err;
+            const int64_t capture = reportedLatency(loop.client(), "system:capture_1");
+            const int64_t playback = reportedLatency(loop.client(), "system:playback_1");
+            ASSERT_GT(capture, 0);
+            ASSERT_GT(playback, 0);
+
+            const std::vector<float> mix = mixdown(file, 0.0, 3.5);
+            ASSERT_EQ(mix.size(), size_t(2 * 3.5 * kRate));
+            // The take is the loop's constant from its first frame to its last; the clicks
+            // stand above it (the take's own first).
+            int64_t first = -1, last = -1, click = -1;
+            float level = 0.0f;
+            for (size_t f = 0; f < mix.size() / 2; ++f) {
+                const float left = mix[2 * f];
+                if (std::abs(left) < 1e-4f)
+                    continue;
+                if (first < 0) {
+                    first = int64_t(f);
+                    level = left;
+                }
+                last = int64_t(f);
+                if (click < 0 && left > level * 1.5f)
+                    click = int64_t(f);
+            }
+            const int64_t expected = kClick + int64_t(period) - capture - playback;
+            std::printf("period %u: take %lld..%lld, click at %lld (expected %lld: %+lld frames)\n", period,
+                        (long long)first, (long long)last, (long long)click, (long long)expected,
+                        (long long)(click - expected));
+            // A dropout moves neither: the take's place comes from the engine's frame counter.
+            const int64_t dropouts = reportedDropouts(run.out);
+            EXPECT_NEAR(double(first), 0.5 * kRate, 1.0) << "the take starts at the punch-in; dropouts " << dropouts;
+            EXPECT_NEAR(double(last + 1), 3.0 * kRate, 1.0) << "the take ends at the punch-out; dropouts " << dropouts;
+            EXPECT_NEAR(double(click), double(expected), 1.0) << "the click in the take; dropouts " << dropouts;
+        }
     }
 }
 
