@@ -331,21 +331,94 @@ std::string CliPlayTest::tempoProject(const std::string& name)
     return file;
 }
 
-// The latency the server reports for a port of its own (`jack_lsp -l`): the capture latency
-// of an output (a sound card's input), the playback latency of an input.
-jack_nframes_t reportedLatency(jack_client_t* client, const char* port)
+// The latency the server reports for a port (`jack_lsp -l`): capture latency, the frames
+// since its sound came in; playback latency, the frames until its sound goes out.
+jack_nframes_t reportedLatency(jack_client_t* client, const char* port, jack_latency_callback_mode_t mode)
 {
     jack_latency_range_t range{0, 0};
     if (jack_port_t* found = jack_port_by_name(client, port))
-        jack_port_get_latency_range(found, (jack_port_flags(found) & JackPortIsOutput) ? JackCaptureLatency
-                                                                                        : JackPlaybackLatency,
-                                    &range);
+        jack_port_get_latency_range(found, mode, &range);
     return range.max;
 }
 
-// An outside client that loops the program's first output back into its first input with a
-// constant added (so that a take shows its whole extent in a mixdown), connecting both as
-// often as the program's ports appear; it counts each time they appear.
+// A patch bay: a client that makes its connections (source, destination) again as often as
+// ports appear, as a session manager does, and counts how often the program's first output
+// port was registered.
+class JackPatchBay {
+public:
+    JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections)
+        : client_(server.openClient("patchbay")), connections_(std::move(connections))
+    {
+        if (!client_)
+            return;
+        jack_set_port_registration_callback(
+            client_,
+            [](jack_port_id_t id, int registered, void* self) {
+                auto* bay = static_cast<JackPatchBay*>(self);
+                if (!registered)
+                    return;
+                const char* name = jack_port_name(jack_port_by_id(bay->client_, id));
+                if (name && std::string(name) == "Lumetra:out_1")
+                    bay->appeared_.fetch_add(1);
+                std::lock_guard<std::mutex> hold(bay->lock_);
+                ++bay->changes_;
+                bay->changed_.notify_all();
+            },
+            this);
+        jack_activate(client_);
+        connector_ = std::thread([this] { connect(); });
+    }
+    ~JackPatchBay()
+    {
+        if (!client_)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+            changed_.notify_all();
+        }
+        connector_.join();
+        jack_client_close(client_);
+    }
+    JackPatchBay(const JackPatchBay&) = delete;
+    JackPatchBay& operator=(const JackPatchBay&) = delete;
+
+    bool ok() const { return client_ != nullptr; }
+    jack_client_t* client() const { return client_; }
+    // How often the program's first output port was registered.
+    int appeared() const { return appeared_.load(); }
+
+private:
+    // Off the notification thread, which may not connect: after every registration.
+    void connect()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        uint64_t seen = 0;
+        while (!quit_) {
+            changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
+            seen = changes_;
+            hold.unlock();
+            for (const auto& [from, to] : connections_)
+                jack_connect(client_, from.c_str(), to.c_str());
+            hold.lock();
+        }
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> connections_;
+    std::atomic<int> appeared_{0};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint64_t changes_ = 0;
+    bool quit_ = false;
+    std::thread connector_;
+};
+
+// An outside client that stands in for a cable from the card's output to its input, with a
+// constant added (so that a take shows its whole extent in a mixdown): "loop:in" to
+// "loop:out". Its ports say the card's latencies, so that the program's ports report what they
+// would on the card (without its own, JACK would feed the program's input latency back into
+// itself).
 class JackLoopClient {
 public:
     static constexpr float kOffset = 0.125f;
@@ -354,12 +427,11 @@ public:
     {
         if (!client_)
             return;
+        capture_ = reportedLatency(client_, "system:capture_1", JackCaptureLatency);
+        playback_ = reportedLatency(client_, "system:playback_1", JackPlaybackLatency);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackLoopClient::process, this);
-        // The loop stands in for a cable from the card's output to its input: its ports say
-        // the card's latencies, so that the program's ports report what they would on the card
-        // (without its own, JACK would feed the program's input latency back into itself).
         jack_set_latency_callback(
             client_,
             [](jack_latency_callback_mode_t mode, void* self) {
@@ -373,44 +445,18 @@ public:
                 }
             },
             this);
-        capture_ = reportedLatency(client_, "system:capture_1");
-        playback_ = reportedLatency(client_, "system:playback_1");
-        jack_set_port_registration_callback(
-            client_,
-            [](jack_port_id_t id, int registered, void* self) {
-                auto* loop = static_cast<JackLoopClient*>(self);
-                if (!registered)
-                    return;
-                const char* name = jack_port_name(jack_port_by_id(loop->client_, id));
-                if (name && std::string(name) == "Lumetra:out_1")
-                    loop->appeared_.fetch_add(1);
-                std::lock_guard<std::mutex> hold(loop->lock_);
-                ++loop->changes_;
-                loop->changed_.notify_all();
-            },
-            this);
         jack_activate(client_);
-        connector_ = std::thread([this] { connect(); });
     }
     ~JackLoopClient()
     {
-        if (!client_)
-            return;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            quit_ = true;
-            changed_.notify_all();
-        }
-        connector_.join();
-        jack_client_close(client_);
+        if (client_)
+            jack_client_close(client_);
     }
     JackLoopClient(const JackLoopClient&) = delete;
     JackLoopClient& operator=(const JackLoopClient&) = delete;
 
     bool ok() const { return client_ && in_ && out_; }
     jack_client_t* client() const { return client_; }
-    // How often the program's first output port was registered.
-    int appeared() const { return appeared_.load(); }
 
 private:
     static int process(jack_nframes_t frames, void* self)
@@ -422,32 +468,12 @@ private:
             out[f] = in[f] + kOffset;
         return 0;
     }
-    // Off the notification thread, which may not connect: on every registration.
-    void connect()
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        uint64_t seen = 0;
-        while (!quit_) {
-            changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
-            seen = changes_;
-            hold.unlock();
-            jack_connect(client_, "Lumetra:out_1", jack_port_name(in_));
-            jack_connect(client_, jack_port_name(out_), "Lumetra:in_1");
-            hold.lock();
-        }
-    }
 
     jack_client_t* client_ = nullptr;
     jack_port_t* in_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_nframes_t capture_ = 0;
     jack_nframes_t playback_ = 0;
-    std::atomic<int> appeared_{0};
-    std::mutex lock_;
-    std::condition_variable changed_;
-    uint64_t changes_ = 0;
-    bool quit_ = false;
-    std::thread connector_;
 };
 
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
@@ -547,6 +573,89 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
             } else {
                 EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
             }
+        }
+    }
+}
+
+// MIDI sounds with the audio of the same moment: a note and a click at 1 s and 2 s reach an
+// outside client's MIDI and audio ports apart by what the server reports for the two paths:
+// the MIDI later by the audio port's playback latency less the MIDI port's (each reaches its
+// speaker that much later), read from the program's own ports as it plays.
+TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatencies)
+{
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
+    const std::string midi = folder / "Notes.mid";
+    writeSmf(midi, {{0, 500000}}, {{960, 240, 60}, {1920, 240, 62}});
+    // A synthesizer without a latency of its own, and one with more than the audio's.
+    for (const jack_nframes_t synthLatency : {0u, 3 * kPeriod}) {
+        SCOPED_TRACE(::testing::Message() << "a synthesizer of " << synthLatency << " frames' latency");
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 8);
+        JackMidiListener synth(server, "synth", synthLatency);
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(synth.ok());
+        ASSERT_TRUE(bay.ok());
+        const std::string name = "Skew" + std::to_string(synthLatency);
+        const std::string dir = folder / name;
+        const std::string file = dir + "/" + name + ".lpr";
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"new", dir, "--rate", "48000"},
+                 {"add-track", file, "--kind", "Audio"},
+                 {"add-track", file, "--kind", "MIDI"},
+                 {"import-midi", file, midi},
+                 {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "1"},
+                 {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "2"}}) {
+            const CliRun run = cli(step);
+            ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+        }
+
+        int64_t audioLatency = -1, midiLatency = -1;
+        const CliRun run = cli({"--audio", "jack", "play", file, "--to", "2.5", "--midi-out", synth.portName()},
+                               [&](pid_t, const std::string& out) {
+                                   if (out.find("Playing") == std::string::npos)
+                                       return false;
+                                   tap.record();
+                                   audioLatency = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
+                                   // The program connects its MIDI port as the first event goes out.
+                                   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                   while (synth.events().empty() && std::chrono::steady_clock::now() < until)
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                                   jack_port_t* in = jack_port_by_name(tap.client(), synth.portName().c_str());
+                                   const char** from = in ? jack_port_get_all_connections(tap.client(), in) : nullptr;
+                                   if (from) {
+                                       midiLatency = reportedLatency(tap.client(), from[0], JackPlaybackLatency);
+                                       jack_free(from);
+                                   }
+                                   return true;
+                               });
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        ASSERT_GT(audioLatency, 0) << "the program's output port";
+        ASSERT_GE(midiLatency, 0) << "the program's MIDI port";
+        // Each click's first frame on the server's clock, and each note-on's.
+        std::vector<int64_t> clicks;
+        const std::vector<float>& heard = tap.recorded(0);
+        for (size_t n = 0; n < tap.recordedFrames() && clicks.size() < 2; ++n)
+            if (std::abs(heard[n]) > 0.1f) {
+                clicks.push_back(int64_t(tap.frameOf(n)));
+                n += 480;
+            }
+        std::vector<int64_t> notes;
+        for (const JackMidiListener::Event& event : notesHeard(synth))
+            if (isNoteOn(event))
+                notes.push_back(int64_t(event.frame));
+        ASSERT_EQ(clicks.size(), 2u);
+        ASSERT_EQ(notes.size(), 2u);
+        const int64_t expected = audioLatency - midiLatency;
+        for (size_t i = 0; i < 2; ++i) {
+            const int64_t skew = int64_t(int32_t(uint32_t(notes[i]) - uint32_t(clicks[i])));
+            std::printf("note %zu: MIDI %lld frames after its audio (expected %lld: %+lld)\n", i, (long long)skew,
+                        (long long)expected, (long long)(skew - expected));
+            EXPECT_NEAR(double(skew), double(expected), 1.0)
+                << "note " << i << "; dropouts " << reportedDropouts(run.out) << ", breaks " << synth.breaks().size();
         }
     }
 }
@@ -687,7 +796,9 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
             LUMETRA_NEED_JACK(server);
             useServer(server);
             JackLoopClient loop(server);
+            JackPatchBay bay(server, {{"Lumetra:out_1", "loop:in"}, {"loop:out", "Lumetra:in_1"}});
             ASSERT_TRUE(loop.ok());
+            ASSERT_TRUE(bay.ok());
             const std::string name = "Take" + std::to_string(period) + "-" + std::to_string(pass);
             const std::string dir = folder / name;
             const std::string file = dir + "/" + name + ".lpr";
@@ -703,8 +814,8 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
             const CliRun run =
                 cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0.5", "--to", "3"});
             ASSERT_EQ(run.code, 0) << run.out << run.err;
-            const int64_t capture = reportedLatency(loop.client(), "system:capture_1");
-            const int64_t playback = reportedLatency(loop.client(), "system:playback_1");
+            const int64_t capture = reportedLatency(loop.client(), "system:capture_1", JackCaptureLatency);
+            const int64_t playback = reportedLatency(loop.client(), "system:playback_1", JackPlaybackLatency);
             ASSERT_GT(capture, 0);
             ASSERT_GT(playback, 0);
 
