@@ -1,4 +1,5 @@
 #include "platform/midi/JackMidi.h"
+#include "platform/jack/JackClients.h"
 #include "platform/jack/JackFrameClock.h"
 
 #include <jack/jack.h>
@@ -349,6 +350,9 @@ JackMidi::~JackMidi()
 
 void* JackMidi::openJack(const std::string& utf8Name) const
 {
+    // A server that went away left clients to close first: none opens meanwhile.
+    if (!jack::mayOpenClient())
+        return nullptr;
     jack_set_error_function(&quietJack);
     jack_set_info_function(&quietJack);
     jack_status_t status{};
@@ -447,7 +451,8 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     jack_on_shutdown(
         jack,
         [](void* arg) {
-            static_cast<Client*>(arg)->alive.store(false, std::memory_order_release);
+            if (static_cast<Client*>(arg)->alive.exchange(false, std::memory_order_acq_rel))
+                jack::clientLost();
             Client::changed(arg);
         },
         c);
@@ -479,6 +484,8 @@ void JackMidi::stopClient(Client& client)
     if (client.alive.load(std::memory_order_acquire))
         jack_deactivate(client.jack);
     jack_client_close(client.jack);
+    if (!client.alive.load(std::memory_order_acquire))
+        jack::lostClientClosed();
     sem_destroy(&client.wake);
 }
 

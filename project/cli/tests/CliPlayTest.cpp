@@ -888,6 +888,53 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
     EXPECT_LT(length, 8.0) << info.out;
 }
 
+// A lost server ends the run at once: the server killed a second into a take, the run exits
+// with 5 saying so, keeps the take and ends cleanly (no crash, no sanitizer report at exit);
+// a play the same.
+TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
+{
+    const std::string file = project();
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "record" : "play");
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        jack_client_t* watch = server.openClient("watch");
+        ASSERT_NE(watch, nullptr);
+        std::vector<std::string> arguments = {"--audio", "jack", "play", file, "--to", "20"};
+        if (recording)
+            arguments = {"--audio", "jack", "record", file, "--track", "1", "--from", "1", "--to", "20"};
+        const auto began = std::chrono::steady_clock::now();
+        double tookAfterKill = 0.0;
+        const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
+            if (out.find(recording ? "Recording" : "Playing") == std::string::npos)
+                return false;
+            const jack_nframes_t start = jack_frame_time(watch);
+            while (jack_frame_time(watch) - start < jack_nframes_t(kRate))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+            jack_client_close(watch);
+            watch = nullptr;
+            server.stop();
+            tookAfterKill = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            return true;
+        });
+        if (watch)
+            jack_client_close(watch);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_EQ(run.code, 5) << run.out << run.err;
+        EXPECT_NE(run.err.find("the JACK server stopped"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        EXPECT_LT(took - tookAfterKill, 10.0) << "the run went on after the server stopped";
+        if (!recording)
+            continue;
+        EXPECT_NE(run.out.find("Event 2: \"Audio 01_00\" at 1.000 s"), std::string::npos) << run.out << run.err;
+        const CliRun info = cli({"--json", "info", file});
+        test::JsonValue project;
+        ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+        EXPECT_EQ(project["project"]["tracks"][0]["events"].items.size(), 2u) << "the take was not saved\n" << info.out;
+    }
+}
+
 // A cycle record over [1 s, 2 s), ended by an interrupt in its third pass: a take a pass, each
 // from the left locator and no longer than the cycle, printed and saved; the passes hold the
 // card's frames end to end (no frame lost or doubled at a wrap).
