@@ -408,6 +408,47 @@ int lostDevice()
                                                         : "the audio device \"" + device + "\" stopped");
 }
 
+// The rate the engine's device runs at, as the device says (the engine keeps the one it
+// was asked for).
+double deviceRate()
+{
+    const std::string name = driverName();
+    uint32_t size = 0;
+    if (audio::hardwareGetPropertyInfo(audio::kHardwareDevices, &size, nullptr) == 0 && size > 0) {
+        std::vector<audio::DeviceID> devices(size / sizeof(audio::DeviceID));
+        if (audio::hardwareGetProperty(audio::kHardwareDevices, &size, devices.data()) == 0)
+            for (audio::DeviceID device : devices) {
+                char text[128] = {};
+                uint32_t length = sizeof text;
+                audio::StreamFormat format{};
+                uint32_t formatSize = sizeof format;
+                if (audio::deviceGetProperty(device, 0, false, audio::kDeviceName, &length, text) == 0 &&
+                    name == text &&
+                    audio::deviceGetProperty(device, 0, false, audio::kDeviceStreamFormat, &formatSize, &format) == 0)
+                    return format.sampleRate;
+            }
+    }
+    return engineGetSampleRate();
+}
+
+// The device runs at the project's rate, or exit 5 saying both (unless --allow-rate, which
+// goes on and says so).
+int checkRate(const CliOptions& options, MRoot* root)
+{
+    const int32_t project = int32_t(std::lround(root->getSampleRate()));
+    const int32_t device = int32_t(std::lround(deviceRate()));
+    if (project == device)
+        return kExitDone;
+    const std::string name = driverName();
+    const std::string text = "the project runs at " + std::to_string(project) + " Hz, " +
+                             (name == "JACK" ? std::string("the JACK server") : "the audio device \"" + name + "\"") +
+                             " at " + std::to_string(device) + " Hz";
+    if (!options.allowRate)
+        return failWith(kExitDeviceFailed, text);
+    std::fprintf(stderr, "lumetra-cli: %s; playing anyway (--allow-rate)\n", text.c_str());
+    return kExitDone;
+}
+
 // The range to play: [from, to) with to defaulting to the end of the last event; exit 2 when
 // it is empty.
 int playRange(const CliOptions& options, MRoot* root, double& from, double& to)
@@ -432,6 +473,8 @@ int commandPlay(const CliOptions& options, CliSession& session)
         return opened;
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
+    if (const int rate = checkRate(options, project.root()); rate != kExitDone)
+        return rate;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
@@ -490,6 +533,8 @@ int commandRecord(const CliOptions& options, CliSession& session)
                                           " track, not an audio track");
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
+    if (const int rate = checkRate(options, root); rate != kExitDone)
+        return rate;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");

@@ -1000,6 +1000,42 @@ TEST_F(CliPlayTest, ACycleRecordOnJackKeepsATakeAPassAndEveryFrameAcrossTheWraps
     }
 }
 
+// A device at another rate is said, not played fast and off pitch: a 44.1 kHz project on a
+// 48 kHz server exits 5 naming both rates (in text and JSON runs, for play and record) and
+// leaves the project as it was, unless --allow-rate, which plays and says so.
+TEST_F(CliPlayTest, ARateMismatchIsSaidUnlessAllowed)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string dir = folder / "Rate";
+    const std::string file = dir + "/Rate.lpr";
+    ASSERT_EQ(cli({"new", dir, "--rate", "44100"}).code, 0);
+    ASSERT_EQ(cli({"add-track", file, "--kind", "Audio"}).code, 0);
+    const test::FileState before = test::fileState(file);
+    const std::string said = "the project runs at 44100 Hz, the JACK server at 48000 Hz";
+    const struct {
+        std::vector<std::string> arguments;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"--audio", "jack", "play", file, "--to", "0.3"}, 5, ""},
+        {{"--json", "--audio", "jack", "play", file, "--to", "0.3"}, 5, ""},
+        {{"--audio", "jack", "record", file, "--track", "1", "--to", "0.3"}, 5, ""},
+        {{"--audio", "jack", "play", file, "--to", "0.3", "--allow-rate"}, 0, "; playing anyway (--allow-rate)"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_NE(run.err.find(said + c.says), std::string::npos) << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_EQ(run.out.find("\"device\":\"JACK\"") != std::string::npos ||
+                      run.out.find("on \"JACK\"") != std::string::npos,
+                  c.code == 0)
+            << test::joined(c.arguments) << "\n" << run.out;
+    }
+    EXPECT_TRUE(test::fileState(file) == before) << "the project file changed";
+}
+
 TEST_F(CliPlayTest, AnInterruptStopsPlayWith130AndLeavesTheProjectAsItWas)
 {
     const std::string file = project();
