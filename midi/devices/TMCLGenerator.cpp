@@ -207,9 +207,10 @@ void TMCLGenerator::onEvent(int32_t id, double)
         const double t = clockTimeOf(clockPosition_);
         if (t > transport.getCurrentTimeSeconds() + window)
             break;
-        const double stamp = sent == 0 ? t : t - kFollowingClockOffset;
-        sendStatus(kClock, stamp);
-        lastClockTime_ = stamp;
+        // Every clock on its tick: one stamped earlier than the rest would make a follower
+        // hear uneven clocks.
+        sendStatus(kClock, t);
+        lastClockTime_ = t;
         clockPosition_ += kTicksPerClock;
     }
 }

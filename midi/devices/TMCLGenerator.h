@@ -35,7 +35,6 @@ public:
     static constexpr double kSixteenth = 120.0;
     static constexpr double kTicksPerClock = 20.0;
     static constexpr double kWindowMargin = 0.25;
-    static constexpr double kFollowingClockOffset = 0.001;
     static constexpr uint32_t kStudioFlags = 5;
 
     TMCLGenerator();

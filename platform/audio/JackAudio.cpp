@@ -12,6 +12,7 @@
 
 #include "platform/audio/BackendSupport.h"
 #include "platform/audio/VirtualAudio.h"
+#include "platform/jack/JackClients.h"
 #include "platform/jack/JackFrameClock.h"
 #include "platform/posix/PosixPriorities.h"
 
@@ -72,6 +73,7 @@ JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)), c
     std::string server = options_.serverName;
     if (server.empty())
         if (const char* named = std::getenv("LUMETRA_JACK_SERVER"); named && named[0]) server = named;
+    if (!jack::mayOpenClient()) return;
     jack_status_t status{};
     const auto flags = static_cast<jack_options_t>(JackNoStartServer | (server.empty() ? 0 : JackServerName));
     jack_client_t* client = server.empty()
@@ -115,7 +117,7 @@ JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)), c
         client,
         [](jack_status_t, const char*, void* arg) {
             auto* self = static_cast<JackAudio*>(arg);
-            self->alive_.store(false, std::memory_order_release);
+            if (self->alive_.exchange(false, std::memory_order_acq_rel)) jack::clientLost();
             self->lost_.store(true, std::memory_order_release);
         },
         this);
@@ -132,6 +134,7 @@ JackAudio::~JackAudio() {
     wake_.notify_all();
     watcher_.join();
     jack_client_close(jackClient(client_));
+    if (!alive_.load(std::memory_order_acquire)) jack::lostClientClosed();
 }
 
 posix::AudioServerPriorities JackAudio::serverPriorities() const {
@@ -461,7 +464,12 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     case kDeviceIsAlive: return copy32(alive_.load() ? 1 : 0);
     case kDeviceTransportType: return copy32(kTransportOther);
     case kDeviceBufferFrameSize: return copy32(period);
-    case kDeviceLatency: return copy32(latencyOf(isInput));
+    // The device's own latency beside its buffer, as the property means it: the engine adds
+    // its one period itself, which JACK's port latency already counts.
+    case kDeviceLatency: {
+        const uint32_t total = latencyOf(isInput);
+        return copy32(total - std::min(total, period));
+    }
     case kDeviceSafetyOffset: return copy32(0);
     case kDeviceBufferFrameSizeRange: {
         const ValueRange r{double(period), double(period)};

@@ -1,4 +1,5 @@
 #include "platform/midi/JackMidi.h"
+#include "platform/jack/JackClients.h"
 #include "platform/jack/JackFrameClock.h"
 
 #include <jack/jack.h>
@@ -122,6 +123,8 @@ struct JackMidi::Port {
     // The input port's last stamp, which the next one never precedes.
     uint64_t lastStamp = 0;
     std::atomic<uint64_t> dropped{0};
+    // An output's playback latency as the server reports it (its connections decide it).
+    std::atomic<uint32_t> latency{0};
 
     // Input connections (the state lock is held) and what the reader reads of them.
     std::vector<std::pair<EndpointRef, void*>> connections;
@@ -208,9 +211,11 @@ void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycl
             uint32_t length = 0;
             takeHeader(header, stamp, length);
             if (stamp != 0) {
-                // Frames into this period, to the nearest; the clock is the audio device's.
+                // Frames into this period, to the nearest; the clock is the audio device's, and
+                // the stamp the moment the event is to be heard.
                 const double at = std::floor(cycle.line.framesAfter(double(stamp)) -
-                                             double(int32_t(cycle.startFrame - cycle.line.frame)) + 0.5);
+                                             double(int32_t(cycle.startFrame - cycle.line.frame)) -
+                                             double(port.latency.load(std::memory_order_relaxed)) + 0.5);
                 if (at >= double(frames))
                     return;  // not this period's
                 if (at > 0)
@@ -345,6 +350,9 @@ JackMidi::~JackMidi()
 
 void* JackMidi::openJack(const std::string& utf8Name) const
 {
+    // A server that went away left clients to close first: none opens meanwhile.
+    if (!jack::mayOpenClient())
+        return nullptr;
     jack_set_error_function(&quietJack);
     jack_set_info_function(&quietJack);
     jack_status_t status{};
@@ -399,6 +407,25 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
             return 0;
         },
         c);
+    // Each output learns its playback latency here, off the process thread, which writes an
+    // event that much earlier so that it sounds at its time.
+    jack_set_latency_callback(
+        jack,
+        [](jack_latency_callback_mode_t mode, void* arg) {
+            if (mode != JackPlaybackLatency)
+                return;
+            // Busy as the process callback is: a port taken away waits for it.
+            auto* self = static_cast<Client*>(arg);
+            self->inside.fetch_add(1, std::memory_order_seq_cst);
+            for (std::atomic<Port*>& slot : self->slots)
+                if (Port* port = slot.load(std::memory_order_seq_cst); port && !port->isInput) {
+                    jack_latency_range_t range{0, 0};
+                    jack_port_get_latency_range(port->jack, JackPlaybackLatency, &range);
+                    port->latency.store(range.max, std::memory_order_relaxed);
+                }
+            self->inside.fetch_sub(1, std::memory_order_release);
+        },
+        c);
     // Another client coming or going and its MIDI ports change the endpoints (a client that
     // is not active has its ports announced only with it). Our own ports and this client
     // change none, nor do audio ports or connections (else every send that connects its
@@ -424,7 +451,8 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     jack_on_shutdown(
         jack,
         [](void* arg) {
-            static_cast<Client*>(arg)->alive.store(false, std::memory_order_release);
+            if (static_cast<Client*>(arg)->alive.exchange(false, std::memory_order_acq_rel))
+                jack::clientLost();
             Client::changed(arg);
         },
         c);
@@ -456,6 +484,8 @@ void JackMidi::stopClient(Client& client)
     if (client.alive.load(std::memory_order_acquire))
         jack_deactivate(client.jack);
     jack_client_close(client.jack);
+    if (!client.alive.load(std::memory_order_acquire))
+        jack::lostClientClosed();
     sem_destroy(&client.wake);
 }
 

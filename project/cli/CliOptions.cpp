@@ -50,9 +50,11 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "route-midi")
         return option == "--track" || option == "--instrument";
     if (command == "play")
-        return option == "--from" || option == "--to" || option == "--cycle" || option == "--midi-out";
+        return option == "--from" || option == "--to" || option == "--cycle" || option == "--midi-out" ||
+               option == "--allow-rate";
     if (command == "record")
-        return option == "--track" || option == "--from" || option == "--to" || option == "--cycle";
+        return option == "--track" || option == "--from" || option == "--to" || option == "--cycle" ||
+               option == "--allow-rate";
     if (command == "cleanup")
         return option == "--trash";
     if (command == "process")
@@ -133,6 +135,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.floatSamples = true;
     } else if (option == "--cycle") {
         options.cycle = true;
+    } else if (option == "--allow-rate") {
+        options.allowRate = true;
     } else if (option == "--trash") {
         options.trash = true;
     } else if (option == "--midi-out") {
@@ -190,8 +194,8 @@ const char* usageText()
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"
-           "  play P [--from S] [--to S] [--cycle] [--midi-out PORT]\n"
-           "  record P --track N [--from S] [--to S] [--cycle]\n"
+           "  play P [--from S] [--to S] [--cycle] [--midi-out PORT] [--allow-rate]\n"
+           "  record P --track N [--from S] [--to S] [--cycle] [--allow-rate]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
            "  cleanup FOLDER [--trash]\n"
            "global options:\n"
@@ -255,7 +259,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 (option == "--json" ? options.json : options.help) = true;
                 continue;
             }
-            if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash") {
+            if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||
+                option == "--allow-rate") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);

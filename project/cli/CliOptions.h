@@ -49,6 +49,7 @@ struct CliOptions {
     std::optional<double> to;
     std::optional<std::string> format;
     bool allowMissing = false; // export although media are missing or changed
+    bool allowRate = false;    // play or record although the device runs at another rate
     bool floatSamples = false; // export-mixdown writes 32-bit float samples
     // play, record
     bool cycle = false;

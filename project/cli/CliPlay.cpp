@@ -58,7 +58,20 @@ audio::Status countOverload(audio::DeviceID, uint32_t, bool, audio::PropertyID, 
     return 0;
 }
 
-// Listens for the overloads of every device the hardware lists while it lives.
+// A device that went away (a JACK server that stopped): the run ends at once.
+std::atomic<bool> gDeviceLost{false};
+
+audio::Status noteAlive(audio::DeviceID device, uint32_t, bool isInput, audio::PropertyID, void*)
+{
+    uint32_t alive = 1;
+    uint32_t size = sizeof alive;
+    if (audio::deviceGetProperty(device, 0, isInput, audio::kDeviceIsAlive, &size, &alive) != 0 || alive == 0)
+        gDeviceLost.store(true, std::memory_order_release);
+    return 0;
+}
+
+// Listens for the overloads of every device the hardware lists while it lives, and for the
+// loss of any.
 class DropoutCounter {
 public:
     DropoutCounter()
@@ -69,14 +82,18 @@ public:
         devices_.resize(size / sizeof(audio::DeviceID));
         if (audio::hardwareGetProperty(audio::kHardwareDevices, &size, devices_.data()) != 0)
             devices_.clear();
-        for (audio::DeviceID device : devices_)
+        for (audio::DeviceID device : devices_) {
             audio::deviceAddPropertyListener(device, 0, false, audio::kDeviceOverload, &countOverload, nullptr);
+            audio::deviceAddPropertyListener(device, 0, false, audio::kDeviceIsAlive, &noteAlive, nullptr);
+        }
         start_ = gDropouts.load();
     }
     ~DropoutCounter()
     {
-        for (audio::DeviceID device : devices_)
+        for (audio::DeviceID device : devices_) {
             audio::deviceRemovePropertyListener(device, 0, false, audio::kDeviceOverload, &countOverload);
+            audio::deviceRemovePropertyListener(device, 0, false, audio::kDeviceIsAlive, &noteAlive);
+        }
     }
     DropoutCounter(const DropoutCounter&) = delete;
     DropoutCounter& operator=(const DropoutCounter&) = delete;
@@ -84,6 +101,10 @@ public:
     // silence while it catches up) counts as a dropout too.
     float poll()
     {
+        // A device that says it is gone (or went from the list) ends the run; its notice may
+        // come late or not at all when the driver reloads first.
+        for (audio::DeviceID device : devices_)
+            noteAlive(device, 0, false, audio::kDeviceIsAlive, nullptr);
         float cpu = 0.0f, disk = 0.0f;
         // Reported again each block until it caught up: one dropout per stretch.
         const bool overloaded = (engineGetLoad(&cpu, &disk) & 1) != 0;
@@ -237,7 +258,7 @@ public:
     {
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (!condition()) {
-            if (CliSession::interrupted() || Clock::now() > until)
+            if (CliSession::interrupted() || deviceLost() || Clock::now() > until)
                 return false;
             step();
         }
@@ -322,15 +343,24 @@ public:
         device_.locate(TTime(gSecondsDomain, seconds));
         return serveUntil([&] { return gTransport().getPositionSeconds() == seconds && !device_.isRunning(); }, 20.0);
     }
+    static bool deviceLost() { return gDeviceLost.load(std::memory_order_acquire); }
     // Presses Stop and waits for the transport to come to rest.
     bool stop()
     {
         device_.stop();
         const auto until = Clock::now() + std::chrono::seconds(20);
-        while (moving(device_)) {
+        // Without idle passes the device does not show the stop: the transport does.
+        auto running = [&] {
+            const int32_t state = gTransport().getPlayState();
+            return deviceLost() ? state == TGTransport::kStarting || state == TGTransport::kRunning : moving(device_);
+        };
+        while (running()) {
             if (Clock::now() > until)
                 return false;
-            session_.serve();
+            // The transport's own thread stops it; a lost device's idle passes (which reload
+            // the driver and would end the take from this thread too) wait until it did.
+            if (!deviceLost())
+                session_.serve();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
@@ -370,6 +400,55 @@ int checkAudioDevice(const CliOptions& options)
     return failWith(kExitDeviceFailed, "the audio device \"" + wanted + "\" could not be opened");
 }
 
+// Exit 5 for a device that went away mid-run.
+int lostDevice()
+{
+    const std::string device = driverName();
+    return failWith(kExitDeviceFailed, device == "JACK" ? std::string("the JACK server stopped")
+                                                        : "the audio device \"" + device + "\" stopped");
+}
+
+// The rate the engine's device runs at, as the device says (the engine keeps the one it
+// was asked for).
+double deviceRate()
+{
+    const std::string name = driverName();
+    uint32_t size = 0;
+    if (audio::hardwareGetPropertyInfo(audio::kHardwareDevices, &size, nullptr) == 0 && size > 0) {
+        std::vector<audio::DeviceID> devices(size / sizeof(audio::DeviceID));
+        if (audio::hardwareGetProperty(audio::kHardwareDevices, &size, devices.data()) == 0)
+            for (audio::DeviceID device : devices) {
+                char text[128] = {};
+                uint32_t length = sizeof text;
+                audio::StreamFormat format{};
+                uint32_t formatSize = sizeof format;
+                if (audio::deviceGetProperty(device, 0, false, audio::kDeviceName, &length, text) == 0 &&
+                    name == text &&
+                    audio::deviceGetProperty(device, 0, false, audio::kDeviceStreamFormat, &formatSize, &format) == 0)
+                    return format.sampleRate;
+            }
+    }
+    return engineGetSampleRate();
+}
+
+// The device runs at the project's rate, or exit 5 saying both (unless --allow-rate, which
+// goes on and says so).
+int checkRate(const CliOptions& options, MRoot* root)
+{
+    const int32_t project = int32_t(std::lround(root->getSampleRate()));
+    const int32_t device = int32_t(std::lround(deviceRate()));
+    if (project == device)
+        return kExitDone;
+    const std::string name = driverName();
+    const std::string text = "the project runs at " + std::to_string(project) + " Hz, " +
+                             (name == "JACK" ? std::string("the JACK server") : "the audio device \"" + name + "\"") +
+                             " at " + std::to_string(device) + " Hz";
+    if (!options.allowRate)
+        return failWith(kExitDeviceFailed, text);
+    std::fprintf(stderr, "lumetra-cli: %s; playing anyway (--allow-rate)\n", text.c_str());
+    return kExitDone;
+}
+
 // The range to play: [from, to) with to defaulting to the end of the last event; exit 2 when
 // it is empty.
 int playRange(const CliOptions& options, MRoot* root, double& from, double& to)
@@ -394,6 +473,8 @@ int commandPlay(const CliOptions& options, CliSession& session)
         return opened;
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
+    if (const int rate = checkRate(options, project.root()); rate != kExitDone)
+        return rate;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
@@ -430,6 +511,8 @@ int commandPlay(const CliOptions& options, CliSession& session)
     if (options.cycle)
         device->setCycle(false);
     run.stopped();
+    if (TransportRun::deviceLost())
+        return lostDevice();
     return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
 }
 
@@ -450,6 +533,8 @@ int commandRecord(const CliOptions& options, CliSession& session)
                                           " track, not an audio track");
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
+    if (const int rate = checkRate(options, root); rate != kExitDone)
+        return rate;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
@@ -527,12 +612,21 @@ int commandRecord(const CliOptions& options, CliSession& session)
         button(*device, "punchOut")->changeValue(0);
         device->setCycle(false);
     }
-    run.serveUntil([&] { return !takeIndices().empty(); }, 20.0);
-    deck->setRecording(channel->getNumber(), false);
+    // The take reaches its track in the idle passes (served on after a lost device too): the
+    // event that grew while recording becomes the take once the deck records no more.
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while ((takeIndices().empty() || deck->isRecording()) && !CliSession::interrupted() && Clock::now() < until) {
+        session.serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    // Disarmed as the panel does; not on a lost device, whose driver reload meanwhile took the
+    // track's record state away (disarming then drops the take).
+    if (!TransportRun::deviceLost())
+        deck->setRecording(channel->getNumber(), false);
     run.stopped();
     const std::vector<int32_t> takes = takeIndices();
     if (takes.empty())
-        return failWith(kExitRefused, "nothing was recorded");
+        return TransportRun::deviceLost() ? lostDevice() : failWith(kExitRefused, "nothing was recorded");
     // What was recorded is kept: saved also after an interrupt.
     if (!PProjectFiles::instance().saveProject(project.document, nullptr))
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
@@ -546,6 +640,8 @@ int commandRecord(const CliOptions& options, CliSession& session)
                                ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
     }
     printText(options, lines);
+    if (TransportRun::deviceLost())
+        return lostDevice();
     return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
 }
 

@@ -15,7 +15,9 @@
 #include "zovhost/mixer/ZOVChannel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace lumetra {
 
@@ -178,9 +180,8 @@ bool ZOVDeckRecording::hasRecordImage(int32_t n)
 
 bool ZOVDeckRecording::startRecordImage(int32_t n, double seconds)
 {
-    // The file's first frame lies the recorded length before the play time.
     MAudioTrack* track = recordTarget(n);
-    return track && track->setRecordFileStart(getPlayTime() - seconds);
+    return track && track->setRecordFileStart(seconds);
 }
 
 void ZOVDeckRecording::appendRecordImage(int32_t n, const uint8_t* data, int32_t frames)
@@ -221,6 +222,23 @@ int64_t ZOVDeckRecording::getRecordedLength(int32_t n)
 {
     // From the take's start in the engine to where playback is now.
     return std::max<int64_t>(0, int64_t(engineGetPlayPosition()) - engineGetChannelRecordStart(n));
+}
+
+// The engine's take start is its frame counter at the block capture began, less the input's
+// latency: the frame heard as that input reached the device.
+int64_t ZOVDeckRecording::getRecordFileStart(int32_t n) { return engineGetChannelRecordStart(n); }
+
+void ZOVDeckRecording::awaitCapture(double seconds)
+{
+    // The block that holds the input heard at `seconds` has been recorded once the engine's
+    // counter passed it by the input latency and one block; bounded, for an engine that
+    // stalls or stopped.
+    int32_t input = 0, output = 0;
+    engineGetLatencies(&input, &output);
+    const double target = seconds * deck_.getSampleRate() + double(input + engineGetBlockSize());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (engineRunning() && double(engineGetPlayPosition()) < target && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 double ZOVDeckRecording::getSampleRate() { return deck_.getSampleRate(); }

@@ -59,6 +59,8 @@ private:
     bool stopRecording(ChannelMask& mask) override;
     bool isAnyInputRecording() override;
     int64_t getRecordedLength(int32_t n) override;
+    int64_t getRecordFileStart(int32_t n) override;
+    void awaitCapture(double seconds) override;
     double getSampleRate() override;
     bool isPunchedIn() override;
     bool isTransportRunning() override;

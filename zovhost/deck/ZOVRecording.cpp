@@ -87,11 +87,12 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
             wasRecording = true;
             ChannelMask one(kRecordChannels);
             one.set(n);
+            const double now = host_.getPlayTime();
+            host_.awaitCapture(now);
             host_.stopRecording(one);
             const double length = double(host_.getRecordedLength(n)) / host_.getSampleRate();
-            const double now = host_.getPlayTime();
             host_.endTake(n, length, now);
-            host_.stopTake(n, now - length, now, false);
+            host_.stopTake(n, double(host_.getRecordFileStart(n)) / host_.getSampleRate(), now, false);
             if (modeSwitchesOnRecord())
                 host_.setMonitor(n, false);
             host_.closeRecordFile(n);
@@ -152,6 +153,7 @@ bool ZOVRecording::punchOut(double seconds)
     }
     const ChannelMask enabled = enabledSnapshot();
     ChannelMask mask = enabled;
+    host_.awaitCapture(seconds);
     host_.stopRecording(mask);
     const double rate = host_.getSampleRate();
     for (int32_t n = 0; n < kRecordChannels; ++n) {
@@ -159,7 +161,7 @@ bool ZOVRecording::punchOut(double seconds)
             continue;
         const double length = double(host_.getRecordedLength(n)) / rate;
         host_.endTake(n, length, seconds);
-        host_.stopTake(n, seconds - length, seconds, true);
+        host_.stopTake(n, double(host_.getRecordFileStart(n)) / rate, seconds, true);
         if (modeSwitchesOnRecord())
             postMonitor(n, false);
     }
@@ -264,7 +266,7 @@ void ZOVRecording::recordedBlock(int32_t n, const uint8_t* data, int32_t frames)
     if (!host_.isCreatingImages() || !host_.hasRecordImage(n))
         return;
     if (shared_.recording.test(n)) {
-        const double seconds = double(host_.getRecordedLength(n)) / host_.getSampleRate();
+        const double seconds = double(host_.getRecordFileStart(n)) / host_.getSampleRate();
         if (host_.startRecordImage(n, seconds))
             shared_.recording.clear(n);
     }

@@ -37,6 +37,9 @@ public:
     // The take's segment goes to the track: at once on the main thread, or posted from the
     // transport's thread for the main thread's next idle pass. The end names the global
     // time of the record file's first frame.
+    // Before a take stops: returns once the engine captured what was heard up to `seconds`
+    // (its input lags the transport by the latencies), so that the take reaches its end.
+    virtual void awaitCapture(double /*seconds*/) {}
     virtual void startTake(int32_t, double /*seconds*/, bool /*posted*/) {}
     virtual void stopTake(int32_t, double /*fileStart*/, double /*end*/, bool /*posted*/) {}
     // Main thread: the posted starts and ends, in the order they came.
@@ -51,6 +54,9 @@ public:
     virtual bool isAnyInputRecording() = 0;
     // --- Engine and transport ----------------------------------------------------------
     virtual int64_t getRecordedLength(int32_t n) = 0; // samples
+    // The project's frame that the take file's first frame belongs to: where the engine's
+    // frame counter stood at the block capture began, less the latencies the device reports.
+    virtual int64_t getRecordFileStart(int32_t n) = 0;
     virtual double getSampleRate() = 0;
     virtual bool isPunchedIn() = 0;
     virtual bool isTransportRunning() = 0;
@@ -75,7 +81,8 @@ public:
     virtual bool isCreatingImages() = 0;
     // False when the channel's output reaches no audio track input with a record image.
     virtual bool hasRecordImage(int32_t n) = 0;
-    // True once the image accepts the start.
+    // True once the image accepts the start: `seconds`, the project time of the file's first
+    // frame.
     virtual bool startRecordImage(int32_t n, double seconds) = 0;
     virtual void appendRecordImage(int32_t n, const uint8_t* data, int32_t frames) = 0;
 

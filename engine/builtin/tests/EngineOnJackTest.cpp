@@ -147,9 +147,10 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_1").c_str(), "system:playback_1"), 0);
     uint32_t latency = 0;
     uint32_t size = 4;
+    // The server's latency less its period, which the driver adds as its block.
     ASSERT_TRUE(waitFor([&] {
         jack_->deviceGetProperty(jack_->device(), 0, false, kDeviceLatency, &size, &latency);
-        return latency == server.max;
+        return latency == server.max - jack_get_buffer_size(recorder.client());
     })) << "'ltnc' " << latency << ", the server's " << server.max;
     EXPECT_GT(latency, 0u);
 

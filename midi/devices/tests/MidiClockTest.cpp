@@ -160,7 +160,7 @@ TEST_F(MidiClockTest, AStartPassSendsStartAndTheClocksOfTheWindow)
     for (size_t i = 1; i < socket->sent.size(); ++i) {
         const double ticks = 20.0 * double(i - 1);
         EXPECT_EQ(socket->sent[i].status, 0xF8);
-        EXPECT_DOUBLE_EQ(socket->sent[i].time, clockTimeOf(ticks) - (i == 1 ? 0.0 : 0.001)) << i;
+        EXPECT_DOUBLE_EQ(socket->sent[i].time, clockTimeOf(ticks)) << i;
         EXPECT_LE(clockTimeOf(ticks), now + 0.375 + 1e-9);
         ++clocks;
     }
@@ -304,10 +304,13 @@ TEST_F(MidiClockTest, ClocksStayOnTheirTicksAcrossATempoChange)
     // Past the change: 4 s at 120 BPM (192 clocks), then over 3 s at 90 BPM (36 a second).
     ASSERT_GT(stamps.size(), size_t(192 + 3 * 36));
     for (size_t k = 0; k < stamps.size(); ++k)
-        EXPECT_NEAR(stamps[k], clockTimeOf(20.0 * double(k)), 0.001 + 1e-9) << k;
-    // (A pass's first clock is not sent the millisecond early its followers are.)
-    EXPECT_NEAR(stamps[100] - stamps[99], 0.5 / 24.0, 0.001 + 1e-9);
-    EXPECT_NEAR(stamps[300] - stamps[299], (60.0 / 90.0) / 24.0, 0.001 + 1e-9);
+        EXPECT_NEAR(stamps[k], clockTimeOf(20.0 * double(k)), 1e-9) << k;
+    // Every interval is a 24th of its beat (within 0.1 ms), across the passes' edges: no
+    // clock of a pass is stamped apart from the others.
+    for (size_t k = 1; k < stamps.size(); ++k) {
+        const double beat = k <= 192 ? 0.5 : 60.0 / 90.0;
+        EXPECT_NEAR(stamps[k] - stamps[k - 1], beat / 24.0, 1e-4) << k;
+    }
     transport.stop();
     transport.tick();
     gTransport().setTempoMap(nullptr);

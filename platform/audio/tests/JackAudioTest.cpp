@@ -190,7 +190,8 @@ TEST_F(JackAudioTest, TheDeviceIsListedFirstAndNamesTheServersRatePeriodAndLaten
         uint32_t size = 99;
         EXPECT_EQ(deviceGetProperty(d, 0, in, kDeviceClockSources, &size, text), kNoError);
         EXPECT_EQ(size, 0u) << "no clock sources";
-        // The latency is the one the server gives its physical port.
+        // The latency is the one the server gives its physical port, less the period it counts
+        // (the device's buffer, which its user adds itself).
         TestClient probe(server_, "probe", 0, 0, 0);
         ASSERT_TRUE(probe.ok());
         const char** physical = jack_get_ports(probe.client(), nullptr, JACK_DEFAULT_AUDIO_TYPE,
@@ -201,8 +202,8 @@ TEST_F(JackAudioTest, TheDeviceIsListedFirstAndNamesTheServersRatePeriodAndLaten
                                     in ? JackCaptureLatency : JackPlaybackLatency, &expected);
         jack_free(physical);
         EXPECT_EQ(readDeviceValue(d, in, kDeviceLatency, &value), kNoError);
-        EXPECT_EQ(value, expected.max) << (in ? "input" : "output");
-        EXPECT_GT(value, 0u);
+        EXPECT_EQ(value, expected.max - 256u) << (in ? "input" : "output");
+        EXPECT_GE(expected.max, 256u) << "the server counts its period";
     }
     // Every physical format is the server's rate; another rate is not the device's to give.
     StreamID stream = 0;

@@ -31,11 +31,25 @@ public:
     };
     static constexpr size_t kRoom = 4096;
 
-    JackMidiListener(const audio::testing::JackTestServer& server, const char* name) : client_(server.openClient(name))
+    // `latency`: the playback latency its port reports, as a synthesizer's with a buffer of
+    // its own would.
+    JackMidiListener(const audio::testing::JackTestServer& server, const char* name, jack_nframes_t latency = 0)
+        : client_(server.openClient(name)), latency_(latency)
     {
         if (!client_)
             return;
         port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (latency_ > 0)
+            jack_set_latency_callback(
+                client_,
+                [](jack_latency_callback_mode_t mode, void* self) {
+                    auto* listener = static_cast<JackMidiListener*>(self);
+                    if (mode != JackPlaybackLatency)
+                        return;
+                    jack_latency_range_t range{listener->latency_, listener->latency_};
+                    jack_port_set_latency_range(listener->port_, JackPlaybackLatency, &range);
+                },
+                this);
         jack_set_process_callback(client_, &JackMidiListener::process, this);
         jack_set_xrun_callback(
             client_,
@@ -133,6 +147,7 @@ private:
     }
 
     jack_client_t* client_;
+    jack_nframes_t latency_ = 0;
     jack_port_t* port_ = nullptr;
     jack::JackFrameClock clock_;
     jack_nframes_t lastStart_ = 0;  // the process thread's

@@ -21,10 +21,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +331,151 @@ std::string CliPlayTest::tempoProject(const std::string& name)
     return file;
 }
 
+// The latency the server reports for a port (`jack_lsp -l`): capture latency, the frames
+// since its sound came in; playback latency, the frames until its sound goes out.
+jack_nframes_t reportedLatency(jack_client_t* client, const char* port, jack_latency_callback_mode_t mode)
+{
+    jack_latency_range_t range{0, 0};
+    if (jack_port_t* found = jack_port_by_name(client, port))
+        jack_port_get_latency_range(found, mode, &range);
+    return range.max;
+}
+
+// A patch bay: a client that makes its connections (source, destination) again as often as
+// ports appear, as a session manager does, and counts how often the program's first output
+// port was registered.
+class JackPatchBay {
+public:
+    JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections)
+        : client_(server.openClient("patchbay")), connections_(std::move(connections))
+    {
+        if (!client_)
+            return;
+        jack_set_port_registration_callback(
+            client_,
+            [](jack_port_id_t id, int registered, void* self) {
+                auto* bay = static_cast<JackPatchBay*>(self);
+                if (!registered)
+                    return;
+                const char* name = jack_port_name(jack_port_by_id(bay->client_, id));
+                if (name && std::string(name) == "Lumetra:out_1")
+                    bay->appeared_.fetch_add(1);
+                std::lock_guard<std::mutex> hold(bay->lock_);
+                ++bay->changes_;
+                bay->changed_.notify_all();
+            },
+            this);
+        jack_activate(client_);
+        connector_ = std::thread([this] { connect(); });
+    }
+    ~JackPatchBay()
+    {
+        if (!client_)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+            changed_.notify_all();
+        }
+        connector_.join();
+        jack_client_close(client_);
+    }
+    JackPatchBay(const JackPatchBay&) = delete;
+    JackPatchBay& operator=(const JackPatchBay&) = delete;
+
+    bool ok() const { return client_ != nullptr; }
+    jack_client_t* client() const { return client_; }
+    // How often the program's first output port was registered.
+    int appeared() const { return appeared_.load(); }
+
+private:
+    // Off the notification thread, which may not connect: after every registration.
+    void connect()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        uint64_t seen = 0;
+        while (!quit_) {
+            changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
+            seen = changes_;
+            hold.unlock();
+            for (const auto& [from, to] : connections_)
+                jack_connect(client_, from.c_str(), to.c_str());
+            hold.lock();
+        }
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> connections_;
+    std::atomic<int> appeared_{0};
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint64_t changes_ = 0;
+    bool quit_ = false;
+    std::thread connector_;
+};
+
+// An outside client that stands in for a cable from the card's output to its input, with a
+// constant added (so that a take shows its whole extent in a mixdown): "loop:in" to
+// "loop:out". Its ports say the card's latencies, so that the program's ports report what they
+// would on the card (without its own, JACK would feed the program's input latency back into
+// itself).
+class JackLoopClient {
+public:
+    static constexpr float kOffset = 0.125f;
+
+    explicit JackLoopClient(const JackTestServer& server) : client_(server.openClient("loop"))
+    {
+        if (!client_)
+            return;
+        capture_ = reportedLatency(client_, "system:capture_1", JackCaptureLatency);
+        playback_ = reportedLatency(client_, "system:playback_1", JackPlaybackLatency);
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackLoopClient::process, this);
+        jack_set_latency_callback(
+            client_,
+            [](jack_latency_callback_mode_t mode, void* self) {
+                auto* loop = static_cast<JackLoopClient*>(self);
+                if (mode == JackCaptureLatency) {
+                    jack_latency_range_t range{loop->capture_, loop->capture_};
+                    jack_port_set_latency_range(loop->out_, JackCaptureLatency, &range);
+                } else {
+                    jack_latency_range_t range{loop->playback_, loop->playback_};
+                    jack_port_set_latency_range(loop->in_, JackPlaybackLatency, &range);
+                }
+            },
+            this);
+        jack_activate(client_);
+    }
+    ~JackLoopClient()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackLoopClient(const JackLoopClient&) = delete;
+    JackLoopClient& operator=(const JackLoopClient&) = delete;
+
+    bool ok() const { return client_ && in_ && out_; }
+    jack_client_t* client() const { return client_; }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* loop = static_cast<JackLoopClient*>(self);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(loop->in_, frames));
+        auto* out = static_cast<float*>(jack_port_get_buffer(loop->out_, frames));
+        for (jack_nframes_t f = 0; f < frames; ++f)
+            out[f] = in[f] + kOffset;
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_nframes_t capture_ = 0;
+    jack_nframes_t playback_ = 0;
+};
+
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -430,6 +577,89 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
     }
 }
 
+// MIDI sounds with the audio of the same moment: a note and a click at 1 s and 2 s reach an
+// outside client's MIDI and audio ports apart by what the server reports for the two paths:
+// the MIDI later by the audio port's playback latency less the MIDI port's (each reaches its
+// speaker that much later), read from the program's own ports as it plays.
+TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatencies)
+{
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
+    const std::string midi = folder / "Notes.mid";
+    writeSmf(midi, {{0, 500000}}, {{960, 240, 60}, {1920, 240, 62}});
+    // A synthesizer without a latency of its own, and one with more than the audio's.
+    for (const jack_nframes_t synthLatency : {0u, 3 * kPeriod}) {
+        SCOPED_TRACE(::testing::Message() << "a synthesizer of " << synthLatency << " frames' latency");
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 8);
+        JackMidiListener synth(server, "synth", synthLatency);
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(synth.ok());
+        ASSERT_TRUE(bay.ok());
+        const std::string name = "Skew" + std::to_string(synthLatency);
+        const std::string dir = folder / name;
+        const std::string file = dir + "/" + name + ".lpr";
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"new", dir, "--rate", "48000"},
+                 {"add-track", file, "--kind", "Audio"},
+                 {"add-track", file, "--kind", "MIDI"},
+                 {"import-midi", file, midi},
+                 {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "1"},
+                 {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "2"}}) {
+            const CliRun run = cli(step);
+            ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+        }
+
+        int64_t audioLatency = -1, midiLatency = -1;
+        const CliRun run = cli({"--audio", "jack", "play", file, "--to", "2.5", "--midi-out", synth.portName()},
+                               [&](pid_t, const std::string& out) {
+                                   if (out.find("Playing") == std::string::npos)
+                                       return false;
+                                   tap.record();
+                                   audioLatency = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
+                                   // The program connects its MIDI port as the first event goes out.
+                                   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                   while (synth.events().empty() && std::chrono::steady_clock::now() < until)
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                                   jack_port_t* in = jack_port_by_name(tap.client(), synth.portName().c_str());
+                                   const char** from = in ? jack_port_get_all_connections(tap.client(), in) : nullptr;
+                                   if (from) {
+                                       midiLatency = reportedLatency(tap.client(), from[0], JackPlaybackLatency);
+                                       jack_free(from);
+                                   }
+                                   return true;
+                               });
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        ASSERT_GT(audioLatency, 0) << "the program's output port";
+        ASSERT_GE(midiLatency, 0) << "the program's MIDI port";
+        // Each click's first frame on the server's clock, and each note-on's.
+        std::vector<int64_t> clicks;
+        const std::vector<float>& heard = tap.recorded(0);
+        for (size_t n = 0; n < tap.recordedFrames() && clicks.size() < 2; ++n)
+            if (std::abs(heard[n]) > 0.1f) {
+                clicks.push_back(int64_t(tap.frameOf(n)));
+                n += 480;
+            }
+        std::vector<int64_t> notes;
+        for (const JackMidiListener::Event& event : notesHeard(synth))
+            if (isNoteOn(event))
+                notes.push_back(int64_t(event.frame));
+        ASSERT_EQ(clicks.size(), 2u);
+        ASSERT_EQ(notes.size(), 2u);
+        const int64_t expected = audioLatency - midiLatency;
+        for (size_t i = 0; i < 2; ++i) {
+            const int64_t skew = int64_t(int32_t(uint32_t(notes[i]) - uint32_t(clicks[i])));
+            std::printf("note %zu: MIDI %lld frames after its audio (expected %lld: %+lld)\n", i, (long long)skew,
+                        (long long)expected, (long long)(skew - expected));
+            EXPECT_NEAR(double(skew), double(expected), 1.0)
+                << "note " << i << "; dropouts " << reportedDropouts(run.out) << ", breaks " << synth.breaks().size();
+        }
+    }
+}
+
 TEST_F(CliPlayTest, ARangePlayedOnJackIsTheMixdownOfThatRange)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -521,7 +751,8 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
         EXPECT_GE(event["start"].value, 1.0) << run.out;
         EXPECT_LT(event["start"].value, 1.5) << run.out;
     }
-    EXPECT_NEAR(event["length"].value, 2.0, 0.25) << run.out;
+    // Printed to the millisecond: the punch range (the frames themselves: the take test above).
+    EXPECT_NEAR(event["length"].value, 2.0, 0.0005) << run.out;
 
     // Saved: the project opened again holds the take beside the tone.
     const CliRun info = cli({"--json", "info", file});
@@ -545,6 +776,77 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
     }
     if (reportedDropouts(run.out) + int64_t(card.xruns()) == 0) {
         EXPECT_EQ(breaks, 0) << "frames lost or doubled in the take";
+    }
+}
+
+// A take lands where the server's latencies put it: with the first output looped into the
+// first input through an outside client (one period later), a click the project plays at
+// frame C is captured by the take at the project's frame C + period − capture latency −
+// playback latency, as the system ports report them; the take spans its punch range. The
+// same in every run and at two period sizes.
+TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
+{
+    constexpr int64_t kClick = 72000; // 1.5 s
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
+    for (const uint32_t period : {128u, 256u}) {
+        for (int pass = 0; pass < 5; ++pass) {
+            SCOPED_TRACE(::testing::Message() << period << "-frame periods, run " << pass + 1);
+            JackTestServer server(period);
+            LUMETRA_NEED_JACK(server);
+            useServer(server);
+            JackLoopClient loop(server);
+            JackPatchBay bay(server, {{"Lumetra:out_1", "loop:in"}, {"loop:out", "Lumetra:in_1"}});
+            ASSERT_TRUE(loop.ok());
+            ASSERT_TRUE(bay.ok());
+            const std::string name = "Take" + std::to_string(period) + "-" + std::to_string(pass);
+            const std::string dir = folder / name;
+            const std::string file = dir + "/" + name + ".lpr";
+            for (const std::vector<std::string>& step :
+                 std::vector<std::vector<std::string>>{{"new", dir, "--rate", "48000", "--bits", "24"},
+                                                       {"add-track", file, "--kind", "Audio"},
+                                                       {"add-track", file, "--kind", "Audio"},
+                                                       {"import-audio", file, folder / "click.wav", "--track", "2",
+                                                        "--at", "1.5"}}) {
+                const CliRun run = cli(step);
+                ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+            }
+            const CliRun run =
+                cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0.5", "--to", "3"});
+            ASSERT_EQ(run.code, 0) << run.out << run.err;
+            const int64_t capture = reportedLatency(loop.client(), "system:capture_1", JackCaptureLatency);
+            const int64_t playback = reportedLatency(loop.client(), "system:playback_1", JackPlaybackLatency);
+            ASSERT_GT(capture, 0);
+            ASSERT_GT(playback, 0);
+
+            const std::vector<float> mix = mixdown(file, 0.0, 3.5);
+            ASSERT_EQ(mix.size(), size_t(2 * 3.5 * kRate));
+            // The take is the loop's constant from its first frame to its last; the clicks
+            // stand above it (the take's own first).
+            int64_t first = -1, last = -1, click = -1;
+            float level = 0.0f;
+            for (size_t f = 0; f < mix.size() / 2; ++f) {
+                const float left = mix[2 * f];
+                if (std::abs(left) < 1e-4f)
+                    continue;
+                if (first < 0) {
+                    first = int64_t(f);
+                    level = left;
+                }
+                last = int64_t(f);
+                if (click < 0 && left > level * 1.5f)
+                    click = int64_t(f);
+            }
+            const int64_t expected = kClick + int64_t(period) - capture - playback;
+            std::printf("period %u: take %lld..%lld, click at %lld (expected %lld: %+lld frames)\n", period,
+                        (long long)first, (long long)last, (long long)click, (long long)expected,
+                        (long long)(click - expected));
+            // A dropout moves neither: the take's place comes from the engine's frame counter.
+            const int64_t dropouts = reportedDropouts(run.out);
+            EXPECT_NEAR(double(first), 0.5 * kRate, 1.0) << "the take starts at the punch-in; dropouts " << dropouts;
+            EXPECT_NEAR(double(last + 1), 3.0 * kRate, 1.0) << "the take ends at the punch-out; dropouts " << dropouts;
+            EXPECT_NEAR(double(click), double(expected), 1.0) << "the click in the take; dropouts " << dropouts;
+        }
     }
 }
 
@@ -584,6 +886,53 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
             length = event["length"].value;
     EXPECT_GT(length, 0.5) << info.out;
     EXPECT_LT(length, 8.0) << info.out;
+}
+
+// A lost server ends the run at once: the server killed a second into a take, the run exits
+// with 5 saying so, keeps the take and ends cleanly (no crash, no sanitizer report at exit);
+// a play the same.
+TEST_F(CliPlayTest, ALostServerEndsTheRunWithFiveAndKeepsTheTake)
+{
+    const std::string file = project();
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "record" : "play");
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        jack_client_t* watch = server.openClient("watch");
+        ASSERT_NE(watch, nullptr);
+        std::vector<std::string> arguments = {"--audio", "jack", "play", file, "--to", "20"};
+        if (recording)
+            arguments = {"--audio", "jack", "record", file, "--track", "1", "--from", "1", "--to", "20"};
+        const auto began = std::chrono::steady_clock::now();
+        double tookAfterKill = 0.0;
+        const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
+            if (out.find(recording ? "Recording" : "Playing") == std::string::npos)
+                return false;
+            const jack_nframes_t start = jack_frame_time(watch);
+            while (jack_frame_time(watch) - start < jack_nframes_t(kRate))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+            jack_client_close(watch);
+            watch = nullptr;
+            server.stop();
+            tookAfterKill = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            return true;
+        });
+        if (watch)
+            jack_client_close(watch);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_EQ(run.code, 5) << run.out << run.err;
+        EXPECT_NE(run.err.find("the JACK server stopped"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        EXPECT_LT(took - tookAfterKill, 10.0) << "the run went on after the server stopped";
+        if (!recording)
+            continue;
+        EXPECT_NE(run.out.find("Event 2: \"Audio 01_00\" at 1.000 s"), std::string::npos) << run.out << run.err;
+        const CliRun info = cli({"--json", "info", file});
+        test::JsonValue project;
+        ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+        EXPECT_EQ(project["project"]["tracks"][0]["events"].items.size(), 2u) << "the take was not saved\n" << info.out;
+    }
 }
 
 // A cycle record over [1 s, 2 s), ended by an interrupt in its third pass: a take a pass, each
@@ -649,6 +998,42 @@ TEST_F(CliPlayTest, ACycleRecordOnJackKeepsATakeAPassAndEveryFrameAcrossTheWraps
     } else {
         std::printf("%lld dropouts reported: %lld breaks in the recorded frames\n", (long long)dropouts, (long long)breaks);
     }
+}
+
+// A device at another rate is said, not played fast and off pitch: a 44.1 kHz project on a
+// 48 kHz server exits 5 naming both rates (in text and JSON runs, for play and record) and
+// leaves the project as it was, unless --allow-rate, which plays and says so.
+TEST_F(CliPlayTest, ARateMismatchIsSaidUnlessAllowed)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string dir = folder / "Rate";
+    const std::string file = dir + "/Rate.lpr";
+    ASSERT_EQ(cli({"new", dir, "--rate", "44100"}).code, 0);
+    ASSERT_EQ(cli({"add-track", file, "--kind", "Audio"}).code, 0);
+    const test::FileState before = test::fileState(file);
+    const std::string said = "the project runs at 44100 Hz, the JACK server at 48000 Hz";
+    const struct {
+        std::vector<std::string> arguments;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"--audio", "jack", "play", file, "--to", "0.3"}, 5, ""},
+        {{"--json", "--audio", "jack", "play", file, "--to", "0.3"}, 5, ""},
+        {{"--audio", "jack", "record", file, "--track", "1", "--to", "0.3"}, 5, ""},
+        {{"--audio", "jack", "play", file, "--to", "0.3", "--allow-rate"}, 0, "; playing anyway (--allow-rate)"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_NE(run.err.find(said + c.says), std::string::npos) << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_EQ(run.out.find("\"device\":\"JACK\"") != std::string::npos ||
+                      run.out.find("on \"JACK\"") != std::string::npos,
+                  c.code == 0)
+            << test::joined(c.arguments) << "\n" << run.out;
+    }
+    EXPECT_TRUE(test::fileState(file) == before) << "the project file changed";
 }
 
 TEST_F(CliPlayTest, AnInterruptStopsPlayWith130AndLeavesTheProjectAsItWas)

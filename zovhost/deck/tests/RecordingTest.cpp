@@ -32,6 +32,7 @@ public:
     ChannelMask engineRecording;
     std::map<int32_t, std::string> engineFiles;
     std::map<int32_t, int64_t> recordedLength;
+    std::map<int32_t, int64_t> recordFileStart;
     double rate = 48000.0;
     bool punched = false;
     bool running = false;
@@ -115,6 +116,7 @@ public:
     }
     bool isAnyInputRecording() override { return engineRecording.any(); }
     int64_t getRecordedLength(int32_t n) override { return recordedLength[n]; }
+    int64_t getRecordFileStart(int32_t n) override { return recordFileStart[n]; }
     double getSampleRate() override { return rate; }
     bool isPunchedIn() override { return punched; }
     bool isTransportRunning() override { return running; }
@@ -261,6 +263,9 @@ TEST_F(RecordingTest, DisableWhilePunchedInFinishesTheTakeAndPreparesTheNextFile
     host.punched = true;
     recording.setRecording(3, true);
     host.recordedLength[3] = 96000;
+    // The file's first frame where the engine's counter put it, not the play time less the
+    // recorded length (which read at different moments).
+    host.recordFileStart[3] = 840000;
     host.playTime = 20.0;
     host.log.clear();
     ASSERT_TRUE(recording.setRecording(3, false));
@@ -268,7 +273,7 @@ TEST_F(RecordingTest, DisableWhilePunchedInFinishesTheTakeAndPreparesTheNextFile
     EXPECT_EQ(host.only("end"), (std::vector<std::string>{"end 3 len 2 @20"}));
     EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 3 off"}));
     // The take's segment goes out before its file is closed.
-    const auto ended = std::find(host.log.begin(), host.log.end(), "take end 3 file 18 @20");
+    const auto ended = std::find(host.log.begin(), host.log.end(), "take end 3 file 17.5 @20");
     ASSERT_NE(ended, host.log.end());
     EXPECT_LT(ended, std::find(host.log.begin(), host.log.end(), "close 3"));
     EXPECT_EQ(host.files[3], 2); // closed, and the next one made
@@ -311,6 +316,8 @@ TEST_F(RecordingTest, PunchInAndOutTakeEveryEnabledChannel)
 
     host.recordedLength[0] = 24000;
     host.recordedLength[2] = 48000;
+    host.recordFileStart[0] = 252000;
+    host.recordFileStart[2] = 228000;
     host.log.clear();
     ASSERT_TRUE(recording.punchOut(6.0));
     EXPECT_FALSE(host.engineRecording.any());
@@ -319,10 +326,10 @@ TEST_F(RecordingTest, PunchInAndOutTakeEveryEnabledChannel)
     EXPECT_TRUE(host.only("changed").empty()); // not from the timer thread
 
     // The next idle pass ends the takes, then renews their files; the channels stay enabled.
-    EXPECT_EQ(host.posted, (std::vector<std::string>{"take end 0 file 5.5 @6", "take end 2 file 5 @6"}));
+    EXPECT_EQ(host.posted, (std::vector<std::string>{"take end 0 file 5.25 @6", "take end 2 file 4.75 @6"}));
     recording.idle();
-    EXPECT_EQ(host.only("take end"), (std::vector<std::string>{"take end 0 file 5.5 @6", "take end 2 file 5 @6"}));
-    EXPECT_LT(std::find(host.log.begin(), host.log.end(), "take end 2 file 5 @6"),
+    EXPECT_EQ(host.only("take end"), (std::vector<std::string>{"take end 0 file 5.25 @6", "take end 2 file 4.75 @6"}));
+    EXPECT_LT(std::find(host.log.begin(), host.log.end(), "take end 2 file 4.75 @6"),
               std::find(host.log.begin(), host.log.end(), "close 0"));
     EXPECT_FALSE(recording.areRecordFilesPending());
     EXPECT_EQ(host.engineFiles[0], "/rec/file3");
@@ -429,6 +436,7 @@ TEST_F(RecordingTest, RecordedBlocksFeedTheImageOnlyWhenAsked)
     recording.setRecording(2, true);
     recording.punchIn(0.0);
     host.recordedLength[1] = 4800;
+    host.recordFileStart[1] = 2400;
     host.log.clear();
 
     host.images = false;
@@ -439,7 +447,7 @@ TEST_F(RecordingTest, RecordedBlocksFeedTheImageOnlyWhenAsked)
     recording.recordedBlock(2, nullptr, 64); // no image on that channel
     recording.recordedBlock(1, nullptr, 64);
     recording.recordedBlock(1, nullptr, 32);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"image start 1 0.1", "image 1 64", "image 1 32"}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"image start 1 0.05", "image 1 64", "image 1 32"}));
     EXPECT_FALSE(recording.isInRecordingMask(1));
 }
 
