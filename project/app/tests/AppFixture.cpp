@@ -283,11 +283,7 @@ void maskRecordLine(raster::PixelMap& shot)
 
 raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height)
 {
-    raster::PixelMap out(width, height, 32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.setColor(x, y, picture.color(left + x, top + y));
-    return out;
+    return cropped(picture, URect(left, top, left + width, top + height));
 }
 
 raster::PixelMap demoTrackRows(const raster::PixelMap& shot)
