@@ -148,8 +148,9 @@ UWindow* projectWindowOf(PArrangement* document)
 
 void maskRecordLine(raster::PixelMap& shot)
 {
-    // Where the record line stands below the left column of the demo window.
-    constexpr int kLeft = 62, kTop = 459, kRight = 257, kBottom = 475;
+    // Where the record line stands below the left column of the demo window, which fills
+    // the desktop below the menu bar.
+    constexpr int kLeft = 1, kTop = 784, kRight = 218, kBottom = 800;
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
@@ -160,7 +161,7 @@ void maskAudioEventWaveform(raster::PixelMap& shot)
     // Inside the demo's audio event: the waveform image is made on the image worker, so the
     // first drawing shows its construction text or the finished image, frame to frame, as the
     // worker's timing has it.
-    constexpr int kLeft = 277, kTop = 187, kRight = 307, kBottom = 219;
+    constexpr int kLeft = 239, kTop = 124, kRight = 269, kBottom = 156;
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
