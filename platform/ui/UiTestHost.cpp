@@ -292,6 +292,11 @@ void UiTestHost::runTicks(uint32_t ticks)
 
 bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
 {
+    return scriptMenuChoice(path) && runUntilIdle();
+}
+
+bool UiTestHost::scriptMenuChoice(const std::vector<std::string>& path)
+{
     if (path.size() < 2)
         return false;
     int16_t barId = 0;
@@ -322,7 +327,7 @@ bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
         moveTo(p, 100);
     hold(100);
     release();
-    return runUntilIdle();
+    return true;
 }
 
 std::vector<UiTestHost::WindowInfo> UiTestHost::listWindows() const

@@ -83,6 +83,9 @@ public:
     // Scripts the clicks that pick a menu item by its title path ("File", "Open…") and
     // runs until idle; false when the path names no enabled item.
     bool chooseMenuItem(const std::vector<std::string>& path);
+    // Only scripts them, for a program that runs its own loop; false (and nothing scripted)
+    // when the path names no enabled item.
+    bool scriptMenuChoice(const std::vector<std::string>& path);
     void answerNextAlert(int32_t button, bool checked = false) { alerts_.answer(button, checked); }
     void answerNextAlert(std::string_view buttonText) { alerts_.press(buttonText); }
 

@@ -18,6 +18,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,36 @@ private:
     int passes_;
     int count_ = 0;
     std::function<void()> during_;
+};
+
+class StepRunner : public CmObject {
+public:
+    StepRunner(std::vector<AppStep> steps, int maxPasses) : steps_(std::move(steps)), left_(maxPasses) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage) || finished_)
+            return false;
+        if (at_ < steps_.size() && steps_[at_]())
+            ++at_;
+        if (at_ == steps_.size() || --left_ <= 0) {
+            UController* controller = UController::getController();
+            if (at_ < steps_.size()) {
+                ADD_FAILURE() << "step " << at_ + 1 << " of " << steps_.size() << " was not done in time";
+                // A quit waits for a modal run to end: a dialog left open ends its run.
+                if (UWindow* dialog = controller->getDesktop()->getModalDialog())
+                    controller->endModal(dialog);
+            }
+            finished_ = true;
+            controller->quit();
+        }
+        return false;
+    }
+
+private:
+    std::vector<AppStep> steps_;
+    size_t at_ = 0;
+    int left_;
+    bool finished_ = false;
 };
 
 } // namespace
@@ -141,6 +172,16 @@ void AppTest::runApplication(PApplication& application, int passes, const std::f
     quitter->release();
 }
 
+void AppTest::runSteps(PApplication& application, std::vector<Step> steps, int maxPasses)
+{
+    auto* runner = new StepRunner(std::move(steps), maxPasses);
+    application.getController()->addIdleReceiver(runner);
+    application.run();
+    if (UController* controller = application.getController())
+        controller->removeIdleReceiver(runner);
+    runner->release();
+}
+
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
@@ -161,7 +202,7 @@ void maskAudioEventWaveform(raster::PixelMap& shot)
     // Inside the demo's audio event: the waveform image is made on the image worker, so the
     // first drawing shows its construction text or the finished image, frame to frame, as the
     // worker's timing has it.
-    constexpr int kLeft = 239, kTop = 124, kRight = 269, kBottom = 156;
+    constexpr int kLeft = 235, kTop = 124, kRight = 269, kBottom = 156;
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));

@@ -56,6 +56,12 @@ void maskRecordLine(raster::PixelMap& shot);
 // the first drawing shows either the construction text or the image.
 void maskAudioEventWaveform(raster::PixelMap& shot);
 
+// One step of a user's session, taken on an idle pass of the program's loop (a modal
+// dialog's loop makes them too): true when it is done, and the next step waits for the
+// next pass. A step scripts input on the host's timeline or looks at what it did; it never
+// runs a loop of its own.
+using AppStep = std::function<bool()>;
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest();
@@ -64,6 +70,10 @@ protected:
     // (or until it quits by itself), calling `during` on the last pass before it quits.
     void runApplication(PApplication& application, int passes = 3,
                         const std::function<void()>& during = nullptr);
+    using Step = AppStep;
+    // Runs the application through the steps and then quits it; steps not done within
+    // `maxPasses` idle passes fail the test and quit it.
+    void runSteps(PApplication& application, std::vector<Step> steps, int maxPasses = 5000);
 
     AppFolders folders;
     ui::UiTestHost host;
