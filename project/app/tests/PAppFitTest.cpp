@@ -87,6 +87,14 @@ std::set<UWindow*> allWindows()
     return all;
 }
 
+// Where a view lies in its window.
+URect inWindow(UView* view)
+{
+    UPoint origin(0, 0);
+    view->localToWindow(origin);
+    return URect(origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight());
+}
+
 // The server window's frame, title bar and border included.
 raster::Rect structureOf(UWindow* window)
 {
@@ -122,25 +130,18 @@ TEST_F(AppFit, TheRowsHaveOneVerticalScrollBar)
                  CmLinkedList bars, found;
                  window->collectViews("UScrollBar", bars);
                  for (int32_t i = 0; i < bars.getCount(); ++i) {
-                     auto* bar = static_cast<UView*>(bars.at(i));
-                     UPoint origin(0, 0);
-                     bar->localToWindow(origin);
-                     const URect at(origin.x, origin.y, origin.x + bar->getWidth(), origin.y + bar->getHeight());
+                     const URect at = inWindow(static_cast<UView*>(bars.at(i)));
                      (at.getHeight() > at.getWidth() ? vertical : horizontal).push_back(at);
                  }
                  PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
                  UView* scroll = unit->getTrackViewList()->getParent()->getParent();
-                 UPoint origin(0, 0);
-                 scroll->localToWindow(origin);
-                 rows = URect(origin.x, origin.y, origin.x + scroll->getWidth(), origin.y + scroll->getHeight());
+                 rows = inWindow(scroll);
                  window->collectViews("USlider", found);
                  for (int32_t i = 0; i < found.getCount(); ++i) {
                      auto* slider = static_cast<UView*>(found.at(i));
                      if (slider->getParent() != scroll || sliderCount == 2)
                          continue;
-                     UPoint at(0, 0);
-                     slider->localToWindow(at);
-                     sliders[sliderCount++] = URect(at.x, at.y, at.x + slider->getWidth(), at.y + slider->getHeight());
+                     sliders[sliderCount++] = inWindow(slider);
                  }
                  return true;
              }});
@@ -318,7 +319,11 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
             if (!opened)
                 return false;
             measured[i] = drawnTexts(opened);
-            host.key(ui::kKeyEscape);
+            // Esc ends a dialog's modal run; a panel goes as its close box closes it.
+            if (UDesktop::getDesktop()->getModalDialog() == opened)
+                host.key(ui::kKeyEscape);
+            else
+                opened->requestClose();
             return true;
         });
         steps.push_back([&] { return !allWindows().count(opened) || !opened->isShown(); });
