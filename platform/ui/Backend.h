@@ -85,6 +85,9 @@ public:
     virtual bool warpMouse(raster::Point where) = 0;
     virtual void setClipboardText(const std::string& utf8) = 0;
     virtual std::string clipboardText() = 0;
+    // The host window's title (UTF-8), which the server keeps at the front document
+    // window's title.
+    virtual void setTitle(const std::string& utf8) = 0;
 };
 
 } // namespace lumetra::ui

@@ -71,6 +71,9 @@ public:
     const std::vector<raster::Point>& warps() const { return warps_; }
     void setClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
     std::string clipboardText() override { return clipboard_; }
+    // What the host window's title would be: empty until the server sets one.
+    void setTitle(const std::string& utf8) override { title_ = utf8; }
+    const std::string& title() const { return title_; }
 
 private:
     std::vector<raster::GraphicsDevice> screens_;
@@ -89,6 +92,7 @@ private:
     bool refuseWarps_ = false;
     std::vector<raster::Point> warps_;
     std::string clipboard_;
+    std::string title_;
 };
 
 } // namespace lumetra::ui

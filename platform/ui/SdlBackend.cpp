@@ -410,6 +410,14 @@ std::string SdlBackend::clipboardText()
     return out;
 }
 
+void SdlBackend::setTitle(const std::string& utf8) { SDL_SetWindowTitle(impl_->window, utf8.c_str()); }
+
+std::string SdlBackend::title() const
+{
+    const char* text = SDL_GetWindowTitle(impl_->window);
+    return text ? text : "";
+}
+
 bool SdlBackend::readBack(raster::PixelMap& out)
 {
     int w = 0, h = 0;

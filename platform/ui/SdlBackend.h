@@ -61,6 +61,9 @@ public:
     bool warpMouse(raster::Point where) override;
     void setClipboardText(const std::string& utf8) override;
     std::string clipboardText() override;
+    void setTitle(const std::string& utf8) override;
+    // The host window's title as SDL reports it (UTF-8).
+    std::string title() const;
 
     // The pixels the host window shows now, read back from it (A, R, G, B bytes).
     bool readBack(raster::PixelMap& out);

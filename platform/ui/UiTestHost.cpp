@@ -292,6 +292,11 @@ void UiTestHost::runTicks(uint32_t ticks)
 
 std::vector<raster::Point> UiTestHost::menuPoints(const std::vector<std::string>& path, bool enabledOnly) const
 {
+    return scriptMenuChoice(path) && runUntilIdle();
+}
+
+bool UiTestHost::scriptMenuChoice(const std::vector<std::string>& path)
+{
     if (path.size() < 2)
         return {};
     int16_t barId = 0;
@@ -330,7 +335,7 @@ bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
         moveTo(points[i], 100);
     hold(100);
     release();
-    return runUntilIdle();
+    return true;
 }
 
 std::vector<UiTestHost::WindowInfo> UiTestHost::listWindows() const

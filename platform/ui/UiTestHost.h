@@ -87,6 +87,9 @@ public:
     // will open; empty when the path names no item (with enabledOnly, no enabled item, as
     // the last update pass left them).
     std::vector<raster::Point> menuPoints(const std::vector<std::string>& path, bool enabledOnly = false) const;
+    // Only scripts them, for a program that runs its own loop; false (and nothing scripted)
+    // when the path names no enabled item.
+    bool scriptMenuChoice(const std::vector<std::string>& path);
     void answerNextAlert(int32_t button, bool checked = false) { alerts_.answer(button, checked); }
     void answerNextAlert(std::string_view buttonText) { alerts_.press(buttonText); }
 

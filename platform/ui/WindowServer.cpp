@@ -34,6 +34,7 @@ WindowServer::WindowServer(std::unique_ptr<Backend> backend) : backend_(std::mov
     mouse_ = raster::pt(mainScreenRect().left + mainScreenRect().width() / 2,
                         mainScreenRect().top + mainScreenRect().height() / 2);
     markAllDirty();
+    updateHostTitle();
 }
 
 WindowServer::~WindowServer()
@@ -267,6 +268,27 @@ void WindowServer::setTitle(Window* window, std::string title)
         return;
     window->title_ = std::move(title);
     markDirty(window->titleBarRect());
+    updateHostTitle();
+}
+
+void WindowServer::updateHostTitle()
+{
+    const Window* front = nullptr;
+    for (const Window* w : order_)
+        if (w->visible_ && w->windowClass() == WindowClass::document) {
+            front = w;
+            break;
+        }
+    std::string title;
+    if (front)
+        for (unsigned char c : front->title_)
+            textcodec::appendUtf8(textcodec::macRomanToUnicode(c), title);
+    else
+        title = kHostTitleWithoutDocument;
+    if (title == hostTitle_)
+        return;
+    hostTitle_ = std::move(title);
+    backend_->setTitle(hostTitle_);
 }
 
 void WindowServer::moveWindow(Window* window, int h, int v)
@@ -353,6 +375,7 @@ void WindowServer::restack()
             covered.unite(w->structureRect());
     }
     markAllDirty();
+    updateHostTitle();
 }
 
 // --- update regions

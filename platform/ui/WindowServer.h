@@ -130,6 +130,10 @@ public:
     void sendBehind(Window* window, Window* behind);
     void hiliteWindow(Window* window, bool on);
     void setTitle(Window* window, std::string title);
+    // The host window's title: the front visible document window's, or the program's
+    // name while none shows (UTF-8; window titles are of the application's encoding).
+    static constexpr const char* kHostTitleWithoutDocument = "Lumetra";
+    const std::string& hostTitle() const { return hostTitle_; }
     // Moves the content's top-left corner to a global point.
     void moveWindow(Window* window, int h, int v);
     void sizeWindow(Window* window, int width, int height);
@@ -312,6 +316,7 @@ private:
     int layerRank(const Window* w) const;
     void insertInOrder(Window* window, bool front);
     void restack();
+    void updateHostTitle();
     void pumpInput();
     void markDirty(const Rect& desktopArea);
     void markAllDirty();
@@ -341,6 +346,7 @@ private:
     Region gray_;
     std::vector<std::unique_ptr<Window>> owned_;
     std::vector<Window*> order_; // front to back
+    std::string hostTitle_;      // as the backend was last told
 
     mutable std::mutex queueLock_;
     std::deque<Queued> queue_;

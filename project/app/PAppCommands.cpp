@@ -195,8 +195,8 @@ bool PApplication::handleMessage(FMessage* message)
     }
     // 6. A click closes the about box.
     if (message->is("MouseUp")) {
-        if (about_ && about_ != getSplash())
-            hideAbout();
+        if (aboutBox_)
+            aboutBox_->close();
         return GApplication::handleMessage(message);
     }
     return GApplication::handleMessage(message);

@@ -46,6 +46,8 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOnlineHelp.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/panels/UAboutDialog.h"
 #include "ui/skin/FSkinManager.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UController.h"
@@ -579,22 +581,43 @@ void PApplication::setKnobMode(int32_t mode)
 
 // --- Splash and about box ------------------------------------------------------------------------
 
+namespace {
+
+// "Version 1.0.10", the about box's " Build 110", then " - Built on Feb 20 2006".
+std::string versionLine(bool withBuild)
+{
+    std::string line = PApplication::kVersionText;
+    if (withBuild)
+        line += std::string(kBuild.getText()) + PApplication::kVersionInfo;
+    return line + kBuiltOn.getText() + PApplication::kBuildDate;
+}
+
+// The version line's font: the scheme's font 2 at size 12.
+UFont versionFont(UFont font)
+{
+    font.fontNumber = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getFont(2).fontNumber : font.fontNumber;
+    font.size = 12;
+    return font;
+}
+
+constexpr int32_t kVersionInset = 15, kVersionHeight = 25;
+
+} // namespace
+
 void PApplication::showAbout(bool splash)
 {
     hideAbout();
+    if (!splash) {
+        runAboutBox();
+        return;
+    }
     const URect frame(0, 0, 420, 160);
-    auto* dialog = new UDialog(frame, 0, splash ? kSplashTitle.getText() : kAboutTitle.getText());
+    auto* dialog = new UDialog(frame, 0, kSplashTitle.getText());
     dialog->centerOnScreen();
     // Pictures 1000 and 1001 do not ship: the texts stand alone.
-    std::string line = kVersionText;
-    if (!splash)
-        line += std::string(kBuild.getText()) + kVersionInfo;
-    line += std::string(kBuiltOn.getText()) + kBuildDate;
-    auto* version = new ULabel(URect(15, 0, frame.getWidth() - 15, 25), line.c_str(), 0x01, 0);
-    UFont font = version->getFont();
-    font.fontNumber = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getFont(2).fontNumber : font.fontNumber;
-    font.size = 12;
-    version->setFont(font);
+    auto* version = new ULabel(URect(kVersionInset, 0, frame.getWidth() - kVersionInset, kVersionHeight),
+                               versionLine(false).c_str(), 0x01, 0);
+    version->setFont(versionFont(version->getFont()));
     dialog->addChild(version);
     if (splash) {
         const URect area(12, 7, frame.getWidth() - 12, frame.getHeight() - 7);
@@ -613,13 +636,29 @@ void PApplication::showAbout(bool splash)
     }
 }
 
+void PApplication::runAboutBox()
+{
+    // The about picture does not ship: the plain box with the application's name, as wide
+    // as the version line needs in its font.
+    auto* box = new UAboutDialog(false, kAboutTitle.getText(), UAboutDialog::kAboutPicture, false);
+    const std::string line = versionLine(true);
+    const UFont font = versionFont(UFont());
+    box->growTo(measureTextWidth(font, line.c_str()) + 2 * kVersionInset + 2, box->getHeight());
+    box->addLabel(URect(kVersionInset, 0, box->getWidth() - kVersionInset, kVersionHeight), line.c_str(), font, 0x01);
+    // A click or Esc ends its modal run, and the box releases itself.
+    aboutBox_ = box;
+    box->present();
+    aboutBox_ = nullptr;
+}
+
 std::vector<std::string> PApplication::getAboutLines() const
 {
     std::vector<std::string> lines;
-    if (!about_)
+    UWindow* about = getAboutWindow();
+    if (!about)
         return lines;
     std::vector<UView*> children;
-    about_->getChildren(children);
+    about->getChildren(children);
     for (UView* child : children)
         if (child->isA("ULabel"))
             lines.emplace_back(child->getName().isEmpty() ? "" : child->getName().text());
@@ -628,6 +667,9 @@ std::vector<std::string> PApplication::getAboutLines() const
 
 void PApplication::hideAbout()
 {
+    // The about box's modal run ends; the box releases itself when it has.
+    if (aboutBox_)
+        aboutBox_->close();
     if (about_) {
         UWindow* about = about_;
         about_ = nullptr;

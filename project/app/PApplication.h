@@ -108,8 +108,9 @@ public:
     bool loadedDeviceList() const { return loadedDeviceList_; }
     // Whether the skin could not be loaded and the start-up was stopped.
     bool skinFailed() const { return skinFailed_; }
-    // The about box or splash while it is open, and its text lines top to bottom.
-    UWindow* getAboutWindow() const { return about_; }
+    // The about box or splash while it is open, and its text lines top to bottom. The
+    // about box runs modally from showAbout(false) until a click or Esc closes it.
+    UWindow* getAboutWindow() const { return aboutBox_ ? aboutBox_ : about_; }
     std::vector<std::string> getAboutLines() const;
 
     // The web addresses the Help and Upgrades items opened (tests; headless they are
@@ -131,12 +132,14 @@ private:
     int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();
+    void runAboutBox();
     friend class PIdleWatch;
 
     PStudio* studio_ = nullptr;
     FWorkerThread* worker_ = nullptr;
     UMenu* devicesMenu_ = nullptr;
-    UWindow* about_ = nullptr;
+    UWindow* about_ = nullptr;    // the splash
+    UWindow* aboutBox_ = nullptr; // while its modal run lasts
     CmObject* aboutStatus_ = nullptr; // the splash's status label
     CmObject* idleWatch_ = nullptr;
     std::vector<std::string> startupProjects_;

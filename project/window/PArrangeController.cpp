@@ -485,6 +485,11 @@ std::string PArrangeController::formatRecordInfo(bool answered, uint64_t freeByt
         hours = int32_t(whole / 60);
         minutes = int32_t(whole - 60 * int64_t(hours));
     }
+    return formatRecordLine(sampleRate, sampleSize, hours, minutes);
+}
+
+std::string PArrangeController::formatRecordLine(float sampleRate, int32_t sampleSize, int32_t hours, int32_t minutes)
+{
     char text[128];
     std::snprintf(text, sizeof text, tr("Rec: %.0lf Hz - %d Bit - Max: %dh %02dmin"), double(sampleRate), sampleSize,
                   hours, minutes);

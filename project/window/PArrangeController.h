@@ -28,6 +28,7 @@ class PTrackControlList;
 class PTrackList;
 class PTrackViewList;
 class USeparatorView;
+class UFont;
 class UTextDisplay;
 class UView;
 class URect;
@@ -64,7 +65,7 @@ public:
     static constexpr int32_t kMasterTrackWindow = 2;
     static constexpr int32_t kNotepadWindow = 5;
     static constexpr int32_t kToolWindowKinds = 6;
-    // The window's layout.
+    // The window's layout; the controls take the left column but its last 4 pixels.
     static constexpr int32_t kLeftColumnWidth = 194;
     static constexpr int32_t kControlsWidth = 190;
     static constexpr int32_t kRulerHeight = 20;
@@ -84,9 +85,12 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     // The project window of a document: a time edit controller over the project's root
-    // with this unit as its one unit; hidden. The window holds the controller.
+    // with this unit as its one unit, filling the desktop below the menu bar, attached to
+    // the desktop (so the window lists name it); hidden. The window holds the controller.
     static UWindow* createProjectWindow(PArrangement* document);
-    static const URect& defaultFrame();
+    // The frame the project window's controller is given: its window, frame and title bar
+    // included, covers the main screen below the menu bar.
+    static URect defaultFrame();
 
     // The settings defaults of "PArrangeWindow" (entered once, at start-up).
     static void startup();
@@ -159,6 +163,10 @@ public:
     // `channels` record-enabled input channels (0 counts as 1).
     static std::string formatRecordInfo(bool answered, uint64_t freeBytes, float sampleRate, int32_t sampleSize,
                                         int32_t channels);
+    static std::string formatRecordLine(float sampleRate, int32_t sampleSize, int32_t hours, int32_t minutes);
+    // The left column's width: at least kLeftColumnWidth, and as wide as the record line's
+    // widest usual text (the highest rate and size, four-digit hours) needs in its font.
+    static int32_t leftColumnWidth(const UFont& font);
 
     // The window's title ("<application> Project - <project>") put on the window.
     void updateWindowTitle();

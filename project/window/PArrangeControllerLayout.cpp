@@ -4,6 +4,7 @@
 #include "project/window/PArrangeController.h"
 
 #include "editors/timeview/PTimeEditController.h"
+#include "framework/editors/GEditController.h"
 #include "editors/eventframework/PInspectorInfoView.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "model/MTrackEvent.h"
@@ -26,9 +27,13 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UFont.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/USeparatorView.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -53,10 +58,18 @@ UScrollView* lastScrollView(UView* parent)
 
 } // namespace
 
-const URect& PArrangeController::defaultFrame()
+URect PArrangeController::defaultFrame()
 {
-    static const URect frame(60, 80, 700, 480);
-    return frame;
+    URect area = UDesktop::getAvailableRect();
+    // Without a window server: the size the window had before there was a desktop to fill.
+    if (area.isEmpty())
+        area = URect(0, UWindow::kMenuBarOffset, 640, UWindow::kMenuBarOffset + 400);
+    // The content inside the server's frame, widened by what the controller takes off its
+    // frame for the content.
+    const URect content(area.left + UWindow::kBorderWidth, area.top + UWindow::kTitleBarHeight,
+                        area.right - UWindow::kBorderWidth, area.bottom - UWindow::kBorderWidth);
+    return URect(content.left - GEditController::kContentLeft, content.top - GEditController::kContentTop,
+                 content.right + GEditController::kContentRight, content.bottom + GEditController::kContentBottom);
 }
 
 UWindow* PArrangeController::createProjectWindow(PArrangement* document)
@@ -75,7 +88,17 @@ UWindow* PArrangeController::createProjectWindow(PArrangement* document)
         editor->createWindow(defaultFrame(), UWindow::kStyleCloseBox | UWindow::kStyleZoomBox | UWindow::kStyleResizable);
     // The window keeps its controller from here on.
     editor->release();
+    // Opened on the desktop: the Window menu and the windows browser list it from now on.
+    if (UDesktop* desktop = UDesktop::getDesktop(); desktop && window)
+        desktop->attachWindow(window);
     return window;
+}
+
+int32_t PArrangeController::leftColumnWidth(const UFont& font)
+{
+    // The centred text keeps a pixel clear at either end.
+    const std::string widest = formatRecordLine(192000.0f, 32, 9999, 59);
+    return std::max(kLeftColumnWidth, measureTextWidth(font, widest.c_str()) + 2);
 }
 
 UView* PArrangeController::createView(const URect& contentRect)
@@ -95,21 +118,7 @@ UView* PArrangeController::createView(const URect& contentRect)
     }
 
     // The left column: the controls, scrolled with the track views, and the record line.
-    controlList_ = new PTrackControlList(URect(0, 0, kControlsWidth, H), trackList_);
-    controlList_->setSizeMode(0x500);
-    leftColumn_ = new UView(URect(0, 0, kLeftColumnWidth, H), nullptr);
-    leftColumn_->setSizeMode(0xa00);
     UScheme* scheme = UScheme::getCurrentScheme();
-    const int32_t background = findColorElement("trackControlBack");
-    auto* controls = new UScrollView(URect(0, kRulerHeight, kLeftColumnWidth, H - m6), background >= 0 ? 16 : 0x50,
-                                     controlList_, 0);
-    if (background >= 0 && scheme)
-        controls->setBackgroundBrush(UBrush(scheme->getColor(background)));
-    controls->setSizeMode(0xf00);
-    if (trackList_)
-        controls->setVScrollValue(trackList_->getScrollValue());
-    leftColumn_->addChild(controls);
-
     recordInfoText_->setText("");
     recordLine_ = new UTransparentTextDisplay(URect(0, H - m6, kLeftColumnWidth, H), 0, recordInfoText_, nullptr, 0);
     if (scheme) {
@@ -119,13 +128,30 @@ UView* PArrangeController::createView(const URect& contentRect)
         recordLine_->setTextBrush(scheme->getBrush(34));
     }
     recordLine_->setSizeMode(0x800);
+    // The column as wide as the line needs in the font it draws in.
+    const int32_t left = leftColumnWidth(recordLine_->getEffectiveFont());
+    recordLine_->setFrame(URect(0, H - m6, left, H), false);
+    controlList_ = new PTrackControlList(URect(0, 0, left - (kLeftColumnWidth - kControlsWidth), H), trackList_);
+    controlList_->setSizeMode(0x500);
+    leftColumn_ = new UView(URect(0, 0, left, H), nullptr);
+    leftColumn_->setSizeMode(0xa00);
+    const int32_t background = findColorElement("trackControlBack");
+    auto* controls = new UScrollView(URect(0, kRulerHeight, left, H - m6), background >= 0 ? 16 : 0x50,
+                                     controlList_, 0);
+    if (background >= 0 && scheme)
+        controls->setBackgroundBrush(UBrush(scheme->getColor(background)));
+    controls->setSizeMode(0xf00);
+    if (trackList_)
+        controls->setVScrollValue(trackList_->getScrollValue());
+    leftColumn_->addChild(controls);
+
     leftColumn_->addChild(recordLine_);
     updateRecordInfo();
     frame->addChild(leftColumn_);
 
     // The right pane: the ruler above the track views.
     // The separator's own width lies between the two.
-    rightPane_ = new UView(URect(kLeftColumnWidth + USeparatorView::getThickness(), 0, W, H), nullptr);
+    rightPane_ = new UView(URect(left + USeparatorView::getThickness(), 0, W, H), nullptr);
     const int32_t paneWidth = rightPane_->getWidth(), paneHeight = rightPane_->getHeight();
     auto* editor = dynamic_cast<PTimeEditController*>(getController());
     if (editor)
@@ -170,6 +196,9 @@ UView* PArrangeController::createView(const URect& contentRect)
             }
         }
     }
+    // Below the track views the editor's own bar: the horizontal scroll bar and the time zoom.
+    if (editor)
+        editor->createBottomBar(URect(0, 0, paneWidth, paneHeight - m6), rightPane_);
     frame->addChild(rightPane_);
 
     separator_ = new USeparatorView(leftColumn_, rightPane_, 0x20);

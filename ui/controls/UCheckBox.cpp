@@ -16,7 +16,6 @@ namespace lumetra {
 
 namespace {
 
-constexpr int32_t kLabelGap = 5;
 constexpr int32_t kLabelColor = 16;
 constexpr int32_t kLabelColorDisabled = 4;
 constexpr int32_t kLabelColorDisabledFace = 17;

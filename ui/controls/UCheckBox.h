@@ -45,6 +45,8 @@ public:
 
     virtual void drawBox(UDrawPort& port);
     virtual int32_t getBoxWidth();
+    // The label starts this far right of the box.
+    static constexpr int32_t kLabelGap = 5;
     void drawLabel(UDrawPort& port);
 
 protected:

@@ -231,8 +231,10 @@ void UModalDialog::addHelpButton(const char* topic)
         scheme = &standard;
     const int32_t m0 = scheme->getMetric(SchemeMetric::kMargin);
     const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
-    const URect at(m0, getHeight() - m0 - m1, m0 + m1, getHeight() - m0);
-    UView* view = scheme->createControl(1, at, 0, nullptr, "?");
+    const int32_t m2 = scheme->getMetric(SchemeMetric::kButtonWidth);
+    // A push button as wide as OK and Cancel, titled with its translated "Help".
+    const URect at(m0, getHeight() - m0 - m1, m0 + m2, getHeight() - m0);
+    UView* view = scheme->createControl(1, at, 0, nullptr, helpTopic_.text());
     auto* control = dynamic_cast<UControl*>(view);
     if (!control) {
         if (view)

@@ -198,7 +198,7 @@ bool UTextDisplay::drawBackground(const URect&)
     return true;
 }
 
-void UTextDisplay::drawLabel(UDrawDevice& port, const URect& box) const
+UFont UTextDisplay::getLabelFont() const
 {
     UScheme* scheme = &controlScheme(*this);
     UFont font = scheme->getFont(isLed() ? kFontLed : kFontLabel);
@@ -210,17 +210,33 @@ void UTextDisplay::drawLabel(UDrawDevice& port, const URect& box) const
     } else {
         font.setColor(scheme->getColor(valueEnabled() ? SchemeElement::kLabelColor : SchemeElement::kLabelColorInactive));
     }
-    port.setFont(font);
+    return font;
+}
+
+URect UTextDisplay::getLabelArea(const URect& box) const
+{
+    if (style_ & kBoxAtRight)
+        return URect(0, 0, box.left + controlScheme(*this).getMetric(SchemeMetric::kDataFieldBorder) - 3, box.getHeight());
+    return URect(box.right + 3, 0, std::max(box.right + 3, frame_.getWidth()), box.getHeight());
+}
+
+int32_t UTextDisplay::getLabelShortfall() const
+{
+    if (getName().isEmpty())
+        return 0;
+    return std::max(0, measureTextWidth(getLabelFont(), getName().text()) - getLabelArea(bounds_).getWidth());
+}
+
+void UTextDisplay::drawLabel(UDrawDevice& port, const URect& box) const
+{
+    port.setFont(getLabelFont());
     const char* name = getName().text();
-    const int32_t w = port.getTextWidth(name);
-    URect label(0, 0, w, box.getHeight());
-    if (style_ & kBoxAtRight) {
-        label.offset(box.left - w + scheme->getMetric(SchemeMetric::kDataFieldBorder) - 3, 0);
-        port.drawTextInRect(name, label, kAlignRight, 0);
-    } else {
-        label.offset(box.right, 0);
-        port.drawTextInRect(name, label, kAlignLeft, 3);
-    }
+    const URect area = getLabelArea(box);
+    // Right-aligned against the box, or left-aligned after it.
+    if (style_ & kBoxAtRight)
+        port.drawTextInRect(name, area, kAlignRight, 0);
+    else
+        port.drawTextInRect(name, area, kAlignLeft, 0);
 }
 
 bool UTextDisplay::update(const URect& area)

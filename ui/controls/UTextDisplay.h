@@ -93,6 +93,12 @@ public:
     void applyFont(UDrawDevice& port) const;
     // The label beside the text box (frame coordinates).
     void drawLabel(UDrawDevice& port, const URect& box) const;
+    // The label's font and the room it has beside the box (frame coordinates: from the
+    // frame's edge to the box, less the gap the label keeps from it).
+    UFont getLabelFont() const;
+    URect getLabelArea(const URect& box) const;
+    // How many pixels the label lacks beside the box in its font; 0 when it fits.
+    int32_t getLabelShortfall() const;
 
     uint8_t getAlignment() const { return alignment_; }
     uint8_t getOwnFlags() const { return ownFlags_; }

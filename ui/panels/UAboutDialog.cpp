@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -94,9 +95,13 @@ UAboutDialog::UAboutDialog(bool isSplash, const char* title, int32_t pictureId, 
         listener_ = new Listener(this);
         FComponentManager::addListener(listener_);
     }
+    placeOnScreen();
+}
 
+void UAboutDialog::placeOnScreen()
+{
     UDesktop* desktop = UDesktop::getDesktop();
-    URect placed(content);
+    URect placed(0, 0, getWidth(), getHeight());
     if (desktop && desktop->countScreens() == 1) {
         placed.center(UDesktop::getDesktopRect());
         setPosition(UPoint(placed.left, placed.top));
@@ -106,6 +111,22 @@ UAboutDialog::UAboutDialog(bool isSplash, const char* title, int32_t pictureId, 
     } else {
         constrainToScreen();
     }
+}
+
+void UAboutDialog::growTo(int32_t width, int32_t height)
+{
+    const int32_t dx = std::max(0, width - getWidth()), dy = std::max(0, height - getHeight());
+    if (dx == 0 && dy == 0)
+        return;
+    std::vector<UView*> children;
+    getChildren(children);
+    for (UView* child : children) {
+        URect f = child->getFrame();
+        f.offset(dx / 2, dy / 2);
+        child->setFrame(f, false);
+    }
+    setSize(UPoint(getWidth() + dx, getHeight() + dy));
+    placeOnScreen();
 }
 
 UAboutDialog::~UAboutDialog()

@@ -36,6 +36,9 @@ public:
     // itself.
     void present();
     bool isSplash() const { return isSplash_; }
+    // At least width × height: what the window shows keeps its place in the middle, and the
+    // window is placed again as the constructor placed it. A smaller size changes nothing.
+    void growTo(int32_t width, int32_t height);
 
     // A click closes; a drag past the 2-pixel square moves the window.
     bool onMouseDown(const UPoint& where) override;
@@ -57,6 +60,8 @@ public:
 
 private:
     class Listener;
+    // Centred on the only screen, or on the main one below the menu bar.
+    void placeOnScreen();
 
     bool isSplash_ = false;
     ULabel* statusLabel_ = nullptr;

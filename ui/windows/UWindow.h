@@ -69,8 +69,9 @@ public:
     static constexpr uint32_t kResizedMessage = 5;
     static constexpr uint32_t kMaximizedMessage = 6;
 
-    // The title bar the server draws above the content.
+    // The title bar the server draws above the content, and its border on the other sides.
     static constexpr int32_t kTitleBarHeight = 20;
+    static constexpr int32_t kBorderWidth = 1;
     // The menu bar that positions keep clear of.
     static constexpr int32_t kMenuBarOffset = 22;
     // What of a window stays on the desktop when it is placed.

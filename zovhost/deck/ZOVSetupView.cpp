@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "devices/core/PStudio.h"
 #include "engine/EngineCalls.h"
@@ -21,6 +22,7 @@
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "zovhost/deck/ZOVDeck.h"
@@ -184,6 +186,30 @@ void ZOVSetupView::build()
     const int32_t field = scheme->getMetric(SchemeMetric::kDataFieldHeight);
     const int32_t check = scheme->getMetric(SchemeMetric::kCheckBoxHeight);
     const int32_t button = scheme->getMetric(SchemeMetric::kButtonHeight);
+
+    // The label columns as wide as their widest label needs in the scheme's label font (a
+    // gap of half a margin before the control), and the page as much wider as they and
+    // the check boxes' texts need; the controls keep the width they have beside the
+    // narrowest columns.
+    auto* releaseBox = new UCheckBox(URect(), makeValue(kReleaseTag, new UIntValue(0, 1)), releaseText.getText());
+    auto* monitorBox =
+        new UCheckBox(URect(), makeValue(kDirectMonitorTag, new UIntValue(0, 1)), directMonitorText.getText());
+    const UFont labelFont = scheme->getFont(SchemeFont::kLabelFont);
+    auto column = [&](std::initializer_list<const char*> texts, int32_t least) {
+        for (const char* text : texts)
+            least = std::max(least, measureTextWidth(labelFont, text) + m / 2);
+        return least;
+    };
+    const int32_t shortLabel =
+        column({bufferCountText.getText(), bufferSizeText.getText(), audioBufferText.getText()}, kShortLabel);
+    const int32_t longLabel = column({driverText.getText(), clockSourceText.getText()}, kLongLabel);
+    const int32_t standardInner = getWidth() - 4 * m;
+    int32_t needed = std::max({standardInner, shortLabel + standardInner - kShortLabel,
+                               longLabel + standardInner - kLongLabel});
+    for (UCheckBox* box : {releaseBox, monitorBox})
+        needed = std::max(needed, box->getBoxWidth() + UCheckBoxBase::kLabelGap +
+                                      measureTextWidth(labelFont, box->getName().text()));
+    setFrame(URect(frame_.left, frame_.top, frame_.left + needed + 4 * m, frame_.bottom), false);
     const int32_t width = getWidth() - 2 * m;
     const int32_t inner = width - 2 * m;
 
@@ -198,11 +224,11 @@ void ZOVSetupView::build()
     const URect row(m, 0, m + inner, field);
     auto at = [&](int32_t y) { return URect(row.left, y, row.right, y + field); };
     place(disk, kBufferCountTag,
-          labelled(disk, at(top), kShortLabel, bufferCountText.getText(),
+          labelled(disk, at(top), shortLabel, bufferCountText.getText(),
                    new UValueBox(at(top), kBoxStyle, makeValue(kBufferCountTag, new UIntValue(3, 12)), nullptr, 0)));
     top += field + m;
     place(disk, kBufferSizeTag,
-          labelled(disk, at(top), kShortLabel, bufferSizeText.getText(),
+          labelled(disk, at(top), shortLabel, bufferSizeText.getText(),
                    new UOptionMenu(at(top), kMenuStyle, makeValue(kBufferSizeTag, sizeList(kDiskSizes, kbText.getText())),
                                    nullptr, 0)));
     disk->sizeToChildren(-1, m);
@@ -213,29 +239,27 @@ void ZOVSetupView::build()
     auto* driver = new UFrame(URect(m, driverTop, m + width, driverTop + 1), kGroupStyle, "");
     top = m + field / 2;
     place(driver, kDriverTag,
-          labelled(driver, at(top), kLongLabel, driverText.getText(),
+          labelled(driver, at(top), longLabel, driverText.getText(),
                    new UOptionMenu(at(top), kMenuStyle, makeValue(kDriverTag, new UStringListValue()), nullptr, 0)));
     top += field + m;
     place(driver, kClockSourceTag,
-          labelled(driver, at(top), kLongLabel, clockSourceText.getText(),
+          labelled(driver, at(top), longLabel, clockSourceText.getText(),
                    new UOptionMenu(at(top), kMenuStyle, makeValue(kClockSourceTag, new UStringListValue()), nullptr, 0)));
     top += field + m;
     place(driver, kControlPanelTag,
           new UTextButton(URect(m, top, m + kButtonWidth, top + button), 0,
                           makeValue(kControlPanelTag, new UIntValue(0, 1)), controlPanelText.getText()));
     top += button + m;
-    place(driver, kReleaseTag,
-          new UCheckBox(URect(m, top, m + inner, top + check), makeValue(kReleaseTag, new UIntValue(0, 1)),
-                        releaseText.getText()));
+    releaseBox->setFrame(URect(m, top, m + inner, top + check), false);
+    place(driver, kReleaseTag, releaseBox);
     top += check + m;
     place(driver, kAudioBufferTag,
-          labelled(driver, at(top), kShortLabel, audioBufferText.getText(),
+          labelled(driver, at(top), shortLabel, audioBufferText.getText(),
                    new UOptionMenu(at(top), kMenuStyle, makeValue(kAudioBufferTag, sizeList(kAudioSizes, samplesText.getText())),
                                    nullptr, 0)));
     top += field + m;
-    place(driver, kDirectMonitorTag,
-          new UCheckBox(URect(m, top, m + inner, top + check), makeValue(kDirectMonitorTag, new UIntValue(0, 1)),
-                        directMonitorText.getText()));
+    monitorBox->setFrame(URect(m, top, m + inner, top + check), false);
+    place(driver, kDirectMonitorTag, monitorBox);
     top += check + m;
     place(driver, kExpertTag,
           new UTextButton(URect(m, top, m + kButtonWidth, top + button), 0, makeValue(kExpertTag, new UIntValue(0, 1)),

@@ -162,7 +162,7 @@ TEST(SdlSmokeTest, SdlDesktopEqualsTheHeadlessRender)
     raster::setTestFontMode(testFont);
 }
 
-TEST(SdlSmokeTest, ClipboardTextDroppedFilesAndAnOwnDragCrossTheHostBoundary)
+TEST(SdlSmokeTest, TheTitleClipboardTextDroppedFilesAndAnOwnDragCrossTheHostBoundary)
 {
     std::string error;
     std::unique_ptr<SdlBackend> sdl = SdlBackend::create(1280, 800, &error);
@@ -178,6 +178,15 @@ TEST(SdlSmokeTest, ClipboardTextDroppedFilesAndAnOwnDragCrossTheHostBoundary)
         EventRecord e;
         s.waitNextEvent(everyEvent, e, 0);
     }
+
+    // The host window is titled after the front document window, in UTF-8.
+    auto& host = static_cast<SdlBackend&>(s.backend());
+    EXPECT_EQ(host.title(), "B");
+    s.setTitle(b, "Caf\x8E - B");
+    EXPECT_EQ(host.title(), "Caf\xC3\xA9 - B");
+    s.selectWindow(a);
+    EXPECT_EQ(host.title(), "A");
+    s.selectWindow(b);
 
     // The clipboard: the application's encoding in, UTF-8 on the host, and back.
     s.putScrapText("Caf\x8E\r2");

@@ -908,6 +908,35 @@ TEST(WindowServerTest, ClipboardConvertsAtTheHostBoundary)
     }
 }
 
+TEST(WindowServerTest, TheHostTitleFollowsTheFrontDocumentWindow)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    const std::string none = WindowServer::kHostTitleWithoutDocument;
+    EXPECT_EQ(host.backend().title(), none);
+    Window* song = s.newWindow(WindowClass::document, 0, rect(100, 100, 400, 300), "Song - Caf\x8E", false);
+    EXPECT_EQ(host.backend().title(), none) << "a hidden window names nothing";
+    s.showWindow(song);
+    EXPECT_EQ(host.backend().title(), "Song - Caf\xC3\xA9"); // UTF-8 for the host
+    Window* other = s.newWindow(WindowClass::document, 0, rect(150, 150, 450, 350), "Other", true);
+    EXPECT_EQ(host.backend().title(), "Other");
+    // Only document windows name the host: a panel or a modal dialog in front leaves it.
+    s.newWindow(WindowClass::floating, 0, rect(10, 30, 90, 90), "Tools", true);
+    s.newWindow(WindowClass::modal, 0, rect(200, 200, 300, 260), "Setup", true);
+    EXPECT_EQ(host.backend().title(), "Other");
+    s.selectWindow(song);
+    EXPECT_EQ(host.backend().title(), "Song - Caf\xC3\xA9");
+    s.setTitle(song, "Renamed");
+    EXPECT_EQ(s.hostTitle(), "Renamed");
+    EXPECT_EQ(host.backend().title(), "Renamed");
+    s.setTitle(other, "Behind");
+    EXPECT_EQ(host.backend().title(), "Renamed") << "a window behind renames nothing";
+    s.hideWindow(song);
+    EXPECT_EQ(host.backend().title(), "Behind");
+    s.disposeWindow(other);
+    EXPECT_EQ(host.backend().title(), none);
+}
+
 TEST(WindowServerTest, CursorsAreClassicRecordsAndHidingCounts)
 {
     UiTestHost host;

@@ -21,6 +21,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "ui/windows/UDesktop.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,36 @@ private:
     int passes_ = 0;
     int quiet_ = 0;
     size_t next_ = 0;
+};
+
+class StepRunner : public CmObject {
+public:
+    StepRunner(std::vector<AppStep> steps, int maxPasses) : steps_(std::move(steps)), left_(maxPasses) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage) || finished_)
+            return false;
+        if (at_ < steps_.size() && steps_[at_]())
+            ++at_;
+        if (at_ == steps_.size() || --left_ <= 0) {
+            UController* controller = UController::getController();
+            if (at_ < steps_.size()) {
+                ADD_FAILURE() << "step " << at_ + 1 << " of " << steps_.size() << " was not done in time";
+                // A quit waits for a modal run to end: a dialog left open ends its run.
+                if (UWindow* dialog = controller->getDesktop()->getModalDialog())
+                    controller->endModal(dialog);
+            }
+            finished_ = true;
+            controller->quit();
+        }
+        return false;
+    }
+
+private:
+    std::vector<AppStep> steps_;
+    size_t at_ = 0;
+    int left_;
+    bool finished_ = false;
 };
 
 } // namespace
@@ -232,6 +263,16 @@ bool AppTest::runApplicationWhenDrawn(PApplication& application, const std::vect
     return done;
 }
 
+void AppTest::runSteps(PApplication& application, std::vector<Step> steps, int maxPasses)
+{
+    auto* runner = new StepRunner(std::move(steps), maxPasses);
+    application.getController()->addIdleReceiver(runner);
+    application.run();
+    if (UController* controller = application.getController())
+        controller->removeIdleReceiver(runner);
+    runner->release();
+}
+
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
@@ -274,8 +315,9 @@ raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect)
 
 void maskRecordLine(raster::PixelMap& shot)
 {
-    // Where the record line stands below the left column of the demo window.
-    constexpr int kLeft = 62, kTop = 459, kRight = 257, kBottom = 475;
+    // Where the record line stands below the left column of the demo window, which fills
+    // the desktop below the menu bar.
+    constexpr int kLeft = 1, kTop = 784, kRight = 218, kBottom = 800;
     for (int y = kTop; y < kBottom && y < shot.height(); ++y)
         for (int x = kLeft; x < kRight && x < shot.width(); ++x)
             shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
@@ -289,6 +331,15 @@ raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int t
 raster::PixelMap demoTrackRows(const raster::PixelMap& shot)
 {
     return croppedPicture(shot, kDemoRowsLeft, kDemoRowsTop, kDemoRowsWidth, kDemoRowsHeight);
+};
+
+    // Inside the demo's audio event: the waveform image is made on the image worker, so the
+    // first drawing shows its construction text or the finished image, frame to frame, as the
+    // worker's timing has it.
+    constexpr int kLeft = 235, kTop = 124, kRight = 269, kBottom = 156;
+    for (int y = kTop; y < kBottom && y < shot.height(); ++y)
+        for (int x = kLeft; x < kRight && x < shot.width(); ++x)
+            shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
 }
 
 std::vector<std::string> projectWindowRows(PArrangement* document)

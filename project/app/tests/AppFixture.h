@@ -84,6 +84,12 @@ void runWithIdleReceiver(PApplication& application, CmObject* receiver);
 void startProgramState();
 void endProgramState();
 
+// One step of a user's session, taken on an idle pass of the program's loop (a modal
+// dialog's loop makes them too): true when it is done, and the next step waits for the
+// next pass. A step scripts input on the host's timeline or looks at what it did; it never
+// runs a loop of its own.
+using AppStep = std::function<bool()>;
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest();
@@ -99,6 +105,10 @@ protected:
     // a step was not reached within `maxPasses` passes of the loop.
     bool runApplicationWhenDrawn(PApplication& application, const std::vector<std::function<void()>>& steps,
                                  int maxPasses = 600);
+    using Step = AppStep;
+    // Runs the application through the steps and then quits it; steps not done within
+    // `maxPasses` idle passes fail the test and quit it.
+    void runSteps(PApplication& application, std::vector<Step> steps, int maxPasses = 5000);
 
     AppFolders folders;
     ui::UiTestHost host;

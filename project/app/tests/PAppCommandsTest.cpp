@@ -551,16 +551,37 @@ TEST_F(AppCommands, CleanupAsksForClosedProjectsAndAClickClosesTheAboutBox)
     ASSERT_FALSE(project.empty());
     auto* application = new PApplication();
     application->setStartupProjects({project});
+    // Hands the application a mouse-up once the about box runs (the message a click makes).
+    class MouseUp : public CmObject {
+    public:
+        explicit MouseUp(PApplication& application) : application_(application) {}
+        bool handleMessage(FMessage*) override
+        {
+            if (!application_.getAboutWindow()) {
+                if (++tries < 50)
+                    FMessenger::getMessenger()->post(this, new FMessage("Look"));
+                return true;
+            }
+            sent = true;
+            auto* up = new FMessage("MouseUp");
+            application_.handleMessage(up);
+            up->release();
+            return true;
+        }
+        PApplication& application_;
+        int tries = 0;
+        bool sent = false;
+    } mouseUp(*application);
     bool aboutClosed = false;
     runApplication(*application, 3, [&] {
         host.answerNextAlert("Cancel");
         EXPECT_EQ(sendAction(*application, "File", "Cleanup", true), 1);
+        // The about box runs modally until the mouse-up ends its run.
+        FMessenger::getMessenger()->post(&mouseUp, new FMessage("Look"));
         application->showAbout(false);
-        auto* up = new FMessage("MouseUp");
-        application->handleMessage(up);
-        up->release();
         aboutClosed = application->getAboutWindow() == nullptr;
     });
+    EXPECT_TRUE(mouseUp.sent);
     application->release();
     ASSERT_FALSE(host.alerts().records().empty());
     EXPECT_EQ(host.alerts().records().front().request.message, "All projects must be closed before 'cleanup'!");

@@ -91,10 +91,11 @@ TEST_F(AppStartup, TheSplashNamesEachStepAndTheAboutBoxTheBuild)
     EXPECT_EQ(application->getAboutLines().back(), "Initializing: Devices");
     application->showStartupMessage("");
     EXPECT_EQ(application->getAboutLines().back(), "Initializing: ");
-    application->showAbout(false);
-    EXPECT_STREQ(application->getAboutWindow()->getName().text(), "About Lumetra Kiv");
-    EXPECT_EQ(application->getAboutLines(), (std::vector<std::string>{"Version 1.0.10 Build 110 - Built on Feb 20 2006"}));
+    // The about box (its texts: PAppFitTest) runs modally until Esc closes it.
     application->hideAbout();
+    EXPECT_EQ(application->getAboutWindow(), nullptr);
+    host.hold(100).key(ui::kKeyEscape);
+    application->showAbout(false);
     EXPECT_EQ(application->getAboutWindow(), nullptr);
     application->release();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "audio/files/formats/AIFFFileHandler.h"
 #include "audio/files/formats/WaveFileHandler.h"
@@ -75,6 +76,18 @@ private:
     int32_t rows_ = 0;
     UFrame* frame_;
 };
+
+// The labelled rows of a group.
+std::vector<UTextDisplay*> rowsOf(UView* group)
+{
+    std::vector<UView*> children;
+    group->getChildren(children);
+    std::vector<UTextDisplay*> rows;
+    for (UView* child : children)
+        if (auto* row = dynamic_cast<UTextDisplay*>(child))
+            rows.push_back(row);
+    return rows;
+}
 
 TTimeValue* makeTime(const TTime& time, bool allowNegative)
 {
@@ -190,6 +203,23 @@ PArrangeSetupDialog::PArrangeSetupDialog(PArrangement* document)
         three.add(makeStringMenu(three.nextRow(), kPanLaws, panLawPosition(setup.panLaw), tr("Stereo Pan Law")));
     panLawMenu_->getValue()->setOwner(this, kPanLawTag);
     UFrame* third = three.finish();
+
+    // The label column as wide as the widest label needs in the scheme's label font, the
+    // fields keeping their width.
+    int32_t shortfall = 0;
+    for (UFrame* group : {first, second, third})
+        for (UTextDisplay* row : rowsOf(group))
+            shortfall = std::max(shortfall, row->getLabelShortfall());
+    if (shortfall > 0)
+        for (UFrame* group : {first, second, third}) {
+            for (UTextDisplay* row : rowsOf(group)) {
+                URect f = row->getFrame();
+                f.right += shortfall;
+                row->setFrame(f, false);
+                row->setInset(kBox);
+            }
+            group->sizeToChildren(m, m);
+        }
 
     // The groups equally wide, the dialog around them with the buttons' row below.
     int32_t width = 3 * spacing;

@@ -32,6 +32,7 @@
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextDisplay.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/USeparatorView.h"
 #include "model/MTempoTrackEvent.h"
@@ -319,15 +320,21 @@ TEST_F(ProjectWindowFactoriesTest, TheProjectWindowLaysOutControlsRecordLineRule
     const int32_t H = frame->getHeight(), W = frame->getWidth();
     const int32_t m6 = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(SchemeMetric::kScrollBarWidth)
                                                    : 16;
-    EXPECT_EQ(left->getFrame(), URect(0, 0, 194, H));
-    EXPECT_EQ(right->getFrame().left, 194 + USeparatorView::getThickness());
-    EXPECT_EQ(unit->getSeparator()->getFrame().left, 194);
+    // The column is 194 wide, or as wide as the record line's widest text needs in its font.
+    const UFont recordFont = unit->getRecordLine()->getEffectiveFont();
+    const int32_t L = left->getWidth();
+    const std::string widest = PArrangeController::formatRecordLine(192000.0f, 32, 9999, 59);
+    EXPECT_EQ(L, std::max(194, measureTextWidth(recordFont, widest.c_str()) + 2));
+    EXPECT_EQ(PArrangeController::leftColumnWidth(recordFont), L);
+    EXPECT_EQ(left->getFrame(), URect(0, 0, L, H));
+    EXPECT_EQ(right->getFrame().left, L + USeparatorView::getThickness());
+    EXPECT_EQ(unit->getSeparator()->getFrame().left, L);
     EXPECT_EQ(right->getFrame().right, W);
-    EXPECT_EQ(unit->getControlList()->getWidth(), 190);
+    EXPECT_EQ(unit->getControlList()->getWidth(), L - 4);
     UScrollView* controlsScroll = scrollViewAround(unit->getControlList());
     ASSERT_NE(controlsScroll, nullptr);
-    EXPECT_EQ(controlsScroll->getFrame(), URect(0, 20, 194, H - m6));
-    EXPECT_EQ(unit->getRecordLine()->getFrame(), URect(0, H - m6, 194, H));
+    EXPECT_EQ(controlsScroll->getFrame(), URect(0, 20, L, H - m6));
+    EXPECT_EQ(unit->getRecordLine()->getFrame(), URect(0, H - m6, L, H));
     EXPECT_EQ(unit->getControlList()->countRows(), 3);
     EXPECT_EQ(unit->getTrackList()->getEntryCount(), 3);
     // The ruler lies across the top of the right pane, the rows below it.
@@ -528,7 +535,7 @@ TEST_F(ProjectWindowFactoriesTest, ALayoutKeepsScrollControlsWidthAndTheInspecto
     FAttributes saved;
     EXPECT_TRUE(unit->saveAttributes(saved));
     EXPECT_TRUE(saved.getInt32("TrackControlsWidth", value));
-    EXPECT_EQ(value, 194);
+    EXPECT_EQ(value, unit->getLeftColumn()->getWidth());
     EXPECT_TRUE(saved.getInt32("VerticalScroll", value));
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(saved.getInt32("Show Inspector", value));
@@ -605,15 +612,17 @@ TEST_F(ProjectWindowFactoriesTest, SeenThreeTrackWindowMatchesItsPiecesDrawnAlon
     UView* frame = unit->getLeftColumn()->getParent();
     const URect area = inWindow(frame);
     const int32_t H = area.getHeight(), W = area.getWidth();
-    // The rules: the left column 194 wide, the separator's width, then the right pane.
+    // The rules: the left column as wide as the record line needs, the separator's width,
+    // then the right pane.
+    const int32_t L = PArrangeController::leftColumnWidth(unit->getRecordLine()->getEffectiveFont());
     const std::vector<testing::Piece> pieces = {
         {toolBar, inWindow(toolBar)},
         {infoLine, frameInWindow(infoLine)},
-        {unit->getLeftColumn(), URect(area.left, area.top, area.left + 194, area.top + H)},
-        {unit->getSeparator(), URect(area.left + 194, area.top, area.left + 194 + USeparatorView::getThickness(),
+        {unit->getLeftColumn(), URect(area.left, area.top, area.left + L, area.top + H)},
+        {unit->getSeparator(), URect(area.left + L, area.top, area.left + L + USeparatorView::getThickness(),
                                      area.top + H)},
         {unit->getRightPane(),
-         URect(area.left + 194 + USeparatorView::getThickness(), area.top, area.left + W, area.top + H)},
+         URect(area.left + L + USeparatorView::getThickness(), area.top, area.left + W, area.top + H)},
     };
     for (const testing::Piece& piece : pieces) {
         ASSERT_NE(piece.view, nullptr);

@@ -81,6 +81,35 @@ TEST_F(AboutTest, WithoutAPictureAPlainWindowShowsTheNameCentredOnTheDesktop)
 
 }
 
+TEST_F(AboutTest, GrowingKeepsTheNameInTheMiddleAndTheBoxCentred)
+{
+    struct Case {
+        int32_t width, height;
+        int32_t expectedWidth, expectedHeight;
+    } cases[] = {
+        {299, 199, 300, 200}, // smaller: nothing changes
+        {300, 200, 300, 200}, // the same
+        {301, 200, 301, 200}, // one more: the name keeps its place (half of one is none)
+        {420, 260, 420, 260},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        auto* about = new UAboutDialog(false, "About", kMissingPicture, false);
+        ULabel* name = onlyLabel(about);
+        ASSERT_NE(name, nullptr);
+        const URect before = name->getFrame();
+        about->growTo(c.width, c.height);
+        EXPECT_EQ(about->getWidth(), c.expectedWidth);
+        EXPECT_EQ(about->getHeight(), c.expectedHeight);
+        URect moved = before;
+        moved.offset((c.expectedWidth - 300) / 2, (c.expectedHeight - 200) / 2);
+        EXPECT_EQ(name->getFrame(), moved);
+        EXPECT_EQ(about->getFrame().left, (1280 - c.expectedWidth) / 2);
+        EXPECT_EQ(about->getFrame().top, (800 - c.expectedHeight) / 2);
+        about->release();
+    }
+}
+
 TEST_F(AboutTest, APictureGivesTheWindowItsSizeAndAnImage)
 {
     const std::filesystem::path store = folders.root() / "pictures";

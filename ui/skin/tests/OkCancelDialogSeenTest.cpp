@@ -78,7 +78,8 @@ TEST_F(OkCancelSeen, AnOkCancelDialogWithAHelpButton)
     URect cancel = ok;
     cancel.offset(-(kButtonWidth + m), 0);
     scratch.paintAlone(scheme->createControl(0, cancel, 0, nullptr, "Cancel"), expected);
-    scratch.paintAlone(scheme->createControl(1, URect(m, H - m - kButtonHeight, m + kButtonHeight, H - m), 0, nullptr, "?"),
+    // The help button as wide as the others, titled "Help".
+    scratch.paintAlone(scheme->createControl(1, URect(m, H - m - kButtonHeight, m + kButtonWidth, H - m), 0, nullptr, nullptr),
                        expected);
     EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "ok-cancel-help-seen");

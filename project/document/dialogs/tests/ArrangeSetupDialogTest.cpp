@@ -15,7 +15,10 @@
 #include "transport/TTime.h"
 #include "transport/values/TTimeDomainValue.h"
 #include "transport/values/TTimeValue.h"
+#include "platform/raster/Fonts.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UTextDisplay.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -195,9 +199,10 @@ TEST_F(ArrangeSetupDialogTest, EachPopUpShowsItsStoredCodeUnderItsTag)
         EXPECT_EQ(row.menu->getValue()->getOwner(), dialog);
         EXPECT_EQ(row.menu->getValue()->getValue(), row.position);
         EXPECT_EQ(items(row.menu), row.items);
-        // The label's 90 pixels on the left, the field right of them.
-        EXPECT_EQ(row.menu->getFrame().getWidth(), PArrangeSetupDialog::kLabelWidth + PArrangeSetupDialog::kFieldWidth);
+        // The label's column (at least 90 pixels) on the left, the field right of it.
+        EXPECT_GE(row.menu->getFrame().getWidth(), PArrangeSetupDialog::kLabelWidth + PArrangeSetupDialog::kFieldWidth);
         EXPECT_EQ(row.menu->getInset(), PArrangeSetupDialog::kFieldWidth);
+        EXPECT_EQ(row.menu->getLabelShortfall(), 0);
     }
     EXPECT_EQ(dialog->getDisplayFormatMenu()->getValue()->getTag(), 1000);
     EXPECT_EQ(static_cast<TTimeDomainValue*>(dialog->getDisplayFormatMenu()->getValue())->getDomain().getId(),
@@ -225,6 +230,45 @@ TEST_F(ArrangeSetupDialogTest, EachPopUpShowsItsStoredCodeUnderItsTag)
     press(dialog, 1);
     EXPECT_EQ(setup->sampleSize, 24);
     dialog->release();
+}
+
+// In the test font and in the program's own fonts alike: every label fits beside its field,
+// the column no wider than the widest label needs (and never below 90 pixels).
+TEST_F(ArrangeSetupDialogTest, TheLabelColumnIsAsWideAsTheWidestLabelNeeds)
+{
+    withDevice({44100.0f});
+    const bool testFont = raster::testFontMode();
+    for (const bool programFonts : {false, true}) {
+        SCOPED_TRACE(programFonts ? "program fonts" : "test font");
+        raster::setTestFontMode(!programFonts);
+        auto* dialog = new PArrangeSetupDialog(document);
+        std::vector<UTextDisplay*> rows;
+        std::vector<UView*> groups;
+        dialog->getChildren(groups);
+        for (UView* group : groups)
+            if (group->isA("UFrame")) {
+                std::vector<UView*> children;
+                group->getChildren(children);
+                for (UView* child : children)
+                    if (auto* row = dynamic_cast<UTextDisplay*>(child))
+                        rows.push_back(row);
+            }
+        ASSERT_EQ(rows.size(), 9u);
+        int32_t widest = 0, room = 0;
+        for (UTextDisplay* row : rows) {
+            SCOPED_TRACE(row->getName().text());
+            EXPECT_EQ(row->getFrame().getWidth(), rows[0]->getFrame().getWidth());
+            EXPECT_EQ(row->getInset(), PArrangeSetupDialog::kFieldWidth);
+            EXPECT_EQ(row->getLabelShortfall(), 0);
+            widest = std::max(widest, int32_t(measureTextWidth(row->getLabelFont(), row->getName().text())));
+            room = row->getLabelArea(row->getBounds()).getWidth();
+        }
+        // "Record File Type" is wider than the 90 pixels leave in both: it sets the column.
+        EXPECT_EQ(room, widest);
+        EXPECT_GT(rows[0]->getFrame().getWidth(), PArrangeSetupDialog::kLabelWidth + PArrangeSetupDialog::kFieldWidth);
+        dialog->release();
+    }
+    raster::setTestFontMode(testFont);
 }
 
 TEST_F(ArrangeSetupDialogTest, AFrameRateChangeShowsTheTimesAnewAndCancelKeepsTheSetup)

@@ -26,6 +26,7 @@
 #include "project/model/PTrackList.h"
 #include "project/tracks/automation/PAutoTrackView.h"
 #include "project/window/PArrangeController.h"
+#include "ui/controls/UTextDisplay.h"
 #include "ui/draw/UColor.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/tests/PiecesAlone.h"
@@ -108,12 +109,14 @@ TEST_F(ProjectLanesSeen, TheWindowsRowsMatchEachRowDrawnAloneAtItsComputedRect)
     ASSERT_TRUE(toolBar && infoLine);
     const URect area = inWindow(unit->getLeftColumn()->getParent());
     const int32_t gap = USeparatorView::getThickness();
+    // The left column as wide as the record line needs.
+    const int32_t L = PArrangeController::leftColumnWidth(unit->getRecordLine()->getEffectiveFont());
     std::vector<Piece> pieces = {
         {toolBar, inWindow(toolBar)},
         {infoLine, frameInWindow(infoLine)},
-        {unit->getLeftColumn(), URect(area.left, area.top, area.left + 194, area.bottom)},
-        {unit->getSeparator(), URect(area.left + 194, area.top, area.left + 194 + gap, area.bottom)},
-        {unit->getRightPane(), URect(area.left + 194 + gap, area.top, area.right, area.bottom)},
+        {unit->getLeftColumn(), URect(area.left, area.top, area.left + L, area.bottom)},
+        {unit->getSeparator(), URect(area.left + L, area.top, area.left + L + gap, area.bottom)},
+        {unit->getRightPane(), URect(area.left + L + gap, area.top, area.right, area.bottom)},
     };
     // The rows stack from the lists' tops in the entries' heights, the full width of each list.
     const URect eventArea = inWindow(views);
