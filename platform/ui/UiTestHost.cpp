@@ -292,11 +292,6 @@ void UiTestHost::runTicks(uint32_t ticks)
 
 std::vector<raster::Point> UiTestHost::menuPoints(const std::vector<std::string>& path, bool enabledOnly) const
 {
-    return scriptMenuChoice(path) && runUntilIdle();
-}
-
-bool UiTestHost::scriptMenuChoice(const std::vector<std::string>& path)
-{
     if (path.size() < 2)
         return {};
     int16_t barId = 0;
@@ -325,7 +320,7 @@ bool UiTestHost::scriptMenuChoice(const std::vector<std::string>& path)
     return points;
 }
 
-bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
+bool UiTestHost::scriptMenuChoice(const std::vector<std::string>& path)
 {
     const std::vector<raster::Point> points = menuPoints(path, true);
     if (points.empty())
@@ -337,6 +332,8 @@ bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path)
     release();
     return true;
 }
+
+bool UiTestHost::chooseMenuItem(const std::vector<std::string>& path) { return scriptMenuChoice(path) && runUntilIdle(); }
 
 std::vector<UiTestHost::WindowInfo> UiTestHost::listWindows() const
 {
