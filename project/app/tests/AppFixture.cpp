@@ -331,15 +331,6 @@ raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int t
 raster::PixelMap demoTrackRows(const raster::PixelMap& shot)
 {
     return croppedPicture(shot, kDemoRowsLeft, kDemoRowsTop, kDemoRowsWidth, kDemoRowsHeight);
-};
-
-    // Inside the demo's audio event: the waveform image is made on the image worker, so the
-    // first drawing shows its construction text or the finished image, frame to frame, as the
-    // worker's timing has it.
-    constexpr int kLeft = 235, kTop = 124, kRight = 269, kBottom = 156;
-    for (int y = kTop; y < kBottom && y < shot.height(); ++y)
-        for (int x = kLeft; x < kRight && x < shot.width(); ++x)
-            shot.setColor(x, y, raster::Rgb::from8(0x80, 0x80, 0x80));
 }
 
 std::vector<std::string> projectWindowRows(PArrangement* document)

@@ -69,7 +69,7 @@ raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect);
 void maskRecordLine(raster::PixelMap& shot);
 // Where the demo window shows its track control list on the desktop, and the height of its
 // three rows.
-inline constexpr int kDemoRowsLeft = 64, kDemoRowsTop = 185, kDemoRowsWidth = 190, kDemoRowsHeight = 108;
+inline constexpr int kDemoRowsLeft = 3, kDemoRowsTop = 122, kDemoRowsWidth = 208, kDemoRowsHeight = 108;
 // A part of a picture (a rect of the raster core: left..right-1, top..bottom-1).
 raster::PixelMap croppedPicture(const raster::PixelMap& picture, int left, int top, int width, int height);
 // The demo window's three rows of track controls out of a screenshot of the desktop.
