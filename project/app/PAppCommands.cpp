@@ -166,8 +166,14 @@ bool PApplication::handleMessage(FMessage* message)
     // help ships), so theirs are not.
     if (message->isID(UController::kMenuCommandMessage) && handleTag(message->getInt("Tag")))
         return true;
-    if (message->isID(UController::kMenuEnableMessage) && opensPage(message->getInt("Tag")))
-        return true;
+    if (message->isID(UController::kMenuEnableMessage)) {
+        const int32_t tag = message->getInt("Tag");
+        if (opensPage(tag))
+            return true;
+        // The application's own, but not available: no help ships.
+        if (tag == kTagHelp || tag == kTagGettingStarted || tag == kTagOperationManual)
+            return answer(message, -1);
+    }
     // 3. The actions.
     if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
         CmObject* object = message->getObject("Action");

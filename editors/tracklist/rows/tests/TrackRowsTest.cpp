@@ -260,7 +260,8 @@ TEST_F(TrackRowsTest, ARowRedrawsAtOnceOverTheListsBackgroundUnlessUpdatesAreDef
     addRowsAndSelection(3);
     run();
     PTrackView* row = view->getTrackView(1);
-    addEvent(tracks[1], 4.0, 2.0);
+    // Selected, so that it draws in the selection's colour, apart from the work area's.
+    selection->add(addEvent(tracks[1], 4.0, 2.0));
     const auto* ref = static_cast<ui::Window*>(window->getWindowRef());
     auto seenAt = [&](int32_t x, int32_t y) {
         host.server().flush();
