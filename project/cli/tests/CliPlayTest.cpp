@@ -12,6 +12,7 @@
 #include "project/cli/tests/JsonValue.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -886,6 +888,72 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
             length = event["length"].value;
     EXPECT_GT(length, 0.5) << info.out;
     EXPECT_LT(length, 8.0) << info.out;
+}
+
+// A take whose file cannot be written to its end (past the file size limit, as on a full
+// disk) fails with 6 and leaves nothing behind: its file removed, the project as it was, so
+// no event is added. The same take without the limit is kept, in a file larger than it.
+TEST_F(CliPlayTest, ATakeThatCannotBeWrittenRemovesItsFileAndAddsNoEvent)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    ASSERT_TRUE(card.ok());
+    const fs::path audio = fs::path(file).parent_path() / "Audio";
+    auto files = [&] {
+        std::map<std::string, uintmax_t> sizes;
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(file).parent_path()))
+            if (entry.is_regular_file() && entry.path() != fs::path(file))
+                sizes[entry.path().string()] = entry.file_size();
+        return sizes;
+    };
+    constexpr rlim_t kLimit = 100000; // a third of the two-second take's 24-bit frames
+    const struct {
+        const char* what;
+        rlim_t limit;
+        int code;
+    } cases[] = {
+        {"the take's file past the size limit", kLimit, 6},
+        {"no limit", RLIM_INFINITY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::FileState before = test::fileState(file);
+        const std::map<std::string, uintmax_t> filesBefore = files();
+        // The child inherits the soft limit and the ignored SIGXFSZ: a write past the limit
+        // then fails (EFBIG) rather than killing the program.
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(c.limit, saved.rlim_max);
+        struct sigaction ignore{}, previous{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const CliRun run = cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0", "--to", "2"});
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::sigaction(SIGXFSZ, &previous, nullptr);
+        ASSERT_EQ(run.code, c.code) << run.out << run.err;
+        std::map<std::string, uintmax_t> added = files();
+        for (const auto& [path, size] : filesBefore)
+            added.erase(path);
+        if (c.code != 0) {
+            EXPECT_NE(run.err.find("the take could not be written to \"" + (audio / "Audio 01_00.aif").string() +
+                                   "\": File too large"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_TRUE(added.empty()) << added.begin()->first << " was left behind";
+            EXPECT_TRUE(test::fileState(file) == before) << "the project was saved";
+            continue;
+        }
+        EXPECT_NE(run.out.find("Event 1: \"Audio 01_00\" at 0.000 s, length 2.000 s"), std::string::npos) << run.out;
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added.begin()->first, (audio / "Audio 01_00.aif").string());
+        EXPECT_GT(added.begin()->second, uintmax_t(kLimit)) << "the limit would not have cut this take";
+        EXPECT_FALSE(test::fileState(file) == before) << "the take was not saved";
+    }
 }
 
 // A lost server ends the run at once: the server killed a second into a take, the run exits
