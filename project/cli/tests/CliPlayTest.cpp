@@ -344,12 +344,13 @@ jack_nframes_t reportedLatency(jack_client_t* client, const char* port, jack_lat
 }
 
 // A patch bay: a client that makes its connections (source, destination) again as often as
-// ports appear, as a session manager does, and counts how often the program's first output
-// port was registered.
+// ports appear, as a session manager does (or, `once`, each only the first time it can be
+// made), and counts how often each of the program's ports was registered.
 class JackPatchBay {
 public:
-    JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections)
-        : client_(server.openClient("patchbay")), connections_(std::move(connections))
+    JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections,
+                 bool once = false)
+        : client_(server.openClient("patchbay")), connections_(std::move(connections)), once_(once)
     {
         if (!client_)
             return;
@@ -363,6 +364,8 @@ public:
                 if (name && std::string(name) == "Lumetra:out_1")
                     bay->appeared_.fetch_add(1);
                 std::lock_guard<std::mutex> hold(bay->lock_);
+                if (name && std::string(name).rfind("Lumetra:", 0) == 0)
+                    ++bay->registrations_[name];
                 ++bay->changes_;
                 bay->changed_.notify_all();
             },
@@ -389,6 +392,12 @@ public:
     jack_client_t* client() const { return client_; }
     // How often the program's first output port was registered.
     int appeared() const { return appeared_.load(); }
+    // How often each of the program's ports was registered, by name.
+    std::map<std::string, int> registrations()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return registrations_;
+    }
 
 private:
     // Off the notification thread, which may not connect: after every registration.
@@ -400,14 +409,17 @@ private:
             changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
             seen = changes_;
             hold.unlock();
-            for (const auto& [from, to] : connections_)
-                jack_connect(client_, from.c_str(), to.c_str());
+            for (auto& [from, to] : connections_)
+                if (!from.empty() && jack_connect(client_, from.c_str(), to.c_str()) == 0 && once_)
+                    from.clear(); // made: not again
             hold.lock();
         }
     }
 
     jack_client_t* client_ = nullptr;
     std::vector<std::pair<std::string, std::string>> connections_;
+    const bool once_;
+    std::map<std::string, int> registrations_;
     std::atomic<int> appeared_{0};
     std::mutex lock_;
     std::condition_variable changed_;
@@ -888,6 +900,64 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
             length = event["length"].value;
     EXPECT_GT(length, 0.5) << info.out;
     EXPECT_LT(length, 8.0) << info.out;
+}
+
+// The program's ports are registered once a run: a patch bay that connects them the first time
+// they appear (as a session manager restoring its connections does) finds the connections
+// still there when the play or the take starts, and saw each port registered once (a take's
+// inputs too).
+TEST_F(CliPlayTest, PortsAreRegisteredOnceSoThatConnectionsMadeAsTheyAppearHold)
+{
+    const struct {
+        const char* verb;
+        std::vector<std::string> arguments;
+        const char* started;
+        std::vector<std::string> ports;
+    } cases[] = {
+        {"play", {"--audio", "jack", "play", "", "--to", "1"}, "Playing", {"Lumetra:out_1", "Lumetra:out_2"}},
+        {"record",
+         {"--audio", "jack", "record", "", "--track", "1", "--to", "1"},
+         "Recording",
+         {"Lumetra:in_1", "Lumetra:in_2", "Lumetra:out_1", "Lumetra:out_2"}},
+    };
+    const std::string file = project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient tap(server, "tap", 2, 2, size_t(kRate));
+        ASSERT_TRUE(tap.ok());
+        std::vector<std::pair<std::string, std::string>> connections;
+        for (const std::string& port : c.ports)
+            if (port.find(":out_") != std::string::npos)
+                connections.push_back({port, "tap:in_" + port.substr(port.size() - 1)});
+            else
+                connections.push_back({"tap:out_" + port.substr(port.size() - 1), port});
+        JackPatchBay bay(server, connections, true);
+        ASSERT_TRUE(bay.ok());
+        std::vector<std::string> arguments = c.arguments;
+        arguments[3] = file;
+        std::vector<std::string> lost;
+        bool seen = false;
+        const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
+            if (out.find(c.started) == std::string::npos)
+                return false;
+            seen = true;
+            for (const auto& [from, to] : connections)
+                if (jack_port_t* port = jack_port_by_name(bay.client(), from.c_str());
+                    !port || !jack_port_connected_to(port, to.c_str()))
+                    lost.push_back(from + " > " + to);
+            return true;
+        });
+        ASSERT_EQ(run.code, 0) << run.err;
+        ASSERT_TRUE(seen) << run.out;
+        EXPECT_TRUE(lost.empty()) << lost.front() << " lost when the device started";
+        std::map<std::string, int> once;
+        for (const std::string& port : c.ports)
+            once[port] = 1;
+        EXPECT_EQ(bay.registrations(), once);
+    }
 }
 
 // A take whose file cannot be written to its end (past the file size limit, as on a full
