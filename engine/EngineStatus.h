@@ -27,6 +27,9 @@ enum : uint32_t {
     // An output pair whose second output has another sample layout than the first: the
     // second stays silent.
     kEngineErrorOutputLayout = 0x10000,
+    // A recorded buffer's write failed (a full disk, the file size limit): the take's file
+    // lacks audio the take counts.
+    kEngineErrorRecordWrite = 0x20000,
 };
 
 // Bits accumulate until taken; any thread may raise them.

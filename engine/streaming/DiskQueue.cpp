@@ -289,6 +289,8 @@ void DiskQueue::complete(DiskRequest* request)
             lastError_ = request->error;
             status_.fetch_or(statusBitOf(request->kind), std::memory_order_relaxed);
             engineErrorFlags().raise(kEngineErrorDiskRequest);
+            if (request->kind == kDiskWrite)
+                engineErrorFlags().raise(kEngineErrorRecordWrite);
             if (request->kind == kDiskOpen) {
                 if (request->file) {
                     // The reference first: the free state hands the slot over.

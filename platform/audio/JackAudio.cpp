@@ -67,7 +67,14 @@ struct JackAudio::Ports {
     std::atomic<uint32_t> outputLatency{0};
 };
 
-JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)), connectPorts_(options_.connectPorts) {
+// The ports registered so far, outputs and inputs; `silenced` the outputs as the device stopped.
+struct JackAudio::Registered {
+    std::vector<jack_port_t*> ports[2];
+    std::vector<jack_port_t*> silenced;
+};
+
+JackAudio::JackAudio(JackAudioOptions options)
+    : options_(std::move(options)), connectPorts_(options_.connectPorts), registered_(std::make_unique<Registered>()) {
     jack_set_error_function(&quietJack);
     jack_set_info_function(&quietJack);
     std::string server = options_.serverName;
@@ -180,7 +187,10 @@ int JackAudio::process(uint32_t frames) {
     // First: the clock learns from the moment each period's callback runs.
     const jack::JackFrameClock::Line line = frameClock_->cycle(jackClient(client_));
     const double periodHostTime = line.hostOf(jack_last_frame_time(jackClient(client_)));
-    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames, periodHostTime, line.nanosPerFrame);
+    if (Ports* p = portsReady_.load(std::memory_order_seq_cst))
+        processPorts(*p, frames, periodHostTime, line.nanosPerFrame);
+    else if (const Registered* silent = silentReady_.load(std::memory_order_seq_cst))
+        for (jack_port_t* port : silent->silenced) std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
     inside_.fetch_sub(1, std::memory_order_release);
     return 0;
 }
@@ -262,25 +272,43 @@ bool JackAudio::anyStarted() const {
     return false;
 }
 
+void JackAudio::waitForCallbacks() {
+    while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+bool JackAudio::keepPorts(bool isInput, uint32_t count, std::vector<void*>& fresh) {
+    jack_client_t* client = jackClient(client_);
+    std::vector<jack_port_t*>& kept = registered_->ports[isInput ? 1 : 0];
+    while (kept.size() > count) {
+        jack_port_unregister(client, kept.back());
+        kept.pop_back();
+    }
+    while (kept.size() < count) {
+        const std::string name = (isInput ? "in_" : "out_") + std::to_string(kept.size() + 1);
+        jack_port_t* port = jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                               isInput ? JackPortIsInput : JackPortIsOutput, 0);
+        if (!port) return false;
+        kept.push_back(port);
+        fresh.push_back(port);
+    }
+    return true;
+}
+
 Status JackAudio::startLocked() {
     jack_client_t* client = jackClient(client_);
+    // The callback lets go of the stopped device's outputs before their list changes.
+    silentReady_.store(nullptr, std::memory_order_seq_cst);
+    waitForCallbacks();
     auto ports = std::make_unique<Ports>();
     ports->frames = period_.load();
-    auto registerPorts = [&](bool isInput, std::vector<jack_port_t*>& list) {
-        const uint32_t n = enabled_[isInput ? 1 : 0] ? channelsOf(isInput) : 0;
-        for (uint32_t c = 0; c < n; ++c) {
-            const std::string name = (isInput ? "in_" : "out_") + std::to_string(c + 1);
-            jack_port_t* port = jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                                   isInput ? JackPortIsInput : JackPortIsOutput, 0);
-            if (!port) return false;
-            list.push_back(port);
+    std::vector<void*> fresh;
+    for (const bool isInput : {true, false})
+        if (!keepPorts(isInput, enabled_[isInput ? 1 : 0] ? channelsOf(isInput) : 0, fresh)) {
+            keepPorts(isInput, 0, fresh);
+            return kUnspecified;
         }
-        return true;
-    };
-    if (!registerPorts(true, ports->inputs) || !registerPorts(false, ports->outputs)) {
-        unregisterPorts(*ports);
-        return kUnspecified;
-    }
+    ports->inputs = registered_->ports[1];
+    ports->outputs = registered_->ports[0];
     auto makeList = [&](std::vector<uint8_t>& bytes, std::vector<float>& samples, size_t channels) {
         samples.assign(channels * ports->frames, 0.0f);
         bytes.assign(bufferListSize(1), 0);
@@ -295,20 +323,24 @@ Status JackAudio::startLocked() {
     cycles_.store(0);
     portsReady_.store(ports.get(), std::memory_order_release);
     ports_ = std::move(ports);
-    if (jack_activate(client) != 0) {
-        portsReady_.store(nullptr, std::memory_order_release);
-        unregisterPorts(*ports_);
-        ports_.reset();
-        return kUnspecified;
+    if (!active_) {
+        if (jack_activate(client) != 0) {
+            portsReady_.store(nullptr, std::memory_order_release);
+            ports_.reset();
+            return kUnspecified;
+        }
+        active_ = true;
     }
     if (connectsPorts()) {
-        // In order, as far as both lists go: a stereo card takes out_1 and out_2.
+        // In order, as far as both lists go: a stereo card takes out_1 and out_2. Only ports
+        // registered now: those kept keep the connections they have (the user's own).
         auto connect = [&](bool isInput) {
             const char** physical = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                                    JackPortIsPhysical | (isInput ? JackPortIsOutput : JackPortIsInput));
             if (!physical) return;
             const std::vector<jack_port_t*>& own = isInput ? ports_->inputs : ports_->outputs;
             for (size_t c = 0; c < own.size() && physical[c]; ++c) {
+                if (std::find(fresh.begin(), fresh.end(), own[c]) == fresh.end()) continue;
                 if (isInput)
                     jack_connect(client, physical[c], jack_port_name(own[c]));
                 else
@@ -329,11 +361,6 @@ Status JackAudio::startLocked() {
     return kNoError;
 }
 
-void JackAudio::unregisterPorts(Ports& ports) {
-    for (auto* list : {&ports.inputs, &ports.outputs})
-        for (jack_port_t* port : *list) jack_port_unregister(jackClient(client_), port);
-}
-
 void JackAudio::stopLocked() {
     if (!running_) return;
     running_ = false;
@@ -341,14 +368,13 @@ void JackAudio::stopLocked() {
         ownsPriorities_ = false;
         posix::setAudioServerPriorities({});
     }
-    // A server that is gone has no graph to leave; its client is only closed.
-    if (alive_.load(std::memory_order_acquire)) {
-        jack_deactivate(jackClient(client_));
-        unregisterPorts(*ports_);
-    }
     portsReady_.store(nullptr, std::memory_order_seq_cst);
-    while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    waitForCallbacks();
     ports_.reset();
+    // The client stays active with its ports (a server that is gone has no graph to leave):
+    // the outputs play silence until the next start.
+    registered_->silenced = registered_->ports[0];
+    silentReady_.store(registered_.get(), std::memory_order_release);
 }
 
 // The latency JACK reports: of the device's own ports while they exist (their connections

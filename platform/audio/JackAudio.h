@@ -9,8 +9,11 @@
 // JACK reports for the ports; 'saft' is 0; there are no clock sources.
 //
 // Ports: the stream format's channel count of inputs "in_1"… and outputs "out_1"…,
-// registered when the device starts and, unless the owner says otherwise, connected in order
-// to the physical capture and playback ports. The process callback interleaves JACK's
+// registered when the device first starts with them and kept, with their connections, for the
+// client's life (a stop leaves the client active and its outputs silent, so that a patch bay
+// that connected the ports as they appeared keeps its connections); a port is registered
+// again only after a start without it unregistered it. Unless the owner says otherwise, a
+// newly registered port is connected in order to the physical capture and playback ports. The process callback interleaves JACK's
 // separate float buffers into the buffers the I/O procedures take (made when the device
 // starts) and back, once per period: no allocation, no lock, no I/O. Its sample time is the
 // server's frame time; its host time (the monotonic clock's) is where the server's frame
@@ -135,7 +138,10 @@ private:
     bool anyStarted() const;
     Status startLocked();
     void stopLocked();
-    void unregisterPorts(Ports& ports);
+    // The first `count` ports of the kind registered (those past it unregistered); false when
+    // JACK refuses one. Newly registered ones are added to `fresh`.
+    bool keepPorts(bool isInput, uint32_t count, std::vector<void*>& fresh);
+    void waitForCallbacks();
     uint32_t latencyOf(bool isInput);
     uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }
     void watch();
@@ -160,6 +166,12 @@ private:
     // What the process callback reads: ports_ while the client is active.
     std::atomic<Ports*> portsReady_{nullptr};
     std::atomic<int> inside_{0};  // process callbacks running
+    // The registered ports, kept across stops; the outputs the callback silences while the
+    // device is stopped (published only then).
+    struct Registered;
+    std::unique_ptr<Registered> registered_;
+    std::atomic<const Registered*> silentReady_{nullptr};
+    bool active_ = false;
 
     // Set by JACK's threads, read by the watcher.
     std::atomic<bool> alive_{true};

@@ -2,6 +2,7 @@
 // studio's transport device as its buttons drive it (locators, cycle, punch switches, start,
 // stop, record), with the idle passes a window's event loop would serve.
 
+#include "audio/clips/PAudioClip.h"
 #include "devices/core/PStudio.h"
 #include "devices/midi/POSXMidi.h"
 #include "devices/transport/TransportDevice.h"
@@ -15,6 +16,7 @@
 #include "model/MRoot.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
+#include "persistence/files/FPath.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/midi/MidiServices.h"
 #include "project/cli/CliProject.h"
@@ -22,11 +24,13 @@
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "transport/TGTransport.h"
 #include "transport/TTempoMap.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVDeckRecording.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
 #include <unistd.h>
@@ -35,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -566,6 +571,9 @@ int commandRecord(const CliOptions& options, CliSession& session)
     if (!busses->setChannelInput(first, 0))
         return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" gives track " +
                                                std::to_string(number) + " no input");
+    ZOVDeckEngineStatus* status = ZOVDeckEngineStatus::get();
+    if (status)
+        status->status().clearRecordWriteError();
     if (!deck->setRecording(channel->getNumber(), true))
         return failWith(kExitRefused, "track " + std::to_string(number) + " could not be armed");
     MDataNode* node = track->getNode();
@@ -625,6 +633,27 @@ int commandRecord(const CliOptions& options, CliSession& session)
         deck->setRecording(channel->getNumber(), false);
     run.stopped();
     const std::vector<int32_t> takes = takeIndices();
+    // A write that failed while recording (a full disk) left the take's file short of what
+    // the take counts: the files go and the project is not saved, so no event is added. One
+    // more pass takes a failure the last write reported; not on a lost device, whose driver
+    // that pass would reload.
+    if (!TransportRun::deviceLost())
+        session.serve();
+    if (const int32_t error = status ? status->status().recordWriteError() : 0; error != 0) {
+        std::string named;
+        for (const int32_t index : takes) {
+            const auto* take = dynamic_cast<const MAudioEvent*>(node->getEvent(index));
+            const PMediaDescriptor* clip = take ? take->getClip() : nullptr;
+            for (int32_t i = 0; clip && i < clip->getFileCount(); ++i)
+                if (const auto* file = dynamic_cast<const FNPath*>(clip->getFile(i))) {
+                    ::unlink(file->nativePath().c_str());
+                    named = named.empty() ? file->nativePath() : named;
+                }
+        }
+        return failWith(kExitSaveFailed, "the take could not be written" +
+                                             (named.empty() ? std::string() : " to \"" + named + "\"") +
+                                             (error > 0 ? ": " + std::string(std::strerror(error)) : std::string()));
+    }
     if (takes.empty())
         return TransportRun::deviceLost() ? lostDevice() : failWith(kExitRefused, "nothing was recorded");
     // What was recorded is kept: saved also after an interrupt.

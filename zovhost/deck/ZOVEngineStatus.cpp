@@ -16,6 +16,8 @@ void ZOVEngineStatus::idle()
 {
     int32_t diskCode = 0;
     const uint32_t flags = host_.takeErrorFlags(diskCode);
+    if ((flags & kRecordWriteFailed) && recordWriteError_ == 0)
+        recordWriteError_ = diskCode != 0 ? diskCode : -1;
     if (flags != 0)
         handleErrorWord(flags, diskCode);
 }

@@ -82,6 +82,7 @@ public:
         kOutOfSync = kEngineErrorResyncRequest,
         kNoMemory = kEngineErrorOutOfMemory,
         kRateChanged = kEngineErrorSampleRateChanged,
+        kRecordWriteFailed = kEngineErrorRecordWrite,
     };
     static_assert((kNoInput | kNoOutput) == kEngineErrorDriverAndFallback);
     static constexpr int32_t kTimeCodeLead = 2000; // samples
@@ -108,6 +109,11 @@ public:
     void followAudioClock();
     void timecodeSyncOn();
     void timecodeSyncOff();
+    // The system's error number of the first record write that failed since the last clear
+    // (-1 when the engine gave none); 0 while every write went through. A take recorded
+    // meanwhile is incomplete.
+    int32_t recordWriteError() const { return recordWriteError_; }
+    void clearRecordWriteError() { recordWriteError_ = 0; }
     // Acts on one error word.
     void handleErrorWord(uint32_t flags, int32_t diskCode);
     // The text of a file-system result code (negative) or of a system error number (positive,
@@ -120,6 +126,7 @@ public:
 private:
     ZOVStatusHost& host_;
     void* clockCallback_ = nullptr;
+    int32_t recordWriteError_ = 0;
     // followAudioClock's own (the thread of the transport's timed callbacks): its last
     // reading, the origins it left and the phase of its first reading since a start.
     struct ClockReference {

@@ -248,6 +248,7 @@ TEST_F(DiskQueueService, FailedRequestsSetTheirStatusBitAndTheEngineDiskBit)
         EXPECT_EQ(pool.status(), k.status);
         EXPECT_NE(pool.lastError(), 0);
         EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorDiskRequest, kEngineErrorDiskRequest);
+        EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorRecordWrite, 0u) << "no take was cut";
         if (k.failOpen) {
             EXPECT_EQ(file->state, kDiskFileFree); // the slot is freed
             EXPECT_EQ(failed, std::vector<int32_t>{5});
@@ -362,6 +363,35 @@ TEST_F(DiskQueueService, CancellingAnExecutingReadMarksItsClusterAndItGoesBack)
     pool.service();
     EXPECT_EQ(c->state, CLUSTER_EMPTY); // the flagged read was given back on completion
     files.close(file, 5, false);
+}
+
+// A recorded buffer the system refuses (a full disk) marks the take as cut short, besides the
+// disk bits; the buffer goes back to the record reserve.
+TEST_F(DiskQueueService, AFailedWriteRaisesTheRecordWriteBit)
+{
+    DiskFile* file = files.open(path.c_str(), -1, kDiskModeWrite, false);
+    pool.service();
+    Cluster* c = pool.takeForRecording();
+    ASSERT_NE(c, nullptr);
+    c->channel = -1;
+    for (const int32_t error : {0, 28 /* ENOSPC */}) {
+        SCOPED_TRACE(error);
+        engineErrorFlags().clear();
+        pool.takeStatus();
+        io.failWritesWith = error;
+        c->filePos = 0;
+        c->transferBytes = 512;
+        pool.postWrite(c, file);
+        pool.service();
+        const uint32_t flags = engineErrorFlags().peek();
+        EXPECT_EQ((flags & kEngineErrorRecordWrite) != 0, error != 0);
+        EXPECT_EQ((flags & kEngineErrorDiskRequest) != 0, error != 0);
+        EXPECT_EQ(pool.status(), error != 0 ? uint32_t(kDiskStatusWrite) : 0u);
+        EXPECT_EQ(c->state, CLUSTER_RECORD);
+        c->state = CLUSTER_RECORDING;
+    }
+    io.failWritesWith = 0;
+    files.close(file, -1, false);
 }
 
 TEST_F(DiskQueueService, AWritePastTheFileLimitIsRefused)

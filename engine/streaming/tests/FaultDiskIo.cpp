@@ -35,6 +35,8 @@ int32_t FaultDiskIo::read(int32_t ref, int64_t position, void* data, int32_t cou
 int32_t FaultDiskIo::write(int32_t ref, int64_t position, const void* data, int32_t count)
 {
     ++writes;
+    if (failWritesWith != 0)
+        return failWritesWith;
     return real.write(ref, position, data, count);
 }
 

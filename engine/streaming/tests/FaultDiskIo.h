@@ -1,6 +1,6 @@
 #pragma once
 // A file backend for tests: real temporary files underneath, with faults to inject
-// (an open that fails with ENOENT, reads that fail with EIO or stop short) and counts
+// (an open that fails with ENOENT, reads that fail with EIO or stop short, failing writes) and counts
 // of every call; a hook runs inside an open, as the disk thread would be mid-request.
 
 #include "engine/streaming/DiskIo.h"
@@ -22,6 +22,7 @@ public:
     std::string failOpenOf;   // an open of this path fails with ENOENT
     int32_t failReadsWith = 0; // errno for every read
     int32_t shortReadBytes = -1; // reads stop after this many bytes
+    int32_t failWritesWith = 0; // errno for every write
     std::function<void()> duringOpen;
     int32_t opens = 0, reads = 0, writes = 0, closes = 0;
     std::vector<int64_t> readPositions;

@@ -387,7 +387,7 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     ASSERT_EQ(jack->deviceRemoveIOProc(d, &codeProc), kNoError);
 }
 
-TEST_F(JackAudioTest, PortsFollowTheChannelCountAndConnectToThePhysicalPorts) {
+TEST_F(JackAudioTest, PortsFollowTheChannelCountConnectToThePhysicalPortsAndOutlastAStop) {
     auto jack = open();
     const DeviceID d = jack->device();
     StreamID stream = 0;
@@ -414,38 +414,64 @@ TEST_F(JackAudioTest, PortsFollowTheChannelCountAndConnectToThePhysicalPorts) {
         const char* port;
         const char* connection;
     };
-    for (const Expected& e : {Expected{"out_1", "system:playback_1"}, Expected{"out_2", "system:playback_2"},
-                              Expected{"out_3", nullptr}, Expected{"in_1", "system:capture_1"},
-                              Expected{"in_2", "system:capture_2"}}) {
-        jack_port_t* port = jack_port_by_name(probe.client(), (self + ":" + e.port).c_str());
-        ASSERT_NE(port, nullptr) << e.port;
-        const char** connections = jack_port_get_all_connections(probe.client(), port);
-        if (!e.connection) {
-            EXPECT_EQ(connections, nullptr) << e.port;
-        } else {
-            ASSERT_NE(connections, nullptr) << e.port;
-            EXPECT_STREQ(connections[0], e.connection);
-            EXPECT_EQ(connections[1], nullptr);
+    const Expected expected[] = {{"out_1", "system:playback_1"}, {"out_2", "system:playback_2"}, {"out_3", nullptr},
+                                 {"in_1", "system:capture_1"}, {"in_2", "system:capture_2"}};
+    auto expectConnections = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Expected& e : expected) {
+            jack_port_t* port = jack_port_by_name(probe.client(), (self + ":" + e.port).c_str());
+            ASSERT_NE(port, nullptr) << e.port;
+            const char** connections = jack_port_get_all_connections(probe.client(), port);
+            if (!e.connection) {
+                EXPECT_EQ(connections, nullptr) << e.port;
+            } else {
+                ASSERT_NE(connections, nullptr) << e.port;
+                EXPECT_STREQ(connections[0], e.connection);
+                EXPECT_EQ(connections[1], nullptr);
+            }
+            if (connections) jack_free(connections);
         }
-        if (connections) jack_free(connections);
+    };
+    expectConnections("started");
+    // Stopped and started again (as the engine does while it starts), the ports stay with
+    // their connections, and none is made again: a port the user took off the card stays off.
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    expectConnections("stopped");
+    jack_disconnect(probe.client(), (self + ":out_2").c_str(), "system:playback_2");
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    {
+        jack_port_t* port = jack_port_by_name(probe.client(), (self + ":out_2").c_str());
+        ASSERT_NE(port, nullptr);
+        EXPECT_FALSE(jack_port_connected_to(port, "system:playback_2")) << "made again";
     }
     ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
-    // Stopped, the device leaves the graph.
-    own = jack_get_ports(probe.client(), (self + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
-    EXPECT_EQ(own, nullptr);
-    if (own) jack_free(own);
-
-    // With "JACK: Connect Ports" turned off, the next start leaves every port for the user.
-    jack->setConnectPorts(false);
+    // Fewer channels at the next start: the ports past them go.
+    const StreamFormat two{48000.0, kFormatLinearPCM, kFormatFlagIsFloat | kFormatFlagIsPacked, 8, 1, 8, 2, 32, 0};
+    ASSERT_EQ(jack->streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof two, &two), kNoError);
     ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    EXPECT_NE(jack_port_by_name(probe.client(), (self + ":out_2").c_str()), nullptr);
+    EXPECT_EQ(jack_port_by_name(probe.client(), (self + ":out_3").c_str()), nullptr);
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    ASSERT_EQ(jack->deviceRemoveIOProc(d, &codeProc), kNoError);
+    jack.reset();
+
+    // With "JACK: Connect Ports" turned off, the device leaves every port for the user.
+    auto unconnected = open(false);
+    const DeviceID d2 = unconnected->device();
+    size = 4;
+    ASSERT_EQ(unconnected->deviceGetProperty(d2, 0, false, kDeviceStreams, &size, &stream), kNoError);
+    ASSERT_EQ(unconnected->streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof four, &four), kNoError);
+    ASSERT_EQ(unconnected->deviceAddIOProc(d2, &codeProc, &log), kNoError);
+    ASSERT_EQ(unconnected->deviceStart(d2, &codeProc), kNoError);
+    const std::string second = unconnected->clientName();
     for (const char* name : {"out_1", "out_2", "out_3", "out_4", "in_1", "in_2"}) {
-        jack_port_t* port = jack_port_by_name(probe.client(), (self + ":" + name).c_str());
+        jack_port_t* port = jack_port_by_name(probe.client(), (second + ":" + name).c_str());
         ASSERT_NE(port, nullptr) << name;
         const char** connections = jack_port_get_all_connections(probe.client(), port);
         EXPECT_EQ(connections, nullptr) << name;
         if (connections) jack_free(connections);
     }
-    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    ASSERT_EQ(unconnected->deviceStop(d2, &codeProc), kNoError);
 }
 
 Status hear(DeviceID, uint32_t, bool isInput, PropertyID property, void* data) {

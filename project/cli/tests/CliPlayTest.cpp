@@ -12,6 +12,7 @@
 #include "project/cli/tests/JsonValue.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -342,12 +344,13 @@ jack_nframes_t reportedLatency(jack_client_t* client, const char* port, jack_lat
 }
 
 // A patch bay: a client that makes its connections (source, destination) again as often as
-// ports appear, as a session manager does, and counts how often the program's first output
-// port was registered.
+// ports appear, as a session manager does (or, `once`, each only the first time it can be
+// made), and counts how often each of the program's ports was registered.
 class JackPatchBay {
 public:
-    JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections)
-        : client_(server.openClient("patchbay")), connections_(std::move(connections))
+    JackPatchBay(const JackTestServer& server, std::vector<std::pair<std::string, std::string>> connections,
+                 bool once = false)
+        : client_(server.openClient("patchbay")), connections_(std::move(connections)), once_(once)
     {
         if (!client_)
             return;
@@ -361,6 +364,8 @@ public:
                 if (name && std::string(name) == "Lumetra:out_1")
                     bay->appeared_.fetch_add(1);
                 std::lock_guard<std::mutex> hold(bay->lock_);
+                if (name && std::string(name).rfind("Lumetra:", 0) == 0)
+                    ++bay->registrations_[name];
                 ++bay->changes_;
                 bay->changed_.notify_all();
             },
@@ -387,6 +392,12 @@ public:
     jack_client_t* client() const { return client_; }
     // How often the program's first output port was registered.
     int appeared() const { return appeared_.load(); }
+    // How often each of the program's ports was registered, by name.
+    std::map<std::string, int> registrations()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return registrations_;
+    }
 
 private:
     // Off the notification thread, which may not connect: after every registration.
@@ -398,14 +409,17 @@ private:
             changed_.wait(hold, [&] { return quit_ || changes_ != seen; });
             seen = changes_;
             hold.unlock();
-            for (const auto& [from, to] : connections_)
-                jack_connect(client_, from.c_str(), to.c_str());
+            for (auto& [from, to] : connections_)
+                if (!from.empty() && jack_connect(client_, from.c_str(), to.c_str()) == 0 && once_)
+                    from.clear(); // made: not again
             hold.lock();
         }
     }
 
     jack_client_t* client_ = nullptr;
     std::vector<std::pair<std::string, std::string>> connections_;
+    const bool once_;
+    std::map<std::string, int> registrations_;
     std::atomic<int> appeared_{0};
     std::mutex lock_;
     std::condition_variable changed_;
@@ -886,6 +900,130 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
             length = event["length"].value;
     EXPECT_GT(length, 0.5) << info.out;
     EXPECT_LT(length, 8.0) << info.out;
+}
+
+// The program's ports are registered once a run: a patch bay that connects them the first time
+// they appear (as a session manager restoring its connections does) finds the connections
+// still there when the play or the take starts, and saw each port registered once (a take's
+// inputs too).
+TEST_F(CliPlayTest, PortsAreRegisteredOnceSoThatConnectionsMadeAsTheyAppearHold)
+{
+    const struct {
+        const char* verb;
+        std::vector<std::string> arguments;
+        const char* started;
+        std::vector<std::string> ports;
+    } cases[] = {
+        {"play", {"--audio", "jack", "play", "", "--to", "1"}, "Playing", {"Lumetra:out_1", "Lumetra:out_2"}},
+        {"record",
+         {"--audio", "jack", "record", "", "--track", "1", "--to", "1"},
+         "Recording",
+         {"Lumetra:in_1", "Lumetra:in_2", "Lumetra:out_1", "Lumetra:out_2"}},
+    };
+    const std::string file = project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTestClient tap(server, "tap", 2, 2, size_t(kRate));
+        ASSERT_TRUE(tap.ok());
+        std::vector<std::pair<std::string, std::string>> connections;
+        for (const std::string& port : c.ports)
+            if (port.find(":out_") != std::string::npos)
+                connections.push_back({port, "tap:in_" + port.substr(port.size() - 1)});
+            else
+                connections.push_back({"tap:out_" + port.substr(port.size() - 1), port});
+        JackPatchBay bay(server, connections, true);
+        ASSERT_TRUE(bay.ok());
+        std::vector<std::string> arguments = c.arguments;
+        arguments[3] = file;
+        std::vector<std::string> lost;
+        bool seen = false;
+        const CliRun run = cli(arguments, [&](pid_t, const std::string& out) {
+            if (out.find(c.started) == std::string::npos)
+                return false;
+            seen = true;
+            for (const auto& [from, to] : connections)
+                if (jack_port_t* port = jack_port_by_name(bay.client(), from.c_str());
+                    !port || !jack_port_connected_to(port, to.c_str()))
+                    lost.push_back(from + " > " + to);
+            return true;
+        });
+        ASSERT_EQ(run.code, 0) << run.err;
+        ASSERT_TRUE(seen) << run.out;
+        EXPECT_TRUE(lost.empty()) << lost.front() << " lost when the device started";
+        std::map<std::string, int> once;
+        for (const std::string& port : c.ports)
+            once[port] = 1;
+        EXPECT_EQ(bay.registrations(), once);
+    }
+}
+
+// A take whose file cannot be written to its end (past the file size limit, as on a full
+// disk) fails with 6 and leaves nothing behind: its file removed, the project as it was, so
+// no event is added. The same take without the limit is kept, in a file larger than it.
+TEST_F(CliPlayTest, ATakeThatCannotBeWrittenRemovesItsFileAndAddsNoEvent)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    ASSERT_TRUE(card.ok());
+    const fs::path audio = fs::path(file).parent_path() / "Audio";
+    auto files = [&] {
+        std::map<std::string, uintmax_t> sizes;
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(file).parent_path()))
+            if (entry.is_regular_file() && entry.path() != fs::path(file))
+                sizes[entry.path().string()] = entry.file_size();
+        return sizes;
+    };
+    constexpr rlim_t kLimit = 100000; // a third of the two-second take's 24-bit frames
+    const struct {
+        const char* what;
+        rlim_t limit;
+        int code;
+    } cases[] = {
+        {"the take's file past the size limit", kLimit, 6},
+        {"no limit", RLIM_INFINITY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::FileState before = test::fileState(file);
+        const std::map<std::string, uintmax_t> filesBefore = files();
+        // The child inherits the soft limit and the ignored SIGXFSZ: a write past the limit
+        // then fails (EFBIG) rather than killing the program.
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = std::min(c.limit, saved.rlim_max);
+        struct sigaction ignore{}, previous{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &previous);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const CliRun run = cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0", "--to", "2"});
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::sigaction(SIGXFSZ, &previous, nullptr);
+        ASSERT_EQ(run.code, c.code) << run.out << run.err;
+        std::map<std::string, uintmax_t> added = files();
+        for (const auto& [path, size] : filesBefore)
+            added.erase(path);
+        if (c.code != 0) {
+            EXPECT_NE(run.err.find("the take could not be written to \"" + (audio / "Audio 01_00.aif").string() +
+                                   "\": File too large"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_TRUE(added.empty()) << added.begin()->first << " was left behind";
+            EXPECT_TRUE(test::fileState(file) == before) << "the project was saved";
+            continue;
+        }
+        EXPECT_NE(run.out.find("Event 1: \"Audio 01_00\" at 0.000 s, length 2.000 s"), std::string::npos) << run.out;
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added.begin()->first, (audio / "Audio 01_00.aif").string());
+        EXPECT_GT(added.begin()->second, uintmax_t(kLimit)) << "the limit would not have cut this take";
+        EXPECT_FALSE(test::fileState(file) == before) << "the take was not saved";
+    }
 }
 
 // A lost server ends the run at once: the server killed a second into a take, the run exits

@@ -146,6 +146,34 @@ TEST_F(EngineStatusTest, TheIdlePassTakesTheWordOnce)
     EXPECT_TRUE(alerts.texts().empty());
 }
 
+// A failed record write is kept, with the system's error number, until cleared: the first of
+// several, and -1 where the engine gave no number; other disk errors keep none.
+TEST_F(EngineStatusTest, AFailedRecordWriteIsKeptUntilCleared)
+{
+    const struct {
+        std::vector<std::pair<uint32_t, int32_t>> words;
+        int32_t kept;
+    } cases[] = {
+        {{{ZOVEngineStatus::kDiskError | ZOVEngineStatus::kRecordWriteFailed, 27}}, 27},
+        {{{ZOVEngineStatus::kDiskError | ZOVEngineStatus::kRecordWriteFailed, 0}}, -1},
+        {{{ZOVEngineStatus::kDiskError | ZOVEngineStatus::kRecordWriteFailed, 28},
+          {ZOVEngineStatus::kDiskError | ZOVEngineStatus::kRecordWriteFailed, 27}},
+         28},
+        {{{ZOVEngineStatus::kDiskError, 5}}, 0},
+    };
+    for (const auto& c : cases) {
+        status.clearRecordWriteError();
+        for (const auto& [word, code] : c.words) {
+            host.flags = word;
+            host.diskCode = code;
+            status.idle();
+        }
+        EXPECT_EQ(status.recordWriteError(), c.kept);
+    }
+    status.clearRecordWriteError();
+    EXPECT_EQ(status.recordWriteError(), 0);
+}
+
 TEST_F(EngineStatusTest, ErrorBitsShowTheirAlerts)
 {
     const struct {
