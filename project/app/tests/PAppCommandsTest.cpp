@@ -126,12 +126,12 @@ TEST_F(AppCommands, HelpAndWebTagsOpenTheirAddressesInTheInterfacesLanguage)
     // The pages' items are enabled.
     for (const Case& c : cases)
         EXPECT_EQ(sendTag(*application, c.tag, nullptr, UController::kMenuEnableMessage), 1) << c.tag;
-    // Help and the manuals do nothing (no help ships), but answer handled; their items are
-    // not enabled.
+    // Help and the manuals do nothing (no help ships), but answer handled; their items
+    // answer that they are not available.
     const size_t before = PApplication::getOpenedLinks().size();
     for (int32_t tag : {kTagHelp, kTagGettingStarted, kTagOperationManual}) {
         EXPECT_EQ(sendTag(*application, tag), 1) << tag;
-        EXPECT_EQ(sendTag(*application, tag, nullptr, UController::kMenuEnableMessage), 0) << tag;
+        EXPECT_EQ(sendTag(*application, tag, nullptr, UController::kMenuEnableMessage), -1) << tag;
     }
     EXPECT_EQ(PApplication::getOpenedLinks().size(), before);
     // Tags between them are not the application's.

@@ -128,7 +128,7 @@ TEST_F(PApplicationSdlTwin, AQuestionDuringAScreenshotRunGetsTheSafeAnswerInstea
 
 // The program's application object on the SDL2 backend: the host window takes the title of
 // the project window in front.
-TEST(PApplicationSdlTwin, TheHostWindowIsTitledAfterTheFrontDocumentWindow)
+TEST(PApplicationSdlTitle, TheHostWindowIsTitledAfterTheFrontDocumentWindow)
 {
     std::string error;
     std::unique_ptr<ui::SdlBackend> sdl = ui::SdlBackend::create(1280, 800, &error);
