@@ -68,9 +68,9 @@ MRoot* newRoot()
     return root;
 }
 
-bool importInto(MRoot* root, std::vector<uint8_t>& bytes)
+// Imports the stream (taking its reference) into a fresh project.
+bool importFrom(MRoot* root, FStream* stream)
 {
-    auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
     MMidiFilter filter;
     filter.setStream(stream);
     const bool ok = filter.import(root);
@@ -78,13 +78,15 @@ bool importInto(MRoot* root, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-void BM_SmfImport(benchmark::State& state)
+// Each round imports a stream that `open` makes (null: it could not) into a fresh project.
+template <class Open>
+void importRounds(benchmark::State& state, Open open)
 {
     registerMidiFiles();
-    std::vector<uint8_t> bytes = benchFile();
     for (auto _ : state) {
         MRoot* root = newRoot();
-        if (!importInto(root, bytes))
+        FStream* stream = open();
+        if (!stream || !importFrom(root, stream))
             state.SkipWithError("the import failed");
         state.PauseTiming();
         root->release();
@@ -93,6 +95,12 @@ void BM_SmfImport(benchmark::State& state)
     }
     setEventRate(state);
 }
+
+void BM_SmfImport(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = benchFile();
+    importRounds(state, [&]() -> FStream* { return new FMemoryStream(bytes.data(), int64_t(bytes.size())); });
+}
 BENCHMARK(BM_SmfImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_SmfExport(benchmark::State& state)
@@ -100,7 +108,7 @@ void BM_SmfExport(benchmark::State& state)
     registerMidiFiles();
     std::vector<uint8_t> bytes = benchFile();
     MRoot* root = newRoot();
-    if (!importInto(root, bytes)) {
+    if (!importFrom(root, new FMemoryStream(bytes.data(), int64_t(bytes.size())))) {
         state.SkipWithError("the import failed");
         return;
     }
@@ -139,26 +147,14 @@ struct BenchFolder {
 
 void BM_SmfImportFromFile(benchmark::State& state)
 {
-    registerMidiFiles();
     const BenchFolder folder;
-    for (auto _ : state) {
-        MRoot* root = newRoot();
+    importRounds(state, [&]() -> FStream* {
         auto* stream = new FFileStream;
-        bool ok = stream->openNative(folder.mid().c_str(), "rb");
-        if (ok) {
-            MMidiFilter filter;
-            filter.setStream(stream);
-            ok = filter.import(root);
-        }
+        if (stream->openNative(folder.mid().c_str(), "rb"))
+            return stream;
         stream->release();
-        if (!ok)
-            state.SkipWithError("the import failed");
-        state.PauseTiming();
-        root->release();
-        MProject::resetForTesting();
-        state.ResumeTiming();
-    }
-    setEventRate(state);
+        return nullptr;
+    });
 }
 BENCHMARK(BM_SmfImportFromFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
