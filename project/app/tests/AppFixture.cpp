@@ -76,7 +76,7 @@ public:
         if (!message || !message->isID(UController::kIdleMessage) || done())
             return false;
         if (++passes_ > maxPasses_) {
-            UController::getController()->quit();
+            application_.quitWithoutAsking();
             return false;
         }
         if (!settled()) {
@@ -88,7 +88,7 @@ public:
         quiet_ = 0;
         steps_[next_++]();
         if (done())
-            UController::getController()->quit();
+            application_.quitWithoutAsking();
         return false;
     }
     bool done() const { return next_ == steps_.size(); }
@@ -128,7 +128,10 @@ public:
                     controller->endModal(dialog);
             }
             finished_ = true;
-            controller->quit();
+            if (PApplication* application = PApplication::get())
+                application->quitWithoutAsking();
+            else
+                controller->quit();
         }
         return false;
     }

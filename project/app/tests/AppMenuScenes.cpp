@@ -25,8 +25,8 @@ namespace {
 // Passes idle until the input has played, then a few more for what it set off.
 class Stages : public CmObject {
 public:
-    Stages(std::function<bool()> played, std::vector<std::function<void()>> stages)
-        : played_(std::move(played)), stages_(std::move(stages))
+    Stages(PApplication& application, std::function<bool()> played, std::vector<std::function<void()>> stages)
+        : application_(application), played_(std::move(played)), stages_(std::move(stages))
     {
     }
     bool handleMessage(FMessage* message) override
@@ -42,13 +42,15 @@ public:
         quiet_ = 0;
         if (next_ < stages_.size())
             stages_[next_++]();
-        else if (UController* controller = UController::getController())
-            controller->quit();
+        else
+            application_.quitWithoutAsking(); // a stage's edits are the test's, not the user's
+
         return false;
     }
 
 private:
     static constexpr int kQuietPasses = 5;
+    PApplication& application_;
     std::function<bool()> played_;
     std::vector<std::function<void()>> stages_;
     size_t next_ = 0;
@@ -100,7 +102,7 @@ bool audioEventCentre(UView* view, UPoint& centre)
 void runStages(PApplication& application, const std::function<bool()>& played,
                const std::vector<std::function<void()>>& stages)
 {
-    runWithIdleReceiver(application, new Stages(played, stages));
+    runWithIdleReceiver(application, new Stages(application, played, stages));
 }
 
 void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages)

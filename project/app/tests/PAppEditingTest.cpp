@@ -112,7 +112,7 @@ public:
             return false;
         if (++count_ == limit_) {
             ADD_FAILURE() << "the program did not quit";
-            UController::getController()->quit();
+            PApplication::get()->quitWithoutAsking();
         } else if (count_ < limit_) {
             step_(count_);
         }
@@ -245,7 +245,7 @@ TEST_F(ProjectWindowEditing, ClickDragUndoSaveAndQuitWorkOnTheDemosAudioEvent)
     runDriven(*application, 4000, [&](int pass) {
         // A step that failed ends the run rather than being tried again on every pass.
         if (::testing::Test::HasFatalFailure()) {
-            UController::getController()->quit();
+            PApplication::get()->quitWithoutAsking();
             return;
         }
         PArrangement* document = activeProject(*application);
