@@ -428,66 +428,117 @@ private:
     std::thread connector_;
 };
 
-// An outside client that stands in for a cable from the card's output to its input, with a
-// constant added (so that a take shows its whole extent in a mixdown): "loop:in" to
-// "loop:out". Its ports say the card's latencies, so that the program's ports report what they
-// would on the card (without its own, JACK would feed the program's input latency back into
-// itself).
+// Two outside clients that stand in for a cable from the card's output to its input, with a
+// constant added (so that a take shows its whole extent in a mixdown): "tap:in" takes what
+// the program plays, and "loop:out" plays it back exactly one period later, by the server's
+// frame clock. A single client in a cycle with the program would not do: the server orders a
+// cycle as it likes, and runs its clients in parallel, so the delay would be none or one
+// period from run to run. Here the graph runs loop, program, tap in every period. The ports
+// say the card's latencies, so that the program's ports report what they would on the card
+// (without them, JACK would feed the program's input latency back into itself).
 class JackLoopClient {
 public:
     static constexpr float kOffset = 0.125f;
 
-    explicit JackLoopClient(const JackTestServer& server) : client_(server.openClient("loop"))
+    explicit JackLoopClient(const JackTestServer& server)
+        : tap_(server.openClient("tap")), loop_(server.openClient("loop"))
     {
-        if (!client_)
+        if (!tap_ || !loop_)
             return;
-        capture_ = reportedLatency(client_, "system:capture_1", JackCaptureLatency);
-        playback_ = reportedLatency(client_, "system:playback_1", JackPlaybackLatency);
-        in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(client_, &JackLoopClient::process, this);
+        capture_ = reportedLatency(loop_, "system:capture_1", JackCaptureLatency);
+        playback_ = reportedLatency(loop_, "system:playback_1", JackPlaybackLatency);
+        in_ = jack_port_register(tap_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(loop_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(tap_, &JackLoopClient::take, this);
+        jack_set_process_callback(loop_, &JackLoopClient::play, this);
         jack_set_latency_callback(
-            client_,
+            tap_,
             [](jack_latency_callback_mode_t mode, void* self) {
                 auto* loop = static_cast<JackLoopClient*>(self);
-                if (mode == JackCaptureLatency) {
-                    jack_latency_range_t range{loop->capture_, loop->capture_};
-                    jack_port_set_latency_range(loop->out_, JackCaptureLatency, &range);
-                } else {
+                if (mode == JackPlaybackLatency) {
                     jack_latency_range_t range{loop->playback_, loop->playback_};
                     jack_port_set_latency_range(loop->in_, JackPlaybackLatency, &range);
                 }
             },
             this);
-        jack_activate(client_);
+        jack_set_latency_callback(
+            loop_,
+            [](jack_latency_callback_mode_t mode, void* self) {
+                auto* loop = static_cast<JackLoopClient*>(self);
+                if (mode == JackCaptureLatency) {
+                    jack_latency_range_t range{loop->capture_, loop->capture_};
+                    jack_port_set_latency_range(loop->out_, JackCaptureLatency, &range);
+                }
+            },
+            this);
+        jack_set_xrun_callback(
+            tap_,
+            [](void* self) {
+                static_cast<JackLoopClient*>(self)->xruns_.fetch_add(1);
+                return 0;
+            },
+            this);
+        jack_activate(tap_);
+        jack_activate(loop_);
     }
     ~JackLoopClient()
     {
-        if (client_)
-            jack_client_close(client_);
+        if (loop_)
+            jack_client_close(loop_);
+        if (tap_)
+            jack_client_close(tap_);
     }
     JackLoopClient(const JackLoopClient&) = delete;
     JackLoopClient& operator=(const JackLoopClient&) = delete;
 
-    bool ok() const { return client_ && in_ && out_; }
-    jack_client_t* client() const { return client_; }
+    bool ok() const { return tap_ && loop_ && in_ && out_; }
+    jack_client_t* client() const { return loop_; }
+    // Periods the loop played without the tap's period before it.
+    int64_t gaps() const { return gaps_.load(); }
+    // Xruns the server has reported since the loop opened.
+    uint64_t xruns() const { return xruns_.load(); }
 
 private:
-    static int process(jack_nframes_t frames, void* self)
+    static constexpr uint32_t kRing = 1u << 16;
+
+    static int take(jack_nframes_t frames, void* self)
     {
         auto* loop = static_cast<JackLoopClient*>(self);
+        const jack_nframes_t at = jack_last_frame_time(loop->tap_);
         const auto* in = static_cast<const float*>(jack_port_get_buffer(loop->in_, frames));
-        auto* out = static_cast<float*>(jack_port_get_buffer(loop->out_, frames));
         for (jack_nframes_t f = 0; f < frames; ++f)
-            out[f] = in[f] + kOffset;
+            loop->ring_[(at + f) % kRing] = in[f];
+        loop->end_.store(int64_t(at) + frames, std::memory_order_release);
+        int64_t unset = -1;
+        loop->first_.compare_exchange_strong(unset, int64_t(at), std::memory_order_release);
         return 0;
     }
 
-    jack_client_t* client_ = nullptr;
+    static int play(jack_nframes_t frames, void* self)
+    {
+        auto* loop = static_cast<JackLoopClient*>(self);
+        const int64_t at = int64_t(jack_last_frame_time(loop->loop_)) - int64_t(frames);
+        auto* out = static_cast<float*>(jack_port_get_buffer(loop->out_, frames));
+        const int64_t first = loop->first_.load(std::memory_order_acquire);
+        const bool held = first >= 0 && at >= first && at + frames <= loop->end_.load(std::memory_order_acquire);
+        if (first >= 0 && at >= first && !held)
+            loop->gaps_.fetch_add(1);
+        for (jack_nframes_t f = 0; f < frames; ++f)
+            out[f] = (held ? loop->ring_[uint32_t(at + f) % kRing] : 0.0f) + kOffset;
+        return 0;
+    }
+
+    jack_client_t* tap_ = nullptr;
+    jack_client_t* loop_ = nullptr;
     jack_port_t* in_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_nframes_t capture_ = 0;
     jack_nframes_t playback_ = 0;
+    std::array<float, kRing> ring_{};
+    std::atomic<int64_t> first_{-1};
+    std::atomic<int64_t> end_{0};
+    std::atomic<int64_t> gaps_{0};
+    std::atomic<uint64_t> xruns_{0};
 };
 
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
@@ -801,65 +852,89 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
 TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
 {
     constexpr int64_t kClick = 72000; // 1.5 s
+    // A period dropped on the click's way (by the program or the loop) loses or delays the
+    // sound in flight: a run with a click out of place and such a drop shows where its take
+    // lies but not where the click falls in it, and is made again. Out of place without a
+    // drop is a fault.
+    constexpr int kAttempts = 4;
     sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
          "0.5"});
     for (const uint32_t period : {128u, 256u}) {
         for (int pass = 0; pass < 5; ++pass) {
-            SCOPED_TRACE(::testing::Message() << period << "-frame periods, run " << pass + 1);
-            JackTestServer server(period);
-            LUMETRA_NEED_JACK(server);
-            useServer(server);
-            JackLoopClient loop(server);
-            JackPatchBay bay(server, {{"Lumetra:out_1", "loop:in"}, {"loop:out", "Lumetra:in_1"}});
-            ASSERT_TRUE(loop.ok());
-            ASSERT_TRUE(bay.ok());
-            const std::string name = "Take" + std::to_string(period) + "-" + std::to_string(pass);
-            const std::string dir = folder / name;
-            const std::string file = dir + "/" + name + ".lpr";
-            for (const std::vector<std::string>& step :
-                 std::vector<std::vector<std::string>>{{"new", dir, "--rate", "48000", "--bits", "24"},
-                                                       {"add-track", file, "--kind", "Audio"},
-                                                       {"add-track", file, "--kind", "Audio"},
-                                                       {"import-audio", file, folder / "click.wav", "--track", "2",
-                                                        "--at", "1.5"}}) {
-                const CliRun run = cli(step);
-                ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
-            }
-            const CliRun run =
-                cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0.5", "--to", "3"});
-            ASSERT_EQ(run.code, 0) << run.out << run.err;
-            const int64_t capture = reportedLatency(loop.client(), "system:capture_1", JackCaptureLatency);
-            const int64_t playback = reportedLatency(loop.client(), "system:playback_1", JackPlaybackLatency);
-            ASSERT_GT(capture, 0);
-            ASSERT_GT(playback, 0);
-
-            const std::vector<float> mix = mixdown(file, 0.0, 3.5);
-            ASSERT_EQ(mix.size(), size_t(2 * 3.5 * kRate));
-            // The take is the loop's constant from its first frame to its last; the clicks
-            // stand above it (the take's own first).
-            int64_t first = -1, last = -1, click = -1;
-            float level = 0.0f;
-            for (size_t f = 0; f < mix.size() / 2; ++f) {
-                const float left = mix[2 * f];
-                if (std::abs(left) < 1e-4f)
-                    continue;
-                if (first < 0) {
-                    first = int64_t(f);
-                    level = left;
+            bool clean = false;
+            for (int attempt = 0; attempt < kAttempts && !clean; ++attempt) {
+                SCOPED_TRACE(::testing::Message() << period << "-frame periods, run " << pass + 1 << ", attempt "
+                                                  << attempt + 1);
+                JackTestServer server(period);
+                LUMETRA_NEED_JACK(server);
+                useServer(server);
+                JackLoopClient loop(server);
+                JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in"}, {"loop:out", "Lumetra:in_1"}});
+                ASSERT_TRUE(loop.ok());
+                ASSERT_TRUE(bay.ok());
+                const std::string name =
+                    "Take" + std::to_string(period) + "-" + std::to_string(pass) + "-" + std::to_string(attempt);
+                const std::string dir = folder / name;
+                const std::string file = dir + "/" + name + ".lpr";
+                for (const std::vector<std::string>& step :
+                     std::vector<std::vector<std::string>>{{"new", dir, "--rate", "48000", "--bits", "24"},
+                                                           {"add-track", file, "--kind", "Audio"},
+                                                           {"add-track", file, "--kind", "Audio"},
+                                                           {"import-audio", file, folder / "click.wav", "--track",
+                                                            "2", "--at", "1.5"}}) {
+                    const CliRun run = cli(step);
+                    ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
                 }
-                last = int64_t(f);
-                if (click < 0 && left > level * 1.5f)
-                    click = int64_t(f);
+                const uint64_t xrunsBefore = loop.xruns();
+                const int64_t gapsBefore = loop.gaps();
+                const CliRun run =
+                    cli({"--audio", "jack", "record", file, "--track", "1", "--from", "0.5", "--to", "3"});
+                ASSERT_EQ(run.code, 0) << run.out << run.err;
+                const uint64_t xruns = loop.xruns() - xrunsBefore;
+                const int64_t gaps = loop.gaps() - gapsBefore;
+                const int64_t capture = reportedLatency(loop.client(), "system:capture_1", JackCaptureLatency);
+                const int64_t playback = reportedLatency(loop.client(), "system:playback_1", JackPlaybackLatency);
+                ASSERT_GT(capture, 0);
+                ASSERT_GT(playback, 0);
+
+                const std::vector<float> mix = mixdown(file, 0.0, 3.5);
+                ASSERT_EQ(mix.size(), size_t(2 * 3.5 * kRate));
+                // The take is the loop's constant from its first frame to its last; the click
+                // stands above it.
+                int64_t first = -1, last = -1, click = -1;
+                float level = 0.0f;
+                for (size_t f = 0; f < mix.size() / 2; ++f) {
+                    const float left = mix[2 * f];
+                    if (std::abs(left) < 1e-4f)
+                        continue;
+                    if (first < 0) {
+                        first = int64_t(f);
+                        level = left;
+                    }
+                    last = int64_t(f);
+                    if (click < 0 && left > level * 1.5f)
+                        click = int64_t(f);
+                }
+                const int64_t expected = kClick + int64_t(period) - capture - playback;
+                const int64_t dropouts = reportedDropouts(run.out);
+                std::printf("period %u: take %lld..%lld, click at %lld (expected %lld: %+lld frames), "
+                            "%llu xruns, %lld dropouts, %lld loop gaps\n",
+                            period, (long long)first, (long long)last, (long long)click, (long long)expected,
+                            (long long)(click - expected), (unsigned long long)xruns, (long long)dropouts,
+                            (long long)gaps);
+                // The take's place comes from the engine's frame counter, which a dropout
+                // does not move.
+                EXPECT_NEAR(double(first), 0.5 * kRate, 1.0) << "the take starts at the punch-in; xruns " << xruns;
+                EXPECT_NEAR(double(last + 1), 3.0 * kRate, 1.0) << "the take ends at the punch-out; xruns " << xruns;
+                const bool placed = std::llabs(click - expected) <= 1;
+                clean = placed || (dropouts == 0 && gaps == 0);
+                if (clean) {
+                    EXPECT_TRUE(placed) << "the click in the take at " << click << ", not " << expected << "; xruns "
+                                        << xruns;
+                }
             }
-            const int64_t expected = kClick + int64_t(period) - capture - playback;
-            std::printf("period %u: take %lld..%lld, click at %lld (expected %lld: %+lld frames)\n", period,
-                        (long long)first, (long long)last, (long long)click, (long long)expected,
-                        (long long)(click - expected));
-            // A dropout moves neither: the take's place comes from the engine's frame counter.
-            const int64_t dropouts = reportedDropouts(run.out);
-            EXPECT_NEAR(double(first), 0.5 * kRate, 1.0) << "the take starts at the punch-in; dropouts " << dropouts;
-            EXPECT_NEAR(double(last + 1), 3.0 * kRate, 1.0) << "the take ends at the punch-out; dropouts " << dropouts;
-            EXPECT_NEAR(double(click), double(expected), 1.0) << "the click in the take; dropouts " << dropouts;
+            EXPECT_TRUE(clean) << "the click out of place after dropped periods in each of " << kAttempts
+                               << " runs at " << period << " frames";
         }
     }
 }
