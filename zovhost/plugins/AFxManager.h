@@ -72,10 +72,12 @@ public:
     // program; tests add fakes). Cleared by resetBuiltInsForTesting.
     static void registerBuiltIn(const char* name, ZovMainProc entry);
     static void resetBuiltInsForTesting();
-    // The program run in scanner mode (the running executable unless set) and how long one
-    // examination may take.
+    // The program run in scanner mode and how long one examination may take. The program is
+    // the one set, else the running executable when its main has the scanner mode; "" when no
+    // scanner may start (a program without the mode, or a scanner child), and then nothing
+    // is examined in a child, nor marked bad for it.
     static void setScanProgram(const std::string& program);
-    static const std::string& getScanProgram();
+    static std::string getScanProgram();
     static void setScanTimeout(int32_t milliseconds);
     // The free memory the slot setters test (MemAvailable unless set; null restores).
     static void setFreeMemorySource(int64_t (*source)());

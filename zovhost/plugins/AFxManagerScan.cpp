@@ -195,13 +195,7 @@ void AFxManager::resetBuiltInsForTesting() { builtIns().clear(); }
 
 void AFxManager::setScanProgram(const std::string& program) { scanProgramSetting() = program; }
 
-const std::string& AFxManager::getScanProgram()
-{
-    std::string& program = scanProgramSetting();
-    if (program.empty())
-        program = executablePath();
-    return program;
-}
+std::string AFxManager::getScanProgram() { return FChildProcess::scannerProgram(scanProgramSetting()); }
 
 void AFxManager::setScanTimeout(int32_t milliseconds) { scanTimeoutSetting = milliseconds > 0 ? milliseconds : 1; }
 
@@ -462,6 +456,11 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
                 (entry->builtIn != 0 || (section->lookupInt("Time", stored) && uint32_t(stored) >= date));
         if (valid)
             continue;
+        // Without a scanner nothing is examined: the plug-in is not offered, and not called bad.
+        if (entry->builtIn == 0 && getScanProgram().empty()) {
+            entry->available = 0;
+            continue;
+        }
         if (!examine(entry, force, blockSize, rate)) {
             entry->available = 0;
             entry->bad = 1;
@@ -486,7 +485,9 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
 {
     if (entry->builtIn != 0)
         return examineInProcess(entry, force, blockSize, sampleRate);
-    const std::string& program = getScanProgram();
+    const std::string program = getScanProgram();
+    if (program.empty())
+        return false;
     const std::vector<std::string> arguments{program,
                                              kScanOption,
                                              entry->path,
@@ -536,6 +537,8 @@ bool AFxManager::proveDescribed(AFxEntry* listed)
 {
     if (listed->described != 1)
         return listed->described == 0;
+    if (listed->builtIn == 0 && getScanProgram().empty())
+        return false;
     const double engineRate = AEngineInterface::instance()->engineGetSampleRate();
     const bool examined = examine(listed, false, lastBlockSize > 0 ? lastBlockSize : 1024,
                                   engineRate > 0.0 ? engineRate : 44100.0);
