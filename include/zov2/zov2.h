@@ -227,6 +227,10 @@ enum : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 
 // without starting the plug-in: the host describes them all from the records alone and
 // examines each one only before its first use.
 inline constexpr const char* kZovCanDoDescribesShellContents = "describesShellContents";
+// A plug-in that answers effCanDo with this text 1 answers effSetChunk with 0 only when it
+// refused the state (another plug-in's, a newer version's): the host then keeps the stored
+// bytes instead of saving the defaults over them.
+inline constexpr const char* kZovCanDoAnswersSetChunk = "answersSetChunk";
 
 // The editor's size: 16-bit edges in this order.
 struct ERect {

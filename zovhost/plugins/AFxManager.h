@@ -179,6 +179,8 @@ public:
     bool readProgram(FStream& stream, ANEffect* effect);
     int32_t writeBank(FStream& stream, ANEffect* effect);
     int32_t writeBankChunk(FStream& stream, ANEffect* effect);
+    // False when the record is not this plug-in's, is damaged, or the plug-in refused the
+    // state in it (one that answers kZovCanDoAnswersSetChunk).
     bool readBank(FStream& stream, ANEffect* effect);
     static int32_t readFileId(FStream& stream);
     int32_t saveProgramFile(ANEffect* effect);

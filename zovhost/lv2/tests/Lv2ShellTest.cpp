@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -475,6 +476,70 @@ TEST_F(Lv2ShellTest, TwoInsertsKeepTheirStateThroughTheProject)
     for (size_t i = 0; i < heard.size(); ++i)
         worst = std::max(worst, double(std::fabs(heard[i] - expected[i])));
     EXPECT_LE(worst, 1e-6);
+}
+
+// The equaliser's bundle copied into the test's LV2_PATH, so that its description can change
+// as a distribution's update changes it; false when it is not installed.
+bool copyBundle(const fs::path& lv2, const std::string& bundle)
+{
+    const fs::path from = fs::path(kSystemLv2) / bundle;
+    if (!fs::exists(from / "manifest.ttl"))
+        return false;
+    fs::copy(from, lv2 / bundle, fs::copy_options::recursive);
+    return true;
+}
+
+// The versions every plug-in of the copied fil4 bundle declares, with the bundle's files
+// dated later than any scan so far (the scan cache goes by those dates).
+void setFil4Version(const fs::path& bundle, int minor, int micro)
+{
+    const fs::path ttl = bundle / "fil4.ttl";
+    std::string text = testing::readFile(ttl.string());
+    const std::string version = "lv2:microVersion ";
+    size_t replaced = 0;
+    for (size_t at = text.find(version); at != std::string::npos; at = text.find(version, at + 1)) {
+        const size_t end = text.find(" ;", text.find(" ;", at) + 2);
+        text.replace(at, end - at, version + std::to_string(micro) + " ;lv2:minorVersion " + std::to_string(minor));
+        ++replaced;
+    }
+    ASSERT_EQ(replaced, 2u) << "the bundle describes its two plug-ins as the test expects";
+    std::ofstream(ttl, std::ios::trunc) << text;
+    static int shift = 0;
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(10 + 10 * ++shift);
+    for (const fs::path& file : {ttl, bundle / "manifest.ttl", bundle})
+        fs::last_write_time(file, later);
+}
+
+// A distribution's bug-fix release of the equaliser (its micro version 0 -> 1) renders the
+// project exactly as saved. One that cannot take the settings (an older version than the
+// one they were saved with) says so, and the next save keeps them for a later version.
+TEST_F(Lv2ShellTest, AnUpdatedPlugInKeepsTheSavedSettings)
+{
+    SKIP_UNLESS_INSTALLED(copyBundle(folder / "lv2", "fil4.lv2"));
+    const fs::path bundle = folder / "lv2/fil4.lv2";
+    const std::string project = sweepProject("Update");
+    step({"set-effect", project, "insert:1:1", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75", "--param",
+          "6=1", "--param", "7=0"});
+    const std::string saved = folder / "saved.wav", bumped = folder / "bumped.wav", older = folder / "older.wav",
+                      again = folder / "again.wav";
+    step({"export-mixdown", project, saved, "--to", "1", "--float"});
+
+    setFil4Version(bundle, 2058, 1);
+    const CliRun update = cli({"export-mixdown", project, bumped, "--to", "1", "--float"});
+    ASSERT_EQ(update.code, 0) << update.err;
+    EXPECT_EQ(update.err.find("did not take"), std::string::npos) << update.err;
+    EXPECT_EQ(samples(bumped), samples(saved)) << "the update rendered other settings";
+
+    setFil4Version(bundle, 2057, 0);
+    const CliRun downgrade = cli({"export-mixdown", project, older, "--to", "1", "--float"});
+    ASSERT_EQ(downgrade.code, 0) << downgrade.err;
+    EXPECT_NE(downgrade.err.find("did not take its saved settings for Insert 1"), std::string::npos) << downgrade.err;
+    EXPECT_NE(samples(older), samples(saved));
+    // A command that saves the project with the settings refused keeps them as stored.
+    step({"set-effect", project, "insert:1:2", "none"});
+    setFil4Version(bundle, 2058, 1);
+    step({"export-mixdown", project, again, "--to", "1", "--float"});
+    EXPECT_EQ(samples(again), samples(saved)) << "the refused settings were lost in the save";
 }
 
 // The calf Monosynth alone, as a bundle of its own beside the installed one: calf's bundle
