@@ -67,7 +67,9 @@ Effect::Effect(audioMasterCallback master, const PlugInInfo& info) : master_(mas
     record_.numParams = info.parameters;
     record_.numInputs = info.audioInputs;
     record_.numOutputs = info.audioOutputs;
-    record_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (info.instrument ? effFlagsIsSynth : 0);
+    // A stereo effect takes a mono signal on both its inputs, as a send feeds it.
+    record_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (info.instrument ? effFlagsIsSynth : 0) |
+                    (info.audioInputs == 2 ? effFlagsCanMono : 0);
     record_.ioRatio = 1.0f;
     record_.object = this;
     record_.uniqueID = info.id;
