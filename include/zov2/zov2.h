@@ -42,6 +42,10 @@ inline constexpr int32_t kZovWheelIndex = 0x62724341;
 // opt = the time in seconds.
 inline constexpr int32_t kZovOriginTimeValue = 0x4F725469; // 'OrTi'
 inline constexpr intptr_t kZovWheelValue = 0x57686565;   // 'Whee'
+// A shell whose contents come from folders names them, sent as effVendorSpecific with this
+// index, value = the size of the text at ptr: absolute folders, one a line; it answers 1. The
+// host keeps the shell's answer while those folders and what is directly in them are unchanged.
+inline constexpr int32_t kZovShellWatchIndex = 0x4C576368; // 'LWch'
 
 enum : int32_t {
     effFlagsHasEditor = 1 << 0,

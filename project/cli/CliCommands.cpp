@@ -598,7 +598,8 @@ int commandInfo(const CliOptions& options, CliSession& session)
             text += std::string(size_t(2 * level), ' ') + "  " + channelInfo.text + "\n";
         const ZOVChannel* strip = trackChannel(root, int32_t(t + 1));
         const StripDescription mixed = strip ? describeStrip(*strip) : StripDescription{};
-        if (strip)
+        // The text names a strip's settings once they are not a new strip's.
+        if (strip && mixed.changed)
             text += std::string(size_t(2 * level), ' ') + "  Mixer: " + mixed.text + "\n";
         json += std::string(t ? "," : "") + "{" + trackFields(t + 1, kind, nameOf(track)) +
                 ",\"level\":" + std::to_string(level) + (strip ? ",\"mixer\":{" + mixed.json + "}" : "") +
@@ -629,7 +630,7 @@ int commandInfo(const CliOptions& options, CliSession& session)
         json += "]" + channelInfo.json + "}";
     }
     const StripDescription master = describeMaster();
-    if (!master.text.empty())
+    if (master.changed)
         text += "Master: " + master.text + "\n";
     json += "],\"master\":{" + master.json + "},\"effects\":[";
     // Every effect slot of the mixer that holds a plug-in: the inserts of each track's

@@ -232,6 +232,8 @@ StripDescription describeStrip(const ZOVChannel& strip)
     std::snprintf(panText, sizeof panText, "%.3f", pan + 0.0);
     const bool mute = strip.mute_.getValue() != 0, solo = strip.solo_.getValue() != 0;
     d.text = "volume " + dbText(volume) + " dB, pan " + panText + ", mute " + onOff(mute) + ", solo " + onOff(solo);
+    d.changed = strip.volume_.getValue() != ZOVChannel::kDefaultVolume || strip.pan_.getValue() != ZOVChannel::kCentrePan ||
+                mute || solo;
     d.json = "\"volume\":" + dbJson(volume) + ",\"pan\":" + panText + ",\"mute\":" + trueFalse(mute) +
              ",\"solo\":" + trueFalse(solo) + ",\"sends\":[";
     for (int32_t k = 0; k < kMixerSends; ++k) {
@@ -239,6 +241,7 @@ StripDescription describeStrip(const ZOVChannel& strip)
         const double level = sendDb(send.level.getValue());
         const bool on = send.on.getValue() != 0;
         d.text += ", send " + std::to_string(k + 1) + " " + dbText(level) + " dB " + onOff(on);
+        d.changed = d.changed || on || send.level.getValue() != 0;
         d.json += std::string(k ? "," : "") + "{\"send\":" + std::to_string(k + 1) + ",\"level\":" + dbJson(level) +
                   ",\"on\":" + trueFalse(on) + "}";
     }
@@ -254,11 +257,13 @@ StripDescription describeMaster()
         return d;
     const double volume = faderDb(mixer->masterGain_.getValue());
     d.text = "volume " + dbText(volume) + " dB";
+    d.changed = mixer->masterGain_.getValue() != ZOVMixerDevice::kUnity;
     d.json = "\"volume\":" + dbJson(volume) + ",\"sends\":[";
     for (int32_t k = 0; k < kMixerSends; ++k) {
         const double level = faderDb(mixer->sendLevels_[size_t(k)].getValue());
         const bool on = mixer->sendEnables_[size_t(k)].getValue() != 0;
         d.text += ", send " + std::to_string(k + 1) + " return " + dbText(level) + " dB " + onOff(on);
+        d.changed = d.changed || on || mixer->sendLevels_[size_t(k)].getValue() != 0;
         d.json += std::string(k ? "," : "") + "{\"send\":" + std::to_string(k + 1) + ",\"level\":" + dbJson(level) +
                   ",\"on\":" + trueFalse(on) + "}";
     }

@@ -39,10 +39,11 @@ bool parseMixerSetting(const std::string& option, const std::string& value, Mixe
 int commandSetMixer(const CliOptions& options, CliSession& session);
 
 // The settings of a strip and of the master as `info` prints them: a text after "Mixer: "
-// and the fields of a JSON object.
+// and the fields of a JSON object; `changed` when they differ from a new project's.
 struct StripDescription {
     std::string text;
     std::string json;
+    bool changed = false;
 };
 StripDescription describeStrip(const ZOVChannel& strip);
 StripDescription describeMaster();

@@ -218,7 +218,7 @@ const char* usageText()
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"
            "global options:\n"
-           "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
+           "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json  --verbose\n";
 }
 
 bool parseWholeNumber(const std::string& text, int64_t& value)
@@ -272,10 +272,10 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 value = word.substr(equals + 1);
                 hasValue = true;
             }
-            if (option == "--json" || option == "--help") {
+            if (option == "--json" || option == "--help" || option == "--verbose") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
-                (option == "--json" ? options.json : options.help) = true;
+                (option == "--json" ? options.json : option == "--help" ? options.help : options.verbose) = true;
                 continue;
             }
             if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||

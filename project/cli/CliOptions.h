@@ -36,6 +36,7 @@ struct CliOptions {
     int32_t answer = 0;            // 0: the safe answer to every alert; past an alert's buttons, its safe answer
     bool json = false;
     bool help = false;
+    bool verbose = false; // the plug-in scanner says what it examines, and shows what plug-ins print
 
     // new
     std::optional<std::string> name;

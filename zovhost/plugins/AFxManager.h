@@ -96,6 +96,9 @@ public:
     // process and writes the answer to standard output; the exit status, or -1 when the
     // arguments ask for no scan.
     static int32_t runScanMode(int argc, char** argv);
+    // Set (to anything but "") in the environment, the scanner child shows what plug-ins
+    // print on stdout (on its stderr); otherwise it is dropped.
+    static constexpr const char* kVerboseScanVariable = "LUMETRA_VERBOSE_SCAN";
 
     // ---- the editor probe ----
     // A plug-in's own editor is tried in the scanner child (open, size, draw, idle, a click,

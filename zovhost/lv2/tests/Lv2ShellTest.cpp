@@ -602,6 +602,96 @@ TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
     EXPECT_GT(peak, 0.05f);
 }
 
+// Calf plug-ins alone, each as a bundle of its own (the whole bundle holds some fifty).
+bool installCalf(const fs::path& lv2, std::initializer_list<const char*> names)
+{
+    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
+    for (const char* name : names) {
+        if (!fs::exists(calf / "calf.so") || !fs::exists(calf / (std::string(name) + ".ttl")))
+            return false;
+        const fs::path dir = lv2 / ("calf-" + std::string(name) + ".lv2");
+        fs::create_directories(dir);
+        std::ofstream(dir / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+               "<http://calf.sourceforge.net/plugins/" << name << "> a lv2:Plugin ;\n"
+               "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
+               "    rdfs:seeAlso <file://" << (calf / (std::string(name) + ".ttl")).string() << "> .\n";
+    }
+    return true;
+}
+
+// A send takes a stereo effect (both its inputs fed the send's signal) and is heard once the
+// effect's input level and the strip's send are up: the reverb's tail rings on after the sweep
+// ends, and not without them.
+TEST_F(Lv2ShellTest, ASendTakesStereoEffectsAndIsHeard)
+{
+    SKIP_UNLESS_INSTALLED(installCalf(folder / "lv2", {"Reverb", "Compressor", "Flanger"}) && install("fil4.lv2"));
+    const std::string project = sweepProject("Sends");
+    for (const char* plugIn : {"Calf Compressor", "x42-eq - Parametric Equalizer Stereo", "Calf Flanger", "Calf Reverb"}) {
+        const CliRun run = cli({"set-effect", project, "send:1", plugIn});
+        EXPECT_EQ(run.code, 0) << plugIn << "\n" << run.err;
+    }
+    const auto tail = [&](const std::string& wave) {
+        const std::vector<float> heard = samples(wave);
+        float peak = 0.0f;
+        for (size_t i = 2 * 44100 + 2 * 441; i < heard.size(); ++i)
+            peak = std::max(peak, std::fabs(heard[i]));
+        return peak;
+    };
+    const std::string dry = folder / "dry.wav", wet = folder / "wet.wav";
+    step({"export-mixdown", project, dry, "--to", "1.5", "--float"});
+    // The effect's input level (at -inf in a new project) and the strip's send.
+    step({"set-mixer", project, "--master", "--send", "1:0"});
+    step({"set-mixer", project, "--track", "1", "--send", "1:0", "--send-on", "1", "on"});
+    step({"export-mixdown", project, wet, "--to", "1.5", "--float"});
+    EXPECT_EQ(tail(dry), 0.0f);
+    EXPECT_GT(tail(wet), 1e-4f) << "the reverb on the send is not heard";
+}
+
+// The CLI keeps the scan's answer: with it warm a command starts no scanner (the LV2 shell's
+// contents and each plug-in the project uses come from the cache under XDG_CACHE_HOME), and
+// what a plug-in prints goes nowhere unless asked for. A plug-in installed into the LV2
+// folder makes the next run scan again and find it.
+TEST_F(Lv2ShellTest, TheCliKeepsItsScanAndStartsNoScannerWhileItIsValid)
+{
+    SKIP_UNLESS_INSTALLED(install("fil4.lv2") && installMonosynth(folder / "lv2") && fs::exists(fs::path(kSystemLv2) /
+                                                                                                  "lowpass_iir-swh.lv2"));
+    const std::string project = sweepProject("Kept");
+    step({"set-effect", project, "insert:1:1", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75"});
+    step({"set-effect", project, "instrument:1", "Calf Monosynth"});
+    const auto examined = [](const CliRun& run) {
+        size_t count = 0;
+        for (size_t at = run.err.find("Examining the plug-in"); at != std::string::npos;
+             at = run.err.find("Examining the plug-in", at + 1))
+            ++count;
+        return count;
+    };
+    // Warm: the same listing, no scanner, no word from any plug-in.
+    const CliRun quiet = cli({"info", project});
+    ASSERT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const CliRun warm = cli({"info", project, "--verbose"});
+    ASSERT_EQ(warm.code, 0) << warm.err;
+    EXPECT_EQ(examined(warm), 0u) << warm.err;
+    EXPECT_EQ(warm.out, quiet.out);
+    EXPECT_NE(warm.out.find("Slot instrument:1: Calf Monosynth"), std::string::npos) << warm.out;
+    bool kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "cache/Lumetra"))
+        kept = kept || entry.path().filename().string().rfind("scan-", 0) == 0;
+    EXPECT_TRUE(kept) << "no scan kept under XDG_CACHE_HOME/Lumetra";
+
+    // A new bundle in the LV2 folder: the shell is asked again, and lists it.
+    ASSERT_TRUE(install("lowpass_iir-swh.lv2"));
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(5);
+    fs::last_write_time(folder / "lv2", later);
+    const CliRun grown = cli({"set-effect", project, "insert:1:2", "Glame Lowpass Filter", "--verbose"});
+    ASSERT_EQ(grown.code, 0) << grown.err;
+    EXPECT_GE(examined(grown), 1u) << grown.err;
+    const CliRun after = cli({"info", project, "--verbose"});
+    ASSERT_EQ(after.code, 0) << after.err;
+    EXPECT_EQ(examined(after), 0u) << after.err;
+}
+
 // Bundles that are broken in every way a download can be: a manifest that does not parse,
 // a binary that is not there, a plug-in that crashes when it is made. The scan (its child
 // contains the crash) goes on, the good plug-in works, and the bad ones are not offered.
