@@ -13,6 +13,7 @@
 #include "engine/channels/InputMonitor.h"
 #include "engine/channels/Recorder.h"
 #include "engine/channels/ScrubPlayer.h"
+#include "engine/mixing/SendMixer.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
 #include "include/zov2/zov2.h"
@@ -890,17 +891,46 @@ float engineGetChannelMeter(int16_t index)
 
 // ---------------------------------------------------------------- mixer parameters
 
+void engineSetSendSlotEffect(int32_t slot, int32_t inputs, int32_t outputs)
+{
+    // The slot tables outlive the send mixer, and so do the records they point to.
+    static SendEffect effects[SendMixer::kSlots];
+    if (slot < 0 || slot >= SendMixer::kSlots)
+        return;
+    SendEffect* object = nullptr;
+    if (inputs > 0 || outputs > 0) {
+        effects[slot].inputCount = inputs;
+        effects[slot].outputCount = outputs;
+        effects[slot].status = 0;
+        object = &effects[slot];
+    }
+    BusEngine* engine = busEngine();
+    if (SendMixer* mixer = engine ? engine->sendMixer() : nullptr)
+        mixer->registerSlot(object, 0, slot);
+    else
+        SendMixer::storeSlot(object, 0, slot);
+    if (ChannelPool* p = pool())
+        p->buildSendLists();
+}
+
 void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot)
 {
     CallState& s = state();
     ChannelPool* p = pool();
     BusEngine* engine = busEngine();
+    // A send slot's switch holds while no engine runs: the slot tables outlive it.
+    if (id == 13 && slot >= 0 && slot < SendMixer::kSlots) {
+        if (SendMixer* mixer = engine ? engine->sendMixer() : nullptr)
+            mixer->switchSlot(0, slot, a != 0);
+        else
+            SendMixer::storeSwitch(0, slot, a != 0);
+    }
     if (!p || !engine || id == 0 || id == 17 || id > 20)
         return;
     if (id == 16 || id == 13 || id == 18 || id == 19) {
         if (id == 13 && slot >= 0 && slot < 8)
             p->buildSendLists();
-        return; // the send-bus effects and the bus option belong to the bus engine's effects
+        return; // the bus option and the older slot forms belong to the bus engine's effects
     }
     if (id == 15) {
         if (index < 0 || index >= bsioHost().activeOutputs())

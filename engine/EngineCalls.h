@@ -186,6 +186,9 @@ int32_t engineGetSongPosition();
 // An effect must carry the plug-in magic, 0-7 inputs and 1-7 outputs; null removes.
 int32_t engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect);
 int32_t engineSetBusStripInsert(int32_t strip, int32_t slot, ZovEffectRecord* effect);
+// The effect of send slot `slot` (0-7), as its input and output counts; 0 and 0 empties the
+// slot. Only a slot that holds an effect is switched on by parameter 13 and takes sends.
+void engineSetSendSlotEffect(int32_t slot, int32_t inputs, int32_t outputs);
 // All channels, in 32-bit words; the words receive the resulting set.
 void engineSetRecordingMask(int32_t flag, uint32_t* masks, int32_t words);
 // Float, or 32-bit (4), 24-bit (3), 16-bit (2) integer words.

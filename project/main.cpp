@@ -1,6 +1,7 @@
 // The sequencer application's entry point: `lumetra [PROJECT ...] [--screenshot FILE]`.
 
 #include "audio/processing/views/PAudioProcessDialog.h"
+#include "foundation/components/FChildProcess.h"
 #include "foundation/components/FModuleProbe.h"
 #include "foundation/text/UTranslator.h"
 #include "platform/audio/SystemAudio.h"
@@ -42,6 +43,8 @@ void printUsage()
 
 int main(int argc, char** argv)
 {
+    // This program answers both scanner modes below, so it may be started as its own scanner.
+    lumetra::FChildProcess::declareScanMode();
     // Examining a module for the component scan of another run of the program: nothing
     // else starts, and the process leaves without running exit handlers the module's code
     // may have added.

@@ -1,11 +1,15 @@
 // lumetra-cli's info on the demo project against the same program run without a
 // subcommand (it prints its usage and exits before anything starts): the difference is
 // what opening a project costs a command-line run (start-up, settings, studio, reading
-// and listing the project, shut-down).
+// and listing the project, shut-down). And info with the LV2 shell installed, its scan kept
+// from a first run: over every LV2 plug-in installed against an empty LV2 folder, the ratio
+// being what the kept scan still costs (the folders' dates read, no scanner started).
 #include "bench/project/DemoProject.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,30 @@ void BM_CliInfo(benchmark::State& state)
         benchmark::DoNotOptimize(run({"info", project}));
 }
 BENCHMARK(BM_CliInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void lv2Info(benchmark::State& state, const std::string& lv2Path)
+{
+    const std::string folder = lumetra::bench::benchFolder();
+    lumetra::bench::installBundle(LV2_BUNDLE);
+    std::filesystem::create_directories(folder + "/lv2-empty");
+    ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    ::setenv("LV2_PATH", lv2Path.c_str(), 1);
+    const std::string& project = demoProject();
+    // The first run scans; the timed ones find the scan kept.
+    if (run({"info", project}) != 0) {
+        state.SkipWithError("info on the demo project failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run({"info", project}));
+    ::unsetenv("LV2_PATH");
+}
+
+void BM_CliInfoLv2None(benchmark::State& state) { lv2Info(state, lumetra::bench::benchFolder() + "/lv2-empty"); }
+BENCHMARK(BM_CliInfoLv2None)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CliInfoLv2Installed(benchmark::State& state) { lv2Info(state, "/usr/lib/lv2"); }
+BENCHMARK(BM_CliInfoLv2Installed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

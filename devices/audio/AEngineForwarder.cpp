@@ -4,6 +4,7 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/mixing/BufferSet.h"
+#include "include/zov2/zov2.h"
 
 #include <cstring>
 
@@ -15,8 +16,13 @@ bool AEngineInterface::engineSetChannelInsert(int32_t channel, int32_t slot, Zov
     return ::lumetra::engineSetBusStripInsert(channel - 96, slot, effect) != 0;
 }
 
-// The engine runs no send or master effects yet: it keeps none.
-void AEngineInterface::engineSetSlotEffect(int32_t, int32_t, ZovEffectRecord*) {}
+// The operator graph runs the send and master effects; the engine's send mixer keeps which
+// send slots hold one, so that the channels' sends reach those busses only.
+void AEngineInterface::engineSetSlotEffect(int32_t group, int32_t slot, ZovEffectRecord* effect) {
+    if (group == 0)
+        ::lumetra::engineSetSendSlotEffect(slot, effect != nullptr ? effect->numInputs : 0,
+                                           effect != nullptr ? effect->numOutputs : 0);
+}
 
 bool AEngineInterface::engineGetCurrentDriverName(char* name) {
     char buffer[33] = {};

@@ -113,6 +113,8 @@ public:
     ChannelBuffer* sendChannel(int32_t bus) override;
     float busLevel(int32_t bus) override;
     bool sendSlotOn(int32_t bus) override;
+    // The send mixer of the current buffers; null while there are none.
+    SendMixer* sendMixer() const { return sendMixer_; }
     float* workBuffer(int32_t k) override;
     ChannelBuffer* createExternalBus() override { return createExternalBus(nullptr); }
     void deleteExternalBus(ChannelBuffer* bus) override;

@@ -21,14 +21,29 @@ SendMixer::SendMixer(uint32_t blockLength_) : blockLength(blockLength_) { count(
 
 SendMixer::~SendMixer() = default;
 
-int32_t SendMixer::registerSlot(SendEffect* object, int32_t row, int32_t slot)
+void SendMixer::storeSlot(SendEffect* object, int32_t row, int32_t slot)
 {
     if (!validSlot(row, slot))
-        return 0;
+        return;
     const int32_t minInputs = row == 1 ? 2 : 1;
     const bool qualifies = object && object->outputCount >= 2 && object->inputCount >= minInputs &&
                            (engineOfflineRender.load(std::memory_order_relaxed) || object->status >= 0);
     gSlots[row][slot].object.store(qualifies ? object : nullptr, std::memory_order_release);
+}
+
+void SendMixer::storeSwitch(int32_t row, int32_t slot, bool on)
+{
+    if (!validSlot(row, slot))
+        return;
+    Slot& s = gSlots[row][slot];
+    s.on.store(on && s.object.load(std::memory_order_acquire) ? 1 : 0, std::memory_order_release);
+}
+
+int32_t SendMixer::registerSlot(SendEffect* object, int32_t row, int32_t slot)
+{
+    if (!validSlot(row, slot))
+        return 0;
+    storeSlot(object, row, slot);
     count();
     changed(kSlotsChanged);
     return 1;
@@ -38,11 +53,10 @@ void SendMixer::switchSlot(int32_t row, int32_t slot, bool on)
 {
     if (!validSlot(row, slot))
         return;
-    Slot& s = gSlots[row][slot];
-    const uint8_t state = on && s.object.load(std::memory_order_acquire) ? 1 : 0;
-    const bool moved = s.on.exchange(state, std::memory_order_acq_rel) != state;
+    const bool was = gSlots[row][slot].on.load(std::memory_order_acquire) != 0;
+    storeSwitch(row, slot, on);
     count();
-    if (moved)
+    if (was != (gSlots[row][slot].on.load(std::memory_order_acquire) != 0))
         changed(kSlotsChanged);
 }
 

@@ -43,6 +43,10 @@ public:
     // A slot that holds no object stays off; a switch that changed the slot is announced.
     void switchSlot(int32_t row, int32_t slot, bool on);
     bool isOn(int32_t row, int32_t slot) const;
+    // The same on the process-wide tables alone, for a call that comes while no bus engine
+    // (and so no mixer to count and announce) exists.
+    static void storeSlot(SendEffect* object, int32_t row, int32_t slot);
+    static void storeSwitch(int32_t row, int32_t slot, bool on);
 
     // Empties and switches off every slot of both rows (tests).
     static void resetSlots();

@@ -9,12 +9,71 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
 namespace lumetra {
+
+namespace {
+
+std::atomic<bool> scanModeDeclared{false};
+std::atomic<bool> noScannerSaid{false};
+std::atomic<int64_t> childrenStarted{0};
+
+std::string ownPath()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+// This process's own name, for the one line that says why nothing is examined.
+std::string ownName()
+{
+    const std::string path = ownPath();
+    return path.empty() ? std::string("this program") : path.substr(path.find_last_of('/') + 1);
+}
+
+} // namespace
+
+void FChildProcess::declareScanMode() { scanModeDeclared.store(true); }
+
+bool FChildProcess::hasScanMode() { return scanModeDeclared.load(); }
+
+bool FChildProcess::isScannerChild()
+{
+    const char* mark = std::getenv(kScannerMark);
+    return mark != nullptr && *mark != 0;
+}
+
+std::string FChildProcess::scannerProgram(const std::string& chosen)
+{
+    const bool child = isScannerChild();
+    if (!child && !chosen.empty())
+        return chosen;
+    if (!child && hasScanMode())
+        return ownPath();
+    if (!noScannerSaid.exchange(true))
+        std::fprintf(stderr,
+                     child ? "%s: a scanner starts no scanner: plug-ins and modules are not examined here\n"
+                           : "%s: this program has no scanner mode: plug-ins and modules are not examined\n",
+                     ownName().c_str());
+    return std::string();
+}
+
+int64_t FChildProcess::startedCount() { return childrenStarted.load(); }
+
+void FChildProcess::resetScanModeForTesting()
+{
+    scanModeDeclared.store(false);
+    noScannerSaid.store(false);
+}
 
 bool FChildResult::succeeded() const
 {
@@ -23,6 +82,8 @@ bool FChildResult::succeeded() const
 
 std::string FChildResult::describe() const
 {
+    if (refused)
+        return "could not be examined (a scanner starts no scanner)";
     if (!started)
         return "could not be examined (the scan program did not start)";
     if (timedOut)
@@ -42,6 +103,10 @@ FChildResult FChildProcess::run(const std::vector<std::string>& arguments, int a
     FChildResult result;
     if (arguments.empty() || arguments[0].empty())
         return result;
+    if (isScannerChild()) {
+        result.refused = true;
+        return result;
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return result;
@@ -61,8 +126,18 @@ FChildResult FChildProcess::run(const std::vector<std::string>& arguments, int a
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    // The child's environment is this one with the mark, set once whatever it held.
+    std::string mark = std::string(kScannerMark) + "=1";
+    std::vector<char*> environment;
+    const size_t markLength = std::strlen(kScannerMark);
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::strncmp(*e, kScannerMark, markLength) != 0 || (*e)[markLength] != '=')
+            environment.push_back(*e);
+    environment.push_back(mark.data());
+    environment.push_back(nullptr);
     pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, copies[0].c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned =
+        ::posix_spawn(&child, copies[0].c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
@@ -71,6 +146,7 @@ FChildResult FChildProcess::run(const std::vector<std::string>& arguments, int a
         return result;
     }
     result.started = true;
+    childrenStarted.fetch_add(1);
     ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     // Wakes the wait when the child ends; without it the wait looks in every few milliseconds.
     const int exitDescriptor = int(::syscall(SYS_pidfd_open, child, 0));

@@ -54,17 +54,7 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes)
 
 void FModuleProbe::setProgram(const std::string& program) { programSetting() = program; }
 
-const std::string& FModuleProbe::getProgram()
-{
-    std::string& program = programSetting();
-    if (program.empty()) {
-        char buffer[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0)
-            program.assign(buffer, size_t(n));
-    }
-    return program;
-}
+std::string FModuleProbe::getProgram() { return FChildProcess::scannerProgram(programSetting()); }
 
 void FModuleProbe::setTimeout(int32_t milliseconds) { timeoutSetting = milliseconds > 0 ? milliseconds : 1; }
 
@@ -137,7 +127,7 @@ bool FModuleProbe::decode(const uint8_t* bytes, size_t size, FModuleProbeResult&
 FModuleProbeResult FModuleProbe::examine(const std::string& bundle, const std::string& root)
 {
     FModuleProbeResult result;
-    const std::string& program = getProgram();
+    const std::string program = getProgram();
     if (program.empty()) {
         result.failure = "could not be examined (no scan program)";
         return result;

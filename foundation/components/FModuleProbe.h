@@ -27,10 +27,10 @@ public:
     // Runs the scan program on the bundle (an absolute path inside root).
     static FModuleProbeResult examine(const std::string& bundle, const std::string& root);
 
-    // The program run in scanner mode: the running executable unless set (tests run a
-    // small program of their own).
+    // The program run in scanner mode: the one set (tests run a small program of their own),
+    // else the running executable when it has the scanner mode; "" when no scanner may start.
     static void setProgram(const std::string& program);
-    static const std::string& getProgram();
+    static std::string getProgram();
     // How long a child may take before it is stopped and its module reported as hanging.
     static void setTimeout(int32_t milliseconds);
     static int32_t getTimeout();

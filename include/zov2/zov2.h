@@ -42,6 +42,10 @@ inline constexpr int32_t kZovWheelIndex = 0x62724341;
 // opt = the time in seconds.
 inline constexpr int32_t kZovOriginTimeValue = 0x4F725469; // 'OrTi'
 inline constexpr intptr_t kZovWheelValue = 0x57686565;   // 'Whee'
+// A shell whose contents come from folders names them, sent as effVendorSpecific with this
+// index, value = the size of the text at ptr: absolute folders, one a line; it answers 1. The
+// host keeps the shell's answer while those folders and what is directly in them are unchanged.
+inline constexpr int32_t kZovShellWatchIndex = 0x4C576368; // 'LWch'
 
 enum : int32_t {
     effFlagsHasEditor = 1 << 0,
@@ -227,6 +231,10 @@ enum : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 
 // without starting the plug-in: the host describes them all from the records alone and
 // examines each one only before its first use.
 inline constexpr const char* kZovCanDoDescribesShellContents = "describesShellContents";
+// A plug-in that answers effCanDo with this text 1 answers effSetChunk with 0 only when it
+// refused the state (another plug-in's, a newer version's): the host then keeps the stored
+// bytes instead of saving the defaults over them.
+inline constexpr const char* kZovCanDoAnswersSetChunk = "answersSetChunk";
 
 // The editor's size: 16-bit edges in this order.
 struct ERect {

@@ -26,6 +26,7 @@
 #include "persistence/files/FSafeSave.h"
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "project/cli/CliMixer.h"
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
@@ -595,8 +596,14 @@ int commandInfo(const CliOptions& options, CliSession& session)
         const MidiChannelInfo channelInfo = midiChannelInfo(track);
         if (!channelInfo.text.empty())
             text += std::string(size_t(2 * level), ' ') + "  " + channelInfo.text + "\n";
+        const ZOVChannel* strip = trackChannel(root, int32_t(t + 1));
+        const StripDescription mixed = strip ? describeStrip(*strip) : StripDescription{};
+        // The text names a strip's settings once they are not a new strip's.
+        if (strip && mixed.changed)
+            text += std::string(size_t(2 * level), ' ') + "  Mixer: " + mixed.text + "\n";
         json += std::string(t ? "," : "") + "{" + trackFields(t + 1, kind, nameOf(track)) +
-                ",\"level\":" + std::to_string(level) + ",\"events\":[";
+                ",\"level\":" + std::to_string(level) + (strip ? ",\"mixer\":{" + mixed.json + "}" : "") +
+                ",\"events\":[";
         MDataNode* node = track->getNode();
         if (track->isA("MFolderTrack")) {
             json += "],\"parts\":[";
@@ -622,7 +629,10 @@ int commandInfo(const CliOptions& options, CliSession& session)
         }
         json += "]" + channelInfo.json + "}";
     }
-    json += "],\"effects\":[";
+    const StripDescription master = describeMaster();
+    if (master.changed)
+        text += "Master: " + master.text + "\n";
+    json += "],\"master\":{" + master.json + "},\"effects\":[";
     // Every effect slot of the mixer that holds a plug-in: the inserts of each track's
     // channel, then the send, master and instrument slots.
     std::vector<std::pair<std::string, ANEffect*>> slots;
@@ -1234,6 +1244,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandProcess(options, session);
     if (options.command == "cleanup")
         return commandCleanup(options, session);
+    if (options.command == "set-mixer")
+        return commandSetMixer(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

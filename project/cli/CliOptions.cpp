@@ -20,7 +20,7 @@ constexpr CommandForm kCommands[] = {
     {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
     {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3}, {"route-midi", 1},
     {"play", 1},         {"record", 1},         {"process", 2},
-    {"cleanup", 1},
+    {"cleanup", 1},      {"set-mixer", 1},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -29,6 +29,12 @@ const CommandForm* findCommand(const std::string& name)
         if (name == form.name)
             return &form;
     return nullptr;
+}
+
+bool isMixerOption(const std::string& option)
+{
+    return option == "--volume" || option == "--pan" || option == "--mute" || option == "--solo" || option == "--send" ||
+           option == "--send-on";
 }
 
 // The options each subcommand takes (the global ones are taken by all).
@@ -57,6 +63,8 @@ bool takesOption(const std::string& command, const std::string& option)
                option == "--allow-rate";
     if (command == "cleanup")
         return option == "--trash";
+    if (command == "set-mixer")
+        return option == "--track" || option == "--master" || isMixerOption(option);
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
@@ -65,6 +73,8 @@ bool takesOption(const std::string& command, const std::string& option)
 
 bool isValueOption(const std::string& option)
 {
+    if (isMixerOption(option))
+        return true;
     static const char* const names[] = {"--config-home", "--data-home", "--audio", "--answer", "--name",
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
@@ -139,6 +149,13 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.allowRate = true;
     } else if (option == "--trash") {
         options.trash = true;
+    } else if (option == "--master") {
+        options.master = true;
+    } else if (isMixerOption(option)) {
+        MixerSetting setting;
+        if (!parseMixerSetting(option, value, setting, error))
+            return false;
+        options.mixer.push_back(setting);
     } else if (option == "--midi-out") {
         if (value.empty())
             return fail(error, "--midi-out takes a MIDI destination (\"client:port\" or a JACK MIDI port)");
@@ -198,8 +215,10 @@ const char* usageText()
            "  record P --track N [--from S] [--to S] [--cycle] [--allow-rate]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
            "  cleanup FOLDER [--trash]\n"
+           "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
+           "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"
            "global options:\n"
-           "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
+           "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json  --verbose\n";
 }
 
 bool parseWholeNumber(const std::string& text, int64_t& value)
@@ -253,14 +272,14 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 value = word.substr(equals + 1);
                 hasValue = true;
             }
-            if (option == "--json" || option == "--help") {
+            if (option == "--json" || option == "--help" || option == "--verbose") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
-                (option == "--json" ? options.json : options.help) = true;
+                (option == "--json" ? options.json : option == "--help" ? options.help : options.verbose) = true;
                 continue;
             }
             if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||
-                option == "--allow-rate") {
+                option == "--allow-rate" || option == "--master") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);
@@ -272,6 +291,12 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 if (i + 1 >= argc)
                     return fail(error, option + " needs a value");
                 value = argv[++i];
+                // "--send-on K on|off": the switch is a second word.
+                if (option == "--send-on") {
+                    if (i + 1 >= argc)
+                        return fail(error, "--send-on takes SEND on|off");
+                    value += std::string(" ") + argv[++i];
+                }
             }
             if (isGlobalOption(option)) {
                 if (!setValue(options, option, value, error))

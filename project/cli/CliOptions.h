@@ -3,6 +3,8 @@
 // global options that may stand before or after it. Parsing checks the form of every
 // value (numbers, times, names) so that nothing runs on a malformed line.
 
+#include "project/cli/CliMixer.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ struct CliOptions {
     int32_t answer = 0;            // 0: the safe answer to every alert; past an alert's buttons, its safe answer
     bool json = false;
     bool help = false;
+    bool verbose = false; // the plug-in scanner says what it examines, and shows what plug-ins print
 
     // new
     std::optional<std::string> name;
@@ -64,6 +67,9 @@ struct CliOptions {
     // process: the event on the track, from 1, and the dialog's answers (CONTROL, VALUE)
     std::optional<int32_t> event;
     std::vector<std::pair<std::string, double>> controls;
+    // set-mixer: the master instead of a track's strip, and the settings in the order given
+    bool master = false;
+    std::vector<MixerSetting> mixer;
     // cleanup: move the unreferenced files to the trash (after the alert)
     bool trash = false;
     // process: the file the process reads (the impulse of "Acoustic Stamp").

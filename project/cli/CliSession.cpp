@@ -136,6 +136,9 @@ bool CliSession::start(std::string& error, int& exitCode)
         ::setenv("XDG_CONFIG_HOME", options_.configHome->c_str(), 1);
     if (options_.dataHome)
         ::setenv("XDG_DATA_HOME", options_.dataHome->c_str(), 1);
+    // The scanner children take it from the environment.
+    if (options_.verbose)
+        ::setenv(AFxManager::kVerboseScanVariable, "1", 1);
     dialogs::setAlertBackend(&alerts_);
 
     registerProgramLibraries();

@@ -1,5 +1,6 @@
 // lumetra-cli: one project operation without any window, for scripts and batch jobs.
 
+#include "foundation/components/FChildProcess.h"
 #include "foundation/components/FModuleProbe.h"
 #include "project/cli/CliCommands.h"
 #include "project/cli/CliOptions.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     using namespace lumetra::cli;
+    lumetra::FChildProcess::declareScanMode();
     // The scans run this program as their child, as they run the main program: examining a
     // module or a ZOV plug-in starts nothing else and leaves without the exit handlers the
     // plug-in's code may have added.

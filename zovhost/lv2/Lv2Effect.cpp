@@ -23,6 +23,8 @@ namespace {
 
 constexpr int32_t kAtomBytes = 8192;
 constexpr int32_t kMaxBlock = 1 << 16;
+// The MIDI events one run may be given; more are dropped.
+constexpr size_t kMaxQueuedMidi = 4096;
 
 Effect* self(ZovEffectRecord* record) { return record ? static_cast<Effect*>(record->object) : nullptr; }
 
@@ -65,7 +67,9 @@ Effect::Effect(audioMasterCallback master, const PlugInInfo& info) : master_(mas
     record_.numParams = info.parameters;
     record_.numInputs = info.audioInputs;
     record_.numOutputs = info.audioOutputs;
-    record_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (info.instrument ? effFlagsIsSynth : 0);
+    // A stereo effect takes a mono signal on both its inputs, as a send feeds it.
+    record_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (info.instrument ? effFlagsIsSynth : 0) |
+                    (info.audioInputs == 2 ? effFlagsCanMono : 0);
     record_.ioRatio = 1.0f;
     record_.object = this;
     record_.uniqueID = info.id;
@@ -183,6 +187,8 @@ void Effect::readPorts()
     }
     applyRate(rate_);
     atomBytes_ = std::max(atomBytes_, kAtomBytes);
+    if (midiPort_ >= 0)
+        queued_.resize(kMaxQueuedMidi);
     atomBuffers_.resize(ports_.size());
     for (const Port& port : ports_)
         if (port.kind == Port::Kind::atomIn || port.kind == Port::Kind::atomOut)
@@ -363,46 +369,71 @@ void Effect::queueEvents(const ZovEvents* events)
 {
     if (midiPort_ < 0 || !events)
         return;
-    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(atomBuffers_[size_t(midiPort_)].data());
-    if (midiCount_ == 0) {
-        sequence->atom.type = urids_[0];
-        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
-        sequence->body.unit = 0;
-        sequence->body.pad = 0;
-    }
-    int64_t last = 0;
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, e)
-        last = e->time.frames;
-    for (int32_t i = 0; i < events->numEvents; ++i) {
+    int32_t last = queuedCount_ > 0 ? queued_[queuedCount_ - 1].frame : 0;
+    for (int32_t i = 0; i < events->numEvents && queuedCount_ < queued_.size(); ++i) {
         const ZovEvent* event = events->events[i];
         if (!event || event->type != kZovMidiType)
             continue;
         const auto* midi = reinterpret_cast<const ZovMidiEvent*>(event);
-        const uint8_t status = uint8_t(midi->midiData[0]);
-        const uint8_t kind = status & 0xF0;
-        uint32_t length = 0;
-        if (kind >= 0x80 && kind <= 0xB0)
+        const uint8_t kind = uint8_t(midi->midiData[0]) & 0xF0;
+        uint8_t length = 0;
+        if ((kind >= 0x80 && kind <= 0xB0) || kind == 0xE0)
             length = 3;
         else if (kind == 0xC0 || kind == 0xD0)
             length = 2;
-        else if (kind == 0xE0)
-            length = 3;
         if (length == 0)
             continue;
+        // Events keep their order; where in the run a late one lands is known at the run.
+        QueuedMidi& item = queued_[queuedCount_++];
+        item.frame = std::max(last, std::max(midi->deltaFrames, 0));
+        item.length = length;
+        std::memcpy(item.data, midi->midiData, length);
+        last = item.frame;
+    }
+}
+
+void Effect::fillMidi(int32_t offset, int32_t frames, int32_t total)
+{
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(atomBuffers_[size_t(midiPort_)].data());
+    sequence->atom.type = urids_[0];
+    sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    sequence->body.unit = 0;
+    sequence->body.pad = 0;
+    const bool lastPiece = offset + frames >= total;
+    for (; nextQueued_ < queuedCount_; ++nextQueued_) {
+        const QueuedMidi& queued = queued_[nextQueued_];
+        // A frame beyond the run is played at its end.
+        const int32_t frame = std::min(queued.frame, total - 1);
+        if (frame >= offset + frames && !lastPiece)
+            break;
         struct {
             LV2_Atom_Event event;
             uint8_t data[8];
         } item{};
-        // Events keep their order; a frame outside the block is moved to its edge.
-        item.event.time.frames = std::max<int64_t>(last, std::clamp(midi->deltaFrames, 0, maxBlock_ - 1));
+        item.event.time.frames = std::max(frame - offset, 0);
         item.event.body.type = urids_[2];
-        item.event.body.size = length;
-        std::memcpy(item.data, midi->midiData, length);
+        item.event.body.size = queued.length;
+        std::memcpy(item.data, queued.data, queued.length);
         if (!lv2_atom_sequence_append_event(sequence, uint32_t(atomBytes_ - int32_t(sizeof(LV2_Atom))), &item.event))
-            break;
-        last = item.event.time.frames;
-        ++midiCount_;
+            break; // a full sequence: the rest of this piece's events wait for the next piece
     }
+}
+
+void Effect::keepReleases()
+{
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < queuedCount_; ++i) {
+        const QueuedMidi& queued = queued_[i];
+        const uint8_t kind = queued.data[0] & 0xF0;
+        const bool release = kind == 0x80 || (kind == 0x90 && queued.data[2] == 0) ||
+                             (kind == 0xB0 && (queued.data[1] == 120 || queued.data[1] == 123));
+        if (release) {
+            queued_[kept] = queued;
+            queued_[kept++].frame = 0;
+        }
+    }
+    queuedCount_ = kept;
+    nextQueued_ = 0;
 }
 
 void Effect::run(float** inputs, float** outputs, int32_t frames, bool accumulate)
@@ -410,6 +441,7 @@ void Effect::run(float** inputs, float** outputs, int32_t frames, bool accumulat
     inRun_.store(true);
     const bool usable = !suspended_.load() && instance_ && active_ && frames > 0;
     if (!usable) {
+        keepReleases();
         inRun_.store(false);
         if (!accumulate && outputs)
             for (size_t o = 0; o < size_t(std::max(record_.numOutputs, 0)); ++o)
@@ -417,9 +449,15 @@ void Effect::run(float** inputs, float** outputs, int32_t frames, bool accumulat
                     std::fill(outputs[o], outputs[o] + std::max(frames, 0), 0.0f);
         return;
     }
-    for (int32_t done = 0; done < frames; done += maxBlock_)
-        runPiece(inputs, outputs, done, std::min(maxBlock_, frames - done), accumulate);
-    midiCount_ = 0;
+    nextQueued_ = 0;
+    for (int32_t done = 0; done < frames; done += maxBlock_) {
+        const int32_t piece = std::min(maxBlock_, frames - done);
+        if (midiPort_ >= 0)
+            fillMidi(done, piece, frames);
+        runPiece(inputs, outputs, done, piece, accumulate);
+    }
+    queuedCount_ = 0;
+    nextQueued_ = 0;
     inRun_.store(false);
 }
 
@@ -447,7 +485,7 @@ void Effect::runPiece(float** inputs, float** outputs, int32_t offset, int32_t f
         if (port.kind == Port::Kind::atomOut) {
             atom->atom.type = urids_[1];
             atom->atom.size = uint32_t(atomBytes_ - int32_t(sizeof(LV2_Atom)));
-        } else if (port.kind == Port::Kind::atomIn && (int32_t(port.index) != midiPort_ || midiCount_ == 0 || offset > 0)) {
+        } else if (port.kind == Port::Kind::atomIn && int32_t(port.index) != midiPort_) {
             atom->atom.type = urids_[0];
             atom->atom.size = sizeof(LV2_Atom_Sequence_Body);
             atom->body.unit = 0;
@@ -609,24 +647,39 @@ bool Effect::setChunk(const uint8_t* data, size_t size)
         std::fprintf(stderr, "LV2: %s refused a chunk: %s\n", info_.name.c_str(), reason.c_str());
         return false;
     }
-    if (chunk.uri != info_.uri || chunk.minorVersion != uint32_t(info_.minorVersion) ||
-        chunk.microVersion != uint32_t(info_.microVersion)) {
-        std::fprintf(stderr, "LV2: %s refused the chunk of %s %u.%u\n", info_.name.c_str(), chunk.uri.c_str(),
-                     chunk.minorVersion, chunk.microVersion);
+    // LV2 keeps a plug-in's settings compatible while its URI stays and its minor and micro
+    // versions only grow: a distribution's bug-fix release must not reset the user's sound.
+    const bool older = uint32_t(info_.minorVersion) < chunk.minorVersion ||
+                       (uint32_t(info_.minorVersion) == chunk.minorVersion &&
+                        uint32_t(info_.microVersion) < chunk.microVersion);
+    if (chunk.uri != info_.uri || older) {
+        std::fprintf(stderr, "LV2: %s %d.%d cannot take the settings of %s %u.%u: they are kept, not applied\n",
+                     info_.name.c_str(), info_.minorVersion, info_.microVersion, chunk.uri.c_str(), chunk.minorVersion,
+                     chunk.microVersion);
         return false;
     }
-    // Every control must be one of this plug-in's, in its range: otherwise nothing changes.
+    // A control this version no longer has is passed over; one outside a changed range is
+    // brought into it. Either is said, so the user knows which setting did not come back.
+    Chunk usable = chunk;
+    usable.controls.clear();
     for (const auto& [symbol, value] : chunk.controls) {
         const auto port = std::find_if(ports_.begin(), ports_.end(), [&](const Port& p) {
             return p.kind == Port::Kind::controlIn && p.symbol == symbol;
         });
-        if (port == ports_.end() || value < port->minimum || value > port->maximum) {
-            std::fprintf(stderr, "LV2: %s refused a chunk with the control \"%s\"\n", info_.name.c_str(), symbol.c_str());
-            return false;
+        if (port == ports_.end()) {
+            std::fprintf(stderr, "LV2: %s has no control \"%s\" any more: its saved value is passed over\n",
+                         info_.name.c_str(), symbol.c_str());
+            continue;
         }
+        const float clamped = std::isfinite(value) ? std::clamp(value, port->minimum, port->maximum) : port->defaultValue;
+        if (clamped != value)
+            std::fprintf(stderr, "LV2: %s: the saved value %g of \"%s\" is outside %g..%g: %g is used\n",
+                         info_.name.c_str(), double(value), symbol.c_str(), double(port->minimum), double(port->maximum),
+                         double(clamped));
+        usable.controls.emplace_back(symbol, clamped);
     }
     suspendRuns();
-    applyState(chunk);
+    applyState(usable);
     resumeRuns();
     return true;
 }
@@ -792,6 +845,8 @@ intptr_t Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, void* p
             return 0;
         if (std::strcmp(text, "receiveZovEvents") == 0 || std::strcmp(text, "receiveZovMidiEvent") == 0)
             return midiPort_ >= 0 ? 1 : -1;
+        if (std::strcmp(text, kZovCanDoAnswersSetChunk) == 0)
+            return 1;
         return -1;
     }
     case effGetZovVersion:

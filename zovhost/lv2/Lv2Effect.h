@@ -70,6 +70,12 @@ private:
     void run(float** inputs, float** outputs, int32_t frames, bool accumulate);
     void runPiece(float** inputs, float** outputs, int32_t offset, int32_t frames, bool accumulate);
     void queueEvents(const ZovEvents* events);
+    // The sequence of the MIDI port for the piece [offset, offset + frames) of a run of
+    // `total` frames: the queued events whose frame falls in it, at their frame in the piece.
+    void fillMidi(int32_t offset, int32_t frames, int32_t total);
+    // A run that did not happen plays none of its notes later; only the note-offs and the
+    // "all notes off" of what it held are carried to the next run's start.
+    void keepReleases();
     void display(int32_t index, char* text) const;
     int32_t getChunk(void** data);
     bool setChunk(const uint8_t* data, size_t size);
@@ -102,7 +108,15 @@ private:
     int32_t atomBytes_ = 0;                          // each atom buffer's size
     int32_t midiPort_ = -1;                          // index into ports_
     int32_t latencyPort_ = -1;
-    uint32_t midiCount_ = 0;                         // events queued for the next run
+    // MIDI events queued for the next run, at their frame in it (made before any run).
+    struct QueuedMidi {
+        int32_t frame = 0;
+        uint8_t length = 0;
+        uint8_t data[3] = {};
+    };
+    std::vector<QueuedMidi> queued_;
+    uint32_t queuedCount_ = 0;
+    uint32_t nextQueued_ = 0; // the first one not yet in a piece
 
     LilvInstance* instance_ = nullptr;
     const LV2_State_Interface* state_ = nullptr;

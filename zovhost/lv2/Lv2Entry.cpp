@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "include/zov2/zov2.h"
 #include "zovhost/lv2/Lv2Catalog.h"
@@ -18,7 +19,7 @@ struct Shell {
     size_t next = 0;
 };
 
-intptr_t shellDispatch(ZovEffectRecord* record, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+intptr_t shellDispatch(ZovEffectRecord* record, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
 {
     auto* shell = static_cast<Shell*>(record->object);
     const std::vector<PlugInInfo>& plugIns = Catalog::instance().plugIns();
@@ -41,6 +42,18 @@ intptr_t shellDispatch(ZovEffectRecord* record, int32_t opcode, int32_t, intptr_
         // Each plug-in's record is made from the scan's data alone: the host may describe
         // them all from one child and make each only when it is used.
         return ptr && std::strcmp(static_cast<const char*>(ptr), kZovCanDoDescribesShellContents) == 0 ? 1 : 0;
+    case effVendorSpecific:
+        // The folders the contents come from: their bundles decide the list.
+        if (ptr && value > 0 && index == kZovShellWatchIndex) {
+            std::string text;
+            for (const std::string& folder : Catalog::pathFolders(Catalog::lv2Path()))
+                text += folder + "\n";
+            if (text.size() >= size_t(value))
+                return 0;
+            std::memcpy(ptr, text.c_str(), text.size() + 1);
+            return 1;
+        }
+        return 0;
     case effShellGetNextPlugin:
         // What was left out is said once, by the run that found it.
         if (shell->next == 0 && Catalog::instance().scanned())

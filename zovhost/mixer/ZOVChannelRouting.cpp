@@ -330,6 +330,8 @@ void ZOVChannel::insertTypeChanged(int32_t slot, int32_t x)
     ZOVMixerDevice* mixer = owningMixer();
     AFxManager* manager = AFxManager::get();
     ZOVFxState& state = inserts_[size_t(slot)];
+    // The user's choice ends what the slot held of a state its plug-in refused.
+    state.releaseHeld();
     const int32_t result = mixer ? mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, getNumber(), slot, x - 1) : 0;
     // The user's choice replaces what the slot kept of a plug-in that is not installed.
     if (!(manager && manager->getEffect(ZOVEffectTypeValue::kInsertSlot, getNumber(), slot)))

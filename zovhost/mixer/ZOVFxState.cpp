@@ -25,6 +25,10 @@ namespace lumetra {
 namespace {
 UTranslatedString tMissingGroup{"The plug-in \"%s\" could not be found for Insert %d Group Channel %d!"};
 UTranslatedString tMissingChannel{"The plug-in \"%s\" could not be found for Insert %d Channel %d \"%s\"!"};
+UTranslatedString tRefusedGroup{
+    "The plug-in \"%s\" did not take its saved settings for Insert %d Group Channel %d: they are kept until you change the slot."};
+UTranslatedString tRefusedChannel{
+    "The plug-in \"%s\" did not take its saved settings for Insert %d Channel %d \"%s\": they are kept until you change the slot."};
 } // namespace
 
 ZOVFxState::ZOVFxState()
@@ -36,7 +40,7 @@ ZOVFxState::ZOVFxState()
 ZOVFxState::ZOVFxState(const ZOVFxState& other)
     : FShared(), channel_(other.channel_), slot_(other.slot_), reference_(other.reference_),
       bankData_(other.bankData_), userWord_(other.userWord_), active_(other.active_),
-      editorOpen_(other.editorOpen_), captureEnabled_(other.captureEnabled_)
+      editorOpen_(other.editorOpen_), captureEnabled_(other.captureEnabled_), held_(other.held_)
 {
     typeValue_.setSlotKind(ZOVEffectTypeValue::kInsertSlot);
     typeValue_.setMax(other.typeValue_.getMax());
@@ -66,6 +70,7 @@ void ZOVFxState::reset()
     parameterIndexValue_.setMax(32767);
     bankData_.clear();
     captureEnabled_ = 1;
+    held_ = 0;
 }
 
 bool ZOVFxState::capture()
@@ -86,6 +91,13 @@ bool ZOVFxState::capture()
     const int32_t index = manager->findPlugInByReference(reference, nullptr, -1);
     if (index < 0)
         return false;
+    // The refused state stays as it was stored while the slot holds that plug-in untouched.
+    if (held_ && !effect->modified && reference == reference_.text()) {
+        setActive(effect->isActive());
+        editorOpen_ = effect->isEditorShown() ? 1 : 0;
+        return true;
+    }
+    held_ = 0;
     typeValue_.setMax(manager->getListedCount());
     typeValue_.setValue(index + 1);
     reference_ = CmStr(reference.c_str());
@@ -209,10 +221,16 @@ bool ZOVFxState::restore()
     // An effect without programs still has program 0 as the only choice.
     programValue_.setMax(std::max(effect->getNumPrograms() - 1, 0));
     parameterIndexValue_.setMax(std::max(effect->getNumParams() - 1, 0));
+    held_ = 0;
     if (!bankData_.empty()) {
         FMemoryStream bank(bankData_.data(), int64_t(bankData_.size()));
         bank.byteOrder = 1;
-        manager->readBank(bank, effect);
+        if (!manager->readBank(bank, effect)) {
+            held_ = 1;
+            effect->modified = false;
+            if (mixer)
+                mixer->addMessage(refusedText(name.c_str()).c_str());
+        }
     }
     effect->setProgram(programValue_.getValue());
     effect->userWord = userWord_;
@@ -225,19 +243,28 @@ bool ZOVFxState::restore()
     return true;
 }
 
-std::string ZOVFxState::missingPlugInText(const char* name) const
+std::string ZOVFxState::slotText(const char* name, UTranslatedString& group, UTranslatedString& channelText) const
 {
     char text[1024];
     if (channel_ >= ZOVChannel::kFirstBusStrip) {
-        std::snprintf(text, sizeof text, tMissingGroup.getText(), name, slot_ + 1,
-                      channel_ - ZOVChannel::kFirstBusStrip + 1);
+        std::snprintf(text, sizeof text, group.getText(), name, slot_ + 1, channel_ - ZOVChannel::kFirstBusStrip + 1);
     } else {
         ZOVMixerDevice* mixer = ZOVMixerDevice::get();
         ZOVChannel* channel = mixer ? mixer->getChannelByEngineIndex(channel_) : nullptr;
-        std::snprintf(text, sizeof text, tMissingChannel.getText(), name, slot_ + 1, channel_ + 1,
+        std::snprintf(text, sizeof text, channelText.getText(), name, slot_ + 1, channel_ + 1,
                       channel ? channel->getName().text() : "");
     }
     return text;
+}
+
+std::string ZOVFxState::missingPlugInText(const char* name) const
+{
+    return slotText(name, tMissingGroup, tMissingChannel);
+}
+
+std::string ZOVFxState::refusedText(const char* name) const
+{
+    return slotText(name, tRefusedGroup, tRefusedChannel);
 }
 
 void registerZovFxStateClasses()

@@ -15,6 +15,7 @@
 
 namespace lumetra {
 
+class UTranslatedString;
 
 class ZOVFxState : public FShared {
     LUMETRA_DECLARE_CLASS(ZOVFxState, FShared)
@@ -71,7 +72,12 @@ public:
     {
         reference_ = CmStr("");
         bankData_.clear();
+        held_ = 0;
     }
+    // The plug-in refused the stored state: the stored bytes stay what a capture keeps until
+    // the user changes the slot (another plug-in, or a parameter of this one).
+    bool isHeld() const { return held_ != 0; }
+    void releaseHeld() { held_ = 0; }
 
     ZOVEffectTypeValue typeValue_;
     UIntValue programValue_{0, 32767};
@@ -80,7 +86,9 @@ public:
     UIntValue editValue_{0, 1};
 
 private:
+    std::string slotText(const char* name, UTranslatedString& group, UTranslatedString& channel) const;
     std::string missingPlugInText(const char* name) const;
+    std::string refusedText(const char* name) const;
 
     int32_t channel_ = -1;
     int16_t slot_ = 0;
@@ -90,6 +98,7 @@ private:
     uint8_t active_ = 0;
     uint8_t editorOpen_ = 0;
     uint8_t captureEnabled_ = 1;
+    uint8_t held_ = 0;
 };
 
 void registerZovFxStateClasses();

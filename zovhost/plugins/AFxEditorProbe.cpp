@@ -108,7 +108,11 @@ bool AFxManager::probeEditor(AFxEntry* entry)
             return false;
         section->setObject(kEditorBad, nullptr); // the file changed: tried again
     }
-    const std::vector<std::string> arguments{getScanProgram(), kEditorProbeOption, entry->path,
+    // Without a scanner the editor is not tried, nor marked bad.
+    const std::string program = getScanProgram();
+    if (program.empty())
+        return false;
+    const std::vector<std::string> arguments{program, kEditorProbeOption, entry->path,
                                              std::to_string(entry->kind == kFxKindShell ? entry->uniqueId : 0)};
     const FChildResult child = FChildProcess::run(arguments, 1, kAnswerBytes, probeTimeoutSetting);
     const bool passed = child.succeeded() && child.output.size() >= 9 &&

@@ -72,10 +72,12 @@ public:
     // program; tests add fakes). Cleared by resetBuiltInsForTesting.
     static void registerBuiltIn(const char* name, ZovMainProc entry);
     static void resetBuiltInsForTesting();
-    // The program run in scanner mode (the running executable unless set) and how long one
-    // examination may take.
+    // The program run in scanner mode and how long one examination may take. The program is
+    // the one set, else the running executable when its main has the scanner mode; "" when no
+    // scanner may start (a program without the mode, or a scanner child), and then nothing
+    // is examined in a child, nor marked bad for it.
     static void setScanProgram(const std::string& program);
-    static const std::string& getScanProgram();
+    static std::string getScanProgram();
     static void setScanTimeout(int32_t milliseconds);
     // The free memory the slot setters test (MemAvailable unless set; null restores).
     static void setFreeMemorySource(int64_t (*source)());
@@ -94,6 +96,9 @@ public:
     // process and writes the answer to standard output; the exit status, or -1 when the
     // arguments ask for no scan.
     static int32_t runScanMode(int argc, char** argv);
+    // Set (to anything but "") in the environment, the scanner child shows what plug-ins
+    // print on stdout (on its stderr); otherwise it is dropped.
+    static constexpr const char* kVerboseScanVariable = "LUMETRA_VERBOSE_SCAN";
 
     // ---- the editor probe ----
     // A plug-in's own editor is tried in the scanner child (open, size, draw, idle, a click,
@@ -177,6 +182,8 @@ public:
     bool readProgram(FStream& stream, ANEffect* effect);
     int32_t writeBank(FStream& stream, ANEffect* effect);
     int32_t writeBankChunk(FStream& stream, ANEffect* effect);
+    // False when the record is not this plug-in's, is damaged, or the plug-in refused the
+    // state in it (one that answers kZovCanDoAnswersSetChunk).
     bool readBank(FStream& stream, ANEffect* effect);
     static int32_t readFileId(FStream& stream);
     int32_t saveProgramFile(ANEffect* effect);

@@ -208,7 +208,8 @@ bool AFxManager::readBank(FStream& stream, ANEffect* effect)
         !stream.readInt32(programs))
         return false;
     const ZovEffectRecord* record = effect->getRecord();
-    const bool foreign = uniqueId != record->uniqueID || pluginVersion != record->version;
+    // A chunk is the plug-in's own: whether another version of it can take it is its to say.
+    const bool foreign = uniqueId != record->uniqueID || (fxMagic == kBankMagic && pluginVersion != record->version);
     if (fxMagic == kBankMagic) {
         if (foreign || programs != effect->getNumPrograms() || !skip(stream, kReserved))
             return false;
@@ -237,7 +238,10 @@ bool AFxManager::readBank(FStream& stream, ANEffect* effect)
         std::vector<uint8_t> chunk(static_cast<size_t>(size));
         if (stream.read(chunk.data(), size) != size)
             return false;
-        effect->dispatch(effSetChunk, 0, size, chunk.data(), 0.0f);
+        const intptr_t taken = effect->dispatch(effSetChunk, 0, size, chunk.data(), 0.0f);
+        if (taken == 0 &&
+            effect->dispatch(effCanDo, 0, 0, const_cast<char*>(kZovCanDoAnswersSetChunk), 0.0f) == 1)
+            return false;
     }
     effect->bankLoaded();
     effect->modified = false;

@@ -52,7 +52,11 @@ int32_t AFxManager::newInstance(int32_t listIndex)
     if (getCurrentShellId() == 0)
         setCurrentShellId(listed->uniqueId);
     const int32_t id = instance->id;
-    if (createEffect(instance, instance->name, id))
+    const bool created = createEffect(instance, instance->name, id);
+    // The id is for this one creation: a plug-in that never asked for it (no shell) must not
+    // leave it to the next one, which would then open another plug-in's id.
+    setCurrentShellId(0);
+    if (created)
         return id;
     removeInstance(id);
     return -1;

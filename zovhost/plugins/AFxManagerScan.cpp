@@ -32,6 +32,11 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kScanOption = "--zov-scan";
+// The keys of a shell's kept answer, and of a described content that was since examined.
+constexpr const char* kShellContentsKey = "Shell Contents";
+constexpr const char* kShellWatchKey = "Shell Watch";
+constexpr const char* kShellStampKey = "Shell Watch Stamp";
+constexpr const char* kProvenKey = "Examined";
 constexpr int32_t kMaxFolderDepth = 16;
 constexpr int32_t kMaxShellPlugIns = 4096;
 
@@ -126,6 +131,81 @@ bool bundleDate(const std::string& path, uint32_t& date)
     return any;
 }
 
+// The newest modification time of a folder and of what is directly in it; -1 when it is
+// missing.
+int64_t newestIn(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    int64_t newest = int64_t(info.st_mtime);
+    if (!S_ISDIR(info.st_mode))
+        return newest;
+    if (DIR* folder = ::opendir(path.c_str())) {
+        while (const dirent* item = ::readdir(folder)) {
+            if (item->d_name[0] == '.')
+                continue;
+            struct stat inner {};
+            if (::stat((path + "/" + item->d_name).c_str(), &inner) == 0)
+                newest = std::max(newest, int64_t(inner.st_mtime));
+        }
+        ::closedir(folder);
+    }
+    return newest;
+}
+
+// What a shell's contents depend on: each watched folder's date, then each folder in it with
+// the newest date of it and its files. Any change there gives another text.
+std::string watchStamp(const std::string& folders)
+{
+    std::string stamp;
+    size_t at = 0;
+    while (at < folders.size()) {
+        const size_t end = std::min(folders.find('\n', at), folders.size());
+        const std::string folder = folders.substr(at, end - at);
+        at = end + 1;
+        struct stat info {};
+        if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            stamp += "-1 " + folder + "\n";
+            continue;
+        }
+        stamp += std::to_string(int64_t(info.st_mtime)) + " " + folder + "\n";
+        std::vector<std::string> names;
+        if (DIR* handle = ::opendir(folder.c_str())) {
+            while (const dirent* item = ::readdir(handle))
+                if (item->d_name[0] != '.')
+                    names.emplace_back(item->d_name);
+            ::closedir(handle);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            stamp += std::to_string(newestIn(folder + "/" + name)) + " " + name + "\n";
+    }
+    return stamp;
+}
+
+// The cached contents of a shell ("id<TAB>name" lines), as the scanner last answered them.
+std::vector<std::pair<int32_t, std::string>> cachedContents(const char* text)
+{
+    std::vector<std::pair<int32_t, std::string>> contents;
+    const std::string all = text != nullptr ? text : "";
+    size_t at = 0;
+    while (at < all.size() && contents.size() < size_t(kMaxShellPlugIns)) {
+        const size_t end = std::min(all.find('\n', at), all.size());
+        const std::string line = all.substr(at, end - at);
+        at = end + 1;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size())
+            continue;
+        char* stop = nullptr;
+        const long id = std::strtol(line.c_str(), &stop, 10);
+        if (stop != line.c_str() + tab || id == 0 || id < INT32_MIN || id > INT32_MAX)
+            continue;
+        contents.emplace_back(int32_t(id), line.substr(tab + 1));
+    }
+    return contents;
+}
+
 // "name=" of the bundle's Contents/Info, else "".
 std::string infoName(const std::string& path)
 {
@@ -195,13 +275,7 @@ void AFxManager::resetBuiltInsForTesting() { builtIns().clear(); }
 
 void AFxManager::setScanProgram(const std::string& program) { scanProgramSetting() = program; }
 
-const std::string& AFxManager::getScanProgram()
-{
-    std::string& program = scanProgramSetting();
-    if (program.empty())
-        program = executablePath();
-    return program;
-}
+std::string AFxManager::getScanProgram() { return FChildProcess::scannerProgram(scanProgramSetting()); }
 
 void AFxManager::setScanTimeout(int32_t milliseconds) { scanTimeoutSetting = milliseconds > 0 ? milliseconds : 1; }
 
@@ -460,8 +534,31 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
         int32_t pms = -1, stored = 0;
         valid = valid && section->lookupInt("PMS", pms) && pms != -1 && (dated || entry->builtIn != 0) && !force &&
                 (entry->builtIn != 0 || (section->lookupInt("Time", stored) && uint32_t(stored) >= date));
+        // A shell's kept answer holds while the folders its contents come from are unchanged:
+        // its contents are listed from it, and no scanner starts.
+        const char* contents = valid && entry->kind == kFxKindFolder ? section->getString(kShellContentsKey) : nullptr;
+        if (contents != nullptr && *contents != 0) {
+            const char* watched = section->getString(kShellWatchKey);
+            const char* stamp = section->getString(kShellStampKey);
+            if (watched != nullptr && stamp != nullptr && watchStamp(watched) == stamp) {
+                entry->available = 0;
+                for (const auto& [contentId, name] : cachedContents(contents)) {
+                    AFxEntry* content = listShellEntry(entry, contentId, name);
+                    int32_t proven = 0;
+                    FDefaults* inner = getPlugInSettings(content->name, content->folder);
+                    content->described = inner != nullptr && inner->lookupInt(kProvenKey, proven) && proven == 1 ? 0 : 1;
+                }
+                continue;
+            }
+            valid = false;
+        }
         if (valid)
             continue;
+        // Without a scanner nothing is examined: the plug-in is not offered, and not called bad.
+        if (entry->builtIn == 0 && getScanProgram().empty()) {
+            entry->available = 0;
+            continue;
+        }
         if (!examine(entry, force, blockSize, rate)) {
             entry->available = 0;
             entry->bad = 1;
@@ -486,7 +583,9 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
 {
     if (entry->builtIn != 0)
         return examineInProcess(entry, force, blockSize, sampleRate);
-    const std::string& program = getScanProgram();
+    const std::string program = getScanProgram();
+    if (program.empty())
+        return false;
     const std::vector<std::string> arguments{program,
                                              kScanOption,
                                              entry->path,
@@ -507,6 +606,25 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
     }
     if (answer.shell) {
         entry->available = 0;
+        std::string listed;
+        for (const auto& [contentId, name] : answer.contained)
+            listed += std::to_string(contentId) + "\t" + name + "\n";
+        // Kept for the next run only when the shell named what its contents depend on.
+        if (FDefaults* section = getPlugInSettings(entry->name, entry->folder);
+            section != nullptr && !answer.watched.empty()) {
+            std::string watched;
+            for (const std::string& folder : answer.watched)
+                watched += folder + "\n";
+            section->setInt("PID", entry->fileCheck);
+            section->setInt("PMS", 0);
+            section->setInt("Category", kPlugCategShell);
+            section->setInt("Unused", 1);
+            section->setString(kShellContentsKey, listed.c_str());
+            section->setString(kShellWatchKey, watched.c_str());
+            section->setString(kShellStampKey, watchStamp(watched).c_str());
+            if (uint32_t date = 0; bundleDate(entry->path, date))
+                section->setInt("Time", int32_t(date));
+        }
         for (const auto& [contentId, name] : answer.contained) {
             AFxEntry* content = listShellEntry(entry, contentId, name);
             const int32_t id = contentId;
@@ -521,7 +639,10 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
                 content->bad = 1;
                 continue;
             }
-            writeSection(getPlugInSettings(content->name, content->folder), *described, *content);
+            FDefaults* inner = getPlugInSettings(content->name, content->folder);
+            writeSection(inner, *described, *content);
+            if (inner != nullptr)
+                inner->setInt(kProvenKey, 0);
             content->described = 1;
         }
         return true;
@@ -536,12 +657,17 @@ bool AFxManager::proveDescribed(AFxEntry* listed)
 {
     if (listed->described != 1)
         return listed->described == 0;
+    if (listed->builtIn == 0 && getScanProgram().empty())
+        return false;
     const double engineRate = AEngineInterface::instance()->engineGetSampleRate();
     const bool examined = examine(listed, false, lastBlockSize > 0 ? lastBlockSize : 1024,
                                   engineRate > 0.0 ? engineRate : 44100.0);
     listed->described = examined ? 0 : 2;
-    if (examined)
+    if (examined) {
+        if (FDefaults* section = getPlugInSettings(listed->name, listed->folder))
+            section->setInt(kProvenKey, 1);
         return true;
+    }
     listed->available = 0;
     listed->bad = 1;
     badNames_.push_back(listed->name);
@@ -610,7 +736,17 @@ ANEffect* AFxManager::startChildEffect(const char* bundle, const char* uniqueIdT
     status = 3;
     if (answer < 0)
         return nullptr;
-    ::dup2(2, 1);
+    // What the plug-in prints on stdout is dropped, unless the user asked to see it.
+    const char* verbose = std::getenv(kVerboseScanVariable);
+    if (verbose != nullptr && *verbose != 0) {
+        std::fprintf(stderr, "Examining the plug-in \"%s\"%s%s\n", bundle,
+                     std::strcmp(uniqueIdText, "0") == 0 ? "" : " for the id ",
+                     std::strcmp(uniqueIdText, "0") == 0 ? "" : uniqueIdText);
+        ::dup2(2, 1);
+    } else if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+        ::dup2(null, 1);
+        ::close(null);
+    }
     char resolved[PATH_MAX];
     status = 4;
     if (::realpath(bundle, resolved) == nullptr)
@@ -653,6 +789,18 @@ int32_t AFxManager::runScanMode(int argc, char** argv)
         result.shell = true;
         result.category = kPlugCategShell;
         result.contained = shellContents(*effect);
+        std::vector<char> folders(size_t(AFxScanAnswer::kMaxWatched) * (AFxScanAnswer::kMaxWatchedPath + 1), 0);
+        if (effect->dispatch(effVendorSpecific, kZovShellWatchIndex, intptr_t(folders.size()), folders.data(), 0.0f) == 1) {
+            folders.back() = 0;
+            const std::string text(folders.data());
+            size_t at = 0;
+            while (at < text.size() && result.watched.size() < AFxScanAnswer::kMaxWatched) {
+                const size_t end = std::min(text.find('\n', at), text.size());
+                if (end > at && text[at] == '/' && end - at <= AFxScanAnswer::kMaxWatchedPath)
+                    result.watched.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+        }
         // A shell that makes its contents' records without starting them has each described
         // here, in this one child.
         if (effect->dispatch(effCanDo, 0, 0, const_cast<char*>(kZovCanDoDescribesShellContents), 0.0f) == 1)

@@ -93,6 +93,8 @@ std::string AFxScanAnswer::format() const
     std::string out;
     if (shell) {
         out += "Category=" + std::to_string(category) + "\n";
+        for (const std::string& folder : watched)
+            out += "watch=" + folder + "\n";
         std::vector<int32_t> told;
         for (const auto& [id, name] : contained) {
             out += "shell=" + std::to_string(id) + "\t" + name + "\n";
@@ -185,6 +187,13 @@ bool AFxScanAnswer::parse(const uint8_t* bytes, size_t size, AFxScanAnswer& out)
             out.described.push_back(std::move(content));
             continue;
         }
+        if (key == "watch") {
+            if (value.empty() || value[0] != '/' || value.size() > kMaxWatchedPath || !printable(value) ||
+                out.watched.size() >= kMaxWatched)
+                return false;
+            out.watched.emplace_back(value);
+            continue;
+        }
         if (key == "Vendor") {
             if (vendorSeen || value.size() > kMaxVendor || !printable(value))
                 return false;
@@ -207,7 +216,8 @@ bool AFxScanAnswer::parse(const uint8_t* bytes, size_t size, AFxScanAnswer& out)
         out.shell = true;
         return true;
     }
-    return intKeys == kIntKeyCount && vendorSeen && out.contained.empty() && out.described.empty();
+    return intKeys == kIntKeyCount && vendorSeen && out.contained.empty() && out.described.empty() &&
+           out.watched.empty();
 }
 
 } // namespace lumetra

@@ -36,6 +36,10 @@ struct AFxScanAnswer {
     std::vector<std::pair<int32_t, std::string>> contained;
     // Of a shell that describes its contents: the keys of each, by its unique id.
     std::vector<AFxScanAnswer> described;
+    // Of a shell whose contents come from folders: those folders ("watch=" lines).
+    std::vector<std::string> watched;
+    static constexpr size_t kMaxWatched = 256;
+    static constexpr size_t kMaxWatchedPath = 4096;
 
     // Asks a prepared effect for every key.
     static AFxScanAnswer fromEffect(ANEffect& effect);

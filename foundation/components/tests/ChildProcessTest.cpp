@@ -80,5 +80,71 @@ TEST(ChildProcess, HelpersOfTheChildNeitherDelayItsAnswerNorOutliveIt)
     EXPECT_TRUE(ends(pid_t(std::stoi(text(hung)))));
 }
 
+// Every child carries the scanner mark, once, whatever this process's environment held; a
+// process that carries it starts no child at all, so no scanner can start scanners.
+TEST(ChildProcess, ChildrenAreMarkedAndAMarkedProcessStartsNone)
+{
+    ::setenv(FChildProcess::kScannerMark, "", 1); // present but empty: not a scanner
+    const FChildResult marked =
+        runScript("env | grep -c '^LUMETRA_SCANNER_CHILD=' >&3; printf \"[$LUMETRA_SCANNER_CHILD]\" >&3", 20000);
+    ASSERT_TRUE(marked.succeeded()) << marked.describe();
+    EXPECT_EQ(text(marked), "1\n[1]");
+
+    ::setenv(FChildProcess::kScannerMark, "1", 1);
+    const int64_t before = FChildProcess::startedCount();
+    const FChildResult refused = runScript("printf 'ran' >&3", 20000);
+    ::unsetenv(FChildProcess::kScannerMark);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_FALSE(refused.started);
+    EXPECT_TRUE(refused.output.empty());
+    EXPECT_EQ(FChildProcess::startedCount(), before);
+    EXPECT_EQ(refused.describe(), "could not be examined (a scanner starts no scanner)");
+}
+
+// The scanner is the program chosen, or this one when its main has the mode; never a
+// program that does not answer the mode, and nothing inside a scanner child.
+TEST(ChildProcess, OnlyAProgramWithTheScannerModeIsAScanner)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    ASSERT_GT(n, 0);
+    const std::string self(buffer, size_t(n));
+    struct Case {
+        const char* chosen;
+        bool declared;
+        bool marked;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"/opt/scanner", false, false, "/opt/scanner"},
+        {"/opt/scanner", true, false, "/opt/scanner"},
+        {"", true, false, self},
+        {"", false, false, ""},
+        {"/opt/scanner", true, true, ""},
+        {"", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        FChildProcess::resetScanModeForTesting();
+        if (c.declared)
+            FChildProcess::declareScanMode();
+        if (c.marked)
+            ::setenv(FChildProcess::kScannerMark, "1", 1);
+        ::testing::internal::CaptureStderr();
+        const std::string first = FChildProcess::scannerProgram(c.chosen);
+        const std::string second = FChildProcess::scannerProgram(c.chosen);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ::unsetenv(FChildProcess::kScannerMark);
+        EXPECT_EQ(first, c.program) << c.chosen << " " << c.declared << c.marked;
+        EXPECT_EQ(second, c.program);
+        // Why nothing is examined is said once, and only then.
+        const std::string why = c.marked ? "a scanner starts no scanner" : "has no scanner mode";
+        size_t times = 0;
+        for (size_t at = said.find(why); at != std::string::npos; at = said.find(why, at + 1))
+            ++times;
+        EXPECT_EQ(times, c.program.empty() ? 1u : 0u) << said;
+    }
+    FChildProcess::resetScanModeForTesting();
+}
+
 }} // namespace
 } // namespace lumetra

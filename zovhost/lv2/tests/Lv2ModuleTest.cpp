@@ -81,6 +81,17 @@ protected:
             for (const char* bundle : {"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2", "units.lv2"})
                 if (fs::exists(fs::path("/usr/lib/lv2") / bundle / "manifest.ttl"))
                     fs::create_directory_symlink(fs::path("/usr/lib/lv2") / bundle, root / bundle);
+            // The calf Monosynth alone: calf's bundle holds some fifty plug-ins.
+            const fs::path calf = "/usr/lib/lv2/calf.lv2";
+            if (fs::exists(calf / "calf.so") && fs::exists(calf / "Monosynth.ttl")) {
+                fs::create_directories(root / "monosynth.lv2");
+                std::ofstream(root / "monosynth.lv2/manifest.ttl")
+                    << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                       "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n"
+                       "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
+                       "    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string() << "> .\n";
+            }
             fs::copy_file(LV2_WORKER, root / "worker.lv2/worker.so");
             std::ofstream(root / "worker.lv2/manifest.ttl")
                 << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
@@ -193,6 +204,108 @@ protected:
     ZovMainProc entry = nullptr;
     std::map<std::string, int32_t> ids;
 };
+
+// Notes given to an instrument with a block longer than the plug-in's own are played on
+// their frame in whichever piece of the block holds it, exactly as the same notes in blocks
+// of the plug-in's length; a run that does not happen plays none of its notes later.
+TEST_F(Lv2ModuleTest, InstrumentNotesLandOnTheirFrameAcrossSplitBlocksAndSkippedRuns)
+{
+    if (skipped())
+        GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";
+    if (ids.count("Calf Monosynth") == 0) {
+        const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
+        if (v && *v && std::string(v) != "0")
+            FAIL() << "Calf Monosynth is not installed (scripts/bootstrap installs calf-plugins)";
+        GTEST_SKIP() << "Calf Monosynth (calf-plugins) is not installed";
+    }
+    struct Note {
+        int32_t frame;
+        uint8_t status, key, velocity;
+    };
+    // In 1024-frame blocks split into four 256-frame pieces: the first note in the block's
+    // third piece, its end in the next block's second, the second note on the last frame of
+    // a second piece.
+    const std::vector<Note> notes = {{700, 0x90, 69, 100}, {1100, 0x80, 69, 0}, {1535, 0x90, 76, 90},
+                                     {2500, 0x80, 76, 0}};
+    constexpr int32_t kLong = 4 * kBlock;
+    constexpr int32_t kTotal = 4 * kLong;
+    const auto render = [&](int32_t block) {
+        ZovEffectRecord* synth = open("Calf Monosynth");
+        std::vector<float> heard;
+        if (!synth)
+            return heard;
+        std::vector<std::vector<float>> out(2, std::vector<float>(size_t(block)));
+        float* outs[2] = {out[0].data(), out[1].data()};
+        for (int32_t at = 0; at < kTotal; at += block) {
+            std::vector<ZovMidiEvent> events;
+            for (const Note& n : notes)
+                if (n.frame >= at && n.frame < at + block) {
+                    ZovMidiEvent e{};
+                    e.type = kZovMidiType;
+                    e.byteSize = sizeof e;
+                    e.deltaFrames = n.frame - at;
+                    e.midiData[0] = char(n.status);
+                    e.midiData[1] = char(n.key);
+                    e.midiData[2] = char(n.velocity);
+                    events.push_back(e);
+                }
+            std::vector<char> list(sizeof(ZovEvents) + events.size() * sizeof(ZovEvent*));
+            auto* zovEvents = reinterpret_cast<ZovEvents*>(list.data());
+            zovEvents->numEvents = int32_t(events.size());
+            for (size_t i = 0; i < events.size(); ++i)
+                zovEvents->events[i] = reinterpret_cast<ZovEvent*>(&events[i]);
+            if (!events.empty())
+                synth->dispatcher(synth, effProcessEvents, 0, 0, zovEvents, 0.0f);
+            synth->processReplacing(synth, nullptr, outs, block);
+            heard.insert(heard.end(), out[0].begin(), out[0].end());
+        }
+        close(synth);
+        return heard;
+    };
+    const std::vector<float> single = render(kBlock);
+    const std::vector<float> split = render(kLong);
+    ASSERT_EQ(single.size(), size_t(kTotal));
+    EXPECT_EQ(split, single) << "the notes of a split block moved";
+    // Silent before the first note, sounding within the synth's own 64-frame step of it.
+    const auto onset = [&](const std::vector<float>& heard, size_t from) {
+        for (size_t f = from; f < heard.size(); ++f)
+            if (std::fabs(heard[f]) > 1e-5f)
+                return f;
+        return heard.size();
+    };
+    const size_t first = onset(split, 0);
+    EXPECT_GE(first, 700u);
+    EXPECT_LT(first, 700u + 64u);
+
+    // A note given to a run that the plug-in skips (switched off between the events and the
+    // run) is not played when the runs go on; its note-off still reaches the synth.
+    ZovEffectRecord* synth = open("Calf Monosynth");
+    ASSERT_NE(synth, nullptr);
+    std::vector<std::vector<float>> out(2, std::vector<float>(size_t(kLong)));
+    float* outs[2] = {out[0].data(), out[1].data()};
+    ZovMidiEvent on{};
+    on.type = kZovMidiType;
+    on.byteSize = sizeof on;
+    on.deltaFrames = 10;
+    on.midiData[0] = char(0x90);
+    on.midiData[1] = 60;
+    on.midiData[2] = 100;
+    ZovEvents one{};
+    one.numEvents = 1;
+    one.events[0] = reinterpret_cast<ZovEvent*>(&on);
+    synth->dispatcher(synth, effProcessEvents, 0, 0, &one, 0.0f);
+    synth->dispatcher(synth, effMainsChanged, 0, 0, nullptr, 0.0f);
+    synth->processReplacing(synth, nullptr, outs, kLong);
+    synth->dispatcher(synth, effMainsChanged, 0, 1, nullptr, 0.0f);
+    float peak = 0.0f;
+    for (int b = 0; b < 4; ++b) {
+        synth->processReplacing(synth, nullptr, outs, kLong);
+        for (const float v : out[0])
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_EQ(peak, 0.0f) << "a skipped run's note played late";
+    close(synth);
+}
 
 TEST_F(Lv2ModuleTest, TheAudioThreadRunsPlugInsWithoutAllocatingLockingOrWaiting)
 {
@@ -372,7 +485,7 @@ TEST_F(Lv2ModuleTest, TheLatencyPortBecomesTheInitialDelay)
     close(latency);
 }
 
-TEST_F(Lv2ModuleTest, ChunksRestoreExactlyAndDamagedOnesChangeNothing)
+TEST_F(Lv2ModuleTest, ChunksRestoreExactlyOlderVersionsAreTakenAndDamagedOnesChangeNothing)
 {
     if (skipped())
         GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";
@@ -389,9 +502,8 @@ TEST_F(Lv2ModuleTest, ChunksRestoreExactlyAndDamagedOnesChangeNothing)
     EXPECT_FLOAT_EQ(eq->getParameter(eq, gain), 0.75f);
     EXPECT_EQ(chunk(eq), saved);
 
-    // Refused, each leaving the plug-in as it was: cut short, one more byte, a control out of
-    // its range, a control the plug-in does not have, another plug-in's chunk, another
-    // version's.
+    // Refused, each leaving the plug-in as it was: cut short, one more byte, another plug-in's
+    // chunk, the chunk of a newer version than the one installed (minor or micro).
     std::vector<std::vector<uint8_t>> damaged;
     damaged.emplace_back(saved.begin(), saved.end() - 1);
     damaged.push_back(saved);
@@ -399,21 +511,64 @@ TEST_F(Lv2ModuleTest, ChunksRestoreExactlyAndDamagedOnesChangeNothing)
     lv2::Chunk parsed;
     ASSERT_TRUE(lv2::readChunk(saved.data(), saved.size(), parsed));
     ASSERT_FALSE(parsed.controls.empty());
-    lv2::Chunk outOfRange = parsed;
-    outOfRange.controls.back().second = 1e6f;
-    damaged.push_back(lv2::writeChunk(outOfRange));
-    lv2::Chunk unknown = parsed;
-    unknown.controls.back().first = "nothing";
-    damaged.push_back(lv2::writeChunk(unknown));
     damaged.push_back(chunk(lowpass));
-    lv2::Chunk otherVersion = parsed;
-    ++otherVersion.minorVersion;
-    damaged.push_back(lv2::writeChunk(otherVersion));
+    for (const auto& [minor, micro] : {std::pair{parsed.minorVersion + 1, 0u}, {parsed.minorVersion, parsed.microVersion + 1}}) {
+        lv2::Chunk newer = parsed;
+        newer.minorVersion = minor;
+        newer.microVersion = micro;
+        damaged.push_back(lv2::writeChunk(newer));
+    }
     eq->setParameter(eq, gain, 0.5f);
     const std::vector<uint8_t> kept = chunk(eq);
     for (size_t i = 0; i < damaged.size(); ++i) {
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(eq->dispatcher(eq, effSetChunk, 0, intptr_t(damaged[i].size()), damaged[i].data(), 0.0f), 0) << i;
+        EXPECT_NE(::testing::internal::GetCapturedStderr(), "") << "a refusal is said: " << i;
         EXPECT_EQ(chunk(eq), kept) << i;
+    }
+
+    // Taken whole: the settings of the version installed, or of an older one (an update keeps
+    // them: LV2's minor and micro versions only grow with compatible changes).
+    ASSERT_GT(parsed.minorVersion, 0u);
+    for (const auto& [minor, micro] : {std::pair{parsed.minorVersion, parsed.microVersion},
+                                       {parsed.minorVersion - 1, parsed.microVersion + 7}}) {
+        lv2::Chunk older = parsed;
+        older.minorVersion = minor;
+        older.microVersion = micro;
+        std::vector<uint8_t> bytes = lv2::writeChunk(older);
+        eq->setParameter(eq, gain, 0.25f);
+        EXPECT_EQ(eq->dispatcher(eq, effSetChunk, 0, intptr_t(bytes.size()), bytes.data(), 0.0f), 1) << minor << "." << micro;
+        EXPECT_FLOAT_EQ(eq->getParameter(eq, gain), 0.75f) << minor << "." << micro;
+        EXPECT_EQ(chunk(eq), saved) << minor << "." << micro;
+    }
+
+    // Taken in part: a control this version lacks is passed over, one outside its range is
+    // brought to the range's edge, every other control comes back, and each is said.
+    std::vector<float> values;
+    for (int32_t p = 0; p < eq->numParams; ++p)
+        values.push_back(eq->getParameter(eq, p));
+    lv2::Chunk partial = parsed;
+    bool found = false;
+    for (auto& [symbol, value] : partial.controls)
+        if (symbol == "gain1") {
+            value = 1e6f;
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    partial.controls.emplace_back("nothing", 1.0f);
+    const std::vector<uint8_t> bytes = lv2::writeChunk(partial);
+    for (int32_t p = 0; p < eq->numParams; ++p)
+        if (eq->dispatcher(eq, effCanBeAutomated, p, 0, nullptr, 0.0f) == 1)
+            eq->setParameter(eq, p, values[size_t(p)] > 0.5f ? 0.1f : 0.9f);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(eq->dispatcher(eq, effSetChunk, 0, intptr_t(bytes.size()), const_cast<uint8_t*>(bytes.data()), 0.0f), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"nothing\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\"gain1\""), std::string::npos) << said;
+    for (int32_t p = 0; p < eq->numParams; ++p) {
+        if (eq->dispatcher(eq, effCanBeAutomated, p, 0, nullptr, 0.0f) == 1) {
+            EXPECT_FLOAT_EQ(eq->getParameter(eq, p), p == gain ? 1.0f : values[size_t(p)]) << p;
+        }
     }
     close(eq);
     close(lowpass);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -477,6 +478,70 @@ TEST_F(Lv2ShellTest, TwoInsertsKeepTheirStateThroughTheProject)
     EXPECT_LE(worst, 1e-6);
 }
 
+// The equaliser's bundle copied into the test's LV2_PATH, so that its description can change
+// as a distribution's update changes it; false when it is not installed.
+bool copyBundle(const fs::path& lv2, const std::string& bundle)
+{
+    const fs::path from = fs::path(kSystemLv2) / bundle;
+    if (!fs::exists(from / "manifest.ttl"))
+        return false;
+    fs::copy(from, lv2 / bundle, fs::copy_options::recursive);
+    return true;
+}
+
+// The versions every plug-in of the copied fil4 bundle declares, with the bundle's files
+// dated later than any scan so far (the scan cache goes by those dates).
+void setFil4Version(const fs::path& bundle, int minor, int micro)
+{
+    const fs::path ttl = bundle / "fil4.ttl";
+    std::string text = testing::readFile(ttl.string());
+    const std::string version = "lv2:microVersion ";
+    size_t replaced = 0;
+    for (size_t at = text.find(version); at != std::string::npos; at = text.find(version, at + 1)) {
+        const size_t end = text.find(" ;", text.find(" ;", at) + 2);
+        text.replace(at, end - at, version + std::to_string(micro) + " ;lv2:minorVersion " + std::to_string(minor));
+        ++replaced;
+    }
+    ASSERT_EQ(replaced, 2u) << "the bundle describes its two plug-ins as the test expects";
+    std::ofstream(ttl, std::ios::trunc) << text;
+    static int shift = 0;
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(10 + 10 * ++shift);
+    for (const fs::path& file : {ttl, bundle / "manifest.ttl", bundle})
+        fs::last_write_time(file, later);
+}
+
+// A distribution's bug-fix release of the equaliser (its micro version 0 -> 1) renders the
+// project exactly as saved. One that cannot take the settings (an older version than the
+// one they were saved with) says so, and the next save keeps them for a later version.
+TEST_F(Lv2ShellTest, AnUpdatedPlugInKeepsTheSavedSettings)
+{
+    SKIP_UNLESS_INSTALLED(copyBundle(folder / "lv2", "fil4.lv2"));
+    const fs::path bundle = folder / "lv2/fil4.lv2";
+    const std::string project = sweepProject("Update");
+    step({"set-effect", project, "insert:1:1", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75", "--param",
+          "6=1", "--param", "7=0"});
+    const std::string saved = folder / "saved.wav", bumped = folder / "bumped.wav", older = folder / "older.wav",
+                      again = folder / "again.wav";
+    step({"export-mixdown", project, saved, "--to", "1", "--float"});
+
+    setFil4Version(bundle, 2058, 1);
+    const CliRun update = cli({"export-mixdown", project, bumped, "--to", "1", "--float"});
+    ASSERT_EQ(update.code, 0) << update.err;
+    EXPECT_EQ(update.err.find("did not take"), std::string::npos) << update.err;
+    EXPECT_EQ(samples(bumped), samples(saved)) << "the update rendered other settings";
+
+    setFil4Version(bundle, 2057, 0);
+    const CliRun downgrade = cli({"export-mixdown", project, older, "--to", "1", "--float"});
+    ASSERT_EQ(downgrade.code, 0) << downgrade.err;
+    EXPECT_NE(downgrade.err.find("did not take its saved settings for Insert 1"), std::string::npos) << downgrade.err;
+    EXPECT_NE(samples(older), samples(saved));
+    // A command that saves the project with the settings refused keeps them as stored.
+    step({"set-effect", project, "insert:1:2", "none"});
+    setFil4Version(bundle, 2058, 1);
+    step({"export-mixdown", project, again, "--to", "1", "--float"});
+    EXPECT_EQ(samples(again), samples(saved)) << "the refused settings were lost in the save";
+}
+
 // The calf Monosynth alone, as a bundle of its own beside the installed one: calf's bundle
 // holds some fifty plug-ins, each of which the scan would examine in a child of its own.
 bool installMonosynth(const fs::path& lv2)
@@ -535,6 +600,96 @@ TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
     for (const float v : heard)
         peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f);
+}
+
+// Calf plug-ins alone, each as a bundle of its own (the whole bundle holds some fifty).
+bool installCalf(const fs::path& lv2, std::initializer_list<const char*> names)
+{
+    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
+    for (const char* name : names) {
+        if (!fs::exists(calf / "calf.so") || !fs::exists(calf / (std::string(name) + ".ttl")))
+            return false;
+        const fs::path dir = lv2 / ("calf-" + std::string(name) + ".lv2");
+        fs::create_directories(dir);
+        std::ofstream(dir / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+               "<http://calf.sourceforge.net/plugins/" << name << "> a lv2:Plugin ;\n"
+               "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
+               "    rdfs:seeAlso <file://" << (calf / (std::string(name) + ".ttl")).string() << "> .\n";
+    }
+    return true;
+}
+
+// A send takes a stereo effect (both its inputs fed the send's signal) and is heard once the
+// effect's input level and the strip's send are up: the reverb's tail rings on after the sweep
+// ends, and not without them.
+TEST_F(Lv2ShellTest, ASendTakesStereoEffectsAndIsHeard)
+{
+    SKIP_UNLESS_INSTALLED(installCalf(folder / "lv2", {"Reverb", "Compressor", "Flanger"}) && install("fil4.lv2"));
+    const std::string project = sweepProject("Sends");
+    for (const char* plugIn : {"Calf Compressor", "x42-eq - Parametric Equalizer Stereo", "Calf Flanger", "Calf Reverb"}) {
+        const CliRun run = cli({"set-effect", project, "send:1", plugIn});
+        EXPECT_EQ(run.code, 0) << plugIn << "\n" << run.err;
+    }
+    const auto tail = [&](const std::string& wave) {
+        const std::vector<float> heard = samples(wave);
+        float peak = 0.0f;
+        for (size_t i = 2 * 44100 + 2 * 441; i < heard.size(); ++i)
+            peak = std::max(peak, std::fabs(heard[i]));
+        return peak;
+    };
+    const std::string dry = folder / "dry.wav", wet = folder / "wet.wav";
+    step({"export-mixdown", project, dry, "--to", "1.5", "--float"});
+    // The effect's input level (at -inf in a new project) and the strip's send.
+    step({"set-mixer", project, "--master", "--send", "1:0"});
+    step({"set-mixer", project, "--track", "1", "--send", "1:0", "--send-on", "1", "on"});
+    step({"export-mixdown", project, wet, "--to", "1.5", "--float"});
+    EXPECT_EQ(tail(dry), 0.0f);
+    EXPECT_GT(tail(wet), 1e-4f) << "the reverb on the send is not heard";
+}
+
+// The CLI keeps the scan's answer: with it warm a command starts no scanner (the LV2 shell's
+// contents and each plug-in the project uses come from the cache under XDG_CACHE_HOME), and
+// what a plug-in prints goes nowhere unless asked for. A plug-in installed into the LV2
+// folder makes the next run scan again and find it.
+TEST_F(Lv2ShellTest, TheCliKeepsItsScanAndStartsNoScannerWhileItIsValid)
+{
+    SKIP_UNLESS_INSTALLED(install("fil4.lv2") && installMonosynth(folder / "lv2") && fs::exists(fs::path(kSystemLv2) /
+                                                                                                  "lowpass_iir-swh.lv2"));
+    const std::string project = sweepProject("Kept");
+    step({"set-effect", project, "insert:1:1", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75"});
+    step({"set-effect", project, "instrument:1", "Calf Monosynth"});
+    const auto examined = [](const CliRun& run) {
+        size_t count = 0;
+        for (size_t at = run.err.find("Examining the plug-in"); at != std::string::npos;
+             at = run.err.find("Examining the plug-in", at + 1))
+            ++count;
+        return count;
+    };
+    // Warm: the same listing, no scanner, no word from any plug-in.
+    const CliRun quiet = cli({"info", project});
+    ASSERT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const CliRun warm = cli({"info", project, "--verbose"});
+    ASSERT_EQ(warm.code, 0) << warm.err;
+    EXPECT_EQ(examined(warm), 0u) << warm.err;
+    EXPECT_EQ(warm.out, quiet.out);
+    EXPECT_NE(warm.out.find("Slot instrument:1: Calf Monosynth"), std::string::npos) << warm.out;
+    bool kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "cache/Lumetra"))
+        kept = kept || entry.path().filename().string().rfind("scan-", 0) == 0;
+    EXPECT_TRUE(kept) << "no scan kept under XDG_CACHE_HOME/Lumetra";
+
+    // A new bundle in the LV2 folder: the shell is asked again, and lists it.
+    ASSERT_TRUE(install("lowpass_iir-swh.lv2"));
+    const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(5);
+    fs::last_write_time(folder / "lv2", later);
+    const CliRun grown = cli({"set-effect", project, "insert:1:2", "Glame Lowpass Filter", "--verbose"});
+    ASSERT_EQ(grown.code, 0) << grown.err;
+    EXPECT_GE(examined(grown), 1u) << grown.err;
+    const CliRun after = cli({"info", project, "--verbose"});
+    ASSERT_EQ(after.code, 0) << after.err;
+    EXPECT_EQ(examined(after), 0u) << after.err;
 }
 
 // Bundles that are broken in every way a download can be: a manifest that does not parse,

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "foundation/components/FChildProcess.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "platform/bundle/Bundle.h"
@@ -169,6 +170,55 @@ TEST_F(ScanTest, AValidCacheStartsNoScannerAndATouchedFileIsExaminedAgain)
     manager().updatePlugInInfo(true, nullptr);
     EXPECT_EQ(manager().getBadPlugIns(), std::vector<std::string>{"Fixture CrashOpen"});
     EXPECT_TRUE(manager().isAvailable(manager().getPlugInEntry(indexOf("Fixture Mono"))->id));
+}
+
+// A program whose main has no scanner mode (a benchmark that links the manager, this test
+// program) never runs itself as a scanner, and a scanner child starts none, even one chosen:
+// the plug-in is not offered, not called bad, and why is said once.
+TEST_F(ScanTest, NoScannerStartsWithoutTheModeNorInsideAScanner)
+{
+    const std::string folder = makeTemporaryFolder("plugins");
+    copyBundle(fixtureBundle("Plain"), folder);
+    struct Case {
+        const char* what;
+        const char* chosen;
+        bool marked;
+        const char* said;
+    };
+    for (const Case& c : {Case{"no scanner mode", "", false, "has no scanner mode"},
+                          Case{"a scanner child", SCAN_HELPER, true, "a scanner starts no scanner"}}) {
+        FDefaultPool::resetForTesting();
+        FChildProcess::resetScanModeForTesting();
+        AFxManager::setScanProgram(c.chosen);
+        if (c.marked)
+            ::setenv(FChildProcess::kScannerMark, "1", 1);
+        alerts.clear();
+        const int64_t before = FChildProcess::startedCount();
+        ::testing::internal::CaptureStderr();
+        AFxManager& m = build(folder);
+        m.updatePlugInInfo(true, nullptr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ::unsetenv(FChildProcess::kScannerMark);
+        EXPECT_EQ(FChildProcess::startedCount(), before) << c.what;
+        const AFxEntry* plain = m.getPlugInEntry(indexOf("Fixture Plain"));
+        ASSERT_NE(plain, nullptr) << c.what;
+        EXPECT_FALSE(m.isAvailable(plain->id)) << c.what;
+        EXPECT_TRUE(m.getBadPlugIns().empty()) << c.what;
+        EXPECT_TRUE(alerts.records().empty()) << c.what;
+        int32_t bad = 0;
+        FDefaults* section = AFxManager::getPlugInSettings("Fixture Plain", "");
+        EXPECT_FALSE(section != nullptr && section->lookupInt("Bad", bad)) << c.what;
+        EXPECT_EQ(said.find(c.said), said.rfind(c.said)) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    // The same folder with a scanner: examined in one child, and offered.
+    FDefaultPool::resetForTesting();
+    FChildProcess::resetScanModeForTesting();
+    AFxManager::setScanProgram(SCAN_HELPER);
+    const int64_t before = FChildProcess::startedCount();
+    AFxManager& m = build(folder);
+    EXPECT_EQ(FChildProcess::startedCount(), before + 1);
+    EXPECT_TRUE(m.isAvailable(m.getPlugInEntry(indexOf("Fixture Plain"))->id));
 }
 
 TEST_F(ScanTest, TheFirstFolderWinsOverDuplicates)
