@@ -217,6 +217,16 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
         {"a MIDI track", {"process", file, "Gain", "--track", "2", "--event", "1"}, 1},
         {"a range past the event", {"process", file, "Gain", "--track", "1", "--event", "1", "--from", "1"}, 1},
         {"0 dB: the run fails", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=0"}, 5},
+        // Each bound one step past it; the bounds themselves run (below).
+        {"+1000 dB", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=1000"}, 1},
+        {"above +20 dB", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=20.01"}, 1},
+        {"below -50 dB", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=-50.01"}, 1},
+        {"a slider above its range", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain Slider=2001"}, 1},
+        {"a stretch of 150 %", {"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set", "Time Stretch Factor=150"}, 1},
+        {"a stretch below 75 %", {"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set", "Time Stretch Factor=74.9"}, 1},
+        {"an echo of 0 ms", {"process", file, "Simple Echo", "--track", "1", "--event", "1", "--set", "Echo length=0"}, 1},
+        {"an echo of 10001 ms", {"process", file, "Simple Echo", "--track", "1", "--event", "1", "--set", "Echo length=10001"}, 1},
+        {"a mix above 100 %", {"process", file, "Simple Echo", "--track", "1", "--event", "1", "--set", "Effect mix (%)=100.5"}, 1},
     };
     const std::string saved = [&] {
         std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -234,6 +244,10 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
         EXPECT_EQ(run.code, row.code) << run.err;
         EXPECT_EQ(editFiles(), 0u);
     }
+    const CliRun loud = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=1000"});
+    EXPECT_NE(loud.err.find("\"Gain\" of \"Gain\" takes -50 to 20, not 1000"), std::string::npos) << loud.err;
+    const CliRun stretch = cli({"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set", "Time Stretch Factor=150"});
+    EXPECT_NE(stretch.err.find("takes 75 to 125, not 150"), std::string::npos) << stretch.err;
     std::FILE* f = std::fopen(file.c_str(), "rb");
     std::string now;
     int c;
@@ -242,6 +256,92 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
     if (f)
         std::fclose(f);
     EXPECT_EQ(now, saved) << "the project file is as it was";
+}
+
+// The bounds themselves run: +20 dB over the first half of the -12 dB tone clips, and the
+// command says how many samples, as sox counts them for the same frames and gain. Over the
+// second half +11 dB stays below full scale and says nothing, as do -50 dB and 19.99 dB
+// after it. Effect and factor together: the effect's wider range holds for a factor set
+// after it.
+TEST_F(CliProcessTest, ValuesAtTheirBoundsRunAndAClippedResultIsCountedAsSoxCountsIt)
+{
+    const std::string file = project(false);
+    std::string theirs;
+    {
+        FILE* pipe = popen(("sox " + quoted(folder / "tone.wav") + " -b 16 " + quoted(folder / "loud.wav") +
+                            " trim 0 22050s gain 20 2>&1")
+                               .c_str(),
+                           "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe))
+            theirs += line;
+        pclose(pipe);
+    }
+    const size_t at = theirs.find("clipped ");
+    ASSERT_NE(at, std::string::npos) << theirs;
+    const long long soxCount = std::atoll(theirs.c_str() + at + 8);
+    ASSERT_GT(soxCount, 0);
+
+    const CliRun loud = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--to", "0.5", "--set", "Gain=20"});
+    ASSERT_EQ(loud.code, 0) << loud.err;
+    EXPECT_NE(loud.err.find("warning: \"Gain\" clipped " + std::to_string(soxCount) + " samples"), std::string::npos)
+        << loud.err << "\nsox: " << theirs;
+    struct Row {
+        std::vector<std::string> arguments;
+    };
+    for (const Row& row : std::vector<Row>{{{"Gain", "--from", "0.5", "--set", "Gain=11"}},
+                                           {{"Gain", "--from", "0.5", "--set", "Gain=-50"}},
+                                           {{"Gain", "--from", "0.5", "--set", "Gain=19.99"}},
+                                           {{"Simple Echo", "--set", "Echo length=1"}},
+                                           {{"Simple Echo", "--set", "Echo length=10000"}},
+                                           {{"Time Stretch", "--set", "Effect=1", "--set", "Time Stretch Factor=150"}}}) {
+        SCOPED_TRACE(row.arguments.back());
+        std::vector<std::string> arguments = {"process", file, row.arguments[0], "--track", "1", "--event", "1"};
+        arguments.insert(arguments.end(), row.arguments.begin() + 1, row.arguments.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (row.arguments[0] == "Gain") {
+            EXPECT_EQ(run.err.find("clipped"), std::string::npos) << run.err;
+        }
+    }
+}
+
+// A process that would change nothing answers alike, whatever the reason: digital silence
+// normalized and a gain of 0 dB both exit 5 and write neither an edit file nor a step.
+TEST_F(CliProcessTest, AProcessThatChangesNothingWritesNothing)
+{
+    const std::string silence = folder / "silent.wav";
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(silence) + " trim 0 1"), 0);
+    const std::string file = folder / "Job/Job.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", folder / "Job"},
+             {"add-track", file, "--kind", "Audio"},
+             {"import-audio", file, silence, "--track", "1", "--at", "0"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    const auto bytes = [&file] {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        std::string read;
+        for (int c; f && (c = std::fgetc(f)) != EOF;)
+            read.push_back(char(c));
+        if (f)
+            std::fclose(f);
+        return read;
+    };
+    const std::string saved = bytes();
+    for (const std::vector<std::string>& run : std::vector<std::vector<std::string>>{
+             {"process", file, "Normalize", "--track", "1", "--event", "1"},
+             {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=0"}}) {
+        SCOPED_TRACE(run[2]);
+        const CliRun answered = cli(run);
+        EXPECT_EQ(answered.code, 5) << answered.err;
+        EXPECT_NE(answered.err.find("changed nothing"), std::string::npos) << answered.err;
+        EXPECT_EQ(answered.out, "");
+        EXPECT_EQ(editFiles(), 0u);
+        EXPECT_EQ(bytes(), saved);
+    }
 }
 
 // "Acoustic Stamp" with the impulse from --file: a single tap of 0.5 over [0.25 s, 0.75 s) is
