@@ -43,6 +43,25 @@ std::vector<float> soxFloats(const std::string& path)
     return samples;
 }
 
+// A sine's frequency from its rising zero crossings in [from, to), each placed between its
+// two samples by linear interpolation; 0 without two crossings.
+double sineFrequency(const std::vector<float>& samples, double rate, size_t from, size_t to)
+{
+    double first = -1.0, last = -1.0;
+    int64_t crossings = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < std::min(to, samples.size()); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            const double at = double(i - 1) + double(samples[i - 1]) / double(samples[i - 1] - samples[i]);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? double(crossings - 1) * rate / (last - first) : 0.0;
+}
+
+double cents(double frequency, double reference) { return 1200.0 * std::log2(frequency / reference); }
+
 class CliProcessTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -342,6 +361,68 @@ TEST_F(CliProcessTest, AProcessThatChangesNothingWritesNothing)
         EXPECT_EQ(editFiles(), 0u);
         EXPECT_EQ(bytes(), saved);
     }
+}
+
+// Pitch Shift by the controls the command sets, against rubberband -p over the same tone: a
+// fifth up and an octave with a fine tune of -30 cents land within 0.1 cent of rubberband's
+// pitch and of the interval, at the range's length; values past the controls' bounds are
+// refused, the bounds themselves run.
+TEST_F(CliProcessTest, PitchShiftTransposesByItsControlsAsRubberbandDoes)
+{
+    if (std::system("command -v rubberband >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rubberband is not installed";
+    const std::string file = project(false);
+    const std::string tone = folder / "tone.wav";
+    struct Row {
+        int transpose;
+        int fineTune;
+    };
+    int edit = 0;
+    for (const Row& row : {Row{7, 0}, Row{-12, -30}}) {
+        const double semitones = row.transpose + row.fineTune / 100.0;
+        SCOPED_TRACE(std::to_string(semitones) + " semitones");
+        // Each run starts from the tone: the step before is undone by a fresh project.
+        std::filesystem::remove_all(folder / "Job");
+        ASSERT_EQ(project(false), file);
+        const CliRun run = cli({"process", file, "Pitch Shift", "--track", "1", "--event", "1", "--set",
+                                "Transpose=" + std::to_string(row.transpose), "--set",
+                                "Fine Tune=" + std::to_string(row.fineTune)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        ++edit;
+        const std::vector<float> ours = soxFloats(folder / "Job/Edits/tone1.wav");
+        const std::string theirsFile = folder / ("rubberband" + std::to_string(edit) + ".wav");
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.4f", semitones);
+        ASSERT_EQ(std::system(("rubberband -q -p " + std::string(ratio) + " " + quoted(tone) + " " +
+                               quoted(theirsFile) + " >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const std::vector<float> theirs = soxFloats(theirsFile);
+        ASSERT_EQ(ours.size(), size_t(44100)) << "the length is kept";
+        ASSERT_EQ(theirs.size(), size_t(44100));
+        const double expected = 440.0 * std::pow(2.0, semitones / 12.0);
+        const double mine = sineFrequency(ours, 44100.0, 11025, 33075);
+        const double peer = sineFrequency(theirs, 44100.0, 11025, 33075);
+        EXPECT_NEAR(cents(mine, peer), 0.0, 0.1) << mine << " Hz against rubberband's " << peer << " Hz";
+        EXPECT_NEAR(cents(mine, expected), 0.0, 0.1) << mine << " Hz against " << expected << " Hz";
+    }
+    struct Bound {
+        const char* set;
+        int code;
+    };
+    for (const Bound& bound : {Bound{"Transpose=17", 1}, Bound{"Transpose=-17", 1}, Bound{"Fine Tune=201", 1},
+                               Bound{"Fine Tune=-201", 1}, Bound{"Volume=101", 1}, Bound{"Volume=-1", 1},
+                               Bound{"Accuracy=6", 1}, Bound{"Formant Mode=2", 1}, Bound{"Transpose=16", 0},
+                               Bound{"Transpose=15", 0}, Bound{"Fine Tune=-200", 0}, Bound{"Volume=100", 0},
+                               Bound{"Accuracy=-5", 0}, Bound{"Formant Mode=1", 0}}) {
+        SCOPED_TRACE(bound.set);
+        const CliRun run = cli({"process", file, "Pitch Shift", "--track", "1", "--event", "1", "--set", bound.set});
+        EXPECT_EQ(run.code, bound.code) << run.err;
+    }
+    const CliRun off = cli({"process", file, "Pitch Shift", "--track", "1", "--event", "1", "--set",
+                            "Time Correction=0", "--set", "Formant Mode=1"});
+    EXPECT_EQ(off.code, 1) << "formant mode needs time correction";
+    EXPECT_NE(off.err.find("not available"), std::string::npos) << off.err;
 }
 
 // "Acoustic Stamp" with the impulse from --file: a single tap of 0.5 over [0.25 s, 0.75 s) is
