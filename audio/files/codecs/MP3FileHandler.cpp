@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,11 @@ int64_t MP3FileHandler::readFrames(int64_t count, void* buffer)
     if (!reader_ || count <= 0 || bytesPerFrame <= 0 || mode_ != kReading || !buffer ||
         count > INT64_MAX / bytesPerFrame)
         return -1;
+    // The decoder may hold more than the length announces (a trim it does not know after a
+    // seek, frames past a damaged end): what lies beyond is not delivered.
+    count = std::min(count, file_->getStoredLength() - position_);
+    if (count <= 0)
+        return 0;
     const int64_t got = reader_->read(buffer, count * bytesPerFrame);
     if (got <= 0)
         return got;
@@ -474,7 +480,12 @@ int64_t MP3FileHandler::setPosition(int64_t frame)
     // The frame holding the start: the decoder restarts on its header. Trimmed samples at
     // the file's start count before frame 0 of what is delivered.
     const int64_t raw = start + leadingTrim_;
-    const int64_t index = samplesPerFrame_ > 0 ? raw / samplesPerFrame_ : 0;
+    int64_t index = samplesPerFrame_ > 0 ? raw / samplesPerFrame_ : 0;
+    // The decoder's synthesis filter cycles through 16 buffer positions, one per 32 samples,
+    // and rounds differently in each: a restart on a frame where a straight decode stands at
+    // the first position makes the same samples, to the bit.
+    if (samplesPerFrame_ >= 32)
+        index -= index % (16 / std::gcd(int64_t(16), int64_t(samplesPerFrame_ / 32)));
     if (start == 0 || index == 0 || frameOffsets_.empty()) {
         // From the first frame the decoder sees the Info frame and trims as in a full decode.
         byteStream_->seek(file_->getStoredDataOffset(), kSeekFromStart);
@@ -490,12 +501,16 @@ int64_t MP3FileHandler::setPosition(int64_t frame)
     position_ = start;
     const int64_t bytesPerFrame = file_->getStoredBytesPerFrame();
     if (skip > 0 && bytesPerFrame > 0) {
-        std::vector<uint8_t> scratch;
-        const int64_t bytes = skip * bytesPerFrame;
-        scratch.resize(size_t(bytes));
-        const int64_t got = reader_->read(scratch.data(), bytes);
-        if (got > 0)
+        // The decoder may answer a part of what is asked: the skip reads to its end.
+        std::vector<uint8_t> scratch(size_t(std::min<int64_t>(skip, kPreRollFrames) * bytesPerFrame));
+        while (skip > 0) {
+            const int64_t bytes = std::min<int64_t>(skip * bytesPerFrame, int64_t(scratch.size()));
+            const int64_t got = reader_->read(scratch.data(), bytes);
+            if (got < bytesPerFrame)
+                break;
             position_ += got / bytesPerFrame;
+            skip -= got / bytesPerFrame;
+        }
     }
     return position_;
 }
