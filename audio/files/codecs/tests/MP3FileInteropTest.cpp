@@ -268,6 +268,49 @@ TEST_F(MP3FileInteropTest, RandomSeeksReadExactlyWhatAStraightDecodeAndMpg123Hol
     }
 }
 
+// Damaged MPEG files, as a copy cut or a disk flips them: every one that opens delivers, read
+// to its end, exactly the frames its length announces (a broken frame chain is counted by a
+// decode, a frame the decoder drops is silence at the end), so a clip never loses a tail
+// that its length leaves out.
+TEST_F(MP3FileInteropTest, DamagedFilesDeliverTheLengthTheyAnnounce)
+{
+    struct Case {
+        const char* name;
+        int32_t channels;
+        std::string encode;
+    };
+    const Case cases[] = {
+        {"VBR Layer III", 2, kLame + "-s 44.1 -m j -V 2 %IN% %OUT%"},
+        {"CBR Layer III without tag", 1, kLame + "-s 44.1 -m m -b 96 -t %IN% %OUT%"},
+        {"Layer II", 2, "ffmpeg -nostdin -y -loglevel error -f s16le -ar 44100 -ac 2 -i %IN% -c:a mp2 -b:a 192k -f mp2 %OUT%"},
+    };
+    std::mt19937 random(202);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = encode("whole.mp3", c.encode, c.channels, 44100, 44100 + 555);
+        const std::vector<uint8_t> whole = readFileBytes(path);
+        ASSERT_GT(whole.size(), 1000u);
+        const std::string damaged = folder / "damaged.mp3";
+        int32_t opened = 0;
+        for (int32_t mutant = 0; mutant < 300; ++mutant) {
+            std::vector<uint8_t> bytes = whole;
+            // Flipped bytes, or a cut end, or both.
+            const int32_t flips = int32_t(random() % 9);
+            for (int32_t f = 0; f < flips; ++f)
+                bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+            if (random() % 3 == 0)
+                bytes.resize(bytes.size() - random() % (bytes.size() / 2));
+            writeFileBytes(damaged, bytes);
+            Opened read;
+            if (!openAndDecode(damaged, read, 777))
+                continue;
+            ++opened;
+            EXPECT_EQ(int64_t(read.pcm.size()) / (2 * read.channels), read.length) << "mutant " << mutant;
+        }
+        EXPECT_GT(opened, 100);
+    }
+}
+
 TEST_F(MP3FileInteropTest, TrailingID3v1TagIsReadAndKeptOutOfTheAudio)
 {
     const std::string plain = encode("plain.mp3", kLame + "-s 44.1 -m m -b 96 -t %IN% %OUT%", 1, 44100, 44100 * 2);
