@@ -298,6 +298,34 @@ std::vector<int16_t> readAt(const std::string& path, int64_t target, int64_t cou
     return out;
 }
 
+// The length announced is what a read delivers and what the other decoder makes, frame
+// count times 1536, also at 44.1 kHz where every other frame is padded by two bytes.
+TEST_F(AC3FileTest, TheLengthIsTheFramesTimes1536AtEveryRate)
+{
+    struct Case {
+        const char* layout;
+        int32_t rate;
+        const char* bitRate;
+        double seconds;
+    };
+    for (const Case& c : {Case{"stereo", 44100, "192k", 5.87}, Case{"5.1", 44100, "448k", 3.0},
+                          Case{"mono", 44100, "96k", 1.0}, Case{"stereo", 48000, "192k", 2.0},
+                          Case{"stereo", 32000, "96k", 1.5}}) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.rate) + " " + c.bitRate);
+        const std::string path = tones(c.layout, c.rate, c.bitRate, c.seconds);
+        Held<AudioFile> file(oggFileAt(path));
+        ASSERT_TRUE(file->openInMode(kAudioOpenRead));
+        const int64_t announced = file->getLength();
+        file->close();
+        Decoded ours;
+        ASSERT_TRUE(decode(path, ours));
+        const int64_t delivered = int64_t(ours.samples.size()) / ours.channels;
+        EXPECT_EQ(announced, delivered);
+        EXPECT_EQ(delivered % 1536, 0);
+        EXPECT_EQ(int64_t(theirs(path).size()) / (2 * ours.channels), delivered);
+    }
+}
+
 TEST_F(AC3FileTest, ASeekDeliversTheSamplesOfAStraightRead)
 {
     const std::string path = tones("stereo", 48000, "192k", 1.0);
