@@ -64,6 +64,8 @@ struct CliOptions {
     // process: the event on the track, from 1, and the dialog's answers (CONTROL, VALUE)
     std::optional<int32_t> event;
     std::vector<std::pair<std::string, double>> controls;
+    // --tag KEY=VALUE of export-mixdown, in order.
+    std::vector<std::pair<std::string, std::string>> tags;
     // cleanup: move the unreferenced files to the trash (after the alert)
     bool trash = false;
     // process: the file the process reads (the impulse of "Acoustic Stamp").
