@@ -54,6 +54,12 @@ bool PAudioCommand::getTitle(int32_t, CmStr& text) const
     return true;
 }
 
+void PAudioCommand::collectAudio(std::vector<AudioCluster*>& audio) const
+{
+    if (undo_)
+        audio.push_back(undo_);
+}
+
 bool PAudioCommand::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();

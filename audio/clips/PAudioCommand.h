@@ -7,6 +7,7 @@
 #include "model/commands/MCommand.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumetra {
 
@@ -43,6 +44,9 @@ public:
     virtual bool canExecute() const = 0;
     // The history window's title of the entry; the name for every variant here.
     virtual bool getTitle(int32_t variant, CmStr& text) const;
+    // Every audio the command keeps to undo or redo itself (the undo audio here): what
+    // names these files must stay while the history holds the command.
+    virtual void collectAudio(std::vector<AudioCluster*>& audio) const;
 
     // Clip (a reference to an object written elsewhere), undo audio (or none), then
     // start, frames and inserted frames as int32. The in-place flag is not stored.

@@ -81,6 +81,13 @@ void PAudioProcessCommand::setProcessObject(CmObject* object)
     process_ = object;
 }
 
+void PAudioProcessCommand::collectAudio(std::vector<AudioCluster*>& audio) const
+{
+    PAudioCommand::collectAudio(audio);
+    if (redo_)
+        audio.push_back(redo_);
+}
+
 void PAudioProcessCommand::setRedoAudio(AudioCluster* audio)
 {
     if (redo_)

@@ -42,6 +42,8 @@ public:
     PAudioProcess* getProcess();
     bool hasLiveProcess() const;
     AudioCluster* getRedoAudio() const { return redo_; }
+    // The undo and the redo audio.
+    void collectAudio(std::vector<AudioCluster*>& audio) const override;
 
     // The common part, then the stored process as a memory stream body; versions 0 and 1
     // are read as they were stored.

@@ -29,6 +29,13 @@ PAudioReplaceCommand::PAudioReplaceCommand(const PAudioReplaceCommand& other)
 
 PAudioReplaceCommand::~PAudioReplaceCommand() { setInsertedAudio(nullptr); }
 
+void PAudioReplaceCommand::collectAudio(std::vector<AudioCluster*>& audio) const
+{
+    PAudioCommand::collectAudio(audio);
+    if (inserted_)
+        audio.push_back(inserted_);
+}
+
 void PAudioReplaceCommand::setInsertedAudio(AudioCluster* audio)
 {
     if (inserted_)

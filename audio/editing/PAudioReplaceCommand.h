@@ -43,6 +43,8 @@ public:
     bool loadAttributes(FAttributes& attributes) override;
 
     AudioCluster* getInsertedAudio() const { return inserted_; }
+    // The undo and the inserted audio.
+    void collectAudio(std::vector<AudioCluster*>& audio) const override;
     int32_t getFramesRemoved() const { return removed_; }
 
 private:

@@ -263,6 +263,7 @@ bool PAudioProcess::process(FPath* parentFolder)
     }
 
     framesWritten_.store(0, std::memory_order_relaxed);
+    clipped_.store(0, std::memory_order_relaxed);
     auto* reader = new AudioAccessor(cluster, 0, 0);
     // The new file is open for writing already: the accessor adopts that opening.
     auto* writer = new AudioAccessor(result, AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
@@ -274,6 +275,7 @@ bool PAudioProcess::process(FPath* parentFolder)
             ok = finishProcessing() && ok;
         }
     }
+    clipped_.store(writer->getClippedSamples(), std::memory_order_relaxed);
     reader->release();
     writer->release();
     bool spliced = false;

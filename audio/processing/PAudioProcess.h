@@ -48,6 +48,8 @@ public:
     int32_t getOptions() const { return options_; }
     void setOptions(int32_t options) { options_ = options; }
     int32_t getFramesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
+    // The samples the last run's edit file holds clipped (beyond full scale).
+    int64_t getClippedSamples() const { return clipped_.load(std::memory_order_relaxed); }
 
     // Each coefficient is taken when it is >= 0 (and limited to 1); the dry one is ignored
     // with kOptionCoupledMix.
@@ -153,6 +155,7 @@ private:
     static bool openAsFloat(AudioAccessor& reader, AudioAccessor& writer);
 
     std::atomic<int32_t> framesWritten_{0};
+    std::atomic<int64_t> clipped_{0};
     int32_t options_ = kDefaultOptions;
     std::atomic<float> wet_{1.0f};
     std::atomic<float> dry_{0.0f};

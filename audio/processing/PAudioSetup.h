@@ -22,6 +22,14 @@ public:
     virtual bool isEnabled(std::string_view name) const { return hasControl(name); }
     virtual double getValue(std::string_view name) const = 0;
     virtual void setValue(std::string_view name, double value) = 0;
+    // The values the control takes as its dialog bounds them (setValue clamps to them);
+    // false for a control without bounds, such as a switch or a push button.
+    virtual bool getRange(std::string_view name, double& minimum, double& maximum) const
+    {
+        (void)name;
+        minimum = maximum = 0.0;
+        return false;
+    }
 
     // "ValueTest": take the controls' values into the work; -1 when they are not
     // acceptable (no preview starts, the dialog stays open).

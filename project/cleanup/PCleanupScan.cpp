@@ -1,6 +1,9 @@
 #include "project/cleanup/PCleanupScan.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/clips/PAudioCommand.h"
+#include "audio/clips/PAudioEditData.h"
+#include "audio/files/streams/AudioCluster.h"
 #include "audio/fades/MCrossFade.h"
 #include "audio/fades/MFade.h"
 #include "audio/files/streams/AudioFile.h"
@@ -340,6 +343,20 @@ void PCleanupScan::matchImages(const Found& found, const Listener& listener)
     }
 }
 
+void PCleanupScan::markHistoryMedia(const PAudioClip& clip)
+{
+    // Undo, redo and a rebuild of an entry read the audio its command kept, though the
+    // clip's current audio may name none of it.
+    std::vector<AudioCluster*> kept;
+    CmLinkedListIterator entries(clip.getEditHistory());
+    while (!entries.isDone())
+        if (auto* entry = dynamic_cast<PAudioEditData*>(entries.next()); entry && entry->getCommand())
+            entry->getCommand()->collectAudio(kept);
+    for (const AudioCluster* audio : kept)
+        for (int32_t i = 0; AudioFile* file = audio->getAudioFileAt(i); ++i)
+            markReferenced(nativeOf(file->getPath()));
+}
+
 bool PCleanupScan::markPoolMedia(PPool& pool)
 {
     pool.attachMedia();
@@ -353,9 +370,11 @@ bool PCleanupScan::markPoolMedia(PPool& pool)
             complete = false;
         // What the pool still finds stays, even when other items are missing: another
         // project's work folder may hold it.
-        if (auto* clip = dynamic_cast<PAudioClip*>(item))
+        if (auto* clip = dynamic_cast<PAudioClip*>(item)) {
             for (int32_t i = 0; i < clip->getFileCount(); ++i)
                 markReferenced(nativeOf(clip->getFile(i)));
+            markHistoryMedia(*clip);
+        }
     }
     return complete;
 }

@@ -24,6 +24,7 @@
 
 namespace lumetra {
 
+class PAudioClip;
 class PPool;
 
 struct PCleanupResult {
@@ -107,6 +108,8 @@ private:
     // Marks the files of every audio clip of the pool as used; whether every item was
     // found.
     bool markPoolMedia(PPool& pool);
+    // Marks the files of the audio the clip's edit history keeps.
+    void markHistoryMedia(const PAudioClip& clip);
     void noteWorkFolder(const std::string& folder);
     void markReferenced(const std::string& path);
     void addResult(const std::string& path, bool resolvedAlready = false);

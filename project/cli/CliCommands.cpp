@@ -992,6 +992,7 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
         job.floatSamples = true;
     }
     job.settings = options.controls;
+    job.tags = options.tags;
     job.abort = CliSession::interruptFlag();
     const MixdownExportResult result = PAudioExport::runHeadless(job);
     if (CliSession::interrupted() || result.status == MixdownExportStatus::kAborted)

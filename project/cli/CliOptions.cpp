@@ -48,7 +48,7 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--at";
     if (command == "export-mixdown")
         return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing" ||
-               option == "--float" || option == "--set";
+               option == "--float" || option == "--set" || option == "--tag";
     if (command == "export-midi")
         return option == "--type";
     if (command == "set-effect")
@@ -79,7 +79,7 @@ bool isValueOption(const std::string& option)
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
                                         "--program",     "--param",     "--instrument", "--midi-out",
-                                        "--event",       "--set",       "--file"};
+                                        "--event",       "--set",       "--file",     "--tag"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -179,6 +179,11 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (equals == std::string::npos || equals == 0 || !parseDecimal(value.substr(equals + 1), decimal))
             return fail(error, "--set takes CONTROL=VALUE with a decimal VALUE, not \"" + value + "\"");
         options.controls.emplace_back(value.substr(0, equals), decimal);
+    } else if (option == "--tag") {
+        const size_t equals = value.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return fail(error, "--tag takes KEY=VALUE (title, artist, album, year, comment), not \"" + value + "\"");
+        options.tags.emplace_back(value.substr(0, equals), value.substr(equals + 1));
     } else if (option == "--file") {
         if (value.empty())
             return fail(error, "--file takes the path of a file");
@@ -208,6 +213,7 @@ const char* usageText()
            "  import-midi P FILE\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
            "      [--set \"OPTION=VALUE\"]...  the format's options, e.g. \"Bit Rate=192\"\n"
+           "      [--tag KEY=VALUE]...  title, artist, album, year, comment; a file gets no other tag\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"

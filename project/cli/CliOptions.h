@@ -70,6 +70,8 @@ struct CliOptions {
     // set-mixer: the master instead of a track's strip, and the settings in the order given
     bool master = false;
     std::vector<MixerSetting> mixer;
+    // --tag KEY=VALUE of export-mixdown, in order.
+    std::vector<std::pair<std::string, std::string>> tags;
     // cleanup: move the unreferenced files to the trash (after the alert)
     bool trash = false;
     // process: the file the process reads (the impulse of "Acoustic Stamp").

@@ -16,9 +16,22 @@
 #include "project/tracks/audio/MAudioEvent.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace lumetra::cli {
+
+namespace {
+
+// A control's value as a user types it: no trailing zeros, no exponent for its ranges.
+std::string decimalText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+} // namespace
 
 int commandProcess(const CliOptions& options, CliSession& session)
 {
@@ -75,9 +88,16 @@ int commandProcess(const CliOptions& options, CliSession& session)
         if (!convolution->loadImpulse(*path))
             return failWith(kExitRefused, "\"" + *options.file + "\" is no audio file of at most 12 seconds");
     }
+    // In the order given: a control's range may follow one set before it.
     for (const auto& [control, value] : options.controls) {
         if (!setup || !setup->hasControl(control))
             return failWith(kExitUsage, "\"" + name + "\" has no control \"" + control + "\"");
+        if (!setup->isEnabled(control))
+            return failWith(kExitUsage, "\"" + control + "\" of \"" + name + "\" is not available with these settings");
+        double low = 0.0, high = 0.0;
+        if (setup->getRange(control, low, high) && !(value >= low && value <= high))
+            return failWith(kExitUsage, "\"" + control + "\" of \"" + name + "\" takes " + decimalText(low) + " to " +
+                                            decimalText(high) + ", not " + decimalText(value));
         setup->setValue(control, value);
     }
     if (setup && setup->valueTest() < 0)
@@ -89,6 +109,10 @@ int commandProcess(const CliOptions& options, CliSession& session)
         return failWith(kExitExportFailed, "\"" + name + "\" changed nothing (the process refused the range or failed)");
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
+    // As sox warns: the result is kept, and the user learns that it is not what was asked.
+    if (const int64_t clipped = process->getClippedSamples(); clipped > 0)
+        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" clipped %lld samples at full scale; lower the level\n",
+                     name.c_str(), static_cast<long long>(clipped));
     const double at = double(first - offset) / rate;
     printText(options, "Processed: " + name + ", " + std::to_string(end - first) + " frames at " + seconds3(at));
     printJson(options, "{\"processed\":{\"name\":" + jsonString(name) + ",\"frames\":" + std::to_string(end - first) +

@@ -210,6 +210,15 @@ bool CoderEngine::applySetting(const std::string& name, double, std::string& err
     return false;
 }
 
+bool CoderEngine::applyTags(const std::vector<std::pair<std::string, std::string>>& tags, std::string& error)
+{
+    if (tags.empty())
+        return true;
+    const FFileType* type = getFileType();
+    error = "the " + std::string(type ? type->getDescription() : "export") + " format holds no tags";
+    return false;
+}
+
 const FNPath* CoderEngine::getExportedPath(int32_t index) const
 {
     return index >= 0 && size_t(index) < exportedPaths_.size() ? &exportedPaths_[size_t(index)] : nullptr;

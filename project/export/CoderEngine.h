@@ -114,6 +114,10 @@ public:
     // A named option as the command line gives it ("Bit Rate" = 192); false with the reason
     // when the engine has no such option or the value is out of its range.
     virtual bool applySetting(const std::string& name, double value, std::string& error);
+    // The tag of an export job: exactly these fields ("title", "artist", "album", "year",
+    // "comment"), none at all when empty; false with the reason for a field the format has
+    // not or a value it cannot hold. Here: a format without tags takes none.
+    virtual bool applyTags(const std::vector<std::pair<std::string, std::string>>& tags, std::string& error);
     virtual void setOriginTime(double) {}
     virtual double getOriginTime() const { return 0.0; }
     virtual void setCompressionRatio(double ratio) { compressionRatio_ = ratio; }

@@ -13,6 +13,8 @@
 #include "project/export/TemporaryOutput.h"
 #include "ui/controls/UValue.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 
 namespace lumetra {
@@ -163,6 +165,51 @@ bool CommonEngine::isFileSelectorOk(FMessage* message)
         return false;
     const auto* type = dynamic_cast<const CmString*>(message->getObject("Type"));
     return type && CmStr(type->text()).compare("OkClicked") == 0;
+}
+
+bool CommonEngine::applyTagsTo(ID3v1Tag& tag, const std::vector<std::pair<std::string, std::string>>& tags,
+                               std::string& error)
+{
+    tag.title = tag.artist = tag.album = tag.comment = CmStr();
+    tag.year = 0;
+    tag.genre = 255; // none
+    tag.track = 0;
+    tag.insert = !tags.empty();
+    for (const auto& [key, value] : tags) {
+        const CmStr text(value.c_str(), int32_t(value.size()));
+        if (key == "title")
+            tag.title = text;
+        else if (key == "artist")
+            tag.artist = text;
+        else if (key == "album")
+            tag.album = text;
+        else if (key == "comment")
+            tag.comment = text;
+        else if (key == "year") {
+            int32_t year = 0;
+            const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), year);
+            if (code != std::errc() || end != value.data() + value.size() || year < 1 || year > 9999) {
+                error = "the year \"" + value + "\" is not a year from 1 to 9999";
+                return false;
+            }
+            tag.year = year;
+        } else {
+            error = "there is no tag \"" + key + "\"; the tags are title, artist, album, year and comment";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommonEngine::menuItemOf(const std::string& name, double value, int32_t items, int32_t& item,
+                              std::string& error)
+{
+    if (value != std::floor(value) || value < 0.0 || value > double(items - 1)) {
+        error = "\"" + name + "\" takes a menu item from 0 to " + std::to_string(items - 1);
+        return false;
+    }
+    item = int32_t(value);
+    return true;
 }
 
 void CommonEngine::prepareCodedFile(AudioFile& file, ID3v1Tag* tag)

@@ -70,6 +70,11 @@ protected:
     // 16-bit integer samples in the engine's byte order and its channel count; the tag
     // (shared with the file) when it is to be inserted.
     void prepareCodedFile(AudioFile& file, ID3v1Tag* tag);
+    // applyTags for an engine with a tag: the tag cleared, then the given fields.
+    static bool applyTagsTo(ID3v1Tag& tag, const std::vector<std::pair<std::string, std::string>>& tags,
+                            std::string& error);
+    // The item of a three-item menu ("Quality" = 0, 1 or 2) as the command line gives it.
+    static bool menuItemOf(const std::string& name, double value, int32_t items, int32_t& item, std::string& error);
     // The save dialog's OK ("FileSelector", "Type" "OkClicked"), which those engines take
     // and do nothing more with.
     static bool isFileSelectorOk(FMessage* message);

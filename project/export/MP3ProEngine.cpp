@@ -129,6 +129,40 @@ bool MP3ProEngine::prepareFile(AudioFile& file)
     return true;
 }
 
+bool MP3ProEngine::applySetting(const std::string& name, double value, std::string& error)
+{
+    if (name == "Quality") {
+        int32_t item = 0;
+        if (!menuItemOf(name, value, 3, item, error))
+            return false;
+        quality_ = float(item);
+        return true;
+    }
+    if (name == "Bit Rate") {
+        // The "Attributes" menu's format of that bit rate at the export's rate and channels.
+        const std::vector<MP3ProEncoder::Format> formats = MP3ProEncoder::listFormats(sampleRate_, numChannels_, pro_);
+        std::string offered;
+        for (size_t i = 0; i < formats.size(); ++i) {
+            if (formats[i].rate != sampleRate_ || formats[i].channels != numChannels_)
+                continue;
+            if (double(formats[i].bitRate) == value * 1000.0) {
+                formatIndex_ = int32_t(i);
+                return true;
+            }
+            offered += (offered.empty() ? "" : ", ") + std::to_string(formats[i].bitRate / 1000);
+        }
+        error = "\"Bit Rate\" takes one of the bit rates in kbit/s at " + std::to_string(sampleRate_) + " Hz: " +
+                (offered.empty() ? std::string("none") : offered);
+        return false;
+    }
+    return CommonEngine::applySetting(name, value, error);
+}
+
+bool MP3ProEngine::applyTags(const std::vector<std::pair<std::string, std::string>>& tags, std::string& error)
+{
+    return tag_ && applyTagsTo(*tag_, tags, error);
+}
+
 std::vector<std::string> MP3ProEngine::buildFormatList()
 {
     std::vector<std::string> texts;

@@ -59,6 +59,8 @@ public:
     bool initDefaults() override { return true; }
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;
+    bool applySetting(const std::string& name, double value, std::string& error) override;
+    bool applyTags(const std::vector<std::pair<std::string, std::string>>& tags, std::string& error) override;
     // Attributes (the format), Quality, Include, Channels, Sample Rate, the mp3PRO switch and
     // Options; the format menu is filled once it is made.
     CmObject* createOptionsView(bool withIncludeAndImport) override;

@@ -85,6 +85,24 @@ bool OggEngine::prepareFile(AudioFile& file)
     return true;
 }
 
+bool OggEngine::applySetting(const std::string& name, double value, std::string& error)
+{
+    if (name == "Quality") {
+        int32_t item = 0;
+        if (!menuItemOf(name, value, 3, item, error))
+            return false;
+        // As the menu sets it.
+        quality_ = item == 0 ? 0.2f : item == 1 ? 0.5f : 1.0f;
+        return true;
+    }
+    return CommonEngine::applySetting(name, value, error);
+}
+
+bool OggEngine::applyTags(const std::vector<std::pair<std::string, std::string>>& tags, std::string& error)
+{
+    return tag_ && applyTagsTo(*tag_, tags, error);
+}
+
 int32_t OggEngine::qualityItem() const
 {
     if (quality_ <= 0.3f)

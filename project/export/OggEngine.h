@@ -44,6 +44,8 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     // A "FileSelector" OK is taken and nothing else happens; the rest as the coder engine.
     bool handleMessage(FMessage* message) override;
+    bool applySetting(const std::string& name, double value, std::string& error) override;
+    bool applyTags(const std::vector<std::pair<std::string, std::string>>& tags, std::string& error) override;
     // Quality, Include, Channels, Sample Rate and Options (a UView; none without the UI).
     CmObject* createOptionsView(bool withIncludeAndImport) override;
     // The tag's own view.

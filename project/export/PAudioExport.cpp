@@ -510,6 +510,12 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
                 return failure(MixdownExportStatus::kBadSetting, why.c_str());
             }
         }
+        // The job's tags, not the tag dialog's stored defaults: a field nobody gave is none.
+        if (std::string why; !engine->applyTags(options.tags, why)) {
+            engine->release();
+            job->release();
+            return failure(MixdownExportStatus::kBadSetting, why.c_str());
+        }
         // The engines take 4-byte samples only as floating point.
         if (options.sampleSize == 4 && !options.floatSamples) {
             engine->release();

@@ -65,6 +65,9 @@ struct MixdownExportOptions {
     // The engine's own options by name (an AC-3 export's "Bit Rate" in kbit/s, ...), over
     // its stored settings; a name the engine lacks or a value out of range fails the export.
     std::vector<std::pair<std::string, double>> settings;
+    // The file's tag fields by name ("title", "artist", "album", "year", "comment"): a file
+    // with a tag holds these and no other field, a file without any gets no tag.
+    std::vector<std::pair<std::string, std::string>> tags;
 };
 
 enum class MixdownExportStatus : int32_t {

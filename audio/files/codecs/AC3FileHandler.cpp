@@ -413,9 +413,12 @@ bool AC3FileHandler::readHeader()
     file.setSampleRate(double(info.sampleRate));
     file.setSampleType(kSampleSigned);
     file.setBitsPerSample(16);
-    file.setStoredLength(int64_t(fileSize_) * 8 * info.sampleRate / (int64_t(info.bitRate) * 1000));
+    // Every whole frame holds 1536 samples; the size over the bit rate misses frames whose
+    // sizes alternate (44.1 kHz pads every other one).
     offsetsWalked_ = false;
     frameOffsets_.clear();
+    file.setStoredLength(int64_t(frameOffsets().size()) * AC3Decoder::kFrameSamples);
+    byteStream_->rewind();
     return true;
 }
 
@@ -577,6 +580,10 @@ int64_t AC3FileHandler::readFrames(int64_t count, void* buffer)
     }
     if (frameInfo_.frameSize <= 0)
         return -1;
+    // Frames past a damaged one are not announced, so they are not delivered.
+    count = std::min(count, file_->getStoredLength() - position_);
+    if (count <= 0)
+        return 0;
     const int32_t wanted = int32_t(count) * channels_;
     if (firstBlock_) {
         frameCounter_ = 0;
@@ -591,6 +598,7 @@ int64_t AC3FileHandler::readFrames(int64_t count, void* buffer)
     }
     if (!fill(wanted))
         return -1;
+    // A frame the user chose to skip at the alert is not delivered: the alert said so.
     const int32_t moved = sampleFifo_.read(static_cast<int16_t*>(buffer), std::min(wanted, sampleFifo_.used()));
     const int64_t frames = moved / channels_;
     position_ += frames;
@@ -609,8 +617,14 @@ const std::vector<int64_t>& AC3FileHandler::frameOffsets()
     while (at < fileSize_ && byteStream_->seek(at, kSeekFromStart) == at) {
         const int64_t got = byteStream_->read(header, std::min<int64_t>(kHeaderBytes, fileSize_ - at));
         const int32_t size = got > 0 ? info.parseSyncInfo(header, int32_t(got)) : -1;
-        if (size < 1 || at + size > fileSize_)
-            break;
+        if (size < 1 || at + size > fileSize_) {
+            // As a read does: past a broken frame to the next sync word.
+            const int64_t next = findSyncFrom(at + kResyncSkip);
+            if (next < 0)
+                break;
+            at = next;
+            continue;
+        }
         frameOffsets_.push_back(at);
         at += size;
     }

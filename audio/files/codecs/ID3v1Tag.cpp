@@ -135,9 +135,12 @@ bool ID3v1Tag::write(FStream* stream, int32_t version) const
     toField(title, bytes + 3, kTextSize);
     toField(artist, bytes + 33, kTextSize);
     toField(album, bytes + 63, kTextSize);
-    char yearText[16];
-    std::snprintf(yearText, sizeof yearText, "%4d", year);
-    std::memcpy(bytes + 93, yearText, 4); // "%4d" has at least four characters
+    // No year is an empty field, not "   0".
+    if (year > 0) {
+        char yearText[16];
+        std::snprintf(yearText, sizeof yearText, "%4d", year);
+        std::memcpy(bytes + 93, yearText, 4); // "%4d" has at least four characters
+    }
     toField(comment, bytes + 97, kTextSize);
     if (track != 0) {
         bytes[97 + 28] = 0;

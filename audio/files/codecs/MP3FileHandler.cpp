@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,18 @@ MP3ProStreamInfo* MP3FileHandler::getStreamInfo()
     return streamInfo_.get();
 }
 
+uint16_t MP3FileHandler::lameCrc16(const uint8_t* bytes, size_t count)
+{
+    // CRC-16 with the polynomial 0x8005, bits taken low first, from 0: the LAME tag's own.
+    uint16_t crc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int32_t bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
 bool MP3FileHandler::readInfoFrame(const uint8_t* frame, int32_t size, const MPEGAudioFrameHeader& header)
 {
     // Side information lies between the header (and its CRC) and the tag.
@@ -136,7 +150,18 @@ bool MP3FileHandler::readInfoFrame(const uint8_t* frame, int32_t size, const MPE
     if (std::equal(tag, tag + 4, "Xing"))
         variableBitrate_ = 1;
     const uint32_t flags = uint32_t(tag[4]) << 24 | uint32_t(tag[5]) << 16 | uint32_t(tag[6]) << 8 | tag[7];
+    // The frame count, when the frame has one: a count the frames do not show is damage.
+    if ((flags & 1) && at + 12 <= size)
+        announcedFrames_ = int64_t(uint32_t(frame[at + 8]) << 24 | uint32_t(frame[at + 9]) << 16 |
+                                   uint32_t(frame[at + 10]) << 8 | frame[at + 11]);
     at += 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+    // The LAME tag's last two bytes are the CRC-16 of the frame's first 190: a tag that
+    // fails it is damaged, and decoders ignore its trims.
+    if (at + 36 <= size && std::equal(frame + at, frame + at + 4, "LAME")) {
+        const int32_t checked = at + 34;
+        lameTagDamaged_ = checked != 190 || lameCrc16(frame, size_t(checked)) !=
+                                                (uint16_t(frame[checked]) << 8 | frame[checked + 1]);
+    }
     if (at + 24 <= size && std::equal(frame + at, frame + at + 4, "LAME")) {
         const uint8_t* d = frame + at + 21;
         const int64_t delay = int64_t(d[0]) << 4 | d[1] >> 4;
@@ -357,11 +382,19 @@ bool MP3FileHandler::readHeader()
     samplesPerFrame_ = header.getSamplesPerFrame();
     frameOffsets_.clear();
     leadingTrim_ = trailingTrim_ = 0;
+    announcedFrames_ = -1;
+    lameTagDamaged_ = false;
     int64_t samples = 0;
     const int32_t bitRate = header.getBitRate();
     bool first = true;
+    // Whether each frame begins where the one before it ends and the last one ends with the
+    // audio: a file damaged anywhere else decodes to another length than the frames count.
+    bool chained = true;
+    int64_t expectedAt = reader->tell() - 4;
     for (;;) {
         const int64_t at = reader->tell() - 4;
+        chained = chained && at == expectedAt;
+        expectedAt = at + header.getFrameLength();
         const int32_t skip = header.getFrameLength() - 4;
         bool counted = true;
         if (first && skip > 0) {
@@ -386,11 +419,20 @@ bool MP3FileHandler::readHeader()
         if (reader->tell() >= audioEnd || !header.sync(*reader, true) || reader->tell() > audioEnd)
             break;
     }
+    chained = chained && expectedAt == audioEnd && !lameTagDamaged_ &&
+              (announcedFrames_ < 0 || announcedFrames_ == int64_t(frameOffsets_.size()));
     const int64_t trim = leadingTrim_ + trailingTrim_;
     if (trim > 0 && trim < samples)
         samples -= trim;
     else
         leadingTrim_ = trailingTrim_ = 0;
+    // A broken chain: the length is what the decoder makes of the file, counted once here,
+    // so that the length announced is the length delivered.
+    if (!chained) {
+        const int64_t decoded = countDecodedFrames(channels);
+        if (decoded >= 0)
+            samples = decoded;
+    }
     if (!file.getObjectAttribute(kInfoAttribute)) {
         CmStr text;
         if (MP3ProStreamInfo* info = getStreamInfo()) {
@@ -418,6 +460,37 @@ bool MP3FileHandler::readHeader()
     return true;
 }
 
+int64_t MP3FileHandler::countDecodedFrames(int32_t channels)
+{
+    const int64_t at = byteStream_->tell();
+    byteStream_->rewind();
+    AudioDecoder* decoder = nullptr;
+    bool opened = false;
+    if (getStreamInfo()) {
+        MP3ProDecoder* pro = MP3ProDecoder::create();
+        decoder = pro;
+        opened = pro && pro->open(byteStream_);
+    } else {
+        auto* mpeg = new MPEGDecoder();
+        decoder = mpeg;
+        opened = mpeg->open(byteStream_);
+    }
+    int64_t bytes = 0;
+    if (opened) {
+        std::vector<uint8_t> block(kReaderBlockBytes);
+        for (int64_t got; (got = decoder->read(block.data(), int64_t(block.size()))) > 0;)
+            bytes += got;
+    }
+    if (auto* pro = dynamic_cast<MP3ProDecoder*>(decoder))
+        pro->close();
+    else if (auto* mpeg = dynamic_cast<MPEGDecoder*>(decoder))
+        mpeg->close();
+    if (decoder)
+        decoder->release();
+    byteStream_->seek(at, kSeekFromStart);
+    return opened ? bytes / (2 * int64_t(channels)) : -1;
+}
+
 void MP3FileHandler::importAttributes(CmArray& attributeList)
 {
     for (int32_t i = 0; i < attributeList.getCount(); ++i) {
@@ -436,7 +509,18 @@ int64_t MP3FileHandler::readFrames(int64_t count, void* buffer)
     if (!reader_ || count <= 0 || bytesPerFrame <= 0 || mode_ != kReading || !buffer ||
         count > INT64_MAX / bytesPerFrame)
         return -1;
-    const int64_t got = reader_->read(buffer, count * bytesPerFrame);
+    // The decoder may hold more than the length announces (a trim it does not know after a
+    // seek, frames past a damaged end): what lies beyond is not delivered.
+    count = std::min(count, file_->getStoredLength() - position_);
+    if (count <= 0)
+        return 0;
+    int64_t got = reader_->read(buffer, count * bytesPerFrame);
+    if (got == 0) {
+        // Damage inside a frame the decoder dropped: the frames the length holds are kept
+        // as silence at the end rather than missing.
+        got = count * bytesPerFrame;
+        std::memset(buffer, 0, size_t(got));
+    }
     if (got <= 0)
         return got;
     const int64_t frames = got / bytesPerFrame;
@@ -474,7 +558,12 @@ int64_t MP3FileHandler::setPosition(int64_t frame)
     // The frame holding the start: the decoder restarts on its header. Trimmed samples at
     // the file's start count before frame 0 of what is delivered.
     const int64_t raw = start + leadingTrim_;
-    const int64_t index = samplesPerFrame_ > 0 ? raw / samplesPerFrame_ : 0;
+    int64_t index = samplesPerFrame_ > 0 ? raw / samplesPerFrame_ : 0;
+    // The decoder's synthesis filter cycles through 16 buffer positions, one per 32 samples,
+    // and rounds differently in each: a restart on a frame where a straight decode stands at
+    // the first position makes the same samples, to the bit.
+    if (samplesPerFrame_ >= 32)
+        index -= index % (16 / std::gcd(int64_t(16), int64_t(samplesPerFrame_ / 32)));
     if (start == 0 || index == 0 || frameOffsets_.empty()) {
         // From the first frame the decoder sees the Info frame and trims as in a full decode.
         byteStream_->seek(file_->getStoredDataOffset(), kSeekFromStart);
@@ -490,12 +579,16 @@ int64_t MP3FileHandler::setPosition(int64_t frame)
     position_ = start;
     const int64_t bytesPerFrame = file_->getStoredBytesPerFrame();
     if (skip > 0 && bytesPerFrame > 0) {
-        std::vector<uint8_t> scratch;
-        const int64_t bytes = skip * bytesPerFrame;
-        scratch.resize(size_t(bytes));
-        const int64_t got = reader_->read(scratch.data(), bytes);
-        if (got > 0)
+        // The decoder may answer a part of what is asked: the skip reads to its end.
+        std::vector<uint8_t> scratch(size_t(std::min<int64_t>(skip, kPreRollFrames) * bytesPerFrame));
+        while (skip > 0) {
+            const int64_t bytes = std::min<int64_t>(skip * bytesPerFrame, int64_t(scratch.size()));
+            const int64_t got = reader_->read(scratch.data(), bytes);
+            if (got < bytesPerFrame)
+                break;
             position_ += got / bytesPerFrame;
+            skip -= got / bytesPerFrame;
+        }
     }
     return position_;
 }

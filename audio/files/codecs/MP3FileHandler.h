@@ -78,11 +78,20 @@ private:
     void releaseEncoder();
     // The drain, the tag, the index frame and the check of what was written.
     bool finishWriting();
+    // The frames a full decode of the file delivers; -1 when no decoder opens it.
+    int64_t countDecodedFrames(int32_t channels);
+public:
+    // CRC-16 over the bytes as the LAME tag computes it (polynomial 0x8005, reflected, from 0).
+    static uint16_t lameCrc16(const uint8_t* bytes, size_t count);
+private:
     // Reads the Xing or Info frame's LAME delay and padding (Xing marks a variable bit rate);
     // false when the frame is none.
     bool readInfoFrame(const uint8_t* frame, int32_t size, const MPEGAudioFrameHeader& header);
 
     int64_t position_ = 0;
+    // The Info frame's frame count (-1 without one) and whether its LAME tag fails its CRC.
+    int64_t announcedFrames_ = -1;
+    bool lameTagDamaged_ = false;
     int32_t mode_ = kReading;
     float bitrate_ = 0.0f;
     uint8_t variableBitrate_ = 0;

@@ -315,18 +315,26 @@ bool OggEncoder::configure(AudioStream& stream, CmObject* attribute)
         if (!configured_ || started_)
             return false;
         char number[32];
+        // An empty field is no comment: a tag holds only what was given.
         const auto add = [&](const char* name, const std::string& value) {
+            if (value.empty())
+                return;
             const std::string field = oggcomments::makeField(name, value);
             vorbis_comment_add(&state_->comment, field.c_str());
         };
         add("ARTIST", oggcomments::toUtf8(tag->artist));
         add("TITLE", oggcomments::toUtf8(tag->title));
         add("ALBUM", oggcomments::toUtf8(tag->album));
-        std::snprintf(number, sizeof number, "%d", int(tag->track));
-        add("TRACKNUMBER", number);
+        add("COMMENT", oggcomments::toUtf8(tag->comment));
+        if (tag->track != 0) {
+            std::snprintf(number, sizeof number, "%d", int(tag->track));
+            add("TRACKNUMBER", number);
+        }
         add("GENRE", ID3v1Tag::genreName(tag->genre));
-        std::snprintf(number, sizeof number, "%d", int(tag->year));
-        add("DATE", number);
+        if (tag->year > 0) {
+            std::snprintf(number, sizeof number, "%d", int(tag->year));
+            add("DATE", number);
+        }
         return true;
     }
     return false;

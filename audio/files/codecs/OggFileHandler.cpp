@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace lumetra {
@@ -246,7 +247,16 @@ int64_t OggFileHandler::readFrames(int64_t count, void* buffer)
     if (!reader_ || count <= 0 || bytesPerFrame <= 0 || mode_ != kReading || !buffer ||
         count > INT64_MAX / bytesPerFrame)
         return -1;
-    const int64_t got = reader_->read(buffer, count * bytesPerFrame);
+    // The length announced is the length delivered: a damaged stream's decoder may hold
+    // more than its last page's position says, or less.
+    count = std::min(count, file_->getStoredLength() - position_);
+    if (count <= 0)
+        return 0;
+    int64_t got = reader_->read(buffer, count * bytesPerFrame);
+    if (got == 0) {
+        got = count * bytesPerFrame;
+        std::memset(buffer, 0, size_t(got));
+    }
     if (got <= 0)
         return got;
     const int64_t frames = got / bytesPerFrame;

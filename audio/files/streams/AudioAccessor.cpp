@@ -301,6 +301,11 @@ int64_t AudioAccessor::writeFrames(int64_t count, const void* buffer, bool isLas
 {
     if (!opened_ || count < 0 || (count > 0 && !buffer))
         return -1;
+    if (sampleType_ == kSampleFloat && bitsPerSample_ == 32 && stream_->getSampleType() != kSampleFloat) {
+        const auto* samples = static_cast<const float*>(buffer);
+        for (int64_t i = 0, n = count * numChannels_; i < n; ++i)
+            clipped_ += samples[i] > 1.0f || samples[i] < -1.0f;
+    }
     stream_->lock();
     stream_->setPosition(position_);
     int64_t result;

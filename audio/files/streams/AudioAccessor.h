@@ -77,6 +77,9 @@ public:
     // Frames in the target format; isLast ends a rate-changing stream. Answers the stream
     // frames written, -1 when a conversion fails.
     int64_t writeFrames(int64_t count, const void* buffer, bool isLast);
+    // Float samples beyond full scale that writes handed to a stream of integers, which
+    // holds them clipped.
+    int64_t getClippedSamples() const { return clipped_; }
     // Positions are target frames; the accessor keeps stream frames. Drops converted
     // frames that wait for a read.
     int64_t setPosition(int64_t frame);
@@ -122,6 +125,7 @@ private:
     std::vector<uint8_t> carry_;
     int64_t carryFrames_ = 0;
     int64_t carryStart_ = 0;
+    int64_t clipped_ = 0;
     // The stream's end reached the rate converter.
     bool streamEnded_ = false;
 };

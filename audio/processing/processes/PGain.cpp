@@ -120,6 +120,14 @@ void PGainSetup::setValue(std::string_view name, double value)
     PAudioRunState::instance().restart = true;
 }
 
+bool PGainSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    const double scale = name == "Gain Slider" ? 100.0 : 1.0;
+    minimum = kMinimumDb * scale;
+    maximum = kMaximumDb * scale;
+    return hasControl(name);
+}
+
 int32_t PGainSetup::valueTest()
 {
     process_->setFactor(gainOfDb(dB_));

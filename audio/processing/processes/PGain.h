@@ -61,6 +61,7 @@ public:
     double getValue(std::string_view name) const override;
     // The level box sets the factor and the slider; the slider sets the box to whole dB.
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     int32_t valueTest() override;
     int32_t getWidth() const override { return 200; }
 

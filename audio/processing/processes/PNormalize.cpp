@@ -178,6 +178,14 @@ void PNormalizeSetup::setValue(std::string_view name, double value)
     PAudioRunState::instance().restart = true;
 }
 
+bool PNormalizeSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    const double scale = name == "Maximum Slider" ? 100.0 : 1.0;
+    minimum = kMinimumDb * scale;
+    maximum = kMaximumDb * scale;
+    return hasControl(name);
+}
+
 int32_t PNormalizeSetup::valueTest()
 {
     process_->setMaximumLevel(gainOfDb(dB_));

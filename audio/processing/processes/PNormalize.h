@@ -96,6 +96,7 @@ public:
     bool hasControl(std::string_view name) const override { return name == "Maximum" || name == "Maximum Slider"; }
     double getValue(std::string_view name) const override;
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     int32_t valueTest() override;
     int32_t getWidth() const override { return 230; }
     // "(%.1f%%)" of the level.

@@ -169,6 +169,13 @@ void PMergeSetup::setValue(std::string_view name, double value)
         relation_ = std::clamp(value, 0.0, 100.0) / 100.0;
 }
 
+bool PMergeSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    minimum = 0.0;
+    maximum = 100.0;
+    return hasControl(name);
+}
+
 int32_t PMergeSetup::valueTest()
 {
     process_->setRelation(relation_);

@@ -60,6 +60,7 @@ public:
     bool hasControl(std::string_view name) const override { return name == "Sources mix (%)"; }
     double getValue(std::string_view) const override { return 100.0 * relation_; }
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     int32_t valueTest() override;
 
 private:

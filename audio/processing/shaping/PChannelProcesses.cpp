@@ -249,6 +249,13 @@ void PModeSetup::setValue(std::string_view name, double value)
     set_(process_, index_);
 }
 
+bool PModeSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    minimum = 0.0;
+    maximum = double(items_ - 1);
+    return name == control_;
+}
+
 int32_t PModeSetup::valueTest()
 {
     set_(process_, index_);

@@ -84,6 +84,7 @@ public:
     // The index, limited to the menu's items; a running preview follows at its
     // next block.
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     int32_t valueTest() override;
     int32_t getWidth() const override { return width_; }
 

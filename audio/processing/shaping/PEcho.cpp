@@ -175,6 +175,14 @@ void PEchoSetup::setValue(std::string_view name, double value)
     }
 }
 
+bool PEchoSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    const bool time = name == "Echo length";
+    minimum = time ? PEcho::kMinimumTime : 0.0;
+    maximum = time ? PEcho::kMaximumTime : 100.0;
+    return hasControl(name);
+}
+
 int32_t PEchoSetup::valueTest()
 {
     process_->setEchoTime(time_);

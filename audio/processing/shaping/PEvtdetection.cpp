@@ -472,6 +472,24 @@ void PEvtDetectionSetup::setValue(std::string_view name, double value)
     }
 }
 
+bool PEvtDetectionSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    minimum = maximum = 0.0;
+    if (name == "Open Threshold" || name == "Close Threshold")
+        minimum = kMinimumDb;
+    else if (name == "Min. Opening Time")
+        minimum = 1.0, maximum = 60000.0;
+    else if (name == "Min. Closing Time")
+        maximum = 60000.0;
+    else if (name == "Pre-Roll" || name == "Post-Roll")
+        maximum = 1000.0;
+    else if (name == "Auto Number Start")
+        maximum = 10000.0;
+    else
+        return false;
+    return true;
+}
+
 int32_t PEvtDetectionSetup::valueTest()
 {
     PEvtdetection::Parameters& p = process_->parameters();

@@ -130,6 +130,7 @@ public:
     bool isEnabled(std::string_view name) const override;
     double getValue(std::string_view name) const override;
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     // Copies every control into the parameters ("Mode" := 0; thresholds as
     // trunc(1000 x gain), the product in single precision).
     int32_t valueTest() override;

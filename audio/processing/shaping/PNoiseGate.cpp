@@ -256,6 +256,20 @@ void PNoiseGateSetup::setValue(std::string_view name, double value)
     PAudioRunState::instance().restart = true;
 }
 
+bool PNoiseGateSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    minimum = maximum = 0.0;
+    if (name == "Threshold")
+        minimum = kMinimumDb;
+    else if (name == "Attack Time" || name == "Release Time")
+        maximum = 1000.0;
+    else if (name == "Min. Opening Time")
+        minimum = 1.0, maximum = 10000.0;
+    else
+        return false;
+    return true;
+}
+
 int32_t PNoiseGateSetup::valueTest()
 {
     process_->setThreshold(float(processes::gainOfDb(dB_)));

@@ -67,6 +67,7 @@ public:
     bool hasControl(std::string_view name) const override;
     double getValue(std::string_view name) const override;
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     int32_t valueTest() override;
 
 private:

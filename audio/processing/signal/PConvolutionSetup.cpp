@@ -114,6 +114,14 @@ double PConvolutionSetup::getValue(std::string_view name) const
     return 0.0;
 }
 
+bool PConvolutionSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    const Range* range = rangeOf(name);
+    minimum = range ? range->low : 0.0;
+    maximum = range ? range->high : 0.0;
+    return range != nullptr;
+}
+
 void PConvolutionSetup::setValue(std::string_view name, double value)
 {
     const Range* range = rangeOf(name);

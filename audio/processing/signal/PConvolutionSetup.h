@@ -36,6 +36,7 @@ public:
     // Limited to the control's range; the gain box and its slider follow each
     // other.
     void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     // The controls into the process, the display's impulse file with them.
     int32_t valueTest() override;
     int32_t getWidth() const override { return 435; }

@@ -254,6 +254,95 @@ double PQuoravelPitchProcess::curveRatio(int64_t done) const
 
 PAudioSetup* PQuoravelPitchProcess::createSetup() { return new PQuoravelPitchSetup(this); }
 
+// --- The setup's named controls -------------------------------------------------------------
+
+namespace {
+struct PitchControl {
+    const char* name;
+    double low;
+    double high;
+};
+// As the Transpose page bounds them.
+constexpr PitchControl kPitchControls[] = {
+    {"Transpose", -16.0, 16.0},      {"Fine Tune", -200.0, 200.0}, {"Volume", 0.0, 100.0},
+    {"Time Correction", 0.0, 1.0}, {"Formant Mode", 0.0, 1.0},   {"Accuracy", -5.0, 5.0},
+};
+
+const PitchControl* pitchControl(std::string_view name)
+{
+    for (const PitchControl& control : kPitchControls)
+        if (name == control.name)
+            return &control;
+    return nullptr;
+}
+} // namespace
+
+std::vector<std::string> PQuoravelPitchSetup::getControlNames() const
+{
+    std::vector<std::string> names;
+    for (const PitchControl& control : kPitchControls)
+        names.emplace_back(control.name);
+    return names;
+}
+
+bool PQuoravelPitchSetup::hasControl(std::string_view name) const { return pitchControl(name) != nullptr; }
+
+bool PQuoravelPitchSetup::isEnabled(std::string_view name) const
+{
+    if (!hasControl(name))
+        return false;
+    return (name != "Formant Mode" && name != "Accuracy") || process_->getTimeCorrection() != 0;
+}
+
+bool PQuoravelPitchSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+{
+    const PitchControl* control = pitchControl(name);
+    minimum = control ? control->low : 0.0;
+    maximum = control ? control->high : 0.0;
+    return control != nullptr;
+}
+
+double PQuoravelPitchSetup::getValue(std::string_view name) const
+{
+    if (name == "Transpose")
+        return process_->getTranspose(0);
+    if (name == "Fine Tune")
+        return process_->getFineTune(0);
+    if (name == "Volume")
+        return process_->getVolume(0);
+    if (name == "Time Correction")
+        return process_->getTimeCorrection();
+    if (name == "Formant Mode")
+        return process_->getFormantMode();
+    if (name == "Accuracy")
+        return process_->getAccuracy();
+    return 0.0;
+}
+
+void PQuoravelPitchSetup::setValue(std::string_view name, double value)
+{
+    const PitchControl* control = pitchControl(name);
+    if (!control || !std::isfinite(value) || !isEnabled(name))
+        return;
+    const auto v = int32_t(std::lround(std::clamp(value, control->low, control->high)));
+    int32_t transpose = process_->getTranspose(0), fineTune = process_->getFineTune(0),
+            volume = process_->getVolume(0);
+    if (name == "Transpose")
+        transpose = v;
+    else if (name == "Fine Tune")
+        fineTune = v;
+    else if (name == "Volume")
+        volume = v;
+    else if (name == "Time Correction")
+        process_->setTimeCorrection(v);
+    else if (name == "Formant Mode")
+        process_->setFormantMode(v);
+    else
+        process_->setAccuracy(v);
+    process_->setVoice(0, transpose, fineTune, volume);
+    PAudioRunState::instance().restart = true;
+}
+
 void PQuoravelPitchProcess::requestCancel() { PAudioRunState::instance().cancel = true; }
 
 int32_t PQuoravelPitchProcess::defaultTranspose() { return sectionInt("TC Transpose", 0); }

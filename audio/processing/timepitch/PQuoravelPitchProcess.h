@@ -112,9 +112,10 @@ private:
     std::atomic<int64_t> positionMaximum_{100};
 };
 
-// The Pitch Shift dialog's setup. Its controls are the setup view's pages, which copy
-// them into the process; the setup hands the dialog's "ValueTest" to the view that
-// registered for it (without one, the process keeps what it has).
+// The Pitch Shift dialog's setup. In a window its controls are the setup view's pages, which
+// copy them into the process; the setup hands the dialog's "ValueTest" to the view that
+// registered for it. Without a view (a scripted dialog, the command line) the named controls
+// of the Transpose page set the selected voice, the first, and the shared switches directly.
 class PQuoravelPitchSetup : public PAudioSetup {
 public:
     using ValueTestHandler = int32_t (*)(void* face);
@@ -129,10 +130,15 @@ public:
         face_ = face;
     }
 
-    std::vector<std::string> getControlNames() const override { return {}; }
-    bool hasControl(std::string_view) const override { return false; }
-    double getValue(std::string_view) const override { return 0.0; }
-    void setValue(std::string_view, double) override {}
+    // "Transpose" (semitones), "Fine Tune" (cents), "Volume", "Time Correction", "Formant
+    // Mode" and "Accuracy"; the last two only with time correction on.
+    std::vector<std::string> getControlNames() const override;
+    bool hasControl(std::string_view name) const override;
+    bool isEnabled(std::string_view name) const override;
+    double getValue(std::string_view name) const override;
+    // Limited to the control's range, whole numbers as the boxes take them.
+    void setValue(std::string_view name, double value) override;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     int32_t valueTest() override { return handler_ ? handler_(face_) : 0; }
 
 private:

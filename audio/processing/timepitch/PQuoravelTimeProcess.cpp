@@ -317,7 +317,7 @@ bool PQuoravelTimeSetup::isEnabled(std::string_view name) const
     return true;
 }
 
-void PQuoravelTimeSetup::getRange(std::string_view name, double& minimum, double& maximum) const
+bool PQuoravelTimeSetup::getRange(std::string_view name, double& minimum, double& maximum) const
 {
     const double low = effect_ ? 0.1 : 0.75, high = effect_ ? 10.0 : 1.25;
     const double s = double(inputFrames_), t = double(inputSeconds_);
@@ -355,6 +355,7 @@ void PQuoravelTimeSetup::getRange(std::string_view name, double& minimum, double
     } else if (name == "Bars" || name == "Range Start" || name == "Range End") {
         maximum = 1e9;
     }
+    return hasControl(name);
 }
 
 double PQuoravelTimeSetup::getValue(std::string_view name) const

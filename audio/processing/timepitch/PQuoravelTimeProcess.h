@@ -77,7 +77,7 @@ public:
     int32_t valueTest() override;
 
     // The lowest and highest value the control takes now.
-    void getRange(std::string_view name, double& minimum, double& maximum) const;
+    bool getRange(std::string_view name, double& minimum, double& maximum) const override;
     // "Set to Locators Range" with the locators in seconds.
     void setToLocators(double left, double right);
     // The input frame's two lines.

@@ -1,5 +1,10 @@
 // The AC-3 decoder module over liba52: the stream's own channel mode out (no
 // downmix, no level adjustment), dynamic range compression off, floats in +-1.
+// Zero-bit mantissas decode as the stream's dither flags ask, with liba52's own
+// generator. That generator runs on through a stream and its state is not offered,
+// so each frame is decoded by a fresh decoder that first decodes the frame before
+// it: the generator then starts alike for a frame wherever a read began, and the
+// overlap carried into the frame is the one the frame before makes.
 // Every entry point catches everything, since an exception may not cross the C
 // interface.
 #include "platform/codecs/include/ac3decoder_abi.h"
@@ -23,6 +28,9 @@ struct Decoder {
     a52_state_t* state = nullptr;
     // liba52 reads the frame in place and wants it writable.
     uint8_t frame[kMaxFrameBytes + 8];
+    // The frame before, as it came; none after a reset.
+    uint8_t previous[kMaxFrameBytes + 8];
+    int32_t previousBytes = 0;
 };
 
 // Channels in the order liba52 gives them, by coding mode (LFE comes first
@@ -42,6 +50,22 @@ bool restart(Decoder& d)
         return false;
     a52_dynrng(d.state, nullptr, nullptr);
     return true;
+}
+
+// Decodes the frame before into the fresh state, its samples unused; a frame that
+// does not decode leaves what it decoded so far, as a straight read would have.
+void prime(Decoder& d)
+{
+    if (d.previousBytes <= 0)
+        return;
+    int flags = 0, rate = 0, bitRate = 0;
+    sample_t level = 1.0f;
+    const int size = a52_syncinfo(d.previous, &flags, &rate, &bitRate);
+    if (size <= 0 || size > d.previousBytes || a52_frame(d.state, d.previous, &flags, &level, 0.0f) != 0)
+        return;
+    for (int32_t block = 0; block < kBlocks; ++block)
+        if (a52_block(d.state) != 0)
+            return;
 }
 
 } // namespace
@@ -72,19 +96,23 @@ __attribute__((visibility("default"))) int32_t Ac3DecoderDecode(void* decoder, c
         auto* d = static_cast<Decoder*>(decoder);
         if (!d || !d->state || !frame || !outputs || !produced || bytes < 7 || bytes > kMaxFrameBytes)
             return 0;
-        std::memcpy(d->frame, frame, size_t(bytes));
         int flags = 0, rate = 0, bitRate = 0;
+        std::memcpy(d->frame, frame, size_t(bytes));
         const int size = a52_syncinfo(d->frame, &flags, &rate, &bitRate);
         if (size <= 0 || size > bytes)
             return 0;
+        if (!restart(*d))
+            return 0;
+        // The frame before primes the overlap and the generator; its samples go.
+        prime(*d);
+        // Kept as it came: liba52 may have changed its copy in place.
+        std::memcpy(d->previous, frame, size_t(bytes));
+        d->previousBytes = bytes;
         // The stream's own mode asked back: liba52 then mixes nothing.
         sample_t level = 1.0f;
+        std::memcpy(d->frame, frame, size_t(bytes));
         if (a52_frame(d->state, d->frame, &flags, &level, 0.0f) != 0)
             return 0;
-        // No dither: zero-bit mantissas decode as silence, not as noise from a
-        // generator that runs through the whole stream, so a frame decodes alike
-        // wherever decoding started (a seek gives the samples of a straight read).
-        d->state->lfsr_state = 0;
         const bool lfe = (flags & A52_LFE) != 0;
         const int32_t main = modeChannels(flags);
         const int32_t channels = main + (lfe ? 1 : 0);
@@ -113,8 +141,10 @@ __attribute__((visibility("default"))) int32_t Ac3DecoderDecode(void* decoder, c
 __attribute__((visibility("default"))) void Ac3DecoderReset(void* decoder)
 {
     try {
-        if (auto* d = static_cast<Decoder*>(decoder))
+        if (auto* d = static_cast<Decoder*>(decoder)) {
+            d->previousBytes = 0;
             restart(*d);
+        }
     } catch (...) {
     }
 }

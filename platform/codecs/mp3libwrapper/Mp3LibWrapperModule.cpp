@@ -269,6 +269,8 @@ bool startEncoder(Encoder& e)
     }
     const bool tag = c[kMp3ConfigInfoTag] != 0;
     lame_set_bWriteVbrTag(f, tag ? 1 : 0);
+    // The radio gain in the Info frame, as the reference encoder's own front end finds it.
+    lame_set_findReplayGain(f, tag ? 1 : 0);
     lame_set_disable_reservoir(f, c[kMp3ConfigReservoir] ? 0 : 1);
     lame_set_original(f, c[kMp3ConfigOriginal] ? 1 : 0);
     if (!c[kMp3ConfigLowpass])

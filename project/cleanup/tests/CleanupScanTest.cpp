@@ -5,11 +5,18 @@
 // same tree.
 #include "project/cleanup/PCleanupScan.h"
 
+#include "audio/clips/PAudioClip.h"
+#include "audio/clips/PAudioCommand.h"
+#include "audio/clips/PAudioEditData.h"
 #include "audio/fades/MFade.h"
 #include "audio/fades/MFadeModifier.h"
+#include "audio/files/streams/AudioAccessor.h"
+#include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
+#include "audio/processing/PAudioWork.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
@@ -20,6 +27,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "project/cli/tests/CliJobFixture.h"
 #include "project/cli/tests/FadeRenderSupport.h"
+#include "project/cli/tests/ProjectInSession.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "project/tracks/audio/MAudioEvent.h"
@@ -452,6 +460,78 @@ TEST(CleanupSizeTextTest, StepsAboveEach1024)
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(cleanupSizeText(bytes), text) << bytes;
+}
+
+// Two processes over one event: the first one's edit file is named only by the history (the
+// second's undo audio, the first's redo audio). Clean-up lists none of the history's files
+// and a trash run keeps them, so both steps undo after a reopen to the imported samples.
+TEST_F(CleanupScanTest, TheEditHistorysFilesStayAndItsStepsUndoAfterAReopen)
+{
+    const fs::path dir = search / "Job";
+    const std::string file = project(dir, "P", {"tone.wav"});
+    const auto framesOf = [](PAudioClip* clip) {
+        FReleasedPtr<AudioAccessor> reader(new AudioAccessor(clip->getAudio(), 0, 0));
+        EXPECT_TRUE(reader->isOpen());
+        reader->takeStreamFormat();
+        PAudioWork::setFloatFormat(*reader);
+        const int64_t length = clip->getAudio()->getLength();
+        std::vector<float> samples(static_cast<size_t>(length));
+        reader->setPosition(0);
+        EXPECT_EQ(reader->readFrames(length, samples.data()), length);
+        return samples;
+    };
+    const auto clipOf = [](PArrangement* document) -> PAudioClip* {
+        const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
+        auto* event = tracks.empty() || !tracks[0]->getNode()
+                          ? nullptr
+                          : dynamic_cast<MAudioEvent*>(tracks[0]->getNode()->getEvent(0));
+        return event ? event->getClip() : nullptr;
+    };
+    // The clip's samples before each step.
+    std::vector<std::vector<float>> before;
+    for (const char* gain : {"Gain=-6", "Gain=-3"}) {
+        {
+            test::ProjectInSession open(folder, file);
+            ASSERT_TRUE(open.error.empty()) << open.error;
+            PAudioClip* clip = clipOf(open.document());
+            ASSERT_NE(clip, nullptr);
+            before.push_back(framesOf(clip));
+        }
+        const CliRun run = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--set", gain});
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    const fs::path first = dir / "Edits" / "tone1.wav", second = dir / "Edits" / "tone2.wav";
+    ASSERT_TRUE(fs::exists(first));
+    ASSERT_TRUE(fs::exists(second));
+
+    EXPECT_EQ(scanned(search), expected({})) << "nothing the history names is listed";
+    const CliRun trash = cli({"--answer", "1", "cleanup", search.string(), "--trash"});
+    EXPECT_EQ(trash.code, 0) << trash.err;
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+
+    test::ProjectInSession open(folder, file);
+    ASSERT_TRUE(open.error.empty()) << open.error;
+    PAudioClip* clip = clipOf(open.document());
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->getEditHistory().getCount(), 2);
+    // Held here: an undone step leaves the history, which owned it.
+    std::vector<FReleasedPtr<PAudioCommand>> steps;
+    for (int32_t i = 0; i < 2; ++i) {
+        PAudioCommand* step = static_cast<PAudioEditData*>(clip->getEditHistory().at(i))->getCommand();
+        ASSERT_NE(step, nullptr);
+        step->retain();
+        steps.emplace_back(step);
+    }
+    for (size_t step = steps.size(); step-- > 0;) {
+        SCOPED_TRACE("undoing step " + std::to_string(step + 1));
+        steps[step]->setState(MCommand::kDone);
+        ASSERT_TRUE(steps[step]->undoIfDone());
+        const std::vector<float> undone = framesOf(clip);
+        ASSERT_EQ(undone.size(), before[step].size());
+        EXPECT_EQ(undone, before[step]);
+    }
+    EXPECT_TRUE(clip->getEditHistory().isEmpty());
 }
 
 // lumetra-cli cleanup over such a tree: every file with its size, the total,

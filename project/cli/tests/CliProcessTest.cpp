@@ -43,6 +43,25 @@ std::vector<float> soxFloats(const std::string& path)
     return samples;
 }
 
+// A sine's frequency from its rising zero crossings in [from, to), each placed between its
+// two samples by linear interpolation; 0 without two crossings.
+double sineFrequency(const std::vector<float>& samples, double rate, size_t from, size_t to)
+{
+    double first = -1.0, last = -1.0;
+    int64_t crossings = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < std::min(to, samples.size()); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            const double at = double(i - 1) + double(samples[i - 1]) / double(samples[i - 1] - samples[i]);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? double(crossings - 1) * rate / (last - first) : 0.0;
+}
+
+double cents(double frequency, double reference) { return 1200.0 * std::log2(frequency / reference); }
+
 class CliProcessTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -217,6 +236,16 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
         {"a MIDI track", {"process", file, "Gain", "--track", "2", "--event", "1"}, 1},
         {"a range past the event", {"process", file, "Gain", "--track", "1", "--event", "1", "--from", "1"}, 1},
         {"0 dB: the run fails", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=0"}, 5},
+        // Each bound one step past it; the bounds themselves run (below).
+        {"+1000 dB", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=1000"}, 1},
+        {"above +20 dB", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=20.01"}, 1},
+        {"below -50 dB", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=-50.01"}, 1},
+        {"a slider above its range", {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain Slider=2001"}, 1},
+        {"a stretch of 150 %", {"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set", "Time Stretch Factor=150"}, 1},
+        {"a stretch below 75 %", {"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set", "Time Stretch Factor=74.9"}, 1},
+        {"an echo of 0 ms", {"process", file, "Simple Echo", "--track", "1", "--event", "1", "--set", "Echo length=0"}, 1},
+        {"an echo of 10001 ms", {"process", file, "Simple Echo", "--track", "1", "--event", "1", "--set", "Echo length=10001"}, 1},
+        {"a mix above 100 %", {"process", file, "Simple Echo", "--track", "1", "--event", "1", "--set", "Effect mix (%)=100.5"}, 1},
     };
     const std::string saved = [&] {
         std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -234,6 +263,10 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
         EXPECT_EQ(run.code, row.code) << run.err;
         EXPECT_EQ(editFiles(), 0u);
     }
+    const CliRun loud = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=1000"});
+    EXPECT_NE(loud.err.find("\"Gain\" of \"Gain\" takes -50 to 20, not 1000"), std::string::npos) << loud.err;
+    const CliRun stretch = cli({"process", file, "Time Stretch", "--track", "1", "--event", "1", "--set", "Time Stretch Factor=150"});
+    EXPECT_NE(stretch.err.find("takes 75 to 125, not 150"), std::string::npos) << stretch.err;
     std::FILE* f = std::fopen(file.c_str(), "rb");
     std::string now;
     int c;
@@ -242,6 +275,154 @@ TEST_F(CliProcessTest, UnknownNamesControlsAndFailedRunsExitWithTheirCodes)
     if (f)
         std::fclose(f);
     EXPECT_EQ(now, saved) << "the project file is as it was";
+}
+
+// The bounds themselves run: +20 dB over the first half of the -12 dB tone clips, and the
+// command says how many samples, as sox counts them for the same frames and gain. Over the
+// second half +11 dB stays below full scale and says nothing, as do -50 dB and 19.99 dB
+// after it. Effect and factor together: the effect's wider range holds for a factor set
+// after it.
+TEST_F(CliProcessTest, ValuesAtTheirBoundsRunAndAClippedResultIsCountedAsSoxCountsIt)
+{
+    const std::string file = project(false);
+    std::string theirs;
+    {
+        FILE* pipe = popen(("sox " + quoted(folder / "tone.wav") + " -b 16 " + quoted(folder / "loud.wav") +
+                            " trim 0 22050s gain 20 2>&1")
+                               .c_str(),
+                           "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe))
+            theirs += line;
+        pclose(pipe);
+    }
+    const size_t at = theirs.find("clipped ");
+    ASSERT_NE(at, std::string::npos) << theirs;
+    const long long soxCount = std::atoll(theirs.c_str() + at + 8);
+    ASSERT_GT(soxCount, 0);
+
+    const CliRun loud = cli({"process", file, "Gain", "--track", "1", "--event", "1", "--to", "0.5", "--set", "Gain=20"});
+    ASSERT_EQ(loud.code, 0) << loud.err;
+    EXPECT_NE(loud.err.find("warning: \"Gain\" clipped " + std::to_string(soxCount) + " samples"), std::string::npos)
+        << loud.err << "\nsox: " << theirs;
+    struct Row {
+        std::vector<std::string> arguments;
+    };
+    for (const Row& row : std::vector<Row>{{{"Gain", "--from", "0.5", "--set", "Gain=11"}},
+                                           {{"Gain", "--from", "0.5", "--set", "Gain=-50"}},
+                                           {{"Gain", "--from", "0.5", "--set", "Gain=19.99"}},
+                                           {{"Simple Echo", "--set", "Echo length=1"}},
+                                           {{"Simple Echo", "--set", "Echo length=10000"}},
+                                           {{"Time Stretch", "--set", "Effect=1", "--set", "Time Stretch Factor=150"}}}) {
+        SCOPED_TRACE(row.arguments.back());
+        std::vector<std::string> arguments = {"process", file, row.arguments[0], "--track", "1", "--event", "1"};
+        arguments.insert(arguments.end(), row.arguments.begin() + 1, row.arguments.end());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, 0) << run.err;
+        if (row.arguments[0] == "Gain") {
+            EXPECT_EQ(run.err.find("clipped"), std::string::npos) << run.err;
+        }
+    }
+}
+
+// A process that would change nothing answers alike, whatever the reason: digital silence
+// normalized and a gain of 0 dB both exit 5 and write neither an edit file nor a step.
+TEST_F(CliProcessTest, AProcessThatChangesNothingWritesNothing)
+{
+    const std::string silence = folder / "silent.wav";
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(silence) + " trim 0 1"), 0);
+    const std::string file = folder / "Job/Job.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", folder / "Job"},
+             {"add-track", file, "--kind", "Audio"},
+             {"import-audio", file, silence, "--track", "1", "--at", "0"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    const auto bytes = [&file] {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        std::string read;
+        for (int c; f && (c = std::fgetc(f)) != EOF;)
+            read.push_back(char(c));
+        if (f)
+            std::fclose(f);
+        return read;
+    };
+    const std::string saved = bytes();
+    for (const std::vector<std::string>& run : std::vector<std::vector<std::string>>{
+             {"process", file, "Normalize", "--track", "1", "--event", "1"},
+             {"process", file, "Gain", "--track", "1", "--event", "1", "--set", "Gain=0"}}) {
+        SCOPED_TRACE(run[2]);
+        const CliRun answered = cli(run);
+        EXPECT_EQ(answered.code, 5) << answered.err;
+        EXPECT_NE(answered.err.find("changed nothing"), std::string::npos) << answered.err;
+        EXPECT_EQ(answered.out, "");
+        EXPECT_EQ(editFiles(), 0u);
+        EXPECT_EQ(bytes(), saved);
+    }
+}
+
+// Pitch Shift by the controls the command sets, against rubberband -p over the same tone: a
+// fifth up and an octave with a fine tune of -30 cents land within 0.1 cent of rubberband's
+// pitch and of the interval, at the range's length; values past the controls' bounds are
+// refused, the bounds themselves run.
+TEST_F(CliProcessTest, PitchShiftTransposesByItsControlsAsRubberbandDoes)
+{
+    if (std::system("command -v rubberband >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rubberband is not installed";
+    const std::string file = project(false);
+    const std::string tone = folder / "tone.wav";
+    struct Row {
+        int transpose;
+        int fineTune;
+    };
+    int edit = 0;
+    for (const Row& row : {Row{7, 0}, Row{-12, -30}}) {
+        const double semitones = row.transpose + row.fineTune / 100.0;
+        SCOPED_TRACE(std::to_string(semitones) + " semitones");
+        // Each run starts from the tone: the step before is undone by a fresh project.
+        std::filesystem::remove_all(folder / "Job");
+        ASSERT_EQ(project(false), file);
+        const CliRun run = cli({"process", file, "Pitch Shift", "--track", "1", "--event", "1", "--set",
+                                "Transpose=" + std::to_string(row.transpose), "--set",
+                                "Fine Tune=" + std::to_string(row.fineTune)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        ++edit;
+        const std::vector<float> ours = soxFloats(folder / "Job/Edits/tone1.wav");
+        const std::string theirsFile = folder / ("rubberband" + std::to_string(edit) + ".wav");
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.4f", semitones);
+        ASSERT_EQ(std::system(("rubberband -q -p " + std::string(ratio) + " " + quoted(tone) + " " +
+                               quoted(theirsFile) + " >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const std::vector<float> theirs = soxFloats(theirsFile);
+        ASSERT_EQ(ours.size(), size_t(44100)) << "the length is kept";
+        ASSERT_EQ(theirs.size(), size_t(44100));
+        const double expected = 440.0 * std::pow(2.0, semitones / 12.0);
+        const double mine = sineFrequency(ours, 44100.0, 11025, 33075);
+        const double peer = sineFrequency(theirs, 44100.0, 11025, 33075);
+        EXPECT_NEAR(cents(mine, peer), 0.0, 0.1) << mine << " Hz against rubberband's " << peer << " Hz";
+        EXPECT_NEAR(cents(mine, expected), 0.0, 0.1) << mine << " Hz against " << expected << " Hz";
+    }
+    struct Bound {
+        const char* set;
+        int code;
+    };
+    for (const Bound& bound : {Bound{"Transpose=17", 1}, Bound{"Transpose=-17", 1}, Bound{"Fine Tune=201", 1},
+                               Bound{"Fine Tune=-201", 1}, Bound{"Volume=101", 1}, Bound{"Volume=-1", 1},
+                               Bound{"Accuracy=6", 1}, Bound{"Formant Mode=2", 1}, Bound{"Transpose=16", 0},
+                               Bound{"Transpose=15", 0}, Bound{"Fine Tune=-200", 0}, Bound{"Volume=100", 0},
+                               Bound{"Accuracy=-5", 0}, Bound{"Formant Mode=1", 0}}) {
+        SCOPED_TRACE(bound.set);
+        const CliRun run = cli({"process", file, "Pitch Shift", "--track", "1", "--event", "1", "--set", bound.set});
+        EXPECT_EQ(run.code, bound.code) << run.err;
+    }
+    const CliRun off = cli({"process", file, "Pitch Shift", "--track", "1", "--event", "1", "--set",
+                            "Time Correction=0", "--set", "Formant Mode=1"});
+    EXPECT_EQ(off.code, 1) << "formant mode needs time correction";
+    EXPECT_NE(off.err.find("not available"), std::string::npos) << off.err;
 }
 
 // "Acoustic Stamp" with the impulse from --file: a single tap of 0.5 over [0.25 s, 0.75 s) is

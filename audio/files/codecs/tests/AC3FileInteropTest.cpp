@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -125,6 +127,77 @@ std::vector<Margin> marginsDb(const Decoded& ours, const std::string& theirs)
     return margins;
 }
 
+// The power per third-octave band (centres 50 Hz to 12.5 kHz) of one channel of interleaved
+// samples, averaged over Hann-windowed blocks of 8192, in dB.
+std::vector<double> thirdOctaveLevels(const std::vector<int16_t>& samples, int32_t channels, int32_t channel,
+                                      double rate)
+{
+    constexpr size_t n = 8192;
+    const size_t frames = samples.size() / size_t(channels);
+    std::vector<double> power(n / 2, 0.0);
+    std::vector<std::complex<double>> x(n);
+    int32_t blocks = 0;
+    for (size_t start = 0; start + n <= frames; start += n / 2, ++blocks) {
+        for (size_t i = 0; i < n; ++i) {
+            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n));
+            x[i] = window * samples[(start + i) * size_t(channels) + size_t(channel)] / 32768.0;
+        }
+        // In place, radix 2.
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap(x[i], x[j]);
+        }
+        for (size_t length = 2; length <= n; length <<= 1) {
+            const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(length));
+            for (size_t i = 0; i < n; i += length) {
+                std::complex<double> w = 1.0;
+                for (size_t k = 0; k < length / 2; ++k, w *= step) {
+                    const std::complex<double> a = x[i + k], b = x[i + k + length / 2] * w;
+                    x[i + k] = a + b;
+                    x[i + k + length / 2] = a - b;
+                }
+            }
+        }
+        for (size_t k = 0; k < n / 2; ++k)
+            power[k] += std::norm(x[k]);
+    }
+    std::vector<double> levels;
+    for (int32_t band = -13; band <= 11; ++band) {
+        const double centre = 1000.0 * std::pow(2.0, band / 3.0);
+        const auto low = size_t(centre * std::pow(2.0, -1.0 / 6.0) * n / rate);
+        const auto high = size_t(centre * std::pow(2.0, 1.0 / 6.0) * n / rate);
+        double sum = 1e-30;
+        for (size_t k = low; k <= high && k < n / 2; ++k)
+            sum += power[k];
+        levels.push_back(10.0 * std::log10(sum / std::max(blocks, 1)));
+    }
+    return levels;
+}
+
+// Every channel but the LFE (120 Hz wide: its bands above hold nothing) within 1 dB of the
+// other decoder's in every third-octave band.
+void expectSameSpectrum(const Decoded& ours, const std::string& theirBytes, double rate, const std::string& what)
+{
+    ASSERT_EQ(theirBytes.size(), ours.samples.size() * 2) << what;
+    std::vector<int16_t> other(ours.samples.size());
+    std::memcpy(other.data(), theirBytes.data(), theirBytes.size());
+    const std::vector<int32_t> order = theirOrder(ours.names);
+    for (int32_t channel = 0; channel < ours.channels; ++channel) {
+        if (ours.names[size_t(channel)] == "LFE")
+            continue;
+        const std::vector<double> mine = thirdOctaveLevels(ours.samples, ours.channels, channel, rate);
+        const std::vector<double> peer = thirdOctaveLevels(other, ours.channels, order[size_t(channel)], rate);
+        for (size_t band = 0; band < mine.size(); ++band)
+            EXPECT_NEAR(mine[band], peer[band], 1.0) << what << ", channel " << ours.names[size_t(channel)]
+                                                     << ", band " << 1000.0 * std::pow(2.0, (int32_t(band) - 13) / 3.0)
+                                                     << " Hz";
+    }
+}
+
 class AC3FileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -165,11 +238,9 @@ protected:
     TempFolder folder_;
 };
 
-// The other decoder fills zero-bit mantissas with noise where ours leaves
-// silence, so the difference is that noise: 60 dB or more under the signal, and
-// in a silent channel 80 dB under full scale. At a bit rate too low for its
-// channels (32 kbit/s for three) most mantissas get no bits and the noise comes
-// to about 54 dB under the signal.
+// Both decoders fill zero-bit mantissas with noise from generators of their own, so
+// the difference is those noises: 60 dB or more under the signal, and in a silent
+// channel 80 dB under full scale.
 void expectAlike(const Decoded& ours, const std::string& theirs, const std::string& what, double belowSignal = 60.0)
 {
     ASSERT_FALSE(theirs.empty()) << what;
@@ -199,7 +270,12 @@ TEST_F(AC3FileTest, EveryCheckedInStreamDecodesLikeTheOtherDecoder)
             reference = folder_ / "unswapped.ac3";
             writeBytes(reference, bytes);
         }
-        expectAlike(ours, theirs(reference), name, std::string(name) == "c3032" ? 50.0 : 60.0);
+        // At a bit rate too low for its channels (32 kbit/s for three) most mantissas get
+        // no bits: two noises apart, only their spectra can agree.
+        if (std::string(name) == "c3032")
+            expectSameSpectrum(ours, theirs(reference), 32000.0, name);
+        else
+            expectAlike(ours, theirs(reference), name);
     }
 }
 
@@ -296,6 +372,71 @@ std::vector<int16_t> readAt(const std::string& path, int64_t target, int64_t cou
     out.resize(size_t(std::max<int64_t>(got, 0) * channels));
     file->close();
     return out;
+}
+
+// The length announced is what a read delivers and what the other decoder makes, frame
+// count times 1536, also at 44.1 kHz where every other frame is padded by two bytes.
+TEST_F(AC3FileTest, TheLengthIsTheFramesTimes1536AtEveryRate)
+{
+    struct Case {
+        const char* layout;
+        int32_t rate;
+        const char* bitRate;
+        double seconds;
+    };
+    for (const Case& c : {Case{"stereo", 44100, "192k", 5.87}, Case{"5.1", 44100, "448k", 3.0},
+                          Case{"mono", 44100, "96k", 1.0}, Case{"stereo", 48000, "192k", 2.0},
+                          Case{"stereo", 32000, "96k", 1.5}}) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.rate) + " " + c.bitRate);
+        const std::string path = tones(c.layout, c.rate, c.bitRate, c.seconds);
+        Held<AudioFile> file(oggFileAt(path));
+        ASSERT_TRUE(file->openInMode(kAudioOpenRead));
+        const int64_t announced = file->getLength();
+        file->close();
+        Decoded ours;
+        ASSERT_TRUE(decode(path, ours));
+        const int64_t delivered = int64_t(ours.samples.size()) / ours.channels;
+        EXPECT_EQ(announced, delivered);
+        EXPECT_EQ(delivered % 1536, 0);
+        EXPECT_EQ(int64_t(theirs(path).size()) / (2 * ours.channels), delivered);
+    }
+}
+
+// Zero-bit mantissas decode as the stream's dither flags ask: over pink noise and speech that
+// the other program's encoder made, every channel's level in every third-octave band up to
+// 12.5 kHz is within 1 dB of the other program's decode.
+TEST_F(AC3FileTest, DitheredMantissasGiveTheOtherDecodersSpectrum)
+{
+    struct Case {
+        const char* name;
+        std::string source; // ffmpeg input options
+        const char* bitRate;
+    };
+    // The mono source in each of the six channels, so that none is silent.
+    const std::string kEverySpeaker = "'pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0'";
+    std::vector<Case> cases = {
+        {"pink noise, stereo 192k", "-f lavfi -i anoisesrc=color=pink:amplitude=0.3:r=48000:d=4 -ac 2", "192k"},
+        {"pink noise, 5.1 448k", "-f lavfi -i anoisesrc=color=pink:amplitude=0.3:r=48000:d=4 -af " + kEverySpeaker,
+         "448k"},
+    };
+    const std::string speech = folder_ / "speech.wav";
+    if (std::system(("espeak-ng -w '" + speech +
+                     "' 'Every channel keeps the level of the speech in every band of the spectrum, "
+                     "from the lowest voice to the highest hiss.' >/dev/null 2>&1")
+                        .c_str()) == 0)
+        cases.push_back({"speech, 5.1 448k", "-i '" + speech + "' -ar 48000 -af " + kEverySpeaker, "448k"});
+    else
+        ADD_FAILURE() << "espeak-ng is not installed (scripts/bootstrap installs it)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_ / "dither.ac3";
+        bool ok = false;
+        output("ffmpeg -v error -y " + c.source + " -c:a ac3 -b:a " + c.bitRate + " -f ac3 '" + path + "'", &ok);
+        ASSERT_TRUE(ok);
+        Decoded ours;
+        ASSERT_TRUE(decode(path, ours));
+        expectSameSpectrum(ours, theirs(path), 48000.0, c.name);
+    }
 }
 
 TEST_F(AC3FileTest, ASeekDeliversTheSamplesOfAStraightRead)

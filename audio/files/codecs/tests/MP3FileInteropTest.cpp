@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -196,6 +197,117 @@ TEST_F(MP3FileInteropTest, SeeksReadWhatAFullDecodeHoldsThere)
             EXPECT_TRUE(ours == expected);
         }
         file->close();
+    }
+}
+
+// 200 random seeks per file, each followed by a read of a random count that may run past the
+// end: every read delivers exactly the frames up to the length, and they are the frames a
+// straight decode and mpg123 hold there, to the bit. A read at the length answers 0.
+TEST_F(MP3FileInteropTest, RandomSeeksReadExactlyWhatAStraightDecodeAndMpg123HoldUpToTheLength)
+{
+    struct Case {
+        const char* name;
+        int32_t channels;
+        std::string encode;
+    };
+    const Case cases[] = {
+        {"CBR 192 stereo", 2, kLame + "-s 44.1 -m j -b 192 %IN% %OUT%"},
+        {"VBR stereo", 2, kLame + "-s 44.1 -m j -V 2 %IN% %OUT%"},
+        {"CBR 128 mono", 1, kLame + "-s 44.1 -m m -b 128 %IN% %OUT%"},
+        {"MPEG-2 mono", 1, kLame + "-s 22.05 -m m -b 64 %IN% %OUT%"},
+    };
+    std::mt19937 random(20261230);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = encode("random.mp3", c.encode, c.channels, 44100, 44100 * 4 + 777);
+        bool ok = false;
+        const std::string theirs = output("mpg123 -q -s -e s16 '" + path + "'", &ok);
+        ASSERT_TRUE(ok);
+        Opened full;
+        ASSERT_TRUE(openAndDecode(path, full));
+        ASSERT_EQ(full.pcm.size(), theirs.size());
+        ASSERT_EQ(differingSamples(full.pcm, theirs), 0u);
+        const int64_t frameBytes = 2 * c.channels;
+        Held<AudioFile> file(oggFileAt(path));
+        ASSERT_TRUE(file->openInMode(kAudioOpenRead));
+        const int64_t length = file->getLength();
+        ASSERT_EQ(length, int64_t(full.pcm.size()) / frameBytes);
+        AudioFileHandler& handler = *file->getHandler();
+        std::uniform_int_distribution<int64_t> at(0, length + 2000), counts(1, 20000);
+        std::vector<uint8_t> buffer;
+        size_t wrong = 0;
+        for (int32_t seek = 0; seek < 200; ++seek) {
+            // The bounds come first: the start, the last frame, the length and past it.
+            const int64_t target = seek == 0 ? 0 : seek == 1 ? length - 1 : seek == 2 ? length : at(random);
+            const int64_t count = counts(random);
+            SCOPED_TRACE("seek to " + std::to_string(target) + ", read " + std::to_string(count));
+            if (target > length) {
+                EXPECT_TRUE(handler.setPosition(target) < 0 || handler.readFrames(count, buffer.data()) <= 0);
+                continue;
+            }
+            ASSERT_EQ(handler.setPosition(target), target);
+            buffer.assign(size_t(count * frameBytes), 0);
+            const int64_t expected = std::min(count, length - target);
+            int64_t got = 0;
+            // Read to the end of the count, as a caller that reads until 0 does.
+            while (got < count) {
+                const int64_t n = handler.readFrames(count - got, buffer.data() + got * frameBytes);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            ASSERT_EQ(got, expected) << "delivered frames";
+            wrong += !std::equal(buffer.begin(), buffer.begin() + got * frameBytes,
+                                 full.pcm.begin() + target * frameBytes);
+            if (target + got == length) {
+                EXPECT_EQ(handler.readFrames(1, buffer.data()), 0) << "a read at the length";
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "seeks whose frames differ from the straight decode";
+        file->close();
+    }
+}
+
+// Damaged MPEG files, as a copy cut or a disk flips them: every one that opens delivers, read
+// to its end, exactly the frames its length announces (a broken frame chain is counted by a
+// decode, a frame the decoder drops is silence at the end), so a clip never loses a tail
+// that its length leaves out.
+TEST_F(MP3FileInteropTest, DamagedFilesDeliverTheLengthTheyAnnounce)
+{
+    struct Case {
+        const char* name;
+        int32_t channels;
+        std::string encode;
+    };
+    const Case cases[] = {
+        {"VBR Layer III", 2, kLame + "-s 44.1 -m j -V 2 %IN% %OUT%"},
+        {"CBR Layer III without tag", 1, kLame + "-s 44.1 -m m -b 96 -t %IN% %OUT%"},
+        {"Layer II", 2, "ffmpeg -nostdin -y -loglevel error -f s16le -ar 44100 -ac 2 -i %IN% -c:a mp2 -b:a 192k -f mp2 %OUT%"},
+    };
+    std::mt19937 random(202);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = encode("whole.mp3", c.encode, c.channels, 44100, 44100 + 555);
+        const std::vector<uint8_t> whole = readFileBytes(path);
+        ASSERT_GT(whole.size(), 1000u);
+        const std::string damaged = folder / "damaged.mp3";
+        int32_t opened = 0;
+        for (int32_t mutant = 0; mutant < 300; ++mutant) {
+            std::vector<uint8_t> bytes = whole;
+            // Flipped bytes, or a cut end, or both.
+            const int32_t flips = int32_t(random() % 9);
+            for (int32_t f = 0; f < flips; ++f)
+                bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+            if (random() % 3 == 0)
+                bytes.resize(bytes.size() - random() % (bytes.size() / 2));
+            writeFileBytes(damaged, bytes);
+            Opened read;
+            if (!openAndDecode(damaged, read, 777))
+                continue;
+            ++opened;
+            EXPECT_EQ(int64_t(read.pcm.size()) / (2 * read.channels), read.length) << "mutant " << mutant;
+        }
+        EXPECT_GT(opened, 100);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -135,6 +136,46 @@ TEST_F(MP3WriteInteropTest, AConstantBitRateFileIsWhatTheReferenceEncoderMakes)
     for (size_t i = 0; i + 1 < size_t(total) * 4 && i + 1 < decoded.size(); i += 2)
         differing += pcm[i] != uint8_t(decoded[i + 1]) || pcm[i + 1] != uint8_t(decoded[i]);
     EXPECT_EQ(differing, 0u);
+}
+
+// With the Info frame the file is the reference encoder's too, its LAME tag included: the
+// radio gain it finds, the music length, the music CRC over every byte after the frame (as
+// the tag's CRC-16 computes it, checked here from the bytes) and the tag's own CRC.
+TEST_F(MP3WriteInteropTest, TheInfoFramesGainAndCrcsAreTheReferenceEncodersAndHoldForTheBytes)
+{
+    struct Case {
+        const char* name;
+        int32_t channels;
+        int32_t bitRate;
+    };
+    for (const Case& c : {Case{"stereo 192", 2, 192000}, Case{"mono 128", 1, 128000}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int16_t> samples = signal(c.channels, 44100 * 2 + 777, 44100);
+        const std::string ours = folder / "ours.mp3";
+        ASSERT_TRUE(writeMp3(ours, samples, c.channels, 44100, settings(c.bitRate, kAllSwitches)));
+        const std::string raw = folder / "in.raw";
+        const std::string bytes = rawBytes(samples);
+        writeFileBytes(raw, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const std::string theirs = folder / "theirs.mp3";
+        bool ok = false;
+        output("lame --quiet -r -s 44.1 --little-endian --bitwidth 16 -q 2 " + std::string(c.channels == 1 ? "-m m " : "") +
+                   "-b " + std::to_string(c.bitRate / 1000) + " '" + raw + "' '" + theirs + "'",
+               &ok);
+        ASSERT_TRUE(ok);
+        const std::vector<uint8_t> a = readFileBytes(ours), b = readFileBytes(theirs);
+        const auto lame = std::search(a.begin(), a.end(), std::begin("LAME"), std::end("LAME") - 1);
+        ASSERT_NE(lame, a.end());
+        const size_t at = size_t(lame - a.begin());
+        ASSERT_LT(at + 36, a.size());
+        // The first frame's length from its header: 144 x bit rate / rate, plus padding.
+        const size_t frame = 144 * size_t(c.bitRate) / 44100 + ((a[2] >> 1) & 1);
+        const auto field = [&](size_t offset) { return uint16_t(a[at + offset] << 8 | a[at + offset + 1]); };
+        EXPECT_NE(field(15), 0) << "the radio gain is found";
+        EXPECT_EQ(field(32), MP3FileHandler::lameCrc16(a.data() + frame, a.size() - frame)) << "the music CRC";
+        EXPECT_EQ(field(34), MP3FileHandler::lameCrc16(a.data(), at + 34)) << "the tag's CRC";
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b) << "the files differ";
+    }
 }
 
 TEST_F(MP3WriteInteropTest, RatesAndBitRatesOutsideTheTableAreConverted)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,46 @@ TEST_F(OggInteropTest, TheirFilesDecodeSampleIdentical)
             differing += ours[i] != int16_t(uint8_t(theirs[2 * i]) | uint8_t(theirs[2 * i + 1]) << 8);
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// Damaged files, as a copy cut or a disk flips them: every one that opens delivers, read to
+// its end, exactly the frames its length announces.
+TEST_F(OggInteropTest, DamagedFilesDeliverTheLengthTheyAnnounce)
+{
+    const std::string raw = folder / "in.raw";
+    const std::string ogg = folder / "whole.ogg";
+    writeFileBytes(raw, encodeSamples(testSignal(2, 44100 * 2 + 321, 44100), 16, false));
+    bool ok = false;
+    run("oggenc -Q -r -B 16 -C 2 -R 44100 --raw-endianness 0 -q 3 -o '" + ogg + "' '" + raw + "'", ok);
+    ASSERT_TRUE(ok);
+    const std::vector<uint8_t> whole = readFileBytes(ogg);
+    ASSERT_GT(whole.size(), 4000u);
+    std::mt19937 random(202);
+    const std::string damaged = folder / "damaged.ogg";
+    int32_t opened = 0;
+    for (int32_t mutant = 0; mutant < 300; ++mutant) {
+        std::vector<uint8_t> bytes = whole;
+        // Past the header pages, most of the time, so that most mutants still open.
+        const size_t from = random() % 8 == 0 ? 0 : 4000;
+        const int32_t flips = int32_t(random() % 9);
+        for (int32_t f = 0; f < flips; ++f)
+            bytes[from + random() % (bytes.size() - from)] ^= uint8_t(1 + random() % 255);
+        if (random() % 3 == 0)
+            bytes.resize(bytes.size() - random() % (bytes.size() / 2));
+        writeFileBytes(damaged, bytes);
+        Held<AudioFile> file(oggFileAt(damaged));
+        if (!file->openInMode(kAudioOpenRead))
+            continue;
+        ++opened;
+        const int64_t length = file->getLength();
+        std::vector<uint8_t> block(size_t(1000 * 2 * file->getNumChannels()));
+        int64_t delivered = 0;
+        for (int64_t got; (got = file->readFrames(1000, block.data())) > 0;)
+            delivered += got;
+        file->close();
+        EXPECT_EQ(delivered, length) << "mutant " << mutant;
+    }
+    EXPECT_GT(opened, 100);
 }
 
 TEST_F(OggInteropTest, OurFilesPassTheirTools)
