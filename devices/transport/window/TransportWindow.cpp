@@ -1,5 +1,6 @@
 #include "devices/transport/window/TransportWindow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devices/transport/TransportDevice.h"
@@ -12,6 +13,8 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GAction.h"
 #include "persistence/attributes/FAttributes.h"
+#include "transport/TTimeDomain.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/USlider.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/controls/UValue.h"
@@ -22,6 +25,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
+#include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
 
@@ -127,6 +131,19 @@ TransportWindow::TransportWindow(TransportDevice* device)
     : UPanel(kFrame, kPanelStyle, titleText.getText()), device_(device), closeValue_(new UValue)
 {
     closeValue_->setOwner(this, 0);
+    if (auto* position = device_ ? dynamic_cast<TTimeValue*>(device_->getValue("time")) : nullptr) {
+        // The device's own value: it goes with the device, which says so (hint destroyed).
+        followed_ = position;
+        followed_->addDependent(this);
+        // In the display domain as the device's own, with its limits; the seconds field
+        // in seconds whatever the domain.
+        shownTime_ = new TTimeValue(position->getTime(), false);
+        shownTime_->setFollowsDisplayDomain(position->followsDisplayDomain());
+        shownTime_->setOwner(this, 0);
+        shownSeconds_ = new TTimeValue(gSecondsDomain, false);
+        shownSeconds_->setOwner(this, 0);
+        showPosition(UController::getMilliseconds());
+    }
     int32_t stored = 0;
     if (FDefaultPool::lookupInt(kSettingsSection, kVisiblePartsKey, stored))
         visibleParts_ = stored;
@@ -135,8 +152,16 @@ TransportWindow::TransportWindow(TransportDevice* device)
 
 TransportWindow::~TransportWindow()
 {
+    followIdle(false);
     closeValue_->setOwner(nullptr, 0);
     closeValue_->release();
+    for (TTimeValue* shown : {shownTime_, shownSeconds_})
+        if (shown) {
+            shown->setOwner(nullptr, 0);
+            shown->release();
+        }
+    if (followed_)
+        followed_->removeDependent(this);
     FDefaultPool::setInt(kSettingsSection, kVisiblePartsKey, visibleParts_);
 }
 
@@ -219,12 +244,36 @@ void TransportWindow::rebuild()
                 place(section.view);
     }
     setSize(UPoint(width, height));
+    if (isShown())
+        keepOnDesktop();
+}
+
+bool TransportWindow::show()
+{
+    const bool shown = UPanel::show();
+    keepOnDesktop();
+    return shown;
+}
+
+void TransportWindow::keepOnDesktop()
+{
+    const URect desktop = UDesktop::getDesktopRect();
+    UPoint at = getPosition();
+    const UPoint before = at;
+    at.x = std::max(desktop.left, std::min(at.x, desktop.right - getWidth()));
+    at.y = std::max(desktop.top, std::min(at.y, desktop.bottom - getHeight()));
+    if (at != before)
+        setPosition(at);
 }
 
 UValue* TransportWindow::getValue(const char* name)
 {
     if (name && std::strcmp(name, "close") == 0)
         return closeValue_;
+    if (name && shownTime_ && std::strcmp(name, "time") == 0)
+        return shownTime_;
+    if (name && shownSeconds_ && std::strcmp(name, kSecondsName) == 0)
+        return shownSeconds_;
     return device_ ? device_->getValue(name) : nullptr;
 }
 
@@ -250,11 +299,70 @@ void TransportWindow::update(CmObject* sender, int32_t hint)
             FMessenger::getMessenger()->post(this, new FMessage("closeWindow"));
         return;
     }
+    if (followed_ && sender == followed_) {
+        if (hint == UValue::kHintDestroyed)
+            followed_ = nullptr;
+        if (hint != UValue::kHintChanged)
+            return;
+        // Stopped, every change shows at once (a locate, a typed time); running, the
+        // display catches up once the interval has passed, from the idle pass when no
+        // further change comes.
+        const int32_t now = UController::getMilliseconds();
+        if (!device_ || !device_->isRunning() || now - lastShownMs_ >= kShownIntervalMs) {
+            showPosition(now);
+        } else {
+            pending_ = true;
+            followIdle(true);
+        }
+        return;
+    }
+    if (shownTime_ && (sender == shownTime_ || sender == shownSeconds_)) {
+        // Typed or stepped in the display: the transport locates there.
+        if (followed_ && hint == UValue::kHintChanged)
+            followed_->setTimeAndNotify(static_cast<TTimeValue*>(sender)->getTime());
+        return;
+    }
     UPanel::update(sender, hint);
+}
+
+void TransportWindow::showPosition(int32_t nowMs)
+{
+    pending_ = false;
+    lastShownMs_ = nowMs;
+    if (!followed_)
+        return;
+    TTime most;
+    followed_->getMaxTime(most);
+    shownTime_->setMaxTime(most);
+    shownSeconds_->setMaxTime(most);
+    shownTime_->setTime(followed_->getTime());
+    shownSeconds_->setTime(followed_->getTime());
+}
+
+void TransportWindow::followIdle(bool on)
+{
+    if (on == idleFollowing_)
+        return;
+    UController* controller = UController::getController();
+    if (!controller)
+        return;
+    idleFollowing_ = on;
+    if (on)
+        controller->addIdleReceiver(this);
+    else
+        controller->removeIdleReceiver(this);
 }
 
 bool TransportWindow::handleMessage(FMessage* message)
 {
+    if (message && message->isID(UController::kIdleMessage) && idleFollowing_) {
+        const int32_t now = UController::getMilliseconds();
+        if (pending_ && now - lastShownMs_ >= kShownIntervalMs)
+            showPosition(now);
+        if (!pending_)
+            followIdle(false);
+        return false;
+    }
     if (message && message->isID(uint32_t(kActionPerform))) {
         auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
         if (action && std::strcmp(action->getCategory().text(), TransportDevice::kCommandCategory) == 0) {
@@ -382,6 +490,14 @@ UWindow* TransportWindowFactory::restoreWindowFromStream(FByteStream& stream, Cm
     window->setStateBits(UWindow::kStateRestored, true);
     window->show();
     return window;
+}
+
+void registerTransportWindowFactory()
+{
+    TransportWindowFactory* factory = TransportWindowFactory::instance();
+    UWindowManager* windows = UWindowManager::getInstance();
+    if (!windows->findFactoryById(factory->getFactoryId()))
+        windows->addFactory(factory);
 }
 
 TransportWindow* findTransportWindow()

@@ -15,6 +15,7 @@
 namespace lumetra {
 
 class FByteStream;
+class TTimeValue;
 class TransportDevice;
 class UValue;
 
@@ -31,6 +32,12 @@ public:
     static constexpr int32_t kAllSections = 0x3F;
     // All sections: -1 with bits 10 and 11 cleared.
     static constexpr int32_t kInitialParts = int32_t(0xFFFFF3FF);
+    // The position display's second field: the position in seconds.
+    static constexpr const char* kSecondsName = "secondaryTime";
+    // While the transport runs, the position display follows the song position at most
+    // this often (a display redrawn on every idle pass costs the program's time for
+    // nothing anyone can read).
+    static constexpr int32_t kShownIntervalMs = 100;
 
     // The translated menu title of titled section i (0..5) and of layout i (0..1).
     static const char* sectionTitle(int32_t i);
@@ -59,11 +66,18 @@ public:
     UView* getLeftLocatorView() const { return leftLocatorView_; }
     UView* getRightLocatorView() const { return rightLocatorView_; }
     UValue* getCloseValue() const { return closeValue_; }
+    // What the position display shows: the device's position, followed as the interval
+    // allows; a time typed into it locates the transport. Null without a device.
+    TTimeValue* getShownPosition() const { return shownTime_; }
+    TTimeValue* getShownSeconds() const { return shownSeconds_; }
 
     void rebuild();
+    // Shown where it was (or the default place), moved left and up as far as it must to lie
+    // on the desktop whole: the default place centres the main section only.
+    bool show() override;
 
-    // UDescriptionClient: counted as the window; "close" is the panel's, every other name
-    // the device's.
+    // UDescriptionClient: counted as the window; "close" and the position display's "time"
+    // and "secondaryTime" are the panel's, every other name the device's.
     void retain() override { UPanel::retain(); }
     void release() override { UPanel::release(); }
     CmObject* getObject() override { return this; }
@@ -102,6 +116,17 @@ private:
     UView* leftLocatorView_ = nullptr;  // the same
     UView* rightLocatorView_ = nullptr; // the same
     int32_t rebuilds_ = 0;
+
+    // The display's values follow the device's position (`followed_`, a dependent of it).
+    void showPosition(int32_t nowMs);
+    void keepOnDesktop();
+    void followIdle(bool on);
+    TTimeValue* followed_ = nullptr;
+    TTimeValue* shownTime_ = nullptr;
+    TTimeValue* shownSeconds_ = nullptr;
+    int32_t lastShownMs_ = 0;
+    bool pending_ = false;
+    bool idleFollowing_ = false;
 };
 
 class TransportWindowFactory : public UWindowFactory {
@@ -117,6 +142,10 @@ public:
     UWindow* createWindow(CmObject* context) override;
     UWindow* restoreWindowFromStream(FByteStream& stream, CmObject* context) override;
 };
+
+// The factory in the window manager's list of factories (a manager made anew learns it
+// again), so that the window layouts store and reopen the panel.
+void registerTransportWindowFactory();
 
 // The open transport panel of the desktop, or null.
 TransportWindow* findTransportWindow();

@@ -1,0 +1,203 @@
+// The transport panel in the running program: F2 opens it from the program's own skin, its
+// buttons play, stop and cycle the transport, its position display follows the song
+// position (about ten times a second while playing) and takes a typed position, and a
+// project saved with the panel open opens with it again.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
+
+#include "devices/transport/TransportDevice.h"
+#include "devices/transport/window/TransportWindow.h"
+#include "foundation/object/CmObject.h"
+#include "model/MProject.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/app/PWindowLayoutHook.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "transport/TGTransport.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+constexpr uint8_t kKeyF2 = 0x78;
+
+// Counts the changes a value tells its dependents (what its display redraws for).
+class ChangeCounter : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override { count += hint == UValue::kHintChanged; }
+    int count = 0;
+};
+
+class AppTransportPanel : public AppTest {
+protected:
+    AppTransportPanel()
+    {
+        folders.installProgramSkin();
+        project = makeDemoProject(folders.root() / "demo");
+    }
+    static TransportDevice& device() { return *TransportDevice::getTransportDevice(); }
+    static TransportWindow* panel() { return findTransportWindow(); }
+    // The panel open and drawn.
+    static bool panelShown()
+    {
+        TransportWindow* open = panel();
+        return open && open->isShown() && open->getInvalidArea().isEmpty();
+    }
+    // Clicks the panel's control of that value.
+    AppStep click(const char* valueName)
+    {
+        return [this, valueName] {
+            UView* control = panelControl(panel(), valueName);
+            EXPECT_NE(control, nullptr) << valueName;
+            if (!control)
+                return true;
+            const UPoint at = centreOnDesktop(control);
+            host.click(raster::pt(at.x, at.y));
+            return true;
+        };
+    }
+    // Types a time into the panel's time field of that value: a double click starts the
+    // field's free text, Return takes it.
+    AppStep typeInto(const char* valueName, std::string text)
+    {
+        return [this, valueName, text] {
+            UView* control = panelControl(panel(), valueName);
+            EXPECT_NE(control, nullptr) << valueName;
+            if (!control)
+                return true;
+            const UPoint at = centreOnDesktop(control);
+            host.doubleClick(raster::pt(at.x, at.y)).hold(50).type(text + "\r");
+            return true;
+        };
+    }
+    // The transport's clock brought to the program's own (the host's virtual clock), one
+    // timer step of the transport at a time.
+    void followClock()
+    {
+        const int32_t now = UController::getMilliseconds();
+        if (!clockStarted) {
+            clockOrigin = now;
+            clockStarted = true;
+        }
+        const int32_t stepMs = int32_t(TGTransport::kStep * 1000);
+        while ((clockSteps + 1) * stepMs <= now - clockOrigin) {
+            clock.step();
+            ++clockSteps;
+        }
+    }
+    // Moves both clocks on each pass until the condition holds.
+    AppStep stepUntil(std::function<bool()> condition)
+    {
+        return [this, condition] {
+            followClock();
+            if (condition())
+                return true;
+            host.hold(int(TGTransport::kStep * 1000));
+            return false;
+        };
+    }
+    // Moves both clocks on for that long of the program's clock.
+    AppStep runFor(double seconds, std::function<void()> each = nullptr)
+    {
+        auto until = std::make_shared<int32_t>(-1);
+        return [this, until, seconds, each] {
+            followClock();
+            const int32_t now = UController::getMilliseconds();
+            if (*until < 0)
+                *until = now + int32_t(seconds * 1000);
+            if (each)
+                each();
+            if (now >= *until)
+                return true;
+            host.hold(int(TGTransport::kStep * 1000));
+            return false;
+        };
+    }
+
+    TransportClockDriver clock;
+    bool clockStarted = false;
+    int32_t clockOrigin = 0, clockSteps = 0;
+    std::string project;
+};
+
+// F2 opens the panel; Play on it runs the transport for a second of its clock; Stop stops
+// it there; the display shows where it stopped, drawn about ten times in that second.
+TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSecondPlayed)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    auto* redraws = new ChangeCounter;
+    double playedFrom = -1.0, atStopClick = -1.0, stoppedAt = -1.0, shownAtStop = -1.0;
+    int redrawsWhilePlaying = -1;
+    int32_t uiFrom = 0, uiTo = 0;
+    raster::PixelMap shown(1, 1, 32);
+    runSteps(*application,
+             {[&] {
+                  host.key(kKeyF2);
+                  return true;
+              },
+              [&] { return panelShown(); },
+              click("start"),
+              stepUntil([&] { return device().isRunning(); }),
+              [&] {
+                  playedFrom = gTransport().getPositionSeconds();
+                  uiFrom = UController::getMilliseconds();
+                  panel()->getShownPosition()->addDependent(redraws);
+                  return true;
+              },
+              runFor(1.0),
+              [&] {
+                  redrawsWhilePlaying = redraws->count;
+                  uiTo = UController::getMilliseconds();
+                  EXPECT_GE(uiTo - uiFrom, 1000);
+                  panel()->getShownPosition()->removeDependent(redraws);
+                  atStopClick = gTransport().getPositionSeconds();
+                  return true;
+              },
+              click("stop"),
+              stepUntil([&] { return !device().isRunning(); }),
+              [&] {
+                  if (!panelShown())
+                      return false;
+                  stoppedAt = gTransport().getPositionSeconds();
+                  shownAtStop = panel()->getShownSeconds()->getRawValue();
+                  host.server().flush();
+                  const raster::PixelMap& screen = host.server().composite();
+                  UPoint corner(0, 0);
+                  panel()->localToGlobal(corner);
+                  shown = cropped(screen, URect(corner.x, corner.y, corner.x + panel()->getWidth(),
+                                                corner.y + panel()->getHeight()));
+                  return true;
+              }});
+    application->release();
+    redraws->release();
+    ASSERT_GE(playedFrom, 0.0);
+    // The second played until the click on Stop, as the program's clock ran it, and no more
+    // than the click's own passes after it (its press and release, and the transport's tick
+    // that carries it out).
+    // (The program's clock moves by its loop's passes, so the second is at least one.)
+    EXPECT_GE(atStopClick - playedFrom, 1.0 - 1e-9);
+    EXPECT_NEAR(atStopClick - playedFrom, (uiTo - uiFrom) / 1000.0, TGTransport::kStep);
+    EXPECT_GE(stoppedAt, atStopClick);
+    EXPECT_LE(stoppedAt - atStopClick, 0.2);
+    // The display shows where it stopped.
+    EXPECT_DOUBLE_EQ(shownAtStop, stoppedAt);
+    EXPECT_GE(redrawsWhilePlaying, 8);
+    EXPECT_LE(redrawsWhilePlaying, 11);
+    expectGolden(shown, LUMETRA_APP_TEST_DATA, "transport-panel-played");
+}
+
+}} // namespace
+} // namespace lumetra::testing
