@@ -13,6 +13,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GAction.h"
 #include "persistence/attributes/FAttributes.h"
+#include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/USlider.h"
@@ -131,19 +132,7 @@ TransportWindow::TransportWindow(TransportDevice* device)
     : UPanel(kFrame, kPanelStyle, titleText.getText()), device_(device), closeValue_(new UValue)
 {
     closeValue_->setOwner(this, 0);
-    if (auto* position = device_ ? dynamic_cast<TTimeValue*>(device_->getValue("time")) : nullptr) {
-        // The device's own value: it goes with the device, which says so (hint destroyed).
-        followed_ = position;
-        followed_->addDependent(this);
-        // In the display domain as the device's own, with its limits; the seconds field
-        // in seconds whatever the domain.
-        shownTime_ = new TTimeValue(position->getTime(), false);
-        shownTime_->setFollowsDisplayDomain(position->followsDisplayDomain());
-        shownTime_->setOwner(this, 0);
-        shownSeconds_ = new TTimeValue(gSecondsDomain, false);
-        shownSeconds_->setOwner(this, 0);
-        showPosition(UController::getMilliseconds());
-    }
+    makeShownTimes();
     int32_t stored = 0;
     if (FDefaultPool::lookupInt(kSettingsSection, kVisiblePartsKey, stored))
         visibleParts_ = stored;
@@ -155,13 +144,13 @@ TransportWindow::~TransportWindow()
     followIdle(false);
     closeValue_->setOwner(nullptr, 0);
     closeValue_->release();
-    for (TTimeValue* shown : {shownTime_, shownSeconds_})
-        if (shown) {
-            shown->setOwner(nullptr, 0);
-            shown->release();
-        }
-    if (followed_)
-        followed_->removeDependent(this);
+    for (size_t i = 0; i < shownTimes_.size(); ++i) {
+        ShownTime& shown = shownTimes_[i];
+        shown.value->setOwner(nullptr, 0);
+        shown.value->release();
+        if (shown.source && (i == 0 || shownTimes_[i - 1].source != shown.source))
+            shown.source->removeDependent(this);
+    }
     FDefaultPool::setInt(kSettingsSection, kVisiblePartsKey, visibleParts_);
 }
 
@@ -270,10 +259,8 @@ UValue* TransportWindow::getValue(const char* name)
 {
     if (name && std::strcmp(name, "close") == 0)
         return closeValue_;
-    if (name && shownTime_ && std::strcmp(name, "time") == 0)
-        return shownTime_;
-    if (name && shownSeconds_ && std::strcmp(name, kSecondsName) == 0)
-        return shownSeconds_;
+    if (TTimeValue* shown = getShownTime(name))
+        return shown;
     return device_ ? device_->getValue(name) : nullptr;
 }
 
@@ -299,44 +286,95 @@ void TransportWindow::update(CmObject* sender, int32_t hint)
             FMessenger::getMessenger()->post(this, new FMessage("closeWindow"));
         return;
     }
-    if (followed_ && sender == followed_) {
-        if (hint == UValue::kHintDestroyed)
-            followed_ = nullptr;
+    for (ShownTime& shown : shownTimes_) {
+        if (sender == shown.value) {
+            // Typed or stepped in the field: the device's value takes it.
+            if (shown.source && hint == UValue::kHintChanged)
+                shown.source->setTimeAndNotify(shown.value->getTime());
+            return;
+        }
+        if (sender != shown.source)
+            continue;
+        if (hint == UValue::kHintDestroyed) {
+            for (ShownTime& other : shownTimes_)
+                if (other.source == sender)
+                    other.source = nullptr;
+            return;
+        }
         if (hint != UValue::kHintChanged)
             return;
         // Stopped, every change shows at once (a locate, a typed time); running, the
-        // display catches up once the interval has passed, from the idle pass when no
+        // position catches up once the interval has passed, from the idle pass when no
         // further change comes.
         const int32_t now = UController::getMilliseconds();
-        if (!device_ || !device_->isRunning() || now - lastShownMs_ >= kShownIntervalMs) {
-            showPosition(now);
-        } else {
-            pending_ = true;
+        const bool running = device_ && device_->isRunning();
+        showFrom(shown.source, false, now);
+        if (running && now - lastShownMs_ < kShownIntervalMs) {
+            pendingSource_ = shown.source;
             followIdle(true);
+        } else {
+            showFrom(shown.source, true, now);
         }
-        return;
-    }
-    if (shownTime_ && (sender == shownTime_ || sender == shownSeconds_)) {
-        // Typed or stepped in the display: the transport locates there.
-        if (followed_ && hint == UValue::kHintChanged)
-            followed_->setTimeAndNotify(static_cast<TTimeValue*>(sender)->getTime());
         return;
     }
     UPanel::update(sender, hint);
 }
 
-void TransportWindow::showPosition(int32_t nowMs)
+void TransportWindow::makeShownTimes()
 {
-    pending_ = false;
-    lastShownMs_ = nowMs;
-    if (!followed_)
+    if (!device_)
         return;
-    TTime most;
-    followed_->getMaxTime(most);
-    shownTime_->setMaxTime(most);
-    shownSeconds_->setMaxTime(most);
-    shownTime_->setTime(followed_->getTime());
-    shownSeconds_->setTime(followed_->getTime());
+    struct Field {
+        const char* name;
+        const char* source;
+        bool seconds;
+        bool paced;
+    };
+    // Sorted by source, so that the window depends on each once.
+    static constexpr Field kFields[] = {{"time", "time", false, true},
+                                        {kSecondsName, "time", true, true},
+                                        {"cycleLeftTime", "cycleLeftTime", false, false},
+                                        {"cycleRightTime", "cycleRightTime", false, false}};
+    for (const Field& field : kFields) {
+        auto* source = dynamic_cast<TTimeValue*>(device_->getValue(field.source));
+        if (!source)
+            continue;
+        auto* value = field.seconds ? new TTimeValue(gSecondsDomain, false)
+                                    : new TTimeValue(gTransport().getMusicalDomain(), false);
+        value->setOwner(this, 0);
+        if (shownTimes_.empty() || shownTimes_.back().source != source)
+            source->addDependent(this);
+        shownTimes_.push_back({field.name, source, value, field.paced});
+    }
+    const int32_t now = UController::getMilliseconds();
+    for (const ShownTime& shown : shownTimes_)
+        showFrom(shown.source, false, now);
+    for (const ShownTime& shown : shownTimes_)
+        showFrom(shown.source, true, now);
+}
+
+TTimeValue* TransportWindow::getShownTime(const char* name) const
+{
+    for (const ShownTime& shown : shownTimes_)
+        if (name && std::strcmp(shown.name, name) == 0)
+            return shown.value;
+    return nullptr;
+}
+
+void TransportWindow::showFrom(const TTimeValue* source, bool paced, int32_t nowMs)
+{
+    if (paced) {
+        pendingSource_ = nullptr;
+        lastShownMs_ = nowMs;
+    }
+    for (ShownTime& shown : shownTimes_) {
+        if (shown.source != source || shown.paced != paced || !source)
+            continue;
+        TTime most;
+        source->getMaxTime(most);
+        shown.value->setMaxTime(most);
+        shown.value->setTime(source->getTime());
+    }
 }
 
 void TransportWindow::followIdle(bool on)
@@ -357,9 +395,9 @@ bool TransportWindow::handleMessage(FMessage* message)
 {
     if (message && message->isID(UController::kIdleMessage) && idleFollowing_) {
         const int32_t now = UController::getMilliseconds();
-        if (pending_ && now - lastShownMs_ >= kShownIntervalMs)
-            showPosition(now);
-        if (!pending_)
+        if (pendingSource_ && now - lastShownMs_ >= kShownIntervalMs)
+            showFrom(pendingSource_, true, now);
+        if (!pendingSource_)
             followIdle(false);
         return false;
     }
@@ -475,6 +513,7 @@ bool TransportWindowFactory::acceptsWindow(UWindow* window, CmObject*) const { r
 
 UWindow* TransportWindowFactory::createWindow(CmObject*)
 {
+
     if (TransportWindow* open = findTransportWindow())
         return open;
     TransportDevice* device = TransportDevice::getTransportDevice();

@@ -7,6 +7,7 @@
 // "Visible Parts"), in the window's attributes ("Parts") and in its binary state.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UDialog.h"
@@ -66,10 +67,14 @@ public:
     UView* getLeftLocatorView() const { return leftLocatorView_; }
     UView* getRightLocatorView() const { return rightLocatorView_; }
     UValue* getCloseValue() const { return closeValue_; }
-    // What the position display shows: the device's position, followed as the interval
-    // allows; a time typed into it locates the transport. Null without a device.
-    TTimeValue* getShownPosition() const { return shownTime_; }
-    TTimeValue* getShownSeconds() const { return shownSeconds_; }
+    // The panel's time fields show the device's times in a domain of their own: the
+    // position in bars and beats ("time") and in seconds ("secondaryTime"), followed as
+    // the interval allows, and the locators in bars and beats. A time typed into one goes
+    // to the device's value (the transport locates, the locators move). Null without a
+    // device.
+    TTimeValue* getShownTime(const char* name) const;
+    TTimeValue* getShownPosition() const { return getShownTime("time"); }
+    TTimeValue* getShownSeconds() const { return getShownTime(kSecondsName); }
 
     void rebuild();
     // Shown where it was (or the default place), moved left and up as far as it must to lie
@@ -117,15 +122,21 @@ private:
     UView* rightLocatorView_ = nullptr; // the same
     int32_t rebuilds_ = 0;
 
-    // The display's values follow the device's position (`followed_`, a dependent of it).
-    void showPosition(int32_t nowMs);
+    // A time field's value over the device's (the window a dependent of the device's).
+    struct ShownTime {
+        const char* name;
+        TTimeValue* source; // the device's, not owned
+        TTimeValue* value;  // owned
+        bool paced;         // follows at most every kShownIntervalMs while running
+    };
+    void makeShownTimes();
+    // Every field over that source (the paced ones only with `paced`) takes its time.
+    void showFrom(const TTimeValue* source, bool pacedOnly, int32_t nowMs);
     void keepOnDesktop();
     void followIdle(bool on);
-    TTimeValue* followed_ = nullptr;
-    TTimeValue* shownTime_ = nullptr;
-    TTimeValue* shownSeconds_ = nullptr;
+    std::vector<ShownTime> shownTimes_;
     int32_t lastShownMs_ = 0;
-    bool pending_ = false;
+    const TTimeValue* pendingSource_ = nullptr;
     bool idleFollowing_ = false;
 };
 

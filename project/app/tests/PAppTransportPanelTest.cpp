@@ -8,6 +8,7 @@
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "foundation/object/CmObject.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -197,6 +198,144 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     EXPECT_GE(redrawsWhilePlaying, 8);
     EXPECT_LE(redrawsWhilePlaying, 11);
     expectGolden(shown, LUMETRA_APP_TEST_DATA, "transport-panel-played");
+}
+
+
+// A position typed into the panel's display locates the transport there (bar 3 of the
+// demo's 4/4 at 120 BPM: 4 s), and the display shows it; so do the locators typed into
+// theirs.
+TEST_F(AppTransportPanel, TypedPositionsAndLocatorsMoveTheTransport)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    double located = -1.0, shown = -1.0, left = -1.0, right = -1.0;
+    runSteps(*application,
+             {[&] {
+                  host.key(kKeyF2);
+                  return true;
+              },
+              [&] { return panelShown(); }, typeInto("time", "3.1.1.0"),
+              stepUntil([&] { return host.backend().pendingInput() == 0 && gTransport().getPositionSeconds() > 0.0; }),
+              [&] {
+                  if (!panelShown())
+                      return false;
+                  located = gTransport().getPositionSeconds();
+                  shown = panel()->getShownSeconds()->getRawValue();
+                  return true;
+              },
+              typeInto("cycleRightTime", "3.1.1.0"), typeInto("cycleLeftTime", "2.1.1.0"),
+              stepUntil([&] { return host.backend().pendingInput() == 0; }),
+              [&] {
+                  left = gTransport().getLeftLocator().getValue();
+                  right = gTransport().getRightLocator().getValue();
+                  return true;
+              }});
+    application->release();
+    EXPECT_DOUBLE_EQ(located, 4.0);
+    EXPECT_DOUBLE_EQ(shown, 4.0);
+    EXPECT_DOUBLE_EQ(left, 2.0);
+    EXPECT_DOUBLE_EQ(right, 4.0);
+}
+
+// With the locators at 1.1.1.0 and 2.1.1.0 (0 s and 2 s) and Cycle on, Play runs the
+// range over and over: past 2 s it is back near 0, and it never leaves the range.
+TEST_F(AppTransportPanel, CycleOnThePanelRepeatsTheLocatorRange)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    double highest = 0.0;
+    int wraps = 0;
+    double last = 0.0;
+    bool cycleOn = false;
+    runSteps(*application,
+             {[&] {
+                  host.key(kKeyF2);
+                  return true;
+              },
+              [&] { return panelShown(); }, typeInto("cycleRightTime", "2.1.1.0"),
+              stepUntil([&] { return host.backend().pendingInput() == 0; }), click("cycle"),
+              stepUntil([&] { return gTransport().isCycleOn(); }),
+              [&] {
+                  cycleOn = device().isCycleOn();
+                  return true;
+              },
+              click("start"), stepUntil([&] { return device().isRunning(); }),
+              runFor(5.0,
+                     [&] {
+                         const double at = gTransport().getPositionSeconds();
+                         highest = std::max(highest, at);
+                         wraps += at < last - 1.0;
+                         last = at;
+                     }),
+              click("stop"), stepUntil([&] { return !device().isRunning(); })});
+    application->release();
+    EXPECT_TRUE(cycleOn);
+    EXPECT_DOUBLE_EQ(gTransport().getRightLocator().getValue(), 2.0);
+    // Five seconds of a two-second range: twice back to its start.
+    EXPECT_EQ(wraps, 2);
+    EXPECT_LE(highest, 2.0);
+}
+
+// A project saved with the panel open opens with the panel again, showing the sections
+// it showed (here the locators alone); saved without it, it opens without.
+TEST_F(AppTransportPanel, AProjectSavedWithThePanelOpenReopensIt)
+{
+    ASSERT_FALSE(project.empty());
+    struct Case {
+        bool open;
+        int32_t parts;
+    } cases[] = {{true, 0x2}, {false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open ? "saved with the panel" : "saved without it");
+        UWindowManager::destroyInstance();
+        registerArrangeWindowFactory();
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        bool saved = false;
+        runSteps(*application, {[&] {
+                                    if (c.open)
+                                        host.key(kKeyF2);
+                                    return true;
+                                },
+                                [&] { return !c.open || panelShown(); },
+                                [&] {
+                                    if (c.open)
+                                        panel()->setVisibleParts(c.parts);
+                                    auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                                    saved = document && application->saveProject(document, nullptr);
+                                    return true;
+                                }});
+        application->release();
+        ASSERT_TRUE(saved);
+        // As a new start of the program, whose settings remember another choice of sections
+        // than the layout's. The start-up hooks ran in this process's first run only: the
+        // new studio gets its transport device as the hook gives it one.
+        MProject::resetForTesting();
+        UWindowManager::destroyInstance();
+        registerArrangeWindowFactory();
+        FDefaultPool::setInt(TransportWindow::kSettingsSection, TransportWindow::kVisiblePartsKey,
+                             TransportWindow::kAllSections);
+        application = new PApplication();
+        application->setStartupProjects({project});
+        if (!TransportDevice::getTransportDevice()) {
+            ASSERT_TRUE(startTransportDevice());
+        }
+        bool reopened = false;
+        int32_t parts = -1;
+        runApplication(*application, 5, [&] {
+            reopened = panel() != nullptr && panel()->isShown();
+            if (panel())
+                parts = panel()->getVisibleParts();
+        });
+        application->release();
+        EXPECT_EQ(reopened, c.open);
+        if (c.open) {
+            EXPECT_EQ(parts, c.parts);
+        }
+        MProject::resetForTesting();
+    }
 }
 
 }} // namespace
