@@ -17,6 +17,7 @@
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "transport/TGTransport.h"
+#include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -276,6 +278,106 @@ TEST_F(AppTransportPanel, CycleOnThePanelRepeatsTheLocatorRange)
     // Five seconds of a two-second range: twice back to its start.
     EXPECT_EQ(wraps, 2);
     EXPECT_LE(highest, 2.0);
+}
+
+// Forward and Rewind on the panel wind the shown position (four seconds a second) until
+// pressed again, which locates there; Record starts the transport recording and Stop
+// ends it, as the Transport menu's commands do.
+TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    double wound = -1.0, rewound = -1.0;
+    bool forwarding = false, rewinding = false, recording = false, recordingAfterStop = true;
+    auto displayed = [] { return TTime(gSecondsDomain, device().getDisplayedPositionTime()).getValue(); };
+    runSteps(*application,
+             {[&] {
+                  host.key(kKeyF2);
+                  return true;
+              },
+              [&] { return panelShown(); }, click("forward"),
+              stepUntil([&] { return device().isForwarding(); }),
+              runFor(0.5, [&] { forwarding = forwarding || device().isForwarding(); }), click("forward"),
+              stepUntil([&] { return !device().isForwarding() && host.backend().pendingInput() == 0; }),
+              [&] {
+                  wound = gTransport().getPositionSeconds();
+                  EXPECT_DOUBLE_EQ(displayed(), wound);
+                  return true;
+              },
+              click("rewind"), stepUntil([&] { return device().isRewinding(); }),
+              runFor(0.25, [&] { rewinding = rewinding || device().isRewinding(); }), click("rewind"),
+              stepUntil([&] { return !device().isRewinding() && host.backend().pendingInput() == 0; }),
+              [&] {
+                  rewound = gTransport().getPositionSeconds();
+                  return true;
+              },
+              click("record"), stepUntil([&] { return device().isRecording() && device().isRunning(); }),
+              [&] {
+                  recording = device().isRecordOn() && gTransport().isPunchedIn();
+                  return true;
+              },
+              runFor(0.2), click("stop"), stepUntil([&] { return !device().isRunning(); }),
+              [&] {
+                  recordingAfterStop = device().isRecording() || gTransport().isPunchedIn();
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(forwarding);
+    EXPECT_TRUE(rewinding);
+    // At least half a second of winding at four seconds a second.
+    EXPECT_GE(wound, 2.0);
+    // A quarter of a second back: a second less, the passes of the clicks aside.
+    EXPECT_LT(rewound, wound - 0.9);
+    EXPECT_GT(rewound, 0.0);
+    EXPECT_TRUE(recording);
+    EXPECT_FALSE(recordingAfterStop);
+}
+
+// Every section and compact layout of the program's skin builds at its size, with a
+// control bound to each value it shows.
+TEST_F(AppTransportPanel, EachSectionAndLayoutBuildsItsControlsFromTheProgramsSkin)
+{
+    ASSERT_FALSE(project.empty());
+    struct Case {
+        const char* what;
+        int32_t parts;
+        int32_t width, height; // with the end pieces (10 and 16 wide) for the sections
+        std::vector<const char*> values;
+    };
+    const std::vector<Case> cases = {
+        {"Record Mode", 1 << 0, 10 + 110 + 16, 64, {"recordMode", "cycleRecordMode", "close"}},
+        {"Locators", 1 << 1, 10 + 150 + 16, 64, {"cycleLeftTime", "cycleRightTime", "punchIn", "punchOut"}},
+        {"Pre/Postroll", 1 << 2, 10 + 110 + 16, 64, {"usePrePost", "preRoll", "postRoll"}},
+        {"Main Transport", 1 << 3, 10 + 260 + 16, 64,
+         {"time", TransportWindow::kSecondsName, "rewind", "forward", "cycle", "stop", "start", "record",
+          "metronomeOn", "editMode"}},
+        {"Master + Sync", 1 << 4, 10 + 130 + 16, 64, {"tempo", "signature", "masterOn", "syncActive"}},
+        // Narrower than a panel's least width (80): the panel keeps that.
+        {"Activity", 1 << 5, 80, 64, {"midiInActivity", "midiOutActivity"}},
+        {"all", TransportWindow::kAllSections, 826, 64, {"time", "cycleLeftTime", "tempo", "close"}},
+        {"Buttons Only", 1 << 16, 216, 32, {"rewind", "forward", "cycle", "stop", "start", "record", "close"}},
+        {"Time Display Only", 2 << 16, 180, 44, {"time", TransportWindow::kSecondsName, "close"}},
+    };
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<AppStep> steps{[&] {
+                                   host.key(kKeyF2);
+                                   return true;
+                               },
+                               [&] { return panelShown(); }};
+    for (const Case& c : cases)
+        steps.push_back([&] {
+            SCOPED_TRACE(c.what);
+            panel()->setVisibleParts(c.parts);
+            EXPECT_EQ(panel()->getWidth(), c.width);
+            EXPECT_EQ(panel()->getHeight(), c.height);
+            for (const char* value : c.values)
+                EXPECT_NE(panelControl(panel(), value), nullptr) << value;
+            return true;
+        });
+    runSteps(*application, steps);
+    application->release();
 }
 
 // A project saved with the panel open opens with the panel again, showing the sections
