@@ -6,24 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
-#include "bench/ui/BenchFolders.h"
-#include "devices/transport/TransportDevice.h"
+#include "bench/devices/TransportPanelBench.h"
 #include "devices/transport/window/TransportWindow.h"
-#include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "foundation/messaging/FDependencies.h"
-#include "foundation/settings/FDefaultPool.h"
-#include "platform/ui/UiTestHost.h"
-#include "transport/TGTransport.h"
-#include "transport/TMonotonicClock.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
-#include "ui/skin/UIWizard.h"
-#include "ui/windows/UController.h"
 
 namespace {
 
@@ -38,48 +29,21 @@ constexpr const char* kSkin =
     "<control class='TimeControl' name='secondaryTime' bgcolor='#0E1416' size='8,26,160,12'/></font>"
     "</template></templates></skin>";
 
-struct Panel {
-    TManualClock clock;
-    std::unique_ptr<ui::UiTestHost> host;
-    std::unique_ptr<UController> controller;
-    TransportDevice* device = nullptr;
-    TransportWindow* window = nullptr;
-    TTimeControl* field = nullptr;
+// The skin, once the time fields' skin class is known.
+const char* skinWithTimeFields()
+{
+    static const bool registered = (registerEventFramework(), true);
+    (void)registered;
+    return kSkin;
+}
+
+// The main section alone, its position field found.
+struct Panel : bench::TransportPanel {
     Panel()
+        : TransportPanel(skinWithTimeFields(), 1 << 3), field(dynamic_cast<TTimeControl*>(window->getTimeControl()))
     {
-        static bool registered = (registerEventFramework(), registerDevicesTransportWindow(), true);
-        (void)registered;
-        bench::isolateFolders();
-        TMonotonicClock::install(&clock);
-        clock.setSeconds(10.0);
-        FDefaultPool::resetForTesting();
-        TGTransport::resetForTesting();
-        host = std::make_unique<ui::UiTestHost>();
-        controller = std::make_unique<UController>();
-        UIWizard::instance().addDescriptionText(kSkin);
-        device = new TransportDevice;
-        device->activatePorts();
-        window = new TransportWindow(device);
-        window->setVisibleParts(1 << 3);
-        window->show();
-        for (int i = 0; i < 10; ++i)
-            controller->runOnce();
-        field = dynamic_cast<TTimeControl*>(window->getTimeControl());
     }
-    ~Panel()
-    {
-        window->close();
-        for (int i = 0; i < 4; ++i)
-            controller->runOnce();
-        device->deactivatePorts(false);
-        device->release();
-        controller.reset();
-        host.reset();
-        UIWizard::resetForTests();
-        TGTransport::resetForTesting();
-        FDefaultPool::resetForTesting();
-        TMonotonicClock::install(nullptr);
-    }
+    TTimeControl* field;
 };
 
 // The span of the field's text whose characters differ between two texts, in the field's

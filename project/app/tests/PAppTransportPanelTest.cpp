@@ -57,6 +57,17 @@ protected:
         TransportWindow* open = panel();
         return open && open->isShown() && open->getInvalidArea().isEmpty();
     }
+    // The steps after F2 has opened the panel and it is drawn.
+    std::vector<AppStep> withPanel(std::vector<AppStep> then)
+    {
+        std::vector<AppStep> steps{[this] {
+                                       host.key(kKeyF2);
+                                       return true;
+                                   },
+                                   [] { return panelShown(); }};
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
     // Clicks the panel's control of that value.
     AppStep click(const char* valueName)
     {
@@ -146,13 +157,7 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     int redrawsWhilePlaying = -1;
     int32_t uiFrom = 0, uiTo = 0;
     raster::PixelMap shown(1, 1, 32);
-    runSteps(*application,
-             {[&] {
-                  host.key(kKeyF2);
-                  return true;
-              },
-              [&] { return panelShown(); },
-              click("start"),
+    runSteps(*application, withPanel({click("start"),
               stepUntil([&] { return device().isRunning(); }),
               [&] {
                   playedFrom = gTransport().getPositionSeconds();
@@ -183,7 +188,7 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
                   shown = cropped(screen, URect(corner.x, corner.y, corner.x + panel()->getWidth(),
                                                 corner.y + panel()->getHeight()));
                   return true;
-              }});
+              }}));
     application->release();
     redraws->release();
     ASSERT_GE(playedFrom, 0.0);
@@ -212,12 +217,7 @@ TEST_F(AppTransportPanel, TypedPositionsAndLocatorsMoveTheTransport)
     auto* application = new PApplication();
     application->setStartupProjects({project});
     double located = -1.0, shown = -1.0, left = -1.0, right = -1.0;
-    runSteps(*application,
-             {[&] {
-                  host.key(kKeyF2);
-                  return true;
-              },
-              [&] { return panelShown(); }, typeInto("time", "3.1.1.0"),
+    runSteps(*application, withPanel({typeInto("time", "3.1.1.0"),
               stepUntil([&] { return host.backend().pendingInput() == 0 && gTransport().getPositionSeconds() > 0.0; }),
               [&] {
                   if (!panelShown())
@@ -232,7 +232,7 @@ TEST_F(AppTransportPanel, TypedPositionsAndLocatorsMoveTheTransport)
                   left = gTransport().getLeftLocator().getValue();
                   right = gTransport().getRightLocator().getValue();
                   return true;
-              }});
+              }}));
     application->release();
     EXPECT_DOUBLE_EQ(located, 4.0);
     EXPECT_DOUBLE_EQ(shown, 4.0);
@@ -251,12 +251,7 @@ TEST_F(AppTransportPanel, CycleOnThePanelRepeatsTheLocatorRange)
     int wraps = 0;
     double last = 0.0;
     bool cycleOn = false;
-    runSteps(*application,
-             {[&] {
-                  host.key(kKeyF2);
-                  return true;
-              },
-              [&] { return panelShown(); }, typeInto("cycleRightTime", "2.1.1.0"),
+    runSteps(*application, withPanel({typeInto("cycleRightTime", "2.1.1.0"),
               stepUntil([&] { return host.backend().pendingInput() == 0; }), click("cycle"),
               stepUntil([&] { return gTransport().isCycleOn(); }),
               [&] {
@@ -271,7 +266,7 @@ TEST_F(AppTransportPanel, CycleOnThePanelRepeatsTheLocatorRange)
                          wraps += at < last - 1.0;
                          last = at;
                      }),
-              click("stop"), stepUntil([&] { return !device().isRunning(); })});
+              click("stop"), stepUntil([&] { return !device().isRunning(); })}));
     application->release();
     EXPECT_TRUE(cycleOn);
     EXPECT_DOUBLE_EQ(gTransport().getRightLocator().getValue(), 2.0);
@@ -291,12 +286,7 @@ TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
     double wound = -1.0, rewound = -1.0;
     bool forwarding = false, rewinding = false, recording = false, recordingAfterStop = true;
     auto displayed = [] { return TTime(gSecondsDomain, device().getDisplayedPositionTime()).getValue(); };
-    runSteps(*application,
-             {[&] {
-                  host.key(kKeyF2);
-                  return true;
-              },
-              [&] { return panelShown(); }, click("forward"),
+    runSteps(*application, withPanel({click("forward"),
               stepUntil([&] { return device().isForwarding(); }),
               runFor(0.5, [&] { forwarding = forwarding || device().isForwarding(); }), click("forward"),
               stepUntil([&] { return !device().isForwarding() && host.backend().pendingInput() == 0; }),
@@ -321,7 +311,7 @@ TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
               [&] {
                   recordingAfterStop = device().isRecording() || gTransport().isPunchedIn();
                   return true;
-              }});
+              }}));
     application->release();
     EXPECT_TRUE(forwarding);
     EXPECT_TRUE(rewinding);
