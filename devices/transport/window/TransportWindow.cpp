@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "devices/transport/TransportDevice.h"
 #include "foundation/messaging/FMessage.h"
@@ -117,6 +118,15 @@ bool transportWindowBuildable()
 }
 
 } // namespace
+
+std::vector<const char*> TransportWindow::skinViewNames()
+{
+    std::vector<const char*> names;
+    for (const Section& section : kSections)
+        names.push_back(section.view);
+    names.insert(names.end(), std::begin(kLayoutViews), std::end(kLayoutViews));
+    return names;
+}
 
 const char* TransportWindow::sectionTitle(int32_t i)
 {

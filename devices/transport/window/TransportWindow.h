@@ -40,6 +40,9 @@ public:
     // nothing anyone can read).
     static constexpr int32_t kShownIntervalMs = 100;
 
+    // The skin views the panel is built from: the sections left to right, then the compact
+    // layouts (what a check of the shipped skin looks up).
+    static std::vector<const char*> skinViewNames();
     // The translated menu title of titled section i (0..5) and of layout i (0..1).
     static const char* sectionTitle(int32_t i);
     static const char* layoutTitle(int32_t i);

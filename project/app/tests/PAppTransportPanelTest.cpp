@@ -20,6 +20,8 @@
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -366,8 +368,18 @@ TEST_F(AppTransportPanel, EachSectionAndLayoutBuildsItsControlsFromTheProgramsSk
                 EXPECT_NE(panelControl(panel(), value), nullptr) << value;
             return true;
         });
+    // Each of the panel's views is a template of the program's skin.
+    std::vector<std::string> found;
+    steps.push_back([&] {
+        for (const char* name : TransportWindow::skinViewNames())
+            if (UIWizard::instance().getDescription()->findViewDescription(name))
+                found.push_back(name);
+        return true;
+    });
     runSteps(*application, steps);
     application->release();
+    EXPECT_EQ(found, (std::vector<std::string>{"hBackLeft", "hSection0", "hSection1", "hSection2", "hSection3",
+                                               "hSection4", "hSection5", "hBackRight", "ButtonsOnly", "DispView"}));
 }
 
 // A project saved with the panel open opens with the panel again, showing the sections
