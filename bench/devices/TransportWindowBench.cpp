@@ -6,20 +6,12 @@
 // the controller's pass that draws the changed field), read against the 10 ms idle pace.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
-#include "bench/ui/BenchFolders.h"
-#include "devices/transport/TransportDevice.h"
+#include "bench/devices/TransportPanelBench.h"
 #include "devices/transport/window/TransportWindow.h"
-#include "devices/transport/window/TransportWindowRegistration.h"
 #include "foundation/messaging/FMessage.h"
-#include "foundation/settings/FDefaultPool.h"
-#include "platform/ui/UiTestHost.h"
 #include "transport/TGTransport.h"
-#include "transport/TMonotonicClock.h"
-#include "ui/skin/UIWizard.h"
-#include "ui/windows/UController.h"
 
 namespace {
 
@@ -51,45 +43,11 @@ std::string sectionSkin()
     return text + "</templates></skin>";
 }
 
-struct Panel {
-    TManualClock clock;
-    std::unique_ptr<ui::UiTestHost> host;
-    std::unique_ptr<UController> controller;
-    TransportDevice* device = nullptr;
-    TransportWindow* window = nullptr;
+// The panel with all sections, over the sections' skin or one without any.
+struct Panel : bench::TransportPanel {
     explicit Panel(bool sections)
+        : TransportPanel(sections ? sectionSkin().c_str() : "<skin><templates/></skin>", TransportWindow::kAllSections)
     {
-        static bool registered = (registerDevicesTransportWindow(), true);
-        (void)registered;
-        bench::isolateFolders();
-        TMonotonicClock::install(&clock);
-        clock.setSeconds(10.0);
-        FDefaultPool::resetForTesting();
-        TGTransport::resetForTesting();
-        host = std::make_unique<ui::UiTestHost>();
-        controller = std::make_unique<UController>();
-        UIWizard::instance().addDescriptionText(sections ? sectionSkin().c_str() : "<skin><templates/></skin>");
-        device = new TransportDevice;
-        device->activatePorts();
-        window = new TransportWindow(device);
-        window->setVisibleParts(TransportWindow::kAllSections);
-        window->show();
-        for (int i = 0; i < 10; ++i)
-            controller->runOnce();
-    }
-    ~Panel()
-    {
-        window->close();
-        for (int i = 0; i < 4; ++i)
-            controller->runOnce();
-        device->deactivatePorts(false);
-        device->release();
-        controller.reset();
-        host.reset();
-        UIWizard::resetForTests();
-        TGTransport::resetForTesting();
-        FDefaultPool::resetForTesting();
-        TMonotonicClock::install(nullptr);
     }
 };
 

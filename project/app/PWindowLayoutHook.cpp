@@ -4,6 +4,7 @@
 // the project window's factory (project/window) lets a layout find the project window again.
 #include "project/app/PWindowLayoutHook.h"
 
+#include "devices/transport/window/TransportWindow.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "project/document/PArrangement.h"
@@ -63,9 +64,11 @@ void registerWindowLayoutHook()
 
 void registerArrangeWindowFactory()
 {
-    // The project window's factory is the controller's, with its tool windows' factories;
-    // a manager made again (tests start each case with a new one) learns them anew.
+    // The project window's factory is the controller's, with its tool windows' factories
+    // and the transport panel's; a manager made again (tests start each case with a new
+    // one) learns them anew.
     registerProjectWindowFactories();
+    registerTransportWindowFactory();
 }
 
 } // namespace lumetra

@@ -1,6 +1,8 @@
 #include "devices/transport/window/TransportWindow.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "devices/transport/TransportDevice.h"
 #include "foundation/messaging/FMessage.h"
@@ -12,6 +14,9 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GAction.h"
 #include "persistence/attributes/FAttributes.h"
+#include "transport/TGTransport.h"
+#include "transport/TTimeDomain.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/USlider.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/controls/UValue.h"
@@ -22,6 +27,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UMenu.h"
+#include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
 
@@ -113,6 +119,15 @@ bool transportWindowBuildable()
 
 } // namespace
 
+std::vector<const char*> TransportWindow::skinViewNames()
+{
+    std::vector<const char*> names;
+    for (const Section& section : kSections)
+        names.push_back(section.view);
+    names.insert(names.end(), std::begin(kLayoutViews), std::end(kLayoutViews));
+    return names;
+}
+
 const char* TransportWindow::sectionTitle(int32_t i)
 {
     return i >= 0 && i < kSectionCount ? kSectionTitles[i]->getText() : "";
@@ -127,6 +142,7 @@ TransportWindow::TransportWindow(TransportDevice* device)
     : UPanel(kFrame, kPanelStyle, titleText.getText()), device_(device), closeValue_(new UValue)
 {
     closeValue_->setOwner(this, 0);
+    makeShownTimes();
     int32_t stored = 0;
     if (FDefaultPool::lookupInt(kSettingsSection, kVisiblePartsKey, stored))
         visibleParts_ = stored;
@@ -135,8 +151,16 @@ TransportWindow::TransportWindow(TransportDevice* device)
 
 TransportWindow::~TransportWindow()
 {
+    followIdle(false);
     closeValue_->setOwner(nullptr, 0);
     closeValue_->release();
+    for (size_t i = 0; i < shownTimes_.size(); ++i) {
+        ShownTime& shown = shownTimes_[i];
+        shown.value->setOwner(nullptr, 0);
+        shown.value->release();
+        if (shown.source && (i == 0 || shownTimes_[i - 1].source != shown.source))
+            shown.source->removeDependent(this);
+    }
     FDefaultPool::setInt(kSettingsSection, kVisiblePartsKey, visibleParts_);
 }
 
@@ -219,12 +243,34 @@ void TransportWindow::rebuild()
                 place(section.view);
     }
     setSize(UPoint(width, height));
+    if (isShown())
+        keepOnDesktop();
+}
+
+bool TransportWindow::show()
+{
+    const bool shown = UPanel::show();
+    keepOnDesktop();
+    return shown;
+}
+
+void TransportWindow::keepOnDesktop()
+{
+    const URect desktop = UDesktop::getDesktopRect();
+    UPoint at = getPosition();
+    const UPoint before = at;
+    at.x = std::max(desktop.left, std::min(at.x, desktop.right - getWidth()));
+    at.y = std::max(desktop.top, std::min(at.y, desktop.bottom - getHeight()));
+    if (at != before)
+        setPosition(at);
 }
 
 UValue* TransportWindow::getValue(const char* name)
 {
     if (name && std::strcmp(name, "close") == 0)
         return closeValue_;
+    if (TTimeValue* shown = getShownTime(name))
+        return shown;
     return device_ ? device_->getValue(name) : nullptr;
 }
 
@@ -250,11 +296,121 @@ void TransportWindow::update(CmObject* sender, int32_t hint)
             FMessenger::getMessenger()->post(this, new FMessage("closeWindow"));
         return;
     }
+    for (ShownTime& shown : shownTimes_) {
+        if (sender == shown.value) {
+            // Typed or stepped in the field: the device's value takes it.
+            if (shown.source && hint == UValue::kHintChanged)
+                shown.source->setTimeAndNotify(shown.value->getTime());
+            return;
+        }
+        if (sender != shown.source)
+            continue;
+        if (hint == UValue::kHintDestroyed) {
+            for (ShownTime& other : shownTimes_)
+                if (other.source == sender)
+                    other.source = nullptr;
+            return;
+        }
+        if (hint != UValue::kHintChanged)
+            return;
+        // Stopped, every change shows at once (a locate, a typed time); running, the
+        // position catches up once the interval has passed, from the idle pass when no
+        // further change comes.
+        const int32_t now = UController::getMilliseconds();
+        const bool running = device_ && device_->isRunning();
+        showFrom(shown.source, false, now);
+        if (running && now - lastShownMs_ < kShownIntervalMs) {
+            pendingSource_ = shown.source;
+            followIdle(true);
+        } else {
+            showFrom(shown.source, true, now);
+        }
+        return;
+    }
     UPanel::update(sender, hint);
+}
+
+void TransportWindow::makeShownTimes()
+{
+    if (!device_)
+        return;
+    struct Field {
+        const char* name;
+        const char* source;
+        bool seconds;
+        bool paced;
+    };
+    // Sorted by source, so that the window depends on each once.
+    static constexpr Field kFields[] = {{"time", "time", false, true},
+                                        {kSecondsName, "time", true, true},
+                                        {"cycleLeftTime", "cycleLeftTime", false, false},
+                                        {"cycleRightTime", "cycleRightTime", false, false}};
+    for (const Field& field : kFields) {
+        auto* source = dynamic_cast<TTimeValue*>(device_->getValue(field.source));
+        if (!source)
+            continue;
+        auto* value = field.seconds ? new TTimeValue(gSecondsDomain, false)
+                                    : new TTimeValue(gTransport().getMusicalDomain(), false);
+        value->setOwner(this, 0);
+        if (shownTimes_.empty() || shownTimes_.back().source != source)
+            source->addDependent(this);
+        shownTimes_.push_back({field.name, source, value, field.paced});
+    }
+    const int32_t now = UController::getMilliseconds();
+    for (const ShownTime& shown : shownTimes_)
+        showFrom(shown.source, false, now);
+    for (const ShownTime& shown : shownTimes_)
+        showFrom(shown.source, true, now);
+}
+
+TTimeValue* TransportWindow::getShownTime(const char* name) const
+{
+    for (const ShownTime& shown : shownTimes_)
+        if (name && std::strcmp(shown.name, name) == 0)
+            return shown.value;
+    return nullptr;
+}
+
+void TransportWindow::showFrom(const TTimeValue* source, bool paced, int32_t nowMs)
+{
+    if (paced) {
+        pendingSource_ = nullptr;
+        lastShownMs_ = nowMs;
+    }
+    for (ShownTime& shown : shownTimes_) {
+        if (shown.source != source || shown.paced != paced || !source)
+            continue;
+        TTime most;
+        source->getMaxTime(most);
+        shown.value->setMaxTime(most);
+        shown.value->setTime(source->getTime());
+    }
+}
+
+void TransportWindow::followIdle(bool on)
+{
+    if (on == idleFollowing_)
+        return;
+    UController* controller = UController::getController();
+    if (!controller)
+        return;
+    idleFollowing_ = on;
+    if (on)
+        controller->addIdleReceiver(this);
+    else
+        controller->removeIdleReceiver(this);
 }
 
 bool TransportWindow::handleMessage(FMessage* message)
 {
+    if (message && message->isID(UController::kIdleMessage) && idleFollowing_) {
+        const int32_t now = UController::getMilliseconds();
+        if (pendingSource_ && now - lastShownMs_ >= kShownIntervalMs)
+            showFrom(pendingSource_, true, now);
+        if (!pendingSource_)
+            followIdle(false);
+        return false;
+    }
     if (message && message->isID(uint32_t(kActionPerform))) {
         auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
         if (action && std::strcmp(action->getCategory().text(), TransportDevice::kCommandCategory) == 0) {
@@ -367,6 +523,7 @@ bool TransportWindowFactory::acceptsWindow(UWindow* window, CmObject*) const { r
 
 UWindow* TransportWindowFactory::createWindow(CmObject*)
 {
+
     if (TransportWindow* open = findTransportWindow())
         return open;
     TransportDevice* device = TransportDevice::getTransportDevice();
@@ -382,6 +539,14 @@ UWindow* TransportWindowFactory::restoreWindowFromStream(FByteStream& stream, Cm
     window->setStateBits(UWindow::kStateRestored, true);
     window->show();
     return window;
+}
+
+void registerTransportWindowFactory()
+{
+    TransportWindowFactory* factory = TransportWindowFactory::instance();
+    UWindowManager* windows = UWindowManager::getInstance();
+    if (!windows->findFactoryById(factory->getFactoryId()))
+        windows->addFactory(factory);
 }
 
 TransportWindow* findTransportWindow()

@@ -7,6 +7,7 @@
 // "Visible Parts"), in the window's attributes ("Parts") and in its binary state.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UDialog.h"
@@ -15,6 +16,7 @@
 namespace lumetra {
 
 class FByteStream;
+class TTimeValue;
 class TransportDevice;
 class UValue;
 
@@ -31,7 +33,16 @@ public:
     static constexpr int32_t kAllSections = 0x3F;
     // All sections: -1 with bits 10 and 11 cleared.
     static constexpr int32_t kInitialParts = int32_t(0xFFFFF3FF);
+    // The position display's second field: the position in seconds.
+    static constexpr const char* kSecondsName = "secondaryTime";
+    // While the transport runs, the position display follows the song position at most
+    // this often (a display redrawn on every idle pass costs the program's time for
+    // nothing anyone can read).
+    static constexpr int32_t kShownIntervalMs = 100;
 
+    // The skin views the panel is built from: the sections left to right, then the compact
+    // layouts (what a check of the shipped skin looks up).
+    static std::vector<const char*> skinViewNames();
     // The translated menu title of titled section i (0..5) and of layout i (0..1).
     static const char* sectionTitle(int32_t i);
     static const char* layoutTitle(int32_t i);
@@ -59,11 +70,22 @@ public:
     UView* getLeftLocatorView() const { return leftLocatorView_; }
     UView* getRightLocatorView() const { return rightLocatorView_; }
     UValue* getCloseValue() const { return closeValue_; }
+    // The panel's time fields show the device's times in a domain of their own: the
+    // position in bars and beats ("time") and in seconds ("secondaryTime"), followed as
+    // the interval allows, and the locators in bars and beats. A time typed into one goes
+    // to the device's value (the transport locates, the locators move). Null without a
+    // device.
+    TTimeValue* getShownTime(const char* name) const;
+    TTimeValue* getShownPosition() const { return getShownTime("time"); }
+    TTimeValue* getShownSeconds() const { return getShownTime(kSecondsName); }
 
     void rebuild();
+    // Shown where it was (or the default place), moved left and up as far as it must to lie
+    // on the desktop whole: the default place centres the main section only.
+    bool show() override;
 
-    // UDescriptionClient: counted as the window; "close" is the panel's, every other name
-    // the device's.
+    // UDescriptionClient: counted as the window; "close" and the position display's "time"
+    // and "secondaryTime" are the panel's, every other name the device's.
     void retain() override { UPanel::retain(); }
     void release() override { UPanel::release(); }
     CmObject* getObject() override { return this; }
@@ -102,6 +124,23 @@ private:
     UView* leftLocatorView_ = nullptr;  // the same
     UView* rightLocatorView_ = nullptr; // the same
     int32_t rebuilds_ = 0;
+
+    // A time field's value over the device's (the window a dependent of the device's).
+    struct ShownTime {
+        const char* name;
+        TTimeValue* source; // the device's, not owned
+        TTimeValue* value;  // owned
+        bool paced;         // follows at most every kShownIntervalMs while running
+    };
+    void makeShownTimes();
+    // Every field over that source (the paced ones only with `paced`) takes its time.
+    void showFrom(const TTimeValue* source, bool pacedOnly, int32_t nowMs);
+    void keepOnDesktop();
+    void followIdle(bool on);
+    std::vector<ShownTime> shownTimes_;
+    int32_t lastShownMs_ = 0;
+    const TTimeValue* pendingSource_ = nullptr;
+    bool idleFollowing_ = false;
 };
 
 class TransportWindowFactory : public UWindowFactory {
@@ -117,6 +156,10 @@ public:
     UWindow* createWindow(CmObject* context) override;
     UWindow* restoreWindowFromStream(FByteStream& stream, CmObject* context) override;
 };
+
+// The factory in the window manager's list of factories (a manager made anew learns it
+// again), so that the window layouts store and reopen the panel.
+void registerTransportWindowFactory();
 
 // The open transport panel of the desktop, or null.
 TransportWindow* findTransportWindow();

@@ -468,6 +468,7 @@ const std::vector<Picture>& pictures()
         {"images/output-window-strip.png", 120, 300, [](int x, int y) { return outputStrip(x, y, 120, 300); }},
     };
     appendToolBarPictures(pictures);
+    appendTransportPanelPictures(pictures);
     return pictures;
     }();
     return all;

@@ -33,6 +33,31 @@ inline constexpr int kToolFaceState = 30;
 inline constexpr int kToolFaceWidth = kToolFaceState + 1;
 inline constexpr int kToolIconSide = 20;
 
+// The transport panel: its sections are one height; the widths are those of the skin's
+// section templates, which take their size from these backgrounds.
+inline constexpr int kTransportPanelHeight = 64;
+inline constexpr int kTransportBackLeftWidth = 10;
+inline constexpr int kTransportBackRightWidth = 16;
+inline constexpr int kTransportRecordModeWidth = 110;
+inline constexpr int kTransportLocatorsWidth = 150;
+inline constexpr int kTransportRollsWidth = 110;
+inline constexpr int kTransportMainWidth = 260;
+inline constexpr int kTransportMasterWidth = 130;
+inline constexpr int kTransportActivityWidth = 40;
+inline constexpr int kTransportButtonsWidth = 216;
+inline constexpr int kTransportButtonsHeight = 32;
+inline constexpr int kTransportDisplayWidth = 180;
+inline constexpr int kTransportDisplayHeight = 44;
+// A transport button's frame (four frames a strip), the lamp switch's, the close box's
+// side and an activity meter's size.
+inline constexpr int kTransportButtonWidth = 30;
+inline constexpr int kTransportButtonHeight = 22;
+inline constexpr int kTransportLampWidth = 14;
+inline constexpr int kTransportLampHeight = 10;
+inline constexpr int kTransportCloseSide = 10;
+inline constexpr int kTransportMeterWidth = 8;
+inline constexpr int kTransportMeterHeight = 40;
+
 // Pictures of the program's resource store (PICT/<number>.png), not of the skin.
 struct NumberedPicture {
     int number;
@@ -66,5 +91,7 @@ void appendFadeEditorPictures(std::vector<NumberedPicture>& out);
 void appendHistoryPanelPictures(std::vector<NumberedPicture>& out);
 // Appends the tool bars' faces and icons (ToolBarArt.cpp).
 void appendToolBarPictures(std::vector<Picture>& out);
+// Appends the transport panel's pictures (TransportPanelArt.cpp).
+void appendTransportPanelPictures(std::vector<Picture>& out);
 
 } // namespace lumetra::skinart

@@ -8,6 +8,7 @@
 
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -16,6 +17,8 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIViewElement.h"
@@ -127,9 +130,84 @@ TEST_F(TransportWindowTest, AllSectionsSideBySideAtFirst)
     // "time" counts only as a time control: not the text field of that name before it.
     ASSERT_NE(window->getTimeControl(), nullptr);
     EXPECT_NE(dynamic_cast<FakeTimeControl*>(window->getTimeControl()), nullptr);
-    // The panel's values are the device's.
-    EXPECT_EQ(window->getValue("cycleLeftTime"), device->getValue("cycleLeftTime"));
+    // The panel's values are the device's, but for its time fields' own.
+    EXPECT_EQ(window->getValue("cycle"), device->getValue("cycle"));
+    EXPECT_NE(window->getValue("cycleLeftTime"), device->getValue("cycleLeftTime"));
+    EXPECT_EQ(window->getValue("cycleLeftTime"), window->getShownTime("cycleLeftTime"));
     EXPECT_EQ(window->getValue("close"), window->getCloseValue());
+}
+
+// Each time field shows the device's time in its own domain (bars and beats, or seconds
+// for the second position field), follows a change of the device's at once while the
+// transport stands, and hands a time set in it to the device's value.
+TEST_F(TransportWindowTest, TheTimeFieldsFollowTheDevicesTimesAndHandTypedOnesBack)
+{
+    TransportWindow* window = openWindow();
+    struct Field {
+        const char* name;
+        const char* source;
+        bool musical;
+    } fields[] = {{"time", "time", true},
+                  {TransportWindow::kSecondsName, "time", false},
+                  {"cycleLeftTime", "cycleLeftTime", true},
+                  {"cycleRightTime", "cycleRightTime", true}};
+    double at = 1.5;
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        TTimeValue* shown = window->getShownTime(field.name);
+        auto* source = dynamic_cast<TTimeValue*>(device->getValue(field.source));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(shown->getDomain().isMusical(), field.musical);
+        const bool position = std::string(field.source) == "time";
+        // The device's time moves as the program moves it: the field follows once the
+        // change is delivered.
+        // (The device's idle pass sets its position so; the locators move together.)
+        if (position)
+            source->setTime(TTime(gSecondsDomain, at));
+        else
+            device->setLocators(TTime(gSecondsDomain, at), TTime(gSecondsDomain, at + 4.0), false);
+        FDependencies::getTable().flushDeferred(nullptr);
+        const double expected = field.source == std::string("cycleRightTime") ? at + 4.0 : at;
+        EXPECT_DOUBLE_EQ(TTime(gSecondsDomain, shown->getTime()).getValue(), expected);
+        // A time set in the field as an edit does (the owner told) reaches the device.
+        shown->setTimeAndNotify(TTime(gSecondsDomain, expected + 1.0));
+        EXPECT_DOUBLE_EQ(TTime(gSecondsDomain, source->getTime()).getValue(), expected + 1.0);
+        at += 0.5;
+    }
+    // Without a device the panel has no time fields of its own.
+    auto* bare = new TransportWindow(nullptr);
+    EXPECT_EQ(bare->getShownTime("time"), nullptr);
+    EXPECT_EQ(bare->getValue("time"), nullptr);
+    bare->release();
+}
+
+// A panel shown past the desktop's right edge moves back onto it, as far as it must; one
+// that fits stays where it is.
+TEST_F(TransportWindowTest, ThePanelIsShownWholeOnTheDesktop)
+{
+    const URect desktopRect = UDesktop::getDesktopRect();
+    TransportWindow* window = openWindow();
+    const int32_t w = window->getWidth();
+    window->close();
+    run();
+    const int32_t lastX = desktopRect.right - w;
+    struct Case {
+        UPoint stored, shown;
+    } cases[] = {
+        {{lastX - 1, 100}, {lastX - 1, 100}}, {{lastX, 100}, {lastX, 100}}, {{lastX + 1, 100}, {lastX, 100}},
+        {{desktopRect.left - 1, 100}, {desktopRect.left, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored.x) + "," + std::to_string(c.stored.y));
+        auto* panel = new TransportWindow(device);
+        panel->setPosition(c.stored);
+        panel->setStateBits(UWindow::kStateRestored, true);
+        panel->show();
+        EXPECT_EQ(panel->getPosition(), c.shown);
+        panel->close();
+        run();
+    }
 }
 
 TEST_F(TransportWindowTest, HidingTheLastSectionIsRefused)

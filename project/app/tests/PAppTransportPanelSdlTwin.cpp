@@ -1,0 +1,152 @@
+// The transport panel of the running program on SDL2: the demo project opened, the panel
+// opened by its command, Play pressed, fifty of the transport's steps (one second) played
+// and Stop pressed; the host window shows the panel as the headless window server
+// captures the same run.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
+
+#include "devices/transport/TransportDevice.h"
+#include "devices/transport/window/TransportWindow.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "transport/TGTransport.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The run's steps, one a pass of the program's loop; the transport's clock moves by one of
+// its steps on every pass once Play was pressed, so that both backends play alike.
+class PanelRun : public CmObject {
+public:
+    PanelRun(PApplication& application, TransportClockDriver& clock, const SdlTwin::Screen& screen,
+             raster::PixelMap& shown, double& stoppedAt)
+        : shown(shown), stoppedAt(stoppedAt), application_(application), clock_(clock), screen_(screen)
+    {
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage) || done_)
+            return false;
+        if (playing_)
+            clock_.step();
+        if (step() || ++passes_ > 5000) {
+            done_ = true;
+            application_.quitWithoutAsking();
+        }
+        return false;
+    }
+    raster::PixelMap& shown;
+    double& stoppedAt;
+
+private:
+    static TransportDevice* device() { return TransportDevice::getTransportDevice(); }
+    static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
+    // True when the run is over.
+    bool step()
+    {
+        switch (at_) {
+        case 0: {
+            if (!drawn(projectWindowOf(dynamic_cast<PArrangement*>(application_.getActiveDocument()))))
+                return false;
+            // "Transport" / "Panel", as F2 and the menu item give it.
+            GAction action(TransportDevice::kCommandCategory, "Panel");
+            FMessage perform{uint32_t(kActionPerform)};
+            perform.setObject("Action", &action, 0);
+            device()->handleMessage(&perform);
+            break;
+        }
+        case 1:
+            if (!drawn(findTransportWindow()))
+                return false;
+            // What a click on Play does to its value.
+            findTransportWindow()->getValue("start")->changeValue(1);
+            playing_ = true;
+            break;
+        case 2:
+            if (!device()->isRunning())
+                return false;
+            break;
+        default:
+            if (at_ < 53)
+                break;
+            if (at_ == 53) {
+                findTransportWindow()->getValue("stop")->changeValue(1);
+                break;
+            }
+            if (device()->isRunning() || !drawn(findTransportWindow()))
+                return false;
+            playing_ = false;
+            stoppedAt = gTransport().getPositionSeconds();
+            TransportWindow* panel = findTransportWindow();
+            UPoint corner(0, 0);
+            panel->localToGlobal(corner);
+            shown = cropped(screen_(), URect(corner.x, corner.y, corner.x + panel->getWidth(),
+                                             corner.y + panel->getHeight()));
+            return true;
+        }
+        ++at_;
+        return false;
+    }
+
+    PApplication& application_;
+    TransportClockDriver& clock_;
+    const SdlTwin::Screen& screen_;
+    int at_ = 0;
+    int passes_ = 0;
+    bool playing_ = false;
+    bool done_ = false;
+};
+
+TEST(PAppTransportPanelSdlTwin, ThePlayedPanelShowsOnTheHostAsTheHeadlessServerCapturesIt)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    AppFolders folders;
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    std::vector<double> stops;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        ui::WindowServer::setInstance(&server);
+        startProgramState();
+        raster::PixelMap shown(1, 1, 32);
+        {
+            TransportClockDriver clock;
+            auto* application = new PApplication();
+            application->setStartupProjects({project});
+            // The start-up hooks ran in this process's first run only.
+            if (!TransportDevice::getTransportDevice())
+                startTransportDevice();
+            double stoppedAt = -1.0;
+            runWithIdleReceiver(*application, new PanelRun(*application, clock, screen, shown, stoppedAt));
+            stops.push_back(stoppedAt);
+            application->release();
+        }
+        endProgramState();
+        TGTransport::resetForTesting();
+        return shown;
+    });
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_GE(stops[0], 1.0 - 1e-9);
+    EXPECT_DOUBLE_EQ(stops[0], stops[1]);
+    ASSERT_GT(twin.headlessCapture().width(), 1);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "transport-panel-played-sdl", 0);
+}
+
+}} // namespace
+} // namespace lumetra::testing

@@ -1,0 +1,446 @@
+// The transport panel in the running program: F2 opens it from the program's own skin, its
+// buttons play, stop and cycle the transport, its position display follows the song
+// position (about ten times a second while playing) and takes a typed position, and a
+// project saved with the panel open opens with it again.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/TransportPanelScenes.h"
+
+#include "devices/transport/TransportDevice.h"
+#include "devices/transport/window/TransportWindow.h"
+#include "foundation/object/CmObject.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "model/MProject.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/app/PWindowLayoutHook.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UValue.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+constexpr uint8_t kKeyF2 = 0x78;
+
+// Counts the changes a value tells its dependents (what its display redraws for).
+class ChangeCounter : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override { count += hint == UValue::kHintChanged; }
+    int count = 0;
+};
+
+class AppTransportPanel : public AppTest {
+protected:
+    AppTransportPanel()
+    {
+        folders.installProgramSkin();
+        project = makeDemoProject(folders.root() / "demo");
+    }
+    static TransportDevice& device() { return *TransportDevice::getTransportDevice(); }
+    static TransportWindow* panel() { return findTransportWindow(); }
+    // The panel open and drawn.
+    static bool panelShown()
+    {
+        TransportWindow* open = panel();
+        return open && open->isShown() && open->getInvalidArea().isEmpty();
+    }
+    // The steps after F2 has opened the panel and it is drawn.
+    std::vector<AppStep> withPanel(std::vector<AppStep> then)
+    {
+        std::vector<AppStep> steps{[this] {
+                                       host.key(kKeyF2);
+                                       return true;
+                                   },
+                                   [] { return panelShown(); }};
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+    // Clicks the panel's control of that value.
+    AppStep click(const char* valueName)
+    {
+        return [this, valueName] {
+            UView* control = panelControl(panel(), valueName);
+            EXPECT_NE(control, nullptr) << valueName;
+            if (!control)
+                return true;
+            const UPoint at = centreOnDesktop(control);
+            host.click(raster::pt(at.x, at.y));
+            return true;
+        };
+    }
+    // Types a time into the panel's time field of that value: a double click starts the
+    // field's free text, Return takes it.
+    AppStep typeInto(const char* valueName, std::string text)
+    {
+        return [this, valueName, text] {
+            UView* control = panelControl(panel(), valueName);
+            EXPECT_NE(control, nullptr) << valueName;
+            if (!control)
+                return true;
+            const UPoint at = centreOnDesktop(control);
+            host.doubleClick(raster::pt(at.x, at.y)).hold(50).type(text + "\r");
+            return true;
+        };
+    }
+    // The transport's clock brought to the program's own (the host's virtual clock), one
+    // timer step of the transport at a time.
+    void followClock()
+    {
+        const int32_t now = UController::getMilliseconds();
+        if (!clockStarted) {
+            clockOrigin = now;
+            clockStarted = true;
+        }
+        const int32_t stepMs = int32_t(TGTransport::kStep * 1000);
+        while ((clockSteps + 1) * stepMs <= now - clockOrigin) {
+            clock.step();
+            ++clockSteps;
+        }
+    }
+    // Moves both clocks on each pass until the condition holds.
+    AppStep stepUntil(std::function<bool()> condition)
+    {
+        return [this, condition] {
+            followClock();
+            if (condition())
+                return true;
+            host.hold(int(TGTransport::kStep * 1000));
+            return false;
+        };
+    }
+    // Moves both clocks on for that long of the program's clock.
+    AppStep runFor(double seconds, std::function<void()> each = nullptr)
+    {
+        auto until = std::make_shared<int32_t>(-1);
+        return [this, until, seconds, each] {
+            followClock();
+            const int32_t now = UController::getMilliseconds();
+            if (*until < 0)
+                *until = now + int32_t(seconds * 1000);
+            if (each)
+                each();
+            if (now >= *until)
+                return true;
+            host.hold(int(TGTransport::kStep * 1000));
+            return false;
+        };
+    }
+
+    TransportClockDriver clock;
+    bool clockStarted = false;
+    int32_t clockOrigin = 0, clockSteps = 0;
+    std::string project;
+};
+
+// F2 opens the panel; Play on it runs the transport for a second of its clock; Stop stops
+// it there; the display shows where it stopped, drawn about ten times in that second.
+TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSecondPlayed)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    auto* redraws = new ChangeCounter;
+    double playedFrom = -1.0, atStopClick = -1.0, stoppedAt = -1.0, shownAtStop = -1.0;
+    int redrawsWhilePlaying = -1;
+    int32_t uiFrom = 0, uiTo = 0;
+    raster::PixelMap shown(1, 1, 32);
+    runSteps(*application, withPanel({click("start"),
+              stepUntil([&] { return device().isRunning(); }),
+              [&] {
+                  playedFrom = gTransport().getPositionSeconds();
+                  uiFrom = UController::getMilliseconds();
+                  panel()->getShownPosition()->addDependent(redraws);
+                  return true;
+              },
+              runFor(1.0),
+              [&] {
+                  redrawsWhilePlaying = redraws->count;
+                  uiTo = UController::getMilliseconds();
+                  EXPECT_GE(uiTo - uiFrom, 1000);
+                  panel()->getShownPosition()->removeDependent(redraws);
+                  atStopClick = gTransport().getPositionSeconds();
+                  return true;
+              },
+              click("stop"),
+              stepUntil([&] { return !device().isRunning(); }),
+              [&] {
+                  if (!panelShown())
+                      return false;
+                  stoppedAt = gTransport().getPositionSeconds();
+                  shownAtStop = panel()->getShownSeconds()->getRawValue();
+                  host.server().flush();
+                  const raster::PixelMap& screen = host.server().composite();
+                  UPoint corner(0, 0);
+                  panel()->localToGlobal(corner);
+                  shown = cropped(screen, URect(corner.x, corner.y, corner.x + panel()->getWidth(),
+                                                corner.y + panel()->getHeight()));
+                  return true;
+              }}));
+    application->release();
+    redraws->release();
+    ASSERT_GE(playedFrom, 0.0);
+    // The second played until the click on Stop, as the program's clock ran it, and no more
+    // than the click's own passes after it (its press and release, and the transport's tick
+    // that carries it out).
+    // (The program's clock moves by its loop's passes, so the second is at least one.)
+    EXPECT_GE(atStopClick - playedFrom, 1.0 - 1e-9);
+    EXPECT_NEAR(atStopClick - playedFrom, (uiTo - uiFrom) / 1000.0, TGTransport::kStep);
+    EXPECT_GE(stoppedAt, atStopClick);
+    EXPECT_LE(stoppedAt - atStopClick, 0.2);
+    // The display shows where it stopped.
+    EXPECT_DOUBLE_EQ(shownAtStop, stoppedAt);
+    EXPECT_GE(redrawsWhilePlaying, 8);
+    EXPECT_LE(redrawsWhilePlaying, 11);
+    expectGolden(shown, LUMETRA_APP_TEST_DATA, "transport-panel-played");
+}
+
+
+// A position typed into the panel's display locates the transport there (bar 3 of the
+// demo's 4/4 at 120 BPM: 4 s), and the display shows it; so do the locators typed into
+// theirs.
+TEST_F(AppTransportPanel, TypedPositionsAndLocatorsMoveTheTransport)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    double located = -1.0, shown = -1.0, left = -1.0, right = -1.0;
+    runSteps(*application, withPanel({typeInto("time", "3.1.1.0"),
+              stepUntil([&] { return host.backend().pendingInput() == 0 && gTransport().getPositionSeconds() > 0.0; }),
+              [&] {
+                  if (!panelShown())
+                      return false;
+                  located = gTransport().getPositionSeconds();
+                  shown = panel()->getShownSeconds()->getRawValue();
+                  return true;
+              },
+              typeInto("cycleRightTime", "3.1.1.0"), typeInto("cycleLeftTime", "2.1.1.0"),
+              stepUntil([&] { return host.backend().pendingInput() == 0; }),
+              [&] {
+                  left = gTransport().getLeftLocator().getValue();
+                  right = gTransport().getRightLocator().getValue();
+                  return true;
+              }}));
+    application->release();
+    EXPECT_DOUBLE_EQ(located, 4.0);
+    EXPECT_DOUBLE_EQ(shown, 4.0);
+    EXPECT_DOUBLE_EQ(left, 2.0);
+    EXPECT_DOUBLE_EQ(right, 4.0);
+}
+
+// With the locators at 1.1.1.0 and 2.1.1.0 (0 s and 2 s) and Cycle on, Play runs the
+// range over and over: past 2 s it is back near 0, and it never leaves the range.
+TEST_F(AppTransportPanel, CycleOnThePanelRepeatsTheLocatorRange)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    double highest = 0.0;
+    int wraps = 0;
+    double last = 0.0;
+    bool cycleOn = false;
+    runSteps(*application, withPanel({typeInto("cycleRightTime", "2.1.1.0"),
+              stepUntil([&] { return host.backend().pendingInput() == 0; }), click("cycle"),
+              stepUntil([&] { return gTransport().isCycleOn(); }),
+              [&] {
+                  cycleOn = device().isCycleOn();
+                  return true;
+              },
+              click("start"), stepUntil([&] { return device().isRunning(); }),
+              runFor(5.0,
+                     [&] {
+                         const double at = gTransport().getPositionSeconds();
+                         highest = std::max(highest, at);
+                         wraps += at < last - 1.0;
+                         last = at;
+                     }),
+              click("stop"), stepUntil([&] { return !device().isRunning(); })}));
+    application->release();
+    EXPECT_TRUE(cycleOn);
+    EXPECT_DOUBLE_EQ(gTransport().getRightLocator().getValue(), 2.0);
+    // Five seconds of a two-second range: twice back to its start.
+    EXPECT_EQ(wraps, 2);
+    EXPECT_LE(highest, 2.0);
+}
+
+// Forward and Rewind on the panel wind the shown position (four seconds a second) until
+// pressed again, which locates there; Record starts the transport recording and Stop
+// ends it, as the Transport menu's commands do.
+TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    double wound = -1.0, rewound = -1.0;
+    bool forwarding = false, rewinding = false, recording = false, recordingAfterStop = true;
+    auto displayed = [] { return TTime(gSecondsDomain, device().getDisplayedPositionTime()).getValue(); };
+    runSteps(*application, withPanel({click("forward"),
+              stepUntil([&] { return device().isForwarding(); }),
+              runFor(0.5, [&] { forwarding = forwarding || device().isForwarding(); }), click("forward"),
+              stepUntil([&] { return !device().isForwarding() && host.backend().pendingInput() == 0; }),
+              [&] {
+                  wound = gTransport().getPositionSeconds();
+                  EXPECT_DOUBLE_EQ(displayed(), wound);
+                  return true;
+              },
+              click("rewind"), stepUntil([&] { return device().isRewinding(); }),
+              runFor(0.25, [&] { rewinding = rewinding || device().isRewinding(); }), click("rewind"),
+              stepUntil([&] { return !device().isRewinding() && host.backend().pendingInput() == 0; }),
+              [&] {
+                  rewound = gTransport().getPositionSeconds();
+                  return true;
+              },
+              click("record"), stepUntil([&] { return device().isRecording() && device().isRunning(); }),
+              [&] {
+                  recording = device().isRecordOn() && gTransport().isPunchedIn();
+                  return true;
+              },
+              runFor(0.2), click("stop"), stepUntil([&] { return !device().isRunning(); }),
+              [&] {
+                  recordingAfterStop = device().isRecording() || gTransport().isPunchedIn();
+                  return true;
+              }}));
+    application->release();
+    EXPECT_TRUE(forwarding);
+    EXPECT_TRUE(rewinding);
+    // At least half a second of winding at four seconds a second.
+    EXPECT_GE(wound, 2.0);
+    // A quarter of a second back: a second less, the passes of the clicks aside.
+    EXPECT_LT(rewound, wound - 0.9);
+    EXPECT_GT(rewound, 0.0);
+    EXPECT_TRUE(recording);
+    EXPECT_FALSE(recordingAfterStop);
+}
+
+// Every section and compact layout of the program's skin builds at its size, with a
+// control bound to each value it shows.
+TEST_F(AppTransportPanel, EachSectionAndLayoutBuildsItsControlsFromTheProgramsSkin)
+{
+    ASSERT_FALSE(project.empty());
+    struct Case {
+        const char* what;
+        int32_t parts;
+        int32_t width, height; // with the end pieces (10 and 16 wide) for the sections
+        std::vector<const char*> values;
+    };
+    const std::vector<Case> cases = {
+        {"Record Mode", 1 << 0, 10 + 110 + 16, 64, {"recordMode", "cycleRecordMode", "close"}},
+        {"Locators", 1 << 1, 10 + 150 + 16, 64, {"cycleLeftTime", "cycleRightTime", "punchIn", "punchOut"}},
+        {"Pre/Postroll", 1 << 2, 10 + 110 + 16, 64, {"usePrePost", "preRoll", "postRoll"}},
+        {"Main Transport", 1 << 3, 10 + 260 + 16, 64,
+         {"time", TransportWindow::kSecondsName, "rewind", "forward", "cycle", "stop", "start", "record",
+          "metronomeOn", "editMode"}},
+        {"Master + Sync", 1 << 4, 10 + 130 + 16, 64, {"tempo", "signature", "masterOn", "syncActive"}},
+        // Narrower than a panel's least width (80): the panel keeps that.
+        {"Activity", 1 << 5, 80, 64, {"midiInActivity", "midiOutActivity"}},
+        {"all", TransportWindow::kAllSections, 826, 64, {"time", "cycleLeftTime", "tempo", "close"}},
+        {"Buttons Only", 1 << 16, 216, 32, {"rewind", "forward", "cycle", "stop", "start", "record", "close"}},
+        {"Time Display Only", 2 << 16, 180, 44, {"time", TransportWindow::kSecondsName, "close"}},
+    };
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<AppStep> steps{[&] {
+                                   host.key(kKeyF2);
+                                   return true;
+                               },
+                               [&] { return panelShown(); }};
+    for (const Case& c : cases)
+        steps.push_back([&] {
+            SCOPED_TRACE(c.what);
+            panel()->setVisibleParts(c.parts);
+            EXPECT_EQ(panel()->getWidth(), c.width);
+            EXPECT_EQ(panel()->getHeight(), c.height);
+            for (const char* value : c.values)
+                EXPECT_NE(panelControl(panel(), value), nullptr) << value;
+            return true;
+        });
+    // Each of the panel's views is a template of the program's skin.
+    std::vector<std::string> found;
+    steps.push_back([&] {
+        for (const char* name : TransportWindow::skinViewNames())
+            if (UIWizard::instance().getDescription()->findViewDescription(name))
+                found.push_back(name);
+        return true;
+    });
+    runSteps(*application, steps);
+    application->release();
+    EXPECT_EQ(found, (std::vector<std::string>{"hBackLeft", "hSection0", "hSection1", "hSection2", "hSection3",
+                                               "hSection4", "hSection5", "hBackRight", "ButtonsOnly", "DispView"}));
+}
+
+// A project saved with the panel open opens with the panel again, showing the sections
+// it showed (here the locators alone); saved without it, it opens without.
+TEST_F(AppTransportPanel, AProjectSavedWithThePanelOpenReopensIt)
+{
+    ASSERT_FALSE(project.empty());
+    struct Case {
+        bool open;
+        int32_t parts;
+    } cases[] = {{true, 0x2}, {false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open ? "saved with the panel" : "saved without it");
+        UWindowManager::destroyInstance();
+        registerArrangeWindowFactory();
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        bool saved = false;
+        runSteps(*application, {[&] {
+                                    if (c.open)
+                                        host.key(kKeyF2);
+                                    return true;
+                                },
+                                [&] { return !c.open || panelShown(); },
+                                [&] {
+                                    if (c.open)
+                                        panel()->setVisibleParts(c.parts);
+                                    auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                                    saved = document && application->saveProject(document, nullptr);
+                                    return true;
+                                }});
+        application->release();
+        ASSERT_TRUE(saved);
+        // As a new start of the program, whose settings remember another choice of sections
+        // than the layout's. The start-up hooks ran in this process's first run only: the
+        // new studio gets its transport device as the hook gives it one.
+        MProject::resetForTesting();
+        UWindowManager::destroyInstance();
+        registerArrangeWindowFactory();
+        FDefaultPool::setInt(TransportWindow::kSettingsSection, TransportWindow::kVisiblePartsKey,
+                             TransportWindow::kAllSections);
+        application = new PApplication();
+        application->setStartupProjects({project});
+        if (!TransportDevice::getTransportDevice()) {
+            ASSERT_TRUE(startTransportDevice());
+        }
+        bool reopened = false;
+        int32_t parts = -1;
+        runApplication(*application, 5, [&] {
+            reopened = panel() != nullptr && panel()->isShown();
+            if (panel())
+                parts = panel()->getVisibleParts();
+        });
+        application->release();
+        EXPECT_EQ(reopened, c.open);
+        if (c.open) {
+            EXPECT_EQ(parts, c.parts);
+        }
+        MProject::resetForTesting();
+    }
+}
+
+}} // namespace
+} // namespace lumetra::testing
