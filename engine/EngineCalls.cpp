@@ -1202,16 +1202,23 @@ void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
     last = std::min(last, p->busStripCount() - 1);
     if (first > last || frames <= 0)
         return;
-    if (p->twoProcessor.load(std::memory_order_acquire) && last - first > 1 && frames > 3 &&
-        renderSplit().channelSplitOn()) {
-        renderSplit().splitBusStrips(*p, first, last, frames);
-        return;
+    RenderSplit& split = renderSplit();
+    bool timed = false;
+    if (p->twoProcessor.load(std::memory_order_acquire) && last - first > 1 && frames > 3) {
+        if (split.splitPays(split.strips)) {
+            split.splitBusStrips(*p, first, last, frames);
+            return;
+        }
+        timed = split.channelSplitOn();
     }
+    const int64_t from = timed ? RenderSplit::clockNs() : 0;
     for (int32_t k = first; k <= last && !p->abort.load(std::memory_order_acquire); ++k) {
         if (ChannelStrip* s = p->busStrip(k))
             s->blockOffset = 0;
         p->strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
     }
+    if (timed)
+        RenderSplit::noteAloneWork(split.strips, RenderSplit::clockNs() - from);
 }
 
 int32_t engineAddBusClient(void (*client)(void*), void* context)

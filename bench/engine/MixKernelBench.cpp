@@ -1,9 +1,11 @@
-// The mixing kernels against two peers: the scalar reference loop (their definition,
-// written out sample by sample) and a bandwidth limit that moves the same bytes per
-// sample (read the source, read-modify-write both outputs and every send) over the same
-// cache-resident buffers, in the kernels' own vector width. Items are samples of one
-// strip (one channel); EQ kernels also report the time per band-sample. Last, the budget: 502 strips with 4 bands and 4 sends
-// at 48 kHz in blocks of 256, as a share of one core.
+// The mixing kernels against their peers: the scalar reference loop (their definition,
+// written out sample by sample), the plainest loop over the same bytes (read the source,
+// add it into every send and both outputs) in the kernels' own vector width, which the
+// compiler vectorises for the instruction set the output names, and memcpy of the bytes
+// those destinations hold. All run over the same cache-resident buffers. Items are samples
+// of one strip (one channel); EQ kernels also report the time per band-sample. Last, the
+// budget: 502 strips with 4 bands and 4 sends at 48 kHz in blocks of 256, as a share of
+// one core.
 
 #include <benchmark/benchmark.h>
 
@@ -120,57 +122,91 @@ void referenceBench(benchmark::State& state, const KernelSpec& spec, Mode mode)
     setCounters(state, spec, count);
 }
 
-using fv::load4;
-using fv::store4;
-using fv::v4;
-
-// The same bytes per sample as the kernel it is compared with, and nothing else: read
-// the source, add it into every send and both outputs, eight samples at a time, in
-// vectors of V (the kernels' width on this host: AVX2 when present, as they choose it).
-// Inlined into each caller, so that it is built for the caller's instruction set.
-template <class V>
-__attribute__((always_inline)) inline void bandwidthPass(Bench& b, int count, int ns)
+// The plainest loop over the kernel's bytes: one pass, each sample read once and added
+// into every destination. Every pointer is its own restrict parameter, so the compiler
+// vectorises the loop as it stands; built for the baseline and for AVX2, as the kernels.
+template <int NS>
+__attribute__((always_inline)) inline void plainPass(const float* __restrict src, float* __restrict l,
+                                                     float* __restrict r, float* __restrict s0, float* __restrict s1,
+                                                     float* __restrict s2, float* __restrict s3, float* __restrict s4,
+                                                     float* __restrict s5, float* __restrict s6, float* __restrict s7,
+                                                     int count)
 {
-    constexpr int kWidth = int(sizeof(V) / sizeof(float));
-    float* sends[8];
-    for (int j = 0; j < 8; ++j)
-        sends[j] = b.sends[j].data();
-    float* outputs[2] = {b.left.data(), b.right.data()};
-    const float* src = b.source.data();
-    V x, a;
-    for (int k = 0; k < count; k += 8)
-        for (int o = k; o < k + 8; o += kWidth) {
-            std::memcpy(&x, src + o, sizeof x);
-            for (int j = 0; j < ns + 2; ++j) {
-                float* to = (j < ns ? sends[j] : outputs[j - ns]) + o;
-                std::memcpy(&a, to, sizeof a);
-                a = a + x;
-                std::memcpy(to, &a, sizeof a);
-            }
+    for (int i = 0; i < count; ++i) {
+        const float x = src[i];
+        l[i] += x;
+        r[i] += x;
+        if constexpr (NS >= 4) {
+            s0[i] += x;
+            s1[i] += x;
+            s2[i] += x;
+            s3[i] += x;
         }
+        if constexpr (NS >= 8) {
+            s4[i] += x;
+            s5[i] += x;
+            s6[i] += x;
+            s7[i] += x;
+        }
+    }
 }
 
-void bandwidthBaseline(Bench& b, int count, int ns) { bandwidthPass<v4>(b, count, ns); }
+using PlainLoop = void (*)(Bench& b, int count);
 
+template <int NS> void plainBaseline(Bench& b, int count)
+{
+    plainPass<NS>(b.source.data(), b.left.data(), b.right.data(), b.sends[0].data(), b.sends[1].data(),
+                  b.sends[2].data(), b.sends[3].data(), b.sends[4].data(), b.sends[5].data(), b.sends[6].data(),
+                  b.sends[7].data(), count);
+}
 #if defined(__x86_64__)
-using v8 = float __attribute__((vector_size(32)));
-__attribute__((target("avx2"))) void bandwidthAvx2(Bench& b, int count, int ns) { bandwidthPass<v8>(b, count, ns); }
+template <int NS> __attribute__((target("avx2"))) void plainAvx2(Bench& b, int count)
+{
+    plainPass<NS>(b.source.data(), b.left.data(), b.right.data(), b.sends[0].data(), b.sends[1].data(),
+                  b.sends[2].data(), b.sends[3].data(), b.sends[4].data(), b.sends[5].data(), b.sends[6].data(),
+                  b.sends[7].data(), count);
+}
 #endif
 
 bool hostHasAvx2() { return hostVectorLevel() == VectorLevel::Avx2; }
 
-void bandwidthBench(benchmark::State& state, const KernelSpec& spec, bool wide)
+// The instruction set the plain loop runs in on this host, for the output.
+const char* plainLoopSet(bool wide) { return wide ? "AVX2 (8 floats a vector)" : "SSE2 (4 floats a vector)"; }
+
+PlainLoop plainLoopFor(int sends, bool wide)
+{
+#if defined(__x86_64__)
+    if (wide)
+        return sends == 0 ? &plainAvx2<0> : sends == 4 ? &plainAvx2<4> : &plainAvx2<8>;
+#endif
+    (void)wide;
+    return sends == 0 ? &plainBaseline<0> : sends == 4 ? &plainBaseline<4> : &plainBaseline<8>;
+}
+
+void plainLoopBench(benchmark::State& state, const KernelSpec& spec, bool wide)
 {
     const int count = int(state.range(0));
     Bench b(spec, count);
-    const int ns = spec.sends;
+    const PlainLoop loop = plainLoopFor(spec.sends, wide);
     for (auto _ : state) {
-#if defined(__x86_64__)
-        if (wide)
-            bandwidthAvx2(b, count, ns);
-        else
-#endif
-            bandwidthBaseline(b, count, ns);
+        loop(b, count);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetLabel(plainLoopSet(wide));
+}
+
+// memcpy of the bytes the destinations hold: each output and send block written once from
+// a block of the same size.
+void memcpyBench(benchmark::State& state, const KernelSpec& spec)
+{
+    const int count = int(state.range(0));
+    Bench b(spec, count);
+    for (auto _ : state) {
+        std::memcpy(b.left.data(), b.source.data(), size_t(count) * sizeof(float));
+        std::memcpy(b.right.data(), b.source.data(), size_t(count) * sizeof(float));
+        for (int j = 0; j < spec.sends; ++j)
+            std::memcpy(b.sends[j].data(), b.source.data(), size_t(count) * sizeof(float));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -254,16 +290,19 @@ void registerAll()
                                          [&spec, mode](benchmark::State& s) { referenceBench(s, spec, mode); })
                 ->Arg(64)->Arg(256)->Arg(1024);
         }
-        // The peer in the kernels' own width; the four-wide one beside it shows what the
+        // The peer in the kernels' own width; the baseline one beside it shows what the
         // width alone is worth.
         const bool wide = hostHasAvx2();
-        benchmark::RegisterBenchmark((std::string("Bandwidth/") + spec.name).c_str(),
-                                     [&spec, wide](benchmark::State& s) { bandwidthBench(s, spec, wide); })
+        benchmark::RegisterBenchmark((std::string("PlainLoop/") + spec.name).c_str(),
+                                     [&spec, wide](benchmark::State& s) { plainLoopBench(s, spec, wide); })
             ->Arg(64)->Arg(256)->Arg(1024);
         if (wide)
-            benchmark::RegisterBenchmark((std::string("Bandwidth4/") + spec.name).c_str(),
-                                         [&spec](benchmark::State& s) { bandwidthBench(s, spec, false); })
+            benchmark::RegisterBenchmark((std::string("PlainLoopBaseline/") + spec.name).c_str(),
+                                         [&spec](benchmark::State& s) { plainLoopBench(s, spec, false); })
                 ->Arg(64)->Arg(256)->Arg(1024);
+        benchmark::RegisterBenchmark((std::string("Memcpy/") + spec.name).c_str(),
+                                     [&spec](benchmark::State& s) { memcpyBench(s, spec); })
+            ->Arg(64)->Arg(256)->Arg(1024);
     }
     benchmark::RegisterBenchmark("Budget/502strips_E4S4_256", budgetBench)->Unit(benchmark::kMicrosecond);
 }

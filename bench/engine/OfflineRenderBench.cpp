@@ -1,11 +1,15 @@
-// The offline render of 32 channels streaming from memory through the whole engine (channel
-// pool, strips, bus engine, the offline output stage) into a writer that keeps nothing, as
-// a 16-bit split-stereo export at the engine's rate (44.1 kHz, 512 frames a block). The
-// peer is real time: the counter `realtime` is the rendered audio's duration divided by the
-// time the render took (how many times faster than real time it runs; the target is 20).
+// The offline render of 16 and 64 channels streaming 60 s from memory through the whole
+// engine (channel pool, strips, bus engine, the offline output stage) into a writer that
+// keeps nothing, as a 16-bit split-stereo export at the engine's rate (44.1 kHz, 512
+// frames a block). Each runs on one processor (processors:1, the peer) and with the render
+// split on as the program runs it on 2, 4 and all of this machine's processors, and, with
+// split:1, splitting every block whatever it measures (the split's own cost). The counter
+// `realtime` is the rendered audio's duration over the wall time the render took; the CPU
+// time is the whole process's, the split worker's included.
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
 #include <vector>
 
 #include "engine/EngineLifecycle.h"
@@ -13,6 +17,8 @@
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/offline/OfflineRender.h"
+#include "engine/threads/EngineThreads.h"
+#include "engine/threads/RenderSplit.h"
 #include "engine/tests/support/FakeBsioDriver.h"
 
 namespace lumetra {
@@ -20,8 +26,7 @@ namespace {
 
 constexpr int32_t kRate = 44100;
 constexpr int32_t kBlock = 512;
-constexpr int32_t kChannels = 32;
-constexpr int32_t kSeconds = 20;
+constexpr int32_t kSeconds = 60;
 constexpr int32_t kFrames = (kSeconds + 1) * kRate;
 
 std::vector<uint8_t>& memory()
@@ -65,6 +70,11 @@ public:
 
 void BM_OfflineRender(benchmark::State& state)
 {
+    const int32_t kChannels = int32_t(state.range(0));
+    const int32_t processors = int32_t(state.range(1)) > 0 ? int32_t(state.range(1))
+                                                            : int32_t(std::thread::hardware_concurrency());
+    const bool everyBlock = state.range(2) != 0;
+    engineThreads().setProcessorCountOverride(processors);
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = kBlock;
@@ -75,6 +85,14 @@ void BM_OfflineRender(benchmark::State& state)
         return;
     }
     channelPool()->setFeeder(&feed);
+    if (processors > 1) {
+        if (!renderSplit().setChannelSplit(true)) {
+            state.SkipWithError("the split could not start");
+            return;
+        }
+        if (everyBlock)
+            renderSplit().setWorkThreshold(0);
+    }
     DiscardingWriter writer;
     OfflineRenderRequest request;
     request.writer = &writer;
@@ -95,10 +113,20 @@ void BM_OfflineRender(benchmark::State& state)
     if (!writer.heard)
         state.SkipWithError("the render was silent");
     state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
+    state.counters["processors"] = processors;
+    renderSplit().setChannelSplit(false);
+    renderSplit().reset();
     engineDestroy();
+    engineThreads().setProcessorCountOverride(0);
     bsioHostReset();
 }
-BENCHMARK(BM_OfflineRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OfflineRender)
+    ->ArgNames({"channels", "processors", "split"})
+    ->ArgsProduct({{16, 64}, {1, 2, 4, 0}, {0}})
+    ->ArgsProduct({{16, 64}, {2, 4, 0}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 } // namespace lumetra

@@ -1,8 +1,11 @@
 // The playback channels' block work (ChannelPool::processChannels: every channel's strip
-// renders its 256 frames from memory streams into the output busses) for 64, 256 and 502
-// channels, on one processor and split over two. The peer is the block period at
-// 44.1 kHz, 5.8 ms: the counter `period_share` is the block's wall time / 5.8 ms (1.0 would
-// use up the whole period), `realtime` its inverse.
+// renders its block from memory streams into the output busses) for 64, 256 and 502
+// channels in blocks of 256 and 2048 frames: on one processor (processors:1), split over
+// two on every block (processors:2, the split's own cost), and with the split on as the
+// program runs it (processors:0, split only where the measured work pays). The peer is
+// the one-processor run of the same channels and block; the counter `period_share` is
+// the block's wall time over its period at 44.1 kHz (1.0 would use up the whole period).
+// The split's work threshold is where processors:2 first beats processors:1.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +23,6 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kRate = 44100;
-constexpr int32_t kBlock = 256;
 constexpr int32_t kFrames = 60 * kRate;
 
 std::vector<uint8_t>& memory()
@@ -45,10 +47,12 @@ int32_t feed(int32_t from, int32_t to, uint32_t channel)
 void BM_ProcessChannels(benchmark::State& state)
 {
     const int32_t channels = int32_t(state.range(0));
-    const bool split = state.range(1) == 2;
+    const int32_t mode = int32_t(state.range(1));
+    const bool split = mode != 1;
+    const int32_t block = int32_t(state.range(2));
     FakeBsioConfig config;
     config.sampleRate = kRate;
-    config.preferredBlock = kBlock;
+    config.preferredBlock = block;
     FakeBsioHostSetup fake("Bench", config);
     BsioHost& host = bsioHost();
     host.setTimeSmoothing(false);
@@ -78,40 +82,39 @@ void BM_ProcessChannels(benchmark::State& state)
             state.SkipWithError("the split could not start");
             return;
         }
+        if (mode == 2)
+            renderSplit().setWorkThreshold(0);
     }
     int64_t blocks = 0;
     for (auto _ : state) {
-        pool.processChannels(kBlock);
-        pool.advancePosition(kBlock);
+        pool.processChannels(block);
+        pool.advancePosition(block);
         if (++blocks % 17 == 0) { // clear the accumulating outputs and keep memory streams fed
             state.PauseTiming();
             bus.clearOutputSets();
             pool.housekeeping();
             // Every channel keeps playing audio: back to the start before the streams end.
-            if (pool.playPosition() > kFrames - 64 * kBlock)
+            if (pool.playPosition() > kFrames - 64 * block)
                 restart();
             state.ResumeTiming();
         }
     }
-    const double blockSeconds = double(kBlock) / kRate;
+    const double blockSeconds = double(block) / kRate;
     state.counters["realtime"] =
         benchmark::Counter(double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate);
     state.counters["period_share"] = benchmark::Counter(double(state.iterations()) * blockSeconds,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["work_ns"] = double(renderSplit().channels.work.estimate());
     renderSplit().setChannelSplit(false);
+    renderSplit().reset();
     engineThreads().setProcessorCountOverride(0);
     engineDestroy();
     engineThreads().reset();
     bsioHostReset();
 }
 BENCHMARK(BM_ProcessChannels)
-    ->ArgNames({"channels", "processors"})
-    ->Args({64, 1})
-    ->Args({64, 2})
-    ->Args({256, 1})
-    ->Args({256, 2})
-    ->Args({502, 1})
-    ->Args({502, 2})
+    ->ArgNames({"channels", "processors", "frames"})
+    ->ArgsProduct({{64, 256, 502}, {1, 2, 0}, {256, 2048}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

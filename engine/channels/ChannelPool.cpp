@@ -1106,20 +1106,31 @@ void ChannelPool::processChannels(int32_t frames)
     if (isRunning() && automation_)
         automation_->advance(frames);
     const BlockHold held(blockHold_, blockAlone_, *this);
+    // With the split on, a block that does not go split is timed: its work decides when
+    // splitting pays.
+    RenderSplit& split = renderSplit();
+    bool timed = false;
     if (twoProcessor && frames > 3) {
         if (abort) {
             skipChannels(frames, 0);
             return;
         }
-        if (renderSplit().channelSplitOn()) {
-            renderSplit().splitChannels(*this, frames);
+        if (split.splitPays(split.channels)) {
+            split.splitChannels(*this, frames);
             return;
         }
+        timed = split.channelSplitOn();
     }
+    const int64_t from = timed ? RenderSplit::clockNs() : 0;
     struct Groups {
         PlaybackStrip& strip;
+        bool ended = false;
         explicit Groups(PlaybackStrip& s) : strip(s) { strip.beginGroups(); }
-        ~Groups() { strip.endGroups(); }
+        ~Groups()
+        {
+            if (!ended)
+                strip.endGroups();
+        }
         Groups(const Groups&) = delete;
         Groups& operator=(const Groups&) = delete;
     } groups(*strip_);
@@ -1132,18 +1143,31 @@ void ChannelPool::processChannels(int32_t frames)
             return;
         }
     }
+    if (timed) {
+        groups.strip.endGroups(); // the grouped strips' mix is part of the work
+        groups.ended = true;
+        RenderSplit::noteAloneWork(split.channels, RenderSplit::clockNs() - from);
+    }
 }
 
 void ChannelPool::mixBusStrips(int32_t frames)
 {
     if (changing.load(std::memory_order_acquire))
         return;
-    if (twoProcessor && busStripCount_ >= 2 && frames > 3 && renderSplit().channelSplitOn()) {
-        renderSplit().splitBusStrips(*this, 0, busStripCount_ - 1, frames);
-        return;
+    RenderSplit& split = renderSplit();
+    bool timed = false;
+    if (twoProcessor && busStripCount_ >= 2 && frames > 3) {
+        if (split.splitPays(split.strips)) {
+            split.splitBusStrips(*this, 0, busStripCount_ - 1, frames);
+            return;
+        }
+        timed = split.channelSplitOn();
     }
+    const int64_t from = timed ? RenderSplit::clockNs() : 0;
     for (int32_t i = 0; i < busStripCount_; ++i)
         strip_->renderBus(kFirstBusStrip + i, frames);
+    if (timed)
+        RenderSplit::noteAloneWork(split.strips, RenderSplit::clockNs() - from);
 }
 
 // ---------------------------------------------------------------- callbacks

@@ -8,6 +8,7 @@
 #include "platform/posix/PosixPriorities.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace lumetra {
 
@@ -17,8 +18,10 @@ constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 
 // How long a side watches a hand-off word before it sleeps on it: a channel's half takes
-// a microsecond or less, far less than a sleep and a wake.
-constexpr int32_t kSpins = 4000;
+// a microsecond or less, while the next block is a period away. The bound is in time,
+// not in pauses, whose length differs tenfold between processors.
+constexpr int64_t kSpinNs = 2000;
+constexpr int32_t kPausesPerLook = 16;
 
 inline void relax()
 {
@@ -27,33 +30,56 @@ inline void relax()
 #endif
 }
 
-// Waits until `ready(word)` holds. `sleeping` tells the other side that a wake is needed;
-// with both sides sequentially consistent, either the waker sees it or the waiter sees
-// the new word.
-template <class Ready>
-void await(std::atomic<uint32_t>& word, std::atomic<uint8_t>& sleeping, Ready ready)
+inline int64_t nowNs()
 {
-    for (int32_t i = 0; i < kSpins; ++i) {
-        if (ready(word.load(kAcquire)))
-            return;
-        relax();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether the hand-offs spin before they sleep: not while the transport stands.
+std::atomic<uint8_t> gSpin{1};
+
+// Waits until `ready(word)` holds and answers the nanoseconds it waited (0 when the word
+// was ready at once). `sleeping` names the word the waiter sleeps on, so that the other
+// side wakes it through that word; with both sides sequentially consistent, either the
+// waker sees the name or the waiter sees the new word.
+template <class Ready>
+int64_t await(std::atomic<uint32_t>& word, std::atomic<uintptr_t>& sleeping, Ready ready)
+{
+    if (ready(word.load(kAcquire)))
+        return 0;
+    const int64_t from = nowNs();
+    if (gSpin.load(std::memory_order_relaxed)) {
+        for (int64_t spun = 0; spun < kSpinNs; spun = nowNs() - from)
+            for (int32_t i = 0; i < kPausesPerLook; ++i) {
+                if (ready(word.load(kAcquire)))
+                    return nowNs() - from;
+                relax();
+            }
     }
+    const auto name = reinterpret_cast<uintptr_t>(&word);
     for (;;) {
-        sleeping.store(1, std::memory_order_seq_cst);
+        sleeping.store(name, std::memory_order_seq_cst);
         const uint32_t seen = word.load(std::memory_order_seq_cst);
         if (ready(seen)) {
             sleeping.store(0, std::memory_order_relaxed);
-            return;
+            return nowNs() - from;
         }
         word.wait(seen, std::memory_order_seq_cst);
         sleeping.store(0, std::memory_order_relaxed);
     }
 }
 
-void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint8_t>& sleeping)
+// The waker takes the sleeper's name as it wakes it: a sleeper that is slow to run costs
+// one wake, not a system call for every word changed before it runs. Only the name of
+// this word is taken: a sleeper that woke by itself and now sleeps on another word keeps
+// the name of that one.
+void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uintptr_t>& sleeping)
 {
     word.store(value, std::memory_order_seq_cst);
-    if (sleeping.load(std::memory_order_seq_cst))
+    auto name = reinterpret_cast<uintptr_t>(&word);
+    if (sleeping.load(std::memory_order_seq_cst) == name &&
+        sleeping.compare_exchange_strong(name, 0, std::memory_order_seq_cst))
         word.notify_all();
 }
 
@@ -72,14 +98,14 @@ void secondsDoneUpTo(SplitLane& lane, int32_t k) { wake(lane.secondsDone, uint32
 // The caller waits for the second half the worker may still be rendering before unit k.
 void awaitSecondsUpTo(SplitLane& lane, int32_t k)
 {
-    await(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
+    lane.callerWaitNs += await(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
 }
 
 // Waits until the first half of unit k is done; false when the pass was aborted first.
-bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job)
+bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job, int64_t& waited)
 {
     bool done = false;
-    await(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
+    waited += await(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
         if (pool.abort.load(kAcquire) || !job.running())
             return true;
         done = seen == lane.pass;
@@ -232,13 +258,18 @@ void callerPass(SplitJob& job, SplitLane& lane, Units units)
 template <class Units>
 void workerPass(SplitJob& job, SplitLane& lane, Units units, ChannelPool& pool)
 {
+    // The worker's share of the block's work: its pass less its waits, read by the caller
+    // once the pass is over.
+    const int64_t from = nowNs();
+    int64_t waited = 0;
     for (int32_t k = job.first; k <= job.last; ++k) {
-        if (!awaitFirstHalf(lane, k, pool, job) || !workerClaims(lane, k))
-            return;
+        if (!awaitFirstHalf(lane, k, pool, job, waited) || !workerClaims(lane, k))
+            break;
         if (units.isUnit(k))
             units.second(k, job.frames);
         secondsDoneUpTo(lane, k + 1);
     }
+    lane.workerBusyNs.store(std::max<int64_t>(nowNs() - from - waited, 0), std::memory_order_relaxed);
 }
 
 void channelCallerBody(SplitJob& job)
@@ -409,6 +440,10 @@ bool RenderSplit::setChannelSplit(bool on)
             return false;
         if (channelSplitOn())
             return true;
+        for (SplitLane* lane : {&channels, &strips}) {
+            lane->callerBusyNs = -1;
+            lane->workerBusyNs.store(0);
+        }
         stripCaller.first = stripWorker.first = 0;
         stripCaller.last = stripWorker.last = -1;
         channelCaller.start();
@@ -450,7 +485,15 @@ namespace {
 void runPass(SplitWorker& worker, InlineSplitJob& caller, SplitLane& lane, ChannelPool& pool, int32_t first,
              int32_t last, int32_t frames)
 {
+    gSpin.store(pool.isRunning() ? 1 : 0, std::memory_order_relaxed);
+    // The previous pass is over once the worker left it: both sides' busy time is its work
+    // (a pass the worker never entered counts the caller's alone).
     worker.waitDone();
+    const int64_t from = nowNs();
+    if (lane.callerBusyNs >= 0)
+        lane.work.noteSplit(lane.callerBusyNs + lane.workerBusyNs.exchange(0, std::memory_order_relaxed),
+                            lane.callerWallNs);
+    lane.callerWaitNs = 0;
     const int32_t h = frames / 2;
     ++lane.pass;
     lane.nextSecond.store(first, std::memory_order_relaxed);
@@ -465,6 +508,8 @@ void runPass(SplitWorker& worker, InlineSplitJob& caller, SplitLane& lane, Chann
     worker.offset = h;
     worker.signalGo();
     caller.body();
+    lane.callerWallNs = nowNs() - from;
+    lane.callerBusyNs = std::max<int64_t>(lane.callerWallNs - lane.callerWaitNs, 0);
 }
 
 } // namespace
@@ -489,6 +534,16 @@ void RenderSplit::reset()
     stripWorker.stop();
     on_.store(0);
     callerHook_ = nullptr;
+    threshold_.store(kWorkThresholdNs);
+    for (SplitLane* lane : {&channels, &strips}) {
+        lane->work.reset();
+        lane->callerBusyNs = -1;
+        lane->workerBusyNs.store(0);
+    }
 }
+
+int64_t RenderSplit::clockNs() { return nowNs(); }
+
+bool RenderSplit::handOffsSpin() { return gSpin.load(std::memory_order_relaxed) != 0; }
 
 } // namespace lumetra

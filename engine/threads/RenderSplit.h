@@ -14,12 +14,17 @@
 // block is complete when the caller's pass ends; the next pass first makes sure the
 // worker has left the previous one.
 //
-// Hand-offs are words that each side watches briefly and then sleeps on (a futex), so
-// that the rendering thread (the driver's callback) never takes a lock and wakes the other
-// side only when it sleeps. An abort (the pool's or the bus engine's) ends the pass on both sides:
+// A block is split only when its work pays for the split: each lane measures the work of
+// its blocks (alone, or both sides' busy time when split) against a threshold.
+//
+// Hand-offs are words that each side watches for a bounded two microseconds and then
+// sleeps on (a futex), so that the rendering thread (the driver's callback) never takes a
+// lock and wakes the other side only when it sleeps. While the transport stands nobody
+// watches: both sides sleep at once. An abort (the pool's or the bus engine's) ends the pass on both sides:
 // the worker looks at the abort flags before every wait, and the caller marks every
 // channel it did not reach as done, so that the worker never waits for one.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -90,8 +95,9 @@ private:
     std::atomic<uint32_t> go_{0};
     std::atomic<uint32_t> done_{0};
     std::atomic<uint32_t> gate_{kTaken};
-    std::atomic<uint8_t> goSleeping_{0};
-    std::atomic<uint8_t> doneSleeping_{0};
+    // The word the worker (go) or the caller (done) sleeps on, 0 while awake.
+    std::atomic<uintptr_t> goSleeping_{0};
+    std::atomic<uintptr_t> doneSleeping_{0};
     uint32_t seen_ = 0;
     uint32_t issued_ = 0;  // the caller's
     bool settled_ = true;  // the caller's: the issued pass was taken back or waited for
@@ -115,6 +121,96 @@ public:
     void waitDone() override {}
 };
 
+// Whether splitting a lane's blocks pays, from what its blocks measured: their work
+// (nanoseconds of rendering, waits left out: a block alone, or both sides' busy time when
+// split) and the wall time a block took alone and split. A split block costs a wake of
+// the worker and a hand-off per unit, which only enough work repays: the split starts
+// once the average work reaches the threshold and ends when it falls below three quarters
+// of it (so that work near the threshold does not switch back and forth). And it must
+// pay as measured: once a few split blocks show that they take no less time than the
+// blocks alone did, the lane renders alone for a while (twice as long each time, up to
+// about a minute and a half at 256 frames) before it tries again. A threshold of 0
+// splits every block.
+class SplitWork {
+public:
+    static constexpr int32_t kTrialBlocks = 8;
+    static constexpr int32_t kFirstHold = 256;
+    static constexpr int32_t kLongestHold = 16384;
+
+    // A block rendered alone: its work is its time.
+    void noteAlone(int64_t ns)
+    {
+        work_ = settle(work_, ns);
+        alone_ = settle(alone_, ns);
+        estimate_.store(work_, std::memory_order_relaxed);
+    }
+    // A split block: both sides' busy time, and the block's wall time.
+    void noteSplit(int64_t busy, int64_t wall)
+    {
+        work_ = settle(work_, busy);
+        split_ = trial_ == 0 ? wall : settle(split_, wall);
+        ++trial_;
+        estimate_.store(work_, std::memory_order_relaxed);
+    }
+    // Called once per block by the rendering thread.
+    bool pays(int64_t threshold)
+    {
+        if (threshold <= 0)
+            return true;
+        if (hold_ > 0) {
+            --hold_;
+            return false;
+        }
+        if (!splitting_) {
+            splitting_ = work_ >= threshold;
+            trial_ = 0;
+            return splitting_;
+        }
+        if (work_ < threshold - threshold / 4) {
+            splitting_ = false;
+        } else if (trial_ >= kTrialBlocks && split_ >= alone_) {
+            splitting_ = false;
+            hold_ = nextHold_;
+            nextHold_ = std::min(nextHold_ * 2, kLongestHold);
+        }
+        return splitting_;
+    }
+    void reset() { *this = SplitWork(); }
+    SplitWork() = default;
+    SplitWork& operator=(const SplitWork& other)
+    {
+        work_ = other.work_;
+        alone_ = other.alone_;
+        split_ = other.split_;
+        trial_ = other.trial_;
+        hold_ = other.hold_;
+        nextHold_ = other.nextHold_;
+        splitting_ = other.splitting_;
+        estimate_.store(other.estimate_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+    // Diagnostics and tests.
+    int64_t estimate() const { return estimate_.load(std::memory_order_relaxed); }
+    int32_t holding() const { return hold_; }
+
+private:
+    // An average over about eight blocks, rounded away from zero, so that a steady value
+    // settles on itself.
+    static int64_t settle(int64_t average, int64_t ns)
+    {
+        const int64_t step = ns - average;
+        return average + (step + (step > 0 ? 7 : step < 0 ? -7 : 0)) / 8;
+    }
+    int64_t work_ = 0;
+    int64_t alone_ = 0;
+    int64_t split_ = 0;
+    int32_t trial_ = 0;
+    int32_t hold_ = 0;
+    int32_t nextHold_ = kFirstHold;
+    bool splitting_ = false;
+    std::atomic<int64_t> estimate_{0};
+};
+
 // One kind of unit (channels or bus strips) and the words their two halves meet at.
 struct SplitLane {
     static constexpr int32_t kMax = 502;
@@ -126,13 +222,20 @@ struct SplitLane {
     // included) second halves are done; both start at the pass's first unit.
     std::atomic<int32_t> nextSecond{0};
     std::atomic<uint32_t> secondsDone{0};
-    // The worker sleeps on a unit's word, the caller on secondsDone (the other side then
-    // wakes it).
-    std::atomic<uint8_t> workerSleeping{0};
-    std::atomic<uint8_t> callerSleeping{0};
+    // The word the worker sleeps on (a unit's) and the caller's (secondsDone), 0 while
+    // awake: the other side wakes it through that word.
+    std::atomic<uintptr_t> workerSleeping{0};
+    std::atomic<uintptr_t> callerSleeping{0};
     uint32_t pass = 0;
     int32_t frames = 0;
     int32_t secondFrames = 0;
+    SplitWork work;
+    // The caller's busy, waiting and wall time in its last pass (busy -1 before the
+    // first), and the worker's busy time in its last one.
+    int64_t callerBusyNs = -1;
+    int64_t callerWaitNs = 0;
+    int64_t callerWallNs = 0;
+    std::atomic<int64_t> workerBusyNs{0};
 };
 
 class RenderSplit {
@@ -145,9 +248,29 @@ public:
     // workers with the bus engine suspended.
     bool setChannelSplit(bool on);
     bool channelSplitOn() const { return on_.load(std::memory_order_acquire) != 0; }
+    // Whether this block of the lane goes split: the split is on and the lane's measured
+    // work pays for it. The rendering thread asks once per block, then either splits or
+    // renders alone and notes the time that took (`noteAloneWork`).
+    bool splitPays(SplitLane& lane) { return channelSplitOn() && lane.work.pays(workThreshold()); }
+    static void noteAloneWork(SplitLane& lane, int64_t ns)
+    {
+        lane.work.noteAlone(ns);
+        lane.callerBusyNs = -1; // a split pass before this block is no trial of the next split
+    }
     // Only with the split on and blocks of more than 3 frames.
     void splitChannels(ChannelPool& pool, int32_t frames);
     void splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames);
+
+    // The work (nanoseconds of one processor's rendering per block) from which the split
+    // pays, as the channel benchmark measured it; tests and benchmarks set their own (0
+    // splits every block).
+    static constexpr int64_t kWorkThresholdNs = 400000;
+    int64_t workThreshold() const { return threshold_.load(std::memory_order_relaxed); }
+    void setWorkThreshold(int64_t ns) { threshold_.store(ns, std::memory_order_relaxed); }
+    static int64_t clockNs();
+    // Diagnostics and tests: whether the hand-offs of the last pass spun before sleeping
+    // (not while the transport stood).
+    static bool handOffsSpin();
     // Diagnostics and tests: the frames of each half of the last pass.
     int32_t lastFirstHalf() const { return lastFirst_.load(std::memory_order_relaxed); }
     int32_t lastSecondHalf() const { return lastSecond_.load(std::memory_order_relaxed); }
@@ -167,6 +290,7 @@ public:
     InlineSplitJob stripCaller;
 
 private:
+    std::atomic<int64_t> threshold_{kWorkThresholdNs};
     std::atomic<uint8_t> on_{0};
     std::atomic<int32_t> lastFirst_{0};
     std::atomic<int32_t> lastSecond_{0};

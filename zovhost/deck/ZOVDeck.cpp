@@ -647,8 +647,10 @@ bool ZOVDeck::removeChannel(ZOVChannel* channel)
 
 int32_t ZOVDeck::getFreeChannelCount(int32_t kind) const
 {
+    // The preview pair sits after the track channels, outside the 96 that tracks take
+    // (the ports go up to 98): counting it against them left room for 47 stereo tracks.
     if (kind == ZOVChannel::kDisk)
-        return kPlaybackChannels - settingsChannels_;
+        return kPlaybackChannels - std::max(settingsChannels_ - 2, 0);
     if (kind == ZOVChannel::kSynth) {
         const AHostBusses* busses = AHostBusses::get();
         return (kBusStrips - (busses ? busses->getBusStripCount() : 0)) / 2;

@@ -152,7 +152,8 @@ public:
     ZOVChannel* createChannel(int32_t kind, uint32_t channelId);
     bool removeChannel(ZOVChannel* channel);
     using PDevice::removeChannel;
-    // Kind 1: 96 minus the playback channels in use; kind 4: (256 - bus strips) / 2.
+    // Kind 1: 96 minus the track channels in use (the preview pair is not one of them);
+    // kind 4: (256 - bus strips) / 2.
     int32_t getFreeChannelCount(int32_t kind) const override;
     double getSampleRate() const override { return PAudioDevice::getSampleRate(); }
     // The record channel of that number takes the mixer channel's name.

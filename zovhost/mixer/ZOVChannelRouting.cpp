@@ -184,7 +184,12 @@ bool ZOVChannel::setMonitor(bool on)
 bool ZOVChannel::stereoAllowed(bool on)
 {
     ZOVDeckInterface* deck = ZOVDeckInterface::get();
-    if (on && kind_ == kDisk && deck && deck->getFreeChannelCount(ZOVDeckInterface::kAudioKind) < 2) {
+    // A mono channel on an even number whose odd neighbour is empty already holds its pair
+    // (the count is rounded up to even): it turns stereo without another channel.
+    const int32_t number = getNumber();
+    const bool pairHeld = number >= 0 && number < kFirstBusStrip && (number & 1) == 0 && deck &&
+                          deck->getChannelForIndex(number) == this && !deck->getChannelForIndex(number + 1);
+    if (on && kind_ == kDisk && deck && !pairHeld && deck->getFreeChannelCount(ZOVDeckInterface::kAudioKind) < 2) {
         showNoteAlert(tStereoLimit.getText());
         stereo_.setValue(0);
         return false;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <future>
@@ -96,6 +97,8 @@ protected:
         engineThreads().setProcessorCountOverride(2);
         ASSERT_TRUE(renderSplit().setChannelSplit(true));
         EXPECT_EQ(pool.twoProcessor.load(), 1);
+        // Every block pays: these cases are about how a split block goes.
+        renderSplit().setWorkThreshold(0);
     }
     void TearDown() override
     {
@@ -292,6 +295,120 @@ TEST_F(Split, OneProcessorRefusesTheSplitAndStartsNoThread)
     EXPECT_EQ(strip.count[0], 1);
 }
 
+// The lane's measured work against the threshold: the split starts at it, not one below,
+// and, once on, ends below three quarters of it, not at them.
+TEST(SplitWork, TheSplitStartsAtTheThresholdAndEndsBelowThreeQuartersOfIt)
+{
+    constexpr int64_t kThreshold = 400000;
+    auto settled = [](SplitWork& work, int64_t ns) {
+        for (int32_t i = 0; i < 400; ++i)
+            work.noteAlone(ns);
+        EXPECT_EQ(work.estimate(), ns) << "a steady work settles on its value";
+    };
+    const struct {
+        int64_t before, now;
+        bool pays;
+    } cases[] = {
+        {0, kThreshold - 1, false},          {0, kThreshold, true},
+        {0, kThreshold + 1, true},           {kThreshold, kThreshold * 3 / 4, true},
+        {kThreshold, kThreshold * 3 / 4 - 1, false}, {kThreshold, kThreshold * 3 / 4 + 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.now));
+        SplitWork work;
+        if (c.before > 0) {
+            settled(work, c.before);
+            ASSERT_TRUE(work.pays(kThreshold));
+        }
+        settled(work, c.now);
+        EXPECT_EQ(work.pays(kThreshold), c.pays);
+    }
+    SplitWork none;
+    EXPECT_TRUE(none.pays(0)) << "a threshold of 0 splits every block";
+}
+
+// Split blocks that take as long as the blocks alone did stop the split for a hold that
+// doubles each time; split blocks that are quicker keep it.
+TEST(SplitWork, ASplitThatDoesNotPayAsMeasuredHoldsOffAndTriesAgainLater)
+{
+    constexpr int64_t kThreshold = 400000, kAlone = 500000;
+    const struct {
+        int64_t wall;
+        bool kept;
+    } cases[] = {{kAlone - 1, true}, {kAlone, false}, {kAlone + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wall);
+        SplitWork work;
+        for (int32_t i = 0; i < 400; ++i)
+            work.noteAlone(kAlone);
+        ASSERT_TRUE(work.pays(kThreshold));
+        // The trial: its blocks, then the verdict.
+        for (int32_t i = 0; i < SplitWork::kTrialBlocks; ++i) {
+            work.noteSplit(kAlone, c.wall);
+            if (i + 1 < SplitWork::kTrialBlocks) {
+                ASSERT_TRUE(work.pays(kThreshold)) << "still on trial after " << i + 1;
+            }
+        }
+        EXPECT_EQ(work.pays(kThreshold), c.kept);
+        if (c.kept)
+            continue;
+        EXPECT_EQ(work.holding(), SplitWork::kFirstHold);
+        for (int32_t i = 0; i < SplitWork::kFirstHold; ++i)
+            ASSERT_FALSE(work.pays(kThreshold)) << i;
+        EXPECT_TRUE(work.pays(kThreshold)) << "tried again after the hold";
+        for (int32_t i = 0; i < SplitWork::kTrialBlocks; ++i)
+            work.noteSplit(kAlone, c.wall);
+        EXPECT_FALSE(work.pays(kThreshold));
+        EXPECT_EQ(work.holding(), 2 * SplitWork::kFirstHold) << "the second hold is twice the first";
+    }
+}
+
+TEST_F(Split, BlocksWhoseWorkDoesNotPayRenderAloneAndAreMeasured)
+{
+    renderSplit().setWorkThreshold(RenderSplit::kWorkThresholdNs);
+    renderSplit().channels.work.reset();
+    for (int32_t block = 0; block < 3; ++block) {
+        ASSERT_TRUE(process(512));
+        for (int32_t i = 0; i < kChannels; ++i)
+            ASSERT_EQ(strip.count[size_t(i)], 1) << "six idle strips are far below the threshold";
+    }
+    EXPECT_GT(renderSplit().channels.work.estimate(), 0) << "the alone blocks were timed";
+    EXPECT_LT(renderSplit().channels.work.estimate(), RenderSplit::kWorkThresholdNs);
+    // The threshold reached, the next block splits.
+    renderSplit().setWorkThreshold(renderSplit().channels.work.estimate());
+    ASSERT_TRUE(process(512));
+    EXPECT_EQ(strip.count[0], 2);
+}
+
+TEST_F(Split, WhileTheTransportStandsTheHandOffsSleepWithoutSpinning)
+{
+    // The fixture's channels monitor with the pool stopped.
+    ASSERT_FALSE(pool.isRunning());
+    ASSERT_TRUE(process(512));
+    EXPECT_FALSE(RenderSplit::handOffsSpin());
+    EXPECT_EQ(strip.count[0], 2) << "the block still split";
+    // The worker is asleep once the pass is over: it did not watch for the next one.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    pid_t worker = 0;
+    while (!worker && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
+            std::ifstream comm(entry.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "FThread" && tid != gettid())
+                worker = tid;
+        }
+    }
+    ASSERT_NE(worker, 0);
+    char state = '?';
+    while (state != 'S' && std::chrono::steady_clock::now() < deadline) {
+        state = threadState(worker);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(state, 'S');
+}
+
 TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
 {
     ASSERT_TRUE(process(64));
@@ -450,13 +567,15 @@ std::string firstDifference(const std::vector<float>& got, const std::vector<flo
     return {};
 }
 
-class RealStripSplit : public ::testing::TestWithParam<int32_t> {
+// Channels and processors.
+class RealStripSplit : public ::testing::TestWithParam<std::pair<int32_t, int32_t>> {
 protected:
     void SetUp() override
     {
         engineThreads().reset();
         renderSplit().reset();
-        engineThreads().setProcessorCountOverride(2);
+        engineThreads().setProcessorCountOverride(GetParam().second);
+        renderSplit().setWorkThreshold(0);
     }
     void TearDown() override
     {
@@ -469,7 +588,7 @@ protected:
 
 TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
 {
-    const int32_t channels = GetParam();
+    const auto [channels, processors] = GetParam();
     std::vector<float> reference;
     {
         StripMix mix(channels);
@@ -484,7 +603,8 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
     for (float v : reference)
         heard = heard || v != 0.0f;
     ASSERT_TRUE(heard) << "the one-thread mix is silent";
-    ASSERT_TRUE(renderSplit().setChannelSplit(true));
+    // One processor refuses the split: the blocks then go as the reference did.
+    ASSERT_EQ(renderSplit().setChannelSplit(true), processors > 1);
     for (int32_t round = 0; round < 50; ++round) {
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
@@ -492,11 +612,18 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
         const std::vector<float> split = mix.render(true);
         setChannelPool(nullptr);
         const std::string difference = firstDifference(split, reference);
-        ASSERT_TRUE(difference.empty()) << channels << " channels, round " << round << ": " << difference;
+        ASSERT_TRUE(difference.empty()) << channels << " channels, " << processors << " processors, round " << round
+                                        << ": " << difference;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, RealStripSplit, ::testing::Values(2, 16, 64));
+INSTANTIATE_TEST_SUITE_P(ChannelsAndProcessors, RealStripSplit,
+                         ::testing::Values(std::pair{2, 2}, std::pair{16, 2}, std::pair{64, 1}, std::pair{64, 2},
+                                           std::pair{64, 4}, std::pair{64, 16}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "channels" + std::to_string(info.param.second) +
+                                    "processors";
+                         });
 
 // A stopping channel's fade adds into the outputs between the strips before it and those
 // after it, though the strips before it wait in the one-thread render's group (channels

@@ -212,6 +212,33 @@ TEST_F(CliTest, TrackKindsAndTheirRefusals)
     EXPECT_EQ(markerTracks, 1u) << info.out;
 }
 
+// The promised 48 audio tracks, stereo ones too: each stereo track takes a pair of the
+// deck's 96 track channels, and the preview pair lies beyond them. The 47th, the 48th
+// (which also turns stereo) and the 49th, refused with the project as it was.
+TEST_F(CliTest, FortyEightStereoAudioTracksAndNotOneMore)
+{
+    const std::string project = newProject();
+    const std::string stereo = sine();
+    for (int32_t n = 1; n <= 48; ++n) {
+        SCOPED_TRACE(n);
+        const CliRun add = cli({"add-track", project, "--kind", "Audio"});
+        ASSERT_EQ(add.code, 0) << add.err;
+        EXPECT_EQ(add.out, "Track " + std::to_string(n) + ": Audio \"Audio " + (n < 10 ? "0" : "") +
+                               std::to_string(n) + "\"\n");
+        const CliRun import = cli({"import-audio", project, stereo, "--track", std::to_string(n), "--at", "0"});
+        ASSERT_EQ(import.code, 0) << import.err;
+    }
+    const test::FileState before = fileState(project);
+    const CliRun refused = cli({"add-track", project, "--kind", "Audio"});
+    EXPECT_EQ(refused.code, 4);
+    EXPECT_NE(refused.err.find("Can not add more tracks. The audio track count is at the limit."), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fileState(project) == before);
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find(", 48 tracks\n"), std::string::npos) << info.out;
+}
+
 TEST_F(CliTest, DeviceTrackClassesAreSavedAndReopened)
 {
     const std::string project = newProject();

@@ -302,6 +302,47 @@ TEST_F(DeckChannelTable, StartUpRegistersTheFourPreferences)
     GPreferenceManager::resetForTesting();
 }
 
+// The project's 48 audio tracks fit as stereo tracks: the preview pair comes after the 96
+// track channels and is not counted against them.
+TEST_F(DeckChannelTable, FortyEightStereoChannelsFitWithThePreviewPairAfterThem)
+{
+    const struct {
+        int32_t stereo;
+        int32_t free, reserved, lastNumber;
+    } cases[] = {{47, 2, 94, 92}, {48, 0, 96, 94}, {49, 0, 96, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stereo);
+        while (mixer.getChannelCount() > 0)
+            mixer.deleteChannel(mixer.getChannel(0));
+        FeedChannel* last = nullptr;
+        for (int32_t i = 0; i < c.stereo; ++i)
+            last = mixer.add(("Track " + std::to_string(i + 1)).c_str(), ZOVChannel::kDisk, true);
+        deck->rebuildChannels(true);
+        EXPECT_EQ(deck->getFreeChannelCount(ZOVChannel::kDisk), c.free);
+        EXPECT_EQ(deck->getReservedPair(), c.reserved);
+        EXPECT_EQ(deck->getTableChannelCount(), c.reserved + 2);
+        EXPECT_EQ(deck->getNumOutputs(), c.reserved + 2) << "a port for each channel, the preview pair's too";
+        if (c.lastNumber >= 0) {
+            EXPECT_EQ(last->getNumber(), c.lastNumber);
+            EXPECT_EQ(deck->getChannelForIndex(c.lastNumber), last);
+        } else {
+            EXPECT_EQ(deck->getChannelForIndex(96), nullptr) << "a 49th pair gets no number";
+        }
+    }
+    // 47 stereo and a mono one: the mono one holds 94-95 and may turn stereo.
+    mixer.deleteChannel(mixer.getChannel(48));
+    ZOVChannel* mono = mixer.add("Mono", ZOVChannel::kDisk, false);
+    mixer.deleteChannel(mixer.getChannel(47));
+    deck->rebuildChannels(true);
+    ASSERT_EQ(mono->getNumber(), 94);
+    EXPECT_EQ(deck->getFreeChannelCount(ZOVChannel::kDisk), 0);
+    mono->stereo_.changeValue(1);
+    EXPECT_TRUE(mono->isStereo());
+    EXPECT_TRUE(alerts.records().empty());
+    EXPECT_EQ(mono->getNumber(), 94);
+    EXPECT_EQ(deck->getReservedPair(), 96);
+}
+
 TEST_F(DeckChannelTable, TheDeviceSettingsAreClampedToTheirRanges)
 {
     const char* section = ZOVDeck::kDeviceName;
@@ -368,7 +409,7 @@ TEST_F(DeckBusStrips, RatesByMaskBitsAndFreeChannelCounts)
 
     mixer.add("a", ZOVChannel::kDisk, false);
     deck->rebuildChannels(true);
-    EXPECT_EQ(deck->getFreeChannelCount(ZOVChannel::kDisk), 96 - 4);
+    EXPECT_EQ(deck->getFreeChannelCount(ZOVChannel::kDisk), 96 - 2) << "one mono channel, rounded to its pair";
     EXPECT_EQ(deck->getFreeChannelCount(ZOVChannel::kSubmixer), 0);
     AHostBusses* busses = AHostBusses::get();
     for (int32_t i = 0; i < 250; ++i)

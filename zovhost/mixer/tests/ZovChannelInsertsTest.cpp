@@ -226,8 +226,12 @@ TEST_F(ZovChannelInsertsTest, RecordEnableAndNamesGoToTheDeck)
 
 TEST_F(ZovChannelInsertsTest, StereoIsRefusedWhenTheAudioChannelsRunOut)
 {
-    ZOVChannel* channel = mixer().createChannel(0x01000000u, false, false);
+    // A second channel holds number 1, so the first one's pair needs two more channels.
+    mixer().createChannel(0x01000000u, false, false);
+    mixer().createChannel(0x01000000u, false, false);
     deck.number();
+    ZOVChannel* channel = deck.getChannelForIndex(0);
+    ASSERT_NE(deck.getChannelForIndex(1), nullptr);
     deck.freeAudio = 1;
     channel->stereo_.changeValue(1);
     EXPECT_FALSE(channel->isStereo());
@@ -238,6 +242,23 @@ TEST_F(ZovChannelInsertsTest, StereoIsRefusedWhenTheAudioChannelsRunOut)
     channel->stereo_.changeValue(1);
     EXPECT_TRUE(channel->isStereo());
     EXPECT_EQ(deck.rebuilds, rebuilds + 1);
+    EXPECT_EQ(alerts.records().size(), 1u);
+}
+
+TEST_F(ZovChannelInsertsTest, TheLastMonoChannelOnAnEvenNumberTurnsStereoInThePairItHolds)
+{
+    // Mono channels 0, 1 and 2: the count is rounded up to 4, so channel 2 already holds 2-3;
+    // channel 1 (odd) does not.
+    for (int32_t i = 0; i < 3; ++i)
+        mixer().createChannel(0x01000000u, false, false);
+    deck.number();
+    ZOVChannel* channels[3] = {deck.getChannelForIndex(0), deck.getChannelForIndex(1), deck.getChannelForIndex(2)};
+    ASSERT_NE(channels[2], nullptr);
+    deck.freeAudio = 0;
+    channels[1]->stereo_.changeValue(1);
+    EXPECT_FALSE(channels[1]->isStereo()) << "an odd number needs two more";
+    channels[2]->stereo_.changeValue(1);
+    EXPECT_TRUE(channels[2]->isStereo()) << "no channel free, none needed";
     EXPECT_EQ(alerts.records().size(), 1u);
 }
 
