@@ -63,11 +63,52 @@ void FArchive::lendObject(CmObject* object)
 bool FArchive::readBody(CmObject* object)
 {
     ++depth_;
+    // A failure recorded at this depth or deeper belongs to an earlier record that its
+    // holder passed over, since it goes on reading.
+    if (!failure_.empty() && failureDepth_ >= depth_ && !failureKept_)
+        failure_.clear();
     reading_.push_back(object);
     const bool ok = object->read(*this);
     reading_.pop_back();
+    if (!ok)
+        describeFailure(object->getClassName(), reasonDepth_ == depth_ && !reason_.empty() ? reason_
+                                                                                           : "is damaged or cut short");
+    else if (!failure_.empty() && failureDepth_ > depth_ && !failureKept_)
+        failure_.clear(); // what failed inside was passed over by this record's reader
+    if (reasonDepth_ >= depth_)
+        reason_.clear();
     --depth_;
     return ok;
+}
+
+void FArchive::noteFailure(const std::string& reason)
+{
+    if (!reason_.empty() && reasonDepth_ == depth_)
+        return;
+    reason_ = reason;
+    reasonDepth_ = depth_;
+}
+
+void FArchive::describeFailure(const char* className, const std::string& what)
+{
+    if (!failure_.empty())
+        return;
+    failure_ = std::string("the record \"") + (className ? className : "?") + "\" " + what;
+    failureDepth_ = depth_;
+}
+
+void FArchive::describeInnerFailure(const std::string& what)
+{
+    if (!failure_.empty())
+        return;
+    const char* enclosing = readingClassName();
+    failure_ = enclosing ? std::string("the record \"") + enclosing + "\" holds " + what : what;
+    failureDepth_ = depth_ + 1;
+}
+
+const char* FArchive::readingClassName() const
+{
+    return reading_.empty() ? nullptr : reading_.back()->getClassName();
 }
 
 bool FArchive::isBeingRead(const CmObject* object) const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -102,6 +103,22 @@ public:
     // The last failure (FArchiveError); the archive never clears it, readers may.
     int32_t getError() const { return error_; }
     void setError(int32_t error) { error_ = error; }
+    // Why a read failed, for the user: the innermost record that gave up and the reason
+    // its reader noted (noteFailure) or the archive's own; "" while nothing failed. A
+    // record that was read after all forgets what failed inside it.
+    const std::string& getFailure() const { return failure_; }
+    // A reader says why it refuses its record ("the offset -1 is negative"); the first
+    // reason of a failing record is kept.
+    void noteFailure(const std::string& reason);
+    // The failure described last refuses the whole stored root, even where its holder
+    // reads on: it is no longer forgotten.
+    void keepFailure() { failureKept_ = !failure_.empty(); }
+    // A failure of a record at the present depth: "the record "CLASS" WHAT", unless one
+    // that its holders did not pass over is kept already.
+    void describeFailure(const char* className, const std::string& what);
+    // A record inside the one being read that could not even be made (its header, its
+    // class): "the record "ENCLOSING" holds WHAT", a failure one level deeper.
+    void describeInnerFailure(const std::string& what);
 
     // The filter asked before a reading archive creates an object (not owned); none
     // allows every registered class.
@@ -118,10 +135,18 @@ protected:
     // How many object records are being read inside one another.
     int32_t depth_ = 0;
 
-    // The object's own read, one level deeper (readers call it for every object's data).
+    // The object's own read, one level deeper (readers call it for every object's data);
+    // a failure is described with the object's class unless a deeper record's is.
     bool readBody(CmObject* object);
+    // The class of the record whose data is being read; null at the top.
+    const char* readingClassName() const;
 
 private:
+    std::string failure_;
+    int32_t failureDepth_ = 0;
+    bool failureKept_ = false;
+    std::string reason_;
+    int32_t reasonDepth_ = 0;
     std::vector<CmObject*> lent_;
     std::vector<const CmObject*> reading_;
     uint64_t serial_ = nextSerial();

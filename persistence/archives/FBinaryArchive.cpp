@@ -14,6 +14,16 @@
 
 namespace lumetra {
 
+namespace {
+
+std::string wrongClassText(const char* found, const char* expected)
+{
+    return std::string("a record of class \"") + (found ? found : "?") + "\" where \"" +
+           (expected ? expected : "?") + "\" belongs";
+}
+
+} // namespace
+
 FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
     : FStreamArchive(stream, writing)
 {
@@ -306,21 +316,26 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         return nullptr;
     if (depth_ >= kMaxNestingDepth) {
         setError(kArchiveMissing); // nested deeper than any real document
+        describeInnerFailure("records nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         return nullptr;
     }
     Header header;
-    if (!readClassHeader(header))
+    if (!readClassHeader(header)) {
+        describeInnerFailure("a record whose header is damaged or cut short");
         return nullptr;
+    }
     if (!header.record) {
         if (error_ != kArchiveNoError || header.tag == 0)
             return nullptr;
         CmObject* object = header.tag > 0 ? findObject(header.tag) : nullptr;
         if (!object) {
             setError(kArchiveMissing);
+            describeInnerFailure("a reference to a record that is not there");
             return nullptr;
         }
         object->retain();
         if (expectedClassName && !object->isA(expectedClassName)) {
+            describeInnerFailure(wrongClassText(object->getClassName(), expectedClassName));
             object->release();
             setError(kArchiveWrongClass);
             return nullptr;
@@ -332,11 +347,14 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
     // construct objects the caller never asked for.
     if (!allowsClass(*header.record)) {
         setError(kArchiveWrongClass);
+        describeInnerFailure("a record of class \"" + std::string(header.record->getName()) +
+                             "\", which this file may not hold");
         skipBody(bodyStart, header.size);
         return nullptr;
     }
     if (!archive_support::mayBeOfClass(*header.record, expectedClassName)) {
         setError(kArchiveWrongClass);
+        describeInnerFailure(wrongClassText(header.record->getName(), expectedClassName));
         return nullptr;
     }
     CmObject* object = header.record->createInstance();
@@ -344,10 +362,13 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         // A class that cannot be made by name: its record is passed over, so that a
         // reader that skips it stays aligned with what follows.
         setError(kArchiveMissing);
+        describeInnerFailure("a record of class \"" + std::string(header.record->getName()) +
+                             "\", which cannot be made");
         skipBody(bodyStart, header.size);
         return nullptr;
     }
     if (expectedClassName && !object->isA(expectedClassName)) {
+        describeInnerFailure(wrongClassText(object->getClassName(), expectedClassName));
         object->release();
         setError(kArchiveWrongClass);
         return nullptr;

@@ -151,7 +151,8 @@ bool FRiffFile::read(int32_t formType)
         return false;
     chunkIO_ = std::make_unique<FRiffChunkIO>(stream_);
     int32_t length, storedForm;
-    bool ok = chunkIO_->readHeader(length, storedForm) && storedForm == formType && length >= 0;
+    const bool headerRead = chunkIO_->readHeader(length, storedForm);
+    bool ok = headerRead && storedForm == formType && length >= 0;
     int64_t remaining = length;
     containerEnd_ = kHeaderSize + int64_t(length);
     while (ok && remaining != 0) {
@@ -188,8 +189,14 @@ bool FRiffFile::read(int32_t formType)
         uint8_t last;
         ok = stream_->seek(containerEnd_ - 1, 0) == containerEnd_ - 1 && stream_->read(&last, 1) == 1;
     }
-    if (!ok)
+    if (!ok) {
         chunkIO_.reset();
+        failure_ = !headerRead ? "it has no container header"
+                   : storedForm != formType ? "it is a container of another kind"
+                                            : "its list of stored parts is damaged or cut short";
+    } else {
+        failure_.clear();
+    }
     return ok;
 }
 
@@ -228,12 +235,15 @@ CmObject* FRiffFile::restoreRoot(const char* name)
     if (!chunkIO_)
         return nullptr;
     const int32_t index = findRoot(name);
-    if (index < 0)
+    if (index < 0) {
+        failure_ = std::string("it holds no \"") + name + "\"";
         return nullptr;
+    }
     FRiffRoot& root = roots_[size_t(index)];
     int32_t tag, length;
     if (stream_->seek(root.position, 0) != root.position || !chunkIO_->readChunkHeader(tag, length)) {
         chunkIO_.reset();
+        failure_ = std::string("its \"") + name + "\" is cut short";
         return nullptr;
     }
     FBinaryArchive archive(stream_, false);
@@ -244,6 +254,10 @@ CmObject* FRiffFile::restoreRoot(const char* name)
         root.object->release();
         root.object = nullptr;
     }
+    failure_.clear();
+    if (!root.object)
+        failure_ = archive.getFailure().empty() ? std::string("its \"") + name + "\" cannot be read"
+                                                : archive.getFailure();
     return root.object;
 }
 

@@ -75,6 +75,8 @@ public:
     bool readRootBytes(const char* name, std::vector<uint8_t>& bytes);
     // The classes restoreRoot may create (not owned); none allows every class.
     void setClassFilter(const FClassFilter* filter) { filter_ = filter; }
+    // Why the last read or restoreRoot failed, for the user; "" after a success.
+    const std::string& getFailure() const { return failure_; }
 
 private:
     FStream* stream_;
@@ -82,6 +84,7 @@ private:
     std::vector<FRiffRoot> roots_;
     const FClassFilter* filter_ = nullptr;
     int64_t containerEnd_ = 0;
+    std::string failure_;
 };
 
 } // namespace lumetra

@@ -13,13 +13,45 @@
 #include "platform/fsmeta/FsMeta.h"
 #include "platform/textcodec/PlatformString.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 namespace lumetra {
 
 namespace {
+
+// The first bytes of a regular file, for the type probes; -1 for anything else. A pipe,
+// a device or a socket is never opened: an open or a read of one may wait for ever.
+int64_t readHeadOfFile(const std::string& native, unsigned char* head, size_t size)
+{
+    struct stat status;
+    if (native.empty() || ::stat(native.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    // Non-blocking, and checked again once open: the item may have been replaced meanwhile.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    int64_t got = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        got = 0;
+        while (size_t(got) < size) {
+            const ssize_t n = ::read(fd, head + got, size - size_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    ::close(fd);
+    return got;
+}
 
 UTranslatedString directoryText{"Directory"};
 UTranslatedString untitledText{"Untitled"};
@@ -432,14 +464,10 @@ const FFileType& FNPath::getFileType()
     const FFileType* found = hasExt ? FFileType::findType(ext.text()) : nullptr;
     if (!found) {
         // The content probes see at most the first 1024 bytes.
-        FNFileSystem& system = FNFileSystem::getNativeFileSystem();
-        if (FStream* stream = system.openFile(this, kOpenForReading)) {
-            unsigned char head[1024];
-            const int64_t got = stream->read(head, int64_t(sizeof head));
-            system.closeFile(stream);
-            if (got > 0)
-                found = FFileType::probe(head, int32_t(got));
-        }
+        unsigned char head[1024];
+        const int64_t got = readHeadOfFile(nativePath(), head, sizeof head);
+        if (got > 0)
+            found = FFileType::probe(head, int32_t(got));
     }
     // The host keeps no Finder type or package flag for an item, so there is no item
     // information to take the Mac type from.

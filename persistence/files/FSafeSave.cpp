@@ -265,7 +265,7 @@ bool isSafeSaveTemporaryName(const char* name)
 }
 
 bool saveFileSafely(const std::string& target, const std::function<bool(FFileStream&)>& body, FSafeSaveMode mode,
-                    FSafeSaveResult* out)
+                    FSafeSaveResult* out, const FSafeSaveCheck& check)
 {
     FSafeSaveResult local;
     FSafeSaveResult& result = out ? *out : local;
@@ -344,6 +344,15 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
         ok = false;
     }
     stream->release();
+    if (ok && check) {
+        std::string why;
+        if (!check(temp, why)) {
+            result.error = 0;
+            result.text = "The written file does not read back: " + (why.empty() ? std::string("it is damaged") : why) +
+                          ".";
+            ok = false;
+        }
+    }
     if (ok) {
         // Both renames give 0 or the errno value; the create-only one never replaces a file.
         const int error = mode == FSafeSaveMode::replace ? fsmeta::replaceItem(temp.c_str(), file.c_str())

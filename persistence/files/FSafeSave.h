@@ -37,11 +37,17 @@ enum class FSafeSaveMode : int32_t {
     createOnly, // the new file takes the name only when no item has it
 };
 
+// Reads the written temporary file (its path) back before it takes the target's place;
+// false, with the reason in `why`, refuses the save.
+using FSafeSaveCheck = std::function<bool(const std::string& written, std::string& why)>;
+
 // Writes through body (which must leave its own buffers flushed into the stream) and
 // puts the file in place. False with result filled in when anything failed, body
-// included (a failing body is reported as "The data could not be written.").
+// included (a failing body is reported as "The data could not be written."), and the
+// check when one is given ("The written file does not read back: WHY.").
 bool saveFileSafely(const std::string& target, const std::function<bool(FFileStream&)>& body,
-                    FSafeSaveMode mode = FSafeSaveMode::replace, FSafeSaveResult* result = nullptr);
+                    FSafeSaveMode mode = FSafeSaveMode::replace, FSafeSaveResult* result = nullptr,
+                    const FSafeSaveCheck& check = nullptr);
 
 // The file a chain of symbolic links at the path's last component ends at (the path itself
 // when it is no link; folders on the way stay as written); a dangling link gives the

@@ -4,8 +4,11 @@
 
 #include "foundation/object/FClass.h"
 
-#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <stdio.h>
 
@@ -18,13 +21,50 @@ FFileStream::~FFileStream()
     close();
 }
 
+namespace {
+
+// The open(2) flags of a stdio mode; -1 for a mode stdio does not know.
+int openFlagsOf(const char* mode)
+{
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r': return plus ? O_RDWR : O_RDONLY;
+    case 'w': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: return -1;
+    }
+}
+
+} // namespace
+
 bool FFileStream::openNative(const char* nativePath, const char* stdioMode)
 {
     if (file_ || !nativePath || !stdioMode)
         return false;
-    std::FILE* file = std::fopen(nativePath, stdioMode);
-    if (!file) {
+    const int flags = openFlagsOf(stdioMode);
+    if (flags < 0) {
+        setError(EINVAL);
+        return false;
+    }
+    // Only a file is opened: the open of a pipe waits for its other end, and a device or a
+    // socket never ends. Non-blocking until the descriptor shows what it is.
+    const int fd = ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
         setError(errno ? errno : EIO);
+        return false;
+    }
+    struct stat status;
+    int error = 0;
+    if (::fstat(fd, &status) != 0)
+        error = errno ? errno : EIO;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno ? errno : EIO;
+    std::FILE* file = error ? nullptr : ::fdopen(fd, stdioMode);
+    if (!file) {
+        setError(error ? error : errno ? errno : EIO);
+        ::close(fd);
         return false;
     }
     attachFile(file);

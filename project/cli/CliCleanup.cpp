@@ -34,7 +34,10 @@ int commandCleanup(const CliOptions& options, CliSession& session)
         return failWith(kExitBadInput, "the folder \"" + folder + "\" does not exist");
     if (!S_ISDIR(status.st_mode))
         return failWith(kExitBadInput, "\"" + folder + "\" is not a folder");
-    PCleanupScan scan(std::filesystem::absolute(folder).string());
+    std::string absolute;
+    if (const int refused = absoluteOperand(folder, "FOLDER", absolute); refused != kExitDone)
+        return refused;
+    PCleanupScan scan(absolute);
     if (!scan.run())
         return failWith(kExitBadInput, "the folder \"" + folder + "\" could not be scanned");
     const std::vector<PCleanupResult> found = scan.getResults();
@@ -53,6 +56,8 @@ int commandCleanup(const CliOptions& options, CliSession& session)
     std::vector<int32_t> all(found.size());
     std::iota(all.begin(), all.end(), 0);
     const PCleanupScan::DeleteOutcome outcome = scan.deleteFiles(all);
+    if (outcome.removed > 0)
+        CliSession::noteWritten();
     std::string kept;
     for (const PCleanupResult& result : scan.getResults())
         kept.append(kept.empty() ? "" : ",").append(resultFields(result));

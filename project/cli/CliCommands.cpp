@@ -1,6 +1,7 @@
 #include "project/cli/CliCommands.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
@@ -132,6 +133,30 @@ int failWith(int code, const std::string& message)
     return code;
 }
 
+int refuseNonFileInput(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return kExitDone;
+    std::string quoted = "\"";
+    quoted += path;
+    quoted += '"';
+    return failWith(kExitRefused, quoted + " is a device, a pipe or a socket, not a file");
+}
+
+int absoluteOperand(const std::string& given, const char* operand, std::string& out)
+{
+    if (given.empty())
+        return failWith(kExitUsage, std::string("the operand ") + operand + " is an empty path");
+    std::error_code code;
+    const fs::path absolute = fs::absolute(given, code);
+    if (code)
+        return failWith(kExitUsage, std::string("the operand ") + operand + " \"" + given +
+                                        "\" is no usable path: " + code.message());
+    out = absolute.lexically_normal().string();
+    return kExitDone;
+}
+
 namespace {
 
 // The command's own note (as the window's command shows it), then the refusal.
@@ -195,7 +220,13 @@ bool mediaPlays(PMediaDescriptor* media, std::string& path, std::string& why)
         if (stored && stored->differsFromArchived()) {
             why = "now " + std::to_string(std::lround(audio->getSampleRate())) + " Hz, " +
                   std::to_string(audio->getNumChannels()) + " channels, " + std::to_string(audio->getBitsPerSample()) +
-                  " bits, not as the project stored it";
+                  " bits, " + std::to_string(audio->getLength()) + " frames, not as the project stored it";
+            if (audio->getLength() < stored->getArchivedLength())
+                why += " (" + std::to_string(stored->getArchivedLength()) + " frames)";
+            return false;
+        }
+        if (clip->getAudio() && !clip->getAudio()->isValid()) {
+            why = "holds " + std::to_string(audio->getLength()) + " frames, fewer than its clip needs";
             return false;
         }
     }
@@ -246,7 +277,11 @@ private:
 
 int openProject(const std::string& given, CliSession& session, OpenProject& project)
 {
-    const std::string file = fs::absolute(given).lexically_normal().string();
+    std::string file;
+    if (const int refused = absoluteOperand(given, "P", file); refused != kExitDone)
+        return refused;
+    if (const int refused = refuseNonFileInput(file); refused != kExitDone)
+        return refused;
     struct stat status;
     if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot open project file \"" + file + "\"");
@@ -296,6 +331,7 @@ int saveProject(OpenProject& project)
         return failWith(CliSession::interruptExitCode(), "interrupted; the project was not saved");
     if (!PProjectFiles::instance().saveProject(project.document, nullptr))
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
+    CliSession::noteWritten();
     return kExitDone;
 }
 
@@ -419,7 +455,10 @@ int checkExportTarget(const fs::path& out, const OpenProject& project)
 
 int commandNew(const CliOptions& options, CliSession& session)
 {
-    const fs::path folder = fs::absolute(options.operands[0]).lexically_normal();
+    std::string absolute;
+    if (const int refused = absoluteOperand(options.operands[0], "DIR", absolute); refused != kExitDone)
+        return refused;
+    const fs::path folder = absolute;
     std::string name;
     if (options.name) {
         std::string error;
@@ -721,10 +760,15 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     MTrackEvent* track = tracks[size_t(number - 1)];
 
     // The file is checked as audio before anything is added.
+    if (const int refused = refuseNonFileInput(file); refused != kExitDone)
+        return refused;
     if (::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot read the audio file \"" + file + "\"");
+    std::string absolute;
+    if (const int refused = absoluteOperand(file, "FILE", absolute); refused != kExitDone)
+        return refused;
     // Files and clips keep the path they are given.
-    const Held<FNPath> path(new FNPath(fs::absolute(file).lexically_normal().string().c_str(), kPathFile));
+    const Held<FNPath> path(new FNPath(absolute.c_str(), kPathFile));
     double fileRate = 0.0;
     int32_t fileChannels = 0;
     int64_t claimedFrames = 0, heldFrames = 0;
@@ -813,6 +857,8 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
         return opened;
     MRoot* root = project.root();
     const size_t before = PAddTracks::listTracks(root).size();
+    if (const int refused = refuseNonFileInput(file); refused != kExitDone)
+        return refused;
     if (::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot open the MIDI file \"" + file + "\"");
     auto* stream = new FFileStream(1);
@@ -859,7 +905,10 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
 
 int commandExportMidi(const CliOptions& options, CliSession& session)
 {
-    const fs::path out = fs::absolute(options.operands[1]).lexically_normal();
+    std::string absolute;
+    if (const int refused = absoluteOperand(options.operands[1], "OUT", absolute); refused != kExitDone)
+        return refused;
+    const fs::path out = absolute;
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
@@ -888,6 +937,7 @@ int commandExportMidi(const CliOptions& options, CliSession& session)
     if (!saved)
         return failWith(kExitExportFailed, "the MIDI file \"" + out.string() + "\" could not be written" +
                                                (result.text.empty() ? std::string() : ": " + result.text));
+    CliSession::noteWritten();
     const int32_t count = PAddTracks::countTracks(project.document, "MMidiTrackEvent");
     printText(options, "MIDI file: " + out.string() + ", type " + std::to_string(options.type) + ", " +
                            std::to_string(count) + " MIDI tracks");
@@ -946,14 +996,19 @@ std::string exportFormats()
 
 int commandExportMixdown(const CliOptions& options, CliSession& session)
 {
-    fs::path out = fs::absolute(options.operands[1]).lexically_normal();
+    std::string absolute;
+    if (const int refused = absoluteOperand(options.operands[1], "OUT", absolute); refused != kExitDone)
+        return refused;
+    fs::path out = absolute;
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
+    // What the project lacks comes before the range: an empty one has no range either.
+    const bool nothingToExport = !hasAudioToExport() && !instrumentLoaded();
     const double from = options.from.value_or(0.0);
     const double to = options.to ? *options.to : lastEventEnd(root);
-    if (!(from < to))
+    if (!(from < to) && !nothingToExport)
         return failWith(kExitUsage, options.to ? "--from must be before --to"
                                                : "the project has no events after " + seconds3(from) + " s; give --to");
     if (const int refused = checkExportTarget(out, project); refused != kExitDone)
@@ -964,7 +1019,7 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
         return failWith(kExitExportFailed,
                         "the mixdown needs media that are missing or changed: " + used + "; --allow-missing exports without them");
     // The command's own guard, unless an instrument could sound without an audio track.
-    if (!hasAudioToExport() && !instrumentLoaded())
+    if (nothingToExport)
         return refuseWithNote(tr("There is no audio track to export!"));
     FNPath target(out.string().c_str(), kPathFile);
     switch (resolvePoolClash(target)) {
@@ -1006,6 +1061,7 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     // What was written, as the export reports it.
     if (result.files.empty() || result.rate <= 0)
         return failWith(kExitExportFailed, "the mixdown export wrote no file");
+    CliSession::noteWritten();
     const double length = double(result.frames) / double(result.rate);
     std::string files;
     for (const std::string& file : result.files) {

@@ -11,16 +11,33 @@ namespace lumetra::cli {
 
 namespace {
 
-struct CommandForm {
-    const char* name;
-    size_t operands;
+struct Operand {
+    const char* name; // as the usage names it
+    bool isPath;
 };
 
-constexpr CommandForm kCommands[] = {
-    {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
-    {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3}, {"route-midi", 1},
-    {"play", 1},         {"record", 1},         {"process", 2},
-    {"cleanup", 1},      {"set-mixer", 1},
+struct CommandForm {
+    const char* name;
+    std::vector<Operand> operands;
+};
+
+constexpr Operand kProject{"P", true};
+
+const CommandForm kCommands[] = {
+    {"new", {{"DIR", true}}},
+    {"info", {kProject}},
+    {"add-track", {kProject}},
+    {"import-audio", {kProject, {"FILE", true}}},
+    {"import-midi", {kProject, {"FILE", true}}},
+    {"export-mixdown", {kProject, {"OUT", true}}},
+    {"export-midi", {kProject, {"OUT", true}}},
+    {"set-effect", {kProject, {"SLOT", false}, {"PLUGIN", false}}},
+    {"route-midi", {kProject}},
+    {"play", {kProject}},
+    {"record", {kProject}},
+    {"process", {kProject, {"NAME", false}}},
+    {"cleanup", {{"FOLDER", true}}},
+    {"set-mixer", {kProject}},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -102,6 +119,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
 {
     int64_t whole = 0;
     double decimal = 0.0;
+    if ((option == "--config-home" || option == "--data-home") && value.empty())
+        return fail(error, option + " takes the path of a folder, not an empty one");
     if (option == "--config-home") {
         options.configHome = value;
     } else if (option == "--data-home") {
@@ -331,10 +350,15 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
             return false;
     }
     const CommandForm* form = findCommand(options.command);
-    if (options.operands.size() != form->operands)
-        return fail(error, options.command + " takes " + std::to_string(form->operands) +
-                               (form->operands == 1 ? " operand" : " operands") + ", not " +
+    const size_t wanted = form->operands.size();
+    if (options.operands.size() != wanted)
+        return fail(error, options.command + " takes " + std::to_string(wanted) +
+                               (wanted == 1 ? " operand" : " operands") + ", not " +
                                std::to_string(options.operands.size()));
+    // An empty path would name the working folder or nothing at all: never what was meant.
+    for (size_t i = 0; i < wanted; ++i)
+        if (form->operands[i].isPath && options.operands[i].empty())
+            return fail(error, options.command + ": the operand " + form->operands[i].name + " is an empty path");
     if (options.command == "add-track" && !options.kind)
         return fail(error, "add-track needs --kind");
     if (options.command == "import-audio" && (!options.track || !options.at))

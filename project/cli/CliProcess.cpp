@@ -83,6 +83,8 @@ int commandProcess(const CliOptions& options, CliSession& session)
         auto* convolution = dynamic_cast<PConvolutionSetup*>(setup.get());
         if (!convolution)
             return failWith(kExitUsage, "\"" + name + "\" reads no file");
+        if (const int refused = refuseNonFileInput(*options.file); refused != kExitDone)
+            return refused;
         // Held: the clip's file keeps the path it was made from.
         Held<FNPath> path(new FNPath(options.file->c_str(), kPathFile));
         if (!convolution->loadImpulse(*path))

@@ -36,6 +36,12 @@ void printText(const CliOptions& options, const std::string& line);
 void printJson(const CliOptions& options, const std::string& object);
 // "lumetra-cli: MESSAGE" on stderr; answers the code.
 int failWith(int code, const std::string& message);
+// The operand as an absolute, normal path in out; kExitUsage, naming the operand, when it
+// is empty or cannot be made absolute (the working folder is gone).
+int absoluteOperand(const std::string& given, const char* operand, std::string& out);
+// kExitRefused, saying so, when the path names a device, a pipe or a socket (reading one
+// would block or never end); kExitDone otherwise.
+int refuseNonFileInput(const std::string& path);
 
 // One reference, given back when the holder goes.
 struct ReleaseReference {

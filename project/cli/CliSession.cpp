@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -41,12 +42,17 @@ std::atomic<bool> gInterrupted{false};
 std::atomic<int> gSignal{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-// The first signal decides the exit code.
+pthread_t gMainThread;
+
+// The first signal decides the exit code. The kernel may hand it to any thread; the main
+// thread gets it too, so that a call it is blocked in (an open, a read) ends with EINTR.
 void onInterrupt(int signal)
 {
     int none = 0;
     gSignal.compare_exchange_strong(none, signal);
     gInterrupted.store(true);
+    if (!pthread_equal(pthread_self(), gMainThread))
+        pthread_kill(gMainThread, signal);
 }
 
 // The names of the audio devices the hardware layer lists.
@@ -76,6 +82,14 @@ CliSession::CliSession(const CliOptions& options) : options_(options), alerts_(o
 
 bool CliSession::interrupted() { return gInterrupted.load(); }
 
+namespace {
+bool gWrote = false;
+} // namespace
+
+void CliSession::noteWritten() { gWrote = true; }
+
+bool CliSession::wroteFiles() { return gWrote; }
+
 const std::atomic<bool>* CliSession::interruptFlag() { return &gInterrupted; }
 
 int CliSession::interruptExitCode()
@@ -86,9 +100,11 @@ int CliSession::interruptExitCode()
 
 void CliSession::catchInterrupts()
 {
+    gMainThread = pthread_self();
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocked call returns, and the command sees the flag.
     // Ctrl-C, `timeout` or `kill`, and a closed terminal all stop the command the same way.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);

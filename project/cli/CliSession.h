@@ -42,6 +42,10 @@ public:
     static const std::atomic<bool>* interruptFlag();
     // 128 plus the first of those signals (130, 143, 129).
     static int interruptExitCode();
+    // A save or export of the command took its place: an interrupt after it no longer
+    // decides the exit code.
+    static void noteWritten();
+    static bool wroteFiles();
     // Catches SIGINT, SIGTERM and SIGHUP (and only sets the flag).
     static void catchInterrupts();
 

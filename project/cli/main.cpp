@@ -49,5 +49,14 @@ int main(int argc, char** argv)
         }
     }
     std::fflush(nullptr);
+    // Interrupted, a command that wrote nothing ends as interrupted, whatever the call the
+    // signal broke off made of it (an open that gave up with EINTR, a listing that could
+    // not be written). What its output could not take is dropped: exit's own flush would
+    // wait on it again.
+    if (CliSession::interrupted()) {
+        if (!CliSession::wroteFiles())
+            code = CliSession::interruptExitCode();
+        ::_exit(code);
+    }
     return code;
 }

@@ -29,6 +29,7 @@
 #include "project/document/ProjectArchiveClasses.h"
 #include "transport/TGTransport.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <sys/stat.h>
@@ -258,14 +259,20 @@ void PProjectFiles::setClock(std::function<int64_t()> clock) { clock_ = std::mov
 
 // --- Reading -------------------------------------------------------------------------------
 
-PArrangement* PProjectFiles::readContainer(FStream& stream, bool& tooNew, std::string& versionText, bool checkVersion)
+PArrangement* PProjectFiles::readContainer(FStream& stream, bool& tooNew, std::string& versionText, bool checkVersion,
+                                          std::string* failure)
 {
     tooNew = false;
     versionText.clear();
+    std::string ignored;
+    std::string& why = failure ? *failure : ignored;
+    why.clear();
     FRiffFile container(&stream);
     container.setClassFilter(&projectArchiveClasses());
-    if (!container.read(kForm))
+    if (!container.read(kForm)) {
+        why = container.getFailure();
         return nullptr;
+    }
     if (checkVersion) {
         const int32_t index = container.findRoot(kVersionRoot);
         if (index >= 0 && container.getRoot(index)->className == "PAppVersion") {
@@ -282,11 +289,15 @@ PArrangement* PProjectFiles::readContainer(FStream& stream, bool& tooNew, std::s
     }
     // The stored class is checked before anything is made.
     const int32_t index = container.findRoot(kArrangementRoot);
-    if (index < 0 || container.getRoot(index)->className != "PArrangement")
+    if (index < 0 || container.getRoot(index)->className != "PArrangement") {
+        why = index < 0 ? "it holds no arrangement" : "its arrangement is stored as \"" +
+                                                           container.getRoot(index)->className + "\"";
         return nullptr;
+    }
     CmObject* object = container.restoreRoot(kArrangementRoot);
     auto* document = dynamic_cast<PArrangement*>(object);
     if (!document) {
+        why = container.getFailure().empty() ? "its arrangement cannot be read" : container.getFailure();
         if (object)
             object->release();
         return nullptr;
@@ -394,6 +405,7 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
     PArrangement* document = nullptr;
     bool tooNew = false;
     std::string versionText;
+    std::string failure;
     {
         std::optional<dialogs::BusyCursorScope> busy;
         if (showProgress) {
@@ -411,7 +423,7 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
         auto* buffered = new FBufferedStream(source, kOpenBufferSize, false);
         FStream* stream = buffered->isValid() ? static_cast<FStream*>(buffered) : source;
         stream->byteOrder = 1;
-        document = readContainer(*stream, tooNew, versionText);
+        document = readContainer(*stream, tooNew, versionText, true, &failure);
         if (showProgress)
             dialogs::progressBackend().end();
         buffered->release();
@@ -420,20 +432,28 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
         file->close();
         file->release();
     }
+    // The alert names the file, then the stored record that failed and why.
+    auto invalid = [&](std::string why) {
+        why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+        return refuse(PProjectOpenStatus::invalid,
+                      format(tr("Invalid project file \"%s\" !"), {path->getName()}) + "\n" + why + ".", true);
+    };
     if (!document || !document->isValid()) {
-        if (document)
+        if (document) {
             document->release();
+            failure = "its arrangement is empty";
+        }
         if (tooNew)
             return refuse(PProjectOpenStatus::tooNew,
                           format(tr("Project \"%s\" is %s.\n%s of %s cannot load it."),
                                  {path->getName(), versionText, PAppVersion::kVersionText, PAppVersion::kApplicationName}),
                           true);
-        return refuse(PProjectOpenStatus::invalid, format(tr("Invalid project file \"%s\" !"), {path->getName()}), true);
+        return invalid(failure.empty() ? "it cannot be read" : failure);
     }
     MRoot* root = document->getRoot();
     if (!root->getPool()) {
         document->release();
-        return refuse(PProjectOpenStatus::invalid, format(tr("Invalid project file \"%s\" !"), {path->getName()}), true);
+        return invalid("its arrangement holds no pool");
     }
     root->getPool()->readCache(path);
     // Where the project was saved, for the media whose place is relative to it.
@@ -510,7 +530,34 @@ bool PProjectFiles::writeProjectFile(PArrangement* document, const std::string& 
         }
         return ok;
     };
-    return saveFileSafely(target, body, createOnly ? FSafeSaveMode::createOnly : FSafeSaveMode::replace, &result);
+    // What was written must open again before it replaces the file that does.
+    auto check = [](const std::string& written, std::string& why) {
+        auto* file = new FFileStream(1);
+        PArrangement* document = nullptr;
+        if (file->openNative(written.c_str(), "rb")) {
+            file->byteOrder = 1;
+            auto* buffered = new FBufferedStream(file, kOpenBufferSize, false);
+            FStream* stream = buffered->isValid() ? static_cast<FStream*>(buffered) : static_cast<FStream*>(file);
+            stream->byteOrder = 1;
+            bool tooNew = false;
+            std::string versionText;
+            document = readContainer(*stream, tooNew, versionText, false, &why);
+            buffered->release();
+            file->close();
+        } else {
+            why = "it cannot be opened";
+        }
+        file->release();
+        const bool valid = document && document->isValid();
+        if (document) {
+            if (!valid)
+                why = "its arrangement is empty";
+            document->release();
+        }
+        return valid;
+    };
+    return saveFileSafely(target, body, createOnly ? FSafeSaveMode::createOnly : FSafeSaveMode::replace, &result,
+                          check);
 }
 
 bool PProjectFiles::saveProject(PArrangement* document, FNPath* given)
@@ -566,7 +613,7 @@ bool PProjectFiles::saveProject(PArrangement* document, FNPath* given)
     }
     if (!ok) {
         std::string message = tr("The project could not be saved, because:\n");
-        message += result.text;
+        message += result.fullText();
         message += existed ? tr("\nThe previous version of the project has been left unchanged.")
                            : tr("\nNo new project could be created.");
         note(message);

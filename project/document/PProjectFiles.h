@@ -99,9 +99,10 @@ public:
     void setWriteWrapperForTesting(std::function<FStream*(FStream*)> wrapper) { writeWrapper_ = std::move(wrapper); }
 
     // Reads a project container from an open stream: the document or none, with
-    // tooNew set when the version root refused it and versionText its version.
+    // tooNew set when the version root refused it and versionText its version; failure,
+    // when given, says which stored record failed and why.
     static PArrangement* readContainer(FStream& stream, bool& tooNew, std::string& versionText,
-                                       bool checkVersion = true);
+                                       bool checkVersion = true, std::string* failure = nullptr);
 
     // Writes the container of the document (big-endian) into a stream that seeks both
     // ways; false when any root could not be written.

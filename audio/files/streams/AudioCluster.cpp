@@ -102,7 +102,12 @@ bool AClusterSegment::read(FArchive& archive)
     int64_t offset = 0, length = 0, start = 0;
     if (!stream || !stream->readInt64(offset) || !stream->readInt64(length) || !stream->readInt64(start))
         return false;
-    return storeNumbers(offset, length, start);
+    if (!storeNumbers(offset, length, start)) {
+        archive.noteFailure("has frames no file holds (offset " + std::to_string(offset) + ", length " +
+                            std::to_string(length) + ", start " + std::to_string(start) + ")");
+        return false;
+    }
+    return true;
 }
 
 bool AClusterSegment::saveAttributes(FAttributes& attributes)
@@ -682,11 +687,11 @@ bool AudioCluster::isValid()
         const int64_t length = stream->getLength();
         if (segment->getOffset() + segment->getLength() <= length)
             continue;
-        if (!single)
+        // A segment that starts at or past the file's end stays as stored: the project
+        // writes it back as it read it, and the clip is what no longer fits its file.
+        if (!single || length - segment->getOffset() <= 0)
             return false;
         segment->storeLength(length - segment->getOffset());
-        if (segment->getLength() <= 0)
-            return false;
     }
     return true;
 }
@@ -704,11 +709,9 @@ bool AudioCluster::fixSegmentsOfFile(int32_t index)
         AClusterSegment* segment = segmentOf(it.next());
         if (segment->getStream() != file || segment->getOffset() + segment->getLength() <= length)
             continue;
-        if (!single)
+        if (!single || length - segment->getOffset() <= 0)
             return false;
         segment->storeLength(length - segment->getOffset());
-        if (segment->getLength() <= 0)
-            return false;
     }
     return true;
 }
@@ -840,6 +843,9 @@ bool AudioCluster::read(FArchive& archive)
               segmentsAreSound();
     if (!ok) {
         // The clip that holds this cluster would come back without its audio.
+        archive.describeFailure("AudioCluster", "holds segments that do not follow one another from frame 0 "
+                                                "over its own streams");
+        archive.keepFailure();
         archive_support::markDamaged(archive);
         // Whatever was read goes the way its stored mode took it in.
         emptyLists();

@@ -13,6 +13,7 @@
 #include "persistence/files/FPath.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace lumetra {
 
@@ -461,11 +462,28 @@ int64_t AudioFile::getPosition() { return handler_ ? handler_->getPosition() : -
 bool AudioFile::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
-    if (!stream || !stream->writeInt64(length_) || !stream->writeInt16(bitsPerSample_) ||
-        !stream->writeInt16(bytesPerFrame_) || !stream->writeInt16(numChannels_) || !stream->writeFloat(sampleRate_))
+    // A file that is no longer what the project stored keeps the stored format: the
+    // project goes on saying what its clips were made of, so the change is never forgotten.
+    const bool stored = differsFromArchived();
+    if (!stream || !stream->writeInt64(stored ? archivedLength_ : length_) ||
+        !stream->writeInt16(stored ? archivedBits_ : bitsPerSample_) ||
+        !stream->writeInt16(stored ? archivedBytes_ : bytesPerFrame_) ||
+        !stream->writeInt16(stored ? archivedChannels_ : numChannels_) ||
+        !stream->writeFloat(stored ? archivedRate_ : sampleRate_))
         return false;
     return AudioStream::write(archive);
 }
+
+namespace {
+
+std::string rateText(float rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(rate));
+    return text;
+}
+
+} // namespace
 
 bool AudioFile::read(FArchive& archive)
 {
@@ -483,8 +501,12 @@ bool AudioFile::read(FArchive& archive)
         !stream->readInt16(channels) || !stream->readFloat(rate))
         return false;
     // Values no file can have are refused rather than carried along.
-    if (length < 0 || bits < 0 || bytes < 0 || channels < 0)
+    if (length < 0 || bits < 0 || bytes < 0 || channels < 0 || !std::isfinite(rate) || rate < 0) {
+        archive.noteFailure("has a format no file can have (" + std::to_string(length) + " frames, " +
+                            std::to_string(bits) + " bits, " + std::to_string(bytes) + " bytes a frame, " +
+                            std::to_string(channels) + " channels, " + rateText(rate) + " Hz)");
         return false;
+    }
     length_ = length;
     bitsPerSample_ = bits;
     bytesPerFrame_ = bytes;
@@ -493,6 +515,8 @@ bool AudioFile::read(FArchive& archive)
     archivedRate_ = rate;
     archivedBits_ = bits;
     archivedChannels_ = channels;
+    archivedLength_ = length;
+    archivedBytes_ = bytes;
     if (!AudioStream::read(archive))
         return false;
     chooseHandler();
@@ -503,7 +527,8 @@ bool AudioFile::read(FArchive& archive)
 bool AudioFile::differsFromArchived() const
 {
     return archivedRate_ > 0 && (std::lround(sampleRate_) != std::lround(archivedRate_) ||
-                                 numChannels_ != archivedChannels_ || bitsPerSample_ != archivedBits_);
+                                 numChannels_ != archivedChannels_ || bitsPerSample_ != archivedBits_ ||
+                                 length_ < archivedLength_);
 }
 
 bool AudioFile::saveAttributes(FAttributes& attributes)

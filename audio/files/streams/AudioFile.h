@@ -174,9 +174,12 @@ public:
     int64_t getClaimedLength() const { return claimedLength_; }
     void setClaimedLength(int64_t frames) { claimedLength_ = frames; }
     // Whether the header read when the file came out of a stored project gave another rate,
-    // channel count or sample size than the project stored with it: another file was put
-    // in its place. False for a file that was not read from an archive.
+    // channel count or sample size than the project stored with it, or fewer frames than
+    // it stored: another file was put in its place, or the file was cut. False for a file
+    // that was not read from an archive.
     bool differsFromArchived() const;
+    // The frame count the project stored for the file; 0 when it was not read from one.
+    int64_t getArchivedLength() const { return archivedLength_; }
     int64_t getStoredDataOffset() const { return dataOffset_; }
     void setDataOffset(int64_t offset) { dataOffset_ = offset; }
     void setFormatTag(int32_t tag) { formatTag_ = tag; }
@@ -211,6 +214,8 @@ private:
     float archivedRate_ = 0;
     int16_t archivedBits_ = 0;
     int16_t archivedChannels_ = 0;
+    int64_t archivedLength_ = 0;
+    int16_t archivedBytes_ = 0;
     int64_t dataOffset_ = 0;
     int16_t bigEndian_ = 1;
     int16_t maxLoops_ = 0;

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <future>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -381,6 +383,53 @@ TEST_F(NativeFileSystem, RenamesNeverReplaceAndFailuresRestoreTheName)
     EXPECT_TRUE(native().renameFile(&item, "Take 2.wav"));
     EXPECT_STREQ(item.getName(), "Take 2.wav");
     EXPECT_EQ(readFile(dir / "Take 2.wav"), "take");
+}
+
+// A pipe's open waits for a writer and a device's data never ends: neither the type probe
+// of an item without a known extension nor a file stream opens anything but a file. Each
+// call runs on a thread of its own with a bound; one that hangs is freed by a writer.
+TEST_F(NativeFileSystem, PipesDevicesAndSocketsAreNeverOpened)
+{
+    const fs::path fifo = dir / "pipe";
+    const fs::path fifoOfUnknownType = dir / "pipe.xyz";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifoOfUnknownType.c_str(), 0600), 0);
+    writeFile(dir / "plain", "plain bytes");
+    const auto bounded = [&](const fs::path& item, const std::function<void()>& call) {
+        auto done = std::async(std::launch::async, call);
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready)
+            return true;
+        const int writer = ::open(item.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        done.wait();
+        return false;
+    };
+    for (const fs::path& item : {fifo, fifoOfUnknownType, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(item.string());
+        FNPath typed(item.c_str(), kPathFile);
+        const char* description = nullptr;
+        EXPECT_TRUE(bounded(item, [&] { description = typed.getFileType().getDescription(); })) << "the probe hung";
+        for (const char* mode : {"rb", "rb+", "wb"}) {
+            auto* stream = new FFileStream(1);
+            bool opened = true;
+            EXPECT_TRUE(bounded(item, [&] { opened = stream->openNative(item.c_str(), mode); })) << mode << " hung";
+            EXPECT_FALSE(opened) << mode;
+            EXPECT_EQ(stream->getError(), ENXIO) << mode;
+            stream->release();
+        }
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    // A file still opens in every mode, and a folder says what it is.
+    for (const char* mode : {"rb", "rb+", "wb", "wb+"}) {
+        auto* stream = new FFileStream(1);
+        EXPECT_TRUE(stream->openNative((dir / "plain").c_str(), mode)) << mode;
+        stream->release();
+    }
+    auto* folderStream = new FFileStream(1);
+    EXPECT_FALSE(folderStream->openNative((dir / "").c_str(), "rb"));
+    EXPECT_EQ(folderStream->getError(), EISDIR);
+    folderStream->release();
 }
 
 TEST_F(NativeFileSystem, ListingLeavesOutLinksAndClassifiesUnknownEntries)

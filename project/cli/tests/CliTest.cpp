@@ -377,6 +377,14 @@ void sox(const std::string& out, int rate, int channels, double seconds, const s
     runTool("/usr/bin/sox", arguments);
 }
 
+// A 16-bit stereo sine of exactly `frames` frames at 44.1 kHz.
+void soxFrames(const std::string& out, int64_t frames)
+{
+    // The rate before -n is the generator's: its samples are the file's frames.
+    runTool("/usr/bin/sox", {"-r", "44100", "-n", "-r", "44100", "-c", "2", "-b", "16", out, "synth",
+                             std::to_string(frames) + "s", "sine", "440"});
+}
+
 class CliJobTest : public CliTest {
 protected:
     // The job up to the mixdown; the project's file.
@@ -839,6 +847,13 @@ TEST_F(CliJobTest, MissingOrChangedMediaAreNamedAndStopTheMixdown)
         const char* why;
     } cases[] = {
         {"intact", [](const std::string&) {}, nullptr},
+        // A file cut shorter than the project stored it, by a whole part or by one frame; one
+        // frame longer still holds all the clip needs.
+        {"cut", [](const std::string& file) { sox(file, 44100, 2, 0.5); },
+         "now 44100 Hz, 2 channels, 16 bits, 22050 frames, not as the project stored it (88200 frames)"},
+        {"frameShort", [](const std::string& file) { soxFrames(file, 88199); },
+         "now 44100 Hz, 2 channels, 16 bits, 88199 frames, not as the project stored it (88200 frames)"},
+        {"frameLonger", [](const std::string& file) { soxFrames(file, 88201); }, nullptr},
         {"moved", [](const std::string& file) { fs::rename(file, file + ".moved"); }, "not found"},
         {"mono", [](const std::string& file) { sox(file, 44100, 1, 2.0); }, "now 44100 Hz, 1 channels, 16 bits"},
         {"fast", [](const std::string& file) { sox(file, 48000, 2, 2.0); }, "now 48000 Hz, 2 channels, 16 bits"},
@@ -883,7 +898,9 @@ TEST_F(CliJobTest, MissingOrChangedMediaAreNamedAndStopTheMixdown)
         const CliRun refused = cli({"export-mixdown", project, mix, "--to", "3"});
         if (!c.why) {
             EXPECT_EQ(info.err.find("missing:"), std::string::npos) << info.err;
-            EXPECT_NE(info.out.find("  Event 1: \"intact\" at 1.000 s, length 2.000 s\n"), std::string::npos) << info.out;
+            EXPECT_NE(info.out.find("  Event 1: \"" + std::string(c.name) + "\" at 1.000 s, length 2.000 s\n"),
+                      std::string::npos)
+                << info.out;
             EXPECT_EQ(event["offline"].kind, test::JsonValue::boolean);
             EXPECT_FALSE(event["offline"].flag);
             EXPECT_EQ(refused.code, 0) << refused.err;
@@ -914,17 +931,25 @@ TEST_F(CliTest, AMixdownWithoutAudioTracksIsRefused)
     ASSERT_EQ(cli({"import-midi", midi, bar()}).code, 0);
     const std::string silent = newProject("Silent");
     ASSERT_EQ(cli({"add-track", silent, "--kind", "Audio"}).code, 0);
+    // Without --to the range ends with the last event: an empty project has none, and is
+    // still refused for what it lacks; an audio track without events needs the range.
     const struct {
         std::string project;
+        bool to;
         int code;
-    } cases[] = {{empty, 4}, {midi, 4}, {silent, 0}};
+    } cases[] = {{empty, true, 4}, {midi, true, 4}, {silent, true, 0},
+                 {empty, false, 4}, {midi, false, 4}, {silent, false, 1}};
     for (const auto& c : cases) {
         const std::string mix = folder / "mix.wav";
         std::filesystem::remove(mix);
         const test::FileState before = fileState(c.project);
-        const CliRun run = cli({"export-mixdown", c.project, mix, "--to", "1"});
+        std::vector<std::string> arguments = {"export-mixdown", c.project, mix};
+        if (c.to)
+            arguments.insert(arguments.end(), {"--to", "1"});
+        const CliRun run = cli(arguments);
         EXPECT_EQ(run.code, c.code) << c.project << "\n" << run.err;
         EXPECT_EQ(run.err.find("There is no audio track to export!\n") != std::string::npos, c.code == 4) << run.err;
+        EXPECT_EQ(run.err.find("give --to") != std::string::npos, c.code == 1) << run.err;
         EXPECT_EQ(std::filesystem::exists(mix), c.code == 0) << c.project;
         EXPECT_TRUE(fileState(c.project) == before);
     }

@@ -14,6 +14,7 @@
 #include <random>
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,7 +223,7 @@ TEST_F(ProjectFileTest, ATooNewFileIsRefusedWithItsVersion)
     // A file that is no project at all.
     test::writeBytes(projectFile("Bad.lpr"), Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'S', 'O', 'R', 'W'});
     EXPECT_EQ(open(projectFile("Bad.lpr")), nullptr);
-    EXPECT_EQ(messages().back(), "Invalid project file \"Bad.lpr\" !");
+    EXPECT_EQ(messages().back(), "Invalid project file \"Bad.lpr\" !\nIt is a container of another kind.");
     EXPECT_EQ(open(projectFile("Missing.lpr")), nullptr);
     EXPECT_EQ(messages().back(), "Can not open project file \"Missing.lpr\" !");
 }
@@ -367,6 +368,95 @@ TEST_F(ProjectFileTest, AWriteFailingAtAnyCallLeavesTheOldFile)
     EXPECT_NE(alerts.records()[0].request.message.find("\nNo new project could be created."), std::string::npos);
 }
 
+// Writes all it is given, but with the byte at one place of the file changed.
+class GarblingStream : public FStream {
+public:
+    GarblingStream(FStream* target, int64_t at) : target_(target), at_(at)
+    {
+        target_->retain();
+        byteOrder = 1;
+    }
+    ~GarblingStream() override { target_->release(); }
+    CmObject* clone() const override { return nullptr; }
+    int64_t read(void* buffer, int64_t count) override { return target_->read(buffer, count); }
+    int64_t write(const void* buffer, int64_t count) override
+    {
+        const int64_t here = target_->tell();
+        if (at_ < here || at_ >= here + count)
+            return target_->write(buffer, count);
+        std::vector<uint8_t> bytes(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + count);
+        bytes[size_t(at_ - here)] ^= 0x5a;
+        return target_->write(bytes.data(), count);
+    }
+    int64_t seek(int64_t offset, int32_t mode) override { return target_->seek(offset, mode); }
+    int64_t tell() override { return target_->tell(); }
+    void rewind() override { target_->rewind(); }
+    void flush() override { target_->flush(); }
+
+private:
+    FStream* target_;
+    int64_t at_;
+};
+
+// A save reads back what it wrote before it replaces the old file: a file that would not
+// open again is never put in its place, and the alert says why.
+TEST_F(ProjectFileTest, ASaveThatDoesNotReadBackKeepsTheOldFile)
+{
+    const Bytes old = savedProject(projectFile());
+    PArrangement* document = documents.back();
+    document->setAuthor("Someone else");
+    const struct {
+        int64_t at;
+        const char* why;
+    } cases[] = {
+        {0, "The written file does not read back: it has no container header."},
+        {8, "The written file does not read back: it is a container of another kind."},
+    };
+    for (const auto& c : cases) {
+        alerts.clear();
+        PProjectFiles::instance().setWriteWrapperForTesting(
+            [at = c.at](FStream* file) -> FStream* { return new GarblingStream(file, at); });
+        EXPECT_FALSE(save(document, projectFile())) << c.at;
+        EXPECT_EQ(test::readBytes(projectFile()), old) << c.at;
+        EXPECT_EQ(folderEntries(), (std::vector<std::string>{"Song.lpr"})) << c.at;
+        ASSERT_EQ(alerts.records().size(), 1u) << c.at;
+        EXPECT_EQ(alerts.records()[0].request.message,
+                  std::string("The project could not be saved, because:\n") + c.why +
+                      "\nThe previous version of the project has been left unchanged.");
+    }
+    // Written as it should be, the same save goes through.
+    PProjectFiles::instance().setWriteWrapperForTesting(nullptr);
+    alerts.clear();
+    EXPECT_TRUE(save(document, projectFile()));
+    EXPECT_TRUE(alerts.records().empty());
+    EXPECT_NE(test::readBytes(projectFile()), old);
+}
+
+// A save the system stops (here the file size limit, as a full disk would) names the
+// system's reason in its alert.
+TEST_F(ProjectFileTest, AFailedSaveGivesTheSystemsReason)
+{
+    const Bytes old = savedProject(projectFile());
+    PArrangement* document = documents.back();
+    document->setAuthor(std::string(9000, 'x').c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = save(document, projectFile());
+        const std::string message = alerts.records().empty() ? "" : alerts.records()[0].request.message;
+        const std::string reason = std::string("(") + std::strerror(EFBIG) + ").";
+        std::fprintf(stderr, "%s\n", message.c_str());
+        ::_exit(!saved && message.find(reason) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the alert gave no system reason";
+    EXPECT_EQ(test::readBytes(projectFile()), old);
+}
+
 TEST_F(ProjectFileTest, AKilledSaveLeavesTheOldOrTheNewFile)
 {
     // Enough tracks' worth of bytes that the buffer is written out more than once.
@@ -497,7 +587,7 @@ TEST_F(ProjectFileTest, OpeningGivesTheDocumentAndAnOpenOneIsNotReadAgain)
     EXPECT_TRUE(alerts.records().empty());
     // Skipping the check reads the file, which now fails.
     EXPECT_EQ(open(projectFile(), true), nullptr);
-    EXPECT_EQ(messages().back(), "Invalid project file \"Song.lpr\" !");
+    EXPECT_EQ(messages().back(), "Invalid project file \"Song.lpr\" !\nIt has no container header.");
 }
 
 TEST_F(ProjectFileTest, AutoSaveRotatesTheBackupsOfAnUntitledProject)
