@@ -40,6 +40,9 @@ PPanelStrip::PPanelStrip() : UPanel(URect(0, 400, 100, 800), kStyle, tDevices.ge
             break;
         UTranslatedString title{name.text()};
         auto* button = new UTextButton(URect(0, 0, kButtonWidth, height), 0, nullptr, title.getText());
+        // Wide enough for its title; the column then gives every button the widest one's width.
+        button->sizeToChildren(0, 0);
+        button->setFrame(URect(0, 0, button->getWidth(), height), false);
         button->getValue()->setOwner(this, kFirstTag + i);
         buttons.addLast(button);
     }
@@ -51,10 +54,15 @@ PPanelStrip::PPanelStrip() : UPanel(URect(0, 400, 100, 800), kStyle, tDevices.ge
     addChild(column_);
     setSize(UPoint(area.getWidth(), area.getHeight()));
     const URect& desktop = UDesktop::getDesktopRect();
-    setPosition(UPoint(desktop.right - getWidth(), desktop.top + kTopOffset));
+    // The new size may reach the window only once the server has resized it.
+    setPosition(UPoint(desktop.right - area.getWidth(), desktop.top + kTopOffset));
     if (studio_)
         studio_->addDependent(this);
     show();
+    // Showing puts it where a strip was left last; one wider than that strip (more or longer
+    // titles) is kept inside the desktop's right edge.
+    if (getPosition().x + area.getWidth() > desktop.right)
+        setPosition(UPoint(desktop.right - area.getWidth(), getPosition().y));
 }
 
 PPanelStrip::~PPanelStrip()

@@ -1,6 +1,6 @@
 #pragma once
 // The small floating "Devices" panel: one button per panel maker of the studio, each
-// toggling its panel. It is built with the makers known when it opens; the studio opens a
+// toggling its panel, all as wide as the widest title needs (at least kButtonWidth). It is built with the makers known when it opens; the studio opens a
 // new one when its makers change.
 
 #include <cstdint>

@@ -26,7 +26,8 @@ namespace {
 constexpr int32_t kLeft = 80;
 constexpr int32_t kTop = 80;
 constexpr int32_t kMargin = 10;
-constexpr int32_t kColumn = 135;
+// Two columns of buttons; wide enough for "At Tempo Track Start" in the program's font.
+constexpr int32_t kColumn = 150;
 constexpr int32_t kGap = 10;
 constexpr int32_t kBeatsLabelWidth = 50;
 constexpr int32_t kLabelHeight = 16;

@@ -20,7 +20,7 @@ class UValueBox;
 class MBeatCalculator : public UPanel {
     LUMETRA_DECLARE_CLASS(MBeatCalculator, UPanel)
 public:
-    static constexpr int32_t kWidth = 290;
+    static constexpr int32_t kWidth = 330;
     static constexpr int32_t kHeight = 165;
     static constexpr int32_t kCloseTag = 1;
     static constexpr int32_t kBeatsTag = 1000;

@@ -3,6 +3,7 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "project/browser/ProjectBrowserRegistration.h"
+#include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
@@ -19,7 +20,8 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &midiTracksRegistrationTable(), &audioTracksRegistrationTable(),
                                     &markerViewsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
-                                    &registerTrackControllerClasses, &registerMarkerTrackControllerClasses});
+                                    &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
+                                    &registerAutoTrackControllerClasses});
     return table;
 }
 

@@ -251,11 +251,18 @@ bool UOptionMenu::drawBackground(const URect&)
     }
     if (!noArrow || ((style_ & kArrowOnly) && isFramed()))
         drawArrowBox(port);
-    if (!noArrow && !isLed())
-        r.right += kFramedArrowSpace;
     if (!getName().isEmpty())
-        drawLabel(port, r);
+        drawLabel(port, getLabelBox());
     return true;
+}
+
+URect UOptionMenu::getLabelBox() const
+{
+    URect box = bounds_;
+    // As wide as the arrow box draws, which is what sizing the menu to its label allows for.
+    if (!(style_ & kNoArrow))
+        box.right += arrowSpace();
+    return box;
 }
 
 void UOptionMenu::drawArrowBox(UDrawDevice& port)

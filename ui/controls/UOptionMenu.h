@@ -73,6 +73,8 @@ public:
     void drawFocusFrame(bool focused) override;
     void sizeToChildren(int32_t marginX, int32_t marginY) override;
     void updateBounds() override;
+    // The box with its arrow.
+    URect getLabelBox() const override;
     bool onBorderMouseDown(const UPoint& where) override;
     void getText(CmStr& text) const override;
 

@@ -194,7 +194,7 @@ bool UTextDisplay::drawBackground(const URect&)
         }
     }
     if (!getName().isEmpty())
-        drawLabel(port, bounds_);
+        drawLabel(port, getLabelBox());
     return true;
 }
 
@@ -224,7 +224,7 @@ int32_t UTextDisplay::getLabelShortfall() const
 {
     if (getName().isEmpty())
         return 0;
-    return std::max(0, measureTextWidth(getLabelFont(), getName().text()) - getLabelArea(bounds_).getWidth());
+    return std::max(0, measureTextWidth(getLabelFont(), getName().text()) - getLabelArea(getLabelBox()).getWidth());
 }
 
 void UTextDisplay::drawLabel(UDrawDevice& port, const URect& box) const

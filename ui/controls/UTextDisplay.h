@@ -97,6 +97,9 @@ public:
     // frame's edge to the box, less the gap the label keeps from it).
     UFont getLabelFont() const;
     URect getLabelArea(const URect& box) const;
+    // What the label stands beside as drawn: the text box, and the arrows a kind draws
+    // beside it.
+    virtual URect getLabelBox() const { return bounds_; }
     // How many pixels the label lacks beside the box in its font; 0 when it fits.
     int32_t getLabelShortfall() const;
 

@@ -180,8 +180,16 @@ bool UValueBox::drawBackground(const URect&)
     if (bar)
         drawValueBar();
     if (!getName().isEmpty())
-        drawLabel(port, bounds_);
+        drawLabel(port, getLabelBox());
     return true;
+}
+
+URect UValueBox::getLabelBox() const
+{
+    URect box = bounds_;
+    if (!(style_ & kNoArrows))
+        box.right += arrowWidth();
+    return box;
 }
 
 void UValueBox::drawArrows(int32_t pressed)

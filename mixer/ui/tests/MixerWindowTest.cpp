@@ -31,6 +31,7 @@
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextButton.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIAttributes.h"
 #include "ui/skin/UIElement.h"
@@ -833,6 +834,9 @@ TEST_F(PanelStripTest, TheDevicesPanelHasAnEqualButtonPerPanelAndIsRebuiltOnANew
         EXPECT_STREQ(button->getName().text(), titles[i]);
         EXPECT_EQ(button->getWidth(), buttons[0]->getWidth()) << "equal widths";
         EXPECT_GE(button->getWidth(), PPanelStrip::kButtonWidth);
+        // The widest title, far past the hundred pixels, is not cut.
+        EXPECT_LE(measureTextWidth(button->getCaptionFont(), titles[i]), button->getCaptionRect().getWidth())
+            << titles[i];
         EXPECT_EQ(button->getHeight(), height);
         EXPECT_EQ(button->getValue()->getTag(), PPanelStrip::kFirstTag + int32_t(i));
     }

@@ -1,6 +1,7 @@
 #include "mixer/ui/tests/PanelStripScene.h"
 
 #include "devices/core/PStudio.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "ui/windows/UView.h"
 
 namespace lumetra::testing {
@@ -11,6 +12,8 @@ UView* openNothing(int32_t, PPanelMaker*, bool) { return nullptr; }
 
 PanelStripScene::PanelStripScene() : studio(new PStudio())
 {
+    // No strip was left anywhere before: this one opens at its own place.
+    FDefaultPool::resetForTesting();
     studio->addPanelMaker("ZOV Inputs", 3, &openNothing);
     studio->addPanelMaker("Mixer", 1, &openNothing);
     studio->addPanelMaker("Plug-in Information", 2, &openNothing);

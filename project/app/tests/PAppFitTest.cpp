@@ -11,6 +11,7 @@
 #include "framework/treeviewers/GWindowsBrowser.h"
 #include "model/MProject.h"
 #include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -280,6 +281,7 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
         const char* name;
         std::vector<std::string> menu; // none: the project window
         std::vector<std::string> texts; // among the texts measured
+        const char* golden = nullptr;   // the window as it opened, in the program's fonts
     };
     const std::vector<Row> rows = {
         {"project window", {}, {"Rec: 44100 Hz - 16 Bit - Max: "}},
@@ -289,12 +291,18 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
         {"About", {"Lumetra Kiv", "About"}, {"Lumetra Kiv", "Version 1.0.10 Build 110 - Built on Feb 20 2006"}},
         {"Windows", {"Window", "Windows..."}, {"OK", "Mode", "Close Windows"}},
         {"Add Multiple Tracks", {"Project", "Add Track", "Multiple..."}, {"OK"}},
+        {"Beat Calculator", {"Project", "Beat Calculator"},
+         {"Tap Tempo...", "Refresh", "Insert into Tempo Track", "At Tempo Track Start", "At Selection Start"},
+         "fit-beat-calculator"},
+        {"Markers", {"Project", "Markers"}, {"Add", "Remove", "Move", "Show"}, "fit-marker-window"},
+        {"Devices", {"Devices", "Show Panels"}, {"Plug-in Information", "ZOV Master Effects"}, "fit-panel-strip"},
     };
     // The program's own fonts, as a user sees them.
     raster::setTestFontMode(false);
     PApplication* application = startOnDemo();
     std::vector<Step> steps;
     std::vector<std::vector<DrawnText>> measured(rows.size());
+    std::vector<raster::PixelMap> pictures(rows.size());
     std::set<UWindow*> before;
     UWindow* opened = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -319,6 +327,10 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
             if (!opened)
                 return false;
             measured[i] = drawnTexts(opened);
+            if (rows[i].golden) {
+                host.server().flush();
+                pictures[i] = host.server().captureWindow(static_cast<ui::Window*>(opened->getWindowRef()));
+            }
             // Esc ends a dialog's modal run; a panel goes as its close box closes it.
             if (UDesktop::getDesktop()->getModalDialog() == opened)
                 host.key(ui::kKeyEscape);
@@ -344,6 +356,8 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                     [&](const std::string& text) { return text.rfind(wanted, 0) == 0; }))
                 << "\"" << wanted << "\" is not among the texts measured";
+        if (rows[i].golden)
+            expectGolden(pictures[i], LUMETRA_APP_TEST_DATA, rows[i].golden);
     }
 }
 

@@ -13,6 +13,12 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
+#include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/PAutomation.h"
+#include "devices/core/PDeviceNode.h"
+#include "platform/ui/WindowServer.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "platform/raster/Png.h"
@@ -391,6 +397,67 @@ TEST_F(TrackRows, EveryTrackKindTheMenuAddsGetsARowWithItsControls)
             }
         }
         expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-of-every-kind");
+    });
+}
+
+// The audio track's automation shown from its row's context menu: the lane's row below it
+// has its controls, bound to the lane's controller, and clicks on them act on the lane.
+TEST_F(TrackRows, AShownLaneHasItsControlsAndTheirClicksActOnTheLane)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackControls* audio = rowControls(unit, 0);
+        ASSERT_NE(audio, nullptr);
+        MTrackEvent* track = audio->getTrackEvent();
+        ASSERT_NE(track->getAutomation(), nullptr);
+        ASSERT_FALSE(track->getAutomation()->isExpanded());
+        // A secondary press on the row's free part, let go on the menu's third entry
+        // ("Select All Events", "Duplicate Track", "Show Automation").
+        UPoint at(audio->getWidth() - 20, audio->getHeight() / 2);
+        audio->localToGlobal(at);
+        host.press(raster::pt(at.x, at.y), 2)
+            .moveTo(raster::pt(at.x + 20, at.y + 2 * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
+            .hold(50)
+            .release(2);
+        play();
+        ASSERT_TRUE(track->getAutomation()->isExpanded());
+        const std::vector<std::string> rows = projectWindowRows(document);
+        ASSERT_EQ(rows.size(), 4u);
+        PTrackControls* controls = rowControls(unit, 1);
+        ASSERT_NE(controls, nullptr);
+        auto* lane = dynamic_cast<MAutomationTrackEvent*>(controls->getTrackEvent());
+        ASSERT_NE(lane, nullptr) << "the lane's row follows its track's";
+        ASSERT_NE(lane->getAutomationTrack(), nullptr);
+        for (const char* name : {"muteAutomation", "readEnable", "writeEnable", "selectParameter", "parameter"})
+            EXPECT_NE(rowControl(unit, 1, name), nullptr) << name;
+        // The pop-up names the lane's parameter, the slider stands for the channel's value.
+        CmStr parameter;
+        rowControl(unit, 1, "selectParameter")->getValue()->getString(parameter);
+        CmStr expected;
+        ASSERT_TRUE(lane->getDevice()->getParameterName(lane->getTag(), expected));
+        EXPECT_STREQ(parameter.text(), expected.text());
+        EXPECT_EQ(rowControl(unit, 1, "parameter")->getValue(), lane->getDevice()->queryParameterKind5(lane->getTag()));
+
+        PAutomation& automation = lane->getAutomationTrack()->getAutomation();
+        struct Click {
+            const char* name;
+            bool read, writing, muted;
+        };
+        const bool readAtStart = automation.isReadOn();
+        for (const Click& click : {Click{"readEnable", !readAtStart, false, false},
+                                   Click{"writeEnable", !readAtStart, true, false},
+                                   Click{"muteAutomation", !readAtStart, true, true},
+                                   Click{"muteAutomation", !readAtStart, true, false},
+                                   Click{"readEnable", readAtStart, true, false}}) {
+            SCOPED_TRACE(click.name);
+            UControl* control = rowControl(unit, 1, click.name);
+            ASSERT_NE(control, nullptr);
+            host.click(centreOf(control));
+            play();
+            EXPECT_EQ(automation.isReadOn(), click.read);
+            EXPECT_EQ(automation.getWriteValue()->getValue() != 0, click.writing);
+            EXPECT_EQ(lane->isMuted(), click.muted);
+        }
+        expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-with-a-lane");
     });
 }
 

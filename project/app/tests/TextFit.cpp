@@ -40,7 +40,7 @@ void measure(UView* view, std::vector<DrawnText>& out)
         // Its label beside the box; a display that shows a value only (no pop-up, no edit
         // field) is a static text too.
         add(out, *view, textOf(display->getName()), display->getLabelFont(),
-            display->getLabelArea(display->getBounds()).getWidth());
+            display->getLabelArea(display->getLabelBox()).getWidth());
         if (typeid(*display) == typeid(UTextDisplay) || typeid(*display) == typeid(UTransparentTextDisplay)) {
             CmStr shown;
             display->getShownText(shown);

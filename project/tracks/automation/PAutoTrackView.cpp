@@ -489,10 +489,12 @@ CmObject* PAutoTrackView::createControls(CmObject* lane, CmObject*)
 {
     if (!lane || !lane->isA("MAutomationTrackEvent"))
         return nullptr;
-    // A lane without an inspector controller has no controls.
-    MEventController* controller = MEventController::of(static_cast<MEvent*>(lane));
-    if (!controller)
+    // The lane's inspector controller, made for it when it has none yet; a lane of a kind
+    // without one has no controls.
+    CmObject* made = static_cast<MEvent*>(lane)->getController();
+    if (!made || !made->isA("MEventController"))
         return nullptr;
+    auto* controller = static_cast<MEventController*>(made);
     UView* panel = UIWizard::instance().createView(kControlsTemplate, controller->getSkinClient());
     if (!panel)
         return nullptr;

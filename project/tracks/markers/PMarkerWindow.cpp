@@ -622,14 +622,16 @@ PMarkerWindow::PMarkerWindow(PMarkerDevice* device, PTimeScale* scale)
     UScheme& s = schemeOf(*this);
     const int32_t margin = s.getMetric(SchemeMetric::kMargin), height = s.getMetric(SchemeMetric::kButtonHeight);
     // "Show" comes first: the buttons give up width, down to what the menu (its field and
-    // label) leaves them but never below their titles, and a menu that still reaches past
-    // the pane's right margin is narrowed to it.
+    // label) leaves them but never below their titles; a menu that still does not fit after
+    // them goes below them, at the left margin, so that neither a title nor its label is cut.
     const char* const shows[] = {kAllText.getText(), kMarkersText.getText(), kCycleMarkersText.getText(), nullptr};
     showValue_ = new UStringListValue(shows);
-    auto* menu =
-        new UOptionMenu(URect(0, margin, s.getMetric(SchemeMetric::kDataFieldWidth), margin + height), 0x2001,
-                        showValue_, kShowText.getText(), 0);
-    const int32_t gap = margin / 2, menuWidth = menu->getWidth();
+    // The field is the menu's box; the menu widens itself by its label beside it.
+    const int32_t field = s.getMetric(SchemeMetric::kDataFieldWidth);
+    auto* menu = new UOptionMenu(URect(0, margin, field, margin + height), 0x2001, showValue_,
+                                 kShowText.getText(), field);
+    // (A text display's width is its box's: its frame holds the label too.)
+    const int32_t gap = margin / 2, menuWidth = menu->getFrame().getWidth();
     const int32_t share = (getWidth() - 2 * margin - menuWidth - 3 * gap) / 3;
     const int32_t buttonWidth = std::max(1, std::min(s.getMetric(SchemeMetric::kButtonWidth), share));
     int32_t left = margin;
@@ -640,14 +642,22 @@ PMarkerWindow::PMarkerWindow(PMarkerDevice* device, PTimeScale* scale)
         if (tag == kRemoveTag)
             removeButton_ = button;
     }
+    int32_t menuTop = margin;
+    if (left + menuWidth > getWidth() - margin) {
+        left = margin;
+        menuTop = margin + height + gap;
+    }
     const int32_t right = std::max(left + 1, std::min(left + menuWidth, getWidth() - margin));
-    menu->setFrame(URect(left, margin, right, margin + height), false);
+    menu->setFrame(URect(left, menuTop, right, menuTop + height), false);
+    // Narrower than the pane's inside, the field gives up the width and the label keeps its own.
+    if (const int32_t lost = menuWidth - (right - left); lost > 0)
+        menu->setInset(std::max(1, field - lost));
     menu->setOwner(this, kShowTag);
     menu->setSizeMode(0);
     addChild(menu);
     showMenu_ = menu;
 
-    const int32_t top = margin + height + margin;
+    const int32_t top = menuTop + height + margin;
     const bool growBox = getWindowStyle() & UWindow::kStyleGrowBox;
     const int32_t bottom = getHeight() - margin - (growBox ? s.getMetric(SchemeMetric::kScrollBarWidth) : 0);
     table_ = PMarkerListDef::createView(URect(0, top, getWidth(), bottom), device_, scale, kTableFlags);

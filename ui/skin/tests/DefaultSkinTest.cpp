@@ -63,7 +63,8 @@ std::set<std::string> literalTemplateNames()
     std::set<std::string> names{UPopupSlider::kVerticalTemplate, UPopupSlider::kHorizontalTemplate};
     const std::regex call(R"((?:createView|createSkinTemplateView)\s*\(\s*"([^"]+)\")");
     const std::filesystem::path root = LUMETRA_SOURCE_DIR;
-    for (const char* top : {"ui", "framework", "project", "devices", "zovhost", "model", "platform", "effects"}) {
+    for (const char* top : {"ui", "framework", "project", "devices", "zovhost", "model", "platform", "effects",
+                            "editors", "mixer", "audio", "midi"}) {
         if (!std::filesystem::exists(root / top))
             continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {

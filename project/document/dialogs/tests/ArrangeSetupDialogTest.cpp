@@ -261,7 +261,7 @@ TEST_F(ArrangeSetupDialogTest, TheLabelColumnIsAsWideAsTheWidestLabelNeeds)
             EXPECT_EQ(row->getInset(), PArrangeSetupDialog::kFieldWidth);
             EXPECT_EQ(row->getLabelShortfall(), 0);
             widest = std::max(widest, int32_t(measureTextWidth(row->getLabelFont(), row->getName().text())));
-            room = row->getLabelArea(row->getBounds()).getWidth();
+            room = row->getLabelArea(row->getLabelBox()).getWidth();
         }
         // "Record File Type" is wider than the 90 pixels leave in both: it sets the column.
         EXPECT_EQ(room, widest);

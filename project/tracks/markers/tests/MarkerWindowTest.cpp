@@ -35,6 +35,7 @@
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
+#include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
@@ -561,43 +562,65 @@ TEST_F(MarkerWindowTest, TheColumnsSurviveARunThroughTheSettingsFile)
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(MarkerWindowTest, TheShowMenuStaysInsideThePaneWhateverTheButtonWidth)
+// The pane keeps its width; the menu, its label whole, follows the buttons on their row or,
+// when it does not fit there, stands below them at the left margin.
+TEST_F(MarkerWindowTest, TheShowMenuStaysInsideThePaneWhateverTheButtonAndFieldWidth)
 {
     struct Case {
         int32_t buttonWidth;
+        int32_t fieldWidth;
         bool titlesWin; // the metric is below every title
         bool narrowed;  // the buttons give up width for the menu
+        bool below;     // the menu goes to the row below the buttons
     };
-    const std::vector<Case> cases = {{1, true, false}, {20, true, false}, {80, false, true}, {400, false, true}};
+    const std::vector<Case> cases = {
+        {1, 80, true, false, true},   {20, 80, true, false, true},  {80, 80, false, true, true},
+        {400, 80, false, true, true}, {1, 1, true, false, false},
+    };
     UScheme standard;
     const int32_t margin = standard.getMetric(SchemeMetric::kMargin);
+    const int32_t height = standard.getMetric(SchemeMetric::kButtonHeight);
     for (const Case& t : cases) {
-        SCOPED_TRACE(t.buttonWidth);
+        SCOPED_TRACE(::testing::Message() << t.buttonWidth << " " << t.fieldWidth);
         UScheme::resetMetricsForTests();
         standard.setMetric(SchemeMetric::kButtonWidth, t.buttonWidth);
+        standard.setMetric(SchemeMetric::kDataFieldWidth, t.fieldWidth);
         auto* pane = new PMarkerWindow(device, nullptr);
         EXPECT_EQ(pane->getWidth(), PMarkerWindow::kPaneWidth);
-        ASSERT_NE(pane->getShowMenu(), nullptr);
+        auto* menu = dynamic_cast<UTextDisplay*>(pane->getShowMenu());
+        ASSERT_NE(menu, nullptr);
         std::vector<UView*> children;
         pane->getChildren(children);
-        std::vector<URect> row;
+        std::vector<URect> buttons;
         for (UView* child : children)
-            if (child != pane->getTable())
-                row.push_back(child->getFrame());
-        ASSERT_EQ(row.size(), 4u) << "three buttons and the menu";
-        EXPECT_EQ(row.back(), pane->getShowMenu()->getFrame());
-        EXPECT_EQ(row.front().left, margin);
-        EXPECT_LE(row.back().right, PMarkerWindow::kPaneWidth - margin);
-        for (size_t i = 0; i + 1 < row.size(); ++i)
-            EXPECT_LT(row[i].right, row[i + 1].left) << i;
-        for (size_t i = 0; i + 1 < row.size(); ++i) {
+            if (child != pane->getTable() && child != menu)
+                buttons.push_back(child->getFrame());
+        ASSERT_EQ(buttons.size(), 3u);
+        EXPECT_EQ(buttons.front().left, margin);
+        for (size_t i = 0; i + 1 < buttons.size(); ++i)
+            EXPECT_LT(buttons[i].right, buttons[i + 1].left) << i;
+        for (const URect& button : buttons) {
+            EXPECT_EQ(button.top, margin);
             if (t.titlesWin) {
-                EXPECT_GT(row[i].getWidth(), t.buttonWidth) << i;
+                EXPECT_GT(button.getWidth(), t.buttonWidth);
             }
             if (t.narrowed) {
-                EXPECT_LT(row[i].getWidth(), t.buttonWidth) << i;
+                EXPECT_LT(button.getWidth(), t.buttonWidth);
             }
         }
+        const URect at = menu->getFrame();
+        EXPECT_LE(at.right, PMarkerWindow::kPaneWidth - margin);
+        if (t.below) {
+            EXPECT_EQ(at.left, margin);
+            EXPECT_GT(at.top, buttons.back().bottom);
+        } else {
+            EXPECT_GT(at.left, buttons.back().right);
+            EXPECT_EQ(at.top, margin);
+        }
+        EXPECT_EQ(at.getHeight(), height);
+        EXPECT_EQ(menu->getLabelShortfall(), 0) << "\"Show\" is whole";
+        ASSERT_NE(pane->getTable(), nullptr);
+        EXPECT_GT(pane->getTable()->getFrame().top, at.bottom) << "the table starts below the menu";
         pane->release();
     }
     UScheme::resetMetricsForTests();
