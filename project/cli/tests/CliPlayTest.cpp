@@ -116,6 +116,15 @@ protected:
         EXPECT_EQ(run.code, 0) << run.err;
         return samples(out);
     }
+    // The same as 32-bit floats (--float): the mix exactly as the engine makes it.
+    std::vector<float> floatMixdown(const std::string& file, double from, double to)
+    {
+        const std::string out = folder / ("mix-" + std::to_string(mixes++) + ".wav");
+        const CliRun run = cli({"export-mixdown", file, out, "--from", std::to_string(from), "--to",
+                                std::to_string(to), "--float"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return samples(out);
+    }
     // A MIDI project of a MIDI track and the eight notes of tempoNotes() imported with their
     // tempo map from a file the test writes.
     // A project of its own under `name` in the test's folder.
@@ -490,6 +499,156 @@ private:
     jack_nframes_t playback_ = 0;
 };
 
+// A client of the test's own that hears the program's outputs on its two inputs and notes,
+// for every frame it records, the frame JACK's transport reports for it (-1 while stopped),
+// and for every period what jack_transport_query answers (rolling, frame, bars); it starts,
+// locates and stops the transport as any client may.
+class JackTransportTap {
+public:
+    struct Period {
+        bool rolling = false;
+        uint64_t graphFrame = 0;
+        jack_position_t position{};
+    };
+
+    JackTransportTap(const JackTestServer& server, size_t frames, size_t periods)
+        : client_(server.openClient("tap"))
+    {
+        if (!client_)
+            return;
+        for (const char* name : {"in_1", "in_2"})
+            inputs_.push_back(jack_port_register(client_, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+        samples_.assign(2, std::vector<float>(frames, 0.0f));
+        transport_.assign(frames, -1);
+        periods_.assign(periods, Period{});
+        jack_set_process_callback(client_, &JackTransportTap::process, this);
+        jack_activate(client_);
+    }
+    ~JackTransportTap()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackTransportTap(const JackTransportTap&) = delete;
+    JackTransportTap& operator=(const JackTransportTap&) = delete;
+
+    bool ok() const { return client_ && inputs_.size() == 2 && inputs_[0] && inputs_[1]; }
+    jack_client_t* client() const { return client_; }
+    void record() { recording_.store(true, std::memory_order_release); }
+    size_t recordedFrames() const { return filled_.load(std::memory_order_acquire); }
+    size_t recordedPeriods() const { return periodsFilled_.load(std::memory_order_acquire); }
+    const std::vector<float>& samples(int side) const { return samples_[size_t(side)]; }
+    // JACK's transport frame of recorded frame n; -1 where it did not roll.
+    int64_t transportFrame(size_t n) const { return transport_[n]; }
+    const Period& period(size_t n) const { return periods_[n]; }
+    // Recorded frames while the transport rolled.
+    size_t rollingFrames() const { return rolling_.load(std::memory_order_acquire); }
+    // Waits (a poll, bounded by `seconds`) until `frames` more rolling frames were recorded.
+    bool waitRolling(size_t frames, double seconds = 30.0) const
+    {
+        const size_t until = rollingFrames() + frames;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (rollingFrames() < until && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+        return rollingFrames() >= until;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* tap = static_cast<JackTransportTap*>(self);
+        if (!tap->recording_.load(std::memory_order_acquire))
+            return 0;
+        jack_position_t position;
+        const bool rolling = jack_transport_query(tap->client_, &position) == JackTransportRolling;
+        const size_t p = tap->periodsFilled_.load(std::memory_order_relaxed);
+        if (p < tap->periods_.size()) {
+            tap->periods_[p] = {rolling, jack_last_frame_time(tap->client_), position};
+            tap->periodsFilled_.store(p + 1, std::memory_order_release);
+        }
+        const size_t at = tap->filled_.load(std::memory_order_relaxed);
+        const size_t n = std::min<size_t>(frames, tap->transport_.size() - at);
+        for (size_t i = 0; i < 2; ++i)
+            std::memcpy(tap->samples_[i].data() + at, jack_port_get_buffer(tap->inputs_[i], frames), n * sizeof(float));
+        for (size_t f = 0; f < n; ++f)
+            tap->transport_[at + f] = rolling ? int64_t(position.frame + f) : -1;
+        if (rolling)
+            tap->rolling_.fetch_add(n, std::memory_order_release);
+        tap->filled_.store(at + n, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<jack_port_t*> inputs_;
+    std::vector<std::vector<float>> samples_;
+    std::vector<int64_t> transport_;
+    std::vector<Period> periods_;
+    std::atomic<bool> recording_{false};
+    std::atomic<size_t> filled_{0};
+    std::atomic<size_t> periodsFilled_{0};
+    std::atomic<size_t> rolling_{0};
+};
+
+// The stretches a capture rolled over without a jump of JACK's frame: [first, end) of the
+// recorded frames.
+std::vector<std::pair<size_t, size_t>> rollingStretches(const JackTransportTap& tap)
+{
+    std::vector<std::pair<size_t, size_t>> stretches;
+    for (size_t n = 0; n < tap.recordedFrames(); ++n) {
+        const int64_t t = tap.transportFrame(n);
+        if (t < 0)
+            continue;
+        if (!stretches.empty() && stretches.back().second == n && tap.transportFrame(n - 1) + 1 == t)
+            ++stretches.back().second;
+        else
+            stretches.emplace_back(n, n + 1);
+    }
+    return stretches;
+}
+
+// The first frame of a stretch from which on to its end every frame the program wrote is the
+// mixdown's frame at JACK's transport frame (both sides, within the float export's rounding);
+// the stretch's end when none is.
+size_t lockedFrom(const JackTransportTap& tap, const std::vector<float>& mix, std::pair<size_t, size_t> stretch)
+{
+    constexpr float kTolerance = 1e-6f;
+    size_t from = stretch.second;
+    for (size_t n = stretch.second; n-- > stretch.first;) {
+        const auto t = size_t(tap.transportFrame(n));
+        const float left = 2 * t + 1 < mix.size() ? mix[2 * t] : 0.0f;
+        const float right = 2 * t + 1 < mix.size() ? mix[2 * t + 1] : 0.0f;
+        if (std::abs(tap.samples(0)[n] - left) > kTolerance || std::abs(tap.samples(1)[n] - right) > kTolerance)
+            break;
+        from = n;
+    }
+    return from;
+}
+
+// How many frames the program's output at recorded frame n (and the 63 after it) lies
+// behind JACK's transport: d where it holds the mixdown's frames from JACK's frame − d; none
+// within ±4096 frames (or silence there) gives INT64_MIN.
+int64_t lagAt(const JackTransportTap& tap, const std::vector<float>& mix, size_t n)
+{
+    constexpr size_t kSpan = 64;
+    if (n + kSpan > tap.recordedFrames() || tap.transportFrame(n) < 0)
+        return INT64_MIN;
+    float level = 0.0f;
+    for (size_t k = 0; k < kSpan; ++k)
+        level = std::max(level, std::abs(tap.samples(0)[n + k]));
+    if (level < 1e-4f)
+        return INT64_MIN;
+    for (int64_t d = 0; d <= 4096; d = d > 0 ? -d : 1 - d) {
+        bool all = true;
+        for (size_t k = 0; k < kSpan && all; ++k) {
+            const int64_t t = tap.transportFrame(n + k) - d;
+            all = t >= 0 && size_t(2 * t + 1) < mix.size() && std::abs(tap.samples(0)[n + k] - mix[size_t(2 * t)]) <= 1e-6f;
+        }
+        if (all)
+            return d;
+    }
+    return INT64_MIN;
+}
+
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -698,6 +857,66 @@ TEST_F(CliPlayTest, ARangePlayedOnJackIsTheMixdownOfThatRange)
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"started\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"device\":\"JACK\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << lines;
+}
+
+// Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
+// while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
+// every frame the program writes is the float mixdown's frame at the frame JACK reports for
+// that period, to the end of the stretch; JACK's stop ends the run.
+TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "off"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), kStart);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               jack_transport_locate(tap.client(), kRelocate);
+                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               jack_transport_stop(tap.client());
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+    const std::vector<float> mix = floatMixdown(file, 0.0, 3.0);
+    ASSERT_EQ(mix.size(), size_t(2 * 3 * kRate));
+    // A period the server skipped (an xrun, which the run reports as a dropout) splits a
+    // stretch without a command: only a run without one is held to its frames.
+    const auto stretches = rollingStretches(tap);
+    const int64_t dropouts = reportedDropouts(run.out);
+    const jack_nframes_t starts[] = {kStart, kRelocate};
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const auto [first, end] = stretches[i];
+        const size_t from = lockedFrom(tap, mix, stretches[i]);
+        std::printf("stretch %zu from JACK frame %lld: locked after %zu frames for %zu frames; lag at its end %lld\n", i,
+                    (long long)tap.transportFrame(first), from - first, end - from,
+                    (long long)lagAt(tap, mix, end - 128));
+    }
+    if (dropouts > 0) {
+        std::printf("%lld dropouts reported: the stretches are not held to their frames\n", (long long)dropouts);
+        return;
+    }
+    ASSERT_EQ(stretches.size(), 2u);
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const auto [first, end] = stretches[i];
+        EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
+        const size_t from = lockedFrom(tap, mix, stretches[i]);
+        // The follow lead, and for a locate while rolling the transport's stop before it.
+        EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
+        EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
+    }
 }
 
 TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
@@ -1214,6 +1433,13 @@ TEST_F(CliPlayTest, BadInputIsRefusedBeforeAnythingPlays)
         {{"--audio", "alsa:lumetra-no-such-card", "play", file}, 5, "\"lumetra-no-such-card\""},
         {{"--audio", "alsa:lumetra-no-such-card", "record", file, "--track", "1"}, 5, "\"lumetra-no-such-card\""},
         {{"play", file, "--cycle", "--track", "1"}, 1, "play takes no option \"--track\""},
+        {{"play", file, "--sync", "jack", "--to", "1"}, 2, "--sync jack needs the JACK audio device"},
+        {{"record", file, "--track", "1", "--sync", "jack"}, 2, "--sync jack needs the JACK audio device"},
+        {{"play", file, "--send-clock", "Nowhere:0", "--to", "1"}, 2, "no MIDI destination \"Nowhere:0\""},
+        {{"play", file, "--send-mtc", "Nowhere:1", "--to", "1"}, 2, "no MIDI destination \"Nowhere:1\""},
+        {{"play", file, "--sync", "mtc"}, 1, "--sync takes \"jack\", not \"mtc\""},
+        {{"play", file, "--jack-transport", "maybe"}, 1, "--jack-transport takes \"on\" or \"off\""},
+        {{"play", file, "--timebase=1"}, 1, "--timebase takes no value"},
     };
     for (const auto& c : cases) {
         const CliRun run = cli(c.arguments);
