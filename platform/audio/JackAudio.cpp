@@ -349,7 +349,9 @@ bool JackAudio::setTimebase(JackTimebase* answer) {
             auto* self = static_cast<JackAudio*>(arg);
             JackTimebase* timebase = self->timebase_.load(std::memory_order_acquire);
             JackBarPosition bars;
-            if (!timebase || !timebase->barPosition(position->frame, position->frame_rate, bars)) {
+            // The frame is that of the period the answer is shown with.
+            const uint64_t frame = position->frame;
+            if (!timebase || !timebase->barPosition(frame, position->frame_rate, bars)) {
                 position->valid = jack_position_bits_t(position->valid & ~JackPositionBBT);
                 return;
             }

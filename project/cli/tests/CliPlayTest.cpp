@@ -239,14 +239,20 @@ void expectMatch(const CaptureMatch& match, int64_t dropouts, size_t wanted)
 }
 
 // A Standard MIDI File of type 1 at 480 ticks a quarter: a tempo track (`tempos`, microseconds
-// a quarter at ticks) and one track of `notes` (tick, length, key) on channel 1.
+// a quarter at ticks; `signatures`, numerator and denominator at ticks) and one track of
+// `notes` (tick, length, key) on channel 1.
 struct SmfNote {
     uint32_t tick;
     uint32_t length;
     uint8_t key;
 };
+struct SmfSignature {
+    uint32_t tick;
+    uint8_t numerator;
+    uint8_t denominator;
+};
 void writeSmf(const std::string& path, const std::vector<std::pair<uint32_t, uint32_t>>& tempos,
-              const std::vector<SmfNote>& notes)
+              const std::vector<SmfNote>& notes, const std::vector<SmfSignature>& signatures = {})
 {
     auto quantity = [](std::string& out, uint32_t value) {
         std::string bytes(1, char(value & 0x7F));
@@ -258,12 +264,23 @@ void writeSmf(const std::string& path, const std::vector<std::pair<uint32_t, uin
         const uint32_t n = uint32_t(body.size());
         return std::string(tag) + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n) + body;
     };
+    std::vector<std::pair<uint32_t, std::string>> metas;
+    for (const auto& [tick, micros] : tempos)
+        metas.emplace_back(tick, std::string("\xFF\x51\x03", 3) + char(micros >> 16) + char(micros >> 8) + char(micros));
+    for (const SmfSignature& signature : signatures) {
+        uint8_t power = 0;
+        while ((1u << power) < signature.denominator)
+            ++power;
+        metas.emplace_back(signature.tick, std::string("\xFF\x58\x04", 3) + char(signature.numerator) + char(power) +
+                                               char(24) + char(8));
+    }
+    std::stable_sort(metas.begin(), metas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string tempo;
     uint32_t at = 0;
-    for (const auto& [tick, micros] : tempos) {
+    for (const auto& [tick, bytes] : metas) {
         quantity(tempo, tick - at);
         at = tick;
-        tempo += std::string("\xFF\x51\x03", 3) + char(micros >> 16) + char(micros >> 8) + char(micros);
+        tempo += bytes;
     }
     tempo += std::string("\x00\xFF\x2F\x00", 4);
     std::vector<std::array<uint32_t, 3>> moves; // tick, status, key
@@ -916,6 +933,81 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
         // The follow lead, and for a locate while rolling the transport's stop before it.
         EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
         EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
+    }
+}
+
+// The program as JACK's master: its play locates and starts JACK's transport and stops it at
+// the end; as timebase master (--timebase) every rolling period a client of the test's reads
+// carries the bar, beat and tick of the frame in the program's tempo and signature maps (120
+// BPM in 4/4, then 90 BPM in 3/4 from the second bar). With --jack-transport off JACK never
+// rolls.
+TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
+{
+    const std::string midi = folder / "Bars.mid";
+    writeSmf(midi, {{0, 500000}, {1920, 666667}}, {{0, 480, 60}, {2400, 480, 62}}, {{0, 4, 4}, {1920, 3, 4}});
+    const std::string dir = folder / "Bars";
+    const std::string file = dir + "/Bars.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    }
+    // The tick (480 a quarter) of a frame: 120 BPM for the first 2 s, then 90 BPM.
+    auto ticksOf = [](uint64_t frame) {
+        const double seconds = double(frame) / kRate;
+        return seconds < 2.0 ? seconds * 960.0 : 1920.0 + (seconds - 2.0) * 480.0 / 0.666667;
+    };
+    for (const bool drive : {true, false}) {
+        SCOPED_TRACE(drive ? "driving JACK" : "--jack-transport off");
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTransportTap tap(server, size_t(kRate) * 12, size_t(kRate) * 12 / kPeriod);
+        ASSERT_TRUE(tap.ok());
+        tap.record();
+        std::vector<std::string> arguments = {"--audio", "jack", "play", file, "--from", "1", "--to", "3.5", "--timebase"};
+        if (!drive)
+            arguments.insert(arguments.end(), {"--jack-transport", "off"});
+        const CliRun run = cli(arguments);
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        size_t rolling = 0, checked = 0, bars3 = 0;
+        bool first = true;
+        for (size_t p = 0; p < tap.recordedPeriods(); ++p) {
+            const JackTransportTap::Period& period = tap.period(p);
+            if (!period.rolling)
+                continue;
+            ++rolling;
+            const jack_position_t& at = period.position;
+            if (first) {
+                EXPECT_EQ(at.frame, uint32_t(kRate)) << "JACK starts where the play does";
+                first = false;
+            }
+            ASSERT_TRUE(at.valid & JackPositionBBT) << "period " << p << " at frame " << at.frame;
+            const bool four = ticksOf(at.frame) < 1920.0;
+            EXPECT_EQ(at.beats_per_bar, four ? 4.0f : 3.0f) << at.frame;
+            EXPECT_EQ(at.beat_type, 4.0f) << at.frame;
+            EXPECT_EQ(at.ticks_per_beat, 480.0) << at.frame;
+            EXPECT_NEAR(at.beats_per_minute, four ? 120.0 : 90.0, 1e-3) << at.frame;
+            const double barStart = four ? 1920.0 * (at.bar - 1) : 1920.0 + 1440.0 * (at.bar - 2);
+            EXPECT_EQ(at.bar_start_tick, barStart) << at.frame;
+            EXPECT_LT(at.tick, 480);
+            // The bars are the frame's own: its tick is the map's, less the fraction.
+            const double ticks = barStart + 480.0 * (at.beat - 1) + at.tick;
+            EXPECT_NEAR(ticks, ticksOf(at.frame) - 0.5, 0.5) << "bar " << at.bar << " beat " << at.beat << " tick "
+                                                             << at.tick << " at frame " << at.frame;
+            bars3 += !four;
+            ++checked;
+        }
+        if (!drive) {
+            EXPECT_EQ(rolling, 0u) << "JACK rolled though the play was told not to drive it";
+            continue;
+        }
+        // 2.5 s of rolling periods, less what the server skipped.
+        EXPECT_GE(rolling, size_t(2.4 * kRate / kPeriod));
+        EXPECT_LE(rolling, size_t(2.7 * kRate / kPeriod));
+        EXPECT_GT(bars3, 0u);
+        EXPECT_EQ(checked, rolling);
+        EXPECT_FALSE(tap.period(tap.recordedPeriods() - 1).rolling) << "the play's stop stops JACK";
     }
 }
 
