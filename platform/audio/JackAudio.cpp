@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 #include <jack/thread.h>
+#include <jack/transport.h>
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +188,7 @@ int JackAudio::process(uint32_t frames) {
     // First: the clock learns from the moment each period's callback runs.
     const jack::JackFrameClock::Line line = frameClock_->cycle(jackClient(client_));
     const double periodHostTime = line.hostOf(jack_last_frame_time(jackClient(client_)));
+    readTransport(frames, uint64_t(std::llround(std::max(periodHostTime, 0.0))), line.nanosPerFrame);
     if (Ports* p = portsReady_.load(std::memory_order_seq_cst))
         processPorts(*p, frames, periodHostTime, line.nanosPerFrame);
     else if (const Registered* silent = silentReady_.load(std::memory_order_seq_cst))
@@ -262,6 +264,110 @@ void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime, d
         for (uint32_t f = 0; f < frames; ++f, from += outputs) to[f] = *from;
     }
     cycles_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// --- The transport ---------------------------------------------------------------------------------
+
+void JackAudio::readTransport(uint32_t frames, uint64_t hostTime, double nanosPerFrame) {
+    jack_client_t* client = jackClient(client_);
+    jack_position_t position;
+    const jack_transport_state_t state = jack_transport_query(client, &position);
+    const jack_nframes_t frame = jack_last_frame_time(client);
+    const uint64_t periods = transport_.periods.load(std::memory_order_relaxed);
+    transportGraphFrame_ = periods == 0 ? frame : transportGraphFrame_ + uint32_t(frame - transportLastFrame_);
+    transportLastFrame_ = frame;
+    const uint32_t sequence = transport_.sequence.load(std::memory_order_relaxed);
+    transport_.sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    transport_.state.store(uint32_t(state), std::memory_order_relaxed);
+    transport_.frame.store(position.frame, std::memory_order_relaxed);
+    transport_.graphFrame.store(transportGraphFrame_, std::memory_order_relaxed);
+    transport_.hostTime.store(hostTime, std::memory_order_relaxed);
+    transport_.nanosPerFrame.store(nanosPerFrame, std::memory_order_relaxed);
+    transport_.period.store(frames, std::memory_order_relaxed);
+    transport_.periods.store(periods + 1, std::memory_order_relaxed);
+    transport_.sequence.store(sequence + 2, std::memory_order_release);
+}
+
+JackTransportState JackAudio::transportState() const {
+    JackTransportState s;
+    if (!client_) return s;
+    for (;;) {
+        const uint32_t before = transport_.sequence.load(std::memory_order_acquire);
+        if (before & 1) {
+            std::this_thread::yield();
+            continue;
+        }
+        const uint32_t state = transport_.state.load(std::memory_order_relaxed);
+        s.frame = transport_.frame.load(std::memory_order_relaxed);
+        s.graphFrame = transport_.graphFrame.load(std::memory_order_relaxed);
+        s.hostTime = transport_.hostTime.load(std::memory_order_relaxed);
+        s.nanosPerFrame = transport_.nanosPerFrame.load(std::memory_order_relaxed);
+        s.period = transport_.period.load(std::memory_order_relaxed);
+        s.periods = transport_.periods.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (transport_.sequence.load(std::memory_order_relaxed) != before) continue;
+        s.valid = s.periods > 0;
+        s.rolling = state == JackTransportRolling;
+        s.starting = state == JackTransportStarting;
+        s.rate = rate_.load(std::memory_order_relaxed);
+        return s;
+    }
+}
+
+bool JackAudio::startTransport() {
+    if (!client_ || !alive_.load(std::memory_order_acquire)) return false;
+    jack_transport_start(jackClient(client_));
+    return true;
+}
+
+bool JackAudio::stopTransport() {
+    if (!client_ || !alive_.load(std::memory_order_acquire)) return false;
+    jack_transport_stop(jackClient(client_));
+    return true;
+}
+
+bool JackAudio::locateTransport(uint64_t frame) {
+    if (!client_ || !alive_.load(std::memory_order_acquire) || frame > UINT32_MAX) return false;
+    return jack_transport_locate(jackClient(client_), jack_nframes_t(frame)) == 0;
+}
+
+bool JackAudio::setTimebase(JackTimebase* answer) {
+    if (!client_ || !alive_.load(std::memory_order_acquire)) return false;
+    std::lock_guard hold(timebaseLock_);
+    jack_client_t* client = jackClient(client_);
+    if (!answer) {
+        if (timebase_.exchange(nullptr, std::memory_order_acq_rel)) jack_release_timebase(client);
+        return true;
+    }
+    const bool had = timebase_.exchange(answer, std::memory_order_acq_rel) != nullptr;
+    if (had) return true;
+    // Unconditional: the user asked for the role, so another master gives it up.
+    const int refused = jack_set_timebase_callback(
+        client, 0,
+        [](jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* arg) {
+            auto* self = static_cast<JackAudio*>(arg);
+            JackTimebase* timebase = self->timebase_.load(std::memory_order_acquire);
+            JackBarPosition bars;
+            // The frame is that of the period the answer is shown with.
+            const uint64_t frame = position->frame;
+            if (!timebase || !timebase->barPosition(frame, position->frame_rate, bars)) {
+                position->valid = jack_position_bits_t(position->valid & ~JackPositionBBT);
+                return;
+            }
+            position->valid = jack_position_bits_t(position->valid | JackPositionBBT);
+            position->bar = bars.bar;
+            position->beat = bars.beat;
+            position->tick = bars.tick;
+            position->bar_start_tick = bars.barStartTick;
+            position->beats_per_bar = bars.beatsPerBar;
+            position->beat_type = bars.beatType;
+            position->ticks_per_beat = bars.ticksPerBeat;
+            position->beats_per_minute = bars.beatsPerMinute;
+        },
+        this);
+    if (refused) timebase_.store(nullptr, std::memory_order_release);
+    return refused == 0;
 }
 
 // --- Running ---------------------------------------------------------------------------------------

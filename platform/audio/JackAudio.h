@@ -19,6 +19,12 @@
 // server's frame time; its host time (the monotonic clock's) is where the server's frame
 // clock, which JACK MIDI shares, puts the period's first frame.
 //
+// JACK's transport: the process callback reads it once a period (`jack_transport_query` is
+// callable there) and publishes it for any thread (`transportState`); starts, stops and
+// locates go to the server from the caller's thread. As timebase master the client answers
+// the server's timebase callback, in the process thread, through a `JackTimebase` that the
+// owner installs (it may neither lock nor allocate).
+//
 // Notifications reach the listeners from the backend's watcher thread, never from JACK's
 // threads: an xrun raises 'over', the server's shutdown 'livn' (0 from then on), a period
 // change 'fsiz' and a rate change 'sfmt'. Until the driver restarts after a period change,
@@ -41,6 +47,43 @@ class JackFrameClock;
 }
 
 namespace lumetra::audio {
+
+// JACK's transport as the process callback read it for the last period.
+struct JackTransportState {
+    bool valid = false;    // at least one period was read
+    bool rolling = false;  // JackTransportRolling
+    bool starting = false; // JackTransportStarting: waiting for slow clients
+    uint64_t frame = 0;    // the transport's frame of the period's first frame
+    uint64_t graphFrame = 0; // the period's first frame on the server's clock (unwrapped)
+    uint64_t hostTime = 0;   // where the server's frame clock puts that frame (ns, monotonic)
+    double nanosPerFrame = 0.0; // the frame clock's measured length of a frame
+    uint32_t rate = 0;
+    uint32_t period = 0;
+    uint64_t periods = 0; // periods read since the client opened
+};
+
+// Bars, beats and ticks as a timebase master hands them to the server (bar and beat counted
+// from 1, the tick from 0).
+struct JackBarPosition {
+    int32_t bar = 1;
+    int32_t beat = 1;
+    int32_t tick = 0;
+    double barStartTick = 0.0;
+    float beatsPerBar = 4.0f;
+    float beatType = 4.0f;
+    double ticksPerBeat = 480.0;
+    double beatsPerMinute = 120.0;
+};
+
+// What the program answers as timebase master: called in the process thread, so it neither
+// locks nor allocates; false leaves the position without bars.
+class JackTimebase {
+public:
+    virtual bool barPosition(uint64_t frame, uint32_t rate, JackBarPosition& position) noexcept = 0;
+
+protected:
+    ~JackTimebase() = default;
+};
 
 struct JackAudioOptions {
     std::string clientName = "Lumetra";
@@ -75,6 +118,18 @@ public:
     uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
     // Xruns the server has reported since the backend opened.
     uint64_t xruns() const { return xruns_.load(std::memory_order_acquire); }
+
+    // --- The transport ------------------------------------------------------------------
+    // The last period's transport; not valid before the client's first period.
+    JackTransportState transportState() const;
+    // Requests to the server; they take effect from a coming period. False without a server.
+    bool startTransport();
+    bool stopTransport();
+    bool locateTransport(uint64_t frame);
+    // Becomes the timebase master answering through `answer` (kept alive by the caller while
+    // installed); null gives the role up. False when the server refuses.
+    bool setTimebase(JackTimebase* answer);
+    bool isTimebaseMaster() const { return timebase_.load(std::memory_order_acquire) != nullptr; }
 
     // --- Backend ------------------------------------------------------------------------
     const char* backendName() const override { return "jack"; }
@@ -133,6 +188,7 @@ private:
     };
 
     static int processCallback(uint32_t frames, void* self);
+    void readTransport(uint32_t frames, uint64_t hostTime, double nanosPerFrame);
     int process(uint32_t frames);
     void processPorts(Ports& ports, uint32_t frames, double periodHostTime, double nanosPerFrame);
     bool anyStarted() const;
@@ -183,6 +239,24 @@ private:
     std::atomic<uint32_t> rate_{0};
     std::atomic<uint64_t> cycles_{0};
     std::atomic<uint64_t> xruns_{0};
+
+    // The transport of the last period, written by the process callback alone (a sequence
+    // count, odd while it writes, lets readers take one period's record whole).
+    struct TransportRecord {
+        std::atomic<uint32_t> sequence{0};
+        std::atomic<uint32_t> state{0};
+        std::atomic<uint64_t> frame{0};
+        std::atomic<uint64_t> graphFrame{0};
+        std::atomic<uint64_t> hostTime{0};
+        std::atomic<double> nanosPerFrame{0.0};
+        std::atomic<uint32_t> period{0};
+        std::atomic<uint64_t> periods{0};
+    };
+    TransportRecord transport_;
+    uint32_t transportLastFrame_ = 0; // the process callback's own unwrapping of frame times
+    uint64_t transportGraphFrame_ = 0;
+    std::atomic<JackTimebase*> timebase_{nullptr};
+    std::mutex timebaseLock_; // installs and releases, never taken by JACK's threads
 };
 
 } // namespace lumetra::audio

@@ -72,12 +72,14 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--program" || option == "--param";
     if (command == "route-midi")
         return option == "--track" || option == "--instrument";
+    const bool sync = option == "--sync" || option == "--jack-transport" || option == "--timebase" ||
+                      option == "--send-mtc" || option == "--send-clock" || option == "--mmc";
     if (command == "play")
         return option == "--from" || option == "--to" || option == "--cycle" || option == "--midi-out" ||
-               option == "--allow-rate";
+               option == "--allow-rate" || sync;
     if (command == "record")
         return option == "--track" || option == "--from" || option == "--to" || option == "--cycle" ||
-               option == "--allow-rate";
+               option == "--allow-rate" || sync;
     if (command == "cleanup")
         return option == "--trash";
     if (command == "set-mixer")
@@ -96,7 +98,9 @@ bool isValueOption(const std::string& option)
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
                                         "--program",     "--param",     "--instrument", "--midi-out",
-                                        "--event",       "--set",       "--file",     "--tag"};
+                                        "--event",       "--set",       "--file",     "--tag",
+                                        "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
+                                        "--mmc"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -175,6 +179,20 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseMixerSetting(option, value, setting, error))
             return false;
         options.mixer.push_back(setting);
+    } else if (option == "--sync") {
+        if (value != "jack")
+            return fail(error, "--sync takes \"jack\", not \"" + value + "\"");
+        options.syncJack = true;
+    } else if (option == "--jack-transport") {
+        if (value != "on" && value != "off")
+            return fail(error, "--jack-transport takes \"on\" or \"off\", not \"" + value + "\"");
+        options.jackTransport = value == "on";
+    } else if (option == "--timebase") {
+        options.timebase = true;
+    } else if (option == "--send-mtc" || option == "--send-clock" || option == "--mmc") {
+        if (value.empty())
+            return fail(error, option + " takes a MIDI port (\"client:port\" or a JACK MIDI port)");
+        (option == "--send-mtc" ? options.sendMtc : option == "--send-clock" ? options.sendClock : options.mmc) = value;
     } else if (option == "--midi-out") {
         if (value.empty())
             return fail(error, "--midi-out takes a MIDI destination (\"client:port\" or a JACK MIDI port)");
@@ -236,8 +254,10 @@ const char* usageText()
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"
-           "  play P [--from S] [--to S] [--cycle] [--midi-out PORT] [--allow-rate]\n"
-           "  record P --track N [--from S] [--to S] [--cycle] [--allow-rate]\n"
+           "  play P [--from S] [--to S] [--cycle] [--midi-out PORT] [--allow-rate] [SYNC]\n"
+           "  record P --track N [--from S] [--to S] [--cycle] [--allow-rate] [SYNC]\n"
+           "      SYNC: [--sync jack] [--jack-transport on|off] [--timebase] [--send-mtc PORT]\n"
+           "            [--send-clock PORT] [--mmc PORT]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
@@ -305,6 +325,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
             }
             if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||
                 option == "--allow-rate" || option == "--master") {
+                option == "--allow-rate" || option == "--timebase") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);

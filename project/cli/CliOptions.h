@@ -57,6 +57,12 @@ struct CliOptions {
     // play, record
     bool cycle = false;
     std::optional<std::string> midiOut;
+    bool syncJack = false;            // --sync jack: follow JACK's transport
+    std::optional<bool> jackTransport; // --jack-transport on|off: drive JACK's transport
+    bool timebase = false;            // --timebase: be JACK's timebase master
+    std::optional<std::string> sendMtc;   // MIDI timecode out on this port
+    std::optional<std::string> sendClock; // MIDI clock out on this port
+    std::optional<std::string> mmc;       // MIDI machine control on this port
     // export-midi
     int32_t type = 1;
     // set-effect

@@ -5,6 +5,12 @@
 #include "audio/clips/PAudioClip.h"
 #include "devices/core/PStudio.h"
 #include "devices/midi/POSXMidi.h"
+#include "foundation/containers/CmArray.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/CmString.h"
+#include "midi/devices/TMCLGenerator.h"
+#include "midi/devices/TMTCGenerator.h"
 #include "devices/transport/TransportDevice.h"
 #include "engine/EngineCalls.h"
 #include "engine/bus/BusEngine.h"
@@ -31,6 +37,7 @@
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
+#include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
 #include <unistd.h>
@@ -185,6 +192,18 @@ bool moving(const TransportDevice& device)
     return device.isRunning() || state == TGTransport::kStarting || state == TGTransport::kRunning;
 }
 
+// The "MIDI System" driver's output socket of the destination named as the platform shows
+// it ("client:port"); null when the platform or the driver has none.
+PPort* destinationSocket(const std::string& name)
+{
+    POSXMidi* driver = POSXMidi::getGlobal();
+    const midi::EndpointRef destination = driver ? midi::findDestination(name) : 0;
+    for (int32_t i = 0; destination && i < driver->getNumInputs(); ++i)
+        if (auto* out = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)); out && out->getEndpoint() == destination)
+            return out;
+    return nullptr;
+}
+
 // The "MIDI System" driver's output connected to the destination named as the platform
 // shows it ("client:port") for this run: the destination's socket is the default MIDI
 // output and the output of every MIDI track (the project is not saved, so nothing of it
@@ -195,15 +214,7 @@ public:
     MidiOutLink(MRoot* root, std::string name) : root_(root), name_(std::move(name)) {}
 
     // The destination's socket now; null when the platform or the driver has none.
-    PPort* socket() const
-    {
-        POSXMidi* driver = POSXMidi::getGlobal();
-        const midi::EndpointRef destination = driver ? midi::findDestination(name_) : 0;
-        for (int32_t i = 0; destination && i < driver->getNumInputs(); ++i)
-            if (auto* out = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)); out && out->getEndpoint() == destination)
-                return out;
-        return nullptr;
-    }
+    PPort* socket() const { return destinationSocket(name_); }
     // Connects; exit 2 naming the destination when there is none of that name.
     int connect()
     {
@@ -247,6 +258,98 @@ private:
     PPort* port_ = nullptr;
 };
 
+// A sync generator of the studio ("MTC Generator", "MIDI Clock Generator") sending to the
+// destination named for this run: its send ports (the "Transport" settings' pairs of
+// driver and socket names) become that socket, and it is switched on again to take them.
+// Kept on the current socket as the driver makes its sockets anew.
+class GeneratorLink {
+public:
+    GeneratorLink(const char* device, const char* key, std::string name) : device_(device), key_(key), name_(std::move(name)) {}
+
+    // Exit 2 naming the destination when there is none of that name.
+    int connect()
+    {
+        PStudio* studio = PStudio::getStudio();
+        POSXMidi* driver = POSXMidi::getGlobal();
+        PPort* port = destinationSocket(name_);
+        if (!studio || !driver || !port)
+            return failWith(kExitBadInput, "no MIDI destination \"" + name_ + "\"");
+        PDevice* generator = studio->findDeviceByName(device_);
+        if (!generator)
+            return failWith(kExitDeviceFailed, std::string("the studio has no \"") + device_ + "\"");
+        auto* pairs = new CmArray();
+        pairs->setOwnershipMode(CmContainer::kModeOwned);
+        pairs->add(new CmString(driver->FNode::getName().text()));
+        pairs->add(new CmString(port->getName().text()));
+        FDefaultPool::setObject(TransportDevice::kSettingsSection, key_, pairs, 0);
+        generator->deactivatePorts(false);
+        generator->activatePorts();
+        port_ = port;
+        return kExitDone;
+    }
+    void keep()
+    {
+        if (port_ && destinationSocket(name_) != port_)
+            connect();
+    }
+
+private:
+    const char* device_;
+    const char* key_;
+    std::string name_;
+    PPort* port_ = nullptr;
+};
+
+// What a run does with synchronisation: JACK's transport followed or driven, timebase master,
+// and the generators switched on for the run's ports. Nothing of it is stored: the command
+// line never writes settings.
+class SyncSetup {
+public:
+    explicit SyncSetup(const CliOptions& options) : options_(options) {}
+
+    // Exit 2 for --sync jack off the JACK device and for an unknown port.
+    int apply(TransportDevice& device)
+    {
+        const bool jack = driverName() == "JACK";
+        if (options_.syncJack && !jack)
+            return failWith(kExitBadInput, "--sync jack needs the JACK audio device (--audio jack), not \"" +
+                                               driverName() + "\"");
+        if (options_.jackTransport)
+            FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kDriveKey, *options_.jackTransport ? 1 : 0);
+        if (options_.timebase)
+            FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kTimebaseKey, 1);
+        const std::pair<const std::optional<std::string>*, std::pair<const char*, const char*>> generators[] = {
+            {&options_.sendMtc, {TMTCGenerator::kName, TMTCGenerator::kSendPortsKey}},
+            {&options_.sendClock, {TMCLGenerator::kName, TMCLGenerator::kSendPortsKey}},
+        };
+        for (const auto& [port, generator] : generators)
+            if (*port) {
+                links_.emplace_back(generator.first, generator.second, **port);
+                if (const int linked = links_.back().connect(); linked != kExitDone)
+                    return linked;
+            }
+        if (options_.syncJack) {
+            // As the sync dialog's apply does: the deck is the timecode source, sync is on.
+            FDefaultPool::setObject(TransportDevice::kSettingsSection, "TimecodeSource", new CmString(ZOVDeck::kDeviceName), 0);
+            auto* change = new FMessage("SyncSetupChange");
+            device.handleMessage(change);
+            change->release();
+            if (UValue* sync = device.getParameterTag("syncActive"); sync && sync->getValue() == 0)
+                sync->changeValue(1);
+        }
+        return kExitDone;
+    }
+    void keep()
+    {
+        for (GeneratorLink& link : links_)
+            link.keep();
+    }
+
+private:
+    const CliOptions& options_;
+    std::vector<GeneratorLink> links_;
+};
+
 // One real-time run of the transport: the session's loop served until a condition holds,
 // the status shown as it goes.
 class TransportRun {
@@ -276,6 +379,8 @@ public:
         session_.serve();
         if (midiOut_)
             midiOut_->keep();
+        if (sync_)
+            sync_->keep();
         cpu_ = dropouts_.poll();
         showStatus(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -311,6 +416,14 @@ public:
         // interrupt).
         std::fflush(stdout);
     }
+    // The line or object while the run waits for JACK's transport to roll.
+    void waiting(const std::string& project)
+    {
+        printJson(options_, std::string("{\"") + verb_ + "\":{\"state\":\"waiting\",\"project\":" +
+                                jsonString(project) + ",\"sync\":\"jack\"}}");
+        printText(options_, "Waiting for JACK's transport to roll");
+        std::fflush(stdout);
+    }
     // The line or object at the end.
     void stopped()
     {
@@ -331,6 +444,7 @@ public:
     // changes switch it off and on) plays its first 1.5 s as the silence of a catch-up,
     // which a start must not fall into.
     void keepMidiOut(MidiOutLink* link) { midiOut_ = link; }
+    void keepSync(SyncSetup* sync) { sync_ = sync; }
     bool waitForEngine()
     {
         BusEngine* engine = busEngine();
@@ -379,6 +493,7 @@ private:
     bool terminal_;
     DropoutCounter dropouts_;
     MidiOutLink* midiOut_ = nullptr;
+    SyncSetup* sync_ = nullptr;
     float cpu_ = 0.0f;
     Clock::time_point nextStatus_{};
 };
@@ -484,7 +599,9 @@ int commandPlay(const CliOptions& options, CliSession& session)
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
     double from = 0.0, to = 0.0;
-    if (const int range = playRange(options, project.root(), from, to); range != kExitDone)
+    if (options.syncJack)
+        to = options.to.value_or(-1.0);
+    else if (const int range = playRange(options, project.root(), from, to); range != kExitDone)
         return range;
     std::optional<MidiOutLink> midiOut;
     if (options.midiOut) {
@@ -492,9 +609,35 @@ int commandPlay(const CliOptions& options, CliSession& session)
         if (const int midi = midiOut->connect(); midi != kExitDone)
             return midi;
     }
+    SyncSetup sync(options);
+    if (const int synced = sync.apply(*device); synced != kExitDone)
+        return synced;
 
     TransportRun run(options, session, *device, "play");
     run.keepMidiOut(midiOut ? &*midiOut : nullptr);
+    run.keepSync(&sync);
+    if (options.syncJack) {
+        // JACK's transport starts, locates and stops the run: from wherever it rolls until it
+        // stops (or --to).
+        if (!run.waitForEngine())
+            return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                             : failWith(kExitDeviceFailed, "the audio device did not start");
+        run.waiting(projectName(project.file));
+        if (!run.serveUntil([&] { return device->isRunning(); }, 1e9))
+            return CliSession::interrupted() ? CliSession::interruptExitCode() : lostDevice();
+        run.started(projectName(project.file), gTransport().getPositionSeconds(), to, false);
+        run.serveUntil(
+            [&] {
+                return (!ZOVJackTransport::instance().locked() && !moving(*device)) ||
+                       (to >= 0.0 && gTransport().getPositionSeconds() >= to);
+            },
+            1e9);
+        run.stop();
+        run.stopped();
+        if (TransportRun::deviceLost())
+            return lostDevice();
+        return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
+    }
     if (!run.waitForEngine() || !run.locate(from))
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitBadInput, "the transport did not locate");
@@ -543,6 +686,9 @@ int commandRecord(const CliOptions& options, CliSession& session)
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
         return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
+    SyncSetup sync(options);
+    if (const int synced = sync.apply(*device); synced != kExitDone)
+        return synced;
     const double from = options.from.value_or(0.0);
     const double to = options.to.value_or(-1.0);
     if (options.cycle && to < 0.0)
@@ -563,6 +709,7 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
     // Opening the inputs restarts the device: the channel's input is set once it plays again.
     TransportRun run(options, session, *device, "record");
+    run.keepSync(&sync);
     if (!run.waitForEngine())
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
@@ -589,7 +736,8 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return found;
     };
 
-    if (!run.locate(from)) {
+    // Following JACK, the take begins where JACK rolls: nothing to locate.
+    if (!options.syncJack && !run.locate(from)) {
         deck->setRecording(channel->getNumber(), false);
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitBadInput, "the transport did not locate");
@@ -602,7 +750,10 @@ int commandRecord(const CliOptions& options, CliSession& session)
             device->setCycle(true);
     }
     button(*device, "record")->changeValue(1);
-    if (!run.serveUntil([&] { return device->isRunning(); }, 20.0)) {
+    if (options.syncJack)
+        run.waiting(projectName(project.file));
+    // Following JACK, the armed take waits for JACK to roll, however long.
+    if (!run.serveUntil([&] { return device->isRunning(); }, options.syncJack ? 1e9 : 20.0)) {
         run.stop();
         deck->setRecording(channel->getNumber(), false);
         return CliSession::interrupted() ? CliSession::interruptExitCode()
@@ -611,8 +762,13 @@ int commandRecord(const CliOptions& options, CliSession& session)
     run.started(projectName(project.file), from, to, options.cycle);
     // A cycle runs until interrupted: its position may read past the right locator for a
     // moment before the wrap takes it back.
+    // A JACK transport that stops ends the take as a stop does (a relocation while rolling
+    // stops and starts the transport again).
     run.serveUntil(
-        [&] { return !moving(*device) || (!options.cycle && to >= 0.0 && gTransport().getPositionSeconds() >= to); },
+        [&] {
+            const bool stopped = !moving(*device) && (!options.syncJack || !ZOVJackTransport::instance().locked());
+            return stopped || (!options.cycle && to >= 0.0 && gTransport().getPositionSeconds() >= to);
+        },
         1e9);
     // A stop ends the take, as the panel's Stop does; an interrupt too.
     run.stop();

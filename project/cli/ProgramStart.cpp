@@ -12,6 +12,7 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/presets/PresetsRegistration.h"
 #include "foundation/settings/SettingsRegistration.h"
+#include "midi/devices/MidiDevicesRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
 #include "model/MModelServices.h"
 #include "project/document/PAddTracks.h"
@@ -65,6 +66,8 @@ void registerProgramLibraries()
     registerAudioSignal();
     registerAudioShaping();
     registerMidiFiles();
+    // The sync generators and readers (MTC, MIDI clock, MMC) the runs switch on.
+    registerMidiDevices();
     // The studio's transport device: its start-up hook makes it, the studio activates it.
     registerDevicesTransport();
     registerProjectDocument();

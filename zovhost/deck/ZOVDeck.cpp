@@ -1,4 +1,5 @@
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/deck/ZOVDeckTransport.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
 
@@ -677,6 +678,9 @@ bool ZOVDeck::handleMessage(FMessage* message)
         idle();
         if (status_)
             status_->idle(*this);
+        // On the JACK device the deck as timecode source follows JACK's transport.
+        ZOVJackTransport::instance().idle(status_ && status_->isTimecodeSync() && transportDevice_ &&
+                                          transportDevice_->isSyncSource(this));
     } else if (message->is(kTapeMonitorMessage)) {
         switchTapeMonitoring(message->getInt("On") != 0);
         return true;

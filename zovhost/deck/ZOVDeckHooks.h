@@ -74,6 +74,8 @@ public:
     virtual void followAudioClock(ZOVDeck&) {}
     virtual void timecodeSyncOn(ZOVDeck&) {}
     virtual void timecodeSyncOff(ZOVDeck&) {}
+    // Whether the deck is the running timecode source ("SyncActivate" came last).
+    virtual bool isTimecodeSync() const { return false; }
 
 protected:
     ~ZOVDeckStatus() = default;

@@ -120,6 +120,7 @@ public:
     void followAudioClock(ZOVDeck& deck) override;
     void timecodeSyncOn(ZOVDeck& deck) override;
     void timecodeSyncOff(ZOVDeck& deck) override;
+    bool isTimecodeSync() const override { return status_.isTimecodeSyncOn(); }
 
 private:
     uint32_t takeErrorFlags(int32_t& diskCode) override;

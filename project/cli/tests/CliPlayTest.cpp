@@ -116,6 +116,15 @@ protected:
         EXPECT_EQ(run.code, 0) << run.err;
         return samples(out);
     }
+    // The same as 32-bit floats (--float): the mix exactly as the engine makes it.
+    std::vector<float> floatMixdown(const std::string& file, double from, double to)
+    {
+        const std::string out = folder / ("mix-" + std::to_string(mixes++) + ".wav");
+        const CliRun run = cli({"export-mixdown", file, out, "--from", std::to_string(from), "--to",
+                                std::to_string(to), "--float"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return samples(out);
+    }
     // A MIDI project of a MIDI track and the eight notes of tempoNotes() imported with their
     // tempo map from a file the test writes.
     // A project of its own under `name` in the test's folder.
@@ -230,14 +239,20 @@ void expectMatch(const CaptureMatch& match, int64_t dropouts, size_t wanted)
 }
 
 // A Standard MIDI File of type 1 at 480 ticks a quarter: a tempo track (`tempos`, microseconds
-// a quarter at ticks) and one track of `notes` (tick, length, key) on channel 1.
+// a quarter at ticks; `signatures`, numerator and denominator at ticks) and one track of
+// `notes` (tick, length, key) on channel 1.
 struct SmfNote {
     uint32_t tick;
     uint32_t length;
     uint8_t key;
 };
+struct SmfSignature {
+    uint32_t tick;
+    uint8_t numerator;
+    uint8_t denominator;
+};
 void writeSmf(const std::string& path, const std::vector<std::pair<uint32_t, uint32_t>>& tempos,
-              const std::vector<SmfNote>& notes)
+              const std::vector<SmfNote>& notes, const std::vector<SmfSignature>& signatures = {})
 {
     auto quantity = [](std::string& out, uint32_t value) {
         std::string bytes(1, char(value & 0x7F));
@@ -249,12 +264,23 @@ void writeSmf(const std::string& path, const std::vector<std::pair<uint32_t, uin
         const uint32_t n = uint32_t(body.size());
         return std::string(tag) + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n) + body;
     };
+    std::vector<std::pair<uint32_t, std::string>> metas;
+    for (const auto& [tick, micros] : tempos)
+        metas.emplace_back(tick, std::string("\xFF\x51\x03", 3) + char(micros >> 16) + char(micros >> 8) + char(micros));
+    for (const SmfSignature& signature : signatures) {
+        uint8_t power = 0;
+        while ((1u << power) < signature.denominator)
+            ++power;
+        metas.emplace_back(signature.tick, std::string("\xFF\x58\x04", 3) + char(signature.numerator) + char(power) +
+                                               char(24) + char(8));
+    }
+    std::stable_sort(metas.begin(), metas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string tempo;
     uint32_t at = 0;
-    for (const auto& [tick, micros] : tempos) {
+    for (const auto& [tick, bytes] : metas) {
         quantity(tempo, tick - at);
         at = tick;
-        tempo += std::string("\xFF\x51\x03", 3) + char(micros >> 16) + char(micros >> 8) + char(micros);
+        tempo += bytes;
     }
     tempo += std::string("\x00\xFF\x2F\x00", 4);
     std::vector<std::array<uint32_t, 3>> moves; // tick, status, key
@@ -541,6 +567,156 @@ private:
     std::atomic<uint64_t> xruns_{0};
 };
 
+// A client of the test's own that hears the program's outputs on its two inputs and notes,
+// for every frame it records, the frame JACK's transport reports for it (-1 while stopped),
+// and for every period what jack_transport_query answers (rolling, frame, bars); it starts,
+// locates and stops the transport as any client may.
+class JackTransportTap {
+public:
+    struct Period {
+        bool rolling = false;
+        uint64_t graphFrame = 0;
+        jack_position_t position{};
+    };
+
+    JackTransportTap(const JackTestServer& server, size_t frames, size_t periods)
+        : client_(server.openClient("tap"))
+    {
+        if (!client_)
+            return;
+        for (const char* name : {"in_1", "in_2"})
+            inputs_.push_back(jack_port_register(client_, name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+        samples_.assign(2, std::vector<float>(frames, 0.0f));
+        transport_.assign(frames, -1);
+        periods_.assign(periods, Period{});
+        jack_set_process_callback(client_, &JackTransportTap::process, this);
+        jack_activate(client_);
+    }
+    ~JackTransportTap()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    JackTransportTap(const JackTransportTap&) = delete;
+    JackTransportTap& operator=(const JackTransportTap&) = delete;
+
+    bool ok() const { return client_ && inputs_.size() == 2 && inputs_[0] && inputs_[1]; }
+    jack_client_t* client() const { return client_; }
+    void record() { recording_.store(true, std::memory_order_release); }
+    size_t recordedFrames() const { return filled_.load(std::memory_order_acquire); }
+    size_t recordedPeriods() const { return periodsFilled_.load(std::memory_order_acquire); }
+    const std::vector<float>& samples(int side) const { return samples_[size_t(side)]; }
+    // JACK's transport frame of recorded frame n; -1 where it did not roll.
+    int64_t transportFrame(size_t n) const { return transport_[n]; }
+    const Period& period(size_t n) const { return periods_[n]; }
+    // Recorded frames while the transport rolled.
+    size_t rollingFrames() const { return rolling_.load(std::memory_order_acquire); }
+    // Waits (a poll, bounded by `seconds`) until `frames` more rolling frames were recorded.
+    bool waitRolling(size_t frames, double seconds = 30.0) const
+    {
+        const size_t until = rollingFrames() + frames;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (rollingFrames() < until && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+        return rollingFrames() >= until;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* tap = static_cast<JackTransportTap*>(self);
+        if (!tap->recording_.load(std::memory_order_acquire))
+            return 0;
+        jack_position_t position;
+        const bool rolling = jack_transport_query(tap->client_, &position) == JackTransportRolling;
+        const size_t p = tap->periodsFilled_.load(std::memory_order_relaxed);
+        if (p < tap->periods_.size()) {
+            tap->periods_[p] = {rolling, jack_last_frame_time(tap->client_), position};
+            tap->periodsFilled_.store(p + 1, std::memory_order_release);
+        }
+        const size_t at = tap->filled_.load(std::memory_order_relaxed);
+        const size_t n = std::min<size_t>(frames, tap->transport_.size() - at);
+        for (size_t i = 0; i < 2; ++i)
+            std::memcpy(tap->samples_[i].data() + at, jack_port_get_buffer(tap->inputs_[i], frames), n * sizeof(float));
+        for (size_t f = 0; f < n; ++f)
+            tap->transport_[at + f] = rolling ? int64_t(position.frame + f) : -1;
+        if (rolling)
+            tap->rolling_.fetch_add(n, std::memory_order_release);
+        tap->filled_.store(at + n, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<jack_port_t*> inputs_;
+    std::vector<std::vector<float>> samples_;
+    std::vector<int64_t> transport_;
+    std::vector<Period> periods_;
+    std::atomic<bool> recording_{false};
+    std::atomic<size_t> filled_{0};
+    std::atomic<size_t> periodsFilled_{0};
+    std::atomic<size_t> rolling_{0};
+};
+
+// The stretches a capture rolled over without a jump of JACK's frame: [first, end) of the
+// recorded frames.
+std::vector<std::pair<size_t, size_t>> rollingStretches(const JackTransportTap& tap)
+{
+    std::vector<std::pair<size_t, size_t>> stretches;
+    for (size_t n = 0; n < tap.recordedFrames(); ++n) {
+        const int64_t t = tap.transportFrame(n);
+        if (t < 0)
+            continue;
+        if (!stretches.empty() && stretches.back().second == n && tap.transportFrame(n - 1) + 1 == t)
+            ++stretches.back().second;
+        else
+            stretches.emplace_back(n, n + 1);
+    }
+    return stretches;
+}
+
+// The first frame of a stretch from which on to its end every frame the program wrote is the
+// mixdown's frame at JACK's transport frame (both sides, within the float export's rounding);
+// the stretch's end when none is.
+size_t lockedFrom(const JackTransportTap& tap, const std::vector<float>& mix, std::pair<size_t, size_t> stretch)
+{
+    constexpr float kTolerance = 1e-6f;
+    size_t from = stretch.second;
+    for (size_t n = stretch.second; n-- > stretch.first;) {
+        const auto t = size_t(tap.transportFrame(n));
+        const float left = 2 * t + 1 < mix.size() ? mix[2 * t] : 0.0f;
+        const float right = 2 * t + 1 < mix.size() ? mix[2 * t + 1] : 0.0f;
+        if (std::abs(tap.samples(0)[n] - left) > kTolerance || std::abs(tap.samples(1)[n] - right) > kTolerance)
+            break;
+        from = n;
+    }
+    return from;
+}
+
+// How many frames the program's output at recorded frame n (and the 63 after it) lies
+// behind JACK's transport: d where it holds the mixdown's frames from JACK's frame − d; none
+// within ±4096 frames (or silence there) gives INT64_MIN.
+int64_t lagAt(const JackTransportTap& tap, const std::vector<float>& mix, size_t n)
+{
+    constexpr size_t kSpan = 64;
+    if (n + kSpan > tap.recordedFrames() || tap.transportFrame(n) < 0)
+        return INT64_MIN;
+    float level = 0.0f;
+    for (size_t k = 0; k < kSpan; ++k)
+        level = std::max(level, std::abs(tap.samples(0)[n + k]));
+    if (level < 1e-4f)
+        return INT64_MIN;
+    for (int64_t d = 0; d <= 4096; d = d > 0 ? -d : 1 - d) {
+        bool all = true;
+        for (size_t k = 0; k < kSpan && all; ++k) {
+            const int64_t t = tap.transportFrame(n + k) - d;
+            all = t >= 0 && size_t(2 * t + 1) < mix.size() && std::abs(tap.samples(0)[n + k] - mix[size_t(2 * t)]) <= 1e-6f;
+        }
+        if (all)
+            return d;
+    }
+    return INT64_MIN;
+}
+
 TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -749,6 +925,141 @@ TEST_F(CliPlayTest, ARangePlayedOnJackIsTheMixdownOfThatRange)
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"started\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"device\":\"JACK\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << lines;
+}
+
+// Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
+// while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
+// every frame the program writes is the float mixdown's frame at the frame JACK reports for
+// that period, to the end of the stretch; JACK's stop ends the run.
+TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "off"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), kStart);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               jack_transport_locate(tap.client(), kRelocate);
+                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                               jack_transport_stop(tap.client());
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+    const std::vector<float> mix = floatMixdown(file, 0.0, 3.0);
+    ASSERT_EQ(mix.size(), size_t(2 * 3 * kRate));
+    // A period the server skipped (an xrun, which the run reports as a dropout) splits a
+    // stretch without a command: only a run without one is held to its frames.
+    const auto stretches = rollingStretches(tap);
+    const int64_t dropouts = reportedDropouts(run.out);
+    const jack_nframes_t starts[] = {kStart, kRelocate};
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const auto [first, end] = stretches[i];
+        const size_t from = lockedFrom(tap, mix, stretches[i]);
+        std::printf("stretch %zu from JACK frame %lld: locked after %zu frames for %zu frames; lag at its end %lld\n", i,
+                    (long long)tap.transportFrame(first), from - first, end - from,
+                    (long long)lagAt(tap, mix, end - 128));
+    }
+    if (dropouts > 0) {
+        std::printf("%lld dropouts reported: the stretches are not held to their frames\n", (long long)dropouts);
+        return;
+    }
+    ASSERT_EQ(stretches.size(), 2u);
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const auto [first, end] = stretches[i];
+        EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
+        const size_t from = lockedFrom(tap, mix, stretches[i]);
+        // The follow lead, and for a locate while rolling the transport's stop before it.
+        EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
+        EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
+    }
+}
+
+// The program as JACK's master: its play locates and starts JACK's transport and stops it at
+// the end; as timebase master (--timebase) every rolling period a client of the test's reads
+// carries the bar, beat and tick of the frame in the program's tempo and signature maps (120
+// BPM in 4/4, then 90 BPM in 3/4 from the second bar). With --jack-transport off JACK never
+// rolls.
+TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
+{
+    const std::string midi = folder / "Bars.mid";
+    writeSmf(midi, {{0, 500000}, {1920, 666667}}, {{0, 480, 60}, {2400, 480, 62}}, {{0, 4, 4}, {1920, 3, 4}});
+    const std::string dir = folder / "Bars";
+    const std::string file = dir + "/Bars.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", dir, "--rate", "48000"}, {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    }
+    // The tick (480 a quarter) of a frame: 120 BPM for the first 2 s, then 90 BPM.
+    auto ticksOf = [](uint64_t frame) {
+        const double seconds = double(frame) / kRate;
+        return seconds < 2.0 ? seconds * 960.0 : 1920.0 + (seconds - 2.0) * 480.0 / 0.666667;
+    };
+    for (const bool drive : {true, false}) {
+        SCOPED_TRACE(drive ? "driving JACK" : "--jack-transport off");
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackTransportTap tap(server, size_t(kRate) * 12, size_t(kRate) * 12 / kPeriod);
+        ASSERT_TRUE(tap.ok());
+        tap.record();
+        std::vector<std::string> arguments = {"--audio", "jack", "play", file, "--from", "1", "--to", "3.5", "--timebase"};
+        if (!drive)
+            arguments.insert(arguments.end(), {"--jack-transport", "off"});
+        const CliRun run = cli(arguments);
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        size_t rolling = 0, checked = 0, bars3 = 0;
+        bool first = true;
+        for (size_t p = 0; p < tap.recordedPeriods(); ++p) {
+            const JackTransportTap::Period& period = tap.period(p);
+            if (!period.rolling)
+                continue;
+            ++rolling;
+            const jack_position_t& at = period.position;
+            if (first) {
+                EXPECT_EQ(at.frame, uint32_t(kRate)) << "JACK starts where the play does";
+                first = false;
+            }
+            ASSERT_TRUE(at.valid & JackPositionBBT) << "period " << p << " at frame " << at.frame;
+            const bool four = ticksOf(at.frame) < 1920.0;
+            EXPECT_EQ(at.beats_per_bar, four ? 4.0f : 3.0f) << at.frame;
+            EXPECT_EQ(at.beat_type, 4.0f) << at.frame;
+            EXPECT_EQ(at.ticks_per_beat, 480.0) << at.frame;
+            EXPECT_NEAR(at.beats_per_minute, four ? 120.0 : 90.0, 1e-3) << at.frame;
+            const double barStart = four ? 1920.0 * (at.bar - 1) : 1920.0 + 1440.0 * (at.bar - 2);
+            EXPECT_EQ(at.bar_start_tick, barStart) << at.frame;
+            EXPECT_LT(at.tick, 480);
+            // The bars are the frame's own: its tick is the map's, less the fraction.
+            const double ticks = barStart + 480.0 * (at.beat - 1) + at.tick;
+            EXPECT_NEAR(ticks, ticksOf(at.frame) - 0.5, 0.5) << "bar " << at.bar << " beat " << at.beat << " tick "
+                                                             << at.tick << " at frame " << at.frame;
+            bars3 += !four;
+            ++checked;
+        }
+        if (!drive) {
+            EXPECT_EQ(rolling, 0u) << "JACK rolled though the play was told not to drive it";
+            continue;
+        }
+        // 2.5 s of rolling periods, less what the server skipped.
+        EXPECT_GE(rolling, size_t(2.4 * kRate / kPeriod));
+        EXPECT_LE(rolling, size_t(2.7 * kRate / kPeriod));
+        EXPECT_GT(bars3, 0u);
+        EXPECT_EQ(checked, rolling);
+        EXPECT_FALSE(tap.period(tap.recordedPeriods() - 1).rolling) << "the play's stop stops JACK";
+    }
 }
 
 TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
@@ -1289,6 +1600,13 @@ TEST_F(CliPlayTest, BadInputIsRefusedBeforeAnythingPlays)
         {{"--audio", "alsa:lumetra-no-such-card", "play", file}, 5, "\"lumetra-no-such-card\""},
         {{"--audio", "alsa:lumetra-no-such-card", "record", file, "--track", "1"}, 5, "\"lumetra-no-such-card\""},
         {{"play", file, "--cycle", "--track", "1"}, 1, "play takes no option \"--track\""},
+        {{"play", file, "--sync", "jack", "--to", "1"}, 2, "--sync jack needs the JACK audio device"},
+        {{"record", file, "--track", "1", "--sync", "jack"}, 2, "--sync jack needs the JACK audio device"},
+        {{"play", file, "--send-clock", "Nowhere:0", "--to", "1"}, 2, "no MIDI destination \"Nowhere:0\""},
+        {{"play", file, "--send-mtc", "Nowhere:1", "--to", "1"}, 2, "no MIDI destination \"Nowhere:1\""},
+        {{"play", file, "--sync", "mtc"}, 1, "--sync takes \"jack\", not \"mtc\""},
+        {{"play", file, "--jack-transport", "maybe"}, 1, "--jack-transport takes \"on\" or \"off\""},
+        {{"play", file, "--timebase=1"}, 1, "--timebase takes no value"},
     };
     for (const auto& c : cases) {
         const CliRun run = cli(c.arguments);

@@ -1,0 +1,341 @@
+#include "zovhost/deck/ZOVJackTransport.h"
+
+#include "engine/EngineCalls.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "model/MModelServices.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/audio/SystemAudio.h"
+#include "transport/TGTransport.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+
+constexpr double kQuarterTicks = ZOVTimebaseMaps::kWhole / 4.0;
+// The maps are copied this far past the transport's position, at least.
+constexpr double kCopiedSeconds = 600.0;
+constexpr size_t kMaxSamples = size_t(1) << 21;
+constexpr size_t kMaxSignatures = 4096;
+// How often a timebase master copies the maps again (they change while the user edits).
+constexpr double kPublishInterval = 1.0;
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool settingOn(const char* key, bool fallback)
+{
+    int32_t value = fallback ? 1 : 0;
+    FDefaultPool::lookupInt(ZOVJackTransport::kSection, key, value);
+    return value != 0;
+}
+
+void showText(const char* text)
+{
+    if (MTransportDeviceHook* device = MModelServices::instance().transportDevice)
+        device->showMessage(text);
+}
+
+// JACK's playback latency of the device's outputs in frames: its own latency and its period.
+uint32_t playbackLatency(audio::JackAudio& jack, uint32_t period)
+{
+    uint32_t latency = 0;
+    uint32_t size = sizeof latency;
+    if (audio::deviceGetProperty(jack.device(), 0, false, audio::kDeviceLatency, &size, &latency) != 0)
+        latency = 0;
+    return latency + period;
+}
+
+} // namespace
+
+// --- The maps --------------------------------------------------------------------------------
+
+std::unique_ptr<ZOVTimebaseMaps> ZOVTimebaseMaps::copy(const TTempoMap* tempo, const TSignatureMap* signature,
+                                                       double seconds)
+{
+    auto maps = std::make_unique<ZOVTimebaseMaps>();
+    const double endTicks = tempo ? tempo->secondsToTicks(std::max(seconds, 0.0)) : seconds * kQuarterTicks * 2.0;
+    const size_t count = std::clamp<size_t>(size_t(std::max(endTicks, 0.0) / kStep) + 2, 2, kMaxSamples);
+    maps->tempo_.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double ticks = double(i) * kStep;
+        maps->tempo_.push_back({tempo ? tempo->ticksToSeconds(ticks) : ticks / (kQuarterTicks * 2.0),
+                                tempo ? double(tempo->getTempoAtTicks(ticks)) : 120.0});
+    }
+    TBarPosition at;
+    int32_t tick = 0;
+    while (signature && maps->signatures_.size() < kMaxSignatures && signature->getBarPosition(tick, at)) {
+        TBarPosition start = at;
+        if (at.signaturePosition != tick)
+            signature->getBarPosition(at.signaturePosition, start);
+        maps->signatures_.push_back({at.signaturePosition, start.bar, at.numerator, at.denominator});
+        if (at.nextChange == INT32_MAX || at.nextChange <= tick)
+            break;
+        tick = at.nextChange;
+    }
+    if (maps->signatures_.empty())
+        maps->signatures_.push_back({0, 0, 4, 4});
+    return maps;
+}
+
+double ZOVTimebaseMaps::ticksAt(double seconds) const noexcept
+{
+    if (tempo_.empty() || !(seconds > 0.0))
+        return 0.0;
+    // The last sample at or before the time.
+    const auto after = std::upper_bound(tempo_.begin(), tempo_.end(), seconds,
+                                        [](double s, const Sample& sample) { return s < sample.seconds; });
+    const size_t i = size_t(after - tempo_.begin()) - 1;
+    const Sample& from = tempo_[i];
+    if (i + 1 < tempo_.size()) {
+        const double span = tempo_[i + 1].seconds - from.seconds;
+        return (double(i) + (span > 0.0 ? (seconds - from.seconds) / span : 0.0)) * kStep;
+    }
+    return double(i) * kStep + (seconds - from.seconds) * from.bpm / 60.0 * kQuarterTicks;
+}
+
+void ZOVTimebaseMaps::barPosition(double seconds, audio::JackBarPosition& position) const noexcept
+{
+    const double ticks = ticksAt(seconds);
+    const int64_t whole = int64_t(std::floor(ticks + 1e-6));
+    const auto after = std::upper_bound(signatures_.begin(), signatures_.end(), whole,
+                                        [](int64_t t, const Signature& s) { return t < s.tick; });
+    const Signature& s = after == signatures_.begin() ? signatures_.front() : *(after - 1);
+    const TSignatureLengths lengths = signatureLengths(s.numerator, s.denominator);
+    const int64_t into = std::max<int64_t>(whole - s.tick, 0);
+    const int64_t bars = into / lengths.bar;
+    const int64_t barStart = s.tick + bars * lengths.bar;
+    const int64_t beat = (whole - barStart) / lengths.beat;
+    position.bar = int32_t(s.bar + bars + 1);
+    position.beat = int32_t(beat + 1);
+    position.tick = int32_t(whole - barStart - beat * lengths.beat);
+    position.barStartTick = double(barStart);
+    position.beatsPerBar = float(lengths.bar / lengths.beat);
+    position.beatType = float(kWhole / lengths.beat);
+    position.ticksPerBeat = double(lengths.beat);
+    // JACK counts its tempo in beats of the beat type; the map in quarters.
+    const size_t i = std::min(size_t(std::max(ticks, 0.0) / kStep), tempo_.size() - 1);
+    position.beatsPerMinute = tempo_[i].bpm * kQuarterTicks / double(lengths.beat);
+}
+
+// --- The link --------------------------------------------------------------------------------
+
+ZOVJackTransport& ZOVJackTransport::instance()
+{
+    static ZOVJackTransport* link = new ZOVJackTransport; // JACK's threads may outlive exit
+    return *link;
+}
+
+audio::JackAudio* ZOVJackTransport::jackDevice()
+{
+    audio::JackAudio* jack = audio::systemJack();
+    char name[33] = {};
+    if (!jack || !jack->present() || !engineGetCurrentDriverName(name) || std::strcmp(name, "JACK") != 0)
+        return nullptr;
+    return jack;
+}
+
+bool ZOVJackTransport::drives() { return settingOn(kDriveKey, true); }
+
+bool ZOVJackTransport::timebaseWanted() { return settingOn(kTimebaseKey, false); }
+
+uint64_t ZOVJackTransport::frameOf(double seconds) const
+{
+    return seconds > 0.0 ? uint64_t(std::llround(seconds * double(rate_.load(std::memory_order_relaxed)))) : 0;
+}
+
+void ZOVJackTransport::idle(bool following)
+{
+    audio::JackAudio* jack = jackDevice();
+    jack_.store(jack, std::memory_order_release);
+    drive_.store(jack && drives(), std::memory_order_release);
+    if (!registered_) {
+        TGTransport::instance().addClient(this);
+        registered_ = true;
+    }
+    keepTimebase(jack);
+    if (!jack || !following) {
+        if (following_ && locked_.load())
+            showText("Idle");
+        following_ = false;
+        locked_.store(false);
+        return;
+    }
+    const audio::JackTransportState state = jack->transportState();
+    if (!state.valid || state.rate == 0)
+        return;
+    rate_.store(state.rate, std::memory_order_relaxed);
+    if (!following_) {
+        following_ = true;
+        wasRolling_ = false;
+        stoppedFrame_ = UINT64_MAX;
+        showText("Idle");
+    }
+    follow(*jack, state);
+}
+
+void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransportState& state)
+{
+    TGTransport& transport = TGTransport::instance();
+    const double rate = double(state.rate);
+    if (state.rolling) {
+        const int64_t offset = int64_t(state.frame) - int64_t(state.graphFrame);
+        if (wasRolling_ && offset == lockOffset_ && !relocking_)
+            return;
+        // Relocated while rolling: the transport comes to rest first and starts from there
+        // as from a stop (a locate of the running engine into an event lands off its frame).
+        const int32_t play = transport.getPlayState();
+        if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
+            if (!relocking_)
+                transport.stop();
+            relocking_ = true;
+            lockOffset_ = offset;
+            wasRolling_ = true;
+            return;
+        }
+        relocking_ = false;
+        // A whole number of periods ahead, on JACK's frame line: frame F is written in the
+        // period whose graph frame is G, and heard the playback latency after it, which is
+        // when the transport is to be at F.
+        const uint64_t period = std::max<uint32_t>(state.period, 1);
+        const uint64_t lead = (uint64_t(std::ceil(kFollowLead * rate)) + period - 1) / period * period;
+        const uint64_t frame = state.frame + lead;
+        // Frames ahead at the nominal rate, as the engine counts the distance to a start from
+        // its block's host time (the server's own frames may run off that rate: over the
+        // short way from this period to the block that starts, by a fraction of a frame); half
+        // a frame further, as the engine counts a start ahead of it towards zero.
+        const double heard = double(state.hostTime) + (double(lead + playbackLatency(jack, state.period)) + 0.5) * 1e9 / rate;
+        ownLocate_.store(frame, std::memory_order_release);
+        transport.syncLocate(heard * 1e-9, TTime(gSecondsDomain, double(frame) / rate));
+        lockOffset_ = offset;
+        wasRolling_ = true;
+        locked_.store(true, std::memory_order_release);
+        stoppedFrame_ = UINT64_MAX;
+        showText("Lock");
+        return;
+    }
+    relocking_ = false;
+    if (wasRolling_) {
+        // JACK stopped: the transport stops as its Stop does (a take ends).
+        wasRolling_ = false;
+        locked_.store(false, std::memory_order_release);
+        stoppedFrame_ = state.frame;
+        transport.stop();
+        showText("Idle");
+        return;
+    }
+    if (state.frame != stoppedFrame_) {
+        if (stoppedFrame_ != UINT64_MAX || transport.getPositionSeconds() * rate != double(state.frame)) {
+            ownLocate_.store(state.frame, std::memory_order_release);
+            transport.locate(TTime(gSecondsDomain, double(state.frame) / rate));
+        }
+        stoppedFrame_ = state.frame;
+    }
+}
+
+void ZOVJackTransport::keepTimebase(audio::JackAudio* jack)
+{
+    const bool want = jack && timebaseWanted();
+    if (!want) {
+        if (master_ && jack)
+            jack->setTimebase(nullptr);
+        master_ = false;
+        return;
+    }
+    const double now = steadySeconds();
+    if (!master_ || now - publishedAt_ >= kPublishInterval)
+        publishMaps();
+    if (!master_)
+        master_ = jack->setTimebase(this);
+    // Copies retired two periods ago are no longer read by any callback.
+    const uint64_t periods = jack->transportState().periods;
+    while (!retired_.empty() && retired_.front().first + 2 < periods)
+        retired_.pop_front();
+}
+
+void ZOVJackTransport::publishMaps()
+{
+    TGTransport& transport = TGTransport::instance();
+    const double until = std::max(kCopiedSeconds, transport.getPositionSeconds() * 2.0 + 60.0);
+    std::unique_ptr<const ZOVTimebaseMaps> fresh =
+        ZOVTimebaseMaps::copy(transport.getTempoMap(), transport.getSignatureMap(), until);
+    maps_.store(fresh.get(), std::memory_order_release);
+    if (current_) {
+        audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+        retired_.emplace_back(jack ? jack->transportState().periods : 0, std::move(current_));
+    }
+    current_ = std::move(fresh);
+    publishedAt_ = steadySeconds();
+}
+
+bool ZOVJackTransport::barPosition(uint64_t frame, uint32_t rate, audio::JackBarPosition& position) noexcept
+{
+    const ZOVTimebaseMaps* maps = maps_.load(std::memory_order_acquire);
+    if (!maps || rate == 0)
+        return false;
+    maps->barPosition(double(frame) / double(rate), position);
+    return true;
+}
+
+// --- The program as master (the transport's thread) ------------------------------------------
+
+bool ZOVJackTransport::start()
+{
+    audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    if (!drive_.load(std::memory_order_acquire) || !jack)
+        return true;
+    const audio::JackTransportState state = jack->transportState();
+    // A start the follower made (or one JACK already rolls for) is JACK's own.
+    if (state.rolling || state.starting)
+        return true;
+    jack->locateTransport(frameOf(TGTransport::instance().getPositionSeconds()));
+    jack->startTransport();
+    return true;
+}
+
+bool ZOVJackTransport::stop()
+{
+    audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    if (!drive_.load(std::memory_order_acquire) || !jack)
+        return true;
+    const audio::JackTransportState state = jack->transportState();
+    if (state.rolling || state.starting)
+        jack->stopTransport();
+    return true;
+}
+
+bool ZOVJackTransport::locate(const TTime& position)
+{
+    audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    if (!drive_.load(std::memory_order_acquire) || !jack)
+        return true;
+    const uint64_t frame = frameOf(position.convertInto(TTimeDomain()));
+    // The follower's own locate, to where JACK already is.
+    if (ownLocate_.exchange(UINT64_MAX, std::memory_order_acq_rel) == frame)
+        return true;
+    jack->locateTransport(frame);
+    return true;
+}
+
+void ZOVJackTransport::setLocators(const TTime& left, const TTime&)
+{
+    left_.store(left.convertInto(TTimeDomain()), std::memory_order_relaxed);
+}
+
+bool ZOVJackTransport::cycleWrapped()
+{
+    audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    if (drive_.load(std::memory_order_acquire) && jack)
+        jack->locateTransport(frameOf(left_.load(std::memory_order_relaxed)));
+    return true;
+}
+
+} // namespace lumetra

@@ -1,0 +1,132 @@
+#pragma once
+// The audio deck and JACK's transport, while the engine runs on the JACK device.
+//
+// Follower: while the deck is the timecode source and synchronisation is on, the program's
+// transport follows JACK's. The device reads JACK's transport once a period in its process
+// callback; the idle pass takes the last reading, and when JACK rolls (or relocates while
+// rolling) starts the transport synced to JACK's frame line: transport position p is heard
+// when JACK's graph is at frame p plus the device's playback latency, so what the program
+// writes in a period is the project's frame JACK reports for it. A JACK stop stops the
+// transport (ending a take), a locate while stopped locates it.
+//
+// Master: the program's own starts, stops, locates and cycle jumps go to JACK's transport
+// (setting "JACK Transport", on by default); with "JACK Timebase Master" the program answers
+// JACK's timebase callback with bars, beats and ticks from a published copy of its tempo
+// and signature maps (no lock or allocation in the process thread).
+//
+// Threads: idle and the settings on the main thread; the transport client calls on the
+// transport's thread; barPosition on JACK's process thread.
+
+#include "platform/audio/JackAudio.h"
+#include "transport/TTransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lumetra {
+
+class TGTransport;
+class TSignatureMap;
+class TTempoMap;
+
+// A copy of the tempo and signature maps that the process thread reads bars from.
+class ZOVTimebaseMaps {
+public:
+    // Ticks a whole note (the transport's resolution).
+    static constexpr int32_t kWhole = 1920;
+    // The tempo map is sampled every this many ticks (exact for tempos that change on them).
+    static constexpr int32_t kStep = 30;
+
+    // Copies the maps up to `seconds` (later times keep the last tempo); a null map is a
+    // constant 120 BPM or 4/4.
+    static std::unique_ptr<ZOVTimebaseMaps> copy(const TTempoMap* tempo, const TSignatureMap* signature, double seconds);
+    // The bar position at `seconds`; no allocation, no lock.
+    void barPosition(double seconds, audio::JackBarPosition& position) const noexcept;
+    double ticksAt(double seconds) const noexcept;
+
+private:
+    struct Sample {
+        double seconds; // of tick index × kStep
+        double bpm;     // quarters a minute from that tick on
+    };
+    struct Signature {
+        int32_t tick;
+        int32_t bar; // counted from 0
+        int16_t numerator;
+        int16_t denominator;
+    };
+    std::vector<Sample> tempo_;
+    std::vector<Signature> signatures_;
+};
+
+class ZOVJackTransport : public TTransportClient, public audio::JackTimebase {
+public:
+    static constexpr const char* kSection = "Transport";
+    static constexpr const char* kDriveKey = "JACK Transport";
+    static constexpr const char* kTimebaseKey = "JACK Timebase Master";
+    // How far ahead of JACK's last period the follower starts the transport: the transport
+    // and the engine need this to cue and to start on the frame.
+    static constexpr double kFollowLead = 0.1;
+
+    static ZOVJackTransport& instance();
+
+    // Main thread, each idle pass of the deck: `following` while the deck is the timecode
+    // source and synchronisation is on.
+    void idle(bool following);
+    // The JACK device of the engine, or null when the engine runs on another.
+    static audio::JackAudio* jackDevice();
+    // The settings (defaults: drive on, timebase off).
+    static bool drives();
+    static bool timebaseWanted();
+    // Whether the transport follows JACK now, and whether it is locked to a rolling JACK.
+    bool following() const { return following_; }
+    bool locked() const { return locked_.load(std::memory_order_acquire); }
+
+    // --- TTransportClient (the transport's thread) --------------------------------------
+    bool start() override;
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    void setLocators(const TTime& left, const TTime& right) override;
+    bool cycleWrapped() override;
+
+    // --- audio::JackTimebase (JACK's process thread) ------------------------------------
+    bool barPosition(uint64_t frame, uint32_t rate, audio::JackBarPosition& position) noexcept override;
+
+    // Publishes a fresh copy of the transport's maps for the timebase callback.
+    void publishMaps();
+
+private:
+    ZOVJackTransport() = default;
+    void follow(audio::JackAudio& jack, const audio::JackTransportState& state);
+    void keepTimebase(audio::JackAudio* jack);
+    uint64_t frameOf(double seconds) const;
+
+    bool registered_ = false;
+    bool following_ = false;
+    bool wasRolling_ = false;
+    bool relocking_ = false; // stopped for a relock, which follows once the transport rests
+    int64_t lockOffset_ = 0; // JACK's frame minus its graph frame, as locked
+    uint64_t stoppedFrame_ = UINT64_MAX;
+    std::atomic<bool> locked_{false};
+    // What the transport's thread reads of the idle pass's findings.
+    std::atomic<audio::JackAudio*> jack_{nullptr};
+    std::atomic<bool> drive_{false};
+    // The frame of the locate the follower made itself, which goes to JACK no further.
+    std::atomic<uint64_t> ownLocate_{UINT64_MAX};
+    std::atomic<double> left_{0.0};
+    std::atomic<uint32_t> rate_{48000};
+
+    // The maps the timebase callback reads, and those retired with the period count after
+    // which no callback can still read them.
+    std::atomic<const ZOVTimebaseMaps*> maps_{nullptr};
+    std::unique_ptr<const ZOVTimebaseMaps> current_;
+    std::deque<std::pair<uint64_t, std::unique_ptr<const ZOVTimebaseMaps>>> retired_;
+    double publishedAt_ = -1.0;
+    bool master_ = false;
+};
+
+} // namespace lumetra
