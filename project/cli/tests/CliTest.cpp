@@ -510,6 +510,86 @@ TEST_F(CliJobTest, AnMp3MixdownPlaysElsewhereAndIsNotImported)
         << import.err;
 }
 
+// The tags of an export are the ones --tag gives and no others: without any, an MP3 file ends
+// in no ID3v1 tag and an Ogg file holds no comment; with some, id3v2 -l and vorbiscomment -l
+// list exactly those fields. "Bit Rate" and "Quality" reach the encoders (ffprobe's bit rate;
+// Ogg's nominal bit rate falls with the quality); bad names, values and tags exit 1.
+TEST_F(CliJobTest, AnExportCarriesTheTagsGivenAndTheEncoderOptionsSet)
+{
+    for (const char* tool : {"/usr/bin/id3v2", "/usr/bin/vorbiscomment", "/usr/bin/ffprobe"})
+        if (::access(tool, X_OK) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    const std::string project = buildJob();
+    const auto mixdown = [&](const std::string& mix, const char* format, std::vector<std::string> more) {
+        std::vector<std::string> args = {"export-mixdown", project, mix, "--to", "2", "--format", format};
+        args.insert(args.end(), more.begin(), more.end());
+        return cli(args);
+    };
+    const auto probe = [](const std::string& what, const std::string& file) {
+        return test::runProgram("/usr/bin/ffprobe", {"-v", "error", "-of", "csv=p=0", "-show_entries", what, file}).out;
+    };
+
+    const std::string plainMp3 = folder / "plain.mp3";
+    ASSERT_EQ(mixdown(plainMp3, "MPEG Layer 3 File", {}).code, 0);
+    EXPECT_EQ(test::runProgram("/usr/bin/id3v2", {"-l", plainMp3}).out, plainMp3 + ": No ID3 tag\n");
+    // The first field: the LAME tag's radio gain follows as side data.
+    EXPECT_EQ(std::stol(probe("stream=bit_rate", plainMp3)), 320000) << "the default";
+    const std::string taggedMp3 = folder / "tagged.mp3";
+    const CliRun tagged = mixdown(taggedMp3, "MPEG Layer 3 File",
+                                  {"--set", "Bit Rate=192", "--set", "Quality=0", "--tag", "title=Night Song",
+                                   "--tag", "artist=Ann Example", "--tag", "year=2024"});
+    ASSERT_EQ(tagged.code, 0) << tagged.err;
+    EXPECT_EQ(std::stol(probe("stream=bit_rate", taggedMp3)), 192000);
+    const std::string listed = test::runProgram("/usr/bin/id3v2", {"-l", taggedMp3}).out;
+    EXPECT_NE(listed.find("Title  : Night Song"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Artist: Ann Example"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Year: 2024, Genre: Unknown (255)"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Album  :                                 Year"), std::string::npos) << "no album";
+    EXPECT_EQ(listed.find("Comment: Comment"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("The Title"), std::string::npos) << listed;
+
+    const std::string plainOgg = folder / "plain.ogg";
+    ASSERT_EQ(mixdown(plainOgg, "Ogg Vorbis File", {}).code, 0);
+    EXPECT_EQ(test::runProgram("/usr/bin/vorbiscomment", {"-l", plainOgg}).out, "");
+    const std::string taggedOgg = folder / "tagged.ogg";
+    const CliRun taggedRun = mixdown(taggedOgg, "Ogg Vorbis File",
+                                     {"--set", "Quality=0", "--tag", "album=First Light", "--tag", "comment=take 3"});
+    ASSERT_EQ(taggedRun.code, 0) << taggedRun.err;
+    EXPECT_EQ(test::runProgram("/usr/bin/vorbiscomment", {"-l", taggedOgg}).out, "ALBUM=First Light\nCOMMENT=take 3\n");
+    EXPECT_LT(std::stol(probe("stream=bit_rate", taggedOgg)), std::stol(probe("stream=bit_rate", plainOgg)))
+        << "Fast is a lower quality than the default Highest";
+
+    struct Refused {
+        const char* what;
+        const char* format;
+        std::vector<std::string> more;
+        const char* says;
+    };
+    for (const Refused& r : std::vector<Refused>{
+             {"a bit rate the encoder lacks", "MPEG Layer 3 File", {"--set", "Bit Rate=191"}, "320, 256, 224, 192"},
+             {"quality above the menu", "MPEG Layer 3 File", {"--set", "Quality=3"}, "from 0 to 2"},
+             {"quality below the menu", "Ogg Vorbis File", {"--set", "Quality=-1"}, "from 0 to 2"},
+             {"a fractional item", "Ogg Vorbis File", {"--set", "Quality=0.5"}, "from 0 to 2"},
+             {"an unknown tag", "MPEG Layer 3 File", {"--tag", "genre=Blues"}, "there is no tag \"genre\""},
+             {"year 0", "Ogg Vorbis File", {"--tag", "year=0"}, "from 1 to 9999"},
+             {"year 10000", "Ogg Vorbis File", {"--tag", "year=10000"}, "from 1 to 9999"},
+             {"a tag without a value form", "Ogg Vorbis File", {"--tag", "title"}, "--tag takes KEY=VALUE"},
+             {"a tag on a Wave file", "Wave File", {"--tag", "title=x"}, "holds no tags"}}) {
+        SCOPED_TRACE(r.what);
+        const std::string mix = folder / (std::string("refused") + (std::string(r.format) == "Wave File" ? ".wav" : ".x"));
+        const CliRun run = mixdown(mix, r.format, r.more);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(mix));
+    }
+    // The bounds themselves: year 1 and 9999, quality 2.
+    for (const std::vector<std::string>& more : std::vector<std::vector<std::string>>{
+             {"--tag", "year=1"}, {"--tag", "year=9999", "--set", "Quality=2"}}) {
+        const CliRun run = mixdown(folder / "bound.ogg", "Ogg Vorbis File", more);
+        EXPECT_EQ(run.code, 0) << run.err;
+    }
+}
+
 // An AC-3 mixdown, its format chosen by name, is what the reference tools read: an ac3
 // stream at the project's rate, its samples padded out to whole frames of 1536.
 TEST_F(CliJobTest, AnAc3MixdownPlaysElsewhere)

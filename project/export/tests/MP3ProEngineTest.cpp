@@ -248,7 +248,9 @@ TEST_F(MP3ProEngineTest, AMixdownExportsAndPlaysElsewhere)
         if (haveTool("ffprobe")) {
             const std::string probe =
                 "ffprobe -v error -of csv=p=0 -show_entries stream=channels,bit_rate '" + result.files[0] + "'";
-            EXPECT_EQ(output(probe, false), std::to_string(channels) + ",128000\n");
+            // The first line: the LAME tag's radio gain follows as the stream's side data.
+            const std::string probed = output(probe, false);
+            EXPECT_EQ(probed.rfind(std::to_string(channels) + ",128000", 0), 0u) << probed;
         }
     }
 }

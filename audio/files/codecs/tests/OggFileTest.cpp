@@ -319,7 +319,8 @@ TEST_F(OggFileTest, CommentTextsAreUtf8AndBounded)
     EXPECT_STREQ(tag->title.text(), "\xDB?") << "the euro sign is Mac Roman's; the CJK character is not";
     EXPECT_EQ(tag->album.length(), 1024) << "a joined field stops at 1 KB";
 
-    // Written back: UTF-8 in the file, upper-case names, a genre past the list as "GENRE=".
+    // Written back: UTF-8 in the file, upper-case names; an empty field and a genre past the
+    // list are left out.
     auto* out = new ID3v1Tag();
     out->artist = CmStr("Caf\x8E");
     out->genre = 255;
@@ -336,8 +337,7 @@ TEST_F(OggFileTest, CommentTextsAreUtf8AndBounded)
         const char* text = decoder->getComment(i, length);
         fields.emplace_back(text, size_t(length));
     }
-    const std::vector<std::string> expected = {"ARTIST=Caf\xC3\xA9", "TITLE=", "ALBUM=", "TRACKNUMBER=3", "GENRE=",
-                                               "DATE=1987"};
+    const std::vector<std::string> expected = {"ARTIST=Caf\xC3\xA9", "TRACKNUMBER=3", "DATE=1987"};
     EXPECT_EQ(fields, expected);
     audio->close();
 }
