@@ -1,7 +1,9 @@
 // Sample-type converters, output routines and the per-block path, against a plain copy
 // loop and memcpy of the same bytes. The in-place converters are timed alone: each
 // iteration refreshes a batch of blocks untimed and times the conversion of the batch
-// (one clock pair per 16 blocks), and the copy peers are timed the same way.
+// (one clock pair per 16 blocks), and the copy peers are timed the same way. The
+// converters and their peers run in cache (blocks of 2 KB of 32-bit samples, a batch of
+// 16) and out of it (one block of 8 MB); the argument is the block's bytes.
 
 #include "engine/bsio/BsioHost.h"
 #include "engine/bsio/BsioSampleConverters.h"
@@ -21,21 +23,22 @@ namespace {
 constexpr int32_t kFrames = 512;
 // Blocks converted between two clock reads: 32 KB, which stays in the second-level cache.
 constexpr int32_t kBatch = 16;
+constexpr int32_t kInCache = 2048, kOutOfCache = 8 << 20;
 
-std::vector<uint8_t> floatBlock()
+std::vector<uint8_t> floatBlock(int32_t frames = kFrames)
 {
-    std::vector<uint8_t> b(kFrames * 4);
-    for (int32_t n = 0; n < kFrames; ++n) {
+    std::vector<uint8_t> b(size_t(frames) * 4);
+    for (int32_t n = 0; n < frames; ++n) {
         const float x = 0.9f * std::sin(0.01f * float(n));
         std::memcpy(b.data() + 4 * n, &x, 4);
     }
     return b;
 }
 
-std::vector<uint8_t> intBlock()
+std::vector<uint8_t> intBlock(int32_t frames = kFrames)
 {
-    std::vector<uint8_t> b(kFrames * 4);
-    for (int32_t n = 0; n < kFrames; ++n) {
+    std::vector<uint8_t> b(size_t(frames) * 4);
+    for (int32_t n = 0; n < frames; ++n) {
         const int32_t x = int32_t(2e9 * std::sin(0.01 * n));
         std::memcpy(b.data() + 4 * n, &x, 4);
     }
@@ -44,22 +47,27 @@ std::vector<uint8_t> intBlock()
 
 // Refreshes the batch from `src` untimed, then times `work` over it.
 template <class Work>
-void timedBatches(benchmark::State& state, const std::vector<uint8_t>& src, std::vector<uint8_t>& batch, Work work)
+void timedBatches(benchmark::State& state, const std::vector<uint8_t>& src, std::vector<uint8_t>& batch, Work work,
+                  int32_t blocks = kBatch)
 {
     for (auto _ : state) {
-        for (int32_t k = 0; k < kBatch; ++k)
+        for (int32_t k = 0; k < blocks; ++k)
             std::memcpy(batch.data() + size_t(k) * src.size(), src.data(), src.size());
         benchmark::ClobberMemory();
         const auto start = std::chrono::steady_clock::now();
-        for (int32_t k = 0; k < kBatch; ++k)
+        for (int32_t k = 0; k < blocks; ++k)
             work(batch.data() + size_t(k) * src.size());
         benchmark::ClobberMemory();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.SetItemsProcessed(state.iterations() * kFrames * kBatch);
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()) * kBatch);
+    state.SetItemsProcessed(state.iterations() * int64_t(src.size() / 4) * blocks);
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()) * blocks);
 }
+
+// The block of `bytes` (32-bit samples) and how many go in one timed batch.
+int32_t framesOf(const benchmark::State& state) { return int32_t(state.range(0) / 4); }
+int32_t batchOf(const benchmark::State& state) { return state.range(0) <= kInCache ? kBatch : 1; }
 
 // A loop the compiler may vectorise but not turn into a library call: the same 32-bit
 // words read and written, in the build's own vector width.
@@ -73,31 +81,34 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void copyWords(uin
 // The peers: the block's bytes read and written once, by the copy loop and by memcpy.
 void BM_CopyLoop(benchmark::State& state)
 {
-    const auto src = intBlock();
-    std::vector<uint8_t> batch(src.size() * kBatch), out(src.size());
+    const int32_t frames = framesOf(state), blocks = batchOf(state);
+    const auto src = intBlock(frames);
+    std::vector<uint8_t> batch(src.size() * size_t(blocks)), out(src.size());
     timedBatches(state, src, batch, [&](uint8_t* block) {
-        copyWords(reinterpret_cast<uint32_t*>(out.data()), reinterpret_cast<const uint32_t*>(block), kFrames);
-    });
+        copyWords(reinterpret_cast<uint32_t*>(out.data()), reinterpret_cast<const uint32_t*>(block), frames);
+    }, blocks);
 }
-BENCHMARK(BM_CopyLoop)->UseManualTime();
+BENCHMARK(BM_CopyLoop)->Arg(kInCache)->Arg(kOutOfCache)->UseManualTime();
 
 void BM_Memcpy(benchmark::State& state)
 {
-    const auto src = intBlock();
-    std::vector<uint8_t> batch(src.size() * kBatch), out(src.size());
-    timedBatches(state, src, batch, [&](uint8_t* block) { std::memcpy(out.data(), block, src.size()); });
+    const int32_t frames = framesOf(state), blocks = batchOf(state);
+    const auto src = intBlock(frames);
+    std::vector<uint8_t> batch(src.size() * size_t(blocks)), out(src.size());
+    timedBatches(state, src, batch, [&](uint8_t* block) { std::memcpy(out.data(), block, src.size()); }, blocks);
 }
-BENCHMARK(BM_Memcpy)->UseManualTime();
+BENCHMARK(BM_Memcpy)->Arg(kInCache)->Arg(kOutOfCache)->UseManualTime();
 
 template <void (*Convert)(void*, int32_t), bool kFloatSource>
 void BM_Convert(benchmark::State& state)
 {
-    const auto src = kFloatSource ? floatBlock() : intBlock();
-    std::vector<uint8_t> batch(src.size() * kBatch);
-    timedBatches(state, src, batch, [](uint8_t* block) { Convert(block, kFrames); });
+    const int32_t frames = framesOf(state), blocks = batchOf(state);
+    const auto src = kFloatSource ? floatBlock(frames) : intBlock(frames);
+    std::vector<uint8_t> batch(src.size() * size_t(blocks));
+    timedBatches(state, src, batch, [frames](uint8_t* block) { Convert(block, frames); }, blocks);
 }
 #define LUMETRA_CONVERT(fn, floatSource) \
-    BENCHMARK(BM_Convert<fn, floatSource>)->Name("BM_Convert/" #fn)->UseManualTime()
+    BENCHMARK(BM_Convert<fn, floatSource>)->Name("BM_Convert/" #fn)->Arg(kInCache)->Arg(kOutOfCache)->UseManualTime()
 LUMETRA_CONVERT(floatToInt16, true);
 LUMETRA_CONVERT(floatToInt24, true);
 LUMETRA_CONVERT(floatToInt32, true);

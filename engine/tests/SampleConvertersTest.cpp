@@ -366,6 +366,63 @@ TEST(SampleConverters, IntegerToFloatMatchesTheDefinitionForEverySixteenAndTwent
     checkEveryValue(24, 3, &SampleConverterSet::int24ToFloat, kInt24ToFloatScale, {VectorLevel::Avx2}, storeInt24);
 }
 
+// The vector converters against the scalar definitions, bit for bit: every 16-bit value
+// through the 16-bit readers; for the float writers, the floats on and beside every 16-bit
+// output's edge, ±0, not-a-number of both signs, ±infinity, and ten million random 32-bit
+// patterns (which hold out-of-range values, denormals and not-a-numbers too).
+TEST(SampleConverters, TheVectorLevelsMatchTheScalarDefinitionsBitForBit)
+{
+    const SampleConverterSet& scalar = sampleConverters(VectorLevel::Scalar);
+    const VectorLevel levels[] = {VectorLevel::Baseline, VectorLevel::Avx2};
+    using Convert = void (*SampleConverterSet::*)(void*, int32_t);
+    auto compare = [&](const char* name, Convert convert, const std::vector<uint8_t>& input, int32_t count,
+                       size_t size) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> want(input);
+        want.resize(size, 0xEE);
+        (scalar.*convert)(want.data(), count);
+        for (const VectorLevel level : levels) {
+            SCOPED_TRACE(int(level));
+            std::vector<uint8_t> got(input);
+            got.resize(size, 0xEE);
+            (sampleConverters(level).*convert)(got.data(), count);
+            ASSERT_EQ(std::memcmp(got.data(), want.data(), size), 0);
+        }
+    };
+    // Every 16-bit value.
+    {
+        constexpr int32_t kValues = 65536;
+        std::vector<uint8_t> words(size_t(kValues) * 2);
+        for (int32_t k = 0; k < kValues; ++k) {
+            const auto v = int16_t(k - 32768);
+            std::memcpy(words.data() + 2 * size_t(k), &v, 2);
+        }
+        const size_t size = size_t(kValues) * 4;
+        compare("int16ToFloat", &SampleConverterSet::int16ToFloat, words, kValues, size);
+        compare("int16ToInt24", &SampleConverterSet::int16ToInt24, words, kValues, size);
+        compare("int16ToInt32", &SampleConverterSet::int16ToInt32, words, kValues, size);
+    }
+    // The float writers.
+    std::vector<float> floats = {0.0f, -0.0f, NAN, -NAN, INFINITY, -INFINITY};
+    for (int32_t v = -32769; v <= 32768; ++v) {
+        const auto edge = float(double(v) / kFloatToInt16Scale);
+        floats.insert(floats.end(), {std::nextafter(edge, -INFINITY), edge, std::nextafter(edge, INFINITY)});
+    }
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int32_t k = 0; k < 10000000; ++k) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        floats.push_back(std::bit_cast<float>(uint32_t(seed >> 16)));
+    }
+    std::vector<uint8_t> bytes(floats.size() * 4);
+    std::memcpy(bytes.data(), floats.data(), bytes.size());
+    const auto count = int32_t(floats.size());
+    compare("floatToInt16", &SampleConverterSet::floatToInt16, bytes, count, bytes.size());
+    compare("floatToInt24", &SampleConverterSet::floatToInt24, bytes, count, bytes.size());
+    compare("floatToInt32", &SampleConverterSet::floatToInt32, bytes, count, bytes.size());
+}
+
 TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
 {
     struct Row {
