@@ -269,9 +269,11 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
                     pending.clear();
                 }
             } else if (count > 0) {
-                // An escape: the bytes go out as they stand.
+                // An escape: its bytes go out behind the F7 that marks them as one, so that
+                // bytes that begin like a message are never taken for one.
                 ensureTrack();
-                sysexEvent(track, tick, buffer_.data(), int32_t(count));
+                buffer_.insert(buffer_.begin(), 0xF7);
+                sysexEvent(track, tick, buffer_.data(), int32_t(count) + 1);
             }
         } else if (byte == 0xFF) {
             uint8_t type;

@@ -68,8 +68,8 @@ public:
     virtual void abortTrack(TrackHandle track) = 0;
     virtual void channelEvent(TrackHandle track, int64_t tick, uint8_t status, uint8_t data1, uint8_t data2) = 0;
     // The complete message, F0 first and F7 last (continuation packets joined on, F7 added
-    // only where the bytes lack it); or the bytes of an F7 escape as they stand, which never
-    // start with F0.
+    // only where the bytes lack it); or the bytes of an F7 escape behind an F7 that marks
+    // them as one (F7 03 F0 41 10 gives F7 F0 41 10).
     virtual void sysexEvent(TrackHandle track, int64_t tick, const uint8_t* bytes, int32_t count) = 0;
     // bytes is null when count is 0; otherwise the bytes are followed by a 0 byte.
     virtual void metaEvent(TrackHandle track, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes) = 0;

@@ -197,10 +197,13 @@ bool SmfExportWriter::writeItems(std::vector<Item>& items)
             const int32_t length = chunk ? chunk->getLength() : 0;
             if (length < 1)
                 break; // no message to write
-            // A message starts with F0; other bytes came from an escape and go back as one.
-            const bool escape = chunk->getByte(0) != 0xF0;
-            ok = writeSysex(item.tick, escape ? length : length - 1, escape ? 0xF7 : 0xF0);
-            bool leading = !escape;
+            // A message starts with F0; an escape read from a file starts with the F7 that
+            // marks it, which its packet's status gives back; other bytes go back as an escape.
+            const uint8_t first = chunk->getByte(0);
+            const bool escape = first != 0xF0;
+            const bool marked = first == 0xF0 || first == 0xF7;
+            ok = writeSysex(item.tick, marked ? length - 1 : length, escape ? 0xF7 : 0xF0);
+            bool leading = marked;
             for (PSysexChunk* c = chunk; ok && c; c = c->getNextChunk()) {
                 const uint8_t* bytes = c->getData();
                 int32_t count = c->getOwnLength();

@@ -128,7 +128,7 @@ Log expectedLog(const std::string& csv, std::vector<int32_t>& headerFields)
         } else if (type == "System_exclusive" || type == "System_exclusive_packet") {
             // csvmidi writes F0 and F7 events byte for byte: a message is the F0 event with
             // the packets that continue it up to the one ending in F7; a packet on its own is
-            // an escape, its bytes as they stand.
+            // an escape, its bytes behind the F7 that marks it.
             const std::vector<uint8_t> data = bytesFrom(4, size_t(num(3)));
             if (type == "System_exclusive") {
                 flushSysex();
@@ -136,7 +136,7 @@ Log expectedLog(const std::string& csv, std::vector<int32_t>& headerFields)
                 pendingPrefix = track + tick;
             } else if (pendingSysex.empty()) {
                 if (!data.empty())
-                    log.push_back(track + tick + " sysex " + test::hex(data.data(), int32_t(data.size())));
+                    log.push_back(track + tick + " sysex F7 " + test::hex(data.data(), int32_t(data.size())));
                 continue;
             }
             pendingSysex.insert(pendingSysex.end(), data.begin(), data.end());

@@ -243,8 +243,10 @@ TEST(SmfReaderTest, SysexIsHandedOnWhole)
          {"t1 0 sysex F0 43 01 F7", "t1 10 90 3C 40"}, 10},
         {"a new message before the last one ended", {0x00, 0xF0, 0x01, 0x43, 0x05, 0xF0, 0x02, 0x44, 0xF7},
          {"t1 0 sysex F0 43 F7", "t1 5 sysex F0 44 F7"}, 5},
-        {"an escape keeps its bytes", {0x00, 0xF7, 0x02, 0xF3, 0x01, 0x03, 0xF7, 0x01, 0xFA},
-         {"t1 0 sysex F3 01", "t1 3 sysex FA"}, 3},
+        {"an escape keeps its bytes behind the F7 that marks it",
+         {0x00, 0xF7, 0x02, 0xF3, 0x01, 0x03, 0xF7, 0x01, 0xFA}, {"t1 0 sysex F7 F3 01", "t1 3 sysex F7 FA"}, 3},
+        {"an escape that begins as a message does stays an escape", {0x00, 0xF7, 0x03, 0xF0, 0x41, 0x10},
+         {"t1 0 sysex F7 F0 41 10"}, 0},
         {"an empty escape is nothing", {0x00, 0xF7, 0x00, 0x00, 0x90, 0x3C, 0x40}, {"t1 0 90 3C 40"}, 0},
     };
     for (const Case& c : cases) {

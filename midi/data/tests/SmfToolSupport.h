@@ -36,6 +36,19 @@ inline bool haveTool(const char* name)
     return std::system(command.c_str()) == 0;
 }
 
+// The file csvmidi makes of the listing; empty when it fails.
+inline Bytes csvmidiBytes(const std::string& listing)
+{
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("lumetra-csv-" + std::to_string(::getpid()));
+    std::ofstream(base.string() + ".csv") << listing;
+    const std::string command = "csvmidi '" + base.string() + ".csv' '" + base.string() + ".mid' 2>/dev/null";
+    Bytes bytes = std::system(command.c_str()) == 0 ? fileBytes(base.string() + ".mid") : Bytes{};
+    std::filesystem::remove(base.string() + ".csv");
+    std::filesystem::remove(base.string() + ".mid");
+    return bytes;
+}
+
 // The listing midicsv gives of the bytes; empty when it fails.
 inline std::string midicsvListing(const Bytes& bytes)
 {

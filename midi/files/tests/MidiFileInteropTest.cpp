@@ -113,6 +113,38 @@ TEST_F(MidiFileTest, SysexListsAsCsvmidiWasAskedToWriteIt)
     EXPECT_EQ(listed, expected);
 }
 
+// An escape whose bytes begin as a message does stays an escape: imported and exported,
+// midicsv lists the same events, line by line, as it listed the file csvmidi made.
+TEST_F(MidiFileTest, AnEscapeStaysAnEscapeWhateverItsBytes)
+{
+    if (!haveTool("midicsv") || !haveTool("csvmidi")) {
+        GTEST_SKIP() << "midicsv or csvmidi is not installed";
+    }
+    const std::string listing = "0, 0, Header, 1, 1, 480\n"
+                                "1, 0, Start_track\n"
+                                "1, 0, System_exclusive_packet, 3, 240, 65, 16\n"
+                                "1, 10, System_exclusive_packet, 1, 247\n"
+                                "1, 20, System_exclusive_packet, 2, 243, 1\n"
+                                "1, 30, System_exclusive, 3, 65, 16, 247\n"
+                                "1, 40, End_track\n"
+                                "0, 0, End_of_file\n";
+    const Bytes source = csvmidiBytes(listing);
+    ASSERT_FALSE(source.empty());
+    ASSERT_TRUE(import(source));
+    Bytes out;
+    ASSERT_TRUE(exportAs("Type 1", out));
+    const auto sysexLines = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("System_exclusive") != std::string::npos)
+                lines.push_back(withoutTrack(line));
+        return lines;
+    };
+    EXPECT_EQ(sysexLines(midicsvListing(out)), sysexLines(midicsvListing(source)));
+    EXPECT_EQ(sysexLines(midicsvListing(out)).size(), 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, MidiFileInteropTest, ::testing::Values("meta", "sysex", "running-status"),
                          [](const auto& info) {
                              std::string n = info.param;
