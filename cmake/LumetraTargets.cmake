@@ -292,9 +292,12 @@ endfunction()
 # from build/release. A sanitizer tree only compiles it: measurements come from the
 # optimised tree, and each sanitized benchmark executable would cost as much disk as a
 # test.
+# -DLUMETRA_BENCHMARKS=OFF leaves them out: CI's sanitizer tree, since CI builds and runs every
+# benchmark in the optimised tree (scripts/benchmarks).
+option(LUMETRA_BENCHMARKS "Build the benchmarks" ON)
 function(lumetra_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    if(NOT benchmark_FOUND)
+    if(NOT benchmark_FOUND OR NOT LUMETRA_BENCHMARKS)
         return()
     endif()
     if(LUMETRA_SANITIZE)
@@ -304,10 +307,12 @@ function(lumetra_benchmark name)
         target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
         target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
         target_compile_options(${name} PRIVATE -fno-sanitize=all)
+        set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -44,3 +44,60 @@ build() {
         return 1
     fi
 }
+
+# The children's user and system CPU seconds so far, from the shell's own count (which a
+# command substitution, a new process, would not see).
+children_cpu() { # children_cpu FILE
+    local line
+    times >"$1"
+    line=$(sed -n 2p "$1")
+    awk -v l="$line" 'BEGIN {
+        n = split(l, f, " ")
+        for (i = 1; i <= n; i++) {
+            split(f[i], ms, "m"); sub("s", "", ms[2]); printf "%.3f ", ms[1] * 60 + ms[2]
+        }
+    }'
+}
+
+# phase <name> <kind> <command...>
+# Runs the command and says what it cost: wall seconds, CPU seconds (user + system of all it
+# started), peak memory. The kind is serial, parallel or tests=LOG (a ctest run, whose log
+# gives each test's wall time); scripts/phases reads the record that each phase appends to
+# $LUMETRA_PHASE_LOG, when set, and projects the whole onto fewer processors.
+phase() {
+    local name=$1 kind=$2; shift 2
+    local log=""
+    case $kind in tests=*) log=${kind#tests=}; kind=tests; rm -f "$log" ;; esac
+    local before after start end rc=0 pid watcher peak tests="" scratch
+    scratch=$(mktemp -d)
+    children_cpu "$scratch/times" >"$scratch/before"
+    before=$(cat "$scratch/before")
+    start=$(date +%s.%N)
+    "$@" &
+    pid=$!
+    python3 "$ROOT/scripts/phases" watch "$pid" >"$scratch/peak" 2>/dev/null &
+    watcher=$!
+    wait "$pid" || rc=$?
+    wait "$watcher" || true
+    end=$(date +%s.%N)
+    children_cpu "$scratch/times" >"$scratch/after"
+    after=$(cat "$scratch/after")
+    local watched=0
+    read -r peak watched <"$scratch/peak" || true
+    rm -rf "$scratch"
+    [ -n "$log" ] && tests=$(python3 "$ROOT/scripts/phases" tests "$log")
+    local status=ok
+    [ $rc -eq 0 ] || status="failed ($rc)"
+    local figures
+    figures=$(awk -v w="${watched:-0}" -v s="$start" -v e="$end" -v b="$before" -v a="$after" 'BEGIN {
+        split(b, x, " "); split(a, y, " ")
+        printf "%.1f\t%.1f\t%.1f", e - s, y[1] - x[1] - w, y[2] - x[2] }')
+    local wall user system
+    IFS=$'\t' read -r wall user system <<<"$figures"
+    echo "phase ${name}: ${status}, ${wall} s wall, $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.0f", u + s }') CPU s, peak $(( ${peak:-0} / 1024 )) MB" >&2
+    if [ -n "${LUMETRA_PHASE_LOG:-}" ]; then
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$kind" "$status" "$wall" "$user" "$system" \
+            "${peak:-0}" "$tests" >>"$LUMETRA_PHASE_LOG"
+    fi
+    return $rc
+}

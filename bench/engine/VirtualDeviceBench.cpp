@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSeconds.h"
+
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -40,11 +42,7 @@ using namespace audio;
 
 constexpr int32_t kRate = 44100;
 
-double benchSeconds() {
-    const char* text = std::getenv("LUMETRA_BENCH_SECONDS");
-    const double s = text ? std::atof(text) : 60.0;
-    return s > 0 ? s : 60.0;
-}
+using bench::benchSeconds;
 
 // One file of 16-bit big-endian noise, long enough for the run and the start.
 const std::string& sourceFile() {

@@ -3,12 +3,13 @@
 // around it are not timed); its cost per quarter frame is read against the 8.3 ms between
 // quarter frames at 30 fps. "loop" runs generator -> virtual loopback -> reader for 60 s of
 // clock and reports the reader's lock error and the follower's drift against the master.
-// "lateness" runs the same loop, with MIDI clock beside the timecode, for 60 s of the
-// system clock on a real backend (the threaded virtual one, ALSA's "Midi Through" where a
+// "lateness" runs the same loop, with MIDI clock beside the timecode, for
+// LUMETRA_BENCH_SECONDS (default 60) of the system clock on a real backend (the threaded virtual one, ALSA's "Midi Through" where a
 // sequencer is, JACK MIDI through a through client on a dummy jackd): the lock error, the
 // drift, and how late each quarter frame and each MIDI clock reaches the input against
 // the time it stands for, p50/p99/max, read against 0.5 ms. On JACK the pass through the
 // through client adds one period (5.3 ms) to both.
+#include "bench/BenchSeconds.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "devices/midi/POSXMidi.h"
@@ -330,7 +331,8 @@ void BM_LatenessOnARealBackend(benchmark::State& state)
             test::holdFor(std::chrono::milliseconds(100));
             const double atLock = loop.followerMinusMaster();
             const double lockError = loop.reader()->getLockError();
-            test::holdFor(std::chrono::seconds(60));
+            const double held = bench::benchSeconds();
+            test::holdFor(std::chrono::milliseconds(std::llround(held * 1000.0)));
             const double after = loop.followerMinusMaster();
             std::vector<std::pair<uint8_t, double>> quarterFrames;
             std::vector<double> clocks;
@@ -343,7 +345,7 @@ void BM_LatenessOnARealBackend(benchmark::State& state)
             const Spread mc = spreadOf(clockLateness(clocks));
             state.counters["follower_minus_master_ms"] = atLock * 1e3;
             state.counters["lock_error_ms"] = lockError * 1e3;
-            state.counters["drift_ms_per_min"] = (after - atLock) * 1e3;
+            state.counters["drift_ms_per_min"] = (after - atLock) * 1e3 * 60.0 / held;
             state.counters["relocks"] = loop.reader()->getRelockCount();
             state.counters["quarter_frames"] = double(quarterFrames.size());
             state.counters["qf_late_p50_ms"] = qf.p50 * 1e3;
