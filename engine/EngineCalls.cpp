@@ -1202,9 +1202,9 @@ void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
     last = std::min(last, p->busStripCount() - 1);
     if (first > last || frames <= 0)
         return;
-    RenderSplit& split = renderSplit();
     bool timed = false;
     if (p->twoProcessor.load(std::memory_order_acquire) && last - first > 1 && frames > 3) {
+        RenderSplit& split = renderSplit();
         if (split.splitPays(split.strips)) {
             split.splitBusStrips(*p, first, last, frames);
             return;
@@ -1218,7 +1218,7 @@ void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
         p->strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
     }
     if (timed)
-        RenderSplit::noteAloneWork(split.strips, RenderSplit::clockNs() - from);
+        RenderSplit::noteAloneWork(renderSplit().strips, RenderSplit::clockNs() - from);
 }
 
 int32_t engineAddBusClient(void (*client)(void*), void* context)

@@ -1107,14 +1107,14 @@ void ChannelPool::processChannels(int32_t frames)
         automation_->advance(frames);
     const BlockHold held(blockHold_, blockAlone_, *this);
     // With the split on, a block that does not go split is timed: its work decides when
-    // splitting pays.
-    RenderSplit& split = renderSplit();
+    // splitting pays. The split is reached only when on (its first use makes it).
     bool timed = false;
     if (twoProcessor && frames > 3) {
         if (abort) {
             skipChannels(frames, 0);
             return;
         }
+        RenderSplit& split = renderSplit();
         if (split.splitPays(split.channels)) {
             split.splitChannels(*this, frames);
             return;
@@ -1146,7 +1146,7 @@ void ChannelPool::processChannels(int32_t frames)
     if (timed) {
         groups.strip.endGroups(); // the grouped strips' mix is part of the work
         groups.ended = true;
-        RenderSplit::noteAloneWork(split.channels, RenderSplit::clockNs() - from);
+        RenderSplit::noteAloneWork(renderSplit().channels, RenderSplit::clockNs() - from);
     }
 }
 
@@ -1154,9 +1154,9 @@ void ChannelPool::mixBusStrips(int32_t frames)
 {
     if (changing.load(std::memory_order_acquire))
         return;
-    RenderSplit& split = renderSplit();
     bool timed = false;
     if (twoProcessor && busStripCount_ >= 2 && frames > 3) {
+        RenderSplit& split = renderSplit();
         if (split.splitPays(split.strips)) {
             split.splitBusStrips(*this, 0, busStripCount_ - 1, frames);
             return;
@@ -1167,7 +1167,7 @@ void ChannelPool::mixBusStrips(int32_t frames)
     for (int32_t i = 0; i < busStripCount_; ++i)
         strip_->renderBus(kFirstBusStrip + i, frames);
     if (timed)
-        RenderSplit::noteAloneWork(split.strips, RenderSplit::clockNs() - from);
+        RenderSplit::noteAloneWork(renderSplit().strips, RenderSplit::clockNs() - from);
 }
 
 // ---------------------------------------------------------------- callbacks
