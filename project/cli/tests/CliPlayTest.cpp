@@ -987,6 +987,65 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
     }
 }
 
+// The lock over 30 s: following JACK through 30 s of noise, the program's output every half
+// second holds the mixdown's frames at the frames JACK reports (0 frames between them).
+TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    sox({"-R", "-n", "-r", "48000", "-b", "24", "-c", "2", folder / "long.wav", "synth", "32", "whitenoise", "vol", "0.2"});
+    const std::string dir = folder / "Long";
+    const std::string file = dir + "/Long.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", dir, "--rate", "48000", "--bits", "24"},
+             {"add-track", file, "--kind", "Audio"},
+             {"import-audio", file, folder / "long.wav", "--track", "1", "--at", "0"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    }
+    JackTransportTap tap(server, size_t(kRate) * 40, size_t(kRate) * 40 / kPeriod);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "off"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), 0);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(30 * kRate, 60.0));
+                               jack_transport_stop(tap.client());
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::vector<float> mix = floatMixdown(file, 0.0, 32.0);
+    const auto stretches = rollingStretches(tap);
+    ASSERT_FALSE(stretches.empty());
+    int64_t worst = 0;
+    size_t measured = 0, unmatched = 0;
+    for (const auto& [first, end] : stretches)
+        for (size_t n = first + size_t(0.5 * kRate); n + 256 < end; n += size_t(kRate) / 2) {
+            const int64_t lag = lagAt(tap, mix, n);
+            if (lag == INT64_MIN) {
+                ++unmatched;
+                continue;
+            }
+            worst = std::max(worst, std::abs(lag));
+            ++measured;
+        }
+    const int64_t dropouts = reportedDropouts(run.out);
+    std::printf("lock over %zu stretches: %zu points measured, %zu unmatched, at most %lld frames off; %lld dropouts\n",
+                stretches.size(), measured, unmatched, (long long)worst, (long long)dropouts);
+    if (dropouts > 0)
+        return;
+    EXPECT_EQ(stretches.size(), 1u);
+    EXPECT_GE(measured, 58u);
+    EXPECT_EQ(unmatched, 0u);
+    EXPECT_EQ(worst, 0);
+}
+
 // The program as JACK's master: its play locates and starts JACK's transport and stops it at
 // the end; as timebase master (--timebase) every rolling period a client of the test's reads
 // carries the bar, beat and tick of the frame in the program's tempo and signature maps (120
@@ -1060,6 +1119,42 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
         EXPECT_EQ(checked, rolling);
         EXPECT_FALSE(tap.period(tap.recordedPeriods() - 1).rolling) << "the play's stop stops JACK";
     }
+}
+
+// --send-clock PORT: the MIDI clock generator sends to a JACK MIDI client for the run, 24
+// clocks a quarter, each interval within 0.1 ms of 60 / (24 × BPM), at 120 BPM and after the
+// change to 90 BPM.
+TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackMidiListener clock(server, "clock");
+    ASSERT_TRUE(clock.ok());
+    const std::string file = tempoProject("Clock");
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1", "--to", "3.5", "--send-clock", clock.portName()});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    std::vector<JackMidiListener::Event> heard;
+    std::vector<jack_nframes_t> clocks;
+    for (const JackMidiListener::Event& event : clock.events())
+        if (event.bytes[0] == 0xF8) {
+            heard.push_back(event);
+            clocks.push_back(event.frame);
+        }
+    // 1 s at 120 BPM and 1.5 s at 90 BPM: 48 + 54 clocks, give or take the ends.
+    ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
+    // Only the clocks before a break of the server's timing are held to their intervals.
+    const size_t held = JackMidiListener::heldBefore(heard, clock.breaks(), clocks[0]);
+    size_t checked = 0;
+    for (size_t i = 1; i < clocks.size() && i < held; ++i) {
+        const double interval = double(uint32_t(clocks[i] - clocks[i - 1])) / kRate;
+        // The first clock is the one at 1 s (beat 3); the 48th after it at 2 s, the change.
+        const double expected = i <= 48 ? 60.0 / (24 * 120.0) : 60.0 / (24 * 90.0);
+        EXPECT_NEAR(interval, expected, 1e-4) << "clock " << i << ": " << interval * 1e3 << " ms";
+        ++checked;
+    }
+    std::printf("%zu clocks, %zu intervals checked\n", clocks.size(), checked);
+    EXPECT_GE(checked, 80u);
 }
 
 TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
