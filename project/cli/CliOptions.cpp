@@ -324,8 +324,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 continue;
             }
             if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||
-                option == "--allow-rate" || option == "--master") {
-                option == "--allow-rate" || option == "--timebase") {
+                option == "--allow-rate" || option == "--master" || option == "--timebase") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);
