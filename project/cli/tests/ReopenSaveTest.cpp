@@ -10,6 +10,7 @@
 #include "model/MRoot.h"
 #include "model/PPool.h"
 #include "persistence/files/FPath.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "project/document/tests/ProjectTestSupport.h"
 
 namespace lumetra {
@@ -86,8 +87,17 @@ TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
     auto* foreign = new ForeignListCluster(sine);
     ASSERT_TRUE(clip->setStream(foreign, true));
     foreign->release();
-    ASSERT_TRUE(save(document, project));
-    const test::Bytes damaged = test::readBytes(project);
+    // The save reads back what it wrote: it refuses this project and keeps the old file.
+    const test::Bytes before = test::readBytes(project);
+    EXPECT_FALSE(save(document, project));
+    EXPECT_EQ(test::readBytes(project), before);
+    // Written past that check, as another program might have, the file is refused at open.
+    auto* written = new FMemoryStream;
+    written->byteOrder = 1;
+    ASSERT_TRUE(PProjectFiles::writeContainer(*written, document));
+    const test::Bytes damaged(written->getBuffer(), written->getBuffer() + written->getSize());
+    written->release();
+    test::writeBytes(project, damaged);
 
     for (const char* command : {"info", "add-track"}) {
         std::vector<std::string> arguments{command, project};
