@@ -27,6 +27,9 @@ public:
 struct Wanted {
     const char* name;   // the template's
     const char* window; // who builds it
+    // The panel's end pieces are their background picture alone, and its compact layouts are
+    // filled by the panel from its sections: a frame of the picture's size.
+    bool pictureOnly = false;
 };
 
 // The names as the windows ask for them (literals, constants and the views' tables).
@@ -95,16 +98,16 @@ const std::vector<Wanted> kWanted = {
     {"ZOVInstrumentSlot", "the instruments rack's slot"},
     // The transport panel's sections and compact layouts: they come with the panel's own
     // templates (until then these rows fail, one each).
-    {"hBackLeft", "transport panel: left end"},
+    {"hBackLeft", "transport panel: left end", true},
     {"hSection0", "transport panel: record mode"},
     {"hSection1", "transport panel: locators"},
     {"hSection2", "transport panel: pre/post-roll"},
     {"hSection3", "transport panel: main transport"},
     {"hSection4", "transport panel: master and sync"},
     {"hSection5", "transport panel: activity"},
-    {"hBackRight", "transport panel: right end"},
-    {"ButtonsOnly", "transport panel: buttons only"},
-    {"DispView", "transport panel: time display only"},
+    {"hBackRight", "transport panel: right end", true},
+    {"ButtonsOnly", "transport panel: buttons only", true},
+    {"DispView", "transport panel: time display only", true},
 };
 
 class ShippedSkin : public AppTest {};
@@ -128,7 +131,9 @@ TEST_F(ShippedSkin, HoldsEveryTemplateTheProgramsWindowsBuildByName)
             ADD_FAILURE() << "builds no view";
             continue;
         }
-        EXPECT_GT(view->getChildCount(), 0) << "an empty frame";
+        if (!wanted.pictureOnly) {
+            EXPECT_GT(view->getChildCount(), 0) << "an empty frame";
+        }
         EXPECT_FALSE(view->getFrame().isEmpty());
         view->release();
     }

@@ -152,7 +152,7 @@ TEST_F(CliTest, TheCommandLineItselfIsChecked)
         {{}, 1, "usage: lumetra-cli"},
         {{"--help"}, 0, "usage: lumetra-cli"},
         {{"frobnicate", project}, 1, "unknown command \"frobnicate\""},
-        {{"info", project, "--verbose"}, 1, "unknown option \"--verbose\""},
+        {{"info", project, "--quiet"}, 1, "unknown option \"--quiet\""},
         {{"info", project, "--kind", "MIDI"}, 1, "info takes no option \"--kind\""},
         {{"info"}, 1, "info takes 1 operand, not 0"},
         {{"info", project, "extra"}, 1, "info takes 1 operand, not 2"},
@@ -497,7 +497,11 @@ TEST_F(CliJobTest, AnMp3MixdownPlaysElsewhereAndIsNotImported)
     const CliRun probe = test::runProgram(
         "/usr/bin/ffprobe", {"-v", "error", "-of", "csv=p=0", "-show_entries", "stream=codec_name,sample_rate,channels", mix});
     ASSERT_EQ(probe.code, 0) << probe.err;
-    EXPECT_EQ(probe.out, "mp3,44100,2\n");
+    // The stream's line alone: without a tag ffprobe ends it with an empty field and a blank line.
+    std::string stream = probe.out.substr(0, probe.out.find('\n'));
+    while (!stream.empty() && stream.back() == ',')
+        stream.pop_back();
+    EXPECT_EQ(stream, "mp3,44100,2") << probe.out;
     const CliRun decoded = test::runProgram("/usr/bin/mpg123", {"-q", "-s", "-e", "s16", mix});
     ASSERT_EQ(decoded.code, 0) << decoded.err;
     // The Info frame tells the decoder the encoder's delay and padding: the samples exported.
