@@ -152,7 +152,7 @@ TEST_F(CliTest, TheCommandLineItselfIsChecked)
         {{}, 1, "usage: lumetra-cli"},
         {{"--help"}, 0, "usage: lumetra-cli"},
         {{"frobnicate", project}, 1, "unknown command \"frobnicate\""},
-        {{"info", project, "--verbose"}, 1, "unknown option \"--verbose\""},
+        {{"info", project, "--quiet"}, 1, "unknown option \"--quiet\""},
         {{"info", project, "--kind", "MIDI"}, 1, "info takes no option \"--kind\""},
         {{"info"}, 1, "info takes 1 operand, not 0"},
         {{"info", project, "extra"}, 1, "info takes 1 operand, not 2"},
