@@ -1147,14 +1147,7 @@ std::string plugInNames(AFxManager& manager)
 }
 
 // The mixer channel of track N, none when the track has none.
-ZOVChannel* trackChannel(MRoot* root, int32_t number)
-{
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
-    if (number < 1 || size_t(number) > tracks.size())
-        return nullptr;
-    MTrack* track = tracks[size_t(number - 1)]->getTrack();
-    return track ? dynamic_cast<ZOVChannel*>(track->getDevice()) : nullptr;
-}
+ZOVChannel* trackChannel(MRoot* root, int32_t number) { return trackStrip(root, number); }
 
 int commandSetEffect(const CliOptions& options, CliSession& session)
 {

@@ -102,6 +102,8 @@ void setFader(UValue& fader, double db)
 std::string onOff(bool on) { return on ? "on" : "off"; }
 std::string trueFalse(bool on) { return on ? "true" : "false"; }
 
+} // namespace
+
 ZOVChannel* trackStrip(MRoot* root, int32_t number)
 {
     const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
@@ -110,8 +112,6 @@ ZOVChannel* trackStrip(MRoot* root, int32_t number)
     MTrack* track = tracks[size_t(number - 1)]->getTrack();
     return track ? dynamic_cast<ZOVChannel*>(track->getDevice()) : nullptr;
 }
-
-} // namespace
 
 bool parseMixerSetting(const std::string& option, const std::string& value, MixerSetting& out, std::string& error)
 {

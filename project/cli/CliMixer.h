@@ -38,6 +38,9 @@ bool parseMixerSetting(const std::string& option, const std::string& value, Mixe
 
 int commandSetMixer(const CliOptions& options, CliSession& session);
 
+// The mixer channel of track N (from 1), none when the track has none.
+ZOVChannel* trackStrip(MRoot* root, int32_t number);
+
 // The settings of a strip and of the master as `info` prints them: a text after "Mixer: "
 // and the fields of a JSON object; `changed` when they differ from a new project's.
 struct StripDescription {

@@ -48,6 +48,11 @@ intptr_t shellDispatch(ZovEffectRecord* record, int32_t opcode, int32_t index, i
             std::string text;
             for (const std::string& folder : Catalog::pathFolders(Catalog::lv2Path()))
                 text += folder + "\n";
+            // And the folder of the shell's own scan cache and ids: a damaged or edited one is
+            // read again by the shell.
+            const std::string cache = Catalog::cacheFilePath(Catalog::lv2Path());
+            if (const size_t slash = cache.find_last_of('/'); slash != std::string::npos && slash > 0)
+                text += cache.substr(0, slash) + "\n";
             if (text.size() >= size_t(value))
                 return 0;
             std::memcpy(ptr, text.c_str(), text.size() + 1);

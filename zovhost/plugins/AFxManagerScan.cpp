@@ -131,6 +131,12 @@ bool bundleDate(const std::string& path, uint32_t& date)
     return any;
 }
 
+// A file's modification time in nanoseconds: two writes within a second differ.
+int64_t modified(const struct stat& info)
+{
+    return int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec);
+}
+
 // The newest modification time of a folder and of what is directly in it; -1 when it is
 // missing.
 int64_t newestIn(const std::string& path)
@@ -138,7 +144,7 @@ int64_t newestIn(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return -1;
-    int64_t newest = int64_t(info.st_mtime);
+    int64_t newest = modified(info);
     if (!S_ISDIR(info.st_mode))
         return newest;
     if (DIR* folder = ::opendir(path.c_str())) {
@@ -147,7 +153,7 @@ int64_t newestIn(const std::string& path)
                 continue;
             struct stat inner {};
             if (::stat((path + "/" + item->d_name).c_str(), &inner) == 0)
-                newest = std::max(newest, int64_t(inner.st_mtime));
+                newest = std::max(newest, modified(inner));
         }
         ::closedir(folder);
     }
@@ -169,7 +175,7 @@ std::string watchStamp(const std::string& folders)
             stamp += "-1 " + folder + "\n";
             continue;
         }
-        stamp += std::to_string(int64_t(info.st_mtime)) + " " + folder + "\n";
+        stamp += std::to_string(modified(info)) + " " + folder + "\n";
         std::vector<std::string> names;
         if (DIR* handle = ::opendir(folder.c_str())) {
             while (const dirent* item = ::readdir(handle))

@@ -205,6 +205,18 @@ protected:
     std::map<std::string, int32_t> ids;
 };
 
+ZovMidiEvent midiEvent(int32_t frame, uint8_t status, uint8_t key, uint8_t velocity)
+{
+    ZovMidiEvent e{};
+    e.type = kZovMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = frame;
+    e.midiData[0] = char(status);
+    e.midiData[1] = char(key);
+    e.midiData[2] = char(velocity);
+    return e;
+}
+
 // Notes given to an instrument with a block longer than the plug-in's own are played on
 // their frame in whichever piece of the block holds it, exactly as the same notes in blocks
 // of the plug-in's length; a run that does not happen plays none of its notes later.
@@ -239,16 +251,8 @@ TEST_F(Lv2ModuleTest, InstrumentNotesLandOnTheirFrameAcrossSplitBlocksAndSkipped
         for (int32_t at = 0; at < kTotal; at += block) {
             std::vector<ZovMidiEvent> events;
             for (const Note& n : notes)
-                if (n.frame >= at && n.frame < at + block) {
-                    ZovMidiEvent e{};
-                    e.type = kZovMidiType;
-                    e.byteSize = sizeof e;
-                    e.deltaFrames = n.frame - at;
-                    e.midiData[0] = char(n.status);
-                    e.midiData[1] = char(n.key);
-                    e.midiData[2] = char(n.velocity);
-                    events.push_back(e);
-                }
+                if (n.frame >= at && n.frame < at + block)
+                    events.push_back(midiEvent(n.frame - at, n.status, n.key, n.velocity));
             std::vector<char> list(sizeof(ZovEvents) + events.size() * sizeof(ZovEvent*));
             auto* zovEvents = reinterpret_cast<ZovEvents*>(list.data());
             zovEvents->numEvents = int32_t(events.size());
@@ -283,13 +287,7 @@ TEST_F(Lv2ModuleTest, InstrumentNotesLandOnTheirFrameAcrossSplitBlocksAndSkipped
     ASSERT_NE(synth, nullptr);
     std::vector<std::vector<float>> out(2, std::vector<float>(size_t(kLong)));
     float* outs[2] = {out[0].data(), out[1].data()};
-    ZovMidiEvent on{};
-    on.type = kZovMidiType;
-    on.byteSize = sizeof on;
-    on.deltaFrames = 10;
-    on.midiData[0] = char(0x90);
-    on.midiData[1] = 60;
-    on.midiData[2] = 100;
+    ZovMidiEvent on = midiEvent(10, 0x90, 60, 100);
     ZovEvents one{};
     one.numEvents = 1;
     one.events[0] = reinterpret_cast<ZovEvent*>(&on);
