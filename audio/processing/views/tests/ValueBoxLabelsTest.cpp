@@ -84,6 +84,7 @@ TEST_F(ValueBoxLabels, EveryProcessDialogsLabelsStandClearOfTheArrowsInsideTheWi
         {"Detect Silence", [&]() -> PAudioWork* { return sceneShaping(clip.get(), ShapingScene::detection); }},
         {"Fade In", [&]() -> PAudioWork* { return sceneShaping(clip.get(), ShapingScene::fadeIn); }},
     };
+    const bool wasTestFont = raster::testFontMode();
     for (bool programFonts : {false, true}) {
         raster::setTestFontMode(!programFonts);
         for (const Row& row : rows) {
@@ -92,7 +93,7 @@ TEST_F(ValueBoxLabels, EveryProcessDialogsLabelsStandClearOfTheArrowsInsideTheWi
             EXPECT_EQ(faultsOf(*work), std::vector<std::string>{});
         }
     }
-    raster::setTestFontMode(true);
+    raster::setTestFontMode(wasTestFont);
 }
 
 }} // namespace
