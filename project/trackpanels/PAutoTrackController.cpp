@@ -31,29 +31,13 @@ constexpr double kWholeLane = 1.0;
 
 PAutoTrackController::PAutoTrackController(MAutomationTrackEvent* lane) : MEventController(lane, nullptr)
 {
-    if (MDataNode* node = lane ? lane->getNode() : nullptr) {
-        observedNode_ = node;
-        observedNode_->retain();
-        observedNode_->addDependent(this);
-    }
     // The automation track tells when it connects to its device or loses it.
-    if (MTrack* track = lane ? lane->getTrack() : nullptr) {
-        observedTrack_ = track;
-        observedTrack_->retain();
-        observedTrack_->addDependent(this);
-    }
+    following_.follow(this, lane);
 }
 
 PAutoTrackController::~PAutoTrackController()
 {
-    if (observedTrack_) {
-        observedTrack_->removeDependent(this);
-        observedTrack_->release();
-    }
-    if (observedNode_) {
-        observedNode_->removeDependent(this);
-        observedNode_->release();
-    }
+    following_.stop(this);
     for (UValue* own : {static_cast<UValue*>(name_), locked_, mute_, static_cast<UValue*>(selectParameter_)})
         if (own) {
             own->setOwner(nullptr, 0);
@@ -150,12 +134,7 @@ void PAutoTrackController::applyLock()
     MAutomationTrackEvent* lane = getLane();
     if (!lane)
         return;
-    const uint16_t flags = lane->MEvent::getFlags();
-    lane->setFlags(locked_->getValue() != 0 ? uint16_t(flags | kLockFlags) : uint16_t(flags & ~kLockFlags));
-    if (MDataNode* node = lane->getNode()) {
-        node->extendChangedRange(0.0, kWholeLane, false);
-        node->changed(1);
-    }
+    setTrackLock(lane, kLockFlags, locked_->getValue() != 0, kWholeLane);
     guardWriting();
 }
 
@@ -176,7 +155,7 @@ void PAutoTrackController::update(CmObject* sender, int32_t hint)
         mute_->setValue(lane->isMuted() ? 1 : 0);
         return;
     }
-    if (sender == observedNode_) {
+    if (sender == following_.node()) {
         if (locked_)
             locked_->setValue(lane->isLocked() ? 1 : 0);
         if (mute_)
@@ -184,7 +163,7 @@ void PAutoTrackController::update(CmObject* sender, int32_t hint)
         guardWriting();
         return;
     }
-    if (sender == observedTrack_) {
+    if (sender == following_.track()) {
         // Going away (2, 102) leaves the values as they are.
         if (hint == 2 || hint == 102)
             return;

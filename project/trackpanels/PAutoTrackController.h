@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editors/eventframework/MEventController.h"
+#include "project/trackpanels/TrackFollowing.h"
 #include "ui/controls/UDescriptionClient.h"
 
 namespace lumetra {
@@ -67,8 +68,7 @@ private:
     UValue* locked_ = nullptr;
     UValue* mute_ = nullptr;
     UMenuValue* selectParameter_ = nullptr;
-    MDataNode* observedNode_ = nullptr; // retained while depended on
-    MTrack* observedTrack_ = nullptr;   // retained while depended on
+    TrackFollowing following_;
 };
 
 void registerAutoTrackControllerClasses();

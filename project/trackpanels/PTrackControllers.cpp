@@ -17,6 +17,7 @@
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MAttributeCommand.h"
+#include "project/trackpanels/TrackFollowing.h"
 #include "project/trackpanels/TrackRename.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
@@ -75,29 +76,13 @@ private:
 
 PTrackController::PTrackController(MTrackEvent* track) : MEventController(track, nullptr)
 {
-    if (MDataNode* node = track ? track->getNode() : nullptr) {
-        observedNode_ = node;
-        observedNode_->retain();
-        observedNode_->addDependent(this);
-    }
     // The connection tells when it connects and when its switch changes.
-    if (MTrack* connection = track ? track->getTrack() : nullptr) {
-        observedTrack_ = connection;
-        observedTrack_->retain();
-        observedTrack_->addDependent(this);
-    }
+    following_.follow(this, track);
 }
 
 PTrackController::~PTrackController()
 {
-    if (observedTrack_) {
-        observedTrack_->removeDependent(this);
-        observedTrack_->release();
-    }
-    if (observedNode_) {
-        observedNode_->removeDependent(this);
-        observedNode_->release();
-    }
+    following_.stop(this);
     for (UValueProxy* proxy : {solo_, mute_, recordEnable_, monitor_})
         if (proxy) {
             proxy->setTarget(nullptr);
@@ -202,12 +187,7 @@ void PTrackController::applyLock()
     MTrackEvent* track = getTrackEvent();
     if (!track || (track->getTrackFlags() & kFixedLock))
         return;
-    const uint16_t flags = track->MEvent::getFlags();
-    track->setFlags(locked_->getValue() != 0 ? uint16_t(flags | kLockFlags) : uint16_t(flags & ~kLockFlags));
-    if (MDataNode* node = track->getNode()) {
-        node->extendChangedRange(0.0, kWholeTrack, false);
-        node->changed(1);
-    }
+    setTrackLock(track, kLockFlags, locked_->getValue() != 0, kWholeTrack);
 }
 
 MCommand* PTrackController::renameMember(MEvent* member, const char* text)
@@ -238,7 +218,7 @@ void PTrackController::update(CmObject* sender, int32_t hint)
         rename();
         return;
     }
-    if (track && sender && sender == observedNode_) {
+    if (track && sender && sender == following_.node()) {
         if (name_)
             name_->setText(track->getName() ? track->getName() : "");
         if (locked_)
@@ -246,7 +226,7 @@ void PTrackController::update(CmObject* sender, int32_t hint)
         retarget();
         return;
     }
-    if (sender && sender == observedTrack_) {
+    if (sender && sender == following_.track()) {
         retarget();
         for (SwitchValue* own : {ownSolo_, ownMute_})
             if (own)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "editors/eventframework/MEventController.h"
+#include "project/trackpanels/TrackFollowing.h"
 #include "ui/controls/UDescriptionClient.h"
 
 namespace lumetra {
@@ -92,8 +93,7 @@ private:
     UStringValue* name_ = nullptr;
     SwitchValue* ownSolo_ = nullptr;
     SwitchValue* ownMute_ = nullptr;
-    MDataNode* observedNode_ = nullptr; // retained while depended on
-    MTrack* observedTrack_ = nullptr;   // retained while depended on
+    TrackFollowing following_;
 };
 
 // An audio track's: its channel is the device of its connection while it is connected. A

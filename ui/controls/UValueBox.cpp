@@ -184,6 +184,14 @@ bool UValueBox::drawBackground(const URect&)
     return true;
 }
 
+URect UValueBox::getLabelBox() const
+{
+    URect box = bounds_;
+    if (!(style_ & kNoArrows))
+        box.right += arrowWidth();
+    return box;
+}
+
 void UValueBox::drawArrows(int32_t pressed)
 {
     UDrawPort port(this);

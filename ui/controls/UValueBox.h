@@ -59,6 +59,8 @@ public:
     void drawFocusFrame(bool) override {}
     void sizeToChildren(int32_t marginX, int32_t marginY) override;
     void updateBounds() override;
+    // The box with its arrows, which the label stands clear of.
+    URect getLabelBox() const override;
     bool onBorderMouseDown(const UPoint& where) override;
     bool onIdle() override { return cell_.idle(); }
     void setValue(UValue* value) override;

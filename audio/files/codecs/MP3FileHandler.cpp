@@ -1,5 +1,6 @@
 #include "audio/files/codecs/MP3FileHandler.h"
 
+#include "audio/files/codecs/DecodedFrames.h"
 #include "audio/files/codecs/ID3v1Tag.h"
 #include "audio/files/codecs/MP3ProCodec.h"
 #include "audio/files/codecs/MPEGDecoder.h"
@@ -491,41 +492,13 @@ int64_t MP3FileHandler::countDecodedFrames(int32_t channels)
     return opened ? bytes / (2 * int64_t(channels)) : -1;
 }
 
-void MP3FileHandler::importAttributes(CmArray& attributeList)
-{
-    for (int32_t i = 0; i < attributeList.getCount(); ++i) {
-        CmObject* element = attributeList.at(i);
-        if (!element || !element->isA("AudioAttribute"))
-            continue;
-        auto* attribute = static_cast<AudioAttribute*>(element);
-        if (attribute->getName().compare(kTagAttribute) == 0)
-            file_->getAttributeList().add(attribute->clone());
-    }
-}
+void MP3FileHandler::importAttributes(CmArray& attributeList) { importTagAttribute(attributeList, *file_); }
 
 int64_t MP3FileHandler::readFrames(int64_t count, void* buffer)
 {
-    const int64_t bytesPerFrame = file_ ? file_->getStoredBytesPerFrame() : 0;
-    if (!reader_ || count <= 0 || bytesPerFrame <= 0 || mode_ != kReading || !buffer ||
-        count > INT64_MAX / bytesPerFrame)
+    if (!file_ || mode_ != kReading)
         return -1;
-    // The decoder may hold more than the length announces (a trim it does not know after a
-    // seek, frames past a damaged end): what lies beyond is not delivered.
-    count = std::min(count, file_->getStoredLength() - position_);
-    if (count <= 0)
-        return 0;
-    int64_t got = reader_->read(buffer, count * bytesPerFrame);
-    if (got == 0) {
-        // Damage inside a frame the decoder dropped: the frames the length holds are kept
-        // as silence at the end rather than missing.
-        got = count * bytesPerFrame;
-        std::memset(buffer, 0, size_t(got));
-    }
-    if (got <= 0)
-        return got;
-    const int64_t frames = got / bytesPerFrame;
-    position_ += frames;
-    return frames;
+    return readDecodedFrames(reader_, *file_, position_, count, buffer);
 }
 
 int64_t MP3FileHandler::writeFrames(int64_t count, const void* buffer)

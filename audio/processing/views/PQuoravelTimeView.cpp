@@ -47,7 +47,8 @@ PQuoravelTimeView::PQuoravelTimeView(PQuoravelTimeSetup* setup)
     int32_t top = 14;
     bind(stretch, "Time Stretch Factor", kFloatBox, URect(8, top, half - 4, top + kRow), tr("Time Stretch Factor"),
          tr("%"), 2);
-    bind(stretch, "Effect", kCheck, URect(half + 4, top, kWidth - 8, top + kRow), tr("Effect"), nullptr, 0);
+    // Right of the factor's label, which stands beside the factor's arrows.
+    bind(stretch, "Effect", kCheck, URect(half + 28, top, kWidth - 8, top + kRow), tr("Effect"), nullptr, 0);
     top += kRow + kGap;
     stretch->addChild(new ULabel(URect(8, top, 68, top + kRow), tr("Compress"), 0, 0));
     bind(stretch, "Factor Slider", kSlider, URect(70, top + 2, kWidth - 72, top + kRow - 2), nullptr, nullptr, 0);
@@ -77,7 +78,8 @@ PQuoravelTimeView::PQuoravelTimeView(PQuoravelTimeSetup* setup)
     bind(input, "Bars", kBarsBox, URect(8, top, w - 8, top + kRow), tr("Bars:"), nullptr, 3);
     top += kRow + kGap;
     bind(input, "Numerator", kIntBox, URect(8, top, w / 2, top + kRow), tr("Signature"), nullptr, 0);
-    bind(input, "Denominator", kIntBox, URect(w / 2 + 4, top, w - 8, top + kRow), "/", nullptr, 0);
+    // Far enough right for the numerator's label beside its arrows.
+    bind(input, "Denominator", kIntBox, URect(w / 2 + 20, top, w - 8, top + kRow), "/", nullptr, 0);
 
     // What goes out: as a length, a tempo or a time range.
     auto* output = new UFrame(URect(half + 2, 126, kWidth, kHeight), kFrameStyle, tr("Output"));

@@ -346,6 +346,9 @@ PEvtDetectionView::PEvtDetectionView(PEvtDetectionSetup* setup, PEvtdetection* w
     const int32_t right = kWidth / 2 + kGap;
     const double low = PEvtDetectionSetup::kMinimumDb;
     const int32_t first = top;
+    // The times' boxes are narrower than the levels', so that their longer labels fit
+    // beside the arrows inside the view.
+    constexpr int32_t kTimeInset = 80;
     bind(this, "Open Threshold", kTagOpen, kDbBox, URect(0, top, half, top + kRow), tr("Open Threshold"), tr("dB"), low, 0.0);
     top += kStep;
     bind(this, "Close Threshold", kTagClose, kDbBox, URect(0, top, half, top + kRow), tr("Close Threshold"), tr("dB"), low,
@@ -362,7 +365,7 @@ PEvtDetectionView::PEvtDetectionView(PEvtDetectionSetup* setup, PEvtdetection* w
                  {"Post-Roll", kTagPostRoll, 0, 1000}};
     for (const auto& t : times) {
         bind(this, t.control, t.tag, kIntBox, URect(right, top, kWidth, top + kRow), tr(t.control), tr("ms"), t.low,
-             t.high);
+             t.high, nullptr, nullptr, kTimeInset);
         top += kStep;
     }
     detectValue_ = new UValue;
@@ -382,7 +385,7 @@ PEvtDetectionView::PEvtDetectionView(PEvtDetectionSetup* setup, PEvtdetection* w
     nameField_ = new UTextEdit(URect(0, top, half, top + kRow), kBoxStyle, nameValue_, tr("Regions Name"), 90);
     addChild(nameField_);
     bind(this, "Auto Number Start", kTagNumberStart, kIntBox, URect(right, top, kWidth, top + kRow),
-         tr("Auto Number Start"), nullptr, 0, 10000);
+         tr("Auto Number Start"), nullptr, 0, 10000, nullptr, nullptr, kTimeInset);
     showSetup();
 }
 

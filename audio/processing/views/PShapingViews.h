@@ -149,7 +149,7 @@ public:
 class PNoiseGateView : public PBoundSetupView {
     LUMETRA_DECLARE_CLASS(PNoiseGateView, PBoundSetupView)
 public:
-    static constexpr int32_t kWidth = 220;
+    static constexpr int32_t kWidth = 236;
     enum : int32_t { kTagThreshold = 0, kTagAttack = 1, kTagOpening = 2, kTagRelease = 3, kTagLinked = 4 };
     PNoiseGateView() = default;
     explicit PNoiseGateView(PNoiseGateSetup* setup);

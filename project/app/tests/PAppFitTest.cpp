@@ -5,6 +5,7 @@
 // view in the fonts the program draws with.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/TextFit.h"
+#include "ui/controls/tests/ValueBoxLabels.h"
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -274,7 +275,8 @@ TEST_F(AppFit, TheHostWindowIsTitledAfterTheFrontDocumentWindow)
 }
 
 // Each dialog the menus open, and the project window's record line: the texts a user reads
-// there, measured in the fonts the program draws with (not the test font), fit their views.
+// there, measured in the fonts the program draws with (not the test font), fit their views,
+// and every value box's label stands clear of its arrows inside its window.
 TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
 {
     struct Row {
@@ -302,6 +304,7 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
     PApplication* application = startOnDemo();
     std::vector<Step> steps;
     std::vector<std::vector<DrawnText>> measured(rows.size());
+    std::vector<std::vector<std::string>> labelFaults(rows.size());
     std::vector<raster::PixelMap> pictures(rows.size());
     std::set<UWindow*> before;
     UWindow* opened = nullptr;
@@ -310,6 +313,7 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
         if (row.menu.empty()) {
             steps.push_back([&, i] {
                 measured[i] = drawnTexts(projectWindow(*application));
+                labelFaults[i] = valueBoxLabelFaults(projectWindow(*application));
                 return true;
             });
             continue;
@@ -327,6 +331,7 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
             if (!opened)
                 return false;
             measured[i] = drawnTexts(opened);
+            labelFaults[i] = valueBoxLabelFaults(opened);
             if (rows[i].golden) {
                 host.server().flush();
                 pictures[i] = host.server().captureWindow(static_cast<ui::Window*>(opened->getWindowRef()));
@@ -352,6 +357,8 @@ TEST_F(AppFit, EveryTextOfTheDialogsFitsItsView)
             EXPECT_TRUE(text.fits()) << text.view << " \"" << text.text << "\": " << text.width << " pixels in "
                                      << text.room;
         }
+        // A value box's label clear of its arrows and inside its window.
+        EXPECT_EQ(labelFaults[i], std::vector<std::string>{});
         for (const std::string& wanted : rows[i].texts)
             EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                     [&](const std::string& text) { return text.rfind(wanted, 0) == 0; }))

@@ -2,7 +2,7 @@
 // the place of files, a signal while a command waits on I/O, and stored clip records
 // changed byte by byte. No input hangs the program, and no save writes a project that
 // does not open again.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 
 #include "foundation/object/FInitializer.h"
 
@@ -25,30 +25,22 @@ namespace fs = std::filesystem;
 // A bound no run comes near; a run past it is killed, so that a hang is a failure.
 constexpr int kBoundSeconds = 120;
 
-class CliInputsTest : public ::testing::Test {
+class CliInputsTest : public test::CliFixture {
 protected:
     static void SetUpTestSuite()
     {
         static const bool started = FInitializer::runAll();
         (void)started;
     }
-    void SetUp() override
-    {
-        fs::create_directories(folder / "config");
-        fs::create_directories(folder / "data/zov");
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
 
     std::vector<std::string> withHomes(std::vector<std::string> arguments) const
     {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return arguments;
+        return test::withHomes(folder.path(), std::move(arguments));
     }
     // The run, killed when it outlives the bound (its code is then 137).
     CliRun cli(const std::vector<std::string>& arguments)
     {
-        return test::runProgram(LUMETRA_CLI, withHomes(arguments), nullptr, [](pid_t child, const std::atomic<bool>& ended) {
+        return CliFixture::cli(arguments, nullptr, [](pid_t child, const std::atomic<bool>& ended) {
             waitForExit(child, ended);
         });
     }
@@ -85,8 +77,6 @@ protected:
         }
         return project;
     }
-
-    testing::TempFolder folder;
 };
 
 // An empty path operand would be the working folder or nothing: every command refuses it

@@ -2,7 +2,7 @@
 // A project folder for tests that run lumetra-cli jobs and open their projects in this
 // process too: the settings and data folders of both are the fixture's.
 
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 
 #include "foundation/object/FInitializer.h"
 #include "project/document/tests/ProjectTestSupport.h"
@@ -16,12 +16,7 @@ protected:
         static const bool started = FInitializer::runAll();
         (void)started;
     }
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(),
-                         {"--config-home", (folder / "config").string(), "--data-home", (folder / "data").string()});
-        return runProgram(LUMETRA_CLI, arguments);
-    }
+    CliRun cli(std::vector<std::string> arguments) { return runProgram(LUMETRA_CLI, withHomes(folder, std::move(arguments))); }
 };
 
 } // namespace lumetra::test

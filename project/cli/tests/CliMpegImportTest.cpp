@@ -2,7 +2,7 @@
 // read as audio (its rate and channels found) and refused as compressed, since the pool does
 // not convert yet; a file that only bears the extension is refused as no audio. Either way
 // the project is left as it was.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -20,26 +20,16 @@ namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using test::haveTool;
 
-class CliMpegImportTest : public ::testing::Test {
+class CliMpegImportTest : public test::CliFixture {
 protected:
     void SetUp() override
     {
-        if (!have("sox") || !have("lame"))
+        if (!haveTool("sox") || !haveTool("lame"))
             GTEST_SKIP() << "sox or lame is not installed";
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "data/zov");
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        CliFixture::SetUp();
     }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-    testing::TempFolder folder;
 };
 
 TEST_F(CliMpegImportTest, MpegFilesAreReadAndRefusedAsCompressedLeavingTheProject)
@@ -49,7 +39,7 @@ TEST_F(CliMpegImportTest, MpegFilesAreReadAndRefusedAsCompressedLeavingTheProjec
     const std::string mp2 = folder / "chor.mp2";
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + tone + "' synth 1 sine 440 gain -12 2>/dev/null").c_str()), 0);
     ASSERT_EQ(std::system(("lame --quiet -b 128 '" + tone + "' '" + mp3 + "'").c_str()), 0);
-    if (have("ffmpeg")) {
+    if (haveTool("ffmpeg")) {
         ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -i '" + tone + "' -c:a mp2 '" + mp2 + "'").c_str()), 0);
     }
     const std::string fake = folder / "notes.mp3";
@@ -69,7 +59,7 @@ TEST_F(CliMpegImportTest, MpegFilesAreReadAndRefusedAsCompressedLeavingTheProjec
     ASSERT_EQ(before.code, 0) << before.err;
 
     std::vector<std::string> compressed = {mp3};
-    if (have("ffmpeg"))
+    if (haveTool("ffmpeg"))
         compressed.push_back(mp2);
     for (const std::string& path : compressed) {
         SCOPED_TRACE(path);

@@ -5,7 +5,7 @@
 // block, and a take records the client's frames. On the virtual device: an interrupt stops
 // play with 130 and leaves the project as it was, and bad input is refused before anything
 // plays.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 
 #include "platform/audio/tests/JackTestServer.h"
 #include "platform/midi/tests/JackMidiListener.h"
@@ -45,26 +45,18 @@ using test::CliRun;
 constexpr int kRate = 48000;
 constexpr uint32_t kPeriod = 256;
 
-class CliPlayTest : public ::testing::Test {
+class CliPlayTest : public test::CliFixture {
 protected:
-    void SetUp() override
-    {
-        for (const char* sub : {"config", "data", "data/zov"})
-            fs::create_directories(folder / sub);
-        // No plug-in folder but the test's own: the runs never examine the build's bundles.
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-    }
     void TearDown() override
     {
-        ::unsetenv("LUMETRA_ZOV_PATH");
+        CliFixture::TearDown();
         ::unsetenv("LUMETRA_JACK_SERVER");
     }
 
-    CliRun cli(std::vector<std::string> arguments,
+    CliRun cli(const std::vector<std::string>& arguments,
                const std::function<bool(pid_t, const std::string&)>& watchOut = nullptr)
     {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments, watchOut, nullptr, bool(watchOut));
+        return CliFixture::cli(arguments, watchOut, nullptr, bool(watchOut));
     }
     void sox(const std::vector<std::string>& arguments)
     {
@@ -130,8 +122,6 @@ protected:
     // A project of its own under `name` in the test's folder.
     std::string tempoProject(const std::string& name = "Tempo");
     void useServer(const JackTestServer& server) { ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1); }
-
-    testing::TempFolder folder;
     int mixes = 0;
 };
 

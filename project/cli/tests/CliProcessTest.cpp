@@ -1,6 +1,6 @@
 // lumetra-cli process: a process over an audio event's range, its controls from --set, saved
 // with the project; the mixdown after it against sox doing the same to the mixdown before it.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/JsonValue.h"
 
 #include "foundation/object/FInitializer.h"
@@ -22,7 +22,7 @@ namespace { namespace LUMETRA_UNIT {
 
 using test::CliRun;
 
-bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+bool haveSox() { return test::haveTool("sox"); }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -62,7 +62,7 @@ double sineFrequency(const std::vector<float>& samples, double rate, size_t from
 
 double cents(double frequency, double reference) { return 1200.0 * std::log2(frequency / reference); }
 
-class CliProcessTest : public ::testing::Test {
+class CliProcessTest : public test::CliFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -73,16 +73,7 @@ protected:
     {
         if (!haveSox())
             GTEST_SKIP() << "sox is not installed";
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "data/zov");
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
+        CliFixture::SetUp();
     }
     // A project with a mono tone of one second at 0 s on an audio track (and a MIDI track).
     std::string project(bool withMidi)
@@ -91,13 +82,9 @@ protected:
         const std::string tone = folder / "tone.wav";
         EXPECT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(tone) + " synth 1 sine 440 gain -12"), 0);
         const std::string file = folder / "Job/Job.lpr";
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", folder / "Job"},
-                 {"add-track", file, "--kind", "Audio"},
-                 {"import-audio", file, tone, "--track", "1", "--at", "0"}}) {
-            const CliRun run = cli(step);
-            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-        }
+        steps({{"new", folder / "Job"},
+               {"add-track", file, "--kind", "Audio"},
+               {"import-audio", file, tone, "--track", "1", "--at", "0"}});
         if (withMidi) {
             const CliRun run = cli({"add-track", file, "--kind", "MIDI"});
             EXPECT_EQ(run.code, 0) << run.err;
@@ -113,8 +100,6 @@ protected:
                 ++count;
         return count;
     }
-
-    testing::TempFolder folder;
 };
 
 // Gain -6 dB over [0.25 s, 0.75 s) of the event: the edit file the run wrote into the

@@ -2,7 +2,7 @@
 // every subcommand's output, the options and their bounds, and bad inputs that must
 // leave the project file as it was.
 #include "project/cli/DemoInputs.h"
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/JsonValue.h"
 #include "platform/audio/tests/JackTestServer.h"
 
@@ -23,28 +23,13 @@ namespace { namespace LUMETRA_UNIT {
 using test::CliRun;
 using test::fileState;
 
-class CliTest : public ::testing::Test {
+class CliTest : public test::CliFixture {
 protected:
     static void SetUpTestSuite()
     {
         // The audio formats register their file types in start-up hooks.
         static const bool started = FInitializer::runAll();
         (void)started;
-    }
-    void SetUp() override
-    {
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "data");
-        // No plug-in folder but the test's own: the runs never examine the build's bundles.
-        std::filesystem::create_directories(folder / "data/zov");
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
     }
     std::string sine()
     {
@@ -71,8 +56,6 @@ protected:
         EXPECT_EQ(run.code, 0) << run.err;
         return folder / (name + "/" + name + ".lpr");
     }
-
-    testing::TempFolder folder;
 };
 
 TEST_F(CliTest, NewMakesTheFolderAndTheProjectNamedAfterIt)

@@ -2,7 +2,7 @@
 // exactly as the plug-in alone renders the track's audio (zovhost-test --process at the
 // engine's block size), the slots show in info, and every refusal leaves the project as it
 // was.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/JsonValue.h"
 
 #include <algorithm>
@@ -17,39 +17,14 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-// The samples of a Wave file as sox decodes them, interleaved: 32-bit floats or 16-bit
-// integers.
-template <typename Sample>
-std::vector<Sample> decoded(const std::string& wave)
-{
-    const bool floats = std::is_same_v<Sample, float>;
-    const std::string raw = wave + ".raw";
-    const CliRun run = test::runProgram("/usr/bin/sox", {wave, "-t", "raw", "-e", floats ? "floating-point" : "signed",
-                                                         "-b", floats ? "32" : "16", raw});
-    EXPECT_EQ(run.code, 0) << run.err;
-    const std::string bytes = testing::readFile(raw);
-    std::vector<Sample> samples(bytes.size() / sizeof(Sample));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(Sample));
-    return samples;
-}
+using test::soxSamples;
 
-class EffectSlotsTest : public ::testing::Test {
+class EffectSlotsTest : public test::CliFixture {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov"})
-            fs::create_directories(folder / sub);
-        for (const char* bundle : {"Overdrive", "Phaser", "Twindelay"})
-            fs::copy(fs::path(REAL_BUNDLES) / (std::string(bundle) + ".zov"),
-                     fs::path(folder / "data/zov") / (std::string(bundle) + ".zov"), fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
+        CliFixture::SetUp();
+        addBundles(REAL_BUNDLES, {"Overdrive", "Phaser", "Twindelay"});
     }
     // A project with one stereo audio track holding a sweep from its start.
     std::string sweepProject(const std::string& name)
@@ -77,8 +52,6 @@ protected:
         }
         return path;
     }
-
-    testing::TempFolder folder;
 };
 
 TEST_F(EffectSlotsTest, AnInsertIsHeardAsThePlugInAloneRendersTheTrack)
@@ -91,7 +64,7 @@ TEST_F(EffectSlotsTest, AnInsertIsHeardAsThePlugInAloneRendersTheTrack)
     const std::string dryProject = sweepProject("Dry");
     const std::string dry = folder / "dry.wav";
     ASSERT_EQ(cli({"export-mixdown", dryProject, dry, "--to", "1"}).code, 0);
-    const std::vector<int16_t> drySamples = decoded<int16_t>(dry);
+    const std::vector<int16_t> drySamples = soxSamples<int16_t>(dry);
     // The engine reads and writes 16-bit samples in steps of 1/32767: the plug-in alone gets
     // the same floats.
     const std::string input = folder / "sweep-engine.wav";
@@ -116,8 +89,8 @@ TEST_F(EffectSlotsTest, AnInsertIsHeardAsThePlugInAloneRendersTheTrack)
         const CliRun alone = test::runProgram(ZOVHOST_TEST, process);
         ASSERT_EQ(alone.code, 0) << alone.err;
 
-        const std::vector<int16_t> heard = decoded<int16_t>(mix);
-        const std::vector<float> expected = decoded<float>(folder / "alone.wav");
+        const std::vector<int16_t> heard = soxSamples<int16_t>(mix);
+        const std::vector<float> expected = soxSamples<float>(folder / "alone.wav");
         ASSERT_EQ(heard.size(), expected.size()) << c.plugIn;
         // A stereo channel's centre gain is unity.
         long worst = 0;
@@ -178,8 +151,7 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
     const std::string note = "The plug-in \"Twindelay\" could not be found for Send Effect 1!";
     EXPECT_NE(missing.err.find(note), std::string::npos) << missing.err;
     EXPECT_EQ(missing.err.find(note), missing.err.rfind(note)) << missing.err;
-    fs::copy(fs::path(REAL_BUNDLES) / "Twindelay.zov", fs::path(folder / "data/zov") / "Twindelay.zov",
-             fs::copy_options::recursive);
+    addBundles(REAL_BUNDLES, {"Twindelay"});
 
     // Emptied again, and gone after a reopen.
     ASSERT_EQ(cli({"set-effect", project, "send:1", "none"}).code, 0);

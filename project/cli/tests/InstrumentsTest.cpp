@@ -1,7 +1,7 @@
 // Instruments put into the mixer by lumetra-cli: a MIDI track routed to "TestSine" is heard
 // in the mixdown, exported in a process of its own, as the sines of its notes (checked
 // against sox's sine), at their note times, and nothing else; without the route it is silent.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/ProjectInSession.h"
 
 #include <algorithm>
@@ -44,42 +44,16 @@ struct Note {
 // 120 BPM, 480 ticks a quarter: a tick is 1/960 s.
 const Note kNotes[] = {{0.5, 0.25, 69, 100}, {1.0, 0.5, 76, 64}};
 
-std::vector<int16_t> samples16(const std::string& wave)
-{
-    const std::string raw = wave + ".raw";
-    const CliRun run = test::runProgram("/usr/bin/sox", {wave, "-t", "raw", "-e", "signed", "-b", "16", raw});
-    EXPECT_EQ(run.code, 0) << run.err;
-    const std::string bytes = testing::readFile(raw);
-    std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-}
+std::vector<int16_t> samples16(const std::string& wave) { return test::soxSamples<int16_t>(wave); }
 
-class InstrumentsTest : public ::testing::Test {
+class InstrumentsTest : public test::CliFixture {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov"})
-            fs::create_directories(folder / sub);
-        fs::copy(fs::path(TEST_BUNDLES) / "TestSine.zov", folder / "data/zov/TestSine.zov",
-                 fs::copy_options::recursive);
-        for (const char* bundle : {"Overdrive", "Phaser", "Twindelay"})
-            fs::copy(fs::path(REAL_BUNDLES) / (std::string(bundle) + ".zov"),
-                     fs::path(folder / "data/zov") / (std::string(bundle) + ".zov"), fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        CliFixture::SetUp();
+        addBundles(TEST_BUNDLES, {"TestSine"});
+        addBundles(REAL_BUNDLES, {"Overdrive", "Phaser", "Twindelay"});
         AFxManager::setScanProgram(LUMETRA_CLI);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-    void step(const std::vector<std::string>& line)
-    {
-        const CliRun run = cli(line);
-        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
     }
     // The two notes as a file that csvmidi writes.
     std::string twoNotes()
@@ -108,8 +82,6 @@ protected:
             step({"route-midi", project, "--track", "2", "--instrument", "1"});
         return project;
     }
-
-    testing::TempFolder folder;
 };
 
 // The centre gain of a stereo channel at its default fader: a linked pair takes the balance

@@ -1,6 +1,6 @@
 // A MIDI track's mixer channel kept with the project: values set in one process, saved,
 // and listed by lumetra-cli info in a new one.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/ProjectInSession.h"
 
 #include "midi/tracks/MMidiTrack.h"
@@ -23,20 +23,7 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-class MidiChannelKeptTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const char* sub : {"config", "data"})
-            fs::create_directories(folder / sub);
-    }
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-    testing::TempFolder folder;
-};
+class MidiChannelKeptTest : public test::CliFixture {};
 
 std::vector<PMidiChannel*> midiChannels(PArrangement* document)
 {

@@ -2,7 +2,7 @@
 // with plug-in parameters), the send and master effects and the outputs, exports and saves;
 // the project, opened again by lumetra-cli in a new process, exports the same file, and an
 // unchanged save after a reopen is byte for byte the first one.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
@@ -30,25 +30,14 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-class MixerKeptTest : public ::testing::Test {
+class MixerKeptTest : public test::CliFixture {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov"})
-            fs::create_directories(folder / sub);
-        for (const char* bundle : {"Overdrive", "Phaser", "Twindelay"})
-            fs::copy(fs::path(REAL_BUNDLES) / (std::string(bundle) + ".zov"),
-                     fs::path(folder / "data/zov") / (std::string(bundle) + ".zov"), fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        CliFixture::SetUp();
+        addBundles(REAL_BUNDLES, {"Overdrive", "Phaser", "Twindelay"});
         // The plug-ins are examined by the tool's own scanner mode.
         AFxManager::setScanProgram(LUMETRA_CLI);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
     }
     // A stereo tone at half scale; written by sox, since this process starts its audio
     // formats only with the session.
@@ -74,14 +63,9 @@ protected:
             {"import-audio", project, wave("b.wav", 330.0), "--track", "2", "--at", "0.25"},
             {"import-audio", project, wave("c.wav", 550.0), "--track", "3", "--at", "0.5"},
         };
-        for (const std::vector<std::string>& step : steps) {
-            const CliRun run = cli(step);
-            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
-        }
+        this->steps(steps);
         return project;
     }
-
-    testing::TempFolder folder;
 };
 
 // The open project as lumetra-cli opens it: the play context and the pass after an open.

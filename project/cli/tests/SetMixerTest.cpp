@@ -1,7 +1,7 @@
 // set-mixer from the command line: its values checked at every bound before anything runs,
 // the settings kept with the project (a copied folder reopens and renders the same mixdown),
 // and the mix the mixer makes equal to the one sox makes of the same gains and pans.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 #include "project/cli/tests/JsonValue.h"
 
 #include <cmath>
@@ -14,28 +14,12 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-class SetMixerTest : public ::testing::Test {
+class SetMixerTest : public test::CliFixture {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov"})
-            fs::create_directories(folder / sub);
-        for (const char* bundle : {"Overdrive", "Twindelay"})
-            fs::copy(fs::path(REAL_BUNDLES) / (std::string(bundle) + ".zov"),
-                     fs::path(folder / "data/zov") / (std::string(bundle) + ".zov"), fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
-
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-    void step(const std::vector<std::string>& line)
-    {
-        const CliRun run = cli(line);
-        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
+        CliFixture::SetUp();
+        addBundles(REAL_BUNDLES, {"Overdrive", "Twindelay"});
     }
     // A mono float tone at a quarter of full scale.
     std::string tone(const std::string& name, double frequency)
@@ -61,17 +45,7 @@ protected:
         }
         return project;
     }
-    static std::vector<float> samples(const std::string& wave)
-    {
-        const std::string raw = wave + ".raw";
-        const CliRun run =
-            test::runProgram("/usr/bin/sox", {"-V1", wave, "-t", "raw", "-e", "floating-point", "-b", "32", raw});
-        EXPECT_EQ(run.code, 0) << run.err;
-        const std::string bytes = testing::readFile(raw);
-        std::vector<float> out(bytes.size() / 4);
-        std::memcpy(out.data(), bytes.data(), out.size() * 4);
-        return out;
-    }
+    static std::vector<float> samples(const std::string& wave) { return test::soxSamples<float>(wave); }
     test::JsonValue info(const std::string& project)
     {
         const CliRun run = cli({"info", project, "--json", "--answer", "1"});
@@ -80,8 +54,6 @@ protected:
         EXPECT_TRUE(test::JsonReader(run.out).read(value)) << run.out;
         return value;
     }
-
-    testing::TempFolder folder;
 };
 
 // Every value at its bounds, one inside and one outside; a refused line changes nothing and

@@ -17,6 +17,8 @@
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/controls/tests/ValueBoxLabels.h"
+#include "platform/raster/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +320,23 @@ TEST_F(AutoFadeEditorTest, AsDefaultIsWhatANewProjectGets)
     EXPECT_NE(stored->getFlags() & PAutoFadeView::kFadeOutFlag, 0);
     EXPECT_DOUBLE_EQ(project->getFadeLength(), 0.01) << "the project's own is untouched";
     fresh->release();
+}
+
+// The track's and the project's dialogs, in the test font and in the program's fonts: the
+// length box's label stands clear of its arrows inside the dialog.
+TEST_F(AutoFadeEditorTest, TheLengthLabelStandsClearOfItsArrowsInsideTheDialog)
+{
+    const bool wasTestFont = raster::testFontMode();
+    for (bool programFonts : {false, true}) {
+        raster::setTestFontMode(!programFonts);
+        for (MEvent* owner : {static_cast<MEvent*>(track), static_cast<MEvent*>(root)}) {
+            SCOPED_TRACE(std::string(owner == track ? "track" : "project") +
+                         (programFonts ? " in the program's fonts" : " in the test font"));
+            test::Ref<PAutoFadeEditor> dialog(owner == track ? new PAutoFadeEditor(track) : new PAutoFadeEditor(root));
+            EXPECT_EQ(testing::valueBoxLabelFaults(dialog.get()), std::vector<std::string>{});
+        }
+    }
+    raster::setTestFontMode(wasTestFont);
 }
 
 }} // namespace
