@@ -148,7 +148,11 @@ __attribute__((target("avx2"), flatten)) void wavefrontLanesAvx2(Wavefront<Ramp>
 {
     w.lanes(from, to, [](const f4& v, d4& out) __attribute__((target("avx2"))) { out = d4(_mm256_cvtps_pd(__m128(v))); });
 }
-bool useAvx2();
+// Set once at start-up and read as a plain load: a guarded static's first-use call would
+// cost a short block's kernel a save of all its registers. Read before it is set (a kernel
+// run by another unit's start-up), it is false, and the baseline path gives the same sums.
+const bool kHostAvx2 = hostVectorLevel() == VectorLevel::Avx2;
+inline bool useAvx2() { return kHostAvx2; }
 #endif
 
 // N strips' wavefronts in one loop, each strip's four bands in a vector of its own with
@@ -427,12 +431,6 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
     s.lastOutL = m.lastL;
     s.lastOutR = m.lastR;
     peakTable[s.index].store(m.peak, std::memory_order_relaxed);
-}
-
-bool useAvx2()
-{
-    static const bool avx2 = hostVectorLevel() == VectorLevel::Avx2;
-    return avx2;
 }
 #endif
 
