@@ -16,6 +16,7 @@
 #include "audio/files/codecs/AC3FileHandler.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioFileHandler.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FPath.h"
@@ -35,8 +36,9 @@ namespace {
 
 constexpr int32_t kRate = 48000;
 constexpr int32_t kChannels = 6;
-constexpr int64_t kSeconds = 600;
-constexpr int64_t kFrames = kRate * kSeconds;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kSeconds = lumetra::bench::benchScaled(600, 10);
+const int64_t kFrames = kRate * kSeconds;
 
 const std::vector<std::vector<float>>& planes()
 {
@@ -54,7 +56,7 @@ const std::vector<std::vector<float>>& planes()
 const std::string& rawFile()
 {
     static const std::string path = [] {
-        const std::string file = std::string(LUMETRA_BENCH_DATA_DIR) + "/ten-51.f32";
+        const std::string file = lumetra::bench::benchDataDir() + "/ten-51.f32";
         if (std::filesystem::exists(file)
             && std::filesystem::file_size(file) == uint64_t(kFrames) * kChannels * sizeof(float))
             return file;
@@ -132,7 +134,7 @@ void BM_AC3FileWrite(benchmark::State& state)
         return;
     }
     const auto& p = planes();
-    const std::string target = std::string(LUMETRA_BENCH_DATA_DIR) + "/ours-51.ac3";
+    const std::string target = lumetra::bench::benchDataDir() + "/ours-51.ac3";
     constexpr int64_t kBlock = 4096;
     for (auto _ : state) {
         AC3EncoderUnit* unit = AC3EncoderUnit::create();
@@ -171,7 +173,8 @@ BENCHMARK(BM_AC3FileWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 void BM_FfmpegAc3EncodeToFile(benchmark::State& state)
 {
-    runFfmpeg(state, "'" + std::string(LUMETRA_BENCH_DATA_DIR) + "/theirs-51.ac3'");
+    const std::string target = lumetra::bench::benchDataDir() + "/theirs-51.ac3";
+    runFfmpeg(state, "'" + target + "'");
 }
 BENCHMARK(BM_FfmpegAc3EncodeToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -9,6 +9,7 @@
 #include "audio/AudioRegistration.h"
 #include "audio/files/codecs/AC3FileHandler.h"
 #include "audio/files/streams/AudioFile.h"
+#include "bench/BenchSeconds.h"
 #include "bench/audio/HandlerBenchSupport.h"
 #include "foundation/object/FInitializer.h"
 
@@ -22,14 +23,15 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kBlockFrames = 4096;
 constexpr int32_t kChannels = 6;
 
 const std::string& inputFile()
 {
     static const std::string path = [] {
-        const std::string p = std::string(LUMETRA_BENCH_DATA_DIR) + "/ten51.ac3";
+        const std::string p = lumetra::bench::benchDataDir() + "/ten51.ac3";
         std::error_code e;
         if (!std::filesystem::exists(p, e)) {
             const std::string command = "ffmpeg -v error -y -f lavfi -i "

@@ -6,6 +6,7 @@
 #include "audio/AudioRegistration.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
 
@@ -22,11 +23,12 @@ namespace lumetra {
 namespace {
 
 constexpr int64_t kBlockFrames = 4096;
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kFileRate = 48000;
-constexpr int64_t kFrames = kFileSeconds * kFileRate;
+const int64_t kFrames = kFileSeconds * kFileRate;
 
-std::string dataPath(const char* name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name; }
+std::string dataPath(const char* name) { return lumetra::bench::benchDataDir() + "/" + name; }
 
 AudioFile* fileAt(const std::string& path)
 {
@@ -115,7 +117,7 @@ void BM_AccessorReads(benchmark::State& state)
         file->release();
     }
     if (total != kFrames)
-        state.SkipWithError("the file did not read back as ten minutes");
+        state.SkipWithError("the file did not read back whole");
     state.counters["xRealTime"] =
         benchmark::Counter(double(kFileSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
 }

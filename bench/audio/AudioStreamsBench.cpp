@@ -9,6 +9,7 @@
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioStream.h"
 #include "audio/files/streams/tests/support/RawTestHandler.h"
+#include "bench/BenchSeconds.h"
 #include "persistence/files/FPath.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,8 @@ namespace lumetra {
 namespace {
 
 constexpr int64_t kBlockFrames = 4096;
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kFileRate = 48000;
 
 AudioSampleFormat format(int bits, int type, int channels, bool bigEndian, float rate)
@@ -87,7 +89,7 @@ BENCHMARK(BM_Convert)->DenseRange(0, int(std::size(kPairs)) - 1)->Unit(benchmark
 const std::string& rawFile()
 {
     static const std::string path = [] {
-        const std::string file = std::string(LUMETRA_BENCH_DATA_DIR) + "/ten-minutes.rawh";
+        const std::string file = lumetra::bench::benchDataDir() + "/ten-minutes.rawh";
         const int64_t frames = kFileSeconds * kFileRate;
         std::error_code e;
         if (std::filesystem::exists(file, e) && int64_t(std::filesystem::file_size(file, e)) == frames * 6)

@@ -6,6 +6,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioFile.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "model/MEvent.h"
 #include "model/MRoot.h"
@@ -22,10 +23,11 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFrames = 50 * 1000 * 1000; // stereo 16-bit: 200 MB
+// 200 MB in a full run (LUMETRA_BENCH_SECONDS), 4 MB at least in a short one.
+const int64_t kFrames = lumetra::bench::benchScaled(50 * 1000 * 1000, 1000000); // stereo 16-bit: 200 MB
 constexpr int64_t kBlockFrames = 16384;
 
-std::string dataPath(const std::string& name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name; }
+std::string dataPath(const std::string& name) { return lumetra::bench::benchDataDir() + "/" + name; }
 
 void ensureSource()
 {
@@ -100,7 +102,7 @@ void BM_WriteClipToFile(benchmark::State& state)
 void BM_MinimizeClipFile(benchmark::State& state)
 {
     setUp();
-    const std::string folder = std::string(LUMETRA_BENCH_DATA_DIR);
+    const std::string folder = lumetra::bench::benchDataDir();
     auto* project = new FNPath(folder.c_str(), kPathFolder);
     const std::string target = dataPath("minimized.wav");
     for (auto _ : state) {

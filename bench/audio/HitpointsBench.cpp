@@ -10,6 +10,7 @@
 #include "audio/processing/PAudioRunState.h"
 #include "audio/processing/hitpoints/HitpointsRegistration.h"
 #include "audio/processing/hitpoints/PHitpoint.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "model/MRoot.h"
 #include "persistence/files/FPath.h"
@@ -26,10 +27,11 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kRate = 44100;
 
-std::string dataPath(const std::string& name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name; }
+std::string dataPath(const std::string& name) { return lumetra::bench::benchDataDir() + "/" + name; }
 
 // The loop of `beats` quarter-second beats, made once by sox and kept in the build tree.
 std::string loopFile(int64_t beats)

@@ -12,6 +12,7 @@
 #include "audio/files/codecs/MP3ProCodec.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioFileHandler.h"
+#include "bench/BenchSeconds.h"
 #include "bench/audio/HandlerBenchSupport.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
@@ -29,14 +30,16 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFileSeconds = 3600;
-constexpr int64_t kEncodeSeconds = 600;
+// An hour in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(3600, 10);
+// Ten minutes in a full run, ten seconds at least in a short one.
+const int64_t kEncodeSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kBlockFrames = 4096;
 
 const std::string& inputFile()
 {
     static const std::string path = [] {
-        const std::string p = std::string(LUMETRA_BENCH_DATA_DIR) + "/hour.mp3";
+        const std::string p = lumetra::bench::benchDataDir() + "/hour.mp3";
         std::error_code e;
         if (!std::filesystem::exists(p, e)) {
             const std::string command = "sox -n -r 44100 -c 2 -b 16 -e signed -t raw - synth " +
@@ -56,7 +59,7 @@ const std::string& inputFile()
 const std::string& rawFile()
 {
     static const std::string path = [] {
-        const std::string p = std::string(LUMETRA_BENCH_DATA_DIR) + "/ten.raw";
+        const std::string p = lumetra::bench::benchDataDir() + "/ten.raw";
         std::error_code e;
         if (!std::filesystem::exists(p, e) &&
             std::system(("sox -n -r 44100 -c 2 -b 16 -e signed -t raw '" + p + "' synth " +
@@ -136,7 +139,7 @@ void BM_HandlerEncode(benchmark::State& state)
         samples.resize(std::fread(samples.data(), 4, samples.size() / 2, in) * 2);
         std::fclose(in);
     }
-    const std::string out = std::string(LUMETRA_BENCH_DATA_DIR) + "/ten-ours.mp3";
+    const std::string out = lumetra::bench::benchDataDir() + "/ten-ours.mp3";
     const int64_t frames = int64_t(samples.size() / 2);
     bool ok = true;
     for (auto _ : state) {
@@ -177,7 +180,7 @@ void BM_Lame(benchmark::State& state)
     }
     state.SetLabel("lame -r -b 192 RAW OUT");
     const std::string command = "lame --quiet -r -s 44.1 --bitwidth 16 --little-endian -b 192 '" + raw + "' '" +
-                                std::string(LUMETRA_BENCH_DATA_DIR) + "/ten-lame.mp3' 2>/dev/null";
+                                lumetra::bench::benchDataDir() + "/ten-lame.mp3' 2>/dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("lame failed");

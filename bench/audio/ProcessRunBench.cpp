@@ -15,6 +15,7 @@
 #include "audio/processing/ProcessingRegistration.h"
 #include "audio/processing/plugin/PAFxProcess.h"
 #include "audio/processing/plugin/PluginProcessRegistration.h"
+#include "bench/BenchSeconds.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FInitializer.h"
@@ -33,11 +34,12 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kRate = 44100;
-constexpr int64_t kFrames = kFileSeconds * kRate;
+const int64_t kFrames = kFileSeconds * kRate;
 
-std::string dataPath(const std::string& name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/process-run/" + name; }
+std::string dataPath(const std::string& name) { return lumetra::bench::benchDataDir() + "/process-run/" + name; }
 
 class HalvingProcess : public PAudioProcess {
 public:

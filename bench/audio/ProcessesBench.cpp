@@ -11,6 +11,7 @@
 #include "audio/processing/processes/PGain.h"
 #include "audio/processing/processes/PNormalize.h"
 #include "audio/processing/processes/ProcessesRegistration.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
 
@@ -26,12 +27,13 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kRate = 44100;
-constexpr int64_t kFrames = kFileSeconds * kRate;
+const int64_t kFrames = kFileSeconds * kRate;
 constexpr int64_t kBlockFrames = 16384;
 
-std::string dataPath(const std::string& name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name; }
+std::string dataPath(const std::string& name) { return lumetra::bench::benchDataDir() + "/" + name; }
 
 // Ten minutes of two sines as float stereo Wave; made once and kept in the build tree.
 const std::string& inputFile()

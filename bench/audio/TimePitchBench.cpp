@@ -15,6 +15,7 @@
 #include "audio/processing/timepitch/PQuoravelPitchProcess.h"
 #include "audio/processing/timepitch/PQuoravelTimeProcess.h"
 #include "audio/processing/timepitch/TimePitchRegistration.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
@@ -33,11 +34,12 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kSeconds = 60;
+// 60 s in a full run (LUMETRA_BENCH_SECONDS), 2 s at least in a short one.
+const int64_t kSeconds = lumetra::bench::benchScaled(60, 2);
 constexpr int64_t kRate = 44100;
-constexpr int64_t kFrames = kSeconds * kRate;
+const int64_t kFrames = kSeconds * kRate;
 
-std::string dataPath(const std::string& name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/timepitch/" + name; }
+std::string dataPath(const std::string& name) { return lumetra::bench::benchDataDir() + "/timepitch/" + name; }
 
 // Left: the 440 Hz test tone; right: a 660 Hz sine with a slow tremolo.
 const std::string& inputFile()

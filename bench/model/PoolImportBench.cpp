@@ -5,6 +5,7 @@
 // peer's.
 
 #include "audio/files/streams/AudioFile.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "model/ConversionCore.h"
 #include "model/ModelRegistration.h"
@@ -23,11 +24,12 @@
 namespace lumetra {
 namespace {
 
-constexpr int64_t kFileSeconds = 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFileSeconds = lumetra::bench::benchScaled(600, 10);
 constexpr int64_t kFileRate = 44100;
-constexpr int64_t kFrames = kFileSeconds * kFileRate;
+const int64_t kFrames = kFileSeconds * kFileRate;
 
-std::string dataPath(const char* name) { return std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name; }
+std::string dataPath(const char* name) { return lumetra::bench::benchDataDir() + "/" + name; }
 
 FNPath* pathOf(const std::string& text) { return new FNPath(text.c_str(), kPathFile); }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchSeconds.h"
 #include "platform/audio/AlsaAudio.h"
 #include "platform/audio/JackAudio.h"
 #include "platform/audio/tests/JackTestServer.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kFrames = 256;
-constexpr uint64_t kBlocks = 20000;
+const uint64_t kBlocks = uint64_t(lumetra::bench::benchScaled(20000, 200));
 
 std::atomic<uint64_t> gBlocks{0};
 

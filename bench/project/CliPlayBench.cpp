@@ -1,5 +1,6 @@
 // lumetra-cli play of a 32-track stereo audio arrangement with a 16-track MIDI arrangement
-// for 60 s on a JACK dummy server of the run's own at 48 kHz and 128 frames: the engine's
+// for 60 s on a JACK dummy server of the run's own at 48 kHz and 128 frames (a short run,
+// LUMETRA_BENCH_SECONDS, plays fewer tracks for fewer seconds): the engine's
 // load as a share of the period (mean and peak of the run's polls; the period itself is the
 // peer) and the dropouts over the run (the target is 0). Each audio track plays its own
 // tone through its channel, whose EQ is on with all four bands cut or boosted (switched in
@@ -20,6 +21,7 @@
 #include "mixer/ui/ZOVGainValue.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
+#include "bench/BenchSeconds.h"
 #include "bench/project/RunProgram.h"
 
 #include <benchmark/benchmark.h>
@@ -38,9 +40,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kAudioTracks = 32;
+// Each track costs two program runs to add.
+const int kAudioTracks = int(lumetra::bench::benchScaled(32, 4));
 constexpr int kMidiTracks = 16;
-constexpr double kSeconds = 60.0;
+const double kSeconds = lumetra::bench::benchSeconds();
 constexpr uint32_t kPeriod = 128;
 
 const std::string& benchFolder()

@@ -3,6 +3,7 @@
 // the file decoded through AudioFile against oggdec decoding it to /dev/null.
 #include "audio/files/codecs/ID3v1Tag.h"
 #include "audio/files/streams/AudioFile.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "project/export/OggEngine.h"
 #include "project/export/ProjectExportRegistration.h"
@@ -20,7 +21,8 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kRate = 44100;
-constexpr int64_t kFrames = int64_t(kRate) * 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFrames = lumetra::bench::benchScaled(int64_t(kRate) * 600, int64_t(kRate) * 10);
 constexpr int32_t kBlockFrames = 4096;
 
 struct Material {

@@ -3,6 +3,7 @@
 // and raw big-endian, the data fork of a Sound Designer II file. And an MP3 frame walk
 // over sixty minutes against reading the file with cat.
 #include "audio/files/codecs/MPEGAudioFrameHeader.h"
+#include "bench/BenchSeconds.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/streams/FFileStream.h"
 #include "project/export/ProjectExportRegistration.h"
@@ -22,7 +23,8 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kRate = 44100;
-constexpr int64_t kFrames = int64_t(kRate) * 600;
+// Ten minutes in a full run (LUMETRA_BENCH_SECONDS), ten seconds at least in a short one.
+const int64_t kFrames = lumetra::bench::benchScaled(int64_t(kRate) * 600, int64_t(kRate) * 10);
 constexpr int32_t kBlockFrames = 4096;
 
 struct Material {

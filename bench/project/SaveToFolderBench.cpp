@@ -3,6 +3,7 @@
 // iteration times the save into a fresh empty folder, then cp into another, both from the
 // same source after the page cache holds it. The save also writes the project file and
 // re-points the pool; cp copies bytes only. "ratio" is the save's time over cp's.
+#include "bench/BenchSeconds.h"
 #include "model/MRoot.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
@@ -27,7 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFiles = 64;
-constexpr size_t kFileBytes = size_t(32) << 20;
+// 32 MiB in a full run (LUMETRA_BENCH_SECONDS), 1 MiB at least in a short one.
+const size_t kFileBytes = size_t(lumetra::bench::benchScaled(int64_t(32) << 20, int64_t(1) << 20));
 
 const fs::path& base()
 {

@@ -148,7 +148,11 @@ __attribute__((target("avx2"), flatten)) void wavefrontLanesAvx2(Wavefront<Ramp>
 {
     w.lanes(from, to, [](const f4& v, d4& out) __attribute__((target("avx2"))) { out = d4(_mm256_cvtps_pd(__m128(v))); });
 }
-bool useAvx2();
+// Set once at start-up and read as a plain load: a guarded static's first-use call would
+// cost a short block's kernel a save of all its registers. Read before it is set (a kernel
+// run by another unit's start-up), it is false, and the baseline path gives the same sums.
+const bool kHostAvx2 = hostVectorLevel() == VectorLevel::Avx2;
+inline bool useAvx2() { return kHostAvx2; }
 #endif
 
 // N strips' wavefronts in one loop, each strip's four bands in a vector of its own with
@@ -342,20 +346,25 @@ using v8 = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
 
 // Per call it costs little: a block of whole steps ends with no sample alone (the last
-// outputs are read back once stored: every store of the last sample precedes them, as in
-// the per-sample order), and the peak lanes fold in three steps.
+// outputs are taken from the last vectors stored: the sends are stored before the outputs,
+// as in the per-sample order, so only an output pair that is one channel leaves the right
+// one's sum in both), and the peak lanes fold in three steps.
 template <int S>
-__attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float* left, float* right, int n)
+__attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
+                                                                             float* right, int n)
 {
     const int ns = S >= 0 ? S : m.sendCount;
     const int vectorEnd = n & ~7;
     const v8 gl = v8{} + m.gainL, gr = v8{} + m.gainR;
-    v8 peak = v8{} + m.peak;
+    // The lanes start below every magnitude, not at the running peak, so that one block's
+    // maxima do not wait for the block before; m.peak joins them last, with the same result
+    // (no magnitude lies below -inf, and a not-a-number never wins).
+    v8 peak = v8{} - __builtin_inff();
     v8 sg[8];
     for (int j = 0; j < ns; ++j)
         sg[j] = v8{} + m.sendGain[j];
     int i = 0;
-    v8 xv, a;
+    v8 xv, a, outL{}, outR{};
     for (; i < vectorEnd; i += 8) {
         std::memcpy(&xv, x + i, sizeof xv);
         for (int j = 0; j < ns; ++j) {
@@ -365,14 +374,13 @@ __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float
         }
         peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
         std::memcpy(&a, left + i, sizeof a);
-        a = a + xv * gl;
-        std::memcpy(left + i, &a, sizeof a);
+        outL = a + xv * gl;
+        std::memcpy(left + i, &outL, sizeof outL);
         std::memcpy(&a, right + i, sizeof a);
-        a = a + xv * gr;
-        std::memcpy(right + i, &a, sizeof a);
+        outR = a + xv * gr;
+        std::memcpy(right + i, &outR, sizeof outR);
     }
-    // Every lane started at m.peak and no lane holds not-a-number, so the order of the
-    // maxima does not matter.
+    // No lane holds not-a-number, so the order of the maxima does not matter.
     __m256 p = __m256(peak);
     p = _mm256_max_ps(p, _mm256_permute2f128_ps(p, p, 1));
     p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -380,18 +388,49 @@ __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float
     const float top = _mm256_cvtss_f32(p);
     m.peak = top > m.peak ? top : m.peak;
     if (i == n) {
-        m.lastL = left[n - 1];
-        m.lastR = right[n - 1];
+        m.lastR = outR[7];
+        m.lastL = left == right ? outR[7] : outL[7];
         return;
     }
     // What is left goes four at a time, the last sample alone.
     mixSteady<S>(m, x + i, left + i, right + i, n - i, i);
 }
 
-bool useAvx2()
+template <int S>
+__attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float* left, float* right, int n)
 {
-    static const bool avx2 = hostVectorLevel() == VectorLevel::Avx2;
-    return avx2;
+    mixSteadyAvx2Pass<S>(m, x, left, right, n);
+}
+
+// A steady block of a strip without bands, whole and in one function: at short blocks,
+// taking the frame's state through memory and in chunks costs as much as the mixing, so
+// here it stays in registers. The same steps as beginFrame, the steady pass and endFrame.
+template <int S>
+__attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* left, const float* x, int32_t n,
+                                                        float* right)
+{
+    Mix m;
+    m.sendCount = S;
+    m.gainL = s.currentGainL < 1e-9f ? 0.0f : s.currentGainL;
+    m.gainR = s.currentGainR < 1e-9f ? 0.0f : s.currentGainR;
+    m.stepL = m.stepR = 0;
+    m.peak = peakTable[s.index].load(std::memory_order_relaxed);
+    m.lastL = m.lastR = 0.0f; // set by the pass: n is at least 8
+    for (int j = 0; j < S; ++j) {
+        m.sends[j] = s.activeSendBlock[j];
+        m.sendGain[j] = s.activeSendTarget[j];
+        m.sendStep[j] = 0;
+    }
+    mixSteadyAvx2Pass<S>(m, x, left, right, n);
+    // Steady gains are stored again only where a tiny one went to zero: a store would make
+    // the next block's first loads wait for this block's last sums.
+    if (s.currentGainL < 1e-9f)
+        s.currentGainL = 0.0f;
+    if (s.currentGainR < 1e-9f)
+        s.currentGainR = 0.0f;
+    s.lastOutL = m.lastL;
+    s.lastOutR = m.lastR;
+    peakTable[s.index].store(m.peak, std::memory_order_relaxed);
 }
 #endif
 
@@ -525,8 +564,10 @@ void endFrame(ChannelStrip& s, FrameRun& f, int32_t count)
 
 } // namespace
 
+// Out of line: inlined, its frame would be set up before the steady AVX2 test in
+// mixFixed, on the path that does not need it.
 template <int B, int S, int Mode>
-void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, float* right)
+__attribute__((noinline)) void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, float* right)
 {
     FrameRun f;
     beginFrame<B, S, Mode>(*this, f, activeSendBlock, count);
@@ -644,6 +685,14 @@ void ChannelStrip::mixFixed(float* left, const float* source, int32_t count, flo
             return;
         }
     }
+#if defined(__x86_64__)
+    if constexpr (B == 0) {
+        if (count >= 8 && targetGainL == currentGainL && targetGainR == currentGainR && useAvx2()) {
+            mixSteadyBlockAvx2<S>(*this, left, source, count, right);
+            return;
+        }
+    }
+#endif
     mixFrame<B, S, kTargets>(left, source, count, right);
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,7 +193,7 @@ std::vector<KernelCase> allKernels()
 TEST(MixKernel, EveryKernelMatchesTheReferenceBitForBit)
 {
     const Ramp ramps[] = {Ramp::kSteady, Ramp::kOutputs, Ramp::kSends, Ramp::kEq, Ramp::kEqAndSends};
-    const int counts[] = {0, -1, 1, 3, 4, 5, 64, 255, 257, 600, 1024};
+    const int counts[] = {0, -1, 1, 3, 4, 5, 7, 8, 9, 16, 64, 255, 257, 600, 1024};
     for (const KernelCase& c : allKernels()) {
         for (Ramp ramp : ramps) {
             for (int count : counts) {
@@ -230,6 +231,60 @@ TEST(MixKernel, SendIntoItsOwnOutputChannelMatchesTheReference)
         (k.strip.*kernel)(k.left.data(), src.data(), 333, k.right.data());
         referenceMix(r.strip, referenceFor(kernel), r.left.data(), src.data(), 333, r.right.data());
         expectSame(k, r, 333);
+    }
+}
+
+// Steady blocks without bands take a path of their own from eight samples on: the peak
+// starting anywhere (not-a-number, -0, below zero), samples of every class, tiny gains and
+// an output pair that is one channel, around the vector width, as the definition does them.
+TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Edge {
+        const char* name;
+        float peak, gainL, gainR;
+        bool oneChannel, oddSamples;
+    };
+    const Edge edges[] = {
+        {"plain", 0.3f, 0.8f, 0.3f, false, false},
+        {"peak not a number", nan, 0.8f, 0.3f, false, true},
+        {"peak -0", -0.0f, 0.8f, 0.3f, false, true},
+        {"peak below zero", -2.0f, 0.8f, 0.3f, false, true},
+        {"peak above every sample", 100.0f, 0.8f, 0.3f, false, true},
+        {"tiny gains", 0.3f, 1e-10f, -0.0f, false, false},
+        {"one output channel", 0.3f, 0.8f, 0.3f, true, false},
+        {"one output channel, odd samples", 0.3f, 0.8f, 0.3f, true, true},
+    };
+    for (const Edge& e : edges) {
+        for (int sends : {0, 2, 4}) {
+            for (int count : {7, 8, 9, 15, 16, 17, 64}) {
+                SCOPED_TRACE(std::string(e.name) + ", sends " + std::to_string(sends) + ", count " +
+                             std::to_string(count));
+                const MixKernel kernel = kKernelTable.grid[0][sends];
+                Rig k(1), r(2);
+                for (Rig* rig : {&k, &r}) {
+                    configure(rig->strip, 0, sends, Ramp::kSteady);
+                    rig->strip.currentGainL = rig->strip.targetGainL = e.gainL;
+                    rig->strip.currentGainR = rig->strip.targetGainR = e.gainR;
+                    peakTable[rig->strip.index].store(e.peak);
+                }
+                std::vector<float> src = signal(count, uint32_t(count));
+                if (e.oddSamples) {
+                    const float odd[] = {nan, -0.0f, inf, -inf, -nan, 3e38f, -1e-45f};
+                    for (size_t i = 0; i < std::size(odd) && i < src.size(); ++i)
+                        src[(i * 5) % src.size()] = odd[i];
+                }
+                for (int block = 0; block < 2; ++block) {
+                    float* kRight = e.oneChannel ? k.left.data() : k.right.data();
+                    float* rRight = e.oneChannel ? r.left.data() : r.right.data();
+                    (k.strip.*kernel)(k.left.data(), src.data(), count, kRight);
+                    referenceMix(r.strip, referenceFor(kernel), r.left.data(), src.data(), count, rRight);
+                    expectSame(k, r, count);
+                }
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
     }
 }
 
