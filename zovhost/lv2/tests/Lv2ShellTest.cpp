@@ -388,11 +388,13 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
         std::vector<std::string> parameters; // index=normalised
         Peer peer;
         bool changes;
+        size_t latency = 0; // the frames the plug-in reports, which its track plays ahead
     };
     // Stages is an integer port from 1 to 10 (2/9 of the way is 3); the cutoff stays at its
     // default, a fraction of the rate. The equaliser's first band gain runs from -18 to 18 dB
     // (3/4 is 9 dB); its low pass is switched on at its lowest frequency, 500 Hz. The delay
-    // runs from 0 to 10000 ms: 1/1000 is 10 ms, 441 frames of reported latency.
+    // runs from 0 to 10000 ms: 1/1000 is 10 ms, 441 frames of reported latency, which it
+    // reports without delaying anything.
     const Case cases[] = {
         {"Glame Lowpass Filter", {"1=0.2222222222"},
          {"http://plugin.org.uk/swh-plugins/lowpass_iir", {{"stages", "3"}, {"cutoff", exact(float(double(0.337525f) * 44100.0))}}},
@@ -400,7 +402,7 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
         {"x42-eq - Parametric Equalizer Stereo", {"16=0.75", "6=1", "7=0"},
          {"http://gareus.org/oss/lv2/fil4#stereo", {{"gain1", "9"}, {"LowPass", "1"}, {"LPfreq", "500"}}, true},
          true},
-        {"Artificial latency", {"0=0.001"}, {"http://plugin.org.uk/swh-plugins/artificialLatency", {{"delay", "10"}}}, false},
+        {"Artificial latency", {"0=0.001"}, {"http://plugin.org.uk/swh-plugins/artificialLatency", {{"delay", "10"}}}, false, 441},
     };
     const std::vector<float> input = samples(sweep());
     for (const Case& c : cases) {
@@ -420,24 +422,80 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
         const size_t width = c.peer.stereo ? 2 : 1;
         ASSERT_EQ(heard.size(), input.size()) << c.name;
         ASSERT_EQ(expected.size() * 2 / width, heard.size()) << c.name;
-        // The host runs the inserts without delay compensation: the output is the plug-in's,
-        // sample for sample.
+        // The track plays its inserts' reported latency ahead: the output is the plug-in's,
+        // sample for sample, that many frames early, and silent where that runs past the
+        // track's audio.
         double worst = 0.0, change = 0.0;
-        for (size_t f = 0; f < heard.size() / 2; ++f)
+        const size_t frames = heard.size() / 2;
+        for (size_t f = 0; f < frames; ++f)
             for (size_t ch = 0; ch < 2; ++ch) {
                 const float got = heard[2 * f + ch];
+                const size_t from = f + c.latency;
+                if (from >= frames) {
+                    ASSERT_EQ(got, 0.0f) << c.name << " frame " << f;
+                    continue;
+                }
                 change = std::max(change, double(std::fabs(got - input[2 * f + ch])));
                 if (ch < width) {
-                    worst = std::max(worst, double(std::fabs(got - expected[width * f + ch])));
+                    worst = std::max(worst, double(std::fabs(got - expected[width * from + ch])));
                 } else {
                     // A mono plug-in in a stereo strip leaves the right channel as it came.
-                    ASSERT_EQ(got, input[2 * f + 1]) << c.name << " frame " << f;
+                    ASSERT_EQ(got, input[2 * from + 1]) << c.name << " frame " << f;
                 }
             }
         EXPECT_LE(worst, 1e-6) << c.name;
         if (c.changes) {
             EXPECT_GT(change, 0.002) << c.name << " changes the sound";
         }
+    }
+}
+
+// The same click on two tracks, one of them through a look-ahead limiter that delays it by
+// the latency it reports: that track plays its latency ahead and the other as it is, so
+// both clicks land on the click's own frame of the mixdown (each track panned to a side of
+// its own). The click is well below either limiter's threshold, so it passes whole.
+TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"fast_lookahead_limiter-swh.lv2", "dpl.lv2"}));
+    constexpr size_t kClick = 22050, kFrames = 44100;
+    std::vector<float> click(2 * kFrames, 0.0f);
+    click[2 * kClick] = click[2 * kClick + 1] = 0.25f;
+    const std::string raw = folder / "click.raw", wave = folder / "click.wav";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size() * sizeof(float)));
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-t", "raw", "-r", "44100", "-e", "floating-point", "-b", "32", "-c",
+                                                "2", raw, wave})
+                  .code,
+              0);
+    // The peak's frame in one channel of an interleaved pair.
+    const auto peakFrame = [](const std::vector<float>& heard, size_t channel) {
+        size_t at = 0;
+        for (size_t f = 0; f < heard.size() / 2; ++f)
+            if (std::fabs(heard[2 * f + channel]) > std::fabs(heard[2 * at + channel]))
+                at = f;
+        return at;
+    };
+    for (const char* plugIn : {"Fast Lookahead limiter", "x42-dpl - Digital Peak Limiter Stereo"}) {
+        const std::string name = std::string("Aligned") + (plugIn[0] == 'F' ? "A" : "B");
+        const std::string dir = folder / name, project = dir + "/" + name + ".lpr";
+        step({"new", dir});
+        for (const char* track : {"1", "2"}) {
+            step({"add-track", project, "--kind", "Audio"});
+            step({"import-audio", project, wave, "--track", track, "--at", "0"});
+        }
+        step({"set-mixer", project, "--track", "1", "--pan", "-1"});
+        step({"set-mixer", project, "--track", "2", "--pan", "1"});
+        const std::string before = folder / (name + "-dry.wav"), mix = folder / (name + ".wav");
+        step({"export-mixdown", project, before, "--to", "1", "--float"});
+        step({"set-effect", project, "insert:2:1", plugIn});
+        step({"export-mixdown", project, mix, "--to", "1", "--float"});
+        const std::vector<float> dry = samples(before), heard = samples(mix);
+        ASSERT_EQ(heard.size(), 2 * kFrames) << plugIn;
+        EXPECT_EQ(peakFrame(dry, 1), kClick) << plugIn;
+        EXPECT_EQ(peakFrame(heard, 0), kClick) << plugIn << ": the track without a plug-in moved";
+        EXPECT_EQ(peakFrame(heard, 1), kClick) << plugIn << ": the latent track is not aligned";
+        EXPECT_GT(std::fabs(heard[2 * kClick + 1]), 0.2f) << plugIn << ": the click did not pass";
+        EXPECT_EQ(heard[2 * kClick], dry[2 * kClick]) << plugIn;
     }
 }
 
