@@ -3,6 +3,7 @@
 // the project, opened again by lumetra-cli in a new process, exports the same file, and an
 // unchanged save after a reopen is byte for byte the first one.
 #include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/ProjectInSession.h"
 
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
@@ -29,6 +30,7 @@ namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
+using test::exportMixdown;
 
 class MixerKeptTest : public ::testing::Test {
 protected:
@@ -106,15 +108,6 @@ std::vector<ZOVChannel*> trackChannels(PArrangement* document)
             if (auto* channel = dynamic_cast<ZOVChannel*>(track->getDevice()))
                 channels.push_back(channel);
     return channels;
-}
-
-bool exportMixdown(const std::string& out, double seconds)
-{
-    MixdownExportOptions job;
-    job.start = TTime(gSecondsDomain, 0.0);
-    job.end = TTime(gSecondsDomain, seconds);
-    job.path = out;
-    return PAudioExport::runHeadless(job).ok();
 }
 
 void set(ZOVChannel& channel, int32_t tag, int32_t value)

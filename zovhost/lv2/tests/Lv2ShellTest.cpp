@@ -4,6 +4,7 @@
 // The installed plug-ins come from Debian's swh-lv2 and x42-plugins; where lilv finds none
 // of them the tests skip, unless LUMETRA_REQUIRE_SMOKE makes that a failure (as CI does).
 #include "project/cli/tests/CliTestSupport.h"
+#include "zovhost/lv2/tests/Lv2TestSupport.h"
 #include "zovhost/lv2/Lv2ScanCache.h"
 
 #include <sys/stat.h>
@@ -23,26 +24,10 @@ namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
-
-constexpr const char* kSystemLv2 = "/usr/lib/lv2";
-
-bool required()
-{
-    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
-    return v && *v && std::string(v) != "0";
-}
-
-// The float samples of a Wave file, interleaved, as sox decodes them.
-std::vector<float> samples(const std::string& wave)
-{
-    const std::string raw = wave + ".raw";
-    const CliRun run = test::runProgram("/usr/bin/sox", {"-V1", wave, "-t", "raw", "-e", "floating-point", "-b", "32", raw});
-    EXPECT_EQ(run.code, 0) << run.err;
-    const std::string bytes = testing::readFile(raw);
-    std::vector<float> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
-    return out;
-}
+using test::installCalf;
+using test::installMonosynth;
+using test::kSystemLv2;
+using test::samples;
 
 // A float as the shortest text that reads back as the same float.
 std::string exact(float value)
@@ -189,15 +174,6 @@ protected:
 
     testing::TempFolder folder;
 };
-
-#define SKIP_UNLESS_INSTALLED(installed)                                                                          \
-    do {                                                                                                         \
-        if (!(installed)) {                                                                                      \
-            if (required())                                                                                      \
-                FAIL() << "the LV2 plug-ins the test needs are not installed (scripts/bootstrap installs them)"; \
-            GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";                                 \
-        }                                                                                                        \
-    } while (false)
 
 TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)
 {
@@ -602,19 +578,6 @@ TEST_F(Lv2ShellTest, AnUpdatedPlugInKeepsTheSavedSettings)
 
 // The calf Monosynth alone, as a bundle of its own beside the installed one: calf's bundle
 // holds some fifty plug-ins, each of which the scan would examine in a child of its own.
-bool installMonosynth(const fs::path& lv2)
-{
-    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
-    if (!fs::exists(calf / "calf.so") || !fs::exists(calf / "Monosynth.ttl"))
-        return false;
-    fs::create_directories(lv2 / "monosynth.lv2");
-    std::ofstream(lv2 / "monosynth.lv2/manifest.ttl")
-        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n"
-           "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
-           "    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string() << "> .\n";
-    return true;
-}
 
 // A MIDI part routed to the Monosynth in the rack is heard from each note's frame (within one
 // block of the engine's 1024 frames) and silent before; the same part renders the same twice.
@@ -658,24 +621,6 @@ TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
     for (const float v : heard)
         peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f);
-}
-
-// Calf plug-ins alone, each as a bundle of its own (the whole bundle holds some fifty).
-bool installCalf(const fs::path& lv2, std::initializer_list<const char*> names)
-{
-    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
-    for (const char* name : names) {
-        if (!fs::exists(calf / "calf.so") || !fs::exists(calf / (std::string(name) + ".ttl")))
-            return false;
-        const fs::path dir = lv2 / ("calf-" + std::string(name) + ".lv2");
-        fs::create_directories(dir);
-        std::ofstream(dir / "manifest.ttl")
-            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-               "<http://calf.sourceforge.net/plugins/" << name << "> a lv2:Plugin ;\n"
-               "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
-               "    rdfs:seeAlso <file://" << (calf / (std::string(name) + ".ttl")).string() << "> .\n";
-    }
-    return true;
 }
 
 // A send takes a stereo effect (both its inputs fed the send's signal) and is heard once the
