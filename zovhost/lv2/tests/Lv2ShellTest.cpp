@@ -429,7 +429,8 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
 // The same click on two tracks, one of them through a look-ahead limiter that delays it by
 // the latency it reports: that track plays its latency ahead and the other as it is, so
 // both clicks land on the click's own frame of the mixdown (each track panned to a side of
-// its own). The click is well below either limiter's threshold, so it passes whole.
+// its own). With the limiter on the master, the mixdown leaves out the frames it delays
+// everything by. The click is well below either limiter's threshold, so it passes whole.
 TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
 {
     SKIP_UNLESS_INSTALLED(installAll({"fast_lookahead_limiter-swh.lv2", "dpl.lv2"}));
@@ -451,8 +452,19 @@ TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
                 at = f;
         return at;
     };
-    for (const char* plugIn : {"Fast Lookahead limiter", "x42-dpl - Digital Peak Limiter Stereo"}) {
-        const std::string name = std::string("Aligned") + (plugIn[0] == 'F' ? "A" : "B");
+    struct Case {
+        const char* plugIn;
+        const char* slot;
+    };
+    const Case cases[] = {
+        {"Fast Lookahead limiter", "insert:2:1"},
+        {"x42-dpl - Digital Peak Limiter Stereo", "insert:2:1"},
+        {"Fast Lookahead limiter", "master:1"},
+    };
+    for (const Case& c : cases) {
+        const char* plugIn = c.plugIn;
+        const bool master = std::string(c.slot) == "master:1";
+        const std::string name = "Aligned" + std::to_string(&c - cases);
         const std::string dir = folder / name, project = dir + "/" + name + ".lpr";
         step({"new", dir});
         for (const char* track : {"1", "2"}) {
@@ -463,15 +475,17 @@ TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
         step({"set-mixer", project, "--track", "2", "--pan", "1"});
         const std::string before = folder / (name + "-dry.wav"), mix = folder / (name + ".wav");
         step({"export-mixdown", project, before, "--to", "1", "--float"});
-        step({"set-effect", project, "insert:2:1", plugIn});
+        step({"set-effect", project, c.slot, plugIn});
         step({"export-mixdown", project, mix, "--to", "1", "--float"});
         const std::vector<float> dry = samples(before), heard = samples(mix);
         ASSERT_EQ(heard.size(), 2 * kFrames) << plugIn;
         EXPECT_EQ(peakFrame(dry, 1), kClick) << plugIn;
-        EXPECT_EQ(peakFrame(heard, 0), kClick) << plugIn << ": the track without a plug-in moved";
-        EXPECT_EQ(peakFrame(heard, 1), kClick) << plugIn << ": the latent track is not aligned";
+        EXPECT_EQ(peakFrame(heard, 0), kClick) << c.slot << " " << plugIn << ": the left track moved";
+        EXPECT_EQ(peakFrame(heard, 1), kClick) << c.slot << " " << plugIn << ": the right track moved";
         EXPECT_GT(std::fabs(heard[2 * kClick + 1]), 0.2f) << plugIn << ": the click did not pass";
-        EXPECT_EQ(heard[2 * kClick], dry[2 * kClick]) << plugIn;
+        if (!master) {
+            EXPECT_EQ(heard[2 * kClick], dry[2 * kClick]) << plugIn;
+        }
     }
 }
 
