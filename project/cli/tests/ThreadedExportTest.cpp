@@ -11,7 +11,6 @@
 #include "zovhost/plugins/AFxManager.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -24,19 +23,11 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using test::CliRun;
 
-class ThreadedExportTest : public ::testing::Test {
+class ThreadedExportTest : public test::Lv2Fixture {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
-            fs::create_directories(folder / sub);
-        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        const char* kept = std::getenv("LSAN_OPTIONS");
-        lsan_ = kept ? kept : "";
-        ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
+        Lv2Fixture::SetUp();
         // The plug-ins are examined by the tool's own scanner mode.
         AFxManager::setScanProgram(LUMETRA_CLI);
     }
@@ -46,18 +37,7 @@ protected:
         renderSplit().setWorkThreshold(RenderSplit::kWorkThresholdNs);
         renderSplit().reset();
         engineThreads().setProcessorCountOverride(0);
-        ::unsetenv("LUMETRA_ZOV_PATH");
-        ::unsetenv("LV2_PATH");
-        ::unsetenv("XDG_CACHE_HOME");
-        ::setenv("LSAN_OPTIONS", lsan_.c_str(), 1);
-    }
-    bool install(const std::string& bundle)
-    {
-        const fs::path from = fs::path(test::kSystemLv2) / bundle;
-        if (!fs::exists(from / "manifest.ttl"))
-            return false;
-        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
-        return true;
+        Lv2Fixture::TearDown();
     }
     void step(std::vector<std::string> line)
     {
@@ -74,9 +54,6 @@ protected:
         EXPECT_EQ(run.code, 0) << run.err;
         return path;
     }
-
-    testing::TempFolder folder;
-    std::string lsan_;
 };
 
 // Four tracks: a low pass and an equaliser in two tracks' inserts, a third track sent into a

@@ -37,37 +37,8 @@ std::string exact(float value)
     return text;
 }
 
-class Lv2ShellTest : public ::testing::Test {
+class Lv2ShellTest : public test::Lv2Fixture {
 protected:
-    void SetUp() override
-    {
-        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
-            fs::create_directories(folder / sub);
-        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        const std::string lsan = std::string("suppressions=") + LV2_SUPPRESSIONS;
-        ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("LUMETRA_ZOV_PATH");
-        ::unsetenv("LV2_PATH");
-        ::unsetenv("XDG_CACHE_HOME");
-        ::unsetenv("LSAN_OPTIONS");
-        ::unsetenv("LUMETRA_TEST_LV2_MARK");
-    }
-
-    // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
-    bool install(const std::string& bundle)
-    {
-        const fs::path from = fs::path(kSystemLv2) / bundle;
-        if (!fs::exists(from / "manifest.ttl"))
-            return false;
-        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
-        return true;
-    }
     // A bundle of our own: one plug-in with a mono audio input and output.
     void ownBundle(const std::string& bundle, const std::string& uri, const std::string& name,
                    const std::string& binary = "crash.so")
@@ -171,8 +142,6 @@ protected:
         std::memcpy(result.data(), bytes.data(), result.size() * 4);
         return result;
     }
-
-    testing::TempFolder folder;
 };
 
 TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)

@@ -70,6 +70,47 @@ inline bool installCalf(const lv2fs::path& lv2, std::initializer_list<const char
     return true;
 }
 
+// A test's own folders for lumetra-cli runs with the LV2 shell (its bundle copied in, the
+// LV2 folder, the scan cache) and the environment that points at them; LV2_BUNDLE and
+// LV2_SUPPRESSIONS come from the test program's build.
+class Lv2Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
+            lv2fs::create_directories(folder / sub);
+        lv2fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", lv2fs::copy_options::recursive);
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        const char* kept = std::getenv("LSAN_OPTIONS");
+        keptLsan_ = kept ? kept : "";
+        ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("LUMETRA_ZOV_PATH");
+        ::unsetenv("LV2_PATH");
+        ::unsetenv("XDG_CACHE_HOME");
+        ::unsetenv("LUMETRA_TEST_LV2_MARK");
+        ::setenv("LSAN_OPTIONS", keptLsan_.c_str(), 1);
+    }
+    // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
+    bool install(const std::string& bundle)
+    {
+        const lv2fs::path from = lv2fs::path(kSystemLv2) / bundle;
+        if (!lv2fs::exists(from / "manifest.ttl"))
+            return false;
+        lv2fs::create_directory_symlink(from, lv2fs::path(folder / "lv2") / bundle);
+        return true;
+    }
+
+    testing::TempFolder folder;
+
+private:
+    std::string keptLsan_;
+};
+
 } // namespace lumetra::test
 
 #define SKIP_UNLESS_INSTALLED(installed)                                                                          \
