@@ -10,6 +10,7 @@
 #include "platform/audio/tests/JackTestServer.h"
 #include "platform/midi/tests/JackMidiListener.h"
 #include "project/cli/tests/JsonValue.h"
+#include "zovhost/lv2/tests/Lv2TestSupport.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +60,26 @@ protected:
     {
         ::unsetenv("LUMETRA_ZOV_PATH");
         ::unsetenv("LUMETRA_JACK_SERVER");
+        ::unsetenv("LV2_PATH");
+        ::unsetenv("XDG_CACHE_HOME");
+        if (keptLsan_)
+            ::setenv("LSAN_OPTIONS", keptLsan_->c_str(), 1);
+    }
+    // The LV2 shell and one installed LV2 bundle for the runs; false when it is not installed.
+    bool useLv2(const std::string& bundle)
+    {
+        const fs::path from = fs::path(test::kSystemLv2) / bundle;
+        if (!fs::exists(from / "manifest.ttl"))
+            return false;
+        fs::create_directories(folder / "lv2");
+        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
+        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
+        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        const char* kept = std::getenv("LSAN_OPTIONS");
+        keptLsan_ = kept ? kept : "";
+        ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
+        return true;
     }
 
     CliRun cli(std::vector<std::string> arguments,
@@ -130,9 +152,13 @@ protected:
     // A project of its own under `name` in the test's folder.
     std::string tempoProject(const std::string& name = "Tempo");
     void useServer(const JackTestServer& server) { ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1); }
+    // Plays `file` from 0.25 s to 2.5 s on the server: the card hears the mixdown of that
+    // range from the tone's first sound (just after its start at 0.5 s) to the range's end.
+    CliRun playRangeAsItsMixdown(const JackTestServer& server, const std::string& file);
 
     testing::TempFolder folder;
     int mixes = 0;
+    std::optional<std::string> keptLsan_; // set while the LV2 suppressions replace it
 };
 
 // How the capture of a run holds the mixdown: from the mixdown's first sound on, every
@@ -901,30 +927,53 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
     }
 }
 
+CliRun CliPlayTest::playRangeAsItsMixdown(const JackTestServer& server, const std::string& file)
+{
+    JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
+    EXPECT_TRUE(card.ok());
+    if (!card.ok())
+        return {};
+    card.record();
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.25", "--to", "2.5"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    if (run.code != 0)
+        return run;
+    const std::vector<float> mix = mixdown(file, 0.25, 2.5);
+    const size_t mixFrames = mix.size() / 2;
+    EXPECT_EQ(mixFrames, size_t(2.25 * kRate));
+    const CaptureMatch match = matchCapture(card, mix, mixFrames);
+    EXPECT_LE(match.from, size_t(0.25 * kRate) + 1);
+    expectMatch(match, reportedDropouts(run.out) + int64_t(card.xruns()), mixFrames - match.from);
+    return run;
+}
+
 TEST_F(CliPlayTest, ARangePlayedOnJackIsTheMixdownOfThatRange)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
     LUMETRA_NEED_JACK(server);
     useServer(server);
-    const std::string file = project();
-    JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
-    ASSERT_TRUE(card.ok());
-    card.record();
-
-    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.25", "--to", "2.5"});
-    ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<float> mix = mixdown(file, 0.25, 2.5);
-    const size_t mixFrames = mix.size() / 2;
-    ASSERT_EQ(mixFrames, size_t(2.25 * kRate));
-    const CaptureMatch match = matchCapture(card, mix, mixFrames);
-    // From the tone's first sound (just after its start at 0.5 s) to the range's end.
-    EXPECT_LE(match.from, size_t(0.25 * kRate) + 1);
-    expectMatch(match, reportedDropouts(run.out) + int64_t(card.xruns()), mixFrames - match.from);
+    const CliRun run = playRangeAsItsMixdown(server, project());
+    ASSERT_EQ(run.code, 0);
 
     const auto lines = run.out;
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"started\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"device\":\"JACK\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << lines;
+}
+
+// The noise's track through a look-ahead limiter that delays it by the latency it reports
+// (240 frames at 48 kHz): played on JACK, that track plays its latency ahead as the mixdown
+// has it, so what the card hears is the mixdown of the range, both tracks on their frames.
+TEST_F(CliPlayTest, ATrackWithALatentInsertPlaysOnJackAsItsMixdown)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    SKIP_UNLESS_INSTALLED(useLv2("fast_lookahead_limiter-swh.lv2"));
+    useServer(server);
+    const std::string file = project();
+    const CliRun set = cli({"set-effect", file, "insert:2:1", "Fast Lookahead limiter"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    EXPECT_EQ(playRangeAsItsMixdown(server, file).code, 0);
 }
 
 // Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
