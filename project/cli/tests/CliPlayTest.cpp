@@ -30,7 +30,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,26 +59,6 @@ protected:
     {
         ::unsetenv("LUMETRA_ZOV_PATH");
         ::unsetenv("LUMETRA_JACK_SERVER");
-        ::unsetenv("LV2_PATH");
-        ::unsetenv("XDG_CACHE_HOME");
-        if (keptLsan_)
-            ::setenv("LSAN_OPTIONS", keptLsan_->c_str(), 1);
-    }
-    // The LV2 shell and one installed LV2 bundle for the runs; false when it is not installed.
-    bool useLv2(const std::string& bundle)
-    {
-        const fs::path from = fs::path(test::kSystemLv2) / bundle;
-        if (!fs::exists(from / "manifest.ttl"))
-            return false;
-        fs::create_directories(folder / "lv2");
-        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
-        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        const char* kept = std::getenv("LSAN_OPTIONS");
-        keptLsan_ = kept ? kept : "";
-        ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
-        return true;
     }
 
     CliRun cli(std::vector<std::string> arguments,
@@ -130,6 +109,9 @@ protected:
         ::pclose(pipe);
         return out;
     }
+    // Plays `file` from 0.25 s to 2.5 s on the server: the card hears the mixdown of that
+    // range from the tone's first sound (just after its start at 0.5 s) to the range's end.
+    CliRun playRangeAsItsMixdown(const JackTestServer& server, const std::string& file);
     std::vector<float> mixdown(const std::string& file, double from, double to)
     {
         const std::string out = folder / ("mix-" + std::to_string(mixes++) + ".wav");
@@ -152,13 +134,9 @@ protected:
     // A project of its own under `name` in the test's folder.
     std::string tempoProject(const std::string& name = "Tempo");
     void useServer(const JackTestServer& server) { ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1); }
-    // Plays `file` from 0.25 s to 2.5 s on the server: the card hears the mixdown of that
-    // range from the tone's first sound (just after its start at 0.5 s) to the range's end.
-    CliRun playRangeAsItsMixdown(const JackTestServer& server, const std::string& file);
 
     testing::TempFolder folder;
     int mixes = 0;
-    std::optional<std::string> keptLsan_; // set while the LV2 suppressions replace it
 };
 
 // How the capture of a run holds the mixdown: from the mixdown's first sound on, every
@@ -927,6 +905,41 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
     }
 }
 
+// The LV2 shell and one installed LV2 bundle for a test's runs, while it lives.
+class Lv2ForRuns {
+public:
+    Lv2ForRuns(const testing::TempFolder& folder, const std::string& bundle)
+    {
+        const fs::path from = fs::path(test::kSystemLv2) / bundle;
+        if (!fs::exists(from / "manifest.ttl"))
+            return;
+        fs::create_directories(folder / "lv2");
+        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
+        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
+        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        const char* kept = std::getenv("LSAN_OPTIONS");
+        keptLsan_ = kept ? kept : "";
+        ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
+        installed = true;
+    }
+    ~Lv2ForRuns()
+    {
+        if (!installed)
+            return;
+        ::unsetenv("LV2_PATH");
+        ::unsetenv("XDG_CACHE_HOME");
+        ::setenv("LSAN_OPTIONS", keptLsan_.c_str(), 1);
+    }
+    Lv2ForRuns(const Lv2ForRuns&) = delete;
+    Lv2ForRuns& operator=(const Lv2ForRuns&) = delete;
+
+    bool installed = false;
+
+private:
+    std::string keptLsan_;
+};
+
 CliRun CliPlayTest::playRangeAsItsMixdown(const JackTestServer& server, const std::string& file)
 {
     JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
@@ -968,7 +981,8 @@ TEST_F(CliPlayTest, ATrackWithALatentInsertPlaysOnJackAsItsMixdown)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
     LUMETRA_NEED_JACK(server);
-    SKIP_UNLESS_INSTALLED(useLv2("fast_lookahead_limiter-swh.lv2"));
+    const Lv2ForRuns lv2(folder, "fast_lookahead_limiter-swh.lv2");
+    SKIP_UNLESS_INSTALLED(lv2.installed);
     useServer(server);
     const std::string file = project();
     const CliRun set = cli({"set-effect", file, "insert:2:1", "Fast Lookahead limiter"});

@@ -3,7 +3,6 @@
 // the project, opened again by lumetra-cli in a new process, exports the same file, and an
 // unchanged save after a reopen is byte for byte the first one.
 #include "project/cli/tests/CliTestSupport.h"
-#include "project/cli/tests/ProjectInSession.h"
 
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
@@ -22,6 +21,7 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
+#include "project/cli/tests/ProjectInSession.h"
 
 #include <filesystem>
 
@@ -30,7 +30,6 @@ namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
-using test::exportMixdown;
 
 class MixerKeptTest : public ::testing::Test {
 protected:
@@ -109,6 +108,8 @@ std::vector<ZOVChannel*> trackChannels(PArrangement* document)
                 channels.push_back(channel);
     return channels;
 }
+
+using test::exportMixdown;
 
 void set(ZOVChannel& channel, int32_t tag, int32_t value)
 {

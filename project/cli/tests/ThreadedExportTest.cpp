@@ -39,12 +39,6 @@ protected:
         engineThreads().setProcessorCountOverride(0);
         Lv2Fixture::TearDown();
     }
-    void step(std::vector<std::string> line)
-    {
-        line.insert(line.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        const CliRun run = test::runProgram(LUMETRA_CLI, line);
-        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
-    }
     std::string wave(const std::string& name, const std::string& frequencies)
     {
         const std::string path = folder / name;

@@ -72,16 +72,6 @@ protected:
         return true;
     }
 
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-    void step(const std::vector<std::string>& line)
-    {
-        const CliRun run = cli(line);
-        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
-    }
     // The ids the shell keeps, by URI.
     std::map<std::string, std::string> ids()
     {

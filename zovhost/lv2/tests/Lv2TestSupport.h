@@ -3,10 +3,9 @@
 // swh-lv2, x42-plugins and calf-plugins) linked into a test's own LV2 folder, the skip where
 // they are missing (a failure where LUMETRA_REQUIRE_SMOKE is set, as in CI), and the float
 // samples of a rendered file.
-#include "project/cli/tests/CliTestSupport.h"
+#include "project/cli/tests/CliFixture.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -26,16 +25,7 @@ inline bool required()
 }
 
 // The float samples of a Wave file, interleaved, as sox decodes them.
-inline std::vector<float> samples(const std::string& wave)
-{
-    const std::string raw = wave + ".raw";
-    const CliRun run = test::runProgram("/usr/bin/sox", {"-V1", wave, "-t", "raw", "-e", "floating-point", "-b", "32", raw});
-    EXPECT_EQ(run.code, 0) << run.err;
-    const std::string bytes = testing::readFile(raw);
-    std::vector<float> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
-    return out;
-}
+inline std::vector<float> samples(const std::string& wave) { return soxSamples<float>(wave); }
 
 // The Monosynth alone, as a bundle of its own.
 inline bool installMonosynth(const lv2fs::path& lv2)
@@ -73,14 +63,14 @@ inline bool installCalf(const lv2fs::path& lv2, std::initializer_list<const char
 // A test's own folders for lumetra-cli runs with the LV2 shell (its bundle copied in, the
 // LV2 folder, the scan cache) and the environment that points at them; LV2_BUNDLE and
 // LV2_SUPPRESSIONS come from the test program's build.
-class Lv2Fixture : public ::testing::Test {
+class Lv2Fixture : public CliFixture {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
+        CliFixture::SetUp();
+        for (const char* sub : {"lv2", "cache"})
             lv2fs::create_directories(folder / sub);
         lv2fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", lv2fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
         ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
         const char* kept = std::getenv("LSAN_OPTIONS");
@@ -89,7 +79,7 @@ protected:
     }
     void TearDown() override
     {
-        ::unsetenv("LUMETRA_ZOV_PATH");
+        CliFixture::TearDown();
         ::unsetenv("LV2_PATH");
         ::unsetenv("XDG_CACHE_HOME");
         ::unsetenv("LUMETRA_TEST_LV2_MARK");
@@ -104,8 +94,6 @@ protected:
         lv2fs::create_directory_symlink(from, lv2fs::path(folder / "lv2") / bundle);
         return true;
     }
-
-    testing::TempFolder folder;
 
 private:
     std::string keptLsan_;
