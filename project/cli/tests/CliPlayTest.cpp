@@ -905,41 +905,6 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
     }
 }
 
-// The LV2 shell and one installed LV2 bundle for a test's runs, while it lives.
-class Lv2ForRuns {
-public:
-    Lv2ForRuns(const testing::TempFolder& folder, const std::string& bundle)
-    {
-        const fs::path from = fs::path(test::kSystemLv2) / bundle;
-        if (!fs::exists(from / "manifest.ttl"))
-            return;
-        fs::create_directories(folder / "lv2");
-        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
-        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        const char* kept = std::getenv("LSAN_OPTIONS");
-        keptLsan_ = kept ? kept : "";
-        ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
-        installed = true;
-    }
-    ~Lv2ForRuns()
-    {
-        if (!installed)
-            return;
-        ::unsetenv("LV2_PATH");
-        ::unsetenv("XDG_CACHE_HOME");
-        ::setenv("LSAN_OPTIONS", keptLsan_.c_str(), 1);
-    }
-    Lv2ForRuns(const Lv2ForRuns&) = delete;
-    Lv2ForRuns& operator=(const Lv2ForRuns&) = delete;
-
-    bool installed = false;
-
-private:
-    std::string keptLsan_;
-};
-
 CliRun CliPlayTest::playRangeAsItsMixdown(const JackTestServer& server, const std::string& file)
 {
     JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
@@ -981,8 +946,8 @@ TEST_F(CliPlayTest, ATrackWithALatentInsertPlaysOnJackAsItsMixdown)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
     LUMETRA_NEED_JACK(server);
-    const Lv2ForRuns lv2(folder, "fast_lookahead_limiter-swh.lv2");
-    SKIP_UNLESS_INSTALLED(lv2.installed);
+    const test::Lv2Environment lv2(folder);
+    SKIP_UNLESS_INSTALLED(lv2.install("fast_lookahead_limiter-swh.lv2"));
     useServer(server);
     const std::string file = project();
     const CliRun set = cli({"set-effect", file, "insert:2:1", "Fast Lookahead limiter"});

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,43 +61,64 @@ inline bool installCalf(const lv2fs::path& lv2, std::initializer_list<const char
     return true;
 }
 
-// A test's own folders for lumetra-cli runs with the LV2 shell (its bundle copied in, the
-// LV2 folder, the scan cache) and the environment that points at them; LV2_BUNDLE and
-// LV2_SUPPRESSIONS come from the test program's build.
-class Lv2Fixture : public CliFixture {
-protected:
-    void SetUp() override
+// Points a test's lumetra-cli runs at its own LV2 shell (the bundle copied into the test's
+// plug-in folder), LV2 folder and scan cache while it lives; LV2_BUNDLE and LV2_SUPPRESSIONS
+// come from the test program's build.
+class Lv2Environment {
+public:
+    explicit Lv2Environment(const testing::TempFolder& folder) : folder_(folder.path())
     {
-        CliFixture::SetUp();
         for (const char* sub : {"lv2", "cache"})
-            lv2fs::create_directories(folder / sub);
-        lv2fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", lv2fs::copy_options::recursive);
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+            lv2fs::create_directories(folder_ / sub);
+        lv2fs::copy(LV2_BUNDLE, folder_ / "data/zov/LV2.zov", lv2fs::copy_options::recursive);
+        ::setenv("LV2_PATH", (folder_ / "lv2").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
         const char* kept = std::getenv("LSAN_OPTIONS");
         keptLsan_ = kept ? kept : "";
         ::setenv("LSAN_OPTIONS", (std::string("suppressions=") + LV2_SUPPRESSIONS).c_str(), 1);
     }
-    void TearDown() override
+    ~Lv2Environment()
     {
-        CliFixture::TearDown();
         ::unsetenv("LV2_PATH");
         ::unsetenv("XDG_CACHE_HOME");
         ::unsetenv("LUMETRA_TEST_LV2_MARK");
         ::setenv("LSAN_OPTIONS", keptLsan_.c_str(), 1);
     }
+    Lv2Environment(const Lv2Environment&) = delete;
+    Lv2Environment& operator=(const Lv2Environment&) = delete;
+
     // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
-    bool install(const std::string& bundle)
+    bool install(const std::string& bundle) const
     {
         const lv2fs::path from = lv2fs::path(kSystemLv2) / bundle;
         if (!lv2fs::exists(from / "manifest.ttl"))
             return false;
-        lv2fs::create_directory_symlink(from, lv2fs::path(folder / "lv2") / bundle);
+        lv2fs::create_directory_symlink(from, folder_ / "lv2" / bundle);
         return true;
     }
 
 private:
+    lv2fs::path folder_;
     std::string keptLsan_;
+};
+
+// A command-line test with its LV2 environment.
+class Lv2Fixture : public CliFixture {
+protected:
+    void SetUp() override
+    {
+        CliFixture::SetUp();
+        lv2_.emplace(folder);
+    }
+    void TearDown() override
+    {
+        lv2_.reset();
+        CliFixture::TearDown();
+    }
+    bool install(const std::string& bundle) { return lv2_->install(bundle); }
+
+private:
+    std::optional<Lv2Environment> lv2_;
 };
 
 } // namespace lumetra::test
