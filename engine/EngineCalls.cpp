@@ -437,7 +437,7 @@ void engineSetPreloadSize(int32_t samples)
 void engineSetDelayCompensation(int32_t flag)
 {
     if (ChannelPool* p = pool())
-        p->setPreroll((flag & 0xffff) != 0);
+        p->setDelayCompensation((flag & 0xffff) != 0);
 }
 
 int32_t engineSetAudioPriorityLevel(int32_t level) { return engineThreads().setAudioPriority(level) ? 1 : 0; }

@@ -983,6 +983,13 @@ void ChannelPool::setPreroll(bool flag)
     updateLatency(changed, false);
 }
 
+void ChannelPool::setDelayCompensation(bool flag)
+{
+    const bool changed = (latencyCompensation.load(std::memory_order_acquire) != 0) != flag;
+    latencyCompensation.store(flag ? 1 : 0, std::memory_order_release);
+    updateLatency(changed, false);
+}
+
 int32_t ChannelPool::configureDiskQueue(int32_t bufferCount, int32_t bufferSize)
 {
     beginChange();

@@ -114,6 +114,9 @@ public:
     void pausedHousekeeping(int32_t limit = 0);
     void updateLatency(bool force, bool noRecue);
     void setPreroll(bool flag);
+    // Each channel plays its strip's insert latency ahead, so what its inserts delay comes
+    // out on time; a change re-cues a running pool.
+    void setDelayCompensation(bool flag);
     int32_t configureDiskQueue(int32_t bufferCount, int32_t bufferSize);
     void rateChanged();
     void refreshAll();

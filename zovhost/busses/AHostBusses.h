@@ -252,7 +252,9 @@ public:
     int32_t getSendOutputPair(int32_t send) override;
     int32_t getSpecialBusStripCount() override { return countBusStripsKind1() + countBusStripsKind2(); }
     bool isMultiProcessingOn() override { return false; }
-    bool isDelayCompensationOn() override { return false; }
+    // No preference switches it off: a master insert's latency is compensated, so the
+    // mixdown starts where the project does.
+    bool isDelayCompensationOn() override { return true; }
 
 private:
     struct StoredBlock;

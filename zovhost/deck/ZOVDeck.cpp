@@ -470,6 +470,9 @@ void ZOVDeck::applyExpertOptions()
 {
     const ExpertOptions o = readExpertOptions();
     engineSetDirectMonitoring(int16_t(o.directMonitor));
+    // No preference switches it off: every track's inserts are compensated, so tracks stay
+    // aligned in play and export.
+    engineSetDelayCompensation(1);
     if (mixer_)
         mixer_->setPreroll(true);
     releaseHardware_ = o.releaseHardware;

@@ -348,10 +348,31 @@ void Effect::setActive(bool on)
         else
             lilv_instance_deactivate(instance_);
         active_ = on;
+        if (on)
+            learnLatency();
     }
     resumeRuns();
     if (on && midiPort_ >= 0 && master_)
         master_(&record_, audioMasterWantMidi, 0, 1, nullptr, 0.0f);
+}
+
+// A plug-in states its delay only from a run: one block of silence tells it before the
+// host places the plug-in, and a new activation clears what that block left behind.
+// Called with runs suspended.
+void Effect::learnLatency()
+{
+    if (latencyPort_ < 0 || !instance_ || !active_)
+        return;
+    if (midiPort_ >= 0) {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(atomBuffers_[size_t(midiPort_)].data());
+        sequence->atom.type = urids_[0];
+        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+    }
+    runPiece(nullptr, nullptr, 0, maxBlock_, false);
+    lilv_instance_deactivate(instance_);
+    lilv_instance_activate(instance_);
 }
 
 void Effect::suspendRuns()
@@ -503,7 +524,10 @@ void Effect::runPiece(float** inputs, float** outputs, int32_t offset, int32_t f
     if (latencyPort_ >= 0) {
         const float latency = portValues_[size_t(latencyPort_)];
         const int32_t delay = std::isfinite(latency) ? int32_t(std::clamp(std::lround(latency), 0L, long(INT32_MAX))) : 0;
-        std::atomic_ref<int32_t>(record_.initialDelay).store(delay, std::memory_order_relaxed);
+        std::atomic_ref<int32_t> initialDelay(record_.initialDelay);
+        // The host hears of a new delay once (from the audio thread it is queued).
+        if (initialDelay.exchange(delay, std::memory_order_relaxed) != delay && master_)
+            master_(&record_, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
     }
     if (accumulate && outputs)
         for (size_t o = 0; o < audioOuts_.size(); ++o)
@@ -680,6 +704,8 @@ bool Effect::setChunk(const uint8_t* data, size_t size)
     }
     suspendRuns();
     applyState(usable);
+    // The saved controls may set another delay (a look-ahead's length).
+    learnLatency();
     resumeRuns();
     return true;
 }

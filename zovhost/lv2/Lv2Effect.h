@@ -67,6 +67,7 @@ private:
     bool instantiate();
     void release();
     void setActive(bool on);
+    void learnLatency();
     void run(float** inputs, float** outputs, int32_t frames, bool accumulate);
     void runPiece(float** inputs, float** outputs, int32_t offset, int32_t frames, bool accumulate);
     void queueEvents(const ZovEvents* events);

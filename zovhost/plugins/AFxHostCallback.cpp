@@ -249,6 +249,12 @@ intptr_t AFxManager::handleHostOpcode(AFxManager* manager, ZovEffectRecord* reco
         if (hooks.markMixerChanged != nullptr)
             hooks.markMixerChanged();
         return 0;
+    case audioMasterIOChanged:
+        if (effect == nullptr)
+            return 0;
+        if (!main)
+            return manager->queue_->push({record, opcode, index, 0.0f}) ? 1 : 0;
+        return manager->ioChanged(effect);
     case audioMasterEndEdit:
         if (effect != nullptr && effect->getKind() == kSurroundPannerKind)
             effect->endEdit();
@@ -312,7 +318,20 @@ void AFxManager::runQueuedCalls()
             needIdle(effect);
         else if (call.opcode == audioMasterUpdateDisplay)
             handleHostOpcode(this, effect->getRecord(), audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+        else if (call.opcode == audioMasterIOChanged)
+            ioChanged(effect);
     }
+}
+
+intptr_t AFxManager::ioChanged(ANEffect* effect)
+{
+    if (effect->getKind() != kInsertEffectKind || !effect->isActive() ||
+        getInsertEffect(effect->getChannel(), effect->getSlot()) != effect)
+        return 0;
+    return AEngineInterface::instance()->engineSetChannelInsert(effect->getChannel(), effect->getSlot(),
+                                                                effect->getRecord())
+               ? 1
+               : 0;
 }
 
 intptr_t AFxManager::routeOutput(ANEffect* effect, void* ptr)

@@ -287,6 +287,9 @@ private:
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
     intptr_t automate(ANEffect* effect, int32_t index, float option);
     intptr_t needIdle(ANEffect* effect);
+    // A plug-in's delay (or channels) changed: an insert that holds its slot is given to
+    // its strip again, which takes its new latency.
+    intptr_t ioChanged(ANEffect* effect);
     intptr_t routeOutput(ANEffect* effect, void* ptr);
     intptr_t openFileSelector(ZovFileSelect* select);
     static intptr_t closeFileSelector(ZovFileSelect* select);

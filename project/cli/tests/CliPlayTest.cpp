@@ -10,6 +10,7 @@
 #include "platform/audio/tests/JackTestServer.h"
 #include "platform/midi/tests/JackMidiListener.h"
 #include "project/cli/tests/JsonValue.h"
+#include "zovhost/lv2/tests/Lv2TestSupport.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -100,6 +101,9 @@ protected:
         ::pclose(pipe);
         return out;
     }
+    // Plays `file` from 0.25 s to 2.5 s on the server: the card hears the mixdown of that
+    // range from the tone's first sound (just after its start at 0.5 s) to the range's end.
+    CliRun playRangeAsItsMixdown(const JackTestServer& server, const std::string& file);
     std::vector<float> mixdown(const std::string& file, double from, double to)
     {
         const std::string out = folder / ("mix-" + std::to_string(mixes++) + ".wav");
@@ -891,30 +895,54 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
     }
 }
 
+CliRun CliPlayTest::playRangeAsItsMixdown(const JackTestServer& server, const std::string& file)
+{
+    JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
+    EXPECT_TRUE(card.ok());
+    if (!card.ok())
+        return {};
+    card.record();
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.25", "--to", "2.5"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    if (run.code != 0)
+        return run;
+    const std::vector<float> mix = mixdown(file, 0.25, 2.5);
+    const size_t mixFrames = mix.size() / 2;
+    EXPECT_EQ(mixFrames, size_t(2.25 * kRate));
+    const CaptureMatch match = matchCapture(card, mix, mixFrames);
+    EXPECT_LE(match.from, size_t(0.25 * kRate) + 1);
+    expectMatch(match, reportedDropouts(run.out) + int64_t(card.xruns()), mixFrames - match.from);
+    return run;
+}
+
 TEST_F(CliPlayTest, ARangePlayedOnJackIsTheMixdownOfThatRange)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
     LUMETRA_NEED_JACK(server);
     useServer(server);
-    const std::string file = project();
-    JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
-    ASSERT_TRUE(card.ok());
-    card.record();
-
-    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.25", "--to", "2.5"});
-    ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<float> mix = mixdown(file, 0.25, 2.5);
-    const size_t mixFrames = mix.size() / 2;
-    ASSERT_EQ(mixFrames, size_t(2.25 * kRate));
-    const CaptureMatch match = matchCapture(card, mix, mixFrames);
-    // From the tone's first sound (just after its start at 0.5 s) to the range's end.
-    EXPECT_LE(match.from, size_t(0.25 * kRate) + 1);
-    expectMatch(match, reportedDropouts(run.out) + int64_t(card.xruns()), mixFrames - match.from);
+    const CliRun run = playRangeAsItsMixdown(server, project());
+    ASSERT_EQ(run.code, 0);
 
     const auto lines = run.out;
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"started\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"device\":\"JACK\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << lines;
+}
+
+// The noise's track through a look-ahead limiter that delays it by the latency it reports
+// (240 frames at 48 kHz): played on JACK, that track plays its latency ahead as the mixdown
+// has it, so what the card hears is the mixdown of the range, both tracks on their frames.
+TEST_F(CliPlayTest, ATrackWithALatentInsertPlaysOnJackAsItsMixdown)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    const test::Lv2Environment lv2(folder);
+    SKIP_UNLESS_INSTALLED(lv2.install("fast_lookahead_limiter-swh.lv2"));
+    useServer(server);
+    const std::string file = project();
+    const CliRun set = cli({"set-effect", file, "insert:2:1", "Fast Lookahead limiter"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    EXPECT_EQ(playRangeAsItsMixdown(server, file).code, 0);
 }
 
 // Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it

@@ -21,6 +21,7 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
+#include "project/cli/tests/ProjectInSession.h"
 
 #include <filesystem>
 
@@ -92,14 +93,7 @@ std::vector<ZOVChannel*> trackChannels(PArrangement* document)
     return channels;
 }
 
-bool exportMixdown(const std::string& out, double seconds)
-{
-    MixdownExportOptions job;
-    job.start = TTime(gSecondsDomain, 0.0);
-    job.end = TTime(gSecondsDomain, seconds);
-    job.path = out;
-    return PAudioExport::runHeadless(job).ok();
-}
+using test::exportMixdown;
 
 void set(ZOVChannel& channel, int32_t tag, int32_t value)
 {

@@ -11,6 +11,8 @@
 #include "project/cli/CliSession.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/export/PAudioExport.h"
+#include "transport/TTimeDomain.h"
 
 #include <filesystem>
 #include <string>
@@ -60,5 +62,15 @@ private:
     cli::CliSession session_;
     PArrangement* document_ = nullptr;
 };
+
+// The mixdown of the open project from its start, as `export-mixdown` makes it.
+inline bool exportMixdown(const std::string& out, double seconds)
+{
+    MixdownExportOptions job;
+    job.start = TTime(gSecondsDomain, 0.0);
+    job.end = TTime(gSecondsDomain, seconds);
+    job.path = out;
+    return PAudioExport::runHeadless(job).ok();
+}
 
 } // namespace lumetra::test

@@ -4,7 +4,8 @@
 // without allocating, locking, waiting or calling the system; the worker answers; state
 // chunks restore a plug-in exactly and a damaged or foreign one leaves it as it was;
 // parameters show their ports' scales and control outputs and change at block boundaries;
-// the latency port reaches the record's initial delay.
+// the latency port reaches the record's initial delay from the switch-on, and the host
+// hears of each change.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -41,9 +42,12 @@ namespace fs = std::filesystem;
 
 std::atomic<int32_t> gCurrentId{0};
 std::atomic<uint64_t> gModuleAllocations{0};
+std::atomic<int32_t> gIoChanges{0};
 
 intptr_t master(ZovEffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
+    if (opcode == audioMasterIOChanged)
+        gIoChanges.fetch_add(1);
     if (opcode == audioMasterVersion)
         return kZovVersion;
     if (opcode == audioMasterCurrentId)
@@ -472,14 +476,27 @@ TEST_F(Lv2ModuleTest, TheLatencyPortBecomesTheInitialDelay)
 {
     if (skipped())
         GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";
+    gIoChanges = 0;
     ZovEffectRecord* latency = open("Artificial latency");
     ASSERT_TRUE(latency);
+    // Known from the switch-on, before the host runs it: the default 2500 ms.
+    EXPECT_EQ(latency->initialDelay, 110250);
+    EXPECT_EQ(gIoChanges, 1);
     latency->setParameter(latency, parameter(latency, "Delay (ms)"), 0.001f); // 10 ms
     run(latency, 1);
     EXPECT_EQ(latency->initialDelay, 441);
+    EXPECT_EQ(gIoChanges, 2);
+    run(latency, 2);
+    EXPECT_EQ(gIoChanges, 2) << "an unchanged delay is told again";
+    const std::vector<uint8_t> tenMs = chunk(latency);
     latency->setParameter(latency, parameter(latency, "Delay (ms)"), 0.0f);
     run(latency, 1);
     EXPECT_EQ(latency->initialDelay, 0);
+    EXPECT_EQ(gIoChanges, 3);
+    // A saved state sets its delay at once.
+    latency->dispatcher(latency, effSetChunk, 0, intptr_t(tenMs.size()), const_cast<uint8_t*>(tenMs.data()), 0.0f);
+    EXPECT_EQ(latency->initialDelay, 441);
+    EXPECT_EQ(gIoChanges, 4);
     close(latency);
 }
 

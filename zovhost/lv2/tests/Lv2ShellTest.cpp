@@ -4,6 +4,7 @@
 // The installed plug-ins come from Debian's swh-lv2 and x42-plugins; where lilv finds none
 // of them the tests skip, unless LUMETRA_REQUIRE_SMOKE makes that a failure (as CI does).
 #include "project/cli/tests/CliTestSupport.h"
+#include "zovhost/lv2/tests/Lv2TestSupport.h"
 #include "zovhost/lv2/Lv2ScanCache.h"
 
 #include <sys/stat.h>
@@ -23,26 +24,10 @@ namespace { namespace LUMETRA_UNIT {
 
 namespace fs = std::filesystem;
 using test::CliRun;
-
-constexpr const char* kSystemLv2 = "/usr/lib/lv2";
-
-bool required()
-{
-    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
-    return v && *v && std::string(v) != "0";
-}
-
-// The float samples of a Wave file, interleaved, as sox decodes them.
-std::vector<float> samples(const std::string& wave)
-{
-    const std::string raw = wave + ".raw";
-    const CliRun run = test::runProgram("/usr/bin/sox", {"-V1", wave, "-t", "raw", "-e", "floating-point", "-b", "32", raw});
-    EXPECT_EQ(run.code, 0) << run.err;
-    const std::string bytes = testing::readFile(raw);
-    std::vector<float> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
-    return out;
-}
+using test::installCalf;
+using test::installMonosynth;
+using test::kSystemLv2;
+using test::samples;
 
 // A float as the shortest text that reads back as the same float.
 std::string exact(float value)
@@ -52,37 +37,8 @@ std::string exact(float value)
     return text;
 }
 
-class Lv2ShellTest : public ::testing::Test {
+class Lv2ShellTest : public test::Lv2Fixture {
 protected:
-    void SetUp() override
-    {
-        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
-            fs::create_directories(folder / sub);
-        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        const std::string lsan = std::string("suppressions=") + LV2_SUPPRESSIONS;
-        ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("LUMETRA_ZOV_PATH");
-        ::unsetenv("LV2_PATH");
-        ::unsetenv("XDG_CACHE_HOME");
-        ::unsetenv("LSAN_OPTIONS");
-        ::unsetenv("LUMETRA_TEST_LV2_MARK");
-    }
-
-    // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
-    bool install(const std::string& bundle)
-    {
-        const fs::path from = fs::path(kSystemLv2) / bundle;
-        if (!fs::exists(from / "manifest.ttl"))
-            return false;
-        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
-        return true;
-    }
     // A bundle of our own: one plug-in with a mono audio input and output.
     void ownBundle(const std::string& bundle, const std::string& uri, const std::string& name,
                    const std::string& binary = "crash.so")
@@ -116,16 +72,6 @@ protected:
         return true;
     }
 
-    CliRun cli(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
-        return test::runProgram(LUMETRA_CLI, arguments);
-    }
-    void step(const std::vector<std::string>& line)
-    {
-        const CliRun run = cli(line);
-        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
-    }
     // The ids the shell keeps, by URI.
     std::map<std::string, std::string> ids()
     {
@@ -186,18 +132,7 @@ protected:
         std::memcpy(result.data(), bytes.data(), result.size() * 4);
         return result;
     }
-
-    testing::TempFolder folder;
 };
-
-#define SKIP_UNLESS_INSTALLED(installed)                                                                          \
-    do {                                                                                                         \
-        if (!(installed)) {                                                                                      \
-            if (required())                                                                                      \
-                FAIL() << "the LV2 plug-ins the test needs are not installed (scripts/bootstrap installs them)"; \
-            GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";                                 \
-        }                                                                                                        \
-    } while (false)
 
 TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)
 {
@@ -388,11 +323,13 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
         std::vector<std::string> parameters; // index=normalised
         Peer peer;
         bool changes;
+        size_t latency = 0; // the frames the plug-in reports, which its track plays ahead
     };
     // Stages is an integer port from 1 to 10 (2/9 of the way is 3); the cutoff stays at its
     // default, a fraction of the rate. The equaliser's first band gain runs from -18 to 18 dB
     // (3/4 is 9 dB); its low pass is switched on at its lowest frequency, 500 Hz. The delay
-    // runs from 0 to 10000 ms: 1/1000 is 10 ms, 441 frames of reported latency.
+    // runs from 0 to 10000 ms: 1/1000 is 10 ms, 441 frames of reported latency, which it
+    // reports without delaying anything.
     const Case cases[] = {
         {"Glame Lowpass Filter", {"1=0.2222222222"},
          {"http://plugin.org.uk/swh-plugins/lowpass_iir", {{"stages", "3"}, {"cutoff", exact(float(double(0.337525f) * 44100.0))}}},
@@ -400,7 +337,7 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
         {"x42-eq - Parametric Equalizer Stereo", {"16=0.75", "6=1", "7=0"},
          {"http://gareus.org/oss/lv2/fil4#stereo", {{"gain1", "9"}, {"LowPass", "1"}, {"LPfreq", "500"}}, true},
          true},
-        {"Artificial latency", {"0=0.001"}, {"http://plugin.org.uk/swh-plugins/artificialLatency", {{"delay", "10"}}}, false},
+        {"Artificial latency", {"0=0.001"}, {"http://plugin.org.uk/swh-plugins/artificialLatency", {{"delay", "10"}}}, false, 441},
     };
     const std::vector<float> input = samples(sweep());
     for (const Case& c : cases) {
@@ -420,23 +357,93 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
         const size_t width = c.peer.stereo ? 2 : 1;
         ASSERT_EQ(heard.size(), input.size()) << c.name;
         ASSERT_EQ(expected.size() * 2 / width, heard.size()) << c.name;
-        // The host runs the inserts without delay compensation: the output is the plug-in's,
-        // sample for sample.
+        // The track plays its inserts' reported latency ahead: the output is the plug-in's,
+        // sample for sample, that many frames early, and silent where that runs past the
+        // track's audio.
         double worst = 0.0, change = 0.0;
-        for (size_t f = 0; f < heard.size() / 2; ++f)
+        const size_t frames = heard.size() / 2;
+        for (size_t f = 0; f < frames; ++f)
             for (size_t ch = 0; ch < 2; ++ch) {
                 const float got = heard[2 * f + ch];
+                const size_t from = f + c.latency;
+                if (from >= frames) {
+                    ASSERT_EQ(got, 0.0f) << c.name << " frame " << f;
+                    continue;
+                }
                 change = std::max(change, double(std::fabs(got - input[2 * f + ch])));
                 if (ch < width) {
-                    worst = std::max(worst, double(std::fabs(got - expected[width * f + ch])));
+                    worst = std::max(worst, double(std::fabs(got - expected[width * from + ch])));
                 } else {
                     // A mono plug-in in a stereo strip leaves the right channel as it came.
-                    ASSERT_EQ(got, input[2 * f + 1]) << c.name << " frame " << f;
+                    ASSERT_EQ(got, input[2 * from + 1]) << c.name << " frame " << f;
                 }
             }
         EXPECT_LE(worst, 1e-6) << c.name;
         if (c.changes) {
             EXPECT_GT(change, 0.002) << c.name << " changes the sound";
+        }
+    }
+}
+
+// The same click on two tracks, one of them through a look-ahead limiter that delays it by
+// the latency it reports: that track plays its latency ahead and the other as it is, so
+// both clicks land on the click's own frame of the mixdown (each track panned to a side of
+// its own). With the limiter on the master, the mixdown leaves out the frames it delays
+// everything by. The click is well below either limiter's threshold, so it passes whole.
+TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"fast_lookahead_limiter-swh.lv2", "dpl.lv2"}));
+    constexpr size_t kClick = 22050, kFrames = 44100;
+    std::vector<float> click(2 * kFrames, 0.0f);
+    click[2 * kClick] = click[2 * kClick + 1] = 0.25f;
+    const std::string raw = folder / "click.raw", wave = folder / "click.wav";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size() * sizeof(float)));
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-t", "raw", "-r", "44100", "-e", "floating-point", "-b", "32", "-c",
+                                                "2", raw, wave})
+                  .code,
+              0);
+    // The peak's frame in one channel of an interleaved pair.
+    const auto peakFrame = [](const std::vector<float>& heard, size_t channel) {
+        size_t at = 0;
+        for (size_t f = 0; f < heard.size() / 2; ++f)
+            if (std::fabs(heard[2 * f + channel]) > std::fabs(heard[2 * at + channel]))
+                at = f;
+        return at;
+    };
+    struct Case {
+        const char* plugIn;
+        const char* slot;
+    };
+    const Case cases[] = {
+        {"Fast Lookahead limiter", "insert:2:1"},
+        {"x42-dpl - Digital Peak Limiter Stereo", "insert:2:1"},
+        {"Fast Lookahead limiter", "master:1"},
+    };
+    for (const Case& c : cases) {
+        const char* plugIn = c.plugIn;
+        const bool master = std::string(c.slot) == "master:1";
+        const std::string name = "Aligned" + std::to_string(&c - cases);
+        const std::string dir = folder / name, project = dir + "/" + name + ".lpr";
+        step({"new", dir});
+        for (const char* track : {"1", "2"}) {
+            step({"add-track", project, "--kind", "Audio"});
+            step({"import-audio", project, wave, "--track", track, "--at", "0"});
+        }
+        step({"set-mixer", project, "--track", "1", "--pan", "-1"});
+        step({"set-mixer", project, "--track", "2", "--pan", "1"});
+        const std::string before = folder / (name + "-dry.wav"), mix = folder / (name + ".wav");
+        step({"export-mixdown", project, before, "--to", "1", "--float"});
+        step({"set-effect", project, c.slot, plugIn});
+        step({"export-mixdown", project, mix, "--to", "1", "--float"});
+        const std::vector<float> dry = samples(before), heard = samples(mix);
+        ASSERT_EQ(heard.size(), 2 * kFrames) << plugIn;
+        EXPECT_EQ(peakFrame(dry, 1), kClick) << plugIn;
+        EXPECT_EQ(peakFrame(heard, 0), kClick) << c.slot << " " << plugIn << ": the left track moved";
+        EXPECT_EQ(peakFrame(heard, 1), kClick) << c.slot << " " << plugIn << ": the right track moved";
+        EXPECT_GT(std::fabs(heard[2 * kClick + 1]), 0.2f) << plugIn << ": the click did not pass";
+        if (!master) {
+            EXPECT_EQ(heard[2 * kClick], dry[2 * kClick]) << plugIn;
         }
     }
 }
@@ -544,19 +551,6 @@ TEST_F(Lv2ShellTest, AnUpdatedPlugInKeepsTheSavedSettings)
 
 // The calf Monosynth alone, as a bundle of its own beside the installed one: calf's bundle
 // holds some fifty plug-ins, each of which the scan would examine in a child of its own.
-bool installMonosynth(const fs::path& lv2)
-{
-    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
-    if (!fs::exists(calf / "calf.so") || !fs::exists(calf / "Monosynth.ttl"))
-        return false;
-    fs::create_directories(lv2 / "monosynth.lv2");
-    std::ofstream(lv2 / "monosynth.lv2/manifest.ttl")
-        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n"
-           "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
-           "    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string() << "> .\n";
-    return true;
-}
 
 // A MIDI part routed to the Monosynth in the rack is heard from each note's frame (within one
 // block of the engine's 1024 frames) and silent before; the same part renders the same twice.
@@ -600,24 +594,6 @@ TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
     for (const float v : heard)
         peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f);
-}
-
-// Calf plug-ins alone, each as a bundle of its own (the whole bundle holds some fifty).
-bool installCalf(const fs::path& lv2, std::initializer_list<const char*> names)
-{
-    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
-    for (const char* name : names) {
-        if (!fs::exists(calf / "calf.so") || !fs::exists(calf / (std::string(name) + ".ttl")))
-            return false;
-        const fs::path dir = lv2 / ("calf-" + std::string(name) + ".lv2");
-        fs::create_directories(dir);
-        std::ofstream(dir / "manifest.ttl")
-            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-               "<http://calf.sourceforge.net/plugins/" << name << "> a lv2:Plugin ;\n"
-               "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
-               "    rdfs:seeAlso <file://" << (calf / (std::string(name) + ".ttl")).string() << "> .\n";
-    }
-    return true;
 }
 
 // A send takes a stereo effect (both its inputs fed the send's signal) and is heard once the

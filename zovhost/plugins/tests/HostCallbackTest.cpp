@@ -171,6 +171,43 @@ TEST_F(HostCallbackTest, CallsFromAnotherThreadWaitForTheIdlePass)
     EXPECT_EQ(manager().getIdleCount(), 1);
 }
 
+// A plug-in whose delay changed is given to its strip again, so the strip takes the new
+// latency: at once on the main thread, at the idle pass from another; only an insert that is
+// on and holds its slot reaches the engine.
+TEST_F(HostCallbackTest, AChangedDelayPlacesTheInsertAgain)
+{
+    ASSERT_EQ(manager().setInsertEffect(5, 1, indexOf("Plain")), 1);
+    ANEffect* insert = manager().getInsertEffect(5, 1);
+    ASSERT_NE(insert, nullptr);
+    insert->setActive(true);
+    ZovEffectRecord* const placed = insert->getRecord();
+    engine.calls.clear();
+    EXPECT_EQ(call(audioMasterIOChanged, 0, 0, nullptr, 0.0f, placed), 1);
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"insert 5 1 on"}));
+    EXPECT_EQ(engine.inserts[std::make_pair(5, 1)], placed);
+
+    engine.calls.clear();
+    intptr_t queued = -1;
+    std::thread audio([&] { queued = call(audioMasterIOChanged, 0, 0, nullptr, 0.0f, placed); });
+    audio.join();
+    EXPECT_EQ(queued, 1);
+    EXPECT_TRUE(engine.calls.empty()) << "placed before the idle pass";
+    manager().idle();
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"insert 5 1 on"}));
+
+    // Switched off, a send, or no longer in its slot: nothing reaches the engine.
+    insert->setActive(false);
+    engine.calls.clear();
+    EXPECT_EQ(call(audioMasterIOChanged, 0, 0, nullptr, 0.0f, placed), 0);
+    EXPECT_EQ(call(audioMasterIOChanged), 0);
+    insert->setActive(true);
+    engine.calls.clear();
+    ASSERT_EQ(manager().setInsertEffect(5, 1, -1), 1);
+    engine.calls.clear();
+    EXPECT_EQ(call(audioMasterIOChanged, 0, 0, nullptr, 0.0f, placed), 0);
+    EXPECT_TRUE(engine.calls.empty());
+}
+
 TEST_F(HostCallbackTest, TheRoutingRequestChecksDriverSlotAndHostBusses)
 {
     char request[160] = {};
