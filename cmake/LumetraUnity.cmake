@@ -6,7 +6,11 @@
 # own. (CMake's own unity builds include their files by absolute path, which no other clone's
 # cache can reuse.)
 option(LUMETRA_UNITY "Compile the test programs' sealed sources in batches" ON)
-set(LUMETRA_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of a test program")
+# Sixteen files a unit: the programs and libraries that have more than eight files to batch
+# compiled in about a quarter less processor time than at eight (each unit instantiates the
+# templates and inline code its files share once), while a unit stays near a gigabyte of memory
+# and there are still hundreds of units to spread over two processors.
+set(LUMETRA_UNITY_BATCH 16 CACHE STRING "Sources per unity unit of a test program")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The libraries' sources batch too, by what they name (cmake/unity_batches.py): files share a
@@ -18,7 +22,7 @@ if(LUMETRA_SANITIZE STREQUAL "thread")
 else()
     option(LUMETRA_LIBRARY_UNITY "Compile the libraries' sources in batches" ON)
 endif()
-set(LUMETRA_LIBRARY_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of a library")
+set(LUMETRA_LIBRARY_UNITY_BATCH 16 CACHE STRING "Sources per unity unit of a library")
 
 # lumetra_library_unity(<target>): the library's sources are batched once configuration ends.
 function(lumetra_library_unity target)
