@@ -213,6 +213,53 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
 }
 
 
+// Long after the last click (the loop sleeps long once input is a second old), playing
+// still keeps the display following about ten times a second; stopped, the loop makes
+// about two passes a second. Nothing is scripted meanwhile, so the loop's own sleep sets
+// the passes.
+TEST_F(AppTransportPanel, WhilePlayingTheDisplayFollowsLongAfterTheLastInput)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    auto* redraws = new ChangeCounter;
+    int whilePlaying = -1, passesStopped = 0;
+    // Passes for that long of the program's clock, the transport's clock following it.
+    auto unscripted = [this](double seconds, std::function<void()> each) -> AppStep {
+        auto until = std::make_shared<int32_t>(-1);
+        return [this, until, seconds, each] {
+            followClock();
+            const int32_t now = UController::getMilliseconds();
+            if (*until < 0)
+                *until = now + int32_t(seconds * 1000);
+            if (each)
+                each();
+            return now >= *until;
+        };
+    };
+    runSteps(*application, withPanel({click("start"), stepUntil([&] { return device().isRunning(); }),
+              unscripted(2.0, nullptr),
+              [&] {
+                  panel()->getShownPosition()->addDependent(redraws);
+                  return true;
+              },
+              unscripted(1.0, nullptr),
+              [&] {
+                  whilePlaying = redraws->count;
+                  panel()->getShownPosition()->removeDependent(redraws);
+                  return true;
+              },
+              click("stop"), stepUntil([&] { return !device().isRunning(); }), unscripted(2.0, nullptr),
+              unscripted(2.0, [&] { ++passesStopped; })}));
+    application->release();
+    redraws->release();
+    EXPECT_GE(whilePlaying, 8);
+    EXPECT_LE(whilePlaying, 11);
+    // Two seconds of half-second sleeps, and the pass that starts the count.
+    EXPECT_GE(passesStopped, 4);
+    EXPECT_LE(passesStopped, 6);
+}
+
 // A position typed into the panel's display locates the transport there (bar 3 of the
 // demo's 4/4 at 120 BPM: 4 s), and the display shows it; so do the locators typed into
 // theirs.
