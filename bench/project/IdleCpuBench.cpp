@@ -123,15 +123,16 @@ Window findWindow(::Display* x, std::chrono::seconds bound)
     return 0;
 }
 
-// Until a second of the program's CPU stays under 5 % (its start-up work done), within
-// the bound; false when it never settles.
+// Until five seconds in a row of the program's CPU stay under 2 % (its start-up work, the
+// waveforms and the audio engine's start, say, done), within the bound; false when it
+// never settles.
 bool settle(pid_t pid, std::chrono::seconds bound)
 {
     const auto until = Clock::now() + bound;
-    while (Clock::now() < until)
-        if (cpuPercent(pid, std::chrono::milliseconds(1000)) < 5.0)
-            return true;
-    return false;
+    int quiet = 0;
+    while (Clock::now() < until && quiet < 5)
+        quiet = cpuPercent(pid, std::chrono::milliseconds(1000)) < 2.0 ? quiet + 1 : 0;
+    return quiet == 5;
 }
 
 std::vector<uint32_t> pixels(::Display* x, Window window)
@@ -186,22 +187,34 @@ void BM_AppIdleCpu(benchmark::State& state)
             state.SkipWithError("the program's window did not come up and settle");
             break;
         }
-        const double alone = cpuPercent(program, std::chrono::seconds(10));
-        // F2 with the pointer over the window, which takes the keys then.
-        const std::vector<uint32_t> before = pixels(x, window);
+        // F2 with the pointer over the window, which takes the keys then: the panel opens,
+        // and the second F2 closes it again. The project window alone is measured last,
+        // well after the program's start-up (its splash, the audio engine's start, the
+        // waveforms).
         XWindowAttributes attributes{};
         XGetWindowAttributes(x, window, &attributes);
         XTestFakeMotionEvent(x, -1, attributes.x + attributes.width / 2, attributes.y + attributes.height / 2, 0);
         const KeyCode f2 = XKeysymToKeycode(x, XK_F2);
-        XTestFakeKeyEvent(x, f2, True, 0);
-        XTestFakeKeyEvent(x, f2, False, 0);
-        XFlush(x);
+        auto pressF2 = [&] {
+            XTestFakeKeyEvent(x, f2, True, 0);
+            XTestFakeKeyEvent(x, f2, False, 0);
+            XFlush(x);
+        };
+        const std::vector<uint32_t> before = pixels(x, window);
+        pressF2();
         if (!settle(program, std::chrono::seconds(30)) || pixels(x, window) == before) {
             end(program);
             state.SkipWithError("F2 showed no transport panel");
             break;
         }
         const double withPanel = cpuPercent(program, std::chrono::seconds(10));
+        pressF2();
+        if (!settle(program, std::chrono::seconds(30))) {
+            end(program);
+            state.SkipWithError("the program did not settle after the panel closed");
+            break;
+        }
+        const double alone = cpuPercent(program, std::chrono::seconds(10));
         end(program);
         state.counters["window_pct"] = alone;
         state.counters["panel_pct"] = withPanel;
