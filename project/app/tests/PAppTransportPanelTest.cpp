@@ -126,11 +126,12 @@ protected:
             return false;
         };
     }
-    // Moves both clocks on for that long of the program's clock.
-    AppStep runFor(double seconds, std::function<void()> each = nullptr)
+    // Moves both clocks on for that long of the program's clock: each pass scripts a
+    // transport step's wait, or (unscripted) the program's loop sleeps as it will.
+    AppStep runFor(double seconds, std::function<void()> each = nullptr, bool scripted = true)
     {
         auto until = std::make_shared<int32_t>(-1);
-        return [this, until, seconds, each] {
+        return [this, until, seconds, each, scripted] {
             followClock();
             const int32_t now = UController::getMilliseconds();
             if (*until < 0)
@@ -139,7 +140,8 @@ protected:
                 each();
             if (now >= *until)
                 return true;
-            host.hold(int(TGTransport::kStep * 1000));
+            if (scripted)
+                host.hold(int(TGTransport::kStep * 1000));
             return false;
         };
     }
@@ -224,19 +226,7 @@ TEST_F(AppTransportPanel, WhilePlayingTheDisplayFollowsLongAfterTheLastInput)
     application->setStartupProjects({project});
     auto* redraws = new ChangeCounter;
     int whilePlaying = -1, passesStopped = 0;
-    // Passes for that long of the program's clock, the transport's clock following it.
-    auto unscripted = [this](double seconds, std::function<void()> each) -> AppStep {
-        auto until = std::make_shared<int32_t>(-1);
-        return [this, until, seconds, each] {
-            followClock();
-            const int32_t now = UController::getMilliseconds();
-            if (*until < 0)
-                *until = now + int32_t(seconds * 1000);
-            if (each)
-                each();
-            return now >= *until;
-        };
-    };
+    auto unscripted = [this](double seconds, std::function<void()> each) { return runFor(seconds, each, false); };
     runSteps(*application, withPanel({click("start"), stepUntil([&] { return device().isRunning(); }),
               unscripted(2.0, nullptr),
               [&] {
