@@ -9,6 +9,7 @@
 #include "transport/TGTransport.h"
 #include "model/MModelServices.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace lumetra {
@@ -111,6 +112,12 @@ PMidiRemote::~PMidiRemote()
     while (void* pointer = eventQueue_.pop())
         static_cast<PMidiEvent*>(pointer)->release();
 }
+
+namespace {
+std::atomic<int32_t> gActive{0};
+} // namespace
+
+bool PMidiRemote::anyActive() { return gActive.load(std::memory_order_relaxed) > 0; }
 
 void PMidiRemote::handleMidiEvent(int32_t, PMidiEvent* event)
 {
@@ -226,6 +233,7 @@ bool PMidiRemote::activatePorts()
         if (MIdleHook* idle = MModelServices::instance().idle) {
             idle->addIdleReceiver(this);
             idleReceiver_ = true;
+            gActive.fetch_add(1, std::memory_order_relaxed);
         }
     connectFromSettings();
     if (!transportClient_)
@@ -240,6 +248,7 @@ bool PMidiRemote::deactivatePorts(bool flag)
         if (MIdleHook* idle = MModelServices::instance().idle)
             idle->removeIdleReceiver(this);
         idleReceiver_ = false;
+        gActive.fetch_sub(1, std::memory_order_relaxed);
     }
     if (transportClient_) {
         gTransport().removeClient(this);

@@ -60,6 +60,9 @@ class PMidiRemote : public PRemote, public PMidiInputHandler, public TTransportC
     LUMETRA_DECLARE_CLASS(PMidiRemote, PRemote)
 public:
     static constexpr uint32_t kIdleMessage = 1000;
+    // Whether any remote takes its events on the idle passes now (the event loop keeps
+    // its passes frequent for them).
+    static bool anyActive();
     // Events waiting for the main thread while it cannot take them (a modal loop): beyond
     // this many the oldest go first.
     static constexpr int32_t kMaxQueued = 4096;

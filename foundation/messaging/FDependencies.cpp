@@ -1,4 +1,5 @@
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FLoopWake.h"
 
 #include "foundation/object/FClass.h"
 #include "foundation/threads/FLock.h"
@@ -220,15 +221,21 @@ void FDependencies::defer(CmObject* object, int32_t hint)
 {
     if (!object)
         return;
+    bool added = false;
     {
         std::lock_guard<FLock> guard(state_->lock);
         if (state_->hasPairs(object)) {
             const bool queued = std::any_of(state_->queue.begin(), state_->queue.end(),
                                             [object](const Deferred& entry) { return entry.object == object; });
-            if (!queued)
-                state_->queue.push_back(Deferred{object, hint});
-            return;
+            if (queued)
+                return;
+            state_->queue.push_back(Deferred{object, hint});
+            added = true;
         }
+    }
+    if (added) {
+        wakeLoop();
+        return;
     }
     object->didChange();
 }

@@ -1,5 +1,7 @@
 #include "foundation/messaging/FMessenger.h"
 
+#include "foundation/messaging/FLoopWake.h"
+
 #include "foundation/containers/CmAssociation.h"
 #include "foundation/containers/CmBTree.h"
 #include "foundation/containers/CmStack.h"
@@ -124,12 +126,17 @@ void FMessenger::post(CmObject* receiver, FMessage* message)
 {
     if (!message)
         return;
+    bool queued = false;
     {
         std::lock_guard posting(postingLock_);
         if (!checks_.load(std::memory_order_relaxed) || !isDeadReceiver(receiver)) {
             posted_->enqueue(new CmAssociation(receiver, message));
-            return;
+            queued = true;
         }
+    }
+    if (queued) {
+        wakeLoop();
+        return;
     }
     deadPosts_.fetch_add(1, std::memory_order_relaxed);
     std::fprintf(stderr, "FMessenger: message %u posted to receiver %p after it went away; dropped\n",

@@ -534,8 +534,14 @@ void AlsaAudio::watch() {
     std::unique_lock lock(mutex_);
     auto nextScan = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!quit_) {
-        // The I/O thread cannot signal without a lock, so the watcher looks for its flags often.
-        wake_.wait_for(lock, std::chrono::milliseconds(20));
+        // The I/O thread cannot signal without a lock, so the watcher looks for its flags
+        // often while one runs; with none running it sleeps until the next card scan (a
+        // start wakes it).
+        const bool running = std::any_of(devices_.begin(), devices_.end(), [](const auto& entry) { return entry.second->thread; });
+        if (running)
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+        else
+            wake_.wait_until(lock, nextScan);
         if (quit_) break;
         for (auto& [id, d] : devices_) {
             if (d->overloaded.exchange(false)) notify(*d, false, kDeviceOverload, lock);
@@ -990,6 +996,8 @@ Status AlsaAudio::startLocked(Device& d) {
     }
     // A refusal of real-time scheduling leaves the thread at its default priority.
     posix::scheduler().setScheduling(d.thread, {posix::SchedulingPolicy::roundRobin, 39});
+    // The watcher looks for the thread's flags from now on.
+    wake_.notify_all();
     return kNoError;
 }
 

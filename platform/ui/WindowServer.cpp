@@ -594,13 +594,22 @@ bool WindowServer::take(uint16_t mask, EventRecord& event, bool remove)
 
 bool WindowServer::waitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks)
 {
+    // Taken before the input is pumped, so that what the pump brings counts as a change.
+    const raster::Point mouseBefore = mouse_;
+    const uint16_t modifiersBefore = modifiers();
     flush();
     pumpInput();
     const uint32_t deadline = backend_->clock().ticks() + sleepTicks;
+    // Where the mask takes mouse-moved events (osMask), a moved mouse or a changed
+    // modifier key ends the wait with a null event, so that what follows them (the cursor,
+    // mouse-over, modifier keys alone) does not wait for a long sleep to end.
+    const bool moves = (mask & osMask) != 0;
     for (;;) {
         if (take(mask, event, true))
             return true;
-        if (int32_t(deadline - backend_->clock().ticks()) <= 0)
+        if (int32_t(deadline - backend_->clock().ticks()) <= 0 ||
+            (moves && (mouse_ != mouseBefore || modifiers() != modifiersBefore)) ||
+            woken_.exchange(false, std::memory_order_acq_rel))
             break;
         backend_->waitUntil(*this, deadline);
         pumpInput();
@@ -608,6 +617,12 @@ bool WindowServer::waitNextEvent(uint16_t mask, EventRecord& event, uint32_t sle
     }
     event = stamp(nullEvent, 0);
     return false;
+}
+
+void WindowServer::wake()
+{
+    woken_.store(true, std::memory_order_release);
+    backend_->wake();
 }
 
 bool WindowServer::getNextEvent(uint16_t mask, EventRecord& event)

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -165,7 +166,12 @@ public:
     int32_t growWindow(Window* window, raster::Point start, const Rect& limits);
 
     // --- events
+    // Waits up to the sleep for an event of the mask; a wake (below) ends the wait early
+    // with a null event, and so do a moved mouse and a changed modifier key where the mask
+    // has osMask.
     bool waitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks);
+    // Any thread: ends the current or the next wait, for work handed to the event loop.
+    void wake();
     bool getNextEvent(uint16_t mask, EventRecord& event);
     // Like getNextEvent but leaves the event in the queue.
     bool eventAvail(uint16_t mask, EventRecord& event);
@@ -177,7 +183,6 @@ public:
     // The documents named on the command line (the arguments that are not options, after
     // the program's name) as one 'odoc' event; nothing when there are none.
     void postCommandLineDocuments(int argc, const char* const* argv);
-    void wake() { backend_->wake(); }
 
     bool button();
     // True while the button pressed at the last mouse down is still down.
@@ -349,6 +354,7 @@ private:
     std::string hostTitle_;      // as the backend was last told
 
     mutable std::mutex queueLock_;
+    std::atomic<bool> woken_{false};
     std::deque<Queued> queue_;
     std::deque<AppleEvent> appleEvents_;
     std::deque<EventRecord> activates_;

@@ -3,6 +3,9 @@
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/midi/PRemote.h"
+#include "devices/transport/TransportDevice.h"
+#include "zovhost/deck/ZOVJackTransport.h"
 #include "foundation/components/FComponentScanner.h"
 #include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
@@ -183,6 +186,21 @@ public:
 
 ControllerModifiers gModifiers;
 
+// The loop's passes at their full rate while the transport moves (the position display,
+// the project window's cursor and the panel follow it), while the deck follows JACK's
+// transport, which its idle pass reads, and while a MIDI remote is active.
+bool transportMoves()
+{
+    const int32_t state = gTransport().getPlayState();
+    if (state == TGTransport::kStarting || state == TGTransport::kRunning)
+        return true;
+    const TransportDevice* device = TransportDevice::getTransportDevice();
+    if (device && (device->isForwarding() || device->isRewinding()))
+        return true;
+    // A MIDI remote's events wait in its queue for the idle pass.
+    return ZOVJackTransport::instance().following() || PMidiRemote::anyActive();
+}
+
 } // namespace
 
 namespace {
@@ -283,6 +301,7 @@ PApplication::PApplication() : GApplication(0, kName)
 
 PApplication::~PApplication()
 {
+    UController::setBusyHook(nullptr);
     if (idleWatch_) {
         if (UController* controller = getController())
             controller->removeIdleReceiver(idleWatch_);
@@ -442,6 +461,7 @@ void PApplication::processStartupEvents()
     // Before anything that may hold the loop in a dialog.
     idleWatch_ = new PIdleWatch;
     controller->addIdleReceiver(idleWatch_);
+    UController::setBusyHook(&transportMoves);
     showStartupMessage(kHelpSystem.getText());
     // Without a map file the help still exists: help buttons and F1 then open nothing.
     UOnlineHelp::load();
@@ -518,7 +538,11 @@ void PApplication::takeScreenshotWhenDrawn()
         if (receiver->waveformWaitStart < 0)
             receiver->waveformWaitStart = now;
         waveformsPending = now - receiver->waveformWaitStart < kWaveformWaitMs;
-        if (!waveformsPending) {
+        if (waveformsPending) {
+            // The loop sleeps long while nothing happens: a pass when the wait is over.
+            if (UController* controller = UController::getController())
+                controller->wantPassWithin(kWaveformWaitMs - (now - receiver->waveformWaitStart));
+        } else {
             receiver->waveformWaitOver = true;
             std::fprintf(stderr, "lumetra: --screenshot shows waveforms that were not made within %d s\n",
                          kWaveformWaitMs / 1000);

@@ -457,9 +457,13 @@ bool UBlinkSwitch::handleMessage(FMessage* message)
     if (!message || !message->isID(UController::kIdleMessage))
         return USwitch::handleMessage(message);
     const uint32_t before = flags_;
-    setHiliteBit(UController::getMilliseconds() % kBlinkPeriodMs > kBlinkPeriodMs / 2);
+    const int32_t phase = UController::getMilliseconds() % kBlinkPeriodMs;
+    setHiliteBit(phase > kBlinkPeriodMs / 2);
     if (flags_ != before)
         redrawNow();
+    // The next change of look, even while the loop sleeps long.
+    if (UController* controller = UController::getController())
+        controller->wantPassWithin((phase > kBlinkPeriodMs / 2 ? kBlinkPeriodMs : kBlinkPeriodMs / 2) - phase + 1);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/containers/CmContainer.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FLoopWake.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FApplicationHost.h"
@@ -78,6 +79,12 @@ UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedLi
     // Views tested on their own run a controller without a window server: there is no
     // platform to start then.
     if (ui::WindowServer::hasInstance()) {
+        // Work handed over by other threads ends the loop's wait.
+        setLoopWakeHook([] {
+            noteHandedOver();
+            if (ui::WindowServer::hasInstance())
+                ui::server().wake();
+        });
         if (!startUp())
             quitRequested_ = true;
         colorSpace_ = new UColorSpace(ui::server().devices());
@@ -100,6 +107,8 @@ UController::~UController()
         bar->release();
     }
     menuBarsToUpdate_.clear();
+    if (current == this)
+        setLoopWakeHook(nullptr);
     shutDown();
     std::vector<UTimer*> timers;
     timers.swap(timers_);
@@ -325,9 +334,17 @@ bool UController::idle()
         if (!mouseKnown_ || where != lastMouse_) {
             lastMouse_ = where;
             mouseKnown_ = true;
+            // What follows the mouse (mouse-over, a tool tip's delay) wants the short sleep
+            // for a while, as input does.
+            if (ui::WindowServer::hasInstance())
+                lastMouseMove_ = ui::server().backend().clock().ticks();
             updateMouseOver(where);
         }
     }
+    // Taken before the pass delivers it: the next pass follows up on what it asked of the
+    // views.
+    if (takeHandedOver())
+        followUp_ = true;
     {
         // A handler that throws ends the pass; the loop's guard reports it, and the next
         // pass must find the guard and the receiver list as they were.

@@ -96,6 +96,26 @@ public:
     static bool isFlushEventsBlocked();
     // The parts of a step that the application's host operations perform.
     void waitAndDispatch();
+    // How long the loop's next wait may sleep, in ticks: the short sleep while input came
+    // or the mouse moved within the last second, after work another thread handed over, or
+    // while the busy hook answers true; else the long sleep, cut short to the next timer
+    // that falls due and to the pass an idle receiver asked for (wantPassWithin).
+    // Whatever other threads post or defer for the loop wakes it early
+    // (foundation/messaging/FLoopWake.h), and so does the mouse moving.
+    static constexpr uint32_t kBusySleepTicks = 2;
+    static constexpr uint32_t kQuietSleepTicks = 30;
+    static constexpr uint32_t kQuietAfterTicks = 60;
+    uint32_t nextSleepTicks(uint32_t now);
+    // Whether the program has work that wants the loop's passes at the short sleep's rate
+    // (the transport playing, say); the application installs it. Null: none.
+    static void setBusyHook(bool (*hook)());
+    // An idle receiver's wish for a pass no later than that many ms from now (a blink's
+    // next phase, say); the earliest wish holds until its time has come.
+    void wantPassWithin(int32_t ms);
+    // Any thread: work was handed over to the loop (its wake-up calls this).
+    static void noteHandedOver();
+    // Whether work was handed over since the last call (the idle pass asks).
+    static bool takeHandedOver();
     void updateQueuedMenuBars();
     // Posted messages, then deferred change notifications.
     static void deliverPostedMessages();
@@ -398,6 +418,10 @@ private:
     UPoint mouseDown_;
     int16_t doubleClick_ = -1;
     uint32_t lastEventTime_ = 0xFFFFFFFFu;
+    bool followUp_ = false; // the pass served work handed over
+    uint32_t lastMouseMove_ = 0xFFFFFFFFu;
+    bool passWanted_ = false;
+    uint32_t passWantedAt_ = 0; // ticks
     int32_t dragDelay_ = 0;
     uint16_t lastNullModifiers_ = 0;
     int32_t updates_ = 0;

@@ -1,7 +1,10 @@
 // Event dispatch of the controller: native events to windows, views, menus and the
 // application; keys through their chain; focus navigation; the wheel; Apple events.
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
@@ -12,6 +15,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
+#include "ui/windows/UTimer.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
@@ -21,6 +25,8 @@ namespace {
 
 ui::EventRecord gEvent;
 int32_t (*gPreferencesHook)() = nullptr;
+bool (*gBusyHook)() = nullptr;
+std::atomic<bool> gHandedOver{false};
 
 // Program virtual key, native key code.
 struct KeyPair {
@@ -47,10 +53,53 @@ ui::EventRecord& UController::getEventRecord() { return gEvent; }
 
 void UController::setPreferencesHook(int32_t (*hook)()) { gPreferencesHook = hook; }
 
+void UController::setBusyHook(bool (*hook)()) { gBusyHook = hook; }
+
+void UController::noteHandedOver() { gHandedOver.store(true, std::memory_order_release); }
+
+bool UController::takeHandedOver() { return gHandedOver.exchange(false, std::memory_order_acq_rel); }
+
+uint32_t UController::nextSleepTicks(uint32_t now)
+{
+    auto lately = [now](uint32_t tick) { return tick != 0xFFFFFFFFu && now - tick < kQuietAfterTicks; };
+    const bool inputLately = lately(lastEventTime_) || lately(lastMouseMove_);
+    // Work another thread handed over was served by the pass that woke for it; what that
+    // work asked of the views (a refresh on their idle time) comes with the next pass.
+    const bool followUp = std::exchange(followUp_, false);
+    if (inputLately || followUp || (gBusyHook && gBusyHook()))
+        return kBusySleepTicks;
+    uint32_t sleep = kQuietSleepTicks;
+    const uint32_t nowMs = uint32_t(getMilliseconds());
+    for (const UTimer* timer : timers_) {
+        const uint32_t since = nowMs - timer->getLastFiring();
+        const uint32_t dueMs = since >= timer->getPeriod() ? 0 : timer->getPeriod() - since;
+        // Rounded up: a timer is served by the first pass at or after its time.
+        sleep = std::min(sleep, uint32_t((uint64_t(dueMs) * 60 + 999) / 1000));
+    }
+    if (passWanted_) {
+        const int32_t left = int32_t(passWantedAt_ - now);
+        if (left <= 0)
+            passWanted_ = false;
+        sleep = std::min(sleep, uint32_t(std::max(left, 0)));
+    }
+    return std::max(sleep, kBusySleepTicks);
+}
+
+void UController::wantPassWithin(int32_t ms)
+{
+    if (!ui::WindowServer::hasInstance())
+        return;
+    // Rounded up: the pass comes at or after the time asked for.
+    const uint32_t at = ui::server().backend().clock().ticks() + uint32_t((int64_t(std::max(ms, 0)) * 60 + 999) / 1000);
+    if (!passWanted_ || int32_t(at - passWantedAt_) < 0)
+        passWantedAt_ = at;
+    passWanted_ = true;
+}
+
 void UController::waitAndDispatch()
 {
     if (ui::WindowServer::hasInstance()) {
-        ui::WaitNextEvent(ui::everyEvent, &gEvent, 2);
+        ui::WaitNextEvent(ui::everyEvent, &gEvent, nextSleepTicks(ui::server().backend().clock().ticks()));
     } else {
         // Nothing to wait for: a null event, so the idle pass runs.
         gEvent = ui::EventRecord{};

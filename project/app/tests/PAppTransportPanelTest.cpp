@@ -10,6 +10,7 @@
 #include "foundation/object/CmObject.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
+#include "model/MTempoTrackEvent.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -17,6 +18,8 @@
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "transport/TGTransport.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/controls/UValue.h"
@@ -123,11 +126,12 @@ protected:
             return false;
         };
     }
-    // Moves both clocks on for that long of the program's clock.
-    AppStep runFor(double seconds, std::function<void()> each = nullptr)
+    // Moves both clocks on for that long of the program's clock: each pass scripts a
+    // transport step's wait, or (unscripted) the program's loop sleeps as it will.
+    AppStep runFor(double seconds, std::function<void()> each = nullptr, bool scripted = true)
     {
         auto until = std::make_shared<int32_t>(-1);
-        return [this, until, seconds, each] {
+        return [this, until, seconds, each, scripted] {
             followClock();
             const int32_t now = UController::getMilliseconds();
             if (*until < 0)
@@ -136,7 +140,8 @@ protected:
                 each();
             if (now >= *until)
                 return true;
-            host.hold(int(TGTransport::kStep * 1000));
+            if (scripted)
+                host.hold(int(TGTransport::kStep * 1000));
             return false;
         };
     }
@@ -209,6 +214,41 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     expectGolden(shown, LUMETRA_APP_TEST_DATA, "transport-panel-played");
 }
 
+
+// Long after the last click (the loop sleeps long once input is a second old), playing
+// still keeps the display following about ten times a second; stopped, the loop makes
+// about two passes a second. Nothing is scripted meanwhile, so the loop's own sleep sets
+// the passes.
+TEST_F(AppTransportPanel, WhilePlayingTheDisplayFollowsLongAfterTheLastInput)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    auto* redraws = new ChangeCounter;
+    int whilePlaying = -1, passesStopped = 0;
+    auto unscripted = [this](double seconds, std::function<void()> each) { return runFor(seconds, each, false); };
+    runSteps(*application, withPanel({click("start"), stepUntil([&] { return device().isRunning(); }),
+              unscripted(2.0, nullptr),
+              [&] {
+                  panel()->getShownPosition()->addDependent(redraws);
+                  return true;
+              },
+              unscripted(1.0, nullptr),
+              [&] {
+                  whilePlaying = redraws->count;
+                  panel()->getShownPosition()->removeDependent(redraws);
+                  return true;
+              },
+              click("stop"), stepUntil([&] { return !device().isRunning(); }), unscripted(2.0, nullptr),
+              unscripted(2.0, [&] { ++passesStopped; })}));
+    application->release();
+    redraws->release();
+    EXPECT_GE(whilePlaying, 8);
+    EXPECT_LE(whilePlaying, 11);
+    // Two seconds of half-second sleeps, and the pass that starts the count.
+    EXPECT_GE(passesStopped, 4);
+    EXPECT_LE(passesStopped, 6);
+}
 
 // A position typed into the panel's display locates the transport there (bar 3 of the
 // demo's 4/4 at 120 BPM: 4 s), and the display shows it; so do the locators typed into
@@ -380,6 +420,80 @@ TEST_F(AppTransportPanel, EachSectionAndLayoutBuildsItsControlsFromTheProgramsSk
     application->release();
     EXPECT_EQ(found, (std::vector<std::string>{"hBackLeft", "hSection0", "hSection1", "hSection2", "hSection3",
                                                "hSection4", "hSection5", "hBackRight", "ButtonsOnly", "DispView"}));
+}
+
+// The tempo and signature fields show the tempo track's values at the song position: with
+// 90 BPM and 3/4 from bar 3 on (after 120 BPM and 4/4), the last tick before bar 3 still
+// shows the old values, bar 3 itself and the tick after it the new ones, and going back
+// before the change shows the old ones again.
+TEST_F(AppTransportPanel, TempoAndSignatureFieldsShowTheTempoTracksValuesAtTheSongPosition)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    struct Row {
+        const char* typed;
+        const char* tempo;
+        const char* signature;
+    };
+    const Row rows[] = {{"2.4.4.119", "120.00", "4/4"},
+                        {"3.1.1.0", "90.00", "3/4"},
+                        {"3.1.1.1", "90.00", "3/4"},
+                        {"1.1.1.0", "120.00", "4/4"}};
+    bool changed = false;
+    std::vector<std::string> tempos, signatures;
+    double lastTicks = 0.0;
+    auto fieldText = [](const char* name) {
+        CmStr text;
+        if (UValue* value = panel()->getValue(name))
+            value->getString(text);
+        return std::string(text.text());
+    };
+    std::vector<AppStep> steps{[&] {
+        TGTransport& transport = gTransport();
+        auto* tempo = transport.getTempoMap()
+                          ? dynamic_cast<MTempoTrackEvent*>(transport.getTempoMap()->getMapObject())
+                          : nullptr;
+        TSignatureMap* signature = transport.getSignatureMap();
+        if (!tempo || !signature || tempo->getRehearsalMode())
+            return true;
+        // Bars and beats count from 0 here: bar 3's first tick.
+        const double bar3 = double(signature->barToTicks(2, 0, 0));
+        MTempoTrackAccessor writer(tempo->getTempoNode(), MAccessor::kWrite);
+        auto* event = new MTempoEvent(bar3, 90.0f, MTempoEvent::kJump);
+        if (!writer.insert(event)) {
+            event->release();
+            return true;
+        }
+        changed = signature->setSignature(int32_t(bar3), 3, 4);
+        return true;
+    },
+        [] { return panelShown(); }};
+    for (const Row& row : rows) {
+        steps.push_back(typeInto("time", row.typed));
+        // Each row's position differs from the one before it: the typed text has been taken
+        // once the transport is elsewhere.
+        steps.push_back(stepUntil([&] {
+            return host.backend().pendingInput() == 0 && gTransport().getPositionTicks() != lastTicks;
+        }));
+        steps.push_back([&] {
+            if (!panelShown())
+                return false;
+            tempos.push_back(fieldText("tempo"));
+            signatures.push_back(fieldText("signature"));
+            lastTicks = gTransport().getPositionTicks();
+            return true;
+        });
+    }
+    runSteps(*application, withPanel(steps));
+    application->release();
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(tempos.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].typed);
+        EXPECT_EQ(tempos[i], rows[i].tempo);
+        EXPECT_EQ(signatures[i], rows[i].signature);
+    }
 }
 
 // A project saved with the panel open opens with the panel again, showing the sections

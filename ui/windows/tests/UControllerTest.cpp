@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClassRegistry.h"
 #include "platform/ui/KeyCodes.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -236,6 +238,102 @@ TEST_F(ControllerTest, ATimerFiresAtMostOncePerPassAPeriodAfterItsLastFiring)
     EXPECT_GE(silent->getLastFiring() - before, 50u);
     made->release();
     EXPECT_EQ(controller->countIdleReceivers(), receivers);
+}
+
+// The loop's sleep: long while nothing is due, short for a second after input, while the
+// busy hook answers true, and never past the next timer's time or a pass an idle receiver
+// asked for (rounded up to whole ticks).
+TEST_F(ControllerTest, TheLoopSleepsLongWhileNothingIsDueAndNoLongerThanTheNextTimer)
+{
+    constexpr uint32_t kShort = UController::kBusySleepTicks, kLong = UController::kQuietSleepTicks;
+    EXPECT_EQ(controller->nextSleepTicks(ticks()), kLong) << "no input yet";
+
+    // Input: short until kQuietAfterTicks have passed since the event.
+    host.key(0x00);
+    ASSERT_TRUE(dispatchNext(ui::keyDownMask));
+    const uint32_t input = controller->getLastEventTime();
+    const struct {
+        uint32_t after;
+        uint32_t sleep;
+    } sinceInput[] = {{0, kShort},
+                      {UController::kQuietAfterTicks - 1, kShort},
+                      {UController::kQuietAfterTicks, kLong},
+                      {UController::kQuietAfterTicks + 1, kLong}};
+    for (const auto& row : sinceInput)
+        EXPECT_EQ(controller->nextSleepTicks(input + row.after), row.sleep) << row.after << " ticks after input";
+    const uint32_t quiet = input + UController::kQuietAfterTicks;
+
+    static bool busy = false;
+    UController::setBusyHook([] { return busy; });
+    EXPECT_EQ(controller->nextSleepTicks(quiet), kLong);
+    busy = true;
+    EXPECT_EQ(controller->nextSleepTicks(quiet), kShort);
+    UController::setBusyHook(nullptr);
+    EXPECT_EQ(controller->nextSleepTicks(quiet), kLong);
+
+    // A timer made now with that period: the sleep ends at the first tick at or after it.
+    // 500 ms are 30 ticks, the long sleep.
+    class Idle : public CmObject {
+    } target;
+    const struct {
+        int32_t periodMs;
+        uint32_t sleep;
+    } timers[] = {{0, kShort}, {16, kShort}, {50, 3}, {100, 6}, {483, 29}, {500, kLong}, {517, kLong}};
+    host.backend().virtualClock().advance(UController::kQuietAfterTicks);
+    for (const auto& row : timers) {
+        UTimer* timer = controller->createTimer(&target, 0, row.periodMs);
+        EXPECT_EQ(controller->nextSleepTicks(ticks()), row.sleep) << row.periodMs << " ms";
+        controller->releaseTimer(timer);
+    }
+    EXPECT_EQ(controller->nextSleepTicks(ticks()), kLong);
+
+    // A pass an idle receiver asks for: the earliest wish holds until its time has come.
+    controller->wantPassWithin(100);
+    controller->wantPassWithin(200);
+    EXPECT_EQ(controller->nextSleepTicks(ticks()), 6u);
+    EXPECT_EQ(controller->nextSleepTicks(ticks() + 5), kShort) << "one tick left, the short sleep at the least";
+    EXPECT_EQ(controller->nextSleepTicks(ticks() + 6), kShort) << "due now";
+    EXPECT_EQ(controller->nextSleepTicks(ticks() + 6), kLong) << "served";
+}
+
+// A pass with nothing due sleeps the long sleep; a message posted from another thread
+// ends the wait at once and makes the next sleep the short one; a moved mouse ends the
+// wait when it moves.
+TEST_F(ControllerTest, WorkFromAnotherThreadAndAMovedMouseEndTheLongSleep)
+{
+    // The mouse's first place is known, and a second gone since.
+    controller->idle();
+    host.backend().virtualClock().advance(UController::kQuietAfterTicks);
+    uint32_t before = ticks();
+    controller->waitAndDispatch();
+    EXPECT_EQ(ticks() - before, UController::kQuietSleepTicks);
+
+    class Receiver : public CmObject {
+    public:
+        bool handleMessage(FMessage* m) override
+        {
+            got += m && m->is("Work");
+            return true;
+        }
+        int got = 0;
+    } receiver;
+    std::thread([&] { FMessenger::getMessenger()->post(&receiver, new FMessage("Work")); }).join();
+    before = ticks();
+    controller->waitAndDispatch();
+    EXPECT_EQ(ticks() - before, 0u) << "woken at once";
+    EXPECT_EQ(receiver.got, 1);
+    before = ticks();
+    controller->waitAndDispatch();
+    EXPECT_EQ(ticks() - before, UController::kBusySleepTicks);
+    before = ticks();
+    controller->waitAndDispatch();
+    EXPECT_EQ(ticks() - before, UController::kQuietSleepTicks);
+
+    // The move plays 100 ms (6 ticks) from now.
+    host.moveTo(raster::pt(41, 37), 100);
+    before = ticks();
+    controller->waitAndDispatch();
+    EXPECT_EQ(ticks() - before, 6u);
 }
 
 TEST_F(ControllerTest, TheClockStepsByTicksAndShortDelaysDoNotWait)
