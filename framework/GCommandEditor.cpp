@@ -14,6 +14,9 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UAlert.h"
+
+#include <string>
 
 namespace lumetra {
 
@@ -186,10 +189,19 @@ void GCommandEditor::update(CmObject* sender, int32_t hint)
         return;
     }
     switch (value->getTag()) {
-    case kOkTag:
-        saveKeyCommands(*manager_);
+    case kOkTag: {
+        // The keys stay assigned for this session either way; the user learns that the file
+        // was kept as it was, and why.
+        std::string reason;
+        if (!saveKeyCommands(*manager_, &reason)) {
+            const std::string text =
+                std::string(UTranslator::instance().translate("The key commands could not be saved, because:")) + "\n" +
+                reason;
+            showNoteAlert(text.c_str());
+        }
         requestClose();
         return;
+    }
     case kCancelTag:
         requestClose();
         return;

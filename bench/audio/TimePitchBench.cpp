@@ -1,11 +1,13 @@
 // Time stretch at 1.2 and pitch shift by +3 semitones over 60 s of 44.1 kHz stereo float
 // audio, through the processes and the time and pitch library beside this program, against
-// the rubberband program doing the same to the same file in its real-time mode (the
-// library's mode here), each engine against its own: the finer one (our algorithm
-// "Quoravel", rubberband -3) and the faster one with the percussive detector (our
-// "Qv - Drum" for the stretch, rubberband --detector-perc). Each reports "xRealTime"
-// (seconds of audio per second of work), the result's frames and the peak frequency of the
-// test tone (a 440 Hz sine in the left channel) in the result.
+// the rubberband program doing the same to the same file. The processes run the library in
+// its real-time mode, the finer engine (R3) for our algorithm "Quoravel" and the faster one
+// (R2) with the percussive detector for "Qv - Drum" (the stretch). The program is run three
+// ways: as a user runs it (offline, its default R2 engine: `rubberband -t 1.2`), offline with
+// the engine the process matches (`rubberband -3 -t 1.2`), and in the real-time mode the
+// process uses, each engine against its own (`--realtime -3`, `--realtime --detector-perc`).
+// Each reports "xRealTime" (seconds of audio per second of work), the result's frames and
+// the peak frequency of the test tone (a 440 Hz sine in the left channel) in the result.
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioAccessor.h"
@@ -185,15 +187,19 @@ std::vector<float> leftOfFile(const std::string& path)
     return left;
 }
 
+// Arguments: pitch (1) or stretch (0); the engine (0 the finer, 1 the faster, 2 the
+// program's default); real-time mode (1) or offline (0).
 void BM_RubberbandProgram(benchmark::State& state)
 {
-    const bool pitch = state.range(0) == 1, faster = state.range(1) == 1;
+    const bool pitch = state.range(0) == 1, realtime = state.range(2) == 1;
+    const int64_t engineArg = state.range(1);
     const std::string& in = inputFile();
     const std::string out = dataPath("rubberband-out.wav");
     const std::string what = pitch ? "-p 3" : "-t 1.2";
-    const std::string engine = faster ? (pitch ? "" : " --detector-perc") : " -3";
-    const std::string command = "rubberband --realtime -q " + what + engine + " '" + in + "' '" + out + "' >/dev/null 2>&1";
-    state.SetLabel("rubberband --realtime " + what + engine);
+    const std::string engine = engineArg == 2 ? "" : engineArg == 1 ? (pitch ? "" : " --detector-perc") : " -3";
+    const std::string mode = realtime ? "--realtime " : "";
+    const std::string command = "rubberband -q " + mode + what + engine + " '" + in + "' '" + out + "' >/dev/null 2>&1";
+    state.SetLabel("rubberband " + mode + what + engine);
     int64_t frames = 0;
     double peak = 0.0;
     for (auto _ : state) {
@@ -212,8 +218,18 @@ void BM_RubberbandProgram(benchmark::State& state)
     state.counters["frames"] = double(frames);
     state.counters["toneHz"] = peak;
 }
-BENCHMARK(BM_RubberbandProgram)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RubberbandProgram)
+    ->Args({0, 2, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 2, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace
 } // namespace lumetra

@@ -2,6 +2,7 @@
 #include "engine/mixing/FloatVector.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #if defined(__x86_64__)
@@ -167,8 +168,22 @@ template <class In, class Out, class Convert>
     }
 }
 
-// trunc(x * scale) into [lo, hi]; not-a-number gives lo.
-inline int32_t scaleToInt(float x, double scale, double lo, double hi) { return int32_t(clamp(double(x) * scale, lo, hi)); }
+// x * scale rounded half away from zero into [lo, hi]; not-a-number gives lo. The product
+// and the added half are exact in double, so the truncation rounds exactly.
+inline double roundedAway(double v) { return v + std::copysign(0.5, v); }
+inline int32_t scaleToInt(float x, double scale, double lo, double hi)
+{
+    return int32_t(clamp(roundedAway(double(x) * scale), lo, hi));
+}
+
+#if defined(__SSE2__)
+// roundedAway in two lanes: the half takes the value's sign (not-a-number stays one).
+inline __m128d roundedAwayLanes(__m128d v)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    return _mm_add_pd(v, _mm_or_pd(_mm_set1_pd(0.5), _mm_and_pd(v, sign)));
+}
+#endif
 
 // The float conversions of one chunk, written out for each processor kind: the compiler's
 // own vector code for the clamps and the mixed widths is slow. The lanes do what the
@@ -181,8 +196,9 @@ void floatsToInts(const float* in, int32_t* out, int32_t n, double scale,
     const __m128d s = _mm_set1_pd(scale), l = _mm_set1_pd(lo), h = _mm_set1_pd(hi);
     for (; k + 4 <= n; k += 4) {
         const __m128 x = _mm_loadu_ps(in + k);
-        const __m128d a = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(x), s), l), h);
-        const __m128d b = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s), l), h);
+        const __m128d a = _mm_min_pd(_mm_max_pd(roundedAwayLanes(_mm_mul_pd(_mm_cvtps_pd(x), s)), l), h);
+        const __m128d b =
+            _mm_min_pd(_mm_max_pd(roundedAwayLanes(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s)), l), h);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                          _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)));
     }
@@ -220,27 +236,26 @@ void intsToFloats(const int32_t* in, float* out, int32_t n, double scale)
 
 // 16-bit samples to floats in one pass, in place: eight samples a step from the end of the
 // block (each step reads its samples before writing them, and writes only above what is
-// still unread), then the rest one by one, downwards. A single-precision division by 32767
-// gives float(double(v) * kInt16ToFloatScale) for every one of the 65536 values (checked
-// exhaustively by the tests), at a fraction of the double-precision cost.
+// still unread), then the rest one by one, downwards. The scale is a power of two, so the
+// single-precision product is float(double(v) * kInt16ToFloatScale) exactly.
 void int16sToFloatsInPlace(void* buffer, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     int32_t i = count;
 #if defined(__SSE2__)
     if constexpr (kLittle) {
-        const __m128 d = _mm_set1_ps(32767.0f);
+        const __m128 d = _mm_set1_ps(float(kInt16ToFloatScale));
         for (; i >= 8; i -= 8) {
             const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * size_t(i - 8)));
             const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16);
             const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(w, w), 16);
-            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 8)), _mm_div_ps(_mm_cvtepi32_ps(lo), d));
-            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 4)), _mm_div_ps(_mm_cvtepi32_ps(hi), d));
+            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 8)), _mm_mul_ps(_mm_cvtepi32_ps(lo), d));
+            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 4)), _mm_mul_ps(_mm_cvtepi32_ps(hi), d));
         }
     }
 #endif
     for (; i > 0; --i) {
-        const float x = float(load<int16_t>(p + 2 * size_t(i - 1))) / 32767.0f;
+        const float x = float(load<int16_t>(p + 2 * size_t(i - 1))) * float(kInt16ToFloatScale);
         store(p + 4 * size_t(i - 1), x);
     }
 }
@@ -304,8 +319,9 @@ void floatsToInt16sInPlace(void* buffer, int32_t count)
     if constexpr (kLittle) {
         const __m128d s = _mm_set1_pd(kFloatToInt16Scale), l = _mm_set1_pd(-32768.0), h = _mm_set1_pd(32767.0);
         auto lanes = [&](__m128 x) __attribute__((always_inline)) {
-            const __m128d a = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(x), s), l), h);
-            const __m128d b = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s), l), h);
+            const __m128d a = _mm_min_pd(_mm_max_pd(roundedAwayLanes(_mm_mul_pd(_mm_cvtps_pd(x), s)), l), h);
+            const __m128d b =
+                _mm_min_pd(_mm_max_pd(roundedAwayLanes(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s)), l), h);
             return _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
         };
         for (; i + 8 <= count; i += 8) {
@@ -631,7 +647,14 @@ inline __m256i swap32(__m256i v)
 // INT32_MIN, which is the low limit of every width.
 // trunc(double(x) * s) of four floats. Halves are loaded and stored as 128-bit words:
 // moving them between the halves of a 256-bit register costs more.
-inline __m128i truncHalf(__m128 x, __m256d s) { return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(x), s)); }
+// scaleToInt in four lanes: the product, the half of its sign, the clamp (max first, which
+// gives not-a-number the low bound) and the truncation.
+inline __m128i roundHalf(__m128 x, double scale, double lo, double hi)
+{
+    const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(x), _mm256_set1_pd(scale));
+    const __m256d r = _mm256_add_pd(v, _mm256_or_pd(_mm256_set1_pd(0.5), _mm256_and_pd(v, _mm256_set1_pd(-0.0))));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(r, _mm256_set1_pd(lo)), _mm256_set1_pd(hi)));
+}
 inline __m128 loadHalf(const uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
 // The low three bytes of each lane of two halves, stored packed: 24 bytes.
 inline void storeLow24(uint8_t* q, __m128i lo, __m128i hi)
@@ -772,26 +795,17 @@ void int16ToInt32(void* buffer, int32_t count)
 
 void floatToInt16(void* buffer, int32_t count)
 {
-    // Inputs above 2 give above 65533 before the pack saturates them, as the clamp does;
-    // not-a-number and large negative inputs truncate to INT32_MIN, which packs to -32768.
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m256d s = _mm256_set1_pd(kFloatToInt16Scale);
     forwards<4, 2>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        // min keeps not-a-number
-        const __m128i a = truncHalf(_mm_min_ps(two, loadHalf(in)), s), b = truncHalf(_mm_min_ps(two, loadHalf(in + 16)), s);
+        const __m128i a = roundHalf(loadHalf(in), kFloatToInt16Scale, -32768.0, 32767.0);
+        const __m128i b = roundHalf(loadHalf(in + 16), kFloatToInt16Scale, -32768.0, 32767.0);
         store16(out, _mm_packs_epi32(a, b));
     }, LUMETRA_TAIL(4, 2, floatToInt16));
 }
 
 void floatToInt24(void* buffer, int32_t count)
 {
-    // The clamp moves onto the floats: 1 + 2^-23 is the least float whose product truncates
-    // to the high limit, -(1 + 2^-22) the greatest that truncates to the low one; between
-    // them no product reaches a limit. Not-a-number takes the low one.
-    const __m128 high = _mm_set1_ps(1.0f + 0x1p-23f), low = _mm_set1_ps(-(1.0f + 0x1p-22f));
-    const __m256d s = _mm256_set1_pd(kFloatToInt24Scale);
     auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
-        return truncHalf(_mm_max_ps(_mm_min_ps(high, loadHalf(in)), low), s);
+        return roundHalf(loadHalf(in), kFloatToInt24Scale, -8388608.0, 8388607.0);
     };
     forwards<4, 3>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
         const __m128i a = half(in), b = half(in + 16);
@@ -801,11 +815,8 @@ void floatToInt24(void* buffer, int32_t count)
 
 void floatToInt32(void* buffer, int32_t count)
 {
-    // Only the high limit needs its clamp (it keeps not-a-number); the rest truncates to
-    // INT32_MIN.
-    const __m256d s = _mm256_set1_pd(kFloatToInt32Scale), high = _mm256_set1_pd(2147483647.0);
     auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
-        return _mm256_cvttpd_epi32(_mm256_min_pd(high, _mm256_mul_pd(_mm256_cvtps_pd(loadHalf(in)), s)));
+        return roundHalf(loadHalf(in), kFloatToInt32Scale, -2147483648.0, 2147483647.0);
     };
     forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
         const __m128i a = half(in), b = half(in + 16);
@@ -814,19 +825,18 @@ void floatToInt32(void* buffer, int32_t count)
     }, LUMETRA_TAIL(4, 4, floatToInt32));
 }
 
-// A single-precision division by 32767 gives the definition's float(double(v) / 32767)
-// for every 16-bit value (the tests check them all).
+// The scale is a power of two: the single-precision product is the definition's
+// float(double(v) * kInt16ToFloatScale) exactly.
 void int16ToFloat(void* buffer, int32_t count)
 {
-    const __m256 d = _mm256_set1_ps(32767.0f);
+    const __m256 d = _mm256_set1_ps(float(kInt16ToFloatScale));
     backwards<2, 4>(buffer, count, [&](const uint8_t* in, uint8_t* out) {
-        const __m256 x = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(load16(in))), d);
+        const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(load16(in))), d);
         store32(out, _mm256_castps_si256(x));
     }, LUMETRA_TAIL(2, 4, int16ToFloat));
 }
 
-// A single-precision product with float(1 / 8388607) gives the definition's
-// float(double(v) * (1 / 8388607)) for every 24-bit value (the tests check them all).
+// As for 16 bits: the power-of-two scale makes the product exact.
 void int24ToFloat(void* buffer, int32_t count)
 {
     const __m256 s = _mm256_set1_ps(float(kInt24ToFloatScale));

@@ -22,13 +22,15 @@ enum : int32_t {
 // Bytes one sample of a working format occupies; 0 for an unknown format.
 int32_t engineFormatBytes(int32_t format);
 
-// Scale constants of the float conversions.
-constexpr double kFloatToInt16Scale = 32766.49999;
-constexpr double kFloatToInt24Scale = 8388606.49999;
-constexpr double kFloatToInt32Scale = 2147483646.49999;
-constexpr double kInt16ToFloatScale = 1.0 / 32767.0;
-constexpr double kInt24ToFloatScale = 1.0 / 8388607.0;
-constexpr double kInt32ToFloatScale = 1.0 / 2147483647.0;
+// Scale constants of the float conversions: an integer sample of b bits is its float value
+// times 2^(b - 1), rounded half away from zero and clipped, so that every integer sample
+// read as float comes back exactly.
+constexpr double kFloatToInt16Scale = 32768.0;
+constexpr double kFloatToInt24Scale = 8388608.0;
+constexpr double kFloatToInt32Scale = 2147483648.0;
+constexpr double kInt16ToFloatScale = 1.0 / 32768.0;
+constexpr double kInt24ToFloatScale = 1.0 / 8388608.0;
+constexpr double kInt32ToFloatScale = 1.0 / 2147483648.0;
 
 // Truncates toward zero and saturates at the 32-bit limits; not-a-number gives INT32_MIN.
 inline int32_t saturateToInt32(double v)
@@ -52,7 +54,8 @@ void int32ToInt24(void* buffer, int32_t count);
 void int16ToInt24(void* buffer, int32_t count);
 void int24ToInt32(void* buffer, int32_t count);
 void int16ToInt32(void* buffer, int32_t count);
-// trunc(x * scale); values beyond full scale saturate at the format's limits.
+// x * scale rounded half away from zero; values beyond full scale saturate at the
+// format's limits.
 void floatToInt16(void* buffer, int32_t count);
 void floatToInt24(void* buffer, int32_t count);
 void floatToInt32(void* buffer, int32_t count);

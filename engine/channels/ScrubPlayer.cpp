@@ -312,23 +312,23 @@ float ScrubPlayer::sampleAt(const Cluster& c, int32_t frame) const {
             return static_cast<float>(two ? l / 2 + r / 2 : l) * (1.0f / 255.0f);
         }
         const int32_t l = static_cast<int8_t>(p[0]), r = two ? static_cast<int8_t>(p[1]) : l;
-        return static_cast<float>(two ? l / 2 + r / 2 : l) * (1.0f / 127.0f);
+        return static_cast<float>(two ? l / 2 + r / 2 : l) * (1.0f / 128.0f);
     }
     case 2: {
         const int32_t l = wordAt(p, 2, little, true);
         const int32_t s = two ? (l + wordAt(p + 2, 2, little, true)) / 2 : l;
-        return static_cast<float>(s) * (1.0f / 32767.0f);
+        return static_cast<float>(s) * (1.0f / 32768.0f);
     }
     case 3: {
-        const float l = static_cast<float>(wordAt(p, 3, little, true)) * (1.0f / 8388607.0f);
+        const float l = static_cast<float>(wordAt(p, 3, little, true)) * (1.0f / 8388608.0f);
         if (!two) return l;
-        const float r = static_cast<float>(wordAt(p + 3, 3, little, true)) * (1.0f / 8388607.0f);
+        const float r = static_cast<float>(wordAt(p + 3, 3, little, true)) * (1.0f / 8388608.0f);
         return (l + r) * 0.5f;
     }
     default: {
-        const double l = wordAt(p, 4, little, true) / 2147483647.0;
+        const double l = wordAt(p, 4, little, true) / 2147483648.0;
         if (!two) return static_cast<float>(l);
-        return static_cast<float>((l + wordAt(p + 4, 4, little, true) / 2147483647.0) * 0.5);
+        return static_cast<float>((l + wordAt(p + 4, 4, little, true) / 2147483648.0) * 0.5);
     }
     }
 }

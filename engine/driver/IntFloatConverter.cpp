@@ -21,12 +21,13 @@ namespace {
 #define LUMETRA_CONVERTER_CLONES
 #endif
 
-// Single-precision scales of the readers: 1/32767 and 1/8388607 as the formats define them.
+// An integer sample of b bits is its float value times 2^(b - 1), rounded half away from
+// zero and clipped: read back, every integer sample is exactly the float it was written
+// from, and the scales of the readers are exact powers of two.
 const float kScale8 = 1.0f / 128.0f;
-const float kScale16 = std::bit_cast<float>(0x38000100u);
-const float kScale24 = std::bit_cast<float>(0x34000001u);
-// 2^31 - 256: the largest single-precision value below 2^31.
-constexpr float kFull24 = 2147483392.0f;
+const float kScale16 = 1.0f / 32768.0f;
+const float kScale24 = 1.0f / 8388608.0f;
+const float kScale32 = 1.0f / 2147483648.0f;
 
 inline uint32_t load32(const uint8_t* p, bool msb)
 {
@@ -129,10 +130,10 @@ struct S8 {
         b = int16_t(w) >> 8;
     }
     static float full(int32_t) { return 128.0f; }
-    // Truncation: the largest float below 128 truncates to 127 as every value above does.
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        return truncated(atMost(atLeast(x, -128.0f), std::bit_cast<float>(0x42FFFFFFu)));
+        const Lanes y = x < splat(-128.0f) ? splat(-128.0f) : x;
+        return roundedHalfAway(atMost(y, 127.0f));
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {
@@ -165,10 +166,8 @@ struct U8 : S8 {
         a = int32_t(w & 0xFFu) - 128;
         b = int32_t(w >> 8) - 128;
     }
-    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
-    {
-        return truncated(atMost(atLeast(x + 128.0f, 0.0f), std::bit_cast<float>(0x437FFFFFu)));
-    }
+    // The signed word moved up by 128; a NaN stores silence, as in the signed form.
+    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t s) { return S8::words(x, s) + 128; }
 };
 template <bool Msb>
 struct S16 {
@@ -178,10 +177,10 @@ struct S16 {
     {
         return float(int16_t(Msb ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0])));
     }
-    static float full(int32_t) { return 32767.0f; }
+    static float full(int32_t) { return 32768.0f; }
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        const Lanes y = x < splat(-32767.0f) ? splat(-32768.0f) : x;
+        const Lanes y = x < splat(-32768.0f) ? splat(-32768.0f) : x;
         return roundedHalfAway(atMost(y, 32767.0f));
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
@@ -228,15 +227,15 @@ struct S24 {
         for (int32_t k = 0; k < 4; ++k)
             words[k] = (Msb ? int32_t(__builtin_bswap32(u[k])) : int32_t(u[k] << 8)) >> 8;
     }
-    static float full(int32_t) { return kFull24; }
+    static float full(int32_t) { return 8388608.0f; }
     // The sample's three bytes in storage order, as the low bytes of a little-endian word.
-    // Below -2^31 + 256 every value keeps the lowest sample: a plain lower bound does.
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        const auto v = (WordLanes)roundedHalfAway(atMost(atLeast(x, -2147483648.0f), kFull24));
+        const Lanes y = x < splat(-8388608.0f) ? splat(-8388608.0f) : x;
+        const auto v = (WordLanes)roundedHalfAway(atMost(y, 8388607.0f));
         if constexpr (Msb)
-            return (IntLanes)(v >> 24 | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u));
-        return (IntLanes)(v >> 8);
+            return (IntLanes)(((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16));
+        return (IntLanes)(v & 0xFFFFFFu);
     }
     // Eight samples straight from the lanes, their three bytes each gathered in one byte
     // shuffle per half (a loop of byte stores stays scalar). The lanes' bytes are in
@@ -278,17 +277,16 @@ struct S24 {
             p[3 * i + 2] = uint8_t(w[i] >> 16);
         }
     }
-    static float peak(float running, int32_t) { return running * kScale24 * (1.0f / 256.0f); }
+    static float peak(float running, int32_t) { return running * kScale24; }
 };
 template <bool Msb>
 struct S32 {
     static constexpr int32_t kBytes = 4;
-    static float scale(int32_t s)
-    {
-        return 1.0f / float(double((int64_t(1) << (31 - s)) - 1) * double(int64_t(1) << s));
-    }
+    // The value is read shifted to the top of the word, where full scale is 2^31 whatever
+    // the shift.
+    static float scale(int32_t) { return kScale32; }
     static float value(const uint8_t* p, int32_t s) { return float(int32_t(load32(p, Msb) << s)); }
-    static float full(int32_t s) { return float((int64_t(1) << (31 - s)) - 1); }
+    static float full(int32_t s) { return float(int64_t(1) << (31 - s)); }
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t s)
     {
         // The bounds are not all floats (2^31 - 1): the masks choose them in integers, in
@@ -302,9 +300,11 @@ struct S32 {
             // flipping its bits makes the high one.
             return (r ^ above) & number;
         }
+        // From the half below the top on, a value rounds to the top or past it: it clips.
         const int32_t high = int32_t(0x7FFFFFFFu >> s), low = int32_t(0x80000000u) >> s;
+        const IntLanes clipsHigh = x >= top - 0.5f;
         const IntLanes below = x < -top;
-        return ((r & ~(above | below)) | (high & above) | (low & below)) & number;
+        return ((r & ~(clipsHigh | below)) | (high & clipsHigh) | (low & below)) & number;
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {

@@ -19,6 +19,9 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr float kInverseUnity = 1.0f / 2147483648.0f; // exact: a power of two
+// The clipping 16-bit encoder: round(32768 x), half away from zero, clipped. From the half
+// step below full scale on (1 - 2^-16) every value rounds to 32768 or above, the top.
+constexpr float kClip16Top = 1.0f - 0x1p-16f;
 
 float integerGain(double gain) { return gain == 1.0 ? kUnityIntegerGain : float(2147483647.0 * gain); }
 
@@ -68,10 +71,10 @@ inline __m128i clip16Lanes(__m128 v)
     const __m128 x = _mm_mul_ps(v, _mm_set1_ps(kInverseUnity));
     const __m128 positive = _mm_cmpge_ps(x, _mm_setzero_ps());
     const __m128 half = _mm_or_ps(_mm_and_ps(positive, _mm_set1_ps(0.5f)), _mm_andnot_ps(positive, _mm_set1_ps(-0.5f)));
-    const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(32767.0f), x), half);
-    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(x, _mm_set1_ps(1.0f)), _mm_cmpge_ps(x, _mm_set1_ps(-1.0f)));
+    const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(32768.0f), x), half);
+    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(x, _mm_set1_ps(kClip16Top)), _mm_cmpge_ps(x, _mm_set1_ps(-1.0f)));
     const __m128i r = _mm_cvttps_epi32(_mm_and_ps(inside, t));
-    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(1.0f)));
+    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(kClip16Top)));
     const __m128i below = _mm_castps_si128(_mm_cmplt_ps(x, _mm_set1_ps(-1.0f)));
     return select(below, _mm_set1_epi32(-32768), select(above, _mm_set1_epi32(32767), r));
 }
@@ -95,10 +98,10 @@ struct EncodeInt16Clip {
         uint16_t w[kChunk];
         for (int32_t k = 0; k < count; ++k) {
             const float x = v[k] * kInverseUnity;
-            const float t = 32767.0f * x + (x >= 0.0f ? 0.5f : -0.5f);
-            const bool inside = x < 1.0f && x >= -1.0f; // false for not a number too
+            const float t = 32768.0f * x + (x >= 0.0f ? 0.5f : -0.5f);
+            const bool inside = x < kClip16Top && x >= -1.0f; // false for not a number too
             const int32_t r = int32_t(inside ? t : 0.0f);
-            const int32_t c = x >= 1.0f ? 32767 : (x < -1.0f ? -32768 : r);
+            const int32_t c = x >= kClip16Top ? 32767 : (x < -1.0f ? -32768 : r);
             w[k] = wordOrder16<false>(uint16_t(c));
         }
         std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
@@ -107,14 +110,14 @@ struct EncodeInt16Clip {
     {
         const float x = v * kInverseUnity;
         int32_t w;
-        if (x >= 1.0f)
+        if (x >= kClip16Top)
             w = 32767;
         else if (x < -1.0f)
             w = -32768;
         else if (x >= 0.0f)
-            w = int32_t(32767.0f * x + 0.5f);
+            w = int32_t(32768.0f * x + 0.5f);
         else if (x < 0.0f)
-            w = int32_t(32767.0f * x - 0.5f);
+            w = int32_t(32768.0f * x - 0.5f);
         else
             w = 0; // not a number
         storeBE16(p + 2 * n, uint16_t(w));
@@ -295,14 +298,14 @@ inline void storeTriples(uint8_t* q, __m256i v, __m256i pick)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm256_extracti128_si256(b, 1));
 }
 
-// The clipping 16-bit encoder on magnitudes: trunc(32767 x + 0.5) of |x| (x = v / 2^31,
+// The clipping 16-bit encoder on magnitudes: trunc(32768 x + 0.5) of |x| (x = v / 2^31,
 // folded into one constant), with not-a-number taken to 0 by the max, one more where
-// |x| > 1 (so that below -1 the pack gives -32768), and the sign put back.
+// |x| > 1, and the sign put back; the pack clips what passed 32767 or -32768.
 struct Int16Clip {
     static void putEight(uint8_t* p, int32_t n, __m256 v, __m128i)
     {
         const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
-        const __m256 m = _mm256_add_ps(_mm256_mul_ps(magnitude, _mm256_set1_ps(32767.0f * 0x1p-31f)), _mm256_set1_ps(0.5f));
+        const __m256 m = _mm256_add_ps(_mm256_mul_ps(magnitude, _mm256_set1_ps(0x1p-16f)), _mm256_set1_ps(0.5f));
         const __m256 bounded = _mm256_min_ps(_mm256_max_ps(m, _mm256_setzero_ps()), _mm256_set1_ps(65536.0f));
         const __m256i beyond = _mm256_castps_si256(_mm256_cmp_ps(magnitude, _mm256_set1_ps(2147483648.0f), _CMP_GT_OQ));
         const __m256i r = _mm256_sign_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(bounded), beyond), _mm256_castps_si256(v));

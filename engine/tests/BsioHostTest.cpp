@@ -429,8 +429,8 @@ TEST_F(BsioTest, InputsAreConvertedOncePerHalfOnDemand)
             const float* b = reinterpret_cast<const float*>(host().inputBuffer(1)); // channel 1 -> input 1
             ASSERT_NE(a, nullptr);
             ASSERT_NE(b, nullptr);
-            EXPECT_EQ(a[0], float(16383.0 / 32767.0));
-            EXPECT_EQ(b[7], float(-1073741824.0 / 2147483647.0));
+            EXPECT_EQ(a[0], 16383.0f / 32768.0f);
+            EXPECT_EQ(b[7], -0.5f);
             ++reads;
         }
     }

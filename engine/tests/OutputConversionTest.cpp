@@ -66,6 +66,16 @@ struct Pair {
 };
 
 // What a routine writes for a scaled value v (integer scale, or float scale for floats).
+// The clipping 16-bit routine's word for x = v / 2^31: round(32768 x), half away from
+// zero, clipped to the 16-bit words; not a number is silence.
+double clipped16(float x)
+{
+    if (std::isnan(x))
+        return 0.0;
+    const double r = std::round(32768.0 * double(x));
+    return r > 32767.0 ? 32767.0 : r < -32768.0 ? -32768.0 : r;
+}
+
 double expectedWord(const Format& f, double v)
 {
     if (f.formatCode == 4)
@@ -99,8 +109,7 @@ TEST(OutputConversion, EveryRoutineWritesItsFormatAndClearsTheFloats)
             if (f.containerBits == 16 && !f.littleEndian) {
                 // The clipping routine rounds the gained sample to 16 bits.
                 const float x = samples[n] * float(0.5 * 2147483647.0) * (1.0f / 2147483648.0f);
-                const double w = x >= 1.0f ? 32767 : (x < -1.0f ? -32768 : std::trunc(32767.0f * x + (x >= 0 ? 0.5f : -0.5f)));
-                EXPECT_EQ(pair.word(0, n), w);
+                EXPECT_EQ(pair.word(0, n), clipped16(x));
             } else {
                 EXPECT_EQ(pair.word(0, n), expectedWord(f, samples[n] * float(0.5 * scale)));
                 EXPECT_EQ(pair.word(1, n), expectedWord(f, samples[n] * float(0.25 * scale)));
@@ -133,14 +142,7 @@ void checkBlock(const Format& f, const std::vector<float>& samples)
             SCOPED_TRACE(n);
             const float a = samples[size_t(n)] * float(0.5 * scale);
             if (f.containerBits == 16 && !f.littleEndian) {
-                auto clipped = [](float v) {
-                    const float x = v * (1.0f / 2147483648.0f);
-                    return x >= 1.0f  ? 32767.0
-                           : x < -1.0f ? -32768.0
-                           : x >= 0.0f ? std::trunc(32767.0f * x + 0.5f)
-                           : x < 0.0f  ? std::trunc(32767.0f * x - 0.5f)
-                                       : 0.0;
-                };
+                auto clipped = [](float v) { return clipped16(v * (1.0f / 2147483648.0f)); };
                 ASSERT_EQ(pair.word(0, n), clipped(a));
                 ASSERT_EQ(pair.word(1, n), clipped(samples[size_t(n)] * float(0.25 * scale)));
             } else {
@@ -195,7 +197,8 @@ TEST(OutputConversion, EveryVectorLevelMatchesTheFrameByFrameOne)
     const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f),
                               std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f), 1.0000153f, -1.0000153f,
                               2.5f, -2.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, -NAN, 1e-40f, -1e-40f,
-                              0.5f / 32767.0f, -0.5f / 32767.0f, 1.5f / 32767.0f, -1.5f / 32767.0f};
+                              0.5f / 32768.0f, -0.5f / 32768.0f, 1.5f / 32768.0f, -1.5f / 32768.0f,
+                              32767.5f / 32768.0f, std::nextafter(32767.5f / 32768.0f, 0.0f), -32768.5f / 32768.0f};
     struct Layout {
         const char* name;
         bool mono, second;
@@ -278,13 +281,17 @@ TEST(OutputConversion, EveryVectorLevelMatchesTheFrameByFrameOne)
 TEST(OutputConversion, SixteenBitBigEndianRoundsAndClipsAndHonoursTheGain)
 {
     const Format& f = kFormats[1];
-    const std::vector<float> samples = {1.0f, -1.0f, -1.5f, 0.5f, -0.00001f, 1e-6f};
-    const double expected[] = {32767, -32767, -32768, 16384, 0, 0};
+    // Full scale clips to the top, -1 is the bottom, the half step below the top clips and
+    // the one below rounds down, halves of a step round away from zero.
+    const std::vector<float> samples = {1.0f,        -1.0f,         -1.5f, 0.5f, -0.00001f, 1e-6f, 32767.0f / 32768.0f,
+                                        32766.49f / 32768.0f, 0.5f / 32768.0f, -0.5f / 32768.0f, -32767.0f / 32768.0f};
+    const double expected[] = {32767, -32768, -32768, 16384, 0, 0, 32767, 32766, 1, -1, -32767};
+    const auto count = int32_t(samples.size());
     BusOutputGains gains;
-    Pair pair(f, 6);
+    Pair pair(f, count);
     std::vector<float> left = samples, right = samples;
-    convertOutputs(gains, 2, pair.target, left.data(), right.data(), 6);
-    for (int32_t n = 0; n < 6; ++n)
+    convertOutputs(gains, 2, pair.target, left.data(), right.data(), count);
+    for (int32_t n = 0; n < count; ++n)
         EXPECT_EQ(pair.word(0, n), expected[n]) << n;
 
     // A gain of 0.5 halves the output (the routine used to ignore it).
@@ -315,7 +322,7 @@ TEST(OutputConversion, GainChangesRampAcrossOneBlockInEveryRoutine)
         for (int32_t n = 0; n < frames; ++n) {
             if (f.containerBits == 16 && !f.littleEndian) {
                 const float x = 0.5f * g * (1.0f / 2147483648.0f);
-                EXPECT_EQ(pair.word(0, n), std::trunc(32767.0f * x + 0.5f));
+                EXPECT_EQ(pair.word(0, n), clipped16(x));
             } else {
                 EXPECT_EQ(pair.word(0, n), expectedWord(f, 0.5f * g)) << n;
             }

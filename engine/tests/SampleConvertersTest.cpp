@@ -29,18 +29,25 @@ template <typename T> T at(const std::vector<uint8_t>& b, size_t i)
 }
 int32_t at24(const std::vector<uint8_t>& b, size_t i) { return loadInt24(b.data() + 3 * i); }
 
-TEST(SampleConverters, FloatToIntegerScalesTruncateAndSaturate)
+// A float times 2^(bits - 1), rounded half away from zero and clipped: 1.0 clips to the top,
+// -1.0 is the bottom, halves of a step round away.
+TEST(SampleConverters, FloatToIntegerScalesRoundAndSaturate)
 {
     struct Case {
         float x;
         int32_t i16, i24, i32, rounded;
     };
     const Case cases[] = {
-        {1.0f, 32766, 8388606, 2147483646, 2147483646},
-        {-1.0f, -32766, -8388606, -2147483646, -2147483646},
-        {0.99999f, 32766, 8388522, 2147462142, 2147462143},
-        {0.5f, 16383, 4194303, 1073741823, 1073741823},
-        {-0.5f, -16383, -4194303, -1073741823, -1073741823},
+        {1.0f, 32767, 8388607, INT32_MAX, INT32_MAX},
+        {-1.0f, -32768, -8388608, INT32_MIN, INT32_MIN},
+        {32767.0f / 32768.0f, 32767, 8388352, 2147418112, 2147418112},
+        {-32767.0f / 32768.0f, -32767, -8388352, -2147418112, -2147418112},
+        {0.99999f, 32767, 8388524, 2147462144, 2147462144},
+        {0.5f, 16384, 4194304, 1073741824, 1073741824},
+        {-0.5f, -16384, -4194304, -1073741824, -1073741824},
+        {0.5f / 32768.0f, 1, 128, 32768, 32768},
+        {-0.5f / 32768.0f, -1, -128, -32768, -32768},
+        {0.49f / 32768.0f, 0, 125, 32113, 32113},
         {0.0f, 0, 0, 0, 0},
         // Beyond full scale every width saturates (the 16- and 24-bit results do not wrap).
         {2.0f, 32767, 8388607, INT32_MAX, INT32_MAX},
@@ -63,30 +70,31 @@ TEST(SampleConverters, FloatToIntegerScalesTruncateAndSaturate)
     }
 }
 
-TEST(SampleConverters, IntegerToFloatUsesTheReciprocals)
+// An integer sample over 2^(bits - 1): the bottom is exactly -1, the top one step below 1.
+TEST(SampleConverters, IntegerToFloatDividesByTheFullScale)
 {
     auto b16 = bytesOf<int16_t>({32767, -32768, 1}, 4);
     int16ToFloat(b16.data(), 3);
-    EXPECT_EQ(at<float>(b16, 0), 1.0f);
-    EXPECT_LT(at<float>(b16, 1), -1.0f);
-    EXPECT_EQ(at<float>(b16, 2), float(1.0 / 32767.0));
+    EXPECT_EQ(at<float>(b16, 0), 32767.0f / 32768.0f);
+    EXPECT_EQ(at<float>(b16, 1), -1.0f);
+    EXPECT_EQ(at<float>(b16, 2), 1.0f / 32768.0f);
 
     std::vector<uint8_t> b24(12, 0);
     storeInt24(b24.data(), 8388607);
     storeInt24(b24.data() + 3, -8388608);
     int24ToFloat(b24.data(), 2);
-    EXPECT_EQ(at<float>(b24, 0), 1.0f);
-    EXPECT_LT(at<float>(b24, 1), -1.0f);
+    EXPECT_EQ(at<float>(b24, 0), 8388607.0f / 8388608.0f);
+    EXPECT_EQ(at<float>(b24, 1), -1.0f);
 
-    auto b32 = bytesOf<int32_t>({INT32_MAX, -1073741824});
+    auto b32 = bytesOf<int32_t>({INT32_MIN, -1073741824});
     int32ToFloat(b32.data(), 2);
-    EXPECT_EQ(at<float>(b32, 0), 1.0f);
-    EXPECT_EQ(at<float>(b32, 1), float(-1073741824.0 * (1.0 / 2147483647.0)));
+    EXPECT_EQ(at<float>(b32, 0), -1.0f);
+    EXPECT_EQ(at<float>(b32, 1), -0.5f);
 
-    const int32_t src[2] = {INT32_MAX, 0};
+    const int32_t src[2] = {INT32_MIN, 0};
     float dst[2];
     int32ToFloatCopy(src, dst, 2);
-    EXPECT_EQ(dst[0], 1.0f);
+    EXPECT_EQ(dst[0], -1.0f);
     EXPECT_EQ(dst[1], 0.0f);
 }
 
@@ -180,7 +188,8 @@ std::vector<uint8_t> driverWord(const BsioChannelRecord& r, int64_t v, int32_t v
 // offset, with samples that include every edge: limits, the thresholds of the vector
 // clamps, specials, denormals and random words. Each runs in place, as the host runs it.
 namespace reference {
-int32_t sat(double v) { return saturateToInt32(v); }
+// Half away from zero, exact for these products in double.
+int32_t rounded(double v) { return saturateToInt32(v + std::copysign(0.5, v)); }
 int32_t clampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 } // namespace reference
 
@@ -193,7 +202,8 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
     };
     const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, 1.0000001f, -1.0000001f,
                               2.0f, -3.0f, 65536.0f, -1e30f, 1e30f, INFINITY, -INFINITY, NAN, -NAN, 1e-40f, -1e-40f,
-                              0.5f / 32766.49999f, 1.0f / 8388606.49999f,
+                              0.5f / 32768.0f, -0.5f / 32768.0f, 1.5f / 32768.0f, 0.5f / 8388608.0f,
+                              -0.5f / 8388608.0f, 32767.5f / 32768.0f, -32768.5f / 32768.0f,
                               // Around the limits the AVX2 clamps move onto the floats.
                               std::nextafter(2.0f, 0.0f), std::nextafter(2.0f, 3.0f), -2.0f, 65537.0f, -65537.0f,
                               1.0f + 0x1p-23f, 1.0f + 0x1p-22f, -(1.0f + 0x1p-23f), -(1.0f + 0x1p-22f),
@@ -253,15 +263,15 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
         auto outF = [](uint8_t* p, float v) { std::memcpy(p, &v, 4); };
 #define LUMETRA_OF(name) [](const SampleConverterSet& c, void* b, int32_t n) { c.name(b, n); }
         using reference::clampTo;
-        using reference::sat;
+        using reference::rounded;
         add("floatToInt16", LUMETRA_OF(floatToInt16), 4, 2, putF, [&](uint8_t* p, int32_t i) {
-            out16(p, clampTo(sat(double(floats[size_t(i)]) * kFloatToInt16Scale), -32768, 32767));
+            out16(p, clampTo(rounded(double(floats[size_t(i)]) * kFloatToInt16Scale), -32768, 32767));
         });
         add("floatToInt24", LUMETRA_OF(floatToInt24), 4, 3, putF, [&](uint8_t* p, int32_t i) {
-            storeInt24(p, clampTo(sat(double(floats[size_t(i)]) * kFloatToInt24Scale), -8388608, 8388607));
+            storeInt24(p, clampTo(rounded(double(floats[size_t(i)]) * kFloatToInt24Scale), -8388608, 8388607));
         });
         add("floatToInt32", LUMETRA_OF(floatToInt32), 4, 4, putF,
-            [&](uint8_t* p, int32_t i) { out32(p, sat(double(floats[size_t(i)]) * kFloatToInt32Scale)); });
+            [&](uint8_t* p, int32_t i) { out32(p, rounded(double(floats[size_t(i)]) * kFloatToInt32Scale)); });
         add("int16ToFloat", LUMETRA_OF(int16ToFloat), 2, 4, put16,
             [&](uint8_t* p, int32_t i) { outF(p, float(double(w16(i)) * kInt16ToFloatScale)); });
         add("int24ToFloat", LUMETRA_OF(int24ToFloat), 3, 4, put24,
@@ -404,10 +414,12 @@ TEST(SampleConverters, TheVectorLevelsMatchTheScalarDefinitionsBitForBit)
     }
     // The float writers.
     std::vector<float> floats = {0.0f, -0.0f, NAN, -NAN, INFINITY, -INFINITY};
-    for (int32_t v = -32769; v <= 32768; ++v) {
-        const auto edge = float(double(v) / kFloatToInt16Scale);
-        floats.insert(floats.end(), {std::nextafter(edge, -INFINITY), edge, std::nextafter(edge, INFINITY)});
-    }
+    // Every 16-bit output and the halves between them, where the rounding turns.
+    for (int32_t v = -32769; v <= 32768; ++v)
+        for (const double at : {double(v), double(v) + 0.5}) {
+            const auto edge = float(at / kFloatToInt16Scale);
+            floats.insert(floats.end(), {std::nextafter(edge, -INFINITY), edge, std::nextafter(edge, INFINITY)});
+        }
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     for (int32_t k = 0; k < 10000000; ++k) {
         seed ^= seed << 13;
@@ -457,9 +469,9 @@ TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
         auto f = driverWord(r, v, row.validBits);
         ASSERT_TRUE(convertDriverBlock(f.data(), r.containerBits, r.sampleBits, r.shift, foreign,
                                        kEngineFormatFloat, 1));
-        const double expected = r.sampleBits == 16   ? double(top >> 16) / 32767.0
-                                : r.sampleBits == 24 ? double(top >> 8) / 8388607.0
-                                                     : double(top) / 2147483647.0;
+        const double expected = r.sampleBits == 16   ? double(top >> 16) / 32768.0
+                                : r.sampleBits == 24 ? double(top >> 8) / 8388608.0
+                                                     : double(top) / 2147483648.0;
         EXPECT_NEAR(at<float>(f, 0), expected, 1e-6);
     }
 
@@ -469,7 +481,7 @@ TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
     const uint32_t bits = __builtin_bswap32(std::bit_cast<uint32_t>(0.5f));
     auto b = bytesOf<uint32_t>({bits});
     ASSERT_TRUE(convertDriverBlock(b.data(), 32, 33, 0, true, kEngineFormatInt24, 1));
-    EXPECT_EQ(at24(b, 0), 4194303);
+    EXPECT_EQ(at24(b, 0), 4194304);
     EXPECT_FALSE(convertDriverBlock(b.data(), 32, 33, 0, true, 5, 1));
 }
 

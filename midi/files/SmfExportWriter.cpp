@@ -8,6 +8,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
+#include "midi/files/SmfNames.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
@@ -236,7 +237,7 @@ bool SmfExportWriter::run()
     if (!writeHeader(fileType_, fileType_ == 1 ? count + 1 : 1, false, kTicksPerQuarter, 0))
         return false;
     std::vector<Item> queue = conductorEvents(root_);
-    if (!beginTrack(conductorName_.c_str()))
+    if (!beginTrack(smfnames::toFile(conductorName_).c_str()))
         return false;
     if (fileType_ == 1) {
         if (!writeItems(queue))
@@ -257,7 +258,8 @@ bool SmfExportWriter::run()
             queue.clear();
         collectTrack(track, queue);
         if (fileType_ == 1) {
-            if (!beginTrack(track->getName()) || !writeItems(queue))
+            if (!beginTrack(track->getName() ? smfnames::toFile(track->getName()).c_str() : nullptr) ||
+                !writeItems(queue))
                 return false;
         }
     }

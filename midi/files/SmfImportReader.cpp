@@ -9,6 +9,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
+#include "midi/files/SmfNames.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
@@ -192,7 +193,7 @@ void SmfImportReader::setTrackName(TrackHandle handle, const char* name)
 {
     auto* track = static_cast<Track*>(handle);
     if (track && track->event && name)
-        track->event->setName(name);
+        track->event->setName(smfnames::fromFile(name).c_str());
 }
 
 bool SmfImportReader::addEvent(Track& track, MEvent* event, double time)

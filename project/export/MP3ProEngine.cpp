@@ -16,6 +16,7 @@
 #include "ui/controls/UValue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -153,6 +154,28 @@ bool MP3ProEngine::applySetting(const std::string& name, double value, std::stri
         }
         error = "\"Bit Rate\" takes one of the bit rates in kbit/s at " + std::to_string(sampleRate_) + " Hz: " +
                 (offered.empty() ? std::string("none") : offered);
+        return false;
+    }
+    if (name == "Mode") {
+        if (value != std::floor(value) || value < 0.0 || value > 2.0) {
+            error = "\"Mode\" takes 0 (Stereo), 1 (Joint Stereo) or 2 (Mono)";
+            return false;
+        }
+        const auto item = int32_t(value);
+        // The bit rate chosen so far stays, where the new channel count offers it.
+        const std::vector<MP3ProEncoder::Format> before = MP3ProEncoder::listFormats(sampleRate_, numChannels_, pro_);
+        const int32_t bitRate =
+            formatIndex_ >= 0 && size_t(formatIndex_) < before.size() ? before[size_t(formatIndex_)].bitRate : 0;
+        numChannels_ = item == 2 ? 1 : 2;
+        switches_[kJointStereoSwitch] = item == 1;
+        const std::vector<MP3ProEncoder::Format> after = MP3ProEncoder::listFormats(sampleRate_, numChannels_, pro_);
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i].bitRate == bitRate && after[i].rate == sampleRate_ && after[i].channels == numChannels_) {
+                formatIndex_ = int32_t(i);
+                return true;
+            }
+        error = "\"Mode\" " + std::to_string(item) + " has no bit rate of " + std::to_string(bitRate / 1000) +
+                " kbit/s at " + std::to_string(sampleRate_) + " Hz";
         return false;
     }
     return CommonEngine::applySetting(name, value, error);

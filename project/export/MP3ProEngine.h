@@ -40,6 +40,8 @@ public:
     // The encoder's quality word for each item of the quality menu.
     static constexpr int16_t kEncoderQualities[3] = {7, 5, 2};
     static constexpr int32_t kSwitchCount = 7;
+    // The switch of joint stereo among them.
+    static constexpr int32_t kJointStereoSwitch = 4;
     // The attribute's flag of each switch, in field order.
     static const int32_t kSwitchFlags[kSwitchCount];
 

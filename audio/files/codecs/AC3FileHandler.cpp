@@ -66,13 +66,15 @@ CmObject* createAC3FileHandler()
     return new AC3FileHandler(nullptr);
 }
 
+// The decoder's float as a 16-bit sample: times 2^15, rounded half away from zero and
+// clipped, as every integer sample is written.
 int16_t toInt16(float v)
 {
-    if (v >= 1.0f)
+    if (v >= 1.0f - 0x1p-16f)
         return 32767;
     if (v < -1.0f)
         return -32768;
-    const float scaled = v < 0.0f ? v * 32767.0f - 0.5f : v * 32767.0f + 0.5f;
+    const float scaled = v < 0.0f ? v * 32768.0f - 0.5f : v * 32768.0f + 0.5f;
     return int16_t(scaled);
 }
 

@@ -32,6 +32,8 @@ struct REX2FileHandler::Reader {
     int32_t sliceIndex = -1;
     int32_t positionInSlice = 0;
     int64_t streamPosition = 0;
+    // The slices and their gaps, as the file announces: reads stop there.
+    int64_t length = 0;
     // A slice that could not be had ends the audio: every later frame is silence.
     bool ended = false;
 
@@ -142,6 +144,7 @@ bool REX2FileHandler::openRead(int32_t fileSystemMode)
     AudioFileHandler::close();
     if (!reader->handle)
         return false;
+    reader->length = total;
     reader_ = std::move(reader);
     if (previewsOnly_) {
         slices->release();
@@ -201,6 +204,8 @@ int64_t REX2FileHandler::readFrames(int64_t count, void* buffer)
     if (count < 0 || !buffer)
         return -1;
     Reader& r = *reader_;
+    // A caller that reads until 0 must see the end.
+    count = std::min(count, std::max<int64_t>(r.length - r.streamPosition, 0));
     const int32_t channels = r.info.channels;
     auto* out = static_cast<float*>(buffer);
     int64_t remaining = count;

@@ -50,8 +50,8 @@ public:
         return false;
     }
     void importAttributes(CmArray& attributeList) override { (void)attributeList; }
-    // Interleaved float frames; never short: past the end it answers zeros. 0 before an
-    // open.
+    // Interleaved float frames up to the file's length: a read that reaches the end answers
+    // what was left, and 0 there. 0 before an open.
     int64_t readFrames(int64_t count, void* buffer) override;
     int64_t writeFrames(int64_t count, const void* buffer) override;
     // Only to the current position, which it answers; -1 otherwise.

@@ -15,9 +15,6 @@ namespace lumetra {
 
 namespace {
 
-// The 24-bit sample that stands for 1.0 sits at the top of this 32-bit value.
-constexpr float k24BitScale = 2147483392.0f;
-
 enum class Kind { U8, S8, S16, S24, S32, F32, None };
 
 Kind kindOf(int32_t bits, int32_t type)
@@ -62,60 +59,29 @@ inline void write32(uint8_t* p, int32_t v)
 inline float readFloat(const uint8_t* p) { return std::bit_cast<float>(uint32_t(read32(p))); }
 inline void writeFloat(uint8_t* p, float v) { write32(p, int32_t(std::bit_cast<uint32_t>(v))); }
 
-// Float to integer sample values; NaN is silence, infinities clip with the finite values.
-inline int32_t floatTo8(float v)
+// Float to integer sample values: the value times 2^(bits - 1), rounded half away from
+// zero and clipped to the integer range, so that every integer sample read as float
+// (divided by the same power) comes back exactly. NaN is silence, infinities clip.
+template <int Bits>
+inline int32_t floatToInteger(float v)
 {
     if (std::isnan(v))
         return 0;
-    if (v >= 1.0f)
-        return 127;
-    if (v <= -1.0f)
-        return -128;
-    return int32_t(v * 128.0f);
-}
-inline int32_t floatToU8(float v)
-{
-    if (std::isnan(v))
-        return 0x80;
-    if (v >= 1.0f)
-        return 255;
-    if (v <= -1.0f)
-        return 0;
-    return int32_t((v + 1.0f) * 128.0f);
-}
-inline int32_t floatTo16(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 1.0f)
-        return 32767;
-    if (v < -1.0f)
-        return -32768;
-    return int32_t(std::round(v * 32767.0f));
-}
-// The 24-bit sample as the top of a 32-bit value.
-inline int32_t floatTo24(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 1.0f)
-        return int32_t(0x7FFFFF00);
-    if (v < -1.0f)
-        return int32_t(0x80000000u);
-    return int32_t(std::round(v * k24BitScale)) & ~0xFF;
-}
-inline int32_t floatTo32(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double scaled = std::round(double(v) * 2147483648.0);
-    if (scaled >= 2147483647.0)
-        return INT32_MAX;
-    if (scaled <= -2147483648.0)
-        return INT32_MIN;
+    constexpr double kFull = double(int64_t(1) << (Bits - 1));
+    const double scaled = std::round(double(v) * kFull);
+    if (scaled >= kFull - 1.0)
+        return int32_t(kFull - 1.0);
+    if (scaled <= -kFull)
+        return int32_t(-kFull);
     return int32_t(scaled);
 }
-inline float from24(int32_t top) { return float(top) * (1.0f / k24BitScale); }
+inline int32_t floatTo8(float v) { return floatToInteger<8>(v); }
+inline int32_t floatToU8(float v) { return floatToInteger<8>(v) + 128; }
+inline int32_t floatTo16(float v) { return floatToInteger<16>(v); }
+// The 24-bit sample as the top of a 32-bit value.
+inline int32_t floatTo24(float v) { return int32_t(uint32_t(floatToInteger<24>(v)) << 8); }
+inline int32_t floatTo32(float v) { return floatToInteger<32>(v); }
+inline float from24(int32_t top) { return float(top) * (1.0f / 2147483648.0f); }
 
 void swapSamples(uint8_t* p, int64_t samples, int32_t bytes)
 {
@@ -186,7 +152,7 @@ bool convertWidth(const uint8_t* in, Kind from, uint8_t* out, Kind to, int64_t s
                 o[2] = 0;
             });
         case Kind::F32:
-            return run([](const uint8_t* i, uint8_t* o) { writeFloat(o, float(read16(i)) * (1.0f / 32767.0f)); });
+            return run([](const uint8_t* i, uint8_t* o) { writeFloat(o, float(read16(i)) * (1.0f / 32768.0f)); });
         default: return false;
         }
     case Kind::S24:

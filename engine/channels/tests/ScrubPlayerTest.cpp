@@ -136,9 +136,9 @@ TEST_F(Scrub, TheVelocityGlidesTowardsTheTargetWithDamping) {
     out = block(*p);
     EXPECT_DOUBLE_EQ(p->velocity(), 0.125 * 1000 / 512) << "0.244 samples a frame";
     EXPECT_NEAR(p->position(), 50000 + 512 * p->velocity(), 1e-6);
-    EXPECT_FLOAT_EQ(out[0], 8192 / 32767.0f);
-    EXPECT_FLOAT_EQ(out[kBlock], 8192 / 32767.0f) << "both outputs";
-    EXPECT_FLOAT_EQ(p->peak(), 8192 / 32767.0f);
+    EXPECT_FLOAT_EQ(out[0], 8192 / 32768.0f);
+    EXPECT_FLOAT_EQ(out[kBlock], 8192 / 32768.0f) << "both outputs";
+    EXPECT_FLOAT_EQ(p->peak(), 8192 / 32768.0f);
     // It keeps moving and stops within a sample of the target.
     for (int32_t i = 0; i < 400 && std::abs(p->position() - 51000) > 1; ++i) block(*p);
     EXPECT_NEAR(p->position(), 51000, 1.0);
@@ -153,13 +153,13 @@ TEST_F(Scrub, SamplesOfEveryWidthAreMixedToMono) {
         std::vector<uint8_t> frame;
         float expected;
     } cases[] = {
-        {"16-bit mono", 2, 16, 1, 0, {0x20, 0x00}, 8192 / 32767.0f},
-        {"16-bit stereo averages", 3, 16, 1, 0, {0x03, 0xE8, 0x0B, 0xB8}, 2000 / 32767.0f},
-        {"16-bit little-endian", 2, 16, 1, 1, {0x00, 0x20}, 8192 / 32767.0f},
+        {"16-bit mono", 2, 16, 1, 0, {0x20, 0x00}, 8192 / 32768.0f},
+        {"16-bit stereo averages", 3, 16, 1, 0, {0x03, 0xE8, 0x0B, 0xB8}, 2000 / 32768.0f},
+        {"16-bit little-endian", 2, 16, 1, 1, {0x00, 0x20}, 8192 / 32768.0f},
         {"24-bit stereo", 3, 24, 1, 0, {0x40, 0x00, 0x00, 0x20, 0x00, 0x00},
-         (4194304 / 8388607.0f + 2097152 / 8388607.0f) * 0.5f},
-        {"24-bit mono", 2, 24, 1, 0, {0x40, 0x00, 0x00}, 4194304 / 8388607.0f},
-        {"8-bit signed stereo", 3, 8, 1, 0, {0x41, 0x21}, float(65 / 2 + 33 / 2) / 127.0f},
+         (4194304 / 8388608.0f + 2097152 / 8388608.0f) * 0.5f},
+        {"24-bit mono", 2, 24, 1, 0, {0x40, 0x00, 0x00}, 4194304 / 8388608.0f},
+        {"8-bit signed stereo", 3, 8, 1, 0, {0x41, 0x21}, float(65 / 2 + 33 / 2) / 128.0f},
         {"8-bit unsigned stereo", 3, 8, 0, 0, {0xFF, 0x81}, float(255 / 2 + 129 / 2) / 255.0f},
         {"float stereo", 3, 32, 2, 0, {0x3F, 0x00, 0x00, 0x00, 0x3E, 0x80, 0x00, 0x00}, (0.5f + 0.25f) * 0.5f},
     };
@@ -224,7 +224,7 @@ TEST_F(Scrub, FileRequestsAreReadThroughTheDiskQueueAndContinuingOnesMerge) {
     p->setTarget(90000);
     const std::vector<float> out = block(*p);
     // Interpolated between the frames at 80000 and 80001 (both 10000).
-    EXPECT_FLOAT_EQ(out[0], 10000 / 32767.0f);
+    EXPECT_FLOAT_EQ(out[0], 10000 / 32768.0f);
     EXPECT_GT(p->windowClusters(), 1u) << "file clusters are one buffer long";
 }
 

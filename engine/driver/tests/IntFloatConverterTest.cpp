@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <type_traits>
 #include <cmath>
 #include <cstring>
@@ -41,24 +43,35 @@ TEST(IntFloatConverter, WritersStoreAndClipAsTheFormatsDefine)
         float value;
         Bytes expected;
     } cases[] = {
-        {"S16 full scale", &IntFloatConverter::writeS16Msb, 1.0f, {0x7F, 0xFF}},
-        {"S16 -1 rounds to itself", &IntFloatConverter::writeS16Msb, -1.0f, {0x80, 0x01}},
+        {"S16 full scale clips to the top", &IntFloatConverter::writeS16Msb, 1.0f, {0x7F, 0xFF}},
+        {"S16 the top", &IntFloatConverter::writeS16Msb, 32767.0f / 32768.0f, {0x7F, 0xFF}},
+        {"S16 one below the top", &IntFloatConverter::writeS16Msb, 32766.0f / 32768.0f, {0x7F, 0xFE}},
+        {"S16 half below full scale clips", &IntFloatConverter::writeS16Msb, 32767.5f / 32768.0f, {0x7F, 0xFF}},
+        {"S16 -1 is the bottom", &IntFloatConverter::writeS16Msb, -1.0f, {0x80, 0x00}},
+        {"S16 one above the bottom", &IntFloatConverter::writeS16Msb, -32767.0f / 32768.0f, {0x80, 0x01}},
         {"S16 below the bottom", &IntFloatConverter::writeS16Msb, -1.5f, {0x80, 0x00}},
-        {"S16 one LSB below the bottom", &IntFloatConverter::writeS16Msb, -32767.5f / 32767.0f, {0x80, 0x00}},
-        {"S16 half rounds away", &IntFloatConverter::writeS16Lsb, 0.5f / 32767.0f, {0x01, 0x00}},
-        {"S16 minus half rounds away", &IntFloatConverter::writeS16Lsb, -0.5f / 32767.0f, {0xFF, 0xFF}},
-        {"S16 just below half", &IntFloatConverter::writeS16Lsb, 0.49f / 32767.0f, {0x00, 0x00}},
-        {"S8 truncates", &IntFloatConverter::writeS8, 0.999f, {127}},
+        {"S16 half below the bottom clips", &IntFloatConverter::writeS16Msb, -32768.5f / 32768.0f, {0x80, 0x00}},
+        {"S16 half rounds away", &IntFloatConverter::writeS16Lsb, 0.5f / 32768.0f, {0x01, 0x00}},
+        {"S16 minus half rounds away", &IntFloatConverter::writeS16Lsb, -0.5f / 32768.0f, {0xFF, 0xFF}},
+        {"S16 just below half", &IntFloatConverter::writeS16Lsb, 0.49f / 32768.0f, {0x00, 0x00}},
+        {"S8 rounds up to the top", &IntFloatConverter::writeS8, 0.999f, {127}},
         {"S8 -1", &IntFloatConverter::writeS8, -1.0f, {0x80}},
         {"S8 above", &IntFloatConverter::writeS8, 2.0f, {127}},
-        {"S8 truncates toward zero", &IntFloatConverter::writeS8, -0.5f / 128.0f * 1.9f, {0x00}},
+        {"S8 rounds away from zero", &IntFloatConverter::writeS8, -0.5f / 128.0f * 1.9f, {0xFF}},
+        {"S8 just below half", &IntFloatConverter::writeS8, 0.49f / 128.0f, {0x00}},
+        {"U8 half below silence rounds away", &IntFloatConverter::writeU8, -0.5f / 128.0f, {127}},
         {"U8 silence", &IntFloatConverter::writeU8, 0.0f, {128}},
         {"U8 top", &IntFloatConverter::writeU8, 1.0f, {255}},
         {"U8 bottom", &IntFloatConverter::writeU8, -1.0f, {0}},
         {"U8 below", &IntFloatConverter::writeU8, -1.1f, {0}},
         {"S24 Lsb full scale", &IntFloatConverter::writeS24Lsb, 1.0f, {0xFF, 0xFF, 0x7F}},
         {"S24 Msb full scale", &IntFloatConverter::writeS24Msb, 1.0f, {0x7F, 0xFF, 0xFF}},
-        {"S24 Msb bottom", &IntFloatConverter::writeS24Msb, -1.0f, {0x80, 0x00, 0x01}},
+        {"S24 Msb the top", &IntFloatConverter::writeS24Msb, 8388607.0f / 8388608.0f, {0x7F, 0xFF, 0xFF}},
+        {"S24 Msb one below the top", &IntFloatConverter::writeS24Msb, 8388606.0f / 8388608.0f, {0x7F, 0xFF, 0xFE}},
+        {"S24 Lsb half rounds away", &IntFloatConverter::writeS24Lsb, 0.5f / 8388608.0f, {0x01, 0x00, 0x00}},
+        {"S24 Lsb minus half rounds away", &IntFloatConverter::writeS24Lsb, -0.5f / 8388608.0f, {0xFF, 0xFF, 0xFF}},
+        {"S24 Msb bottom", &IntFloatConverter::writeS24Msb, -1.0f, {0x80, 0x00, 0x00}},
+        {"S24 Msb one above the bottom", &IntFloatConverter::writeS24Msb, -8388607.0f / 8388608.0f, {0x80, 0x00, 0x01}},
         {"S24 Msb below", &IntFloatConverter::writeS24Msb, -1.5f, {0x80, 0x00, 0x00}},
         {"F32 clipped", &IntFloatConverter::writeF32Msb, 1.5f, {0x3F, 0x80, 0x00, 0x00}},
         {"F32 clipped below", &IntFloatConverter::writeF32Lsb, -3.0f, {0x00, 0x00, 0x80, 0xBF}},
@@ -78,7 +91,7 @@ TEST(IntFloatConverter, LongBlocksStoreWhatSingleSamplesStore)
 {
     const float edges[] = {1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f), -1.0f,
                            std::nextafter(-1.0f, 0.0f), std::nextafter(-1.0f, -2.0f), 0.0f, -0.0f, 1.5f, -3.0f,
-                           INFINITY, -INFINITY, NAN, 0.5f / 32767.0f, -0.5f / 32767.0f, 0.25f};
+                           INFINITY, -INFINITY, NAN, 0.5f / 32768.0f, -0.5f / 32768.0f, 0.25f};
     constexpr int32_t kCount = 1027; // vector bodies of every width and a tail
     std::vector<float> block(kCount);
     for (int32_t i = 0; i < kCount; ++i)
@@ -132,24 +145,20 @@ struct IntegerFormat {
     int64_t (*word)(double x, int32_t shift); // the stored integer, before its byte order
 };
 
-int64_t definedS8(double x, int32_t) { return x >= 128 ? 127 : x < -128 ? -128 : int64_t(std::trunc(x)); }
-int64_t definedU8(double x, int32_t)
+// x is the sample times 2^(bits - 1): rounded half away from zero and clipped to the
+// format's words.
+int64_t roundedAndClipped(double x, double full)
 {
-    const double y = double(float(x) + 128.0f);
-    return y >= 256 ? 255 : y < 0 ? 0 : int64_t(std::trunc(y));
+    if (std::isnan(x))
+        return 0;
+    const double r = std::round(x);
+    return int64_t(r >= full ? full - 1 : r < -full ? -full : r);
 }
-int64_t definedS16(double x, int32_t) { return x >= 32767 ? 32767 : x < -32767 ? -32768 : std::llround(x); }
-int64_t definedS24(double x, int32_t)
-{
-    const double top = 2147483392.0;
-    const int64_t v = x >= top ? 0x7FFFFF00 : x < -top ? -2147483648LL : std::llround(x);
-    return v >> 8;
-}
-int64_t definedS32(double x, int32_t shift)
-{
-    const double top = double(float((int64_t(1) << (31 - shift)) - 1));
-    return x >= top ? int64_t(0x7FFFFFFFu >> shift) : x < -top ? (int64_t(-2147483648LL) >> shift) : std::llround(x);
-}
+int64_t definedS8(double x, int32_t) { return roundedAndClipped(x, 128.0); }
+int64_t definedU8(double x, int32_t) { return roundedAndClipped(x, 128.0) + 128; }
+int64_t definedS16(double x, int32_t) { return roundedAndClipped(x, 32768.0); }
+int64_t definedS24(double x, int32_t) { return roundedAndClipped(x, 8388608.0); }
+int64_t definedS32(double x, int32_t shift) { return roundedAndClipped(x, std::ldexp(1.0, 31 - shift)); }
 
 Bytes definedBytes(const IntegerFormat& f, double x)
 {
@@ -165,7 +174,7 @@ Bytes definedBytes(const IntegerFormat& f, double x)
 std::vector<float> writerSources(float full)
 {
     std::vector<float> x;
-    for (float bound : {128.0f, 32767.0f, 2147483392.0f, 8388607.0f, 2147483648.0f, full, 0.0f})
+    for (float bound : {128.0f, 32767.0f, 32768.0f, 2147483392.0f, 8388607.0f, 8388608.0f, 2147483648.0f, full, 0.0f})
         for (float sign : {1.0f, -1.0f}) {
             float v = sign * bound;
             for (int32_t k = 0; k < 12; ++k)
@@ -211,20 +220,20 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
     } writers[] = {
         {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8},
         {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8},
-        {{"S16 Msb", 2, true, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
+        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
          &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb},
-        {{"S16 Lsb", 2, false, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
+        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
          &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb},
-        {{"S24 Msb", 3, true, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
+        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
          &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb},
-        {{"S24 Lsb", 3, false, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
+        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
          &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb},
         {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
         {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Lsb shift 1", 4, false, 1073741823.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Lsb shift 8", 4, false, 8388607.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Msb shift 16", 4, true, 32767.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
-        {{"S32 Lsb shift 24", 4, false, 127.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Lsb shift 1", 4, false, 1073741824.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Msb shift 16", 4, true, 32768.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
+        {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
     };
     for (const Writer& w : writers)
         for (const float step : {0.0f, 1.0f / 4096.0f}) {
@@ -282,7 +291,10 @@ TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
     } cases[] = {
         {"s 8 full scale", &IntFloatConverter::writeS32Msb, 1.0f, 8, {0x00, 0x7F, 0xFF, 0xFF}},
         {"s 8 below: lowest 24-bit value", &IntFloatConverter::writeS32Msb, -2.0f, 8, {0xFF, 0x80, 0x00, 0x00}},
-        {"s 8 -1", &IntFloatConverter::writeS32Lsb, -1.0f, 8, {0x01, 0x00, 0x80, 0xFF}},
+        {"s 8 -1 is the bottom", &IntFloatConverter::writeS32Lsb, -1.0f, 8, {0x00, 0x00, 0x80, 0xFF}},
+        {"s 8 one above the bottom", &IntFloatConverter::writeS32Lsb, -8388607.0f / 8388608.0f, 8, {0x01, 0x00, 0x80, 0xFF}},
+        {"s 8 the top", &IntFloatConverter::writeS32Msb, 8388607.0f / 8388608.0f, 8, {0x00, 0x7F, 0xFF, 0xFF}},
+        {"s 8 one below the top", &IntFloatConverter::writeS32Msb, 8388606.0f / 8388608.0f, 8, {0x00, 0x7F, 0xFF, 0xFE}},
         {"s 0 full scale", &IntFloatConverter::writeS32Msb, 1.0f, 0, {0x7F, 0xFF, 0xFF, 0xFF}},
         {"s 0 bottom", &IntFloatConverter::writeS32Msb, -1.0f, 0, {0x80, 0x00, 0x00, 0x00}},
         {"s 30: one bit of value", &IntFloatConverter::writeS32Msb, 1.0f, 30, {0x00, 0x00, 0x00, 0x01}},
@@ -369,19 +381,23 @@ TEST(IntFloatConverter, EightBitStereoReadersReadEveryPairOfBytesAsTwoSingleSamp
 
 TEST(IntFloatConverter, ReadersScaleByTheFormatsDefinitions)
 {
+    // Each integer format's sample over 2^(bits - 1): the bottom is exactly -1, the top one
+    // step below 1.
     float out = 0;
     const uint8_t s24[3] = {0x80, 0x00, 0x00};
     gConverter.readS24Msb(s24, &out, 1, 1.0f);
-    EXPECT_EQ(out, -8388608.0f * std::bit_cast<float>(0x34000001u));
-    EXPECT_NEAR(out, -1.0000001, 1e-7);
+    EXPECT_EQ(out, -1.0f);
 
     const uint8_t s24l[3] = {0xFF, 0xFF, 0x7F};
     gConverter.readS24Lsb(s24l, &out, 1, 1.0f);
-    EXPECT_FLOAT_EQ(out, 1.0f);
+    EXPECT_EQ(out, 8388607.0f / 8388608.0f);
 
     const uint8_t s16[2] = {0x80, 0x00};
     gConverter.readS16Msb(s16, &out, 1, 0.5f);
-    EXPECT_EQ(out, -32768.0f * (std::bit_cast<float>(0x38000100u) * 0.5f));
+    EXPECT_EQ(out, -0.5f);
+    const uint8_t s16top[2] = {0x7F, 0xFF};
+    gConverter.readS16Msb(s16top, &out, 1, 1.0f);
+    EXPECT_EQ(out, 32767.0f / 32768.0f);
 
     const uint8_t u8[1] = {0};
     gConverter.readU8(u8, &out, 1, 1.0f);
@@ -390,7 +406,10 @@ TEST(IntFloatConverter, ReadersScaleByTheFormatsDefinitions)
     // A 32-bit word with s = 8: the 24-bit value right-aligned.
     const uint8_t s32[4] = {0xFF, 0x80, 0x00, 0x00};
     gConverter.readS32Msb(s32, &out, 1, 1.0f, 8);
-    EXPECT_NEAR(out, -8388608.0 / 8388607.0, 1e-7);
+    EXPECT_EQ(out, -1.0f);
+    const uint8_t s32top[4] = {0x00, 0x7F, 0xFF, 0xFF};
+    gConverter.readS32Msb(s32top, &out, 1, 1.0f, 8);
+    EXPECT_EQ(out, 8388607.0f / 8388608.0f);
 
     // Floats at gain 1 are copied bit for bit, also a NaN's payload.
     const uint8_t nan[4] = {0x7F, 0xC0, 0x12, 0x34};
@@ -430,13 +449,13 @@ std::vector<Format> formats()
     return {
         {"S8", 1, 1.0 / 128, w(&IntFloatConverter::writeS8), r(&IntFloatConverter::readS8)},
         {"U8", 1, 1.0 / 128, w(&IntFloatConverter::writeU8), r(&IntFloatConverter::readU8)},
-        {"S16Msb", 2, 1.0 / 32767, w(&IntFloatConverter::writeS16Msb), r(&IntFloatConverter::readS16Msb)},
-        {"S16Lsb", 2, 1.0 / 32767, w(&IntFloatConverter::writeS16Lsb), r(&IntFloatConverter::readS16Lsb)},
-        {"S24Msb", 3, 1.0 / 8388607, w(&IntFloatConverter::writeS24Msb), r(&IntFloatConverter::readS24Msb)},
-        {"S24Lsb", 3, 1.0 / 8388607, w(&IntFloatConverter::writeS24Lsb), r(&IntFloatConverter::readS24Lsb)},
-        {"S32Msb s0", 4, 1.0 / 2147483647, w32(&IntFloatConverter::writeS32Msb, 0), r32(&IntFloatConverter::readS32Msb, 0)},
-        {"S32Lsb s8", 4, 1.0 / 8388607, w32(&IntFloatConverter::writeS32Lsb, 8), r32(&IntFloatConverter::readS32Lsb, 8)},
-        {"S32Msb s16", 4, 1.0 / 32767, w32(&IntFloatConverter::writeS32Msb, 16), r32(&IntFloatConverter::readS32Msb, 16)},
+        {"S16Msb", 2, 1.0 / 32768, w(&IntFloatConverter::writeS16Msb), r(&IntFloatConverter::readS16Msb)},
+        {"S16Lsb", 2, 1.0 / 32768, w(&IntFloatConverter::writeS16Lsb), r(&IntFloatConverter::readS16Lsb)},
+        {"S24Msb", 3, 1.0 / 8388608, w(&IntFloatConverter::writeS24Msb), r(&IntFloatConverter::readS24Msb)},
+        {"S24Lsb", 3, 1.0 / 8388608, w(&IntFloatConverter::writeS24Lsb), r(&IntFloatConverter::readS24Lsb)},
+        {"S32Msb s0", 4, 1.0 / 2147483648.0, w32(&IntFloatConverter::writeS32Msb, 0), r32(&IntFloatConverter::readS32Msb, 0)},
+        {"S32Lsb s8", 4, 1.0 / 8388608, w32(&IntFloatConverter::writeS32Lsb, 8), r32(&IntFloatConverter::readS32Lsb, 8)},
+        {"S32Msb s16", 4, 1.0 / 32768, w32(&IntFloatConverter::writeS32Msb, 16), r32(&IntFloatConverter::readS32Msb, 16)},
         {"F32Msb", 4, 0, w(&IntFloatConverter::writeF32Msb), r(&IntFloatConverter::readF32Msb)},
         {"F32Lsb", 4, 0, w(&IntFloatConverter::writeF32LsbUnclipped), r(&IntFloatConverter::readF32Lsb)},
     };
@@ -463,6 +482,46 @@ TEST(IntFloatConverter, ReadingBackAWrittenBlockStaysWithinOneStep)
     }
 }
 
+// Every integer sample of up to 24 bits read to float and written back is the same
+// sample: 8- and 16-bit words all, 24-bit ones (also in 32-bit containers) over their range
+// and edges. A float holds 24 bits: whole 32-bit words round to them.
+TEST(IntFloatConverter, EveryIntegerSampleReadAndWrittenBackIsTheSameSample)
+{
+    for (const Format& f : formats()) {
+        if (f.lsb == 0 || f.lsb < 1.0 / 8388608)
+            continue;
+        SCOPED_TRACE(f.name);
+        std::vector<uint8_t> bytes;
+        if (f.bytes <= 2) {
+            for (uint32_t w = 0; w < (1u << (8 * f.bytes)); ++w)
+                for (int32_t k = 0; k < f.bytes; ++k)
+                    bytes.push_back(uint8_t(w >> (8 * k)));
+        } else {
+            const uint32_t edges[] = {0x00000000u, 0x00000001u, 0x007FFFFFu, 0x00800000u, 0x00FFFFFFu,
+                                      0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0x7FFFFF00u};
+            std::vector<uint32_t> words(std::begin(edges), std::end(edges));
+            for (uint32_t i = 0; words.size() < 100000; ++i)
+                words.push_back(i * 2654435761u);
+            for (uint32_t w : words) {
+                // A container of a headroom shift holds its value in the low bits.
+                if (std::string(f.name) == "S32Lsb s8")
+                    w = uint32_t(int32_t(w << 8) >> 8);
+                else if (std::string(f.name) == "S32Msb s16")
+                    w = uint32_t(int32_t(w << 16) >> 16);
+                const bool msb = std::string(f.name).find("Msb") != std::string::npos;
+                for (int32_t k = 0; k < f.bytes; ++k)
+                    bytes.push_back(uint8_t(w >> (8 * (msb ? f.bytes - 1 - k : k))));
+            }
+        }
+        const auto n = int32_t(bytes.size() / size_t(f.bytes));
+        std::vector<float> values(static_cast<size_t>(n));
+        f.read(bytes.data(), values.data(), n);
+        std::vector<uint8_t> back(bytes.size(), 0xEE);
+        f.write(values.data(), back.data(), n);
+        ASSERT_EQ(back, bytes);
+    }
+}
+
 TEST(IntFloatConverter, TheRampStartsOneStepAboveGMinusNTimesD)
 {
     // G = 0.5, d = 0.5, n = 2: frame 1 is scaled by 0, frame 2 by 0.5.
@@ -471,7 +530,7 @@ TEST(IntFloatConverter, TheRampStartsOneStepAboveGMinusNTimesD)
     gConverter.writeS16Msb(source, out, 2, 0.5f, 0.5f, 0.0f, false);
     EXPECT_EQ(out[0], 0x00);
     EXPECT_EQ(out[1], 0x00);
-    EXPECT_EQ(out[2] << 8 | out[3], 16384); // 16383.5 rounds away from zero
+    EXPECT_EQ(out[2] << 8 | out[3], 16384); // 0.5 of 32768
 
     float f[2] = {1.0f, 1.0f};
     uint8_t fo[8] = {};
@@ -628,7 +687,7 @@ TEST(IntFloatConverter, MixesSumBothSidesIntoEveryDestination)
     float l[2] = {0.25f, 0.5f}, r[2] = {0.25f, 0.75f};
     uint8_t a[4], b[4];
     const float peak = gConverter.mixS16Msb(l, r, a, b, 2, 1, 1, 0, 0, 0, false);
-    EXPECT_EQ(a[0] << 8 | a[1], 16384); // 0.5 × 32767 = 16383.5
+    EXPECT_EQ(a[0] << 8 | a[1], 16384); // 0.5 × 32768
     EXPECT_EQ(a[2] << 8 | a[3], 32767); // 1.25 clipped
     EXPECT_EQ(std::vector<uint8_t>(a, a + 4), std::vector<uint8_t>(b, b + 4));
     EXPECT_NEAR(peak, 1.25f, 1e-4);

@@ -21,9 +21,18 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -272,6 +281,53 @@ TEST_F(EditorTest, OnlyOkWritesTheKeyCommandsFile)
     EXPECT_EQ(manager().createView(0), nullptr);
     EXPECT_TRUE(keyFileExists(folders.root()));
     EXPECT_FALSE(controller->isModalLoopRunning());
+}
+
+// A disk that takes no more bytes (the file size limit stands in for a full disk): OK keeps
+// the file as it was and says so with the system's reason.
+TEST_F(EditorTest, OkOnAFullDiskKeepsTheFileAndSaysWhy)
+{
+    editor->release();
+    editor = nullptr;
+    host.hold(300).key(ui::kKeyReturn);
+    EXPECT_EQ(manager().createView(0), nullptr);
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.root()))
+        if (entry.path().filename() == "Key Commands.xml")
+            file = entry.path();
+    ASSERT_FALSE(file.empty());
+    const auto contents = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string old = contents();
+    manager().assignKey("File", "Close", key('Q'));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const size_t before = alertCount();
+        host.hold(300).key(ui::kKeyReturn);
+        manager().createView(0);
+        const std::string message = alertCount() > before ? host.alerts().records().back().request.message : "";
+        const bool said = alertCount() == before + 1 &&
+                          message.rfind("The key commands could not be saved, because:\n", 0) == 0 &&
+                          message.find(std::strerror(EFBIG)) != std::string::npos;
+        if (!said)
+            std::fprintf(stderr, "alerts: %zu, last: %s\n", alertCount() - before, message.c_str());
+        ::_exit(said && !controller->isModalLoopRunning() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no alert with the system's reason";
+    EXPECT_EQ(contents(), old);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        files += entry.path().filename().string().find("Key Commands") != std::string::npos;
+    EXPECT_EQ(files, 1u) << "a temporary file was left behind";
 }
 
 // --- The key list and the search ---------------------------------------------------------------

@@ -145,6 +145,62 @@ TEST_F(MidiFileTest, AnEscapeStaysAnEscapeWhateverItsBytes)
     EXPECT_EQ(sysexLines(midicsvListing(out)).size(), 4u);
 }
 
+// Track names in UTF-8 are read as UTF-8 and written back as the same bytes, whether the
+// application's encoding holds them or not; plain ASCII stands as it is, and a name of the
+// older 8-bit encoding (not valid UTF-8) is read as it stands and written in UTF-8.
+TEST_F(MidiFileTest, TrackNamesInUtf8ComeBackAsTheSameBytes)
+{
+    if (!haveTool("midicsv") || !haveTool("csvmidi")) {
+        GTEST_SKIP() << "midicsv or csvmidi is not installed";
+    }
+    const struct {
+        const char* bytes;
+        const char* held;    // in the application's encoding
+        const char* written; // as the export writes it; null: the bytes read
+    } names[] = {
+        {"Pian\xC3\xB8", "Pian\xBF", nullptr},                                 // ø
+        {"Fl\xC3\xB6te \xE2\x80\x93 2", "Fl\x9Ate \xD0 2", nullptr},             // ö and an en dash
+        {"\xE9\x8B\xBC\xE7\x90\xB4", "\xE9\x8B\xBC\xE7\x90\xB4", nullptr},     // not in the encoding
+        {"Bass", "Bass", nullptr},
+        {"Fl\x9Ate", "Fl\x9Ate", "Fl\xC3\xB6te"},                                // the older encoding
+    };
+    std::string listing = "0, 0, Header, 1, " + std::to_string(std::size(names) + 1) + ", 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n";
+    int track = 2;
+    for (const auto& n : names) {
+        const std::string t = std::to_string(track++);
+        listing += t + ", 0, Start_track\n" + t + ", 0, Title_t, \"" + n.bytes + "\"\n" + t +
+                   ", 0, Note_on_c, 0, 60, 100\n" + t + ", 240, Note_off_c, 0, 60, 0\n" + t + ", 480, End_track\n";
+    }
+    listing += "0, 0, End_of_file\n";
+    const Bytes source = csvmidiBytes(listing);
+    ASSERT_FALSE(source.empty());
+    ASSERT_TRUE(import(source));
+    const std::vector<MMidiTrackEvent*> tracks = midiTracks();
+    ASSERT_EQ(tracks.size(), std::size(names));
+    for (size_t i = 0; i < tracks.size(); ++i)
+        EXPECT_STREQ(tracks[i]->getName(), names[i].held) << i;
+
+    // midicsv lists each title as it lists the source's (bytes 0x80-0x9F as escapes), the
+    // older encoding's name in UTF-8.
+    const auto titles = [](const Bytes& file) {
+        std::vector<std::string> lines;
+        std::istringstream in(midicsvListing(file));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("Title_t") != std::string::npos && line.rfind("1, ", 0) != 0)
+                lines.push_back(withoutTrack(line));
+        return lines;
+    };
+    std::vector<std::string> expected = titles(source);
+    ASSERT_EQ(expected.size(), std::size(names));
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (names[i].written)
+            expected[i] = std::string("0, Title_t, \"") + names[i].written + "\"";
+    Bytes out;
+    ASSERT_TRUE(exportAs("Type 1", out));
+    EXPECT_EQ(titles(out), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, MidiFileInteropTest, ::testing::Values("meta", "sysex", "running-status"),
                          [](const auto& info) {
                              std::string n = info.param;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -308,6 +309,44 @@ TEST_F(CliProcessTest, ValuesAtTheirBoundsRunAndAClippedResultIsCountedAsSoxCoun
         if (row.arguments[0] == "Gain") {
             EXPECT_EQ(run.err.find("clipped"), std::string::npos) << run.err;
         }
+    }
+}
+
+// An integer file of 8, 16 and 24 bits, imported and mixed down dry as floats, is the file
+// sox converts to floats, to the bit: every integer sample is its value over 2^(bits - 1),
+// the top one step below 1 and the bottom exactly -1.
+TEST_F(CliProcessTest, AFloatMixdownOfAnIntegerFileIsSoxsFloatConversionToTheBit)
+{
+    for (const int bits : {8, 16, 24}) {
+        SCOPED_TRACE(bits);
+        const std::string tag = std::to_string(bits);
+        // Two tones at full scale and beyond, clipped by sox: the edge values are in it.
+        const std::string source = folder / ("source" + tag + ".wav");
+        ASSERT_EQ(sox("-n -r 44100 -c 2 -b " + tag + " " + quoted(source) +
+                      " synth 0.25 sine 440 sine 660 gain 1 remix 1 2"),
+                  0);
+        const std::string reference = folder / ("reference" + tag + ".wav");
+        ASSERT_EQ(sox(quoted(source) + " -e floating-point -b 32 " + quoted(reference)), 0);
+        const std::string file = folder / ("Job" + tag + "/Job" + tag + ".lpr");
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"new", folder / ("Job" + tag)},
+                 {"add-track", file, "--kind", "Audio"},
+                 {"import-audio", file, source, "--track", "1", "--at", "0"}}) {
+            const CliRun run = cli(step);
+            ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+        }
+        const std::string mix = folder / ("mix" + tag + ".wav");
+        const CliRun run = cli({"export-mixdown", file, mix, "--from", "0", "--to", "0.25", "--float"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<float> expected = soxFloats(reference), got = soxFloats(mix);
+        ASSERT_EQ(got.size(), expected.size());
+        size_t differ = 0, first = got.size();
+        for (size_t k = 0; k < got.size(); ++k)
+            if (std::bit_cast<uint32_t>(got[k]) != std::bit_cast<uint32_t>(expected[k]) && differ++ == 0)
+                first = k;
+        EXPECT_EQ(differ, 0u) << "first at " << first << ": " << (first < got.size() ? got[first] : 0.0f) << " for "
+                              << (first < got.size() ? expected[first] : 0.0f);
+        EXPECT_NE(std::count(expected.begin(), expected.end(), -1.0f), 0) << "the bottom is in the source";
     }
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace lumetra {
@@ -574,6 +575,81 @@ TEST_F(CliJobTest, AnExportCarriesTheTagsGivenAndTheEncoderOptionsSet)
              {"--tag", "year=1"}, {"--tag", "year=9999", "--set", "Quality=2"}}) {
         const CliRun run = mixdown(folder / "bound.ogg", "Ogg Vorbis File", more);
         EXPECT_EQ(run.code, 0) << run.err;
+    }
+}
+
+// The channel mode of every MPEG-1 Layer III frame of a file without an ID3v2 tag (0 stereo,
+// 1 joint stereo, 3 mono); empty when a frame's header is broken.
+std::vector<int> mp3FrameModes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const int kRates[] = {44100, 48000, 32000};
+    static const int kBitRates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    std::vector<int> modes;
+    size_t at = 0;
+    while (at + 4 <= bytes.size() && !(bytes[at] == 'T' && bytes[at + 1] == 'A' && bytes[at + 2] == 'G')) {
+        const uint8_t* h = bytes.data() + at;
+        const int bitRate = (h[2] >> 4) & 15, rate = (h[2] >> 2) & 3;
+        if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || bitRate == 0 || bitRate == 15 || rate == 3)
+            return {};
+        modes.push_back(h[3] >> 6);
+        at += size_t(144 * kBitRates[bitRate] * 1000 / kRates[rate] + ((h[2] >> 1) & 1));
+    }
+    return modes;
+}
+
+// "Mode" chooses stereo, joint stereo or mono: each frame says it, the decode has the
+// channels it says, and the bit rate chosen before stays.
+TEST_F(CliJobTest, AnMp3ExportTakesTheModeSetAndDecodesAsIt)
+{
+    for (const char* tool : {"/usr/bin/mpg123", "/usr/bin/ffprobe"})
+        if (::access(tool, X_OK) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    const std::string project = buildJob();
+    struct Case {
+        std::vector<std::string> more;
+        int frameMode, channels;
+        long bitRate;
+    } cases[] = {
+        {{}, 1, 2, 320000}, // the switches' default: joint stereo
+        {{"--set", "Mode=0"}, 0, 2, 320000},
+        {{"--set", "Mode=1"}, 1, 2, 320000},
+        {{"--set", "Mode=2"}, 3, 1, 320000},
+        {{"--set", "Bit Rate=128", "--set", "Mode=2"}, 3, 1, 128000},
+        {{"--set", "Mode=2", "--set", "Bit Rate=96"}, 3, 1, 96000},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& m : c.more)
+            what += m + " ";
+        SCOPED_TRACE(what);
+        const std::string mix = folder / "mode.mp3";
+        std::vector<std::string> args = {"export-mixdown", project, mix, "--to", "2", "--format", "MPEG Layer 3 File"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const CliRun run = cli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<int> modes = mp3FrameModes(mix);
+        ASSERT_GT(modes.size(), 70u) << "two seconds of frames";
+        EXPECT_EQ(std::count(modes.begin(), modes.end(), c.frameMode), std::ptrdiff_t(modes.size()));
+        const auto probe = [&](const char* what) {
+            return test::runProgram("/usr/bin/ffprobe", {"-v", "error", "-of", "csv=p=0", "-show_entries", what, mix}).out;
+        };
+        EXPECT_EQ(std::stoi(probe("stream=channels")), c.channels);
+        EXPECT_EQ(std::stol(probe("stream=bit_rate")), c.bitRate);
+        // mpg123's decode: two seconds of 16-bit frames of that many channels, not silent.
+        const std::string decoded = test::runProgram("/usr/bin/mpg123", {"-q", "-s", mix}).out;
+        EXPECT_EQ(decoded.size(), size_t(2 * c.channels) * 88200);
+        EXPECT_NE(decoded.find_first_not_of('\0'), std::string::npos);
+        std::filesystem::remove(mix);
+    }
+    for (const char* value : {"-1", "3", "0.5"}) {
+        const std::string mix = folder / "refused.mp3";
+        const CliRun run = cli({"export-mixdown", project, mix, "--to", "2", "--format", "MPEG Layer 3 File", "--set",
+                                std::string("Mode=") + value});
+        EXPECT_EQ(run.code, 1) << value;
+        EXPECT_NE(run.err.find("\"Mode\" takes 0 (Stereo), 1 (Joint Stereo) or 2 (Mono)"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(mix)) << value;
     }
 }
 

@@ -65,13 +65,10 @@ TEST_F(EffectSlotsTest, AnInsertIsHeardAsThePlugInAloneRendersTheTrack)
     const std::string dry = folder / "dry.wav";
     ASSERT_EQ(cli({"export-mixdown", dryProject, dry, "--to", "1"}).code, 0);
     const std::vector<int16_t> drySamples = soxSamples<int16_t>(dry);
-    // The engine reads and writes 16-bit samples in steps of 1/32767: the plug-in alone gets
-    // the same floats.
+    // The engine reads and writes 16-bit samples in steps of 1/32768, as sox does: the
+    // plug-in alone gets the same floats.
     const std::string input = folder / "sweep-engine.wav";
-    ASSERT_EQ(test::runProgram("/usr/bin/sox", {sweep(), "-e", "floating-point", "-b", "32", input, "vol",
-                                                "1.0000305185"})
-                  .code,
-              0);
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {sweep(), "-e", "floating-point", "-b", "32", input}).code, 0);
     for (const Case& c : cases) {
         const std::string project = sweepProject(c.plugIn);
         std::vector<std::string> set = {"set-effect", project, "insert:1:1", c.plugIn};
@@ -95,7 +92,7 @@ TEST_F(EffectSlotsTest, AnInsertIsHeardAsThePlugInAloneRendersTheTrack)
         // A stereo channel's centre gain is unity.
         long worst = 0;
         for (size_t i = 0; i < heard.size(); ++i) {
-            const long step = std::lround(std::clamp(double(expected[i]) * 32767.0, -32768.0, 32767.0));
+            const long step = std::lround(std::clamp(double(expected[i]) * 32768.0, -32768.0, 32767.0));
             worst = std::max(worst, std::labs(long(heard[i]) - step));
         }
         EXPECT_LE(worst, 1) << c.plugIn << ": within one step of what the plug-in gives alone";

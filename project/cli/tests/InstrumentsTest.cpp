@@ -136,7 +136,7 @@ TEST_F(InstrumentsTest, ARoutedTrackIsHeardAsTheSinesOfItsNotesAndNothingElse)
     size_t worstAt = 0;
     for (size_t i = 0; i < expected.size(); ++i)
         for (int c = 0; c < 2; ++c) {
-            const long want = std::lround(std::clamp(expected[i] * gain * 32767.0, -32768.0, 32767.0));
+            const long want = std::lround(std::clamp(expected[i] * gain * 32768.0, -32768.0, 32767.0));
             const long diff = std::labs(long(heard[2 * i + size_t(c)]) - want);
             if (diff > worst) {
                 worst = diff;

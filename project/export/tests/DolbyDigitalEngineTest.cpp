@@ -60,13 +60,14 @@ TEST_F(DolbyDigitalEngineTest, MixdownsEqualTheOtherEncodersStreamOfTheSameSampl
                 + "' -c:a ac3 -b:a 448k -f ac3 '" + theirs + "'");
             EXPECT_EQ(bytesOf(result.files[0]), bytesOf(theirs));
 
-            const std::string probe = output("ffprobe -v error -of csv=p=0 -show_entries "
+            // Read as AC-3: the probe finds no format in some short streams.
+            const std::string probe = output("ffprobe -v error -f ac3 -of csv=p=0 -show_entries "
                                              "stream=sample_rate,channels,bit_rate '"
                     + result.files[0] + "'",
                 false);
             EXPECT_EQ(probe, "44100," + std::to_string(channels) + ",448000\n");
             // Every sample comes back, padded out to whole frames.
-            const std::string decoded = output("ffmpeg -v error -i '" + result.files[0] + "' -f s16le -", false);
+            const std::string decoded = output("ffmpeg -v error -f ac3 -i '" + result.files[0] + "' -f s16le -", false);
             EXPECT_EQ(int64_t(decoded.size()), (length + 1535) / 1536 * 1536 * channels * 2);
         }
     }

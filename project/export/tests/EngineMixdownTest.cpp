@@ -93,7 +93,7 @@ TEST_F(EngineMixdownTest, TheEnginesMainPairReachesTheFileSampleForSampleAndExac
     for (int64_t f = 0; f < wave.frames; ++f)
         for (int32_t c = 0; c < 2; ++c) {
             heardDifferences +=
-                wave.sample16(c, f) != int16_t(std::round(deck.heard[size_t(c)][size_t(f)] * 32767.0f));
+                wave.sample16(c, f) != integerOf(deck.heard[size_t(c)][size_t(f)], 16);
             sourceDifferences += wave.sample16(c, f) != sourceSample(c, start + f);
         }
     EXPECT_EQ(heardDifferences, 0) << "the file holds what the master carried";
@@ -168,7 +168,7 @@ TEST_F(EngineMixdownTest, AnInsertsOutputIsWhatTheBundleAloneGivesOnTheSameTimel
         int32_t beyond = 0;
         float tail = 0.0f;
         for (int64_t f = 0; f < wave.frames; ++f) {
-            const float expected = std::clamp(left[size_t(f)], -1.0f, 1.0f) * 32767.0f;
+            const float expected = std::clamp(left[size_t(f)], -1.0f, 1.0f) * 32768.0f;
             if (std::fabs(float(wave.sample16(0, f)) - expected) > 1.0f && beyond++ < 5)
                 ADD_FAILURE() << "frame " << f << ": " << wave.sample16(0, f) << " for " << expected;
             if (f >= eventStart + eventLength - start)

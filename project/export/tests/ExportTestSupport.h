@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +41,14 @@ namespace lumetra::test {
 inline int16_t sourceSample(int32_t channel, int64_t frame)
 {
     return int16_t(std::lround(20000.0 * std::sin(double(frame) * (0.01 + 0.003 * channel))));
+}
+// The same as a float: an integer sample of b bits is its value over 2^(b - 1).
+inline float sourceValue(int32_t channel, int64_t frame) { return float(sourceSample(channel, frame)) / 32768.0f; }
+// And back: the float times 2^(b - 1), rounded half away from zero and clipped.
+inline int32_t integerOf(float v, int32_t bits)
+{
+    const double full = std::ldexp(1.0, bits - 1);
+    return int32_t(std::clamp(std::round(double(v) * full), -full, full - 1.0));
 }
 
 class FakeDeck : public AudioExportDeck {
@@ -104,7 +114,7 @@ public:
             for (int32_t c = 0; c < masterChannels && tap; ++c) {
                 for (int32_t i = 0; i < block; ++i) {
                     const int64_t f = int64_t(at) + i - std::max(latency, 0);
-                    samples[size_t(i)] = f < 0 ? 0.0f : float(sourceSample(c, f)) / 32767.0f;
+                    samples[size_t(i)] = f < 0 ? 0.0f : sourceValue(c, f);
                 }
                 if (tap(int16_t(c), samples.data(), block * 4, tapUser) == 0)
                     break;

@@ -17,8 +17,8 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-int16_t to16(float v) { return int16_t(std::round(v * 32767.0f)); }
-float source(int32_t c, int64_t f) { return float(sourceSample(c, f)) / 32767.0f; }
+int16_t to16(float v) { return int16_t(integerOf(v, 16)); }
+float source(int32_t c, int64_t f) { return sourceValue(c, f); }
 
 // Fails its k-th write (from 1).
 class FailingWaveEngine : public WaveEngine {
@@ -165,7 +165,7 @@ TEST_F(MixdownRenderTest, EveryFormatGetsTheMastersChannelsInItsOwnLayout)
                     } else if (c.bytes == 3) {
                         const int32_t top = int32_t(uint32_t(wave.data[at]) << 8 | uint32_t(wave.data[at + 1]) << 16 |
                                                     uint32_t(wave.data[at + 2]) << 24);
-                        differences += top != (int32_t(std::round(v * 2147483392.0f)) & ~0xFF);
+                        differences += (top >> 8) != integerOf(v, 24);
                     } else {
                         uint32_t bits = 0;
                         std::memcpy(&bits, &wave.data[at], 4);

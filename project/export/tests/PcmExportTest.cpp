@@ -15,7 +15,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-float source(int32_t c, int64_t f) { return float(sourceSample(c, f)) / 32767.0f; }
+float source(int32_t c, int64_t f) { return sourceValue(c, f); }
 
 struct Read {
     bool opened = false;
@@ -54,14 +54,11 @@ bool sampleMatches(const Read& r, size_t at, float v, bool unsigned8)
 {
     const uint8_t* b = r.littleEndian.data() + at;
     switch (r.bits) {
-    case 8: {
-        const int32_t stored = unsigned8 ? int32_t(b[0]) - 128 : int32_t(int8_t(b[0]));
-        return std::abs(double(stored) - double(v) * 128.0) <= 1.0;
-    }
-    case 16: return int16_t(uint16_t(b[0] | b[1] << 8)) == int16_t(std::round(v * 32767.0f));
+    case 8: return (unsigned8 ? int32_t(b[0]) - 128 : int32_t(int8_t(b[0]))) == integerOf(v, 8);
+    case 16: return int16_t(uint16_t(b[0] | b[1] << 8)) == integerOf(v, 16);
     case 24: {
         const int32_t top = int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24);
-        return top == (int32_t(std::round(v * 2147483392.0f)) & ~0xFF);
+        return (top >> 8) == integerOf(v, 24);
     }
     default: {
         uint32_t bits = 0;

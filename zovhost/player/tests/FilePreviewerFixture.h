@@ -48,9 +48,8 @@ protected:
         ASSERT_GT(frames, 0u);
         size_t bad = 0;
         for (size_t k = 0; k < got.size() && bad < 5; ++k) {
-            // Our reader scales 16-bit samples by 1/32767, sox by 1/32768.
-            const double want = double(source[((from + k) % frames) * size_t(channels) + size_t(side)]) *
-                                (32768.0 / 32767.0) * gain;
+            // The reader scales 16-bit samples by 1/32768, as sox does.
+            const double want = double(source[((from + k) % frames) * size_t(channels) + size_t(side)]) * gain;
             if (std::abs(double(got[k]) - want) > 1e-6) {
                 ADD_FAILURE() << "frame " << k << " side " << side << ": " << got[k] << " != " << want;
                 ++bad;

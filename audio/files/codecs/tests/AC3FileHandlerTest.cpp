@@ -85,13 +85,18 @@ TEST_F(AC3FileHandlerTest, FloatsBecomeSixteenBitsRoundedAndClippedAtTheBounds)
         {0.5f, 16384},
         {0.0f, 0},
         {-0.5f, -16384},
-        {-1.0f, -32767},
+        {32767.5f / 32768.0f, 32767}, // the half step below full scale rounds to the top
+        {std::nextafter(32767.5f / 32768.0f, 0.0f), 32767},
+        {32766.5f / 32768.0f, 32767},
+        {std::nextafter(32766.5f / 32768.0f, 0.0f), 32766},
+        {-1.0f, -32768},
+        {-32767.0f / 32768.0f, -32767},
         {std::nextafter(-1.0f, -2.0f), -32768},
         {-2.0f, -32768},
-        {0.6f / 32767.0f, 1},
-        {-0.6f / 32767.0f, -1},
-        {0.4f / 32767.0f, 0},
-        {-0.4f / 32767.0f, 0},
+        {0.5f / 32768.0f, 1},
+        {-0.5f / 32768.0f, -1},
+        {0.4f / 32768.0f, 0},
+        {-0.4f / 32768.0f, 0},
     };
     std::vector<float> values;
     for (const auto& c : cases)

@@ -107,15 +107,45 @@ TEST_F(Rex2FileTest, ThreeSlicesReadAsOneFileWithAQuarterSecondAfterEach)
     }
 
     // 100 frames at a time: slice 0 first (no leading gap), then its 11025 zeros, and so
-    // on; past the end zeros, full counts and a growing position.
-    const int64_t beyond = 36575 + 1000;
-    EXPECT_EQ(readAll(*file, beyond, 100), expected(threeSlices(), beyond));
-    EXPECT_EQ(file->getPosition(), beyond);
-    EXPECT_EQ(file->setPosition(beyond), beyond);
+    // on to the end, where a read answers 0 and the position stays.
+    EXPECT_EQ(readAll(*file, 36575, 100), expected(threeSlices(), 36575));
+    std::vector<float> untouched(100, 99.0f);
+    EXPECT_EQ(file->readFrames(100, untouched.data()), 0);
+    EXPECT_EQ(untouched, std::vector<float>(100, 99.0f));
+    EXPECT_EQ(file->getPosition(), 36575);
+    EXPECT_EQ(file->setPosition(36575), 36575);
     EXPECT_EQ(file->setPosition(0), -1);
     EXPECT_EQ(file->getHandler()->writeFrames(1, nullptr), -1);
     EXPECT_FALSE(file->getHandler()->openWrite());
     file->close();
+}
+
+TEST_F(Rex2FileTest, AReadThatReachesTheEndAnswersWhatWasLeftAndThenZero)
+{
+    // First reads that leave 3, 2, 1 and 0 frames: a read of 2 gets what is left, at most
+    // 2, and then 0 for good.
+    const struct {
+        int64_t first, second, third;
+    } cases[] = {
+        {36572, 2, 1},
+        {36573, 2, 0},
+        {36574, 1, 0},
+        {36575, 0, 0},
+    };
+    const RexDoubleLoop loop = threeSlices(2);
+    const std::vector<float> all = expected(loop, 36575);
+    for (const auto& c : cases) {
+        Ref<AudioFile> file(audioFileAt(write(loop, "end.rx2")));
+        ASSERT_TRUE(file->openInMode(kAudioOpenRead));
+        std::vector<float> out(size_t(2 * 36575), 99.0f);
+        ASSERT_EQ(file->readFrames(c.first, out.data()), c.first);
+        EXPECT_EQ(file->readFrames(2, out.data() + 2 * c.first), c.second) << c.first;
+        EXPECT_EQ(file->readFrames(2, out.data() + 2 * (c.first + c.second)), c.third) << c.first;
+        EXPECT_EQ(file->readFrames(2, out.data()), 0) << c.first;
+        EXPECT_EQ(file->getPosition(), 36575) << c.first;
+        EXPECT_EQ(out, all) << c.first;
+        file->close();
+    }
 }
 
 TEST_F(Rex2FileTest, AReopenGoesOnWhereTheLastReadStoppedAndStereoInterleaves)

@@ -201,7 +201,7 @@ TEST(AudioAccessorTest, ReadsThroughTheConverter)
     bits = __builtin_bswap32(bits);
     float value = 0;
     std::memcpy(&value, &bits, 4);
-    EXPECT_FLOAT_EQ(value, float(0x1234) / 32767.0f);
+    EXPECT_EQ(value, float(0x1234) / 32768.0f);
     EXPECT_EQ(accessor.getPosition(), 1000);
     EXPECT_FALSE(stream->accessOutsideLock);
     stream->release();

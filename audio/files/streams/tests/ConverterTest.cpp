@@ -79,21 +79,17 @@ double reference(const Kind& from, double v, const Kind& to)
         const double out = std::floor(top / std::ldexp(1.0, 32 - to.bits));
         return to.type == kSampleUnsigned ? out + 128 : out;
     }
+    // An integer sample is its float value times 2^(bits - 1), rounded half away from zero
+    // and clipped: the two directions are exact inverses.
     if (!isFloat(from)) {
-        const double scale = from.bits == 8 ? 128 : from.bits == 16 ? 32767 : from.bits == 24 ? 8388607.0 : 2147483648.0;
-        return from.type == kSampleUnsigned ? v / 128 - 1 : v / scale;
+        const double full = std::ldexp(1.0, from.bits - 1);
+        return from.type == kSampleUnsigned ? (v - 128) / full : v / full;
     }
     if (std::isnan(v))
         return to.type == kSampleUnsigned ? 128 : 0;
-    switch (to.bits) {
-    case 8:
-        if (to.type == kSampleUnsigned)
-            return v >= 1 ? 255 : v <= -1 ? 0 : std::trunc((v + 1) * 128);
-        return v >= 1 ? 127 : v <= -1 ? -128 : std::trunc(v * 128);
-    case 16: return v >= 1 ? 32767 : v < -1 ? -32768 : std::round(v * 32767);
-    case 24: return v >= 1 ? 8388607 : v < -1 ? -8388608 : std::floor(std::round(v * 2147483392.0) / 256);
-    default: return std::clamp(std::round(v * 2147483648.0), -2147483648.0, 2147483647.0);
-    }
+    const double full = std::ldexp(1.0, to.bits - 1);
+    const double out = std::clamp(std::round(v * full), -full, full - 1);
+    return to.type == kSampleUnsigned ? out + 128 : out;
 }
 
 AudioSampleFormat format(const Kind& k, int channels, bool bigEndian, float rate = 44100, int32_t layout = 0)
@@ -182,7 +178,19 @@ TEST(AudioConverterTest, ValuesTheFormatsAgreeOn)
     const Case cases[] = {
         {kF32, f(1.0f), kS16, {0x7F, 0xFF}},
         {kF32, f(1.0f), kS8, {0x7F}},
-        {kF32, f(-1.0f), kS16, {0x80, 0x01}}, // -32767
+        {kF32, f(-1.0f), kS16, {0x80, 0x00}}, // -32768, which reads back as -1.0
+        {kS16, {0x80, 0x00}, kF32, f(-1.0f)},
+        {kS16, {0x7F, 0xFF}, kF32, f(32767.0f / 32768.0f)},
+        {kF32, f(32767.0f / 32768.0f), kS16, {0x7F, 0xFF}},
+        {kF32, f(32767.5f / 32768.0f), kS16, {0x7F, 0xFF}}, // rounds up to 32768, clipped
+        {kF32, f(-32768.5f / 32768.0f), kS16, {0x80, 0x00}},
+        {kF32, f(0.5f / 32768.0f), kS16, {0x00, 0x01}}, // half away from zero
+        {kF32, f(-0.5f / 32768.0f), kS16, {0xFF, 0xFF}},
+        {kF32, f(0.49f / 32768.0f), kS16, {0x00, 0x00}},
+        {kS24, {0x80, 0x00, 0x00}, kF32, f(-1.0f)},
+        {kF32, f(8388607.0f / 8388608.0f), kS24, {0x7F, 0xFF, 0xFF}},
+        {kS8, {0x81}, kF32, f(-127.0f / 128.0f)},
+        {kF32, f(-127.0f / 128.0f), kS8, {0x81}},
         {kF32, f(-1.0f), kS8, {0x80}},
         {kU8, {0x80}, kS16, {0x00, 0x00}},
         {kU8, {0x80}, kF32, f(0.0f)},
@@ -404,7 +412,7 @@ TEST(AudioConverterTest, RateStepRunsBeforeTheWidthWhenTheRateFalls)
         ASSERT_GT(frames, 100);
         int offGrid = 0;
         for (int64_t i = 0; i < frames; ++i) {
-            const double v = decode(kF32, out.data() + 4 * i) * 32767.0;
+            const double v = decode(kF32, out.data() + 4 * i) * 32768.0;
             if (std::fabs(v - std::round(v)) > 1e-3)
                 ++offGrid;
         }

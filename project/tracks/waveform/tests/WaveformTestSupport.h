@@ -47,7 +47,7 @@ struct Clip {
 std::vector<uint8_t> mixedColumns(int32_t count, int32_t channels, uint32_t seed);
 
 // The sample as the float accessor delivers it.
-inline double floatSample(int16_t v) { return double(float(v) * (1.0f / 32767.0f)); }
+inline double floatSample(int16_t v) { return double(float(v) * (1.0f / 32768.0f)); }
 
 // A white map of the size.
 raster::PixelMap whiteMap(int width, int height);
