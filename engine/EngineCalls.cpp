@@ -482,6 +482,21 @@ void engineIdle()
     }
 }
 
+int32_t engineRecordWriteError(int32_t channel)
+{
+    ChannelPool* p = channelPool();
+    if (!p || channel < 0 || channel >= 64 || !(p->clusters().failedRecordWrites() & (uint64_t(1) << channel)))
+        return 0;
+    const int32_t error = p->clusters().lastError();
+    return error != 0 ? error : -1;
+}
+
+void engineClearRecordWriteError(int32_t channel)
+{
+    if (ChannelPool* p = channelPool())
+        p->clusters().clearFailedRecordWrite(channel);
+}
+
 uint32_t engineTakeErrorFlags(int32_t* diskError)
 {
     collectErrors();

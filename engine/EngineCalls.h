@@ -110,6 +110,10 @@ int32_t engineSetMultiProcessing(int32_t flag);
 void enginePauseProcessing(int32_t flag);
 void engineIdle();
 uint32_t engineTakeErrorFlags(int32_t* diskError);
+// A write of the record channel's take that failed since the channel was last cleared: the
+// system's error number (-1 when the disk layer gave none); 0 while every write went through.
+int32_t engineRecordWriteError(int32_t channel);
+void engineClearRecordWriteError(int32_t channel);
 int32_t engineGetLoad(float* processing, float* diskShortfall);
 int32_t engineLoadPeriod();
 

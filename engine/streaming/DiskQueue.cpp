@@ -289,8 +289,12 @@ void DiskQueue::complete(DiskRequest* request)
             lastError_ = request->error;
             status_.fetch_or(statusBitOf(request->kind), std::memory_order_relaxed);
             engineErrorFlags().raise(kEngineErrorDiskRequest);
-            if (request->kind == kDiskWrite)
+            if (request->kind == kDiskWrite) {
                 engineErrorFlags().raise(kEngineErrorRecordWrite);
+                // A recorder's writes carry its channel as -(channel + 1).
+                if (const int32_t channel = -request->channel - 1; channel >= 0 && channel < 64)
+                    failedWrites_.fetch_or(uint64_t(1) << channel, std::memory_order_release);
+            }
             if (request->kind == kDiskOpen) {
                 if (request->file) {
                     // The reference first: the free state hands the slot over.
@@ -303,6 +307,12 @@ void DiskQueue::complete(DiskRequest* request)
     }
     if (openFailed)
         channelFileFailed(request->channel);
+}
+
+void DiskQueue::clearFailedRecordWrite(int32_t channel)
+{
+    if (channel >= 0 && channel < 64)
+        failedWrites_.fetch_and(~(uint64_t(1) << channel), std::memory_order_acq_rel);
 }
 
 void DiskQueue::cancelChannel(int32_t channel)

@@ -55,6 +55,10 @@ public:
     uint32_t status() const { return status_.load(std::memory_order_relaxed); }
     uint32_t takeStatus() { return status_.exchange(0, std::memory_order_relaxed); }
     int32_t lastError() const { return lastError_; }
+    // The record channels (bit n for channel n below 64) with a write that failed since the
+    // channel's bit was last cleared: their takes' files lack audio.
+    uint64_t failedRecordWrites() const { return failedWrites_.load(std::memory_order_acquire); }
+    void clearFailedRecordWrite(int32_t channel);
     int64_t fileLimit() const { return fileLimit_; }
     void setFileLimit(int64_t limit) { fileLimit_ = limit; }
     DiskRequest* head() const { return head_; }
@@ -86,6 +90,7 @@ private:
 
     std::atomic<int32_t> inside_{0};
     std::atomic<uint32_t> status_{0};
+    std::atomic<uint64_t> failedWrites_{0};
     int64_t fileLimit_ = kFileLimit;
     DiskRequest* head_ = nullptr;
     // The last request, so that appending does not walk the queue.

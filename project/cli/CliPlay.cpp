@@ -806,6 +806,9 @@ int commandRecord(const CliOptions& options, CliSession& session)
                     named = named.empty() ? file->nativePath() : named;
                 }
         }
+        // A take the device discarded at its end left no event: the device names its file.
+        if (named.empty() && !deck->getDiscardedFiles().empty())
+            named = deck->getDiscardedFiles().back();
         return failWith(kExitSaveFailed, "the take could not be written" +
                                              (named.empty() ? std::string() : " to \"" + named + "\"") +
                                              (error > 0 ? ": " + std::string(std::strerror(error)) : std::string()));

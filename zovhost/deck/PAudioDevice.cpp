@@ -12,6 +12,7 @@
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "platform/fsmeta/FsMeta.h"
+#include "zovhost/deck/ZOVEngineStatus.h"
 #include "zovhost/deck/ZOVNotes.h"
 
 #include <algorithm>
@@ -325,6 +326,7 @@ bool PAudioDevice::startRecording(int32_t index, double seconds)
     PPort* output = getOutput(index);
     if (!output || !c || !c->getRecordFile())
         return false;
+    clearRecordWriteError(index);
     auto* segment = new PAudioSegment(c->getRecordFile());
     segment->setStart(seconds);
     segment->setFlag(kRecordSegmentFlag, true);
@@ -349,17 +351,39 @@ bool PAudioDevice::stopRecording(int32_t index, double fileStartSeconds, double 
     PPort* output = getOutput(index);
     if (!output || !c || !c->getRecordFile() || !c->getRecordSegment())
         return false;
-    writeBroadcastInfo(index);
+    const int32_t error = recordWriteError(index);
+    if (error == 0)
+        writeBroadcastInfo(index);
     PAudioSegment* segment = c->getRecordSegment();
     segment->retain();
     segment->setOffset(segment->getStart() - fileStartSeconds);
     segment->setEnd(endSeconds);
     segment->setFlag(kRecordSegmentFlag, false);
+    segment->setFlag(kDiscardedSegmentFlag, error != 0);
     c->setRecordSegment(nullptr);
     c->setTakeRunning(false);
     output->sendEvent(segment);
     segment->release();
+    if (error != 0)
+        discardRecordFile(index, error);
     return true;
+}
+
+void PAudioDevice::discardRecordFile(int32_t index, int32_t error)
+{
+    // The file lacks audio the take counted: a take the user would trust is worse than none.
+    PAudioChannel* c = channel(index);
+    AudioFile* file = c ? c->getRecordFile() : nullptr;
+    if (!file)
+        return;
+    const std::string path = getRecordFilePath(index);
+    file->closeAndDelete();
+    c->setRecordFile(nullptr);
+    discarded_.push_back(path);
+    CmStr reason;
+    ZOVEngineStatus::diskErrorText(error, reason);
+    showAudioNote("The take could not be written to %s", "\"" + path + "\"" +
+                                                             (reason.isEmpty() ? std::string() : ": " + std::string(reason.text())));
 }
 
 bool PAudioDevice::writeBroadcastInfo(int32_t index)

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -92,6 +93,8 @@ public:
     static constexpr int32_t kRecordChannels = 96;
     // The segment flag of a take in progress; the audio track's input reads it.
     static constexpr uint16_t kRecordSegmentFlag = 0x2;
+    // An ended take's segment with this flag was discarded: its file could not be written.
+    static constexpr uint16_t kDiscardedSegmentFlag = 0x4;
     enum RecordFileType : int32_t { kAiff = 0, kWave = 1 };
 
     PAudioDevice();
@@ -149,8 +152,17 @@ public:
     bool startRecording(int32_t channel, double seconds);
     // The segment gets its offset into the file (its time - fileStartSeconds) and its end,
     // loses the recording flag and goes out again; the channel then forgets it. False when
-    // the channel is not recording.
+    // the channel is not recording. When a record write failed during the take
+    // (recordWriteError), the segment goes out discarded, the file is removed from the disk
+    // and forgotten, and a note alert gives the system's reason.
     bool stopRecording(int32_t channel, double fileStartSeconds, double endSeconds);
+    // The system's error number of a write of the channel's take that failed (-1 without
+    // one), 0 while every write went through; none in the base.
+    virtual int32_t recordWriteError(int32_t channel) const { return (void)channel, 0; }
+    // Called as the channel's take begins: the failures of the takes before are theirs.
+    virtual void clearRecordWriteError(int32_t channel) { (void)channel; }
+    // The record files of discarded takes since the device was made, oldest first.
+    const std::vector<std::string>& getDiscardedFiles() const { return discarded_; }
     // Stamps the record file's broadcast record with the take's date and time and brings
     // the file's length up to date from its stream.
     bool writeBroadcastInfo(int32_t channel);
@@ -177,6 +189,8 @@ public:
 
 protected:
     PAudioChannel* channel(int32_t index) const;
+    // Removes the channel's record file from the disk and forgets it, saying why.
+    void discardRecordFile(int32_t channel, int32_t error);
     void rebuildSamplesDomain() { samples_.setType(10, sampleRate_); }
 
 private:
@@ -187,6 +201,7 @@ private:
     TTimeDomain samples_{10, 44100.0};
     int32_t recordFileType_ = kAiff;
     std::string recordFolder_;
+    std::vector<std::string> discarded_;
 };
 
 void registerAudioDeviceClasses();

@@ -819,6 +819,10 @@ bool ZOVDeck::setRecording(int32_t channel, bool enable)
 
 bool ZOVDeck::isRecording() const { return recorder_ && recorder_->isRecording(*this); }
 
+int32_t ZOVDeck::recordWriteError(int32_t channel) const { return engineRecordWriteError(channel); }
+
+void ZOVDeck::clearRecordWriteError(int32_t channel) { engineClearRecordWriteError(channel); }
+
 void ZOVDeck::disarmRecording()
 {
     ChannelMask none(RecordChannelSet::kChannels);

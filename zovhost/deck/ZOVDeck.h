@@ -188,6 +188,9 @@ public:
     // --- Recording (the recorder hook does the work) -------------------------------------
     bool setRecording(int32_t channel, bool enable) override;
     bool isRecording() const override;
+    // The engine's: a failed write of the channel's take.
+    int32_t recordWriteError(int32_t channel) const override;
+    void clearRecordWriteError(int32_t channel) override;
     // Every record-enabled channel disarmed in the engine; the record-enabled mask stays.
     void disarmRecording();
     // Exactly the record-enabled channels armed again.

@@ -394,6 +394,46 @@ TEST_F(DiskQueueService, AFailedWriteRaisesTheRecordWriteBit)
     files.close(file, -1, false);
 }
 
+// A failed write marks its record channel (a recorder's cluster carries -(channel + 1)),
+// channels 0 to 63; a write that went through and a channel past them mark none.
+TEST_F(DiskQueueService, AFailedWriteMarksItsRecordChannelUntilCleared)
+{
+    DiskFile* file = files.open(path.c_str(), -1, kDiskModeWrite, false);
+    pool.service();
+    Cluster* c = pool.takeForRecording();
+    ASSERT_NE(c, nullptr);
+    const struct {
+        int32_t clusterChannel, error;
+        uint64_t marked;
+    } cases[] = {
+        {-1, 0, 0},                         // channel 0, written
+        {-1, 28, 1},                        // channel 0, a full disk
+        {-63, 28, uint64_t(1) << 62},       // one below the last channel
+        {-64, 28, uint64_t(1) << 63},       // the last channel
+        {-65, 28, 0},                       // one past it
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.clusterChannel);
+        c->channel = k.clusterChannel;
+        io.failWritesWith = k.error;
+        c->filePos = 0;
+        c->transferBytes = 512;
+        pool.postWrite(c, file);
+        pool.service();
+        EXPECT_EQ(pool.failedRecordWrites(), k.marked);
+        c->state = CLUSTER_RECORDING;
+        const int32_t channel = -k.clusterChannel - 1;
+        pool.clearFailedRecordWrite(channel + 1);
+        EXPECT_EQ(pool.failedRecordWrites(), k.marked) << "another channel's clear keeps the mark";
+        pool.clearFailedRecordWrite(channel);
+        EXPECT_EQ(pool.failedRecordWrites(), 0u);
+    }
+    io.failWritesWith = 0;
+    engineErrorFlags().clear();
+    pool.takeStatus();
+    files.close(file, -1, false);
+}
+
 TEST_F(DiskQueueService, AWritePastTheFileLimitIsRefused)
 {
     DiskFile* file = files.open(path.c_str(), -1, kDiskModeWrite, false);

@@ -89,6 +89,9 @@ public:
     static constexpr uint16_t kRequestCollects = 0x8;
     // A segment with this flag is a record segment.
     static constexpr uint16_t kRecordSegment = 0x2;
+    // An ended record segment with this flag is a take whose file could not be written: it
+    // leaves no event and its clip leaves the pool.
+    static constexpr uint16_t kDiscardedSegment = 0x4;
     // The stored flag bits.
     enum : int16_t { kStoredStereo = 0x1, kStoredMute = 0x2, kStoredSolo = 0x4, kStoredCopyOfMute = 0x8 };
     // How far past the request's end an empty queue makes the player collect.
@@ -149,7 +152,8 @@ public:
     // event on the track. False while a take runs. Unarmed, only the segment is kept.
     bool recordStarted(PEvent* segment);
     // The take ends with the segment (its end and file offset set): the event, or one per
-    // cycle pass, becomes part of the root's "Record" action. None aborts the take.
+    // cycle pass, becomes part of the root's "Record" action. None aborts the take; a
+    // discarded one (kDiscardedSegment) aborts it and takes its clip out of the pool.
     bool recordStopped(PEvent* segment);
     // Recorder's thread: a block of the take's file, in the file's sample format, feeds
     // the take's live waveform, or the pending buffer until the take's event exists.

@@ -563,6 +563,8 @@ bool MAudioTrack::recordStopped(PEvent* event)
         }
         if (!segment)
             return false;
+        const bool discarded = segment->hasFlag(kDiscardedSegment);
+        drop = drop || discarded;
         double recStart = segment->getStart();
         double recEnd = segment->getEnd();
         const Cycle cycle = Cycle::now();
@@ -603,7 +605,16 @@ bool MAudioTrack::recordStopped(PEvent* event)
         // A segment's end never lies before its start: a take without length is one that
         // ended before it began.
         if (drop || recEnd <= recStart) {
-            dropRecordEvent();
+            // The file of a take that could not be written goes: nothing may refer to it.
+            if (discarded && clip) {
+                clip->retain();
+                dropRecordEvent();
+                if (PPool* pool = context.getRoot()->getPool())
+                    pool->removeMedia(clip);
+                clip->release();
+            } else {
+                dropRecordEvent();
+            }
         } else if (!cycle.on || recStart >= cycle.right || recEnd <= cycle.right) {
             node->eventChanged(take, false);
             node->removeEvent(take);

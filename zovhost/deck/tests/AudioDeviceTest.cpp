@@ -14,6 +14,7 @@
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/FileSizeLimit.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +299,7 @@ public:
         bool recording;
         double time, offset, end;
         AudioStream* source;
+        bool discarded;
     };
     SegmentCatcher() : PInput(nullptr, "Audio In") {}
     intptr_t receiveEvent(CmObject* event) override
@@ -306,7 +308,8 @@ public:
         if (!segment)
             return 0;
         seen.push_back({segment->hasFlag(PAudioDevice::kRecordSegmentFlag), segment->getStart(), segment->getOffset(),
-                        segment->getEnd(), segment->getSourceStream()});
+                        segment->getEnd(), segment->getSourceStream(),
+                        segment->hasFlag(PAudioDevice::kDiscardedSegmentFlag)});
         return 1;
     }
     std::vector<Seen> seen;
@@ -381,6 +384,80 @@ TEST(AudioDeviceTakes, TakesSendTheirSegmentThroughTheChannelsOutput)
         track->release();
     dialogs::setAlertBackend(nullptr);
     EXPECT_TRUE(alerts.records().empty());
+}
+
+// A device whose record writes fail as the test says, per channel.
+class FailingWrites : public PAudioDevice {
+public:
+    FailingWrites() : PAudioDevice("Device", 1) {}
+    int32_t recordWriteError(int32_t channel) const override { return channel == 0 ? error : 0; }
+    void clearRecordWriteError(int32_t channel) override
+    {
+        if (channel == 0)
+            ++clears;
+    }
+    int32_t error = 0;
+    int32_t clears = 0;
+};
+
+// A take whose writes failed ends discarded: the track hears so, the file leaves the disk
+// and the channel, and a note gives the system's reason. One whose writes went through
+// keeps its file.
+TEST(AudioDeviceTakes, ATakeWhoseWritesFailedIsDiscardedWithItsFileAndSaysWhy)
+{
+    const struct {
+        const char* what;
+        int32_t error;
+        const char* reason; // empty: the take is kept
+    } cases[] = {
+        {"every write went through", 0, ""},
+        {"a full disk", ENOSPC, "\": This disk is full."},
+        {"no reason from the disk layer", -1, "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        dialogs::ScriptedAlerts alerts;
+        dialogs::setAlertBackend(&alerts);
+        struct Restore {
+            ~Restore() { dialogs::setAlertBackend(nullptr); }
+        } restore;
+        auto* device = new FailingWrites;
+        device->setRecordFolder(folder / "records");
+        ASSERT_TRUE(device->createRecordFile(0));
+        auto* output = new POutput(device, "Out 0");
+        device->addOutput(output, false);
+        auto* track = new SegmentCatcher;
+        ASSERT_TRUE(output->connect(track));
+        const std::string path = device->getRecordFilePath(0);
+
+        ASSERT_TRUE(device->startRecording(0, 2.0));
+        EXPECT_EQ(device->clears, 1) << "a take starts with no failure of its own";
+        device->error = c.error;
+        ASSERT_TRUE(device->stopRecording(0, 2.0, 5.0));
+        ASSERT_EQ(track->seen.size(), 2u);
+        EXPECT_FALSE(track->seen[1].recording);
+        const bool discarded = c.error != 0;
+        EXPECT_EQ(track->seen[1].discarded, discarded);
+        EXPECT_FALSE(track->seen[0].discarded);
+        EXPECT_EQ(std::filesystem::exists(path), !discarded);
+        EXPECT_EQ(device->getRecordFile(0) == nullptr, discarded) << "the channel forgets a discarded file";
+        if (discarded) {
+            ASSERT_EQ(device->getDiscardedFiles().size(), 1u);
+            EXPECT_EQ(device->getDiscardedFiles().front(), path);
+            ASSERT_EQ(alerts.records().size(), 1u);
+            EXPECT_EQ(alerts.records().front().request.message,
+                      "The take could not be written to \"" + path + c.reason);
+            // The channel gets its next file as after any take.
+            EXPECT_TRUE(device->createRecordFile(0));
+            EXPECT_NE(device->getRecordFilePath(0), path);
+        } else {
+            EXPECT_TRUE(device->getDiscardedFiles().empty());
+            EXPECT_TRUE(alerts.records().empty());
+        }
+        device->release();
+        track->release();
+    }
 }
 
 // The broadcast record of a Wave take gets the take's date and time.

@@ -2,8 +2,8 @@
 // through the threaded engine, punched in and out on the transport; each take becomes an
 // event on its track over a file in the project's "Audio" folder whose samples (read by
 // sox) are the sequence the input played, with its live image; one undo removes both takes
-// and leaves the files. A disk that fills up during a take leaves the frames it took in the
-// file and the take ends with them.
+// and leaves the files. A take whose file the disk could not take whole is discarded with
+// its file, saying why; the other channel's take stays.
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,13 @@ public:
             written_ += fits;
         return fits == count ? 0 : ENOSPC;
     }
-    int32_t close(int32_t ref) override { return real_.close(ref); }
+    int32_t close(int32_t ref) override
+    {
+        // The reference may go to the next file opened.
+        if (ref == full_)
+            full_ = 0;
+        return real_.close(ref);
+    }
 
 private:
     PosixDiskIo real_;
@@ -339,7 +345,7 @@ TEST_F(DeckTakeTest, TwoArmedTracksRecordTheirInputsIntoTakesThatOneUndoRemoves)
     EXPECT_EQ(engineTakeErrorFlags(nullptr), 0u);
 }
 
-TEST_F(DeckTakeTest, AFullDiskKeepsWhatWasWrittenAndTheTakeEndsWithIt)
+TEST_F(DeckTakeTest, ATakeTheDiskCutIsDiscardedWithItsFileAndTheOtherTracksTakeStays)
 {
     if (std::system("command -v sox >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "sox is not installed";
@@ -347,29 +353,45 @@ TEST_F(DeckTakeTest, AFullDiskKeepsWhatWasWrittenAndTheTakeEndsWithIt)
     FullDisk disk("Vox_00.aif", kRoomFrames * 2);
     diskIo = &disk;
     ASSERT_NO_FATAL_FAILURE(armTracks());
+    const std::string cut = deck->getRecordFilePath(0);
+    ASSERT_EQ(std::filesystem::path(cut).filename(), "Vox_00.aif");
     recordTake(kWantedFrames);
-    // The deck's idle pass took the engine's error word and told the user.
-    ASSERT_FALSE(alerts.records().empty());
-    EXPECT_EQ(alerts.records().front().request.message, "Audio Engine System Error: This disk is full.");
 
+    // The user hears why: the engine's error word and the discarded take, each with the
+    // system's reason.
+    std::vector<std::string> messages;
+    for (const auto& record : alerts.records())
+        messages.push_back(record.request.message);
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "The take could not be written to \"" + cut + "\": This disk is full."),
+              messages.end())
+        << ::testing::PrintToString(messages);
+    EXPECT_FALSE(std::filesystem::exists(cut)) << "the cut take's file is removed";
+    ASSERT_EQ(deck->getDiscardedFiles().size(), 1u);
+    EXPECT_EQ(deck->getDiscardedFiles().front(), cut);
+    EXPECT_EQ(tracks[0]->getNode()->getEventCount(), 0) << "the cut take adds no event";
+    EXPECT_EQ(root->getPool()->countMedia(), 1) << "only the whole take's clip is in the pool";
+
+    // The other channel's writes went through: its take stays whole, the one record step.
     ASSERT_EQ(root->getActionProcessor()->countUndoActions(), 1);
-    for (int32_t i = 0; i < kTracks; ++i) {
-        SCOPED_TRACE(i);
-        MAudioEvent* take = takeOf(i);
-        ASSERT_NE(take, nullptr) << "the take stays, with what the disk took";
-        PAudioClip* clip = take->getClip();
-        bool ok = false;
-        const std::vector<int16_t> samples = soxSamples(pathOf(take), ok);
-        ASSERT_TRUE(ok);
-        if (i == 0)
-            EXPECT_EQ(int64_t(samples.size()), kRoomFrames);
-        else
-            EXPECT_GE(int64_t(samples.size()), kWantedFrames) << "the other file is whole";
-        EXPECT_EQ(clip->getLength(), int64_t(samples.size()));
-        EXPECT_EQ(breaksIn(samples, kSteps[i]), 0);
-        EXPECT_GT(take->getLength(), 0.0);
-        EXPECT_LE(int64_t(take->getOffset() + take->getLength()), clip->getLength()) << "cut to the file";
-    }
+    MAudioEvent* whole = takeOf(1);
+    ASSERT_NE(whole, nullptr);
+    bool ok = false;
+    const std::vector<int16_t> samples = soxSamples(pathOf(whole), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(int64_t(samples.size()), kWantedFrames);
+    EXPECT_EQ(breaksIn(samples, kSteps[1]), 0);
+
+    // The next take on the channel goes to a file of its own that the disk takes: the
+    // failure of the one before does not discard it.
+    ASSERT_NE(deck->getRecordFilePath(0), cut);
+    alerts.clear();
+    recordTake(kWantedFrames / 2);
+    EXPECT_TRUE(alerts.records().empty()) << alerts.records().front().request.message;
+    MAudioEvent* next = takeOf(0);
+    ASSERT_NE(next, nullptr) << "the next take stays";
+    EXPECT_TRUE(std::filesystem::exists(pathOf(next)));
+    EXPECT_EQ(deck->getDiscardedFiles().size(), 1u);
     for (int32_t i = 0; i < kTracks; ++i)
         deck->setRecording(i, false);
 }

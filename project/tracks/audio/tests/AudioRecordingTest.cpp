@@ -261,6 +261,28 @@ TEST_F(AudioRecordingTest, DroppedTakesLeaveNoEventAndNoInsertCommand)
     EXPECT_EQ(tracks[0]->getNode()->getEventCount(), 0);
 }
 
+// A take the device discarded (its file could not be written) leaves no event, no record
+// step and no clip in the pool; the take before it stays.
+TEST_F(AudioRecordingTest, ADiscardedTakeLeavesNoEventNoStepAndNoClip)
+{
+    MAudioTrack* track = addArmedTrack("Vox");
+    PAudioSegment* segment = start(track, 1.0);
+    stop(track, segment, 3.0, 0.0);
+    ASSERT_EQ(root->getPool()->countMedia(), 1);
+    ASSERT_EQ(undoCount(), 1);
+
+    segment = start(track, 5.0);
+    ASSERT_NE(track->getRecordEvent(), nullptr);
+    EXPECT_EQ(root->getPool()->countMedia(), 2);
+    segment->setFlag(MAudioTrack::kDiscardedSegment, true);
+    stop(track, segment, 9.0, 0.0);
+    EXPECT_EQ(track->getRecordEvent(), nullptr);
+    expectPlaced(placed(track, trackFrame(0)), {{1.0, 0.0, 3.0, ""}});
+    EXPECT_EQ(root->getPool()->countMedia(), 1) << "the discarded take's clip left the pool";
+    EXPECT_EQ(undoCount(), 1) << "no record step for the discarded take";
+    EXPECT_FALSE(tracks[0]->isRecording());
+}
+
 TEST_F(AudioRecordingTest, TracksRecordingTogetherShareOneRecordStep)
 {
     MAudioTrack* first = addArmedTrack("Left");
