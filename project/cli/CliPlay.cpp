@@ -259,16 +259,36 @@ private:
     PPort* port_ = nullptr;
 };
 
+// A device kept sending to the destination named for the run: the driver makes its sockets
+// anew on every setup change, and the link follows to the current one.
+class DestinationLink {
+public:
+    explicit DestinationLink(std::string name) : name_(std::move(name)) {}
+    virtual ~DestinationLink() = default;
+    // Exit 2 naming the destination when there is none of that name.
+    virtual int connect() = 0;
+    void keep()
+    {
+        if (port_ && destinationSocket(name_) != port_)
+            connect();
+    }
+
+protected:
+    std::string name_;
+    PPort* port_ = nullptr;
+};
+
 // A sync generator of the studio ("MTC Generator", "MIDI Clock Generator") sending to the
 // destination named for this run: its send ports (the "Transport" settings' pairs of
 // driver and socket names) become that socket, and it is switched on again to take them.
-// Kept on the current socket as the driver makes its sockets anew.
-class GeneratorLink {
+class GeneratorLink : public DestinationLink {
 public:
-    GeneratorLink(const char* device, const char* key, std::string name) : device_(device), key_(key), name_(std::move(name)) {}
+    GeneratorLink(const char* device, const char* key, std::string name)
+        : DestinationLink(std::move(name)), device_(device), key_(key)
+    {
+    }
 
-    // Exit 2 naming the destination when there is none of that name.
-    int connect()
+    int connect() override
     {
         PStudio* studio = PStudio::getStudio();
         POSXMidi* driver = POSXMidi::getGlobal();
@@ -288,28 +308,20 @@ public:
         port_ = port;
         return kExitDone;
     }
-    void keep()
-    {
-        if (port_ && destinationSocket(name_) != port_)
-            connect();
-    }
 
 private:
     const char* device_;
     const char* key_;
-    std::string name_;
-    PPort* port_ = nullptr;
 };
 
 // The studio's "MMC Master" sending to the destination named for this run: its command
 // output goes to that socket, and it hears the transport as one of its clients, so the run's
 // own start, stop and locate go out as machine control (the device does not become the
-// panel's target, which would wait for the machine's timecode to come back). Kept on the
-// current socket as the driver makes its sockets anew.
-class MmcLink {
+// panel's target, which would wait for the machine's timecode to come back).
+class MmcLink : public DestinationLink {
 public:
-    explicit MmcLink(std::string name) : name_(std::move(name)) {}
-    ~MmcLink()
+    explicit MmcLink(std::string name) : DestinationLink(std::move(name)) {}
+    ~MmcLink() override
     {
         if (master_)
             gTransport().removeClient(master_);
@@ -319,8 +331,7 @@ public:
     MmcLink(const MmcLink&) = delete;
     MmcLink& operator=(const MmcLink&) = delete;
 
-    // Exit 2 naming the destination when there is none of that name.
-    int connect()
+    int connect() override
     {
         PStudio* studio = PStudio::getStudio();
         PPort* port = destinationSocket(name_);
@@ -341,16 +352,9 @@ public:
         port_ = port;
         return kExitDone;
     }
-    void keep()
-    {
-        if (port_ && destinationSocket(name_) != port_)
-            connect();
-    }
 
 private:
-    std::string name_;
     PMmcMaster* master_ = nullptr;
-    PPort* port_ = nullptr;
 };
 
 // What a run does with synchronisation: JACK's transport followed or driven, timebase master,
