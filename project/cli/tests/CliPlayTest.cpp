@@ -1244,6 +1244,99 @@ TEST_F(CliPlayTest, MmcSendsTheRunsLocateStartAndStopToAJackClient)
     EXPECT_EQ(at.bytes[10], uint8_t(0.5 * fps)) << "frames at " << fps << " a second";
 }
 
+// --send-mtc PORT across a locate: a 1-s cycle from 1 s, whose wraps are locates, sends its
+// quarter frames to a JACK MIDI client without a pause longer than two quarter frames and
+// with each run of eight pieces in order; each whole timecode read from them lies inside the
+// cycle (1 s to 2 s, give or take the two frames a timecode takes to send).
+// Off: the quarter frames go on without a pause, but their timecode runs on past the cycle's
+// end (1 s to 3 s over two passes); docs/status.md says so.
+TEST_F(CliPlayTest, DISABLED_SendMtcKeepsItsQuarterFramesGoingAcrossALocate)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackMidiListener mtc(server, "mtc");
+    ASSERT_TRUE(mtc.ok());
+    const std::string file = project();
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1", "--to", "2", "--cycle", "--send-mtc",
+                            mtc.portName()},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("Playing") == std::string::npos)
+                                   return false;
+                               // Two wraps and a half: the quarter frames are polled.
+                               const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                               auto quarters = [&] {
+                                   size_t n = 0;
+                                   for (const JackMidiListener::Event& event : mtc.events())
+                                       n += event.bytes[0] == 0xF1;
+                                   return n;
+                               };
+                               while (quarters() < 250 && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                               ::kill(child, SIGINT);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 130) << run.out << run.err;
+    std::vector<JackMidiListener::Event> quarters;
+    for (const JackMidiListener::Event& event : mtc.events())
+        if (event.bytes[0] == 0xF1)
+            quarters.push_back(event);
+    ASSERT_GE(quarters.size(), 250u) << run.err;
+    int rateBits = -1;
+    for (const JackMidiListener::Event& q : quarters)
+        if ((q.bytes[1] >> 4) == 7)
+            rateBits = (q.bytes[1] >> 1) & 3;
+    ASSERT_GE(rateBits, 0);
+    static constexpr double kRates[] = {24.0, 25.0, 29.97, 30.0};
+    const double fps = kRates[rateBits];
+    const double quarter = 1.0 / (4.0 * fps);
+    // A break of the server's timing may stretch the interval across it, nothing else.
+    const std::vector<jack_nframes_t> breaks = mtc.breaks();
+    auto across = [&](jack_nframes_t from, jack_nframes_t to) {
+        for (const jack_nframes_t at : breaks)
+            if (int32_t(at - from) > 0 && int32_t(to - at) >= 0)
+                return true;
+        return false;
+    };
+    size_t outOfOrder = 0, pauses = 0, excused = 0, timecodes = 0, outside = 0;
+    std::array<int, 8> nibbles{};
+    for (size_t i = 0; i < quarters.size(); ++i) {
+        const int piece = quarters[i].bytes[1] >> 4;
+        nibbles[size_t(piece)] = quarters[i].bytes[1] & 0x0F;
+        if (i > 0) {
+            const int before = quarters[i - 1].bytes[1] >> 4;
+            // A new run may begin at piece 0 after a locate; otherwise the next piece.
+            outOfOrder += piece != (before + 1) % 8 && piece != 0;
+            const double interval = double(uint32_t(quarters[i].frame - quarters[i - 1].frame)) / kRate;
+            if (interval > 2.0 * quarter + 1e-4 && across(quarters[i - 1].frame, quarters[i].frame)) {
+                ++excused;
+            } else if (interval > 2.0 * quarter + 1e-4) {
+                ++pauses;
+                std::printf("quarter frame %zu: %.2f ms after the one before\n", i, interval * 1e3);
+            }
+        }
+        if (piece == 7) {
+            const double frames = nibbles[0] | (nibbles[1] << 4);
+            const double seconds = nibbles[2] | (nibbles[3] << 4);
+            const double minutes = nibbles[4] | (nibbles[5] << 4);
+            const double hours = nibbles[6] | ((nibbles[7] & 1) << 4);
+            const double at = hours * 3600 + minutes * 60 + seconds + frames / fps;
+            ++timecodes;
+            if (at < 1.0 - 3.0 / fps || at > 2.0 + 3.0 / fps) {
+                ++outside;
+                std::printf("timecode %zu (quarter frame %zu): %.3f s\n", timecodes, i, at);
+            }
+        }
+    }
+    std::printf("%zu quarter frames, %zu timecodes, %zu outside the cycle, %zu pauses across a break of the "
+                "server's timing\n",
+                quarters.size(), timecodes, outside, excused);
+    EXPECT_EQ(outOfOrder, 0u);
+    EXPECT_EQ(pauses, 0u);
+    EXPECT_GE(timecodes, 20u);
+    EXPECT_EQ(outside, 0u);
+}
+
 TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
