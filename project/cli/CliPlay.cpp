@@ -827,7 +827,18 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitDeviceFailed, "the transport did not start");
     }
-    run.started(projectName(project.file), from, to, options.cycle);
+    if (options.syncJack) {
+        // With sync on, Record pressed while stopped only arms, and the transport's start
+        // releases the button: pressed again on the running transport, it punches in there.
+        UValue* record = button(*device, "record");
+        if (!device->isRecording()) {
+            if (record->getValue() != 0)
+                record->setValue(0);
+            record->changeValue(1);
+        }
+    }
+    run.started(projectName(project.file), options.syncJack ? gTransport().getPositionSeconds() : from, to,
+                options.cycle);
     // A cycle runs until interrupted: its position may read past the right locator for a
     // moment before the wrap takes it back.
     // A JACK transport that stops ends the take as a stop does (a relocation while rolling

@@ -1448,9 +1448,7 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
 // Recording while following JACK: the armed take waits for JACK to roll (a client of the
 // test's own locates it to 1 s and starts it), records from the follow lead on, and JACK's
 // stop ends it and the run; the take spans what JACK rolled, less the lead.
-// Off: the run says it started and stops at once at 0 s with nothing recorded while JACK
-// rolls its 1.5 s; docs/status.md says so.
-TEST_F(CliPlayTest, DISABLED_RecordFollowingJackTakesWhatJackRollsAndEndsAtItsStop)
+TEST_F(CliPlayTest, RecordFollowingJackTakesWhatJackRollsAndEndsAtItsStop)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
     LUMETRA_NEED_JACK(server);
