@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -479,7 +480,9 @@ void BusEngine::renderBlock(bool direct)
                     pool_->setAdvancing(true);
                 }
             } else {
-                const int32_t e = int32_t((blockTime - startTime) * host_.sampleRate() * 1e-9);
+                // To the nearest frame: a start placed on a device's frame line lands on
+                // its frame whether it lies before or after this block.
+                const int32_t e = int32_t(std::lround((blockTime - startTime) * host_.sampleRate() * 1e-9));
                 pool_->setPosition(cue + e);
                 pool_->publishPosition();
                 chaseFrom(e, startTime, cue);

@@ -9,6 +9,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
+#include "midi/devices/PMmcMaster.h"
 #include "midi/devices/TMCLGenerator.h"
 #include "midi/devices/TMTCGenerator.h"
 #include "devices/transport/TransportDevice.h"
@@ -258,16 +259,36 @@ private:
     PPort* port_ = nullptr;
 };
 
+// A device kept sending to the destination named for the run: the driver makes its sockets
+// anew on every setup change, and the link follows to the current one.
+class DestinationLink {
+public:
+    explicit DestinationLink(std::string name) : name_(std::move(name)) {}
+    virtual ~DestinationLink() = default;
+    // Exit 2 naming the destination when there is none of that name.
+    virtual int connect() = 0;
+    void keep()
+    {
+        if (port_ && destinationSocket(name_) != port_)
+            connect();
+    }
+
+protected:
+    std::string name_;
+    PPort* port_ = nullptr;
+};
+
 // A sync generator of the studio ("MTC Generator", "MIDI Clock Generator") sending to the
 // destination named for this run: its send ports (the "Transport" settings' pairs of
 // driver and socket names) become that socket, and it is switched on again to take them.
-// Kept on the current socket as the driver makes its sockets anew.
-class GeneratorLink {
+class GeneratorLink : public DestinationLink {
 public:
-    GeneratorLink(const char* device, const char* key, std::string name) : device_(device), key_(key), name_(std::move(name)) {}
+    GeneratorLink(const char* device, const char* key, std::string name)
+        : DestinationLink(std::move(name)), device_(device), key_(key)
+    {
+    }
 
-    // Exit 2 naming the destination when there is none of that name.
-    int connect()
+    int connect() override
     {
         PStudio* studio = PStudio::getStudio();
         POSXMidi* driver = POSXMidi::getGlobal();
@@ -287,17 +308,53 @@ public:
         port_ = port;
         return kExitDone;
     }
-    void keep()
-    {
-        if (port_ && destinationSocket(name_) != port_)
-            connect();
-    }
 
 private:
     const char* device_;
     const char* key_;
-    std::string name_;
-    PPort* port_ = nullptr;
+};
+
+// The studio's "MMC Master" sending to the destination named for this run: its command
+// output goes to that socket, and it hears the transport as one of its clients, so the run's
+// own start, stop and locate go out as machine control (the device does not become the
+// panel's target, which would wait for the machine's timecode to come back).
+class MmcLink : public DestinationLink {
+public:
+    explicit MmcLink(std::string name) : DestinationLink(std::move(name)) {}
+    ~MmcLink() override
+    {
+        if (master_)
+            gTransport().removeClient(master_);
+        if (master_ && port_)
+            master_->getCommandOutput()->disconnect(port_);
+    }
+    MmcLink(const MmcLink&) = delete;
+    MmcLink& operator=(const MmcLink&) = delete;
+
+    int connect() override
+    {
+        PStudio* studio = PStudio::getStudio();
+        PPort* port = destinationSocket(name_);
+        if (!studio || !port)
+            return failWith(kExitBadInput, "no MIDI destination \"" + name_ + "\"");
+        if (!master_) {
+            master_ = dynamic_cast<PMmcMaster*>(studio->findDeviceByName(PMmcMaster::kName));
+            if (!master_)
+                return failWith(kExitDeviceFailed, std::string("the studio has no \"") + PMmcMaster::kName + "\"");
+            master_->activatePorts();
+            gTransport().addClient(master_);
+        }
+        PMidiOutput* output = master_->getCommandOutput();
+        if (port_ && port_ != port)
+            output->disconnect(port_);
+        if (!output->isConnectedTo(port))
+            output->connect(port);
+        port_ = port;
+        return kExitDone;
+    }
+
+private:
+    PMmcMaster* master_ = nullptr;
 };
 
 // What a run does with synchronisation: JACK's transport followed or driven, timebase master,
@@ -314,8 +371,11 @@ public:
         if (options_.syncJack && !jack)
             return failWith(kExitBadInput, "--sync jack needs the JACK audio device (--audio jack), not \"" +
                                                driverName() + "\"");
-        if (options_.jackTransport)
-            FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kDriveKey, *options_.jackTransport ? 1 : 0);
+        // Following JACK, the run does not drive it unless asked to: the follower's own stop
+        // and start, as it locks onto JACK's line, would reach JACK and stop it.
+        if (options_.jackTransport || options_.syncJack)
+            FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kDriveKey,
+                                 options_.jackTransport.value_or(false) ? 1 : 0);
         if (options_.timebase)
             FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kTimebaseKey, 1);
         const std::pair<const std::optional<std::string>*, std::pair<const char*, const char*>> generators[] = {
@@ -328,6 +388,11 @@ public:
                 if (const int linked = links_.back().connect(); linked != kExitDone)
                     return linked;
             }
+        if (options_.mmc) {
+            mmc_.emplace(*options_.mmc);
+            if (const int linked = mmc_->connect(); linked != kExitDone)
+                return linked;
+        }
         if (options_.syncJack) {
             // As the sync dialog's apply does: the deck is the timecode source, sync is on.
             FDefaultPool::setObject(TransportDevice::kSettingsSection, "TimecodeSource", new CmString(ZOVDeck::kDeviceName), 0);
@@ -343,11 +408,14 @@ public:
     {
         for (GeneratorLink& link : links_)
             link.keep();
+        if (mmc_)
+            mmc_->keep();
     }
 
 private:
     const CliOptions& options_;
     std::vector<GeneratorLink> links_;
+    std::optional<MmcLink> mmc_;
 };
 
 // One real-time run of the transport: the session's loop served until a condition holds,
@@ -759,7 +827,18 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitDeviceFailed, "the transport did not start");
     }
-    run.started(projectName(project.file), from, to, options.cycle);
+    if (options.syncJack) {
+        // With sync on, Record pressed while stopped only arms, and the transport's start
+        // releases the button: pressed again on the running transport, it punches in there.
+        UValue* record = button(*device, "record");
+        if (!device->isRecording()) {
+            if (record->getValue() != 0)
+                record->setValue(0);
+            record->changeValue(1);
+        }
+    }
+    run.started(projectName(project.file), options.syncJack ? gTransport().getPositionSeconds() : from, to,
+                options.cycle);
     // A cycle runs until interrupted: its position may read past the right locator for a
     // moment before the wrap takes it back.
     // A JACK transport that stops ends the take as a stop does (a relocation while rolling

@@ -1,6 +1,7 @@
 #include "zovhost/deck/ZOVJackTransport.h"
 
 #include "engine/EngineCalls.h"
+#include "foundation/object/RealTimeGuard.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MModelServices.h"
 #include "platform/audio/AudioHardware.h"
@@ -52,6 +53,18 @@ uint32_t playbackLatency(audio::JackAudio& jack, uint32_t period)
     if (audio::deviceGetProperty(jack.device(), 0, false, audio::kDeviceLatency, &size, &latency) != 0)
         latency = 0;
     return latency + period;
+}
+
+// When JACK's transport frame `frame` is heard (ns, the host clock) while JACK rolls as
+// `state` read it: frame F is written in the period whose graph frame is G and heard the
+// playback latency after it. Frames ahead at the nominal rate, as the engine counts the
+// distance to a start from its block's host time (the server's own frames may run off that
+// rate: over the short way from this period to the block that starts, by a fraction of a
+// frame).
+double heardAt(audio::JackAudio& jack, const audio::JackTransportState& state, uint64_t frame)
+{
+    const double ahead = double(int64_t(frame - state.frame)) + double(playbackLatency(jack, state.period));
+    return double(state.hostTime) + ahead * 1e9 / double(state.rate);
 }
 
 } // namespace
@@ -208,11 +221,7 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         const uint64_t period = std::max<uint32_t>(state.period, 1);
         const uint64_t lead = (uint64_t(std::ceil(kFollowLead * rate)) + period - 1) / period * period;
         const uint64_t frame = state.frame + lead;
-        // Frames ahead at the nominal rate, as the engine counts the distance to a start from
-        // its block's host time (the server's own frames may run off that rate: over the
-        // short way from this period to the block that starts, by a fraction of a frame); half
-        // a frame further, as the engine counts a start ahead of it towards zero.
-        const double heard = double(state.hostTime) + (double(lead + playbackLatency(jack, state.period)) + 0.5) * 1e9 / rate;
+        const double heard = heardAt(jack, state, frame);
         ownLocate_.store(frame, std::memory_order_release);
         transport.syncLocate(heard * 1e-9, TTime(gSecondsDomain, double(frame) / rate));
         lockOffset_ = offset;
@@ -278,6 +287,7 @@ void ZOVJackTransport::publishMaps()
 
 bool ZOVJackTransport::barPosition(uint64_t frame, uint32_t rate, audio::JackBarPosition& position) noexcept
 {
+    RealTimeSection realTime;
     const ZOVTimebaseMaps* maps = maps_.load(std::memory_order_acquire);
     if (!maps || rate == 0)
         return false;

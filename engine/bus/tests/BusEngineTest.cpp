@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace lumetra {
@@ -106,8 +107,9 @@ TEST_F(BusEngineTest, AStartIsAlignedToItsHostTime)
     ASSERT_TRUE(pool().start(nullptr, set, startTime));
     EXPECT_FALSE(pool().advancing());
     one.runBlocks(1);
-    const int32_t e = int32_t((host().blockHostTime() - startTime) * 48000 * 1e-9);
-    EXPECT_NEAR(e, 960, 1);
+    // 20 ms is 960 frames: the start lands on its frame, not one short of it.
+    const int32_t e = int32_t(std::lround((host().blockHostTime() - startTime) * 48000 * 1e-9));
+    EXPECT_EQ(e, 960);
     EXPECT_EQ(pool().rawPosition(), 48000 + e);
     EXPECT_EQ(pool().publishedPosition(), 48000 + e);
     EXPECT_TRUE(pool().advancing());

@@ -245,6 +245,41 @@ TEST_F(MtcGeneratorTest, QuarterFramesArePlacedAtTheirClockTimesFromTheStartTime
     }
 }
 
+// A chasing machine rolls on through a cycle: the jump back sends no full frame and the
+// frame pairs keep counting from the start, two frames apart, past the right locator.
+TEST_F(MtcGeneratorTest, ACycleJumpLeavesTheTimecodeCountingOn)
+{
+    setRate(kRates[1]);
+    enable();
+    gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 2.0));
+    ASSERT_TRUE(gTransport().setCycleOn(true));
+    ASSERT_TRUE(gTransport().locate(TTime(gSecondsDomain, 1.0)));
+    double now = double(clock.nanoseconds()) * 1e-9;
+    tickAt(now + 0.02);
+    flushAll();
+    socket->messages.clear();
+    socket->quarterFrames = {};
+    ASSERT_TRUE(gTransport().start());
+    for (int32_t i = 0; i < 125; ++i) { // 2.5 s: two jumps back
+        now += 0.02;
+        tickAt(now);
+        socket->dispatchUntil(now + 0.1);
+    }
+    EXPECT_GE(gTransport().getCycleCount(), 2);
+    EXPECT_TRUE(socket->messages.empty()) << "a full frame at a jump";
+    const auto& frames = socket->quarterFrames.frames;
+    ASSERT_GE(frames.size(), 25u);
+    EXPECT_EQ(frames.front().timecode, (Smpte{1, 0, 0, 1, 0}));
+    auto frameOf = [](const Smpte& t) { return (t.seconds + 60 * t.minutes) * 25 + t.frames; };
+    for (size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(frameOf(frames[i].timecode), frameOf(frames[i - 1].timecode) + 2) << i;
+    EXPECT_GT(frameOf(frames.back().timecode), 2 * 25 + 2);
+    ASSERT_TRUE(gTransport().stop());
+    tickAt(now + 0.02);
+    gTransport().setCycleOn(false);
+    studio->deactivate();
+}
+
 TEST_F(MtcGeneratorTest, ALocateWhileToldToRunIsIgnored)
 {
     enable();

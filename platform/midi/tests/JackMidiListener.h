@@ -27,7 +27,9 @@ class JackMidiListener {
 public:
     struct Event {
         jack_nframes_t frame = 0;
-        std::array<uint8_t, 3> bytes{};
+        // The first bytes of the message (a machine-control message whole), and its length.
+        std::array<uint8_t, 16> bytes{};
+        size_t size = 0;
     };
     static constexpr size_t kRoom = 4096;
 
@@ -139,7 +141,8 @@ private:
                 continue;
             Event& kept = self->events_[n];
             kept.frame = start + event.time;
-            for (size_t b = 0; b < 3; ++b)
+            kept.size = event.size;
+            for (size_t b = 0; b < kept.bytes.size(); ++b)
                 kept.bytes[b] = b < event.size ? event.buffer[b] : 0;
             self->count_.store(++n, std::memory_order_release);
         }

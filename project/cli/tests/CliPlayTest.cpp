@@ -949,8 +949,8 @@ TEST_F(CliPlayTest, ATrackWithALatentInsertPlaysOnJackAsItsMixdown)
 // while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
 // every frame the program writes is the float mixdown's frame at the frame JACK reports for
 // that period, to the end of the stretch; JACK's stop ends the run.
-// Off: on the merged tree the follower does not start where JACK starts (nothing played after
-// the start, in two runs of two); docs/status.md names it, and the 30-s lock below holds.
+// Off: the start locks in every run, but in about one run of six without a dropout nothing
+// after the locate matches the mixdown within the stretch; docs/status.md says so.
 TEST_F(CliPlayTest, DISABLED_FollowingJackPlaysTheFramesItsTransportReports)
 {
     JackTestServer server(kPeriod);
@@ -962,7 +962,7 @@ TEST_F(CliPlayTest, DISABLED_FollowingJackPlaysTheFramesItsTransportReports)
     ASSERT_TRUE(tap.ok());
     ASSERT_TRUE(bay.ok());
     constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
-    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "off"},
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack"},
                            [&](pid_t, const std::string& out) {
                                if (out.find("\"state\":\"waiting\"") == std::string::npos)
                                    return false;
@@ -1064,6 +1064,44 @@ TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
     EXPECT_GE(measured, 58u);
     EXPECT_EQ(unmatched, 0u);
     EXPECT_EQ(worst, 0);
+}
+
+// The program as JACK's master plays on JACK's frames: it rolls JACK from its start, and every
+// frame it writes from there to the range's end is the float mixdown's frame at the frame JACK
+// reports for that period (the tone from 0.5 s and the noise from 1.2 s included).
+// Off: the program starts on its own line and JACK rolls from the next period after it is
+// asked, so the two lines differ by where that period falls; docs/status.md says so.
+TEST_F(CliPlayTest, DISABLED_AsMasterThePlayWritesTheFramesJackReports)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTransportTap tap(server, size_t(kRate) * 12, size_t(kRate) * 12 / kPeriod);
+    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(bay.ok());
+    tap.record();
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.25", "--to", "2.5"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::vector<float> mix = floatMixdown(file, 0.0, 3.0);
+    const auto stretches = rollingStretches(tap);
+    ASSERT_FALSE(stretches.empty());
+    const auto [first, end] = stretches.front();
+    const size_t from = lockedFrom(tap, mix, stretches.front());
+    const int64_t dropouts = reportedDropouts(run.out);
+    std::printf("JACK rolled from frame %lld for %zu frames; locked after %zu frames; lag in the noise %lld; %lld "
+                "dropouts\n",
+                (long long)tap.transportFrame(first), end - first, from - first,
+                (long long)lagAt(tap, mix, first + size_t(1.25 * kRate)), (long long)dropouts);
+    if (dropouts > 0)
+        return;
+    EXPECT_EQ(stretches.size(), 1u);
+    EXPECT_EQ(tap.transportFrame(first), int64_t(0.25 * kRate));
+    // Locked before the tone begins, and JACK rolled past the noise's end.
+    EXPECT_LE(from - first, size_t(0.25 * kRate));
+    EXPECT_GE(tap.transportFrame(end - 1), int64_t(2.2 * kRate));
+    EXPECT_EQ(lagAt(tap, mix, first + size_t(1.25 * kRate)), 0);
 }
 
 // The program as JACK's master: its play locates and starts JACK's transport and stops it at
@@ -1177,6 +1215,161 @@ TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo
     EXPECT_GE(checked, 80u);
 }
 
+// --mmc PORT: the run's locate, start and stop reach a JACK MIDI client as machine control:
+// a locate to the start's timecode (1 s and half a second's frames), then a deferred play,
+// then a stop, each for all devices (127).
+TEST_F(CliPlayTest, MmcSendsTheRunsLocateStartAndStopToAJackClient)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackMidiListener machine(server, "machine");
+    ASSERT_TRUE(machine.ok());
+    const std::string file = project();
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1.5", "--to", "2", "--mmc", machine.portName()});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    constexpr uint8_t kStop = 0x01, kDeferredPlay = 0x03, kLocate = 0x44;
+    std::vector<JackMidiListener::Event> commands;
+    for (const JackMidiListener::Event& event : machine.events())
+        if (event.bytes[0] == 0xF0 && event.bytes[1] == 0x7F && event.bytes[3] == 0x06) {
+            EXPECT_EQ(event.bytes[2], 0x7F);
+            EXPECT_EQ(event.bytes[event.size - 1], 0xF7);
+            commands.push_back(event);
+        }
+    auto find = [&](uint8_t command, size_t from) {
+        for (size_t i = from; i < commands.size(); ++i)
+            if (commands[i].bytes[4] == command)
+                return i;
+        return commands.size();
+    };
+    const size_t play = find(kDeferredPlay, 0);
+    ASSERT_LT(play, commands.size()) << "no play among " << commands.size() << " commands";
+    size_t locate = commands.size();
+    for (size_t i = 0; i < play; ++i)
+        if (commands[i].bytes[4] == kLocate)
+            locate = i;
+    ASSERT_LT(locate, play) << "no locate before the play";
+    EXPECT_LT(find(kStop, play + 1), commands.size()) << "no stop after the play";
+    const JackMidiListener::Event& at = commands[locate];
+    ASSERT_EQ(at.size, 13u);
+    EXPECT_EQ(at.bytes[5], 0x06);
+    EXPECT_EQ(at.bytes[6], 0x01);
+    static constexpr double kRates[] = {24.0, 25.0, 29.97, 30.0};
+    const double fps = kRates[(at.bytes[7] >> 5) & 3];
+    EXPECT_EQ(at.bytes[7] & 0x1F, 0) << "hours";
+    EXPECT_EQ(at.bytes[8], 0) << "minutes";
+    EXPECT_EQ(at.bytes[9], 1) << "seconds";
+    EXPECT_EQ(at.bytes[10], uint8_t(0.5 * fps)) << "frames at " << fps << " a second";
+}
+
+// --send-mtc PORT across a cycle's jump: a 1-s cycle from 1 s sends its quarter frames to a
+// JACK MIDI client without a pause longer than two quarter frames and with each run of eight
+// pieces in order, and the timecode they carry goes on counting from the play's start through
+// the jumps (a chasing machine rolls on rather than relocating at every pass), each whole
+// timecode two frames after the one before.
+TEST_F(CliPlayTest, SendMtcKeepsItsQuarterFramesAndItsTimecodeCountingAcrossACycleJump)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    JackMidiListener mtc(server, "mtc");
+    ASSERT_TRUE(mtc.ok());
+    const std::string file = project();
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1", "--to", "2", "--cycle", "--send-mtc",
+                            mtc.portName()},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("Playing") == std::string::npos)
+                                   return false;
+                               // Two wraps and a half: the quarter frames are polled.
+                               const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                               auto quarters = [&] {
+                                   size_t n = 0;
+                                   for (const JackMidiListener::Event& event : mtc.events())
+                                       n += event.bytes[0] == 0xF1;
+                                   return n;
+                               };
+                               while (quarters() < 250 && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                               ::kill(child, SIGINT);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 130) << run.out << run.err;
+    std::vector<JackMidiListener::Event> quarters;
+    for (const JackMidiListener::Event& event : mtc.events())
+        if (event.bytes[0] == 0xF1)
+            quarters.push_back(event);
+    ASSERT_GE(quarters.size(), 250u) << run.err;
+    int rateBits = -1;
+    for (const JackMidiListener::Event& q : quarters)
+        if ((q.bytes[1] >> 4) == 7)
+            rateBits = (q.bytes[1] >> 1) & 3;
+    ASSERT_GE(rateBits, 0);
+    static constexpr double kRates[] = {24.0, 25.0, 29.97, 30.0};
+    static constexpr int kWholeRates[] = {24, 25, 30, 30};
+    const double fps = kRates[rateBits];
+    const int wholeFps = kWholeRates[rateBits];
+    const double quarter = 1.0 / (4.0 * fps);
+    // A break of the server's timing may stretch the interval across it, nothing else.
+    const std::vector<jack_nframes_t> breaks = mtc.breaks();
+    auto across = [&](jack_nframes_t from, jack_nframes_t to) {
+        for (const jack_nframes_t at : breaks)
+            if (int32_t(at - from) > 0 && int32_t(to - at) >= 0)
+                return true;
+        return false;
+    };
+    // The timecode is not moved by a cycle's jump: a chasing machine keeps rolling on from
+    // where the play started, each frame pair two frames after the one before.
+    size_t outOfOrder = 0, pauses = 0, excused = 0, timecodes = 0, skips = 0;
+    long firstFrame = -1, lastFrame = -1;
+    std::array<int, 8> nibbles{};
+    for (size_t i = 0; i < quarters.size(); ++i) {
+        const int piece = quarters[i].bytes[1] >> 4;
+        nibbles[size_t(piece)] = quarters[i].bytes[1] & 0x0F;
+        if (i > 0) {
+            const int before = quarters[i - 1].bytes[1] >> 4;
+            // A new run may begin at piece 0 after a locate; otherwise the next piece.
+            if (piece != (before + 1) % 8 && piece != 0) {
+                ++outOfOrder;
+                std::printf("quarter frame %zu: piece %d after %d, %u frames after it\n", i, piece, before,
+                            unsigned(quarters[i].frame - quarters[i - 1].frame));
+            }
+            const double interval = double(uint32_t(quarters[i].frame - quarters[i - 1].frame)) / kRate;
+            if (interval > 2.0 * quarter + 1e-4 && across(quarters[i - 1].frame, quarters[i].frame)) {
+                ++excused;
+            } else if (interval > 2.0 * quarter + 1e-4) {
+                ++pauses;
+                std::printf("quarter frame %zu: %.2f ms after the one before\n", i, interval * 1e3);
+            }
+        }
+        if (piece == 7) {
+            const long frames = nibbles[0] | (nibbles[1] << 4);
+            const long seconds = nibbles[2] | (nibbles[3] << 4);
+            const long minutes = nibbles[4] | (nibbles[5] << 4);
+            const long hours = nibbles[6] | ((nibbles[7] & 1) << 4);
+            const long at = ((hours * 60 + minutes) * 60 + seconds) * wholeFps + frames;
+            ++timecodes;
+            if (firstFrame < 0) {
+                firstFrame = at;
+            } else if (at != lastFrame + 2) {
+                ++skips;
+                std::printf("timecode %zu (quarter frame %zu): frame %ld after %ld\n", timecodes, i, at, lastFrame);
+            }
+            lastFrame = at;
+        }
+    }
+    std::printf("%zu quarter frames, %zu timecodes from frame %ld to %ld, %zu pauses across a break of the "
+                "server's timing\n",
+                quarters.size(), timecodes, firstFrame, lastFrame, excused);
+    EXPECT_EQ(outOfOrder, 0u);
+    EXPECT_EQ(pauses, 0u);
+    EXPECT_GE(timecodes, 20u);
+    EXPECT_EQ(skips, 0u);
+    // From the play's start, past the cycle's end (two seconds in 250 quarter frames).
+    EXPECT_GE(firstFrame, long(wholeFps) - 3);
+    EXPECT_LE(firstFrame, long(wholeFps) + 3);
+    EXPECT_GT(lastFrame, 2L * wholeFps + 2);
+}
+
 TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -1268,6 +1461,53 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
     if (reportedDropouts(run.out) + int64_t(card.xruns()) == 0) {
         EXPECT_EQ(breaks, 0) << "frames lost or doubled in the take";
     }
+}
+
+// Recording while following JACK: the armed take waits for JACK to roll (a client of the
+// test's own locates it to 1 s and starts it), records from the follow lead on, and JACK's
+// stop ends it and the run; the take spans what JACK rolled, less the lead.
+TEST_F(CliPlayTest, RecordFollowingJackTakesWhatJackRollsAndEndsAtItsStop)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    ASSERT_TRUE(card.ok());
+    ASSERT_TRUE(tap.ok());
+    const CliRun run = cli({"--json", "--audio", "jack", "record", file, "--track", "1", "--sync", "jack"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), jack_nframes_t(kRate));
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(size_t(1.5 * kRate)));
+                               jack_transport_stop(tap.client());
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err << "JACK rolled " << tap.rollingFrames() << " frames in "
+                           << tap.recordedPeriods() << " periods";
+    EXPECT_NE(run.out.find("{\"record\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"interrupted\":true"), std::string::npos) << run.out;
+    const size_t object = run.out.rfind("{\"take\"");
+    ASSERT_NE(object, std::string::npos) << run.out;
+    test::JsonValue json;
+    ASSERT_TRUE(test::JsonReader(run.out.substr(object, run.out.find('\n', object) - object)).read(json)) << run.out;
+    const test::JsonValue& event = json["take"]["event"];
+    const auto stretches = rollingStretches(tap);
+    ASSERT_FALSE(stretches.empty());
+    const double rolledFrom = double(tap.transportFrame(stretches.front().first)) / kRate;
+    const double rolledTo = double(tap.transportFrame(stretches.back().second - 1) + 1) / kRate;
+    const double start = event["start"].value, end = start + event["length"].value;
+    std::printf("JACK rolled %.4f..%.4f s; the take spans %.4f..%.4f s\n", rolledFrom, rolledTo, start, end);
+    EXPECT_EQ(rolledFrom, 1.0);
+    // From the follow lead after JACK's start; to JACK's stop, within an idle pass and the
+    // transport's stop.
+    EXPECT_GE(start, rolledFrom);
+    EXPECT_LE(start, rolledFrom + 0.25);
+    EXPECT_NEAR(end, rolledTo, 0.1);
 }
 
 // A take lands where the server's latencies put it: with the first output looped into the
@@ -1723,6 +1963,8 @@ TEST_F(CliPlayTest, BadInputIsRefusedBeforeAnythingPlays)
         {{"record", file, "--track", "1", "--sync", "jack"}, 2, "--sync jack needs the JACK audio device"},
         {{"play", file, "--send-clock", "Nowhere:0", "--to", "1"}, 2, "no MIDI destination \"Nowhere:0\""},
         {{"play", file, "--send-mtc", "Nowhere:1", "--to", "1"}, 2, "no MIDI destination \"Nowhere:1\""},
+        {{"play", file, "--mmc", "Nowhere:2", "--to", "1"}, 2, "no MIDI destination \"Nowhere:2\""},
+        {{"record", file, "--track", "1", "--mmc", "Nowhere:3"}, 2, "no MIDI destination \"Nowhere:3\""},
         {{"play", file, "--sync", "mtc"}, 1, "--sync takes \"jack\", not \"mtc\""},
         {{"play", file, "--jack-transport", "maybe"}, 1, "--jack-transport takes \"on\" or \"off\""},
         {{"play", file, "--timebase=1"}, 1, "--timebase takes no value"},
