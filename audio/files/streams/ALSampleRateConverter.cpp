@@ -241,7 +241,11 @@ bool ALSampleRateConverter::hasPendingOutput() const
 
 int64_t ALSampleRateConverter::maxOutputFrames(int64_t frames, double sourceRate, double targetRate, int32_t mode)
 {
+    // A pair the converter refuses makes nothing, and its bound must not overflow either.
     if (!(sourceRate > 0) || !(targetRate > 0) || frames < 0)
+        return 0;
+    const double ratio = sourceRate / targetRate;
+    if (!(ratio >= kMinRatio && ratio <= kMaxRatio))
         return 0;
     const double pad = mode == 0 ? 10.0 : 16.0;
     const double extra = mode == 0 ? 0.0 : 20.0;

@@ -285,7 +285,11 @@ int64_t AudioAccessor::readPieces(int64_t count, uint8_t* out, AudioConverter& c
         } else if (!converter->hasPendingOutput()) {
             break;
         }
-        uint8_t* made = grow(carry_, converter->outputFrameBound(frames) * targetBytes);
+        const int64_t bound = converter->outputFrameBound(frames);
+        // A rate pair the converter cannot take (a damaged stored rate) is a failed read.
+        if (bound <= 0 && frames > 0)
+            return delivered > 0 ? delivered : -1;
+        uint8_t* made = grow(carry_, bound * targetBytes);
         if (!converter->convert(made, grow(scratch_, std::max<int64_t>(frames, 1) * streamBytes), frames, streamEnded_))
             return -1;
         position_ += n;
@@ -352,7 +356,10 @@ int64_t AudioAccessor::writeConverted(int64_t count, const uint8_t* in, bool isL
             std::memcpy(source, in + consumed * sourceBytes, size_t(piece * sourceBytes));
         consumed += piece;
         int64_t frames = piece;
-        uint8_t* made = grow(scratch_, converter->outputFrameBound(piece) * streamBytes);
+        const int64_t bound = converter->outputFrameBound(piece);
+        if (bound <= 0 && piece > 0)
+            return written > 0 ? written : -1;
+        uint8_t* made = grow(scratch_, bound * streamBytes);
         if (!converter->convert(made, source, frames, last))
             return -1;
         if (frames > 0) {

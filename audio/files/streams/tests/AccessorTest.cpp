@@ -237,6 +237,32 @@ TEST(AudioAccessorTest, RateChangingReadsDeliverWholeBlocksAndTheExactLength)
     }
 }
 
+// A damaged stored rate must fail the read or write, not overflow the conversion's bound.
+TEST(AudioAccessorTest, ARatePairTheConverterRefusesFailsReadsAndWrites)
+{
+    const double rates[] = {1e-30, 479, 480, 4800000, 4800001, 1e300};
+    for (const double rate : rates) {
+        SCOPED_TRACE(rate);
+        const bool converts = rate >= 480 && rate <= 4800000;
+        MemoryTestStream* stream = newStream(rate, 1, 1000);
+        AudioAccessor reader(stream, 0, 1);
+        reader.setSampleRate(48000);
+        std::vector<int16_t> block(100000);
+        const int64_t got = reader.readFrames(100, block.data());
+        EXPECT_EQ(got > 0, converts);
+        if (!converts) {
+            EXPECT_EQ(got, -1);
+        }
+        AudioAccessor writer(stream, AudioAccessor::kWrite, 1);
+        writer.setSampleRate(48000);
+        const int64_t put = writer.writeFrames(100, block.data(), true);
+        if (!converts) {
+            EXPECT_EQ(put, -1);
+        }
+        stream->release();
+    }
+}
+
 TEST(AudioAccessorTest, RateChangingWritesFlushAtTheLastBlock)
 {
     auto* stream = new MemoryTestStream;

@@ -87,6 +87,8 @@ TEST(SampleRateConverterTest, RatioLimits)
         {100100, 1000, false},   // just above 100
         {99900, 1000, true},
         {1000, 200000, false},   // a factor of 200
+        {1e-30, 48000, false},   // a damaged stored rate: its bound would overflow
+        {48000, 1e-300, false},
         {0, 48000, false},
         {44100, 0, false},
     };
@@ -94,6 +96,7 @@ TEST(SampleRateConverterTest, RatioLimits)
         SCOPED_TRACE(std::to_string(c.source) + " -> " + std::to_string(c.target));
         ALSampleRateConverter rate(1, c.source, c.target, 1);
         EXPECT_EQ(rate.getRatio() != 0, c.enabled);
+        EXPECT_EQ(ALSampleRateConverter::maxOutputFrames(1000, c.source, c.target, 1) > 0, c.enabled);
         std::vector<float> in(1000, 0.5f);
         std::vector<float> out(size_t(ALSampleRateConverter::maxOutputFrames(1000, 1, 100, 1)) + 1);
         const int64_t made = rate.processFloat(in.data(), out.data(), 1000, 1, true);
