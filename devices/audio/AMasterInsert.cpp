@@ -348,6 +348,26 @@ void AMasterInsert::rebuildRouting() {
                     latency[k] = std::max(latency[k], op->getLatency());
         compensation_ = latency[0] + latency[1];
     }
+    // The send effects that return into the main pair: the dry mix and each return wait
+    // for the latest of them, so a track and its send stay aligned.
+    struct Return {
+        AOperator* op;
+        int32_t latency;
+    };
+    std::vector<Return> returns;
+    sendCompensation_ = 0;
+    for (int32_t slot = 0; comp && slot < AOperatorContainer::kSendSlots; ++slot)
+        if (AOperator* send = root->getSendOperator(slot))
+            if (send->isActive() && busses->getSendOutputPair(slot) == 0) {
+                returns.push_back({send, std::max(send->getLatency(), 0)});
+                sendCompensation_ = std::max(sendCompensation_, returns.back().latency);
+            }
+    if (sendCompensation_ > 0) {
+        compensation_ += sendCompensation_;
+        for (const Return& r : returns)
+            for (int32_t c = 0; c < 2 && c < r.op->getNumOutputs(); ++c)
+                r.op->getOutputNode(c)->disconnectAll();
+    }
     // 4. The stereo pair through both slots.
     for (int32_t c = 0; c < 2 && c < getNumOutputs(); ++c) {
         std::vector<Source> pending;
@@ -358,6 +378,34 @@ void AMasterInsert::rebuildRouting() {
             for (const Source& s : pending)
                 root->connectNodes(s.op, s.output, target, input);
         };
+        if (sendCompensation_ > 0) {
+            if (ADelayOp* dry = insertDelay(sendCompensation_, 1, master)) {
+                feed(dry, 0);
+                dry->setActive(true);
+                pending.assign(1, Source{dry, 0});
+            }
+            // Each return is summed in by a merger: a second source at a slot's input is not
+            // heard.
+            for (const Return& r : returns) {
+                if (c >= r.op->getNumOutputs())
+                    continue;
+                Source from{r.op, c};
+                if (r.latency < sendCompensation_)
+                    if (ADelayOp* wait = insertDelay(sendCompensation_ - r.latency, 1, master)) {
+                        root->connectNodes(r.op, c, wait, 0);
+                        wait->setActive(true);
+                        from = {wait, 0};
+                    }
+                AOperator* merger = insertFromTemplate(mergerTemplate_, master);
+                if (merger == nullptr)
+                    continue;
+                mergers_.push_back(merger);
+                feed(merger, 0);
+                root->connectNodes(from.op, from.output, merger, 1);
+                merger->setActive(true);
+                pending.assign(1, Source{merger, 0});
+            }
+        }
         for (int32_t k = 0; k < 2; ++k) {
             if (k == 1) {
                 feed(gain, c);

@@ -108,6 +108,9 @@ public:
     // Slot 0 or 1; null leaves the slot to a plain 2-in, 2-out pass.
     void setPatchOperator(int32_t slot, AOperator* op);
     void rebuildRouting();
+    // While a send effect on the main pair has latency, the routing takes the send returns
+    // itself (each delayed to the latest) and delays the dry mix by as much.
+    bool takesSendReturns() const { return sendCompensation_ > 0; }
 
     int32_t getChannelCount() const { return channelCount_; }
     const AOPatch& getPatch(int32_t slot) const { return patches_[slot == 1 ? 1 : 0]; }
@@ -146,6 +149,7 @@ private:
     int32_t channelCount_;
     int32_t builtCount_ = 0;
     int32_t compensation_ = 0;
+    int32_t sendCompensation_ = 0; // the latest send return's latency, in compensation_
 };
 
 void registerMasterInsertClasses();

@@ -547,6 +547,9 @@ void AOperatorContainer::setSendEffect(int32_t slot, ANEffectInterface* effect) 
             }
         }
     }
+    // The effect's latency (or its leaving) changes the delays that keep the sends aligned.
+    if (auto* routing = dynamic_cast<AMasterInsert*>(state.masterInsert))
+        routing->rebuildRouting();
     orderChain();
 }
 
@@ -562,6 +565,10 @@ void AOperatorContainer::connectSendReturn(int32_t slot) {
         return;
     }
     const int32_t pair = busses->getSendOutputPair(slot);
+    // The master inserts' routing leads a latent main pair's returns itself.
+    if (auto* routing = dynamic_cast<AMasterInsert*>(inserts); routing != nullptr && pair == 0 &&
+                                                               routing->takesSendReturns())
+        return;
     AOperator* target = pair < 2 ? inserts : findOperator("Master");
     connectNodes(send, 0, target, pair);
     connectNodes(send, 1, target, pair + 1);
@@ -577,6 +584,9 @@ void AOperatorContainer::connectSendReturns() {
 }
 
 void AOperatorContainer::refreshSends() {
+    // A send effect's latency decides the delays that keep the sends aligned.
+    if (auto* routing = dynamic_cast<AMasterInsert*>(graph().masterInsert); routing != nullptr && this == graph().root)
+        routing->rebuildRouting();
     connectSendReturns();
     orderChain();
 }

@@ -1,7 +1,9 @@
 #include "zovhost/instruments/ZOVSynthDevice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -726,9 +728,11 @@ void ZOVSynthDevice::renderBlockAt(int32_t position, int32_t blockSize)
             continue;
         ANEffect* effect = input->getEffect();
         const ZovEffectRecord* record = effect ? effect->getRecord() : nullptr;
-        const int32_t delay = record ? record->initialDelay : 0;
+        // An instrument that reports a delay is fed its notes that much early, so that it
+        // sounds on their frames; a negative claim counts as none.
+        const int32_t delay = record ? std::max(record->initialDelay, 0) : 0;
         if (effect && effect->isActive())
-            input->eventBuffer().deliver(position - delay, blockSize);
+            input->eventBuffer().deliver(int32_t(std::min<int64_t>(int64_t(position) + delay, INT32_MAX)), blockSize);
     }
     sampleCounter_.fetch_add(blockSize, std::memory_order_relaxed);
     rendering_.fetch_sub(1, std::memory_order_acq_rel);

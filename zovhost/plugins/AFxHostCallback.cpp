@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "devices/audio/AEngineInterface.h"
+#include "devices/audio/AOperatorContainer.h"
 #include "foundation/text/UTranslator.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -325,6 +326,13 @@ void AFxManager::runQueuedCalls()
 
 intptr_t AFxManager::ioChanged(ANEffect* effect)
 {
+    if (effect->getKind() == kSendEffectKind) {
+        if (!effect->isActive() || getSendEffect(effect->getSlot()) != effect)
+            return 0;
+        if (AOperatorContainer* root = rootContainer())
+            root->refreshSends();
+        return 1;
+    }
     if (effect->getKind() != kInsertEffectKind || !effect->isActive() ||
         getInsertEffect(effect->getChannel(), effect->getSlot()) != effect)
         return 0;

@@ -288,7 +288,7 @@ private:
     intptr_t automate(ANEffect* effect, int32_t index, float option);
     intptr_t needIdle(ANEffect* effect);
     // A plug-in's delay (or channels) changed: an insert that holds its slot is given to
-    // its strip again, which takes its new latency.
+    // its strip again, which takes its new latency; a send effect's returns are led again.
     intptr_t ioChanged(ANEffect* effect);
     intptr_t routeOutput(ANEffect* effect, void* ptr);
     intptr_t openFileSelector(ZovFileSelect* select);

@@ -1,7 +1,9 @@
 // "TestSine": the instrument the tests play. No inputs, one stereo pair of outputs; every
 // note sounds a sine of 440 * 2^((note - 69) / 12) Hz at velocity / 127 * 0.5 (times the
-// level parameter), phase 0 at its event's frame, and stops at its note-off. Its state is a
-// chunk: the program and both parameters, so that a project keeps them.
+// level parameter), phase 0 at its event's frame, and stops at its note-off. The latency
+// parameter holds the output back and reports that delay, as a look-ahead instrument does.
+// Its state is a chunk: the program and the parameters, so that a project keeps them.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +21,10 @@ const char* g_strPluginName = "TestSine";
 
 namespace {
 
-constexpr int32_t kNumParams = 2; // 0 level, 1 tone (kept, not heard)
+constexpr int32_t kNumParams = 3; // 0 level, 1 tone (kept, not heard), 2 latency
+// The latency parameter's full scale in frames: the output comes this much late at 1.0,
+// and the plug-in reports it as its delay.
+constexpr int32_t kMaxLatency = 1000;
 constexpr int32_t kNumPrograms = 3;
 constexpr int32_t kVoices = 32;
 constexpr int32_t kPending = 1024;
@@ -64,6 +69,8 @@ public:
     {
         if (index >= 0 && index < kNumParams)
             params[size_t(index)] = value;
+        if (index == 2)
+            reportLatency();
     }
     float getParameter(int32_t index) override
     {
@@ -88,18 +95,22 @@ public:
 
     int32_t getChunk(void** data, bool) override
     {
-        chunk = {float(curProgram), params[0], params[1]};
+        chunk = {float(curProgram), params[0], params[1], params[2]};
         *data = chunk.data();
         return int32_t(sizeof chunk);
     }
     int32_t setChunk(void* data, int32_t size, bool) override
     {
-        if (!data || size != int32_t(sizeof chunk))
+        // A state saved before the latency parameter holds three values.
+        if (!data || (size != int32_t(sizeof chunk) && size != int32_t(sizeof chunk - sizeof(float))))
             return 0;
-        std::memcpy(chunk.data(), data, sizeof chunk);
+        chunk = {};
+        std::memcpy(chunk.data(), data, size_t(size));
         setProgram(int32_t(chunk[0]));
         params[0] = chunk[1];
         params[1] = chunk[2];
+        params[2] = chunk[3];
+        reportLatency();
         return 1;
     }
 
@@ -132,7 +143,15 @@ public:
                 sum += v.amplitude * std::sin(2.0 * M_PI * v.frequency * double(v.age) / rate);
                 ++v.age;
             }
-            left[f] = right[f] = float(sum * double(params[0]));
+            const float out = float(sum * double(params[0]));
+            if (latency > 0) {
+                const size_t at = size_t(delayAt);
+                left[f] = right[f] = line[at];
+                line[at] = out;
+                delayAt = (delayAt + 1) % latency;
+            } else {
+                left[f] = right[f] = out;
+            }
         }
         while (next < pendingCount)
             apply(pending[size_t(next++)]);
@@ -178,8 +197,24 @@ private:
             }
     }
 
-    std::array<float, kNumParams> params{1.0f, 0.5f};
-    std::array<float, 3> chunk{};
+    // Only between blocks (a parameter change on the audio thread comes between them too).
+    void reportLatency()
+    {
+        const int32_t frames = int32_t(std::lround(std::clamp(params[2], 0.0f, 1.0f) * float(kMaxLatency)));
+        if (frames == latency)
+            return;
+        latency = frames;
+        line.fill(0.0f);
+        delayAt = 0;
+        setInitialDelay(frames);
+        ioChanged();
+    }
+
+    std::array<float, kNumParams> params{1.0f, 0.5f, 0.0f};
+    std::array<float, kNumParams + 1> chunk{};
+    std::array<float, kMaxLatency> line{};
+    int32_t latency = 0;
+    int32_t delayAt = 0;
     std::array<Voice, kVoices> voices{};
     std::array<Pending, kPending> pending{};
     int32_t pendingCount = 0;

@@ -146,6 +146,34 @@ TEST_F(InstrumentsTest, ARoutedTrackIsHeardAsTheSinesOfItsNotesAndNothingElse)
     EXPECT_LE(worst, 2) << "worst at frame " << worstAt;
 }
 
+// An instrument that reports a delay is fed its notes that much early, so it sounds on the
+// frames of an instrument without one: the mixdown is the same, bound to bound of the
+// parameter's range.
+TEST_F(InstrumentsTest, AnInstrumentsLatencyIsCompensatedSoItsNotesStayOnTheirFrames)
+{
+    const std::string project = instrumentProject("Latent", true);
+    const std::string dry = folder / "dry.wav";
+    step({"export-mixdown", project, dry, "--to", "2"});
+    const std::vector<int16_t> expected = samples16(dry);
+    ASSERT_EQ(expected.size(), size_t(2 * 2 * kRate));
+    const int64_t on = std::llround(kNotes[0].start * kRate);
+    ASSERT_EQ(expected[size_t(2 * on)], 0);
+    ASSERT_NE(expected[size_t(2 * (on + 2))], 0);
+    // 1, 441 and 1000 frames (the parameter's full scale).
+    for (const char* latency : {"0.001", "0.441", "1"}) {
+        step({"set-effect", project, "instrument:1", "TestSine", "--param", std::string("2=") + latency});
+        step({"route-midi", project, "--track", "2", "--instrument", "1"});
+        const std::string mix = folder / (std::string("latent-") + latency + ".wav");
+        step({"export-mixdown", project, mix, "--to", "2"});
+        const std::vector<int16_t> heard = samples16(mix);
+        ASSERT_EQ(heard.size(), expected.size()) << latency;
+        size_t first = 0;
+        while (first < heard.size() && heard[first] == expected[first])
+            ++first;
+        EXPECT_EQ(first, heard.size()) << "latency " << latency << ": the mixdowns part at frame " << first / 2;
+    }
+}
+
 TEST_F(InstrumentsTest, AnUnroutedInstrumentIsSilent)
 {
     const std::string project = instrumentProject("Unrouted", false);

@@ -385,6 +385,34 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
     }
 }
 
+// One second of stereo silence with a click of 0.25 at kClick, as a float wave.
+constexpr size_t kClick = 22050, kClickFrames = 44100;
+std::string clickWave(const std::string& dir)
+{
+    const std::string raw = dir + "/click.raw", wave = dir + "/click.wav";
+    if (fs::exists(wave))
+        return wave;
+    std::vector<float> click(2 * kClickFrames, 0.0f);
+    click[2 * kClick] = click[2 * kClick + 1] = 0.25f;
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size() * sizeof(float)));
+    EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-t", "raw", "-r", "44100", "-e", "floating-point", "-b", "32", "-c",
+                                                "2", raw, wave})
+                  .code,
+              0);
+    return wave;
+}
+
+// The peak's frame in one channel of an interleaved pair.
+size_t peakFrame(const std::vector<float>& heard, size_t channel)
+{
+    size_t at = 0;
+    for (size_t f = 0; f < heard.size() / 2; ++f)
+        if (std::fabs(heard[2 * f + channel]) > std::fabs(heard[2 * at + channel]))
+            at = f;
+    return at;
+}
+
 // The same click on two tracks, one of them through a look-ahead limiter that delays it by
 // the latency it reports: that track plays its latency ahead and the other as it is, so
 // both clicks land on the click's own frame of the mixdown (each track panned to a side of
@@ -393,24 +421,7 @@ TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
 TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
 {
     SKIP_UNLESS_INSTALLED(installAll({"fast_lookahead_limiter-swh.lv2", "dpl.lv2"}));
-    constexpr size_t kClick = 22050, kFrames = 44100;
-    std::vector<float> click(2 * kFrames, 0.0f);
-    click[2 * kClick] = click[2 * kClick + 1] = 0.25f;
-    const std::string raw = folder / "click.raw", wave = folder / "click.wav";
-    std::ofstream(raw, std::ios::binary)
-        .write(reinterpret_cast<const char*>(click.data()), std::streamsize(click.size() * sizeof(float)));
-    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-t", "raw", "-r", "44100", "-e", "floating-point", "-b", "32", "-c",
-                                                "2", raw, wave})
-                  .code,
-              0);
-    // The peak's frame in one channel of an interleaved pair.
-    const auto peakFrame = [](const std::vector<float>& heard, size_t channel) {
-        size_t at = 0;
-        for (size_t f = 0; f < heard.size() / 2; ++f)
-            if (std::fabs(heard[2 * f + channel]) > std::fabs(heard[2 * at + channel]))
-                at = f;
-        return at;
-    };
+    const std::string wave = clickWave(folder.path());
     struct Case {
         const char* plugIn;
         const char* slot;
@@ -437,13 +448,47 @@ TEST_F(Lv2ShellTest, APlugInsLatencyIsCompensatedSoTheTracksStayAligned)
         step({"set-effect", project, c.slot, plugIn});
         step({"export-mixdown", project, mix, "--to", "1", "--float"});
         const std::vector<float> dry = samples(before), heard = samples(mix);
-        ASSERT_EQ(heard.size(), 2 * kFrames) << plugIn;
+        ASSERT_EQ(heard.size(), 2 * kClickFrames) << plugIn;
         EXPECT_EQ(peakFrame(dry, 1), kClick) << plugIn;
         EXPECT_EQ(peakFrame(heard, 0), kClick) << c.slot << " " << plugIn << ": the left track moved";
         EXPECT_EQ(peakFrame(heard, 1), kClick) << c.slot << " " << plugIn << ": the right track moved";
         EXPECT_GT(std::fabs(heard[2 * kClick + 1]), 0.2f) << plugIn << ": the click did not pass";
         if (!master) {
             EXPECT_EQ(heard[2 * kClick], dry[2 * kClick]) << plugIn;
+        }
+    }
+}
+
+// A latent send effect's return meets the dry track on the click's frame: the dry mix waits
+// for the send, and the mixdown leaves the wait out, so it starts where the project does.
+TEST_F(Lv2ShellTest, ASendEffectsLatencyIsCompensatedSoItsReturnMeetsTheDryTrack)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"fast_lookahead_limiter-swh.lv2", "dpl.lv2"}));
+    const std::string wave = clickWave(folder.path());
+    for (const char* plugIn : {"Fast Lookahead limiter", "x42-dpl - Digital Peak Limiter Stereo"}) {
+        const std::string name = std::string("SendAligned") + char('A' + (plugIn[0] == 'x'));
+        const std::string dir = folder / name, project = dir + "/" + name + ".lpr";
+        step({"new", dir});
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, wave, "--track", "1", "--at", "0"});
+        const std::string before = folder / (name + "-dry.wav"), mix = folder / (name + ".wav");
+        step({"export-mixdown", project, before, "--to", "1", "--float"});
+        step({"set-effect", project, "send:1", plugIn});
+        step({"set-mixer", project, "--master", "--send", "1:0"});
+        step({"set-mixer", project, "--track", "1", "--send", "1:0", "--send-on", "1", "on"});
+        step({"export-mixdown", project, mix, "--to", "1", "--float"});
+        const std::vector<float> dry = samples(before), heard = samples(mix);
+        ASSERT_EQ(heard.size(), 2 * kClickFrames) << plugIn;
+        ASSERT_EQ(peakFrame(dry, 0), kClick) << plugIn;
+        for (size_t channel = 0; channel < 2; ++channel) {
+            EXPECT_EQ(peakFrame(heard, channel), kClick) << plugIn << ": the click moved";
+            // The return adds to the dry click on its frame, and leaves no echo of it.
+            EXPECT_GT(std::fabs(heard[2 * kClick + channel]), 1.5f * std::fabs(dry[2 * kClick + channel])) << plugIn;
+            float elsewhere = 0.0f;
+            for (size_t f = 0; f < kClickFrames; ++f)
+                if (f != kClick)
+                    elsewhere = std::max(elsewhere, std::fabs(heard[2 * f + channel]));
+            EXPECT_LT(elsewhere, 0.1f * std::fabs(heard[2 * kClick + channel])) << plugIn << ": the return is apart";
         }
     }
 }
