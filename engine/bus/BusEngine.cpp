@@ -448,7 +448,8 @@ void BusEngine::renderBlock(bool direct)
     inRenderBlock_.store(1, std::memory_order_seq_cst);
 
     bool advance = true;
-    if (pool_ && startPending_.load(std::memory_order_acquire)) {
+    // Only a running pool's start is taken: its time is set before the pool runs.
+    if (pool_ && pool_->isRunning() && startPending_.load(std::memory_order_acquire)) {
         startPending_.store(0, kRelaxed);
         const double startTime = startTime_.load(kRelaxed);
         const double blockTime = host_.blockHostTime();

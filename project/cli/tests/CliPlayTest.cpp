@@ -1336,10 +1336,6 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
                 EXPECT_NEAR(double(last + 1), 3.0 * kRate, 1.0) << "the take ends at the punch-out; xruns " << xruns;
                 const bool placed = std::llabs(click - expected) <= 1;
                 clean = placed || (dropouts == 0 && gaps == 0);
-                // At 128-frame periods about one quiet run in five puts the click one period
-                // early, without a dropout (docs/status.md): printed above, not yet asserted.
-                if (clean && period == 128u)
-                    continue;
                 if (clean) {
                     EXPECT_TRUE(placed) << "the click in the take at " << click << ", not " << expected << "; xruns "
                                         << xruns;
