@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -480,7 +481,8 @@ void BusEngine::renderBlock(bool direct)
                     pool_->setAdvancing(true);
                 }
             } else {
-                const int32_t e = int32_t((blockTime - startTime) * host_.sampleRate() * 1e-9);
+                // To the nearest frame, as JACK MIDI places what is stamped for the same time.
+                const auto e = int32_t(std::lround((blockTime - startTime) * host_.sampleRate() * 1e-9));
                 pool_->setPosition(cue + e);
                 pool_->publishPosition();
                 chaseFrom(e, startTime, cue);
