@@ -34,6 +34,12 @@ public:
         if (BusEngine* engine = busEngine())
             engine->setStartTime(hostTime);
     }
+    bool startPending() const override
+    {
+        double time = 0;
+        BusEngine* engine = busEngine();
+        return engine && engine->pendingStart(&time);
+    }
     bool blockInProgress() const override
     {
         BusEngine* engine = busEngine();

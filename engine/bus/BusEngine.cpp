@@ -449,7 +449,8 @@ void BusEngine::renderBlock(bool direct)
     inRenderBlock_.store(1, std::memory_order_seq_cst);
 
     bool advance = true;
-    if (pool_ && startPending_.load(std::memory_order_acquire)) {
+    // Only a running pool's start is taken: its time is set before the pool runs.
+    if (pool_ && pool_->isRunning() && startPending_.load(std::memory_order_acquire)) {
         startPending_.store(0, kRelaxed);
         const double startTime = startTime_.load(kRelaxed);
         const double blockTime = host_.blockHostTime();
@@ -481,7 +482,8 @@ void BusEngine::renderBlock(bool direct)
                 }
             } else {
                 // To the nearest frame: a start placed on a device's frame line lands on
-                // its frame whether it lies before or after this block.
+                // its frame whether it lies before or after this block, as JACK MIDI places what is
+                // stamped for the same time.
                 const int32_t e = int32_t(std::lround((blockTime - startTime) * host_.sampleRate() * 1e-9));
                 pool_->setPosition(cue + e);
                 pool_->publishPosition();

@@ -693,9 +693,12 @@ bool ChannelPool::start(int32_t* outPosition, const EngineBitSet& set, double ho
     setRenderPosition(rawPosition());
     setPosition(cue);
     publishPosition();
-    setState(kPoolRunning);
+    // The time to align to is set before the pool runs: the audio thread takes the start
+    // only from a running pool, and a block that sees the pool running and the start still
+    // pending renders as stopped, so no block plays or records ahead of the alignment.
     if (engine_)
         engine_->setStartTime(hostTime);
+    setState(kPoolRunning);
     // Without a time to align to, the position advances from the next block on.
     if (hostTime == 0)
         setAdvancing(true);

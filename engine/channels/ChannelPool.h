@@ -184,6 +184,9 @@ public:
     void setState(int32_t state) { state_.store(state, std::memory_order_seq_cst); }
     // Running, or housekeeping over a running state.
     bool isRunning() const;
+    // Running, and the start aligned to its time by a block: what the channels and the
+    // recorder play and record by (a block that began before the start sees it pending).
+    bool runsAligned() const { return isRunning() && !(engine_ && engine_->startPending()); }
     // The position advances (a start was aligned, or ran without alignment).
     bool advancing() const { return running_.load(std::memory_order_acquire) != 0; }
     void setAdvancing(bool on) { running_.store(on ? 1 : 0, std::memory_order_release); }

@@ -119,6 +119,8 @@ public:
     virtual void setBusEngineOn(bool on) = 0;
     // The host time (ns) the next block aligns a start to; 0 clears it.
     virtual void setStartTime(double hostTime) = 0;
+    // A start time is set that no block has aligned to yet.
+    virtual bool startPending() const { return false; }
     // A block or a render pass is in progress (housekeeping keeps away).
     virtual bool blockInProgress() const = 0;
     // Waits for `blocks` driver blocks (bounded).

@@ -474,7 +474,7 @@ void PlaybackChannel::process(int32_t frames)
         renderPlaying(frames);
         return;
     }
-    if (installed && pool->isRunning() && !tailPending) {
+    if (installed && pool->runsAligned() && !tailPending) {
         if (!waitForStart) {
             playing = 1;
             renderPlaying(frames);

@@ -319,7 +319,7 @@ void Recorder::processBlock()
         return;
     }
     BsioHost& host = bsioHost();
-    const bool running = pool_.isRunning();
+    const bool running = pool_.runsAligned();
     const int64_t position = pool_.playPosition();
     if (!startPending_.load(kAcquire)) {
         takeStart_.store(position - host.inputLatency(), kRelease);

@@ -187,14 +187,30 @@ int JackAudio::process(uint32_t frames) {
     inside_.fetch_add(1, std::memory_order_seq_cst);
     // First: the clock learns from the moment each period's callback runs.
     const jack::JackFrameClock::Line line = frameClock_->cycle(jackClient(client_));
-    const double periodHostTime = line.hostOf(jack_last_frame_time(jackClient(client_)));
-    readTransport(frames, uint64_t(std::llround(std::max(periodHostTime, 0.0))), line.nanosPerFrame);
-    if (Ports* p = portsReady_.load(std::memory_order_seq_cst))
-        processPorts(*p, frames, periodHostTime, line.nanosPerFrame);
+    const jack_nframes_t frame = jack_last_frame_time(jackClient(client_));
+    Ports* p = portsReady_.load(std::memory_order_seq_cst);
+    if (p)
+        holdLine(p->first, frame, line);
+    const jack::JackFrameClock::Line stamps = frameClock_->scheduling(line);
+    const double periodHostTime = stamps.hostOf(frame);
+    readTransport(frames, uint64_t(std::llround(std::max(periodHostTime, 0.0))), stamps.nanosPerFrame);
+    if (p)
+        processPorts(*p, frames, periodHostTime, stamps.nanosPerFrame);
     else if (const Registered* silent = silentReady_.load(std::memory_order_seq_cst))
         for (jack_port_t* port : silent->silenced) std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
     inside_.fetch_sub(1, std::memory_order_release);
     return 0;
+}
+
+void JackAudio::holdLine(bool first, uint32_t frame, const jack::JackFrameClock::Line& line) {
+    // The engine counts this device's frames from its first period on: its blocks, and JACK
+    // MIDI with them, keep to the line of that period.
+    using Line = jack::JackFrameClock::Line;
+    const Line next = jack::JackFrameClock::follow(first ? Line{} : held_, line, frame);
+    if (first || next.frame != held_.frame || next.host != held_.host || next.nanosPerFrame != held_.nanosPerFrame) {
+        held_ = next;
+        frameClock_->hold(held_);
+    }
 }
 
 void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime, double nanosPerFrame) {
@@ -476,6 +492,7 @@ void JackAudio::stopLocked() {
     }
     portsReady_.store(nullptr, std::memory_order_seq_cst);
     waitForCallbacks();
+    frameClock_->release();
     ports_.reset();
     // The client stays active with its ports (a server that is gone has no graph to leave):
     // the outputs play silence until the next start.

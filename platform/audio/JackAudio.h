@@ -40,11 +40,8 @@
 #include <vector>
 
 #include "platform/audio/AudioHardware.h"
+#include "platform/jack/JackFrameClock.h"
 #include "platform/posix/PosixPriorities.h"
-
-namespace lumetra::jack {
-class JackFrameClock;
-}
 
 namespace lumetra::audio {
 
@@ -190,6 +187,7 @@ private:
     static int processCallback(uint32_t frames, void* self);
     void readTransport(uint32_t frames, uint64_t hostTime, double nanosPerFrame);
     int process(uint32_t frames);
+    void holdLine(bool first, uint32_t frame, const jack::JackFrameClock::Line& line);
     void processPorts(Ports& ports, uint32_t frames, double periodHostTime, double nanosPerFrame);
     bool anyStarted() const;
     Status startLocked();
@@ -207,6 +205,8 @@ private:
     std::atomic<bool> connectPorts_{true};
     void* client_ = nullptr;  // jack_client_t
     jack::JackFrameClock* frameClock_ = nullptr;  // the server's
+    // The line the device's blocks are stamped with (the process callback's own).
+    jack::JackFrameClock::Line held_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;

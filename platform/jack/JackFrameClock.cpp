@@ -162,7 +162,21 @@ JackFrameClock::Line JackFrameClock::observe(uint32_t frame, double startNanos, 
     return line;
 }
 
-void JackFrameClock::publish(const Line& line)
+JackFrameClock::Line JackFrameClock::follow(const Line& held, const Line& clock, uint32_t frame)
+{
+    const double now = clock.hostOf(frame);
+    if (!(held.nanosPerFrame > 0) || std::abs(held.hostOf(frame) - now) > kHeldParts)
+        return {frame, now, clock.nanosPerFrame};
+    if (held.nanosPerFrame != clock.nanosPerFrame)
+        return {frame, held.hostOf(frame), clock.nanosPerFrame};
+    return held;
+}
+
+void JackFrameClock::publish(const Line& line) { published_.store(line); }
+
+JackFrameClock::Line JackFrameClock::last() const { return published_.load(); }
+
+void JackFrameClock::Published::store(const Line& line)
 {
     const uint32_t next = sequence_.load(kRelaxed) + 1;
     Slot& slot = slots_[next & 1];
@@ -172,7 +186,7 @@ void JackFrameClock::publish(const Line& line)
     sequence_.store(next, std::memory_order_release);
 }
 
-JackFrameClock::Line JackFrameClock::last() const
+JackFrameClock::Line JackFrameClock::Published::load() const
 {
     for (;;) {
         const uint32_t s = sequence_.load(std::memory_order_acquire);

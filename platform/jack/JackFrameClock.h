@@ -55,6 +55,26 @@ public:
     // The last published line (a default line before the first period).
     Line last() const;
 
+    // The line an audio device of this process stamps its blocks with while it runs. The
+    // engine counts the device's frames from its start, while the clock's line keeps
+    // correcting its place by fractions of a frame: MIDI placed and stamped by the held
+    // line stays on the samples of the audio of the same moment. The device holds it from
+    // its process callback and releases it once its callbacks have ended.
+    void hold(const Line& line) { held_.store(line); }
+    void release() { held_.store(Line{}); }
+    // The held line while a device holds one, else the clock's line of this period.
+    Line scheduling(const Line& period) const
+    {
+        const Line held = held_.load();
+        return held.nanosPerFrame > 0 ? held : period;
+    }
+    // The held line for a period at `frame` whose clock line is `clock` (from none: the
+    // clock's). It takes the clock's rate where that changes, keeping its place at this
+    // frame, and the clock's place only where the two part by more than kHeldParts
+    // (nanoseconds): the server's timing moved, or a rate not yet known ran away.
+    static Line follow(const Line& held, const Line& clock, uint32_t frame);
+    static constexpr double kHeldParts = 1e6;
+
     // Windows over which the earliest start is taken, in seconds.
     static constexpr double kWindowSeconds = 1.0;
     // How far the line may rise a second without a start that shows it (the rate's error
@@ -107,14 +127,24 @@ private:
     double baseMin_ = 0;
     uint64_t baseFrame_ = 0;
 
-    // The published line, in two slots: the sequence's low bit says which one is current.
-    struct Slot {
-        std::atomic<uint32_t> frame{0};
-        std::atomic<double> host{0};
-        std::atomic<double> nanosPerFrame{0};
+    // A line for readers in other threads, in two slots: the sequence's low bit says which
+    // one is current. One writer at a time.
+    class Published {
+    public:
+        void store(const Line& line);
+        Line load() const;
+
+    private:
+        struct Slot {
+            std::atomic<uint32_t> frame{0};
+            std::atomic<double> host{0};
+            std::atomic<double> nanosPerFrame{0};
+        };
+        Slot slots_[2];
+        std::atomic<uint32_t> sequence_{0};
     };
-    Slot slots_[2];
-    std::atomic<uint32_t> sequence_{0};
+    Published published_;
+    Published held_;
 };
 
 } // namespace lumetra::jack

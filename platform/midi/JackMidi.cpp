@@ -177,7 +177,8 @@ int JackMidi::Client::process(jack_nframes_t frames)
     // Marked busy before the slots are looked at: a port taken away waits for this period.
     inside.fetch_add(1, std::memory_order_seq_cst);
     Cycle cycle;
-    cycle.line = frameClock->cycle(jack);
+    // The audio device's line while one runs: MIDI goes out and comes in on its samples.
+    cycle.line = frameClock->scheduling(frameClock->cycle(jack));
     cycle.startFrame = jack_last_frame_time(jack);
     bool heard = false;
     for (std::atomic<Port*>& slot : slots) {

@@ -6,6 +6,8 @@
 #include "engine/EngineMemory.h"
 #include "engine/bsio/SkarnTap.h"
 #include "engine/bus/tests/EngineFixture.h"
+#include "engine/runtime/EngineRuntime.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -122,6 +124,70 @@ TEST_F(BusEngineTest, AStartIsAlignedToItsHostTime)
     ASSERT_TRUE(pool().start(nullptr, set, 0));
     one.runBlocks(2);
     EXPECT_EQ(pool().rawPosition(), 512);
+}
+
+// A start that comes while a block is under way, after the block looked for a start to
+// align: that block plays on as stopped, and only the next one, which aligns the start,
+// begins the channels (behind their delay), so no channel plays a block ahead of its time.
+// The hook holds its block until another thread has started the pool (bounded).
+struct MidBlockStart {
+    static void hook(BusEngine*)
+    {
+        if (!armed.exchange(false))
+            return;
+        inBlock.store(true);
+        for (SpinBound bound(3000); !done.load() && bound.more();) {
+        }
+    }
+    static inline std::atomic<bool> armed{false};
+    static inline std::atomic<bool> inBlock{false};
+    static inline std::atomic<bool> done{false};
+};
+
+TEST_F(BusEngineTest, AStartDuringABlockBeginsTheChannelsWithTheBlockThatAlignsIt)
+{
+    build(2);
+    testing::TempFolder folder;
+    const std::string path = folder / "tone.raw";
+    testing::writeFile(path, std::string(960000, '\x10'));
+    PlayRequest r;
+    r.channel = 0;
+    r.path = keep(path);
+    r.start = 48000;
+    r.length = 480000;
+    r.kind = 2;
+    script.push_back(r);
+    silentBlocks(5000);
+    const EngineBitSet set = all();
+    ASSERT_TRUE(pool().locate(48000, set));
+    pool().clusters().service();
+    PlaybackChannel* channel = pool().channel(0);
+    const double duration = 1e9 * 256 / 48000;
+    const double startTime = double(one.nextBlock() + 1) * duration + 10e6; // ahead: a chase that waits
+    bool started = false;
+    MidBlockStart::armed = true;
+    bus().setInstrumentHook(&MidBlockStart::hook);
+    std::thread starter([&] {
+        for (SpinBound bound(3000); !MidBlockStart::inBlock.load() && bound.more();) {
+        }
+        started = pool().start(nullptr, set, startTime);
+        MidBlockStart::done = true;
+    });
+    one.runBlocks(1);
+    starter.join();
+    bus().setInstrumentHook(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(pool().isRunning());
+    EXPECT_FALSE(channel->playing.load()) << "a channel played before its start was aligned";
+    EXPECT_EQ(pool().rawPosition(), 48000) << "the position moved before the alignment";
+
+    one.runBlocks(1);
+    const int32_t e = int32_t((host().blockHostTime() - startTime) * 48000 * 1e-9);
+    EXPECT_LT(e, 0);
+    EXPECT_EQ(pool().rawPosition(), 48000 + e);
+    EXPECT_EQ(host().syncPoint().songPosition, 48000.0);
+    EXPECT_TRUE(channel->playing.load());
+    pool().stop(set, false);
 }
 
 TEST_F(BusEngineTest, AStartIsChasedWithin200000SamplesOfTheCuePosition)

@@ -169,6 +169,33 @@ TEST_F(Recording, TheTakeStartsEarlierByTheBlocksWaitedTheInputLatencyAndTheInpu
     host().setInputPluginDelay(0);
 }
 
+// A block that finds the pool running but its start not yet aligned (the start came while the
+// block was under way) records as one before the start: the take's place comes from the block
+// that aligns the position.
+TEST_F(Recording, ABlockBeforeTheStartIsAlignedCountsAsWaited)
+{
+    start(kBsioInt16LSB, 3);
+    const std::string path = makeFile("aligned.raw");
+    ASSERT_TRUE(recorder->setFile(path.c_str(), kHeader, 0));
+    ASSERT_EQ(recorder->armChannel(0, false), 1);
+    ASSERT_EQ(recorder->startChannel(0), 1);
+    recorder->newTake();
+    pool().setPosition(96000);
+    bus().setStartTime(1e9);
+    run();
+    block();
+    EXPECT_EQ(recorder->blocksWaited(), 1);
+    // The aligning block takes the start and moves the position to where the start time puts it.
+    bus().setStartTime(0);
+    pool().setPosition(90000);
+    block();
+    const int64_t expected = 90000 - host().inputLatency() - kBlock;
+    EXPECT_EQ(recorder->startPosOf(0), expected);
+    recorder->stopChannel(0, true, true);
+    const std::string bytes = testing::readFile(path);
+    EXPECT_EQ(bytes.size(), size_t(kHeader + 2 * kBlock * 2)) << "both blocks are in the take";
+}
+
 TEST_F(Recording, RunningOutOfBuffersStopsTheTakeWithTheShortageBit)
 {
     // Sixteen buffers in all: the recorder's three are soon in flight when nobody posts.

@@ -149,5 +149,43 @@ TEST(JackFrameClock, FramesThatGoBackOrLeapOrAnotherRateStartTheLineAgain)
     EXPECT_DOUBLE_EQ(clock.last().host, line.host);
 }
 
+// The line a device holds keeps its place while the clock's corrects its own by up to the
+// held line's bound, takes the clock's rate keeping its place where that changes, and the
+// clock's place beyond the bound.
+TEST(JackFrameClock, AHeldLineKeepsItsPlaceUpToItsBoundAndFollowsTheClocksRate)
+{
+    constexpr double kNanos = 1e9 / kRate;
+    const JackFrameClock::Line held{1000, 5e9, kNanos};
+    constexpr uint32_t kAt = 1000 + 48000;
+    const double heldThere = held.hostOf(kAt);
+    struct Case {
+        const char* what;
+        double moved;  // the clock's place at kAt against the held line's (nanoseconds)
+        bool follows;
+    };
+    for (const Case& c : {Case{"the same place", 0, false}, Case{"a fraction of a frame earlier", -10000, false},
+                          Case{"a few frames later", 100000, false},
+                          Case{"one below the bound", JackFrameClock::kHeldParts - 1, false},
+                          Case{"at the bound", JackFrameClock::kHeldParts, false},
+                          Case{"one above the bound", JackFrameClock::kHeldParts + 1, true},
+                          Case{"one above the bound, earlier", -JackFrameClock::kHeldParts - 1, true}}) {
+        SCOPED_TRACE(c.what);
+        const JackFrameClock::Line clock{kAt, heldThere + c.moved, kNanos};
+        const JackFrameClock::Line next = JackFrameClock::follow(held, clock, kAt);
+        EXPECT_DOUBLE_EQ(next.hostOf(kAt), c.follows ? heldThere + c.moved : heldThere);
+        EXPECT_DOUBLE_EQ(next.nanosPerFrame, kNanos);
+    }
+    // Another rate: the same place at this frame, the new rate after it.
+    const JackFrameClock::Line faster{kAt, heldThere + 20000, kNanos * (1 - 1e-5)};
+    const JackFrameClock::Line next = JackFrameClock::follow(held, faster, kAt);
+    EXPECT_DOUBLE_EQ(next.hostOf(kAt), heldThere);
+    EXPECT_DOUBLE_EQ(next.nanosPerFrame, faster.nanosPerFrame);
+    EXPECT_NEAR(next.hostOf(kAt + 48000) - heldThere, 48000 * faster.nanosPerFrame, 1e-3);
+    // None held yet: the clock's line.
+    const JackFrameClock::Line first = JackFrameClock::follow({}, faster, kAt);
+    EXPECT_DOUBLE_EQ(first.hostOf(kAt), faster.hostOf(kAt));
+    EXPECT_DOUBLE_EQ(first.nanosPerFrame, faster.nanosPerFrame);
+}
+
 }} // namespace
 } // namespace lumetra::jack

@@ -818,80 +818,102 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 // speaker that much later), read from the program's own ports as it plays.
 TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatencies)
 {
+    // A break of the server's timing (an xrun, a late or skipped period) moves the frames
+    // against the host clock the program times MIDI by: a run with a skew out of place and
+    // such a break is made again. Out of place without one is a fault.
+    constexpr int kAttempts = 4;
     sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "click.wav", "synth", "0.005", "square", "10", "vol",
          "0.5"});
     const std::string midi = folder / "Notes.mid";
     writeSmf(midi, {{0, 500000}}, {{960, 240, 60}, {1920, 240, 62}});
     // A synthesizer without a latency of its own, and one with more than the audio's.
     for (const jack_nframes_t synthLatency : {0u, 3 * kPeriod}) {
-        SCOPED_TRACE(::testing::Message() << "a synthesizer of " << synthLatency << " frames' latency");
-        JackTestServer server(kPeriod);
-        LUMETRA_NEED_JACK(server);
-        useServer(server);
-        JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 8);
-        JackMidiListener synth(server, "synth", synthLatency);
-        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
-        ASSERT_TRUE(tap.ok());
-        ASSERT_TRUE(synth.ok());
-        ASSERT_TRUE(bay.ok());
-        const std::string name = "Skew" + std::to_string(synthLatency);
-        const std::string dir = folder / name;
-        const std::string file = dir + "/" + name + ".lpr";
-        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-                 {"new", dir, "--rate", "48000"},
-                 {"add-track", file, "--kind", "Audio"},
-                 {"add-track", file, "--kind", "MIDI"},
-                 {"import-midi", file, midi},
-                 {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "1"},
-                 {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "2"}}) {
-            const CliRun run = cli(step);
-            ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
-        }
-
-        int64_t audioLatency = -1, midiLatency = -1;
-        const CliRun run = cli({"--audio", "jack", "play", file, "--to", "2.5", "--midi-out", synth.portName()},
-                               [&](pid_t, const std::string& out) {
-                                   if (out.find("Playing") == std::string::npos)
-                                       return false;
-                                   tap.record();
-                                   audioLatency = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
-                                   // The program connects its MIDI port as the first event goes out.
-                                   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                                   while (synth.events().empty() && std::chrono::steady_clock::now() < until)
-                                       std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
-                                   jack_port_t* in = jack_port_by_name(tap.client(), synth.portName().c_str());
-                                   const char** from = in ? jack_port_get_all_connections(tap.client(), in) : nullptr;
-                                   if (from) {
-                                       midiLatency = reportedLatency(tap.client(), from[0], JackPlaybackLatency);
-                                       jack_free(from);
-                                   }
-                                   return true;
-                               });
-        ASSERT_EQ(run.code, 0) << run.out << run.err;
-        ASSERT_GT(audioLatency, 0) << "the program's output port";
-        ASSERT_GE(midiLatency, 0) << "the program's MIDI port";
-        // Each click's first frame on the server's clock, and each note-on's.
-        std::vector<int64_t> clicks;
-        const std::vector<float>& heard = tap.recorded(0);
-        for (size_t n = 0; n < tap.recordedFrames() && clicks.size() < 2; ++n)
-            if (std::abs(heard[n]) > 0.1f) {
-                clicks.push_back(int64_t(tap.frameOf(n)));
-                n += 480;
+        bool clean = false;
+        for (int attempt = 0; attempt < kAttempts && !clean; ++attempt) {
+            SCOPED_TRACE(::testing::Message() << "a synthesizer of " << synthLatency << " frames' latency, attempt "
+                                              << attempt + 1);
+            JackTestServer server(kPeriod);
+            LUMETRA_NEED_JACK(server);
+            useServer(server);
+            JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 8);
+            JackMidiListener synth(server, "synth", synthLatency);
+            JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
+            ASSERT_TRUE(tap.ok());
+            ASSERT_TRUE(synth.ok());
+            ASSERT_TRUE(bay.ok());
+            const std::string name = "Skew" + std::to_string(synthLatency) + "-" + std::to_string(attempt);
+            const std::string dir = folder / name;
+            const std::string file = dir + "/" + name + ".lpr";
+            for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                     {"new", dir, "--rate", "48000"},
+                     {"add-track", file, "--kind", "Audio"},
+                     {"add-track", file, "--kind", "MIDI"},
+                     {"import-midi", file, midi},
+                     {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "1"},
+                     {"import-audio", file, folder / "click.wav", "--track", "1", "--at", "2"}}) {
+                const CliRun run = cli(step);
+                ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
             }
-        std::vector<int64_t> notes;
-        for (const JackMidiListener::Event& event : notesHeard(synth))
-            if (isNoteOn(event))
-                notes.push_back(int64_t(event.frame));
-        ASSERT_EQ(clicks.size(), 2u);
-        ASSERT_EQ(notes.size(), 2u);
-        const int64_t expected = audioLatency - midiLatency;
-        for (size_t i = 0; i < 2; ++i) {
-            const int64_t skew = int64_t(int32_t(uint32_t(notes[i]) - uint32_t(clicks[i])));
-            std::printf("note %zu: MIDI %lld frames after its audio (expected %lld: %+lld)\n", i, (long long)skew,
-                        (long long)expected, (long long)(skew - expected));
-            EXPECT_NEAR(double(skew), double(expected), 1.0)
-                << "note " << i << "; dropouts " << reportedDropouts(run.out) << ", breaks " << synth.breaks().size();
+
+            int64_t audioLatency = -1, midiLatency = -1;
+            const CliRun run =
+                cli({"--audio", "jack", "play", file, "--to", "2.5", "--midi-out", synth.portName()},
+                    [&](pid_t, const std::string& out) {
+                        if (out.find("Playing") == std::string::npos)
+                            return false;
+                        tap.record();
+                        audioLatency = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
+                        // The program connects its MIDI port as the first event goes out.
+                        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                        while (synth.events().empty() && std::chrono::steady_clock::now() < until)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                        jack_port_t* in = jack_port_by_name(tap.client(), synth.portName().c_str());
+                        const char** from = in ? jack_port_get_all_connections(tap.client(), in) : nullptr;
+                        if (from) {
+                            midiLatency = reportedLatency(tap.client(), from[0], JackPlaybackLatency);
+                            jack_free(from);
+                        }
+                        return true;
+                    });
+            ASSERT_EQ(run.code, 0) << run.out << run.err;
+            ASSERT_GT(audioLatency, 0) << "the program's output port";
+            ASSERT_GE(midiLatency, 0) << "the program's MIDI port";
+            // Each click's first frame on the server's clock, and each note-on's.
+            std::vector<int64_t> clicks;
+            const std::vector<float>& heard = tap.recorded(0);
+            for (size_t n = 0; n < tap.recordedFrames() && clicks.size() < 2; ++n)
+                if (std::abs(heard[n]) > 0.1f) {
+                    clicks.push_back(int64_t(tap.frameOf(n)));
+                    n += 480;
+                }
+            std::vector<int64_t> notes;
+            for (const JackMidiListener::Event& event : notesHeard(synth))
+                if (isNoteOn(event))
+                    notes.push_back(int64_t(event.frame));
+            ASSERT_EQ(clicks.size(), 2u);
+            ASSERT_EQ(notes.size(), 2u);
+            const int64_t expected = audioLatency - midiLatency;
+            const int64_t dropouts = reportedDropouts(run.out);
+            const size_t breaks = synth.breaks().size() + size_t(tap.xruns()) + tap.leaps(kPeriod);
+            std::vector<int64_t> skews;
+            bool placed = true;
+            for (size_t i = 0; i < 2; ++i) {
+                const int64_t skew = int64_t(int32_t(uint32_t(notes[i]) - uint32_t(clicks[i])));
+                std::printf("note %zu: MIDI %lld frames after its audio (expected %lld: %+lld), %lld dropouts, "
+                            "%zu breaks\n",
+                            i, (long long)skew, (long long)expected, (long long)(skew - expected),
+                            (long long)dropouts, breaks);
+                skews.push_back(skew);
+                placed = placed && std::llabs(skew - expected) <= 1;
+            }
+            clean = placed || (dropouts == 0 && breaks == 0);
+            if (clean) {
+                for (size_t i = 0; i < 2; ++i)
+                    EXPECT_NEAR(double(skews[i]), double(expected), 1.0) << "note " << i;
+            }
         }
+        EXPECT_TRUE(clean) << "the MIDI out of place after breaks of the server's timing in each of " << kAttempts
+                           << " runs";
     }
 }
 
@@ -1594,10 +1616,6 @@ TEST_F(CliPlayTest, ATakeLandsOnTheFrameTheLatenciesGiveAndSpansItsPunchRange)
                 EXPECT_NEAR(double(last + 1), 3.0 * kRate, 1.0) << "the take ends at the punch-out; xruns " << xruns;
                 const bool placed = std::llabs(click - expected) <= 1;
                 clean = placed || (dropouts == 0 && gaps == 0);
-                // At 128-frame periods about one quiet run in five puts the click one period
-                // early, without a dropout (docs/status.md): printed above, not yet asserted.
-                if (clean && period == 128u)
-                    continue;
                 if (clean) {
                     EXPECT_TRUE(placed) << "the click in the take at " << click << ", not " << expected << "; xruns "
                                         << xruns;
