@@ -100,8 +100,9 @@ protected:
             return true;
         };
     }
-    // The transport's clock brought to the program's own (the host's virtual clock), one
-    // timer step of the transport at a time.
+    // The audio device's frames brought to the program's own clock (the host's virtual
+    // clock), one timer step of the transport at a time: the transport moves by what the
+    // device runs.
     void followClock()
     {
         const int32_t now = UController::getMilliseconds();
@@ -111,8 +112,11 @@ protected:
         }
         const int32_t stepMs = int32_t(TGTransport::kStep * 1000);
         while ((clockSteps + 1) * stepMs <= now - clockOrigin) {
-            clock.step();
             ++clockSteps;
+            const bool ran = audio.step();
+            EXPECT_TRUE(ran) << "the audio device runs no engine";
+            if (!ran)
+                break;
         }
     }
     // Moves both clocks on each pass until the condition holds.
@@ -146,14 +150,15 @@ protected:
         };
     }
 
-    TransportClockDriver clock;
+    VirtualDeviceDriver audio;
     bool clockStarted = false;
     int32_t clockOrigin = 0, clockSteps = 0;
     std::string project;
 };
 
-// F2 opens the panel; Play on it runs the transport for a second of its clock; Stop stops
-// it there; the display shows where it stopped, drawn about ten times in that second.
+// F2 opens the panel; Play on it runs the transport while the audio device runs a second of
+// its frames; Stop stops it there; the display shows where it stopped, drawn about ten times
+// in that second.
 TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSecondPlayed)
 {
     ASSERT_FALSE(project.empty());
@@ -161,22 +166,24 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     application->setStartupProjects({project});
     auto* redraws = new ChangeCounter;
     double playedFrom = -1.0, atStopClick = -1.0, stoppedAt = -1.0, shownAtStop = -1.0;
+    double deviceFrom = 0.0, deviceTo = 0.0;
+    uint64_t framesFrom = 0, framesTo = 0;
     int redrawsWhilePlaying = -1;
-    int32_t uiFrom = 0, uiTo = 0;
     raster::PixelMap shown(1, 1, 32);
     runSteps(*application, withPanel({click("start"),
               stepUntil([&] { return device().isRunning(); }),
               [&] {
                   playedFrom = gTransport().getPositionSeconds();
-                  uiFrom = UController::getMilliseconds();
+                  deviceFrom = audio.seconds();
+                  framesFrom = audio.frames();
                   panel()->getShownPosition()->addDependent(redraws);
                   return true;
               },
-              runFor(1.0),
+              stepUntil([&] { return audio.seconds() - deviceFrom >= 1.0; }),
               [&] {
                   redrawsWhilePlaying = redraws->count;
-                  uiTo = UController::getMilliseconds();
-                  EXPECT_GE(uiTo - uiFrom, 1000);
+                  deviceTo = audio.seconds();
+                  framesTo = audio.frames();
                   panel()->getShownPosition()->removeDependent(redraws);
                   atStopClick = gTransport().getPositionSeconds();
                   return true;
@@ -199,12 +206,14 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     application->release();
     redraws->release();
     ASSERT_GE(playedFrom, 0.0);
-    // The second played until the click on Stop, as the program's clock ran it, and no more
-    // than the click's own passes after it (its press and release, and the transport's tick
-    // that carries it out).
-    // (The program's clock moves by its loop's passes, so the second is at least one.)
-    EXPECT_GE(atStopClick - playedFrom, 1.0 - 1e-9);
-    EXPECT_NEAR(atStopClick - playedFrom, (uiTo - uiFrom) / 1000.0, TGTransport::kStep);
+    // The device ran a second of frames (to the transport step that reached it), and the
+    // transport moved by what it ran, to its last step.
+    EXPECT_GE(deviceTo - deviceFrom, 1.0);
+    EXPECT_LT(deviceTo - deviceFrom, 1.0 + 2 * TGTransport::kStep);
+    EXPECT_GE(framesTo - framesFrom, 44100u);
+    EXPECT_NEAR(atStopClick - playedFrom, deviceTo - deviceFrom, TGTransport::kStep);
+    // No more than the click's own passes after it (its press and release, and the
+    // transport's tick that carries it out).
     EXPECT_GE(stoppedAt, atStopClick);
     EXPECT_LE(stoppedAt - atStopClick, 0.2);
     // The display shows where it stopped.

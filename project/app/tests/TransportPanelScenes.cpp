@@ -1,6 +1,8 @@
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/transport/window/TransportWindow.h"
+#include "engine/builtin/tests/VirtualDeviceWorld.h"
+#include "platform/audio/VirtualAudio.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UControl.h"
 #include "ui/windows/UView.h"
@@ -39,10 +41,16 @@ UPoint centreOnDesktop(const UView* view)
     return at;
 }
 
+namespace {
+
+// Well away from 0, where the transport's clock has no history yet.
+constexpr uint64_t kDeviceTimeBase = 100'000'000'000ull;
+
+} // namespace
+
 TransportClockDriver::TransportClockDriver()
 {
-    // Well away from 0, where the transport's clock has no history yet.
-    clock_.setSeconds(100.0);
+    clock_.setSeconds(double(kDeviceTimeBase) / 1e9);
     TMonotonicClock::install(&clock_);
 }
 
@@ -53,5 +61,47 @@ void TransportClockDriver::step()
     clock_.advanceSeconds(TGTransport::kStep);
     TGTransport::instance().tick();
 }
+
+VirtualDeviceDriver::VirtualDeviceDriver()
+{
+    // Once a process: the engine the first run opened on the device stays with it for the
+    // runs after it, as the deck keeps it.
+    static const uint32_t device = [] {
+        freshVirtualDeviceWorld();
+        audio::VirtualAudio& va = audio::VirtualAudio::instance();
+        const uint32_t first = va.devices().front();
+        va.setHostTimeBase(first, kDeviceTimeBase);
+        return first;
+    }();
+    device_ = device;
+    origin_ = nanoseconds();
+    TMonotonicClock::install(this);
+}
+
+VirtualDeviceDriver::~VirtualDeviceDriver() { TMonotonicClock::install(nullptr); }
+
+int64_t VirtualDeviceDriver::nanoseconds() const
+{
+    return int64_t(audio::VirtualAudio::instance().hostTime(device_));
+}
+
+bool VirtualDeviceDriver::step()
+{
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const int64_t due = origin_ + (steps_ + 1) * int64_t(TGTransport::kStep * 1e9);
+    while (nanoseconds() < due) {
+        const uint64_t before = va.sampleTime(device_);
+        va.runCycles(1, {device_});
+        if (va.sampleTime(device_) == before)
+            return false;
+    }
+    ++steps_;
+    TGTransport::instance().tick();
+    return true;
+}
+
+double VirtualDeviceDriver::seconds() const { return double(nanoseconds() - origin_) / 1e9; }
+
+uint64_t VirtualDeviceDriver::frames() const { return audio::VirtualAudio::instance().sampleTime(device_); }
 
 } // namespace lumetra::testing
