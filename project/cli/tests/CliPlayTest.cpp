@@ -890,11 +890,18 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
             for (const JackMidiListener::Event& event : notesHeard(synth))
                 if (isNoteOn(event))
                     notes.push_back(int64_t(event.frame));
-            ASSERT_EQ(clicks.size(), 2u);
-            ASSERT_EQ(notes.size(), 2u);
             const int64_t expected = audioLatency - midiLatency;
             const int64_t dropouts = reportedDropouts(run.out);
             const size_t breaks = synth.breaks().size() + size_t(tap.xruns()) + tap.leaps(kPeriod);
+            // A client that misses a period loses what the server held for it in that period:
+            // only then may a click or a note be missing, and the run is made again.
+            if ((clicks.size() != 2 || notes.size() != 2) && (dropouts > 0 || breaks > 0)) {
+                std::printf("%zu clicks and %zu notes heard, %lld dropouts, %zu breaks: made again\n", clicks.size(),
+                            notes.size(), (long long)dropouts, breaks);
+                continue;
+            }
+            ASSERT_EQ(clicks.size(), 2u);
+            ASSERT_EQ(notes.size(), 2u);
             std::vector<int64_t> skews;
             bool placed = true;
             for (size_t i = 0; i < 2; ++i) {
