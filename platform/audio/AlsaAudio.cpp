@@ -151,6 +151,8 @@ struct AlsaAudio::Side {
     uint32_t channels = 0;
     std::vector<uint8_t> raw;
     std::vector<float> samples;
+    // The buffer the PCM granted; the I/O thread sets it when it opens the PCM again.
+    std::atomic<uint32_t> bufferFrames{0};
 
     const StreamFormat& format() const { return formats[static_cast<size_t>(current)]; }
 };
@@ -196,6 +198,17 @@ struct AlsaAudio::Device {
     std::vector<uint8_t> outputList;
 
     Side& side(bool isInput) { return isInput ? input : output; }
+    bool duplex() const { return input.present && input.enabled && output.present && output.enabled; }
+    // Frames between the moment a block is processed and its samples: a captured block is
+    // processed once its last frame is in; a played one is heard after what is queued ahead
+    // of it, the prefill less the period just drained on a duplex device and the whole
+    // buffer on playback alone, which keeps it full.
+    uint32_t inputDelay() const { return frameSize; }
+    uint32_t outputDelay() const {
+        if (duplex()) return frameSize * (kPeriods - 1);
+        const uint32_t granted = output.bufferFrames.load(std::memory_order_relaxed);
+        return granted ? granted : frameSize * kPeriods;
+    }
     bool anyStarted() const {
         for (const Proc& p : procs)
             if (p.started.load()) return true;
@@ -287,13 +300,15 @@ Status openSide(AlsaAudio::Side& side, const std::string& pcmName, bool isInput,
                     snd_pcm_hw_params_set_channels(pcm, hw, f.channelsPerFrame) == 0 &&
                     snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(rate), 0) == 0 &&
                     snd_pcm_hw_params_set_period_size(pcm, hw, period, 0) == 0 &&
-                    snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) == 0 && snd_pcm_hw_params(pcm, hw) == 0;
+                    snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) == 0 && snd_pcm_hw_params(pcm, hw) == 0 &&
+                    snd_pcm_hw_params_get_buffer_size(hw, &buffer) == 0;
     snd_pcm_hw_params_free(hw);
     if (!ok) {
         snd_pcm_close(pcm);
         return kUnspecified;
     }
     side.pcm = pcm;
+    side.bufferFrames.store(static_cast<uint32_t>(buffer), std::memory_order_relaxed);
     side.sample = sample;
     side.channels = f.channelsPerFrame;
     side.raw.assign(static_cast<size_t>(frames) * f.bytesPerFrame, 0);
@@ -306,6 +321,7 @@ void closeSide(AlsaAudio::Side& side) {
     snd_pcm_drop(side.pcm);
     snd_pcm_close(side.pcm);
     side.pcm = nullptr;
+    side.bufferFrames.store(0, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -354,20 +370,26 @@ int32_t AlsaAudio::Device::run() {
             if (error == 0) alsaToFloat(input.sample, input.raw.data(), input.samples.data(), input.samples.size());
         }
         if (error == 0) {
+            // Now is when the block is processed: the end of the captured period it holds.
             TimeStamp now;
-            now.sampleTime = static_cast<double>(sampleTime);
+            now.sampleTime = static_cast<double>(sampleTime + (input.pcm ? frameSize : 0));
             now.hostTime = monotonicHostTime();
             // The card's rate is not measured here: the stamp says so.
             now.rateScalar = 1.0;
             now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid;
+            const uint32_t inDelay = inputDelay();
+            const uint32_t outDelay = outputDelay();
+            TimeStamp inTime = now;
+            inTime.sampleTime -= inDelay;
+            inTime.hostTime -= std::min(now.hostTime, static_cast<uint64_t>(inDelay / rate * 1e9));
             TimeStamp outTime = now;
-            outTime.sampleTime += frameSize * kPeriods;
-            outTime.hostTime += static_cast<uint64_t>(frameSize * kPeriods / rate * 1e9);
+            outTime.sampleTime += outDelay;
+            outTime.hostTime += static_cast<uint64_t>(outDelay / rate * 1e9);
             if (output.pcm) std::fill(output.samples.begin(), output.samples.end(), 0.0f);
             for (Proc& p : procs) {
                 if (!p.started.load(std::memory_order_acquire)) continue;
                 if (IOProc proc = p.proc.load(std::memory_order_acquire))
-                    proc(id, &now, inList, &now, outList, &outTime, p.clientData.load(std::memory_order_acquire));
+                    proc(id, &now, inList, &inTime, outList, &outTime, p.clientData.load(std::memory_order_acquire));
             }
             if (output.pcm) {
                 floatToAlsa(output.sample, output.samples.data(), output.raw.data(), output.samples.size());
@@ -698,7 +720,11 @@ Status AlsaAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     case kDeviceIsAlive: return copy32(d->alive.load() ? 1 : 0);
     case kDeviceTransportType: return copy32(d->transport);
     case kDeviceBufferFrameSize: return copy32(d->frameSize);
-    case kDeviceLatency: return copy32(n ? d->frameSize * kPeriods : 0);
+    // Beside the block, which the engine adds itself.
+    case kDeviceLatency: {
+        const uint32_t delay = isInput ? d->inputDelay() : d->outputDelay();
+        return copy32(n ? delay - std::min(delay, d->frameSize) : 0);
+    }
     case kDeviceSafetyOffset: return copy32(0);
     case kDeviceBufferFrameSizeRange: {
         const ValueRange& r = (isInput || !d->output.present) && d->input.present ? d->input.periods : d->output.periods;

@@ -260,7 +260,8 @@ TEST_F(AlsaAudioTest, NullPcmOffersTheFormatsAndSizes) {
     uint32_t latency = 0;
     uint32_t safety = 99;
     EXPECT_EQ(readDeviceValue(device, false, kDeviceLatency, &latency), kNoError);
-    EXPECT_EQ(latency, 512u);  // two periods
+    // Both sides on: the output waits one period behind the one drained (the block the engine adds).
+    EXPECT_EQ(latency, 0u);
     EXPECT_EQ(readDeviceValue(device, false, kDeviceSafetyOffset, &safety), kNoError);
     EXPECT_EQ(safety, 0u);
     std::vector<uint8_t> config(bufferListSize(1));
@@ -382,6 +383,80 @@ TEST_F(AlsaAudioTest, ALostDeviceRaisesIsAliveAndCannotStartAgain) {
     EXPECT_EQ(alive, 0u);
     EXPECT_EQ(alsa.deviceStop(device, countingProc), kNoError);
     EXPECT_EQ(alsa.deviceStart(device, countingProc), kBadDevice);
+}
+
+struct StampRun : IoRun {
+    std::vector<double> inputBehind;
+    std::vector<double> outputAhead;
+};
+
+Status stampingProc(DeviceID, const TimeStamp* now, const BufferList* input, const TimeStamp* inputTime,
+                    BufferList* output, const TimeStamp* outputTime, void* clientData) {
+    auto* run = static_cast<StampRun*>(clientData);
+    std::lock_guard lock(run->mutex);
+    if (input && input->numberBuffers) run->inputBehind.push_back(now->sampleTime - inputTime->sampleTime);
+    if (output && output->numberBuffers) run->outputAhead.push_back(outputTime->sampleTime - now->sampleTime);
+    ++run->blocks;
+    run->changed.notify_all();
+    return kNoError;
+}
+
+// What the device reports plus the block it leaves to the engine is what its stamps say, with
+// either side alone and both together; counted once, a duplex round trip is the two periods of
+// silence ahead of the first block.
+TEST_F(AlsaAudioTest, ReportedLatencyPlusTheBlockIsWhatTheStampsSay) {
+    const struct {
+        bool input;
+        bool output;
+        uint32_t frames;
+        uint32_t inputTotal;
+        uint32_t outputTotal;
+    } cases[] = {
+        {true, true, 256, 256, 256}, {true, true, 128, 128, 128},  {false, true, 256, 0, 512},
+        {false, true, 128, 0, 256},  {true, false, 256, 256, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "input " << c.input << " output " << c.output << " frames " << c.frames);
+        AlsaAudio alsa;
+        Installed installed(alsa);
+        const DeviceID device = alsa.devices().front();
+        for (bool isInput : {true, false}) {
+            std::vector<uint8_t> usage(streamUsageSize(1));
+            auto* use = reinterpret_cast<StreamUsage*>(usage.data());
+            use->ioProc = reinterpret_cast<void*>(&stampingProc);
+            use->numberStreams = 1;
+            use->isEnabled[0] = (isInput ? c.input : c.output) ? 1 : 0;
+            ASSERT_EQ(writeDeviceProperty(device, 0, isInput, kDeviceStreamUsage, usage.data(),
+                                          static_cast<uint32_t>(usage.size())),
+                      kNoError);
+        }
+        ASSERT_EQ(writeDeviceValue(device, false, kDeviceBufferFrameSize, c.frames), kNoError);
+        uint32_t inputLatency = 99;
+        uint32_t outputLatency = 99;
+        ASSERT_EQ(readDeviceValue(device, true, kDeviceLatency, &inputLatency), kNoError);
+        ASSERT_EQ(readDeviceValue(device, false, kDeviceLatency, &outputLatency), kNoError);
+        StampRun run;
+        ASSERT_EQ(alsa.deviceAddIOProc(device, stampingProc, &run), kNoError);
+        ASSERT_EQ(alsa.deviceStart(device, stampingProc), kNoError);
+        ASSERT_TRUE(run.waitFor([&] { return run.blocks >= 8; }));
+        // Read again while running: the granted buffer is known now.
+        uint32_t runningOutput = 99;
+        ASSERT_EQ(readDeviceValue(device, false, kDeviceLatency, &runningOutput), kNoError);
+        ASSERT_EQ(alsa.deviceStop(device, stampingProc), kNoError);
+        EXPECT_EQ(alsa.deviceRemoveIOProc(device, stampingProc), kNoError);
+        EXPECT_EQ(runningOutput, outputLatency);
+        std::lock_guard lock(run.mutex);
+        EXPECT_EQ(run.inputBehind.empty(), !c.input);
+        EXPECT_EQ(run.outputAhead.empty(), !c.output);
+        for (double behind : run.inputBehind) {
+            EXPECT_EQ(behind, double(inputLatency + c.frames));
+            EXPECT_EQ(behind, double(c.inputTotal));
+        }
+        for (double ahead : run.outputAhead) {
+            EXPECT_EQ(ahead, double(outputLatency + c.frames));
+            EXPECT_EQ(ahead, double(c.outputTotal));
+        }
+    }
 }
 
 TEST_F(AlsaAudioTest, FilePcmWritesTheConvertedSamplesToAWav) {

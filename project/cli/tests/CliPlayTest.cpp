@@ -363,6 +363,25 @@ jack_nframes_t reportedLatency(jack_client_t* client, const char* port, jack_lat
     return range.max;
 }
 
+// The playback latencies the server reports, while the program plays, for its first audio
+// output and for its MIDI port that feeds the listener; -1 for a port not found.
+void readPlayLatencies(JackTestClient& tap, const JackMidiListener& synth, int64_t* audio, int64_t* midi)
+{
+    jack_port_t* out = jack_port_by_name(tap.client(), "Lumetra:out_1");
+    *audio = out ? int64_t(reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency)) : -1;
+    // The program connects its MIDI port as the first event goes out.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (synth.events().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+    jack_port_t* in = jack_port_by_name(tap.client(), synth.portName().c_str());
+    const char** from = in ? jack_port_get_all_connections(tap.client(), in) : nullptr;
+    *midi = -1;
+    if (from) {
+        *midi = int64_t(reportedLatency(tap.client(), from[0], JackPlaybackLatency));
+        jack_free(from);
+    }
+}
+
 // A patch bay: a client that makes its connections (source, destination) again as often as
 // ports appear, as a session manager does (or, `once`, each only the first time it can be
 // made), and counts how often each of the program's ports was registered.
@@ -756,59 +775,94 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 // against the frames by two frames in as many seconds. A dummy server sleeps its periods in
 // whole microseconds: one of 240 frames (5 ms) runs at the nominal rate, one of 256 runs
 // 62.5 ppm fast, which the transport has to learn from the clock before its first note ends.
-// Each heard event is a whole frame: the tempo map's frame 0 is placed midway between the
-// earliest and the latest that the events say, so that every event within a frame of its
-// time is accepted whichever way each one was rounded.
+// The tempo map's frame 0 on the MIDI port is where the server took the program's audio of
+// project time 0 (a click there, seen by a tap), moved by the audio port's playback latency
+// less the MIDI port's, as the server reports them: no frame of it comes from the notes.
 TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
+    // A break of the server's timing or a dropout before the mark moves the mark or the line
+    // the notes are timed by: a run out of place with one is made again; out of place without
+    // one is a fault.
+    constexpr int kAttempts = 4;
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "1", folder / "mark.wav", "synth", "0.005", "square", "10", "vol",
+         "0.5"});
     for (const uint32_t period : {240u, 256u}) {
-        SCOPED_TRACE(::testing::Message() << period << "-frame periods");
-        JackTestServer server(period, 0, {"-P", "0", "-C", "0"});
-        LUMETRA_NEED_JACK(server);
-        useServer(server);
-        JackTestClient card(server, "card", 2, 0, 16, true);
-        JackMidiListener synth(server, "synth");
-        ASSERT_TRUE(card.ok());
-        ASSERT_TRUE(synth.ok());
-        const std::string file = tempoProject("Tempo" + std::to_string(period));
+        bool clean = false;
+        for (int attempt = 0; attempt < kAttempts && !clean; ++attempt) {
+            SCOPED_TRACE(::testing::Message() << period << "-frame periods, attempt " << attempt + 1);
+            JackTestServer server(period);
+            LUMETRA_NEED_JACK(server);
+            useServer(server);
+            JackTestClient tap(server, "tap", 1, 0, size_t(kRate) * 30);
+            JackMidiListener synth(server, "synth");
+            JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}});
+            ASSERT_TRUE(tap.ok());
+            ASSERT_TRUE(synth.ok());
+            ASSERT_TRUE(bay.ok());
+            const std::string file =
+                tempoProject("Tempo" + std::to_string(period) + "-" + std::to_string(attempt));
+            for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                     {"add-track", file, "--kind", "Audio"},
+                     {"import-audio", file, folder / "mark.wav", "--track", "3", "--at", "0"}}) {
+                const CliRun made = cli(step);
+                ASSERT_EQ(made.code, 0) << test::joined(step) << made.err;
+            }
 
-        const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--midi-out", synth.portName()});
-        ASSERT_EQ(run.code, 0) << run.err;
-        const std::vector<ExpectedMidi> expected = tempoEvents();
-        const std::vector<JackMidiListener::Event> heard = notesHeard(synth);
-        // Only what came before the first break of the server's timing after the play began
-        // is held to its frame (one before it moves no frame of the stream); a dropout the run
-        // reports that the server did not (the engine late) leaves the MIDI stream alone,
-        // which runs beside the engine.
-        ASSERT_FALSE(heard.empty()) << run.out << run.err;
-        const int64_t dropouts = reportedDropouts(run.out);
-        const size_t held = JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame - period);
-        if (held == heard.size())
-            ASSERT_EQ(heard.size(), expected.size()) << run.out << run.err;
-        else
-            std::printf("%lld dropouts reported: %zu events held to their frames\n", (long long)dropouts, held);
-        ASSERT_LE(held, expected.size());
-        // The running transport is measured from the second event on (the first note's end):
-        // where the tempo map's frame 0 falls is the middle of the range those events say;
-        // the first event may be late by one period.
-        if (held < 2)
-            continue;
-        std::vector<double> origins;
-        for (size_t i = 1; i < held; ++i)
-            origins.push_back(double(heard[i].frame - heard[1].frame) - expected[i].at * kRate);
-        const auto [earliest, latest] = std::minmax_element(origins.begin(), origins.end());
-        const double anchor = double(heard[1].frame) + (*earliest + *latest) / 2.0;
-        for (size_t i = 0; i < held; ++i) {
-            EXPECT_EQ(isNoteOn(heard[i]), expected[i].on) << i;
-            EXPECT_EQ(heard[i].bytes[1], expected[i].key) << i;
-            const double late = double(heard[i].frame) - (anchor + expected[i].at * kRate);
-            if (i == 0) {
-                EXPECT_GE(late, -1.0) << "the first note-on came early";
-                EXPECT_LE(late, double(period) + 1.0) << "the first note-on came more than a period late";
-            } else {
-                EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
+            // The tap records from before the program starts, so the mark at 0 is in it.
+            tap.record();
+            int64_t audioLatency = -1, midiLatency = -1;
+            const CliRun run = cli({"--audio", "jack", "play", file, "--midi-out", synth.portName()},
+                                   [&](pid_t, const std::string& out) {
+                                       if (out.find("Playing") == std::string::npos)
+                                           return false;
+                                       readPlayLatencies(tap, synth, &audioLatency, &midiLatency);
+                                       return true;
+                                   });
+            ASSERT_EQ(run.code, 0) << run.err;
+            ASSERT_GT(audioLatency, 0) << "the program's output port";
+            ASSERT_GE(midiLatency, 0) << "the program's MIDI port";
+            ASSERT_LT(tap.recordedFrames(), size_t(kRate) * 30) << "the tap's buffer ran full";
+            int64_t mark = -1;
+            for (size_t n = 0; n < tap.recordedFrames() && mark < 0; ++n)
+                if (std::abs(tap.recorded(0)[n]) > 0.1f)
+                    mark = int64_t(tap.frameOf(n));
+            ASSERT_GE(mark, 0) << "no mark at project time 0 reached the tap";
+            const double origin = double(mark) + double(audioLatency - midiLatency);
+
+            const std::vector<ExpectedMidi> expected = tempoEvents();
+            const std::vector<JackMidiListener::Event> heard = notesHeard(synth);
+            // Only what came before the first break of the server's timing after the play
+            // began is held to its frame (one before it moves no frame of the stream).
+            ASSERT_FALSE(heard.empty()) << run.out << run.err;
+            const int64_t dropouts = reportedDropouts(run.out);
+            const size_t breaks = synth.breaks().size() + size_t(tap.xruns()) + tap.leaps(period);
+            const size_t held = JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame - period);
+            if (held == heard.size()) {
+                ASSERT_EQ(heard.size(), expected.size()) << run.out << run.err;
+            }
+            ASSERT_LE(held, expected.size());
+            std::vector<double> lateness;
+            bool placed = true;
+            for (size_t i = 0; i < held; ++i) {
+                EXPECT_EQ(isNoteOn(heard[i]), expected[i].on) << i;
+                EXPECT_EQ(heard[i].bytes[1], expected[i].key) << i;
+                // Frames on the server's 32-bit clock, from the origin on.
+                const double since = double(int32_t(uint32_t(heard[i].frame) - uint32_t(int64_t(origin))));
+                lateness.push_back(since - expected[i].at * kRate);
+                placed = placed && std::abs(lateness.back()) <= 1.0;
+            }
+            std::printf("%u-frame periods: audio latency %lld, MIDI latency %lld, the mark at frame %lld, first "
+                        "event %+.0f frames; %zu of %zu events held, %lld dropouts, %zu breaks\n",
+                        period, (long long)audioLatency, (long long)midiLatency, (long long)mark,
+                        lateness.empty() ? 0.0 : lateness[0], held, heard.size(), (long long)dropouts, breaks);
+            clean = placed || (dropouts == 0 && breaks == 0);
+            if (clean) {
+                for (size_t i = 0; i < lateness.size(); ++i)
+                    EXPECT_LE(std::abs(lateness[i]), 1.0) << "event " << i << " is " << lateness[i] << " frames off";
             }
         }
+        EXPECT_TRUE(clean) << "the MIDI out of place after breaks of the server's timing in each of " << kAttempts
+                           << " runs at " << period << " frames";
     }
 }
 
@@ -862,17 +916,7 @@ TEST_F(CliPlayTest, MidiReachesItsPortAfterTheAudioByTheDifferenceOfTheirLatenci
                         if (out.find("Playing") == std::string::npos)
                             return false;
                         tap.record();
-                        audioLatency = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
-                        // The program connects its MIDI port as the first event goes out.
-                        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                        while (synth.events().empty() && std::chrono::steady_clock::now() < until)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
-                        jack_port_t* in = jack_port_by_name(tap.client(), synth.portName().c_str());
-                        const char** from = in ? jack_port_get_all_connections(tap.client(), in) : nullptr;
-                        if (from) {
-                            midiLatency = reportedLatency(tap.client(), from[0], JackPlaybackLatency);
-                            jack_free(from);
-                        }
+                        readPlayLatencies(tap, synth, &audioLatency, &midiLatency);
                         return true;
                     });
             ASSERT_EQ(run.code, 0) << run.out << run.err;
