@@ -979,18 +979,29 @@ TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
     SKIP_UNLESS_INSTALLED(lv2.install("fast_lookahead_limiter-swh.lv2"));
     useServer(server);
     struct Reported {
+        int64_t inputs = -1;  // the inputs' capture latency, the outputs' without a delay
         int64_t capture = -1;
         int64_t playback = -1;
         int64_t cardPlayback = -1;
     };
-    auto play = [&](const std::string& file) {
+    // The server tells its clients a changed latency in their own time: the outputs' capture
+    // latency is read once it is the one expected, or after a bound.
+    auto play = [&](const std::string& file, int64_t own) {
         Reported reported;
         JackTestClient tap(server, "tap", 1, 0, size_t(kRate));
         EXPECT_TRUE(tap.ok());
         const CliRun run = cli({"--audio", "jack", "play", file, "--to", "1"}, [&](pid_t, const std::string& out) {
             if (out.find("Playing") == std::string::npos)
                 return false;
-            reported.capture = reportedLatency(tap.client(), "Lumetra:out_1", JackCaptureLatency);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
+                reported.inputs = std::max(reportedLatency(tap.client(), "Lumetra:in_1", JackCaptureLatency),
+                                           reportedLatency(tap.client(), "Lumetra:in_2", JackCaptureLatency));
+                reported.capture = reportedLatency(tap.client(), "Lumetra:out_1", JackCaptureLatency);
+                if (reported.capture == reported.inputs + own)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+            } while (std::chrono::steady_clock::now() < until);
             reported.playback = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
             reported.cardPlayback = reportedLatency(tap.client(), "system:playback_1", JackPlaybackLatency);
             return true;
@@ -999,12 +1010,13 @@ TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
         return reported;
     };
     const std::string file = project();
-    const Reported plain = play(file);
+    const Reported plain = play(file, 0);
     const CliRun set = cli({"set-effect", file, "master:1", "Fast Lookahead limiter"});
     ASSERT_EQ(set.code, 0) << set.err;
-    const Reported limited = play(file);
-    ASSERT_GE(plain.capture, 0);
-    EXPECT_EQ(limited.capture, plain.capture + 240);
+    const Reported limited = play(file, 240);
+    ASSERT_GE(plain.inputs, 0);
+    EXPECT_EQ(plain.capture, plain.inputs) << "no delay of the program's own";
+    EXPECT_EQ(limited.capture, limited.inputs + 240);
     EXPECT_GT(plain.playback, 0);
     EXPECT_EQ(plain.playback, plain.cardPlayback);
     EXPECT_EQ(limited.playback, plain.playback);
