@@ -56,6 +56,9 @@ public:
     // the master inserts.
     virtual bool isMultiProcessingOn() = 0;
     virtual bool isDelayCompensationOn() = 0;
+    // The frames the master inserts and the send returns they wait for delay everything that
+    // leaves the main outputs, told each time their routing is made.
+    virtual void masterDelayChanged(int32_t /*frames*/) {}
 };
 
 } // namespace lumetra

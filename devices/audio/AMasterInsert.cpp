@@ -494,6 +494,8 @@ void AMasterInsert::rebuildRouting() {
         beyond->setActive(true);
     root->connectSendReturns();
     root->releaseProcessing();
+    if (busses != nullptr)
+        busses->masterDelayChanged(compensation_);
 }
 
 // --- Archive -----------------------------------------------------------------------------

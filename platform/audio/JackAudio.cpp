@@ -72,6 +72,8 @@ struct JackAudio::Ports {
 struct JackAudio::Registered {
     std::vector<jack_port_t*> ports[2];
     std::vector<jack_port_t*> silenced;
+    // The same ports as the latency callback sees them (under `latencyLock_`).
+    std::vector<jack_port_t*> latencyPorts[2];
 };
 
 JackAudio::JackAudio(JackAudioOptions options)
@@ -120,6 +122,9 @@ JackAudio::JackAudio(JackAudioOptions options)
                 self->rateChanged_.store(true, std::memory_order_release);
             return 0;
         },
+        this);
+    jack_set_latency_callback(
+        client, [](jack_latency_callback_mode_t mode, void* arg) { static_cast<JackAudio*>(arg)->reportLatency(mode == JackCaptureLatency); },
         this);
     jack_on_info_shutdown(
         client,
@@ -402,7 +407,13 @@ bool JackAudio::keepPorts(bool isInput, uint32_t count, std::vector<void*>& fres
     jack_client_t* client = jackClient(client_);
     std::vector<jack_port_t*>& kept = registered_->ports[isInput ? 1 : 0];
     while (kept.size() > count) {
-        jack_port_unregister(client, kept.back());
+        jack_port_t* gone = kept.back();
+        {
+            std::lock_guard hold(latencyLock_);
+            std::vector<jack_port_t*>& told = registered_->latencyPorts[isInput ? 1 : 0];
+            told.erase(std::remove(told.begin(), told.end(), gone), told.end());
+        }
+        jack_port_unregister(client, gone);
         kept.pop_back();
     }
     while (kept.size() < count) {
@@ -412,6 +423,8 @@ bool JackAudio::keepPorts(bool isInput, uint32_t count, std::vector<void*>& fres
         if (!port) return false;
         kept.push_back(port);
         fresh.push_back(port);
+        std::lock_guard hold(latencyLock_);
+        registered_->latencyPorts[isInput ? 1 : 0].push_back(port);
     }
     return true;
 }
@@ -519,6 +532,42 @@ uint32_t JackAudio::latencyOf(bool isInput) {
         jack_port_get_latency_range(port, mode, &range);
     jack_free(physical);
     return range.max;
+}
+
+void JackAudio::setOutputDelay(uint32_t frames) {
+    if (!client_ || outputDelay_.exchange(frames, std::memory_order_acq_rel) == frames) return;
+    // The server asks every client again, in its notification thread: ours answers there.
+    if (alive_.load(std::memory_order_acquire)) jack_recompute_total_latencies(jackClient(client_));
+}
+
+// JACK's rule for a client between its ports: what it reports upstream or downstream is what
+// its other side reports plus its own delay. The program's own delay (its master inserts and
+// the send returns they wait for) comes after everything that reaches an output, so it goes
+// into the outputs' capture latency alone. The outputs' playback latency, which the engine
+// reads to place takes and MIDI, stays the downstream's, and the inputs are told theirs
+// unchanged (input reaches the outputs through the inserts only while it is monitored).
+void JackAudio::reportLatency(bool capture) {
+    std::lock_guard hold(latencyLock_);
+    const std::vector<jack_port_t*>& outputs = registered_->latencyPorts[0];
+    const std::vector<jack_port_t*>& inputs = registered_->latencyPorts[1];
+    const std::vector<jack_port_t*>& from = capture ? inputs : outputs;
+    const std::vector<jack_port_t*>& to = capture ? outputs : inputs;
+    const auto mode = capture ? JackCaptureLatency : JackPlaybackLatency;
+    jack_latency_range_t range{0, 0};
+    bool first = true;
+    for (jack_port_t* port : from) {
+        jack_latency_range_t r{0, 0};
+        jack_port_get_latency_range(port, mode, &r);
+        range.min = first ? r.min : std::min(range.min, r.min);
+        range.max = first ? r.max : std::max(range.max, r.max);
+        first = false;
+    }
+    if (capture) {
+        const uint32_t own = outputDelay_.load(std::memory_order_acquire);
+        range.min += own;
+        range.max += own;
+    }
+    for (jack_port_t* port : to) jack_port_set_latency_range(port, mode, &range);
 }
 
 void JackAudio::watch() {

@@ -6,7 +6,9 @@
 // Everything the studio owns stays the server's: the rate is the server's (the stream
 // formats list only it), the block size is the server's period ('fsz#' is that one size and
 // a request for another is refused), and 'vold' cannot be written. 'ltnc' is the latency
-// JACK reports for the ports; 'saft' is 0; there are no clock sources.
+// JACK reports for the ports; 'saft' is 0; there are no clock sources. The client answers
+// the server's latency callback: its outputs' capture latency is its inputs' plus the delay
+// the owner sets (`setOutputDelay`), its inputs' playback latency its outputs'.
 //
 // Ports: the stream format's channel count of inputs "in_1"… and outputs "out_1"…,
 // registered when the device first starts with them and kept, with their connections, for the
@@ -115,6 +117,12 @@ public:
     uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
     // Xruns the server has reported since the backend opened.
     uint64_t xruns() const { return xruns_.load(std::memory_order_acquire); }
+    // The frames the program's own processing delays everything it sends out (its master
+    // inserts): reported to the server as the outputs' capture latency above the inputs', so
+    // that a client aligning to the program's outputs knows it. The outputs' playback latency,
+    // which the device's 'ltnc' reads, does not change with it.
+    void setOutputDelay(uint32_t frames);
+    uint32_t outputDelay() const { return outputDelay_.load(std::memory_order_acquire); }
 
     // --- The transport ------------------------------------------------------------------
     // The last period's transport; not valid before the client's first period.
@@ -197,6 +205,8 @@ private:
     bool keepPorts(bool isInput, uint32_t count, std::vector<void*>& fresh);
     void waitForCallbacks();
     uint32_t latencyOf(bool isInput);
+    // JACK's latency callback (its notification thread) for one direction.
+    void reportLatency(bool capture);
     uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }
     void watch();
     void notify(bool isInput, PropertyID property, std::unique_lock<std::mutex>& lock);
@@ -227,6 +237,10 @@ private:
     struct Registered;
     std::unique_ptr<Registered> registered_;
     std::atomic<const Registered*> silentReady_{nullptr};
+    // Taken by the latency callback and around changes of the ports it reads, never across a
+    // call into the server (which may wait for that callback).
+    std::mutex latencyLock_;
+    std::atomic<uint32_t> outputDelay_{0};
     bool active_ = false;
 
     // Set by JACK's threads, read by the watcher.

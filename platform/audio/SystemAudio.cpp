@@ -23,6 +23,7 @@ std::unique_ptr<JackAudio>& installedJack() {
 }
 
 std::atomic<bool> gConnectPorts{true};
+std::atomic<uint32_t> gOutputDelay{0};
 
 } // namespace
 
@@ -33,6 +34,13 @@ void setJackConnectPorts(bool connect) {
 
 bool jackConnectPorts() { return gConnectPorts.load(); }
 
+void setJackOutputDelay(uint32_t frames) {
+    gOutputDelay.store(frames);
+    if (JackAudio* jack = installedJack().get()) jack->setOutputDelay(frames);
+}
+
+uint32_t jackOutputDelay() { return gOutputDelay.load(); }
+
 void installSystemAudio(const std::vector<std::string>& extraPcms) {
     // The old backend's threads stop before it goes.
     resetBackends();
@@ -40,6 +48,7 @@ void installSystemAudio(const std::vector<std::string>& extraPcms) {
     JackAudioOptions options;
     options.connectPorts = jackConnectPorts();
     auto jack = std::make_unique<JackAudio>(options);
+    jack->setOutputDelay(jackOutputDelay());
     if (jack->present()) installedJack() = std::move(jack);
     installed() = std::make_unique<AlsaAudio>(extraPcms);
     VirtualAudio::instance().setClockMode(ClockMode::threaded);

@@ -4,6 +4,7 @@
 // then one per card, then the PCMs named here) and the virtual device last, so that a machine
 // without a sound card still has a device to run on. Tests install their own backends instead.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ JackAudio* systemJack();
 // "JACK: Connect Ports", on unless the user turned it off); kept across installs.
 void setJackConnectPorts(bool connect);
 bool jackConnectPorts();
+// The frames the program's master inserts delay its outputs, reported to the JACK server
+// (JackAudio::setOutputDelay); kept across installs.
+void setJackOutputDelay(uint32_t frames);
+uint32_t jackOutputDelay();
 
 // Stops every device thread and returns to the virtual backend alone.
 void removeSystemAudio();

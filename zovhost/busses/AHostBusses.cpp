@@ -5,6 +5,7 @@
 #include "devices/audio/RecordChannelSet.h"
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/busses/AChannelActivation.h"
+#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/AFxManager.h"
 
@@ -152,6 +153,8 @@ void AHostBusses::checkThread() const {
 int32_t AHostBusses::getChannelCount() const {
     return std::clamp<int32_t>(gDeckChannelCount, 0, kAudioChannels);
 }
+
+void AHostBusses::masterDelayChanged(int32_t frames) { ZOVDeck::reportOutputDelay(frames); }
 
 bool AHostBusses::isRecording() const { return RecordChannelSet::instance().isRecording(); }
 

@@ -255,6 +255,8 @@ public:
     // No preference switches it off: a master insert's latency is compensated, so the
     // mixdown starts where the project does.
     bool isDelayCompensationOn() override { return true; }
+    // Goes to the deck, which reports it to the audio server.
+    void masterDelayChanged(int32_t frames) override;
 
 private:
     struct StoredBlock;

@@ -1233,6 +1233,11 @@ double ZOVDeck::getLatency()
     return rate > 0 ? output / rate : 0.0;
 }
 
+void ZOVDeck::reportOutputDelay(int32_t frames)
+{
+    audio::setJackOutputDelay(uint32_t(std::max(frames, 0)));
+}
+
 void ZOVDeck::setState(int32_t state)
 {
     if (transportState_.exchange(state) == state)

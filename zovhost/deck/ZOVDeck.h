@@ -238,6 +238,10 @@ public:
     bool locate(const TTime& position) override;
     void setLocators(const TTime&, const TTime&) override {}
     double getLatency() override;
+    // The frames the master inserts delay what the outputs play: reported to the JACK server
+    // as the outputs' own latency (kept for a JACK device installed later). `getLatency`, the
+    // device's, does not include it.
+    static void reportOutputDelay(int32_t frames);
     void setState(int32_t state) override;
     int32_t getTransportState() const { return transportState_.load(std::memory_order_acquire); }
     // The preference "Create Images During Record".

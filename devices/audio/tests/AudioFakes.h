@@ -255,6 +255,8 @@ public:
     int32_t getSpecialBusStripCount() override { return specialStrips; }
     bool isMultiProcessingOn() override { return multiProcessing; }
     bool isDelayCompensationOn() override { return delayCompensation; }
+    std::vector<int32_t> masterDelays; // as the routing told them, in order
+    void masterDelayChanged(int32_t frames) override { masterDelays.push_back(frames); }
 
 private:
     AHostBussesInterface* previous_;

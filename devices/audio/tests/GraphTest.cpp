@@ -325,6 +325,31 @@ TEST_F(GraphTest, ASendEffectNeedsItsNativeOperatorAndTheMasterBus) {
     EXPECT_EQ(root().findOperator("Wide"), nullptr);
 }
 
+// What delays the main outputs is told on: the master inserts' latency and the latest send
+// return they wait for.
+TEST_F(GraphTest, TheDelayOfTheMainOutputsIsToldEachTimeTheRoutingIsMade) {
+    busses.delayCompensation = true;
+    createOperatorGraph();
+    ASSERT_FALSE(busses.masterDelays.empty());
+    EXPECT_EQ(busses.masterDelays.back(), 0);
+    PlugIn& late = make("Lat300", 2, 2, 300);
+    ASSERT_NE(insert(0, late), nullptr);
+    EXPECT_EQ(busses.masterDelays.back(), 300);
+    PlugIn& reverb = make("Wide", 2, 2, 100);
+    manager.slots[1] = &reverb.effect;
+    busses.sendPairs[1] = 0;
+    root().setSendEffect(1, &reverb.effect);
+    ASSERT_NE(root().getSendOperator(1), nullptr);
+    root().setSendActive(1, true);
+    root().refreshSends();
+    EXPECT_EQ(busses.masterDelays.back(), 400);
+    EXPECT_EQ(inserts().getLatency(), 400);
+    root().setSendEffect(1, nullptr);
+    EXPECT_EQ(busses.masterDelays.back(), 300) << "the send effect gone";
+    root().setMasterInsertActive(0, false);
+    EXPECT_EQ(busses.masterDelays.back(), 0) << "the insert switched off";
+}
+
 TEST_F(GraphTest, TheSameInsertEffectAgainKeepsItsOperator) {
     createOperatorGraph();
     PlugIn& mono = make("Mono2", 1, 2, 0);

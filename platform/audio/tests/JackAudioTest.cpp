@@ -474,6 +474,70 @@ TEST_F(JackAudioTest, PortsFollowTheChannelCountConnectToThePhysicalPortsAndOutl
     ASSERT_EQ(unconnected->deviceStop(d2, &codeProc), kNoError);
 }
 
+// Latency as another client on the server reads it from the device's ports.
+jack_latency_range_t portLatency(TestClient& probe, const std::string& port, jack_latency_callback_mode_t mode) {
+    jack_latency_range_t range{~0u, ~0u};
+    if (jack_port_t* p = jack_port_by_name(probe.client(), port.c_str())) jack_port_get_latency_range(p, mode, &range);
+    return range;
+}
+
+TEST_F(JackAudioTest, TheProgramsOwnDelayIsTheOutputsCaptureLatencyAndLeavesThePlaybackSideAlone) {
+    auto jack = open();
+    const DeviceID d = jack->device();
+    // Told before the ports exist: the first start reports it.
+    jack->setOutputDelay(240);
+    ProcLog log;
+    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    TestClient probe(server_, "probe", 0, 0, 0);
+    const std::string self = jack->clientName();
+    const jack_latency_range_t captured = portLatency(probe, "system:capture_1", JackCaptureLatency);
+    const jack_latency_range_t played = portLatency(probe, "system:playback_1", JackPlaybackLatency);
+    uint32_t deviceLatency = 0, size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceLatency, &size, &deviceLatency), kNoError);
+    auto outputsCapture = [&](uint32_t own) {
+        return waitFor([&] {
+            for (const char* port : {"out_1", "out_2"}) {
+                const jack_latency_range_t r = portLatency(probe, self + ":" + port, JackCaptureLatency);
+                if (r.min != captured.min + own || r.max != captured.max + own) return false;
+            }
+            // Downstream of the outputs the card's port carries it on.
+            const jack_latency_range_t card = portLatency(probe, "system:playback_1", JackCaptureLatency);
+            return card.min == captured.min + own && card.max == captured.max + own;
+        });
+    };
+    auto playbackUnchanged = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const char* port : {"out_1", "out_2", "in_1", "in_2"}) {
+            const jack_latency_range_t r = portLatency(probe, self + ":" + port, JackPlaybackLatency);
+            EXPECT_EQ(r.min, played.min) << port;
+            EXPECT_EQ(r.max, played.max) << port;
+        }
+        for (const char* port : {"in_1", "in_2"}) {
+            const jack_latency_range_t r = portLatency(probe, self + ":" + port, JackCaptureLatency);
+            EXPECT_EQ(r.max, captured.max) << port;
+        }
+        uint32_t now = 0, bytes = 4;
+        ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceLatency, &bytes, &now), kNoError);
+        EXPECT_EQ(now, deviceLatency) << "the engine's reading of the output latency";
+    };
+    EXPECT_TRUE(outputsCapture(240)) << "set before the start";
+    playbackUnchanged("240 frames");
+    for (const uint32_t own : {239u, 241u, 0u, 220u}) {
+        SCOPED_TRACE(own);
+        jack->setOutputDelay(own);
+        EXPECT_EQ(jack->outputDelay(), own);
+        EXPECT_TRUE(outputsCapture(own));
+        playbackUnchanged("changed");
+    }
+    // Kept across a stop and the next start.
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    EXPECT_TRUE(outputsCapture(220)) << "after a restart";
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    ASSERT_EQ(jack->deviceRemoveIOProc(d, &codeProc), kNoError);
+}
+
 Status hear(DeviceID, uint32_t, bool isInput, PropertyID property, void* data) {
     auto* heard = static_cast<Heard*>(data);
     if (isInput) return kNoError;

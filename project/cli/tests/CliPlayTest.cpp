@@ -1018,6 +1018,61 @@ TEST_F(CliPlayTest, ATrackWithALatentInsertPlaysOnJackAsItsMixdown)
     EXPECT_EQ(playRangeAsItsMixdown(server, file).code, 0);
 }
 
+// What a master insert delays every output by is the outputs' own latency to the server: with
+// the look-ahead limiter on the master (240 frames at 48 kHz) a client reads the program's
+// outputs' capture latency 240 frames above the same play without it, and their playback
+// latency, by which the program places takes and MIDI, stays the card's.
+TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    const test::Lv2Environment lv2(folder);
+    SKIP_UNLESS_INSTALLED(lv2.install("fast_lookahead_limiter-swh.lv2"));
+    useServer(server);
+    struct Reported {
+        int64_t inputs = -1;  // the inputs' capture latency, the outputs' without a delay
+        int64_t capture = -1;
+        int64_t playback = -1;
+        int64_t cardPlayback = -1;
+    };
+    // The server tells its clients a changed latency in their own time: the outputs' capture
+    // latency is read once it is the one expected, or after a bound.
+    auto play = [&](const std::string& file, int64_t own) {
+        Reported reported;
+        JackTestClient tap(server, "tap", 1, 0, size_t(kRate));
+        EXPECT_TRUE(tap.ok());
+        const CliRun run = cli({"--audio", "jack", "play", file, "--to", "1"}, [&](pid_t, const std::string& out) {
+            if (out.find("Playing") == std::string::npos)
+                return false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
+                reported.inputs = std::max(reportedLatency(tap.client(), "Lumetra:in_1", JackCaptureLatency),
+                                           reportedLatency(tap.client(), "Lumetra:in_2", JackCaptureLatency));
+                reported.capture = reportedLatency(tap.client(), "Lumetra:out_1", JackCaptureLatency);
+                if (reported.capture == reported.inputs + own)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+            } while (std::chrono::steady_clock::now() < until);
+            reported.playback = reportedLatency(tap.client(), "Lumetra:out_1", JackPlaybackLatency);
+            reported.cardPlayback = reportedLatency(tap.client(), "system:playback_1", JackPlaybackLatency);
+            return true;
+        });
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        return reported;
+    };
+    const std::string file = project();
+    const Reported plain = play(file, 0);
+    const CliRun set = cli({"set-effect", file, "master:1", "Fast Lookahead limiter"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    const Reported limited = play(file, 240);
+    ASSERT_GE(plain.inputs, 0);
+    EXPECT_EQ(plain.capture, plain.inputs) << "no delay of the program's own";
+    EXPECT_EQ(limited.capture, limited.inputs + 240);
+    EXPECT_GT(plain.playback, 0);
+    EXPECT_EQ(plain.playback, plain.cardPlayback);
+    EXPECT_EQ(limited.playback, plain.playback);
+}
+
 // Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
 // while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
 // every frame the program writes is the float mixdown's frame at the frame JACK reports for
