@@ -71,20 +71,29 @@ bool loads(const std::vector<uint8_t>& bytes, const char* expected)
     return object != nullptr;
 }
 
-// Whether the attribute form loads into a cluster (or else a memory stream).
-bool treeLoads(const std::vector<uint8_t>& bytes, bool asCluster)
+// The tree the bytes hold, read with the stream classes allowed (one reference); read is
+// what the reader answered.
+FAttributes* treeFrom(const std::vector<uint8_t>& bytes, bool& read)
 {
     auto* memory = new FMemoryStream();
-    memory->write(bytes.data(), int64_t(bytes.size()));
+    if (!bytes.empty())
+        memory->write(bytes.data(), int64_t(bytes.size()));
     memory->rewind();
     auto* tree = new FAttributes();
-    bool read = false;
     {
         FBinaryArchive archive(memory, false);
         archive.setClassFilter(&fuzzing::streamArchiveClasses());
         read = tree->read(archive);
     }
     memory->release();
+    return tree;
+}
+
+// Whether the attribute form loads into a cluster (or else a memory stream).
+bool treeLoads(const std::vector<uint8_t>& bytes, bool asCluster)
+{
+    bool read = false;
+    FAttributes* tree = treeFrom(bytes, read);
     bool loaded = false;
     if (read && asCluster) {
         AudioCluster cluster;
@@ -226,16 +235,9 @@ TEST_F(StreamArchiveCorruption, ForeignSubstreamsInTheAttributeFormAreRefusedWit
                                                     'm',  's',  0x00, 0x00, 0x02, 0x00, 0x06};
     feed(fuzzing::kAttributeTree, subTreeSubstreams);
     {
-        auto* memory = new FMemoryStream();
-        memory->write(subTreeSubstreams.data(), int64_t(subTreeSubstreams.size()));
-        memory->rewind();
-        auto* tree = new FAttributes();
-        {
-            FBinaryArchive archive(memory, false);
-            archive.setClassFilter(&fuzzing::streamArchiveClasses());
-            EXPECT_FALSE(tree->read(archive)); // the sub-tree is cut short
-        }
-        memory->release();
+        bool read = true;
+        FAttributes* tree = treeFrom(subTreeSubstreams, read);
+        EXPECT_FALSE(read); // the sub-tree is cut short
         FAttributes* member = tree->getAttributes("Substreams");
         ASSERT_NE(member, nullptr);
         const int32_t held = member->getRetainCount();
@@ -336,28 +338,21 @@ TEST_F(StreamArchiveCorruption, ARefusedTreeReleasesTheAudioFileItHolds)
             bytes[size_t(i)] = uint8_t(count >> (24 - 8 * i));
         bytes.insert(bytes.end(), c.after.begin(), c.after.end());
 
-        auto* memory = new FMemoryStream();
-        memory->write(bytes.data(), int64_t(bytes.size()));
-        memory->rewind();
-        auto* tree = new FAttributes();
-        {
-            FBinaryArchive archive(memory, false);
-            archive.setClassFilter(&fuzzing::streamArchiveClasses());
-            EXPECT_EQ(tree->read(archive), c.reads);
-        }
-        memory->release();
+        bool read = !c.reads;
+        FAttributes* tree = treeFrom(bytes, read);
+        EXPECT_EQ(read, c.reads);
         // The file was made and kept before the refusal; once the archive and the tree are
         // gone, a reference of ours must be the only one left.
         CmObject* list = FAttributes::getNamedObject(tree->getMembers(), "Substreams", "CmLinkedList");
         ASSERT_NE(list, nullptr);
         CmLinkedListIterator it(*static_cast<CmLinkedList*>(list));
         ASSERT_FALSE(it.isDone());
-        CmObject* read = it.next();
-        ASSERT_TRUE(read->isA("AudioFile"));
-        read->retain();
+        CmObject* stored = it.next();
+        ASSERT_TRUE(stored->isA("AudioFile"));
+        stored->retain();
         tree->release();
-        EXPECT_EQ(read->getRetainCount(), 1);
-        read->release();
+        EXPECT_EQ(stored->getRetainCount(), 1);
+        stored->release();
         feed(fuzzing::kAttributeTree, bytes);
     }
     FArchive::releaseKeptObjects();
