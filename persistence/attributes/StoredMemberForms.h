@@ -68,6 +68,17 @@ inline bool blockBytes(CmObject& object, const uint8_t*& bytes, int64_t& size)
 // false (the object released) when it cannot be stored.
 inline bool storeOwned(FAttributes& tree, const char* name, CmObject* object)
 {
+    // A damaged tree can name a member twice, both times with a reference to one object.
+    // Setting a cell to the object it holds changes nothing, so the reference handed over
+    // now would be nobody's: it goes back, or replaces a cell's that only points.
+    if (FStringIDAttribute* cell = FAttributes::findNamedAttribute(tree.getMembers(), name);
+        cell && cell->getObject() == object) {
+        if (cell->getKind() & (FAttributeValue::kKindOwned | FAttributeValue::kKindRetained)) {
+            object->release();
+            return true;
+        }
+        cell->clear();
+    }
     if (FAttributes::setObjectCreating(tree.getMembers(), name, object, CmContainer::kModeOwned, false))
         return true;
     object->release();

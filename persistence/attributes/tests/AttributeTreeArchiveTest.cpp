@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace lumetra {
@@ -276,6 +278,51 @@ TEST_F(AttributeTreeArchiveTest, DamagedFormsFailWithoutSpinningOrCrashing)
     EXPECT_EQ(back.getInt("before"), 1);
     EXPECT_FALSE(back.contains("long"));
     EXPECT_FALSE(back.contains("after"));
+}
+
+// A damaged tree can name a member twice, each time with a reference to the same object:
+// the tree keeps one reference, accepted or refused after it, and nothing outlives it.
+TEST_F(AttributeTreeArchiveTest, AMemberNamedTwiceForOneObjectKeepsOneReference)
+{
+    auto* probe = new Probe(5);
+    Bytes base;
+    {
+        FAttributes tree;
+        EXPECT_TRUE(tree.setObject("one", probe));
+        EXPECT_TRUE(tree.setObject("two", probe)); // written as a reference to the first
+        base = written(tree);
+    }
+    probe->release();
+    const std::string second = "two";
+    auto at = std::search(base.begin(), base.end(), second.begin(), second.end());
+    ASSERT_NE(at, base.end());
+    std::copy_n("one", 3, at);
+    ASSERT_EQ(base[3], 2); // the member count
+    struct Case {
+        const char* label;
+        uint8_t count;
+        Bytes after;
+        bool reads;
+    } cases[] = {
+        {"nothing after it", 2, {}, true},
+        {"a member of no kind after it", 3, Builder().text("k").u16(3).bytes, false},
+        {"the end where a member belongs", 3, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes bytes = base;
+        bytes[3] = c.count;
+        bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+        auto* tree = new FAttributes();
+        EXPECT_EQ(readInto(*tree, bytes), c.reads);
+        auto* read = static_cast<Probe*>(tree->getObject("one"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->value, 5);
+        EXPECT_EQ(read->getRetainCount(), 1);
+        EXPECT_FALSE(tree->contains("two"));
+        tree->release();
+        EXPECT_EQ(Probe::alive, 0);
+    }
 }
 
 TEST_F(AttributeTreeArchiveTest, AdditionalAttributesNameEachIdByItsCharactersReversed)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -69,20 +71,29 @@ bool loads(const std::vector<uint8_t>& bytes, const char* expected)
     return object != nullptr;
 }
 
-// Whether the attribute form loads into a cluster (or else a memory stream).
-bool treeLoads(const std::vector<uint8_t>& bytes, bool asCluster)
+// The tree the bytes hold, read with the stream classes allowed (one reference); read is
+// what the reader answered.
+FAttributes* treeFrom(const std::vector<uint8_t>& bytes, bool& read)
 {
     auto* memory = new FMemoryStream();
-    memory->write(bytes.data(), int64_t(bytes.size()));
+    if (!bytes.empty())
+        memory->write(bytes.data(), int64_t(bytes.size()));
     memory->rewind();
     auto* tree = new FAttributes();
-    bool read = false;
     {
         FBinaryArchive archive(memory, false);
         archive.setClassFilter(&fuzzing::streamArchiveClasses());
         read = tree->read(archive);
     }
     memory->release();
+    return tree;
+}
+
+// Whether the attribute form loads into a cluster (or else a memory stream).
+bool treeLoads(const std::vector<uint8_t>& bytes, bool asCluster)
+{
+    bool read = false;
+    FAttributes* tree = treeFrom(bytes, read);
     bool loaded = false;
     if (read && asCluster) {
         AudioCluster cluster;
@@ -224,16 +235,9 @@ TEST_F(StreamArchiveCorruption, ForeignSubstreamsInTheAttributeFormAreRefusedWit
                                                     'm',  's',  0x00, 0x00, 0x02, 0x00, 0x06};
     feed(fuzzing::kAttributeTree, subTreeSubstreams);
     {
-        auto* memory = new FMemoryStream();
-        memory->write(subTreeSubstreams.data(), int64_t(subTreeSubstreams.size()));
-        memory->rewind();
-        auto* tree = new FAttributes();
-        {
-            FBinaryArchive archive(memory, false);
-            archive.setClassFilter(&fuzzing::streamArchiveClasses());
-            EXPECT_FALSE(tree->read(archive)); // the sub-tree is cut short
-        }
-        memory->release();
+        bool read = true;
+        FAttributes* tree = treeFrom(subTreeSubstreams, read);
+        EXPECT_FALSE(read); // the sub-tree is cut short
         FAttributes* member = tree->getAttributes("Substreams");
         ASSERT_NE(member, nullptr);
         const int32_t held = member->getRetainCount();
@@ -260,6 +264,96 @@ TEST_F(StreamArchiveCorruption, ForeignSubstreamsInTheAttributeFormAreRefusedWit
         tree->release();
         path->release();
         stream->release();
+    }
+    FArchive::releaseKeptObjects();
+}
+
+// A stored tree whose "Substreams" holds an audio file, refused somewhere after the file was
+// made: whatever the reader made goes back with the tree. A member named twice with a
+// reference to the same file each time once left the second reference to nobody.
+TEST_F(StreamArchiveCorruption, ARefusedTreeReleasesTheAudioFileItHolds)
+{
+    AudioFile* file = writeRampFile(folder / "a.wav", 0, 20);
+    std::vector<uint8_t> base;
+    {
+        auto* tree = new FAttributes();
+        EXPECT_TRUE(tree->appendObject("Substreams", file));
+        EXPECT_TRUE(tree->setObject("StreamA", file));
+        EXPECT_TRUE(tree->setObject("StreamB", file));
+        auto* memory = new FMemoryStream();
+        {
+            FBinaryArchive archive(memory, true);
+            EXPECT_TRUE(tree->write(archive));
+        }
+        tree->release();
+        base = bytesOf(memory);
+    }
+    file->release();
+    ASSERT_GE(base.size(), 4u);
+    const auto member = [](const char* name, uint16_t kind) {
+        std::vector<uint8_t> bytes;
+        const auto put = [&bytes](uint64_t value, int size) {
+            for (int i = size - 1; i >= 0; --i)
+                bytes.push_back(uint8_t(value >> (8 * i)));
+        };
+        put(std::strlen(name) + 1, 4);
+        bytes.insert(bytes.end(), name, name + std::strlen(name) + 1);
+        put(kind, 2);
+        return bytes;
+    };
+    const auto joined = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        bool namedTwice;       // "StreamB" renamed "StreamA": one member, two references
+        int32_t extraMembers;  // added to the stored count
+        std::vector<uint8_t> after;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"the same member twice", true, 0, {}, true},
+        {"the same member twice, then a member of no kind", true, 1, member("Next", 9), false},
+        {"the same member twice, then the end", true, 1, {}, false},
+        {"a member of no kind", false, 1, member("Next", 9), false},
+        {"an integer cut short", false, 1, joined(member("Next", 1), {0, 0, 0, 0}), false},
+        {"a text of negative length", false, 1, joined(member("Next", 3), {0xff, 0xff, 0xff, 0xff}), false},
+        {"an object member of no form", false, 1, joined(member("Next", 2), {0x00, 0x33}), false},
+        {"a member name cut short", false, 1, {0x00, 0x00, 0x00, 0x09, 'N', 'e'}, false},
+        {"members that never come", false, 2, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = base;
+        if (c.namedTwice) {
+            const std::string second = "StreamB";
+            auto at = std::search(bytes.begin(), bytes.end(), second.begin(), second.end());
+            ASSERT_NE(at, bytes.end());
+            at[6] = 'A';
+        }
+        uint32_t count = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+        count += uint32_t(c.extraMembers);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(i)] = uint8_t(count >> (24 - 8 * i));
+        bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+
+        bool read = !c.reads;
+        FAttributes* tree = treeFrom(bytes, read);
+        EXPECT_EQ(read, c.reads);
+        // The file was made and kept before the refusal; once the archive and the tree are
+        // gone, a reference of ours must be the only one left.
+        CmObject* list = FAttributes::getNamedObject(tree->getMembers(), "Substreams", "CmLinkedList");
+        ASSERT_NE(list, nullptr);
+        CmLinkedListIterator it(*static_cast<CmLinkedList*>(list));
+        ASSERT_FALSE(it.isDone());
+        CmObject* stored = it.next();
+        ASSERT_TRUE(stored->isA("AudioFile"));
+        stored->retain();
+        tree->release();
+        EXPECT_EQ(stored->getRetainCount(), 1);
+        stored->release();
+        feed(fuzzing::kAttributeTree, bytes);
     }
     FArchive::releaseKeptObjects();
 }
