@@ -26,6 +26,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVJackPanel.h"
 #include "zovhost/deck/ZOVRecordDialog.h"
 
 namespace lumetra {
@@ -581,6 +582,7 @@ void registerSetupViewClasses()
 {
     registerClass<ZOVSetupView>(UView::classRecord(), &createDefaultInstance<ZOVSetupView>);
     registerClass<ZOVExpertOptions>(UModalDialog::classRecord(), nullptr);
+    registerClass<ZOVJackPanel>(UModalDialog::classRecord(), nullptr);
     registerRecordDialogClasses();
     registerPerformanceWindowClass();
 }
@@ -593,7 +595,7 @@ void installSetupView()
 RegistrationTable& deckSetupViewsRegistrationTable()
 {
     static RegistrationTable table("zovhost_deck_views", {&zovHostRegistrationTable(), &controlsRegistrationTable()},
-                                   {&registerSetupViewClasses, &installSetupView});
+                                   {&registerSetupViewClasses, &installSetupView, &installJackPanel});
     return table;
 }
 
