@@ -15,6 +15,7 @@
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVDialogParts.h"
 #include "zovhost/deck/ZOVJackTransport.h"
 
 namespace lumetra {
@@ -37,14 +38,7 @@ bool following()
     return text && std::strcmp(text->text(), ZOVDeck::kDeviceName) == 0;
 }
 
-UScheme* schemeOf(const UView& view, UScheme& standard)
-{
-    if (UScheme* scheme = view.getScheme())
-        return scheme;
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        return scheme;
-    return &standard;
-}
+using deckdialogs::schemeOf;
 } // namespace
 
 ZOVJackPanel::ZOVJackPanel() : UModalDialog(URect(200, 200, 200 + kWidth, 320), kStyle, titleText.getText())
@@ -93,12 +87,7 @@ ZOVJackPanel::ZOVJackPanel() : UModalDialog(URect(200, 200, 200 + kWidth, 320), 
 
 ZOVJackPanel::~ZOVJackPanel()
 {
-    for (UIntValue*& value : values_)
-        if (value) {
-            value->setOwner(nullptr, 0);
-            value->release();
-            value = nullptr;
-        }
+    deckdialogs::releaseOwned(values_);
 }
 
 UIntValue* ZOVJackPanel::getValue(int32_t tag) const

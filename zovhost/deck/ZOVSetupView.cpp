@@ -26,6 +26,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVDialogParts.h"
 #include "zovhost/deck/ZOVJackPanel.h"
 #include "zovhost/deck/ZOVRecordDialog.h"
 
@@ -130,14 +131,7 @@ UView* labelled(UView* parent, const URect& row, int32_t labelWidth, const char*
     return control;
 }
 
-UScheme* schemeOf(const UView& view, UScheme& standard)
-{
-    if (UScheme* scheme = view.getScheme())
-        return scheme;
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        return scheme;
-    return &standard;
-}
+using deckdialogs::schemeOf;
 } // namespace
 
 // ---------------------------------------------------------------- the page
@@ -154,12 +148,7 @@ ZOVSetupView::ZOVSetupView(ZOVDeck* device) : UView(URect(0, 0, 250, 350), nullp
 
 ZOVSetupView::~ZOVSetupView()
 {
-    for (UIntValue*& value : values_)
-        if (value) {
-            value->setOwner(nullptr, 0);
-            value->release();
-            value = nullptr;
-        }
+    deckdialogs::releaseOwned(values_);
 }
 
 UIntValue* ZOVSetupView::getValue(int32_t tag) const
@@ -505,12 +494,7 @@ ZOVExpertOptions::~ZOVExpertOptions()
     // the state it had.
     if (!done_ && engineMultiProcessing_ >= 0)
         engineSetChannelMultiProcessing(engineMultiProcessing_);
-    for (UIntValue*& value : values_)
-        if (value) {
-            value->setOwner(nullptr, 0);
-            value->release();
-            value = nullptr;
-        }
+    deckdialogs::releaseOwned(values_);
 }
 
 int32_t ZOVExpertOptions::slot(int32_t tag) { return tag - kReadTag; }

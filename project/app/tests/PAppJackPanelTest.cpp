@@ -88,6 +88,14 @@ TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
     std::string followed, followedAfterUntick;
     int32_t drive = -1, timebase = -1;
     std::vector<int32_t> shownAgain;
+    // Past the page, a step runs only where the page offered the panel.
+    auto whenOffered = [&offered](Step step) -> Step { return [&offered, step] { return !offered || step(); }; };
+    // The panel open and drawn; null until then.
+    auto shownPanel = [] {
+        auto* shown = dynamic_cast<ZOVJackPanel*>(UDesktop::getDesktop()->getModalDialog());
+        return shown && shown->isShown() && shown->getInvalidArea().isEmpty() ? shown : nullptr;
+    };
+    auto backAtSetup = [&] { return UDesktop::getDesktop()->getModalDialog() == setup; };
     std::vector<Step> steps = {
         [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
         [&] {
@@ -111,21 +119,17 @@ TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
                 host.key(ui::kKeyEscape);
             return true;
         },
-        [&] {
-            if (!offered)
-                return true;
-            panel = dynamic_cast<ZOVJackPanel*>(UDesktop::getDesktop()->getModalDialog());
-            if (!panel || !panel->isShown() || !panel->getInvalidArea().isEmpty())
+        whenOffered([&] {
+            panel = shownPanel();
+            if (!panel)
                 return false;
             // Unset: not following, driving, not timebase master. Follow and timebase
             // ticked, drive unticked.
             for (int32_t tag : {ZOVJackPanel::kFollowTag, ZOVJackPanel::kDriveTag, ZOVJackPanel::kTimebaseTag})
                 host.hold(100).click(boxOf(*panel->getControl(tag))).hold(100);
             return true;
-        },
-        [&] {
-            if (!offered)
-                return true;
+        }),
+        whenOffered([&] {
             // Clicks play over later passes (a box tracks its press in a loop of its own).
             if (panel->getValue(ZOVJackPanel::kFollowTag)->getValue() != 1 ||
                 panel->getValue(ZOVJackPanel::kDriveTag)->getValue() != 0 ||
@@ -135,11 +139,9 @@ TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
             picture = host.server().captureWindow(static_cast<ui::Window*>(panel->getWindowRef()));
             host.hold(100).click(centreOf(*panel->getDefaultButton())).hold(100);
             return true;
-        },
-        [&] {
-            if (!offered)
-                return true;
-            if (UDesktop::getDesktop()->getModalDialog() != setup)
+        }),
+        whenOffered([&] {
+            if (!backAtSetup())
                 return false;
             followed = transportText("TimecodeSource");
             drive = transportSetting(ZOVJackTransport::kDriveKey);
@@ -147,12 +149,10 @@ TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
             // Again: the panel shows what is stored; Follow unticked and OK.
             host.click(centreOf(*page->getControl(ZOVSetupView::kControlPanelTag)));
             return true;
-        },
-        [&] {
-            if (!offered)
-                return true;
-            auto* again = dynamic_cast<ZOVJackPanel*>(UDesktop::getDesktop()->getModalDialog());
-            if (!again || !again->isShown() || !again->getInvalidArea().isEmpty())
+        }),
+        whenOffered([&] {
+            ZOVJackPanel* again = shownPanel();
+            if (!again)
                 return false;
             if (shownAgain.empty())
                 for (int32_t tag : {ZOVJackPanel::kFollowTag, ZOVJackPanel::kDriveTag, ZOVJackPanel::kTimebaseTag})
@@ -160,16 +160,14 @@ TEST_F(AppJackPanel, TheDeviceSetupOpensTheJackPanelAndOkStoresItsBoxes)
             host.hold(100).click(boxOf(*again->getControl(ZOVJackPanel::kFollowTag))).hold(100);
             host.click(centreOf(*again->getDefaultButton())).hold(100);
             return true;
-        },
-        [&] {
-            if (!offered)
-                return true;
-            if (UDesktop::getDesktop()->getModalDialog() != setup)
+        }),
+        whenOffered([&] {
+            if (!backAtSetup())
                 return false;
             followedAfterUntick = transportText("TimecodeSource");
             host.key(ui::kKeyEscape);
             return true;
-        },
+        }),
         [&] { return PStudioSetupDialog::getOpenDialog() == nullptr; },
     };
     runSteps(*application, steps);

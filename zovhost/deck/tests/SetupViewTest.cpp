@@ -18,6 +18,7 @@
 #include "foundation/text/CmString.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
+#include "midi/devices/tests/StubTransportDevice.h"
 #include "model/MModelServices.h"
 #include "ui/controls/UControl.h"
 #include "zovhost/deck/ZOVJackPanel.h"
@@ -324,16 +325,8 @@ TEST_F(SetupPage, ThePushButtonsRunTheirDialogsAndTheControlPanelAnnouncesAChang
 // --- the JACK driver's control panel
 
 // The transport device as the panel reaches it: how often it was told the sync setup changed.
-class SyncSetupLog final : public MTransportDeviceHook {
+class SyncSetupLog final : public test::StubTransportDevice {
 public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
     bool stop() override
     {
         ++stops;
