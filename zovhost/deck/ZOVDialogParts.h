@@ -3,6 +3,7 @@
 // release of the values they own.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
@@ -29,6 +30,12 @@ template <typename Value, size_t N> void releaseOwned(Value* (&values)[N])
             value->release();
             value = nullptr;
         }
+}
+
+// The item of a table kept by tag from `first` on; null for a tag outside it.
+template <typename Item, size_t N> Item* byTag(Item* const (&items)[N], int32_t tag, int32_t first)
+{
+    return tag >= first && tag - first < int32_t(N) ? items[tag - first] : nullptr;
 }
 
 } // namespace lumetra::deckdialogs

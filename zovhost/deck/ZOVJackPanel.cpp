@@ -92,12 +92,12 @@ ZOVJackPanel::~ZOVJackPanel()
 
 UIntValue* ZOVJackPanel::getValue(int32_t tag) const
 {
-    return tag >= kFollowTag && tag <= kTimebaseTag ? values_[slot(tag)] : nullptr;
+    return deckdialogs::byTag(values_, tag, kFollowTag);
 }
 
 UView* ZOVJackPanel::getControl(int32_t tag) const
 {
-    return tag >= kFollowTag && tag <= kTimebaseTag ? controls_[slot(tag)] : nullptr;
+    return deckdialogs::byTag(controls_, tag, kFollowTag);
 }
 
 void ZOVJackPanel::update(CmObject* sender, int32_t hint)

@@ -153,12 +153,12 @@ ZOVSetupView::~ZOVSetupView()
 
 UIntValue* ZOVSetupView::getValue(int32_t tag) const
 {
-    return tag >= kBufferCountTag && tag < kBufferCountTag + kTagCount ? values_[tag - kBufferCountTag] : nullptr;
+    return deckdialogs::byTag(values_, tag, kBufferCountTag);
 }
 
 UView* ZOVSetupView::getControl(int32_t tag) const
 {
-    return tag >= kBufferCountTag && tag < kBufferCountTag + kTagCount ? controls_[tag - kBufferCountTag] : nullptr;
+    return deckdialogs::byTag(controls_, tag, kBufferCountTag);
 }
 
 UIntValue* ZOVSetupView::makeValue(int32_t tag, UIntValue* value)
@@ -501,12 +501,12 @@ int32_t ZOVExpertOptions::slot(int32_t tag) { return tag - kReadTag; }
 
 UIntValue* ZOVExpertOptions::getValue(int32_t tag) const
 {
-    return tag >= kReadTag && tag <= kDefaultTag ? values_[slot(tag)] : nullptr;
+    return deckdialogs::byTag(values_, tag, kReadTag);
 }
 
 UView* ZOVExpertOptions::getControl(int32_t tag) const
 {
-    return tag >= kReadTag && tag <= kDefaultTag ? controls_[slot(tag)] : nullptr;
+    return deckdialogs::byTag(controls_, tag, kReadTag);
 }
 
 void ZOVExpertOptions::update(CmObject* sender, int32_t hint)
