@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -1349,12 +1350,49 @@ int32_t engineGetClockSources(char (*names)[33], int32_t maximum)
     return 0;
 }
 
+namespace {
+struct ControlPanelEntry {
+    std::string driver;
+    EngineControlPanel opener = nullptr;
+};
+// Main thread only, as the setup pages that ask.
+std::vector<ControlPanelEntry>& controlPanels()
+{
+    static std::vector<ControlPanelEntry> panels;
+    return panels;
+}
+} // namespace
+
+void engineSetControlPanel(const char* driverName, EngineControlPanel opener)
+{
+    if (!driverName || !*driverName)
+        return;
+    auto& panels = controlPanels();
+    auto it = std::find_if(panels.begin(), panels.end(),
+                           [&](const ControlPanelEntry& entry) { return entry.driver == driverName; });
+    if (it != panels.end() && !opener)
+        panels.erase(it);
+    else if (it != panels.end())
+        it->opener = opener;
+    else if (opener)
+        panels.push_back({driverName, opener});
+}
+
 int32_t engineOpenControlPanel(int32_t show)
 {
-    // None of the drivers has a panel of its own: the JACK server's and ALSA's settings
-    // belong to their own tools.
-    (void)show;
-    return 0;
+    // The server's and ALSA's own settings belong to their own tools; a panel exists only
+    // where the layer above has handed one in for the loaded driver.
+    char name[33] = {};
+    if (!engineGetCurrentDriverName(name))
+        return 0;
+    const auto& panels = controlPanels();
+    auto it = std::find_if(panels.begin(), panels.end(),
+                           [&](const ControlPanelEntry& entry) { return entry.driver == name; });
+    if (it == panels.end())
+        return 0;
+    if (show && it->opener() != 0)
+        bsioHost().readLatencies();
+    return 1;
 }
 
 int32_t engineGetCurrentDriverName(char* name)

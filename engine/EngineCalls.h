@@ -229,6 +229,11 @@ int32_t engineGetClockSources(char (*names)[33], int32_t maximum);
 // With 0 asks whether the loaded driver has a control panel of its own, otherwise shows it
 // (the driver's latencies are read again when it accepts); 1 when it has (showed) one.
 int32_t engineOpenControlPanel(int32_t show);
+// A driver's control panel lives above the engine (it is a window): the layer that draws it
+// hands the engine its opener for the driver's name, or null to take it back. The opener
+// answers 1 when the user accepted the panel.
+using EngineControlPanel = int32_t (*)();
+void engineSetControlPanel(const char* driverName, EngineControlPanel opener);
 int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active);
 // Time-code reading through the driver (a positive offset is subtracted from every
 // position); 1, or 0 when the driver refuses. The position is the link's while it follows

@@ -26,6 +26,8 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVDialogParts.h"
+#include "zovhost/deck/ZOVJackPanel.h"
 #include "zovhost/deck/ZOVRecordDialog.h"
 
 namespace lumetra {
@@ -129,14 +131,7 @@ UView* labelled(UView* parent, const URect& row, int32_t labelWidth, const char*
     return control;
 }
 
-UScheme* schemeOf(const UView& view, UScheme& standard)
-{
-    if (UScheme* scheme = view.getScheme())
-        return scheme;
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        return scheme;
-    return &standard;
-}
+using deckdialogs::schemeOf;
 } // namespace
 
 // ---------------------------------------------------------------- the page
@@ -153,22 +148,17 @@ ZOVSetupView::ZOVSetupView(ZOVDeck* device) : UView(URect(0, 0, 250, 350), nullp
 
 ZOVSetupView::~ZOVSetupView()
 {
-    for (UIntValue*& value : values_)
-        if (value) {
-            value->setOwner(nullptr, 0);
-            value->release();
-            value = nullptr;
-        }
+    deckdialogs::releaseOwned(values_);
 }
 
 UIntValue* ZOVSetupView::getValue(int32_t tag) const
 {
-    return tag >= kBufferCountTag && tag < kBufferCountTag + kTagCount ? values_[tag - kBufferCountTag] : nullptr;
+    return deckdialogs::byTag(values_, tag, kBufferCountTag);
 }
 
 UView* ZOVSetupView::getControl(int32_t tag) const
 {
-    return tag >= kBufferCountTag && tag < kBufferCountTag + kTagCount ? controls_[tag - kBufferCountTag] : nullptr;
+    return deckdialogs::byTag(controls_, tag, kBufferCountTag);
 }
 
 UIntValue* ZOVSetupView::makeValue(int32_t tag, UIntValue* value)
@@ -504,24 +494,19 @@ ZOVExpertOptions::~ZOVExpertOptions()
     // the state it had.
     if (!done_ && engineMultiProcessing_ >= 0)
         engineSetChannelMultiProcessing(engineMultiProcessing_);
-    for (UIntValue*& value : values_)
-        if (value) {
-            value->setOwner(nullptr, 0);
-            value->release();
-            value = nullptr;
-        }
+    deckdialogs::releaseOwned(values_);
 }
 
 int32_t ZOVExpertOptions::slot(int32_t tag) { return tag - kReadTag; }
 
 UIntValue* ZOVExpertOptions::getValue(int32_t tag) const
 {
-    return tag >= kReadTag && tag <= kDefaultTag ? values_[slot(tag)] : nullptr;
+    return deckdialogs::byTag(values_, tag, kReadTag);
 }
 
 UView* ZOVExpertOptions::getControl(int32_t tag) const
 {
-    return tag >= kReadTag && tag <= kDefaultTag ? controls_[slot(tag)] : nullptr;
+    return deckdialogs::byTag(controls_, tag, kReadTag);
 }
 
 void ZOVExpertOptions::update(CmObject* sender, int32_t hint)
@@ -581,6 +566,7 @@ void registerSetupViewClasses()
 {
     registerClass<ZOVSetupView>(UView::classRecord(), &createDefaultInstance<ZOVSetupView>);
     registerClass<ZOVExpertOptions>(UModalDialog::classRecord(), nullptr);
+    registerClass<ZOVJackPanel>(UModalDialog::classRecord(), nullptr);
     registerRecordDialogClasses();
     registerPerformanceWindowClass();
 }
@@ -593,7 +579,7 @@ void installSetupView()
 RegistrationTable& deckSetupViewsRegistrationTable()
 {
     static RegistrationTable table("zovhost_deck_views", {&zovHostRegistrationTable(), &controlsRegistrationTable()},
-                                   {&registerSetupViewClasses, &installSetupView});
+                                   {&registerSetupViewClasses, &installSetupView, &installJackPanel});
     return table;
 }
 

@@ -18,6 +18,11 @@
 #include "foundation/text/CmString.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UValue.h"
+#include "midi/devices/tests/StubTransportDevice.h"
+#include "model/MModelServices.h"
+#include "ui/controls/UControl.h"
+#include "zovhost/deck/ZOVJackPanel.h"
+#include "zovhost/deck/ZOVJackTransport.h"
 #include "zovhost/deck/ZOVRecordDialog.h"
 #include "zovhost/deck/ZOVSetupView.h"
 #include "zovhost/deck/tests/DeckTestSupport.h"
@@ -40,8 +45,7 @@ protected:
     void SetUp() override
     {
         DeckEngineTest::SetUp();
-        // A second card: the driver menu has another entry to switch to.
-        audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo("Second Card"));
+        addCards();
         // The settings live in the studio's defaults.
         studio_ = new PStudio();
         ASSERT_TRUE(deck->activatePorts());
@@ -53,6 +57,8 @@ protected:
         DeckEngineTest::TearDown();
         delete studio_;
     }
+    // A second card: the driver menu has another entry to switch to.
+    virtual void addCards() { audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo("Second Card")); }
     PStudio* studio_ = nullptr;
 
     static PStudio& studio() { return *PStudio::getStudio(); }
@@ -113,7 +119,7 @@ TEST_F(SetupPage, TheDeckMakesThePageForKind101Only)
     EXPECT_FALSE(bare->handleMessage(apply));
     apply->release();
     bare->release();
-    for (const char* name : {"ZOVExpertOptions", "ZOVRecordDialog"}) {
+    for (const char* name : {"ZOVExpertOptions", "ZOVRecordDialog", "ZOVJackPanel"}) {
         const FClass* dialog = FClassRegistry::getRegistry().findClass(name);
         ASSERT_NE(dialog, nullptr) << name;
         EXPECT_TRUE(dialog->inheritsFrom("UModalDialog")) << name;
@@ -309,11 +315,165 @@ TEST_F(SetupPage, ThePushButtonsRunTheirDialogsAndTheControlPanelAnnouncesAChang
     EXPECT_TRUE(log.hints.empty());
     page->getValue(ZOVSetupView::kControlPanelTag)->changeValue(1);
     EXPECT_EQ(log.hints, std::vector<int32_t>{1});
-    EXPECT_EQ(engineOpenControlPanel(0), 0) << "no driver of ours has a panel";
+    EXPECT_EQ(engineOpenControlPanel(0), 0) << "the virtual card has no panel";
     EXPECT_EQ(engineGetClockSources(nullptr, 16), 0);
     EXPECT_TRUE(alerts.records().empty());
     page->removeDependent(&log);
     page->release();
+}
+
+// --- the JACK driver's control panel
+
+// The transport device as the panel reaches it: how often it was told the sync setup changed.
+class SyncSetupLog final : public test::StubTransportDevice {
+public:
+    bool stop() override
+    {
+        ++stops;
+        return true;
+    }
+    void syncSetupChanged() override { ++changes; }
+    int stops = 0;
+    int changes = 0;
+};
+
+// The engine on a virtual card named as the JACK driver is: the panel belongs to the
+// driver's name, so the page offers it as it does on a JACK server.
+class JackPanel : public SetupPage {
+protected:
+    void SetUp() override
+    {
+        SetupPage::SetUp();
+        ASSERT_EQ(engineLoadDriver(ZOVJackPanel::kDriverName, 0), 1);
+        MModelServices::instance().transportDevice = &transport;
+    }
+    void TearDown() override
+    {
+        MModelServices::instance().transportDevice = nullptr;
+        SetupPage::TearDown();
+    }
+    static std::string source()
+    {
+        auto* text = dynamic_cast<CmString*>(
+            FDefaultPool::getObject(ZOVJackTransport::kSection, "TimecodeSource", "CmString", 0));
+        return text ? text->text() : "<none>";
+    }
+    static int32_t transportSetting(const char* key)
+    {
+        int32_t value = -1;
+        FDefaultPool::lookupInt(ZOVJackTransport::kSection, key, value);
+        return value;
+    }
+    static void press(ZOVJackPanel& panel, int32_t tag)
+    {
+        UModalDialog& dialog = panel;
+        UControl* button = tag == UModalDialog::kOkTag ? dialog.getDefaultButton() : nullptr;
+        if (button) {
+            button->getValue()->changeValue(1);
+            return;
+        }
+        // Cancel: the dialog hears the value of the button under its tag.
+        UIntValue cancel(0, 1);
+        cancel.setOwner(&panel, UModalDialog::kCancelTag);
+        cancel.changeValue(1);
+        cancel.setOwner(nullptr, 0);
+    }
+    void addCards() override
+    {
+        SetupPage::addCards();
+        audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo(ZOVJackPanel::kDriverName));
+    }
+    SyncSetupLog transport;
+};
+
+TEST_F(JackPanel, OnlyTheJackDriverHasAPanelAndThePageOffersIt)
+{
+    EXPECT_EQ(engineOpenControlPanel(0), 1);
+    ZOVSetupView* page = makePage();
+    EXPECT_TRUE(enabled(page->getControl(ZOVSetupView::kControlPanelTag)));
+    HintLog log;
+    page->addDependent(&log);
+    // Without a controller the panel's modal run returns at once, not accepted: the page
+    // still stops the transport and announces a change, and nothing is stored.
+    page->getValue(ZOVSetupView::kControlPanelTag)->changeValue(1);
+    EXPECT_EQ(transport.stops, 1);
+    EXPECT_EQ(log.hints, std::vector<int32_t>{1});
+    EXPECT_EQ(source(), "<none>");
+    EXPECT_EQ(transport.changes, 0);
+    page->removeDependent(&log);
+    page->release();
+
+    // Another driver loaded: no panel, the button disabled.
+    ASSERT_EQ(engineLoadDriver("Second Card", 0), 1);
+    EXPECT_EQ(engineOpenControlPanel(0), 0);
+    EXPECT_EQ(engineOpenControlPanel(1), 0);
+    page = makePage();
+    EXPECT_FALSE(enabled(page->getControl(ZOVSetupView::kControlPanelTag)));
+    page->release();
+    // A panel taken back is no longer offered.
+    ASSERT_EQ(engineLoadDriver(ZOVJackPanel::kDriverName, 0), 1);
+    engineSetControlPanel(ZOVJackPanel::kDriverName, nullptr);
+    EXPECT_EQ(engineOpenControlPanel(0), 0);
+    installJackPanel();
+    EXPECT_EQ(engineOpenControlPanel(0), 1);
+}
+
+TEST_F(JackPanel, TheBoxesShowTheStoredSettingsAndOkStoresThem)
+{
+    // Unset: not following, driving on, not timebase master.
+    auto* panel = new ZOVJackPanel();
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kFollowTag)->getValue(), 0);
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kDriveTag)->getValue(), 1);
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kTimebaseTag)->getValue(), 0);
+    panel->getValue(ZOVJackPanel::kFollowTag)->changeValue(1);
+    panel->getValue(ZOVJackPanel::kDriveTag)->changeValue(0);
+    panel->getValue(ZOVJackPanel::kTimebaseTag)->changeValue(1);
+    EXPECT_EQ(source(), "<none>") << "nothing stored before OK";
+    press(*panel, UModalDialog::kOkTag);
+    EXPECT_TRUE(panel->accepted());
+    panel->release();
+    EXPECT_EQ(source(), ZOVDeck::kDeviceName);
+    EXPECT_EQ(transport.changes, 1);
+    EXPECT_EQ(transportSetting(ZOVJackTransport::kDriveKey), 0);
+    EXPECT_EQ(transportSetting(ZOVJackTransport::kTimebaseKey), 1);
+    EXPECT_FALSE(ZOVJackTransport::drives());
+    EXPECT_TRUE(ZOVJackTransport::timebaseWanted());
+
+    // Shown again as stored; unticking following stores "None".
+    panel = new ZOVJackPanel();
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kFollowTag)->getValue(), 1);
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kDriveTag)->getValue(), 0);
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kTimebaseTag)->getValue(), 1);
+    panel->getValue(ZOVJackPanel::kFollowTag)->changeValue(0);
+    press(*panel, UModalDialog::kOkTag);
+    panel->release();
+    EXPECT_EQ(source(), "None");
+    EXPECT_EQ(transport.changes, 2);
+}
+
+TEST_F(JackPanel, CancelStoresNothingAndOkLeavesAnotherSourceAsItIs)
+{
+    auto* panel = new ZOVJackPanel();
+    panel->getValue(ZOVJackPanel::kFollowTag)->changeValue(1);
+    panel->getValue(ZOVJackPanel::kTimebaseTag)->changeValue(1);
+    press(*panel, UModalDialog::kCancelTag);
+    EXPECT_FALSE(panel->accepted());
+    panel->release();
+    EXPECT_EQ(source(), "<none>");
+    EXPECT_EQ(transportSetting(ZOVJackTransport::kTimebaseKey), -1);
+    EXPECT_EQ(transport.changes, 0);
+
+    // MIDI timecode chosen in the sync dialog: the box shows off, and OK with it off keeps
+    // that source and tells the transport nothing.
+    FDefaultPool::setObject(ZOVJackTransport::kSection, "TimecodeSource", new CmString("MTC Reader"), 0);
+    panel = new ZOVJackPanel();
+    EXPECT_EQ(panel->getValue(ZOVJackPanel::kFollowTag)->getValue(), 0);
+    press(*panel, UModalDialog::kOkTag);
+    panel->release();
+    EXPECT_EQ(source(), "MTC Reader");
+    EXPECT_EQ(transport.changes, 0);
+    EXPECT_EQ(transportSetting(ZOVJackTransport::kDriveKey), 1);
+    EXPECT_EQ(transportSetting(ZOVJackTransport::kTimebaseKey), 0);
 }
 
 // --- the expert dialog
