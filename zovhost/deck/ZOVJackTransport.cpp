@@ -201,8 +201,12 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
     const double rate = double(state.rate);
     if (state.rolling) {
         const int64_t offset = int64_t(state.frame) - int64_t(state.graphFrame);
-        if (wasRolling_ && offset == lockOffset_ && !relocking_)
-            return;
+        if (wasRolling_ && offset == lockOffset_ && !relocking_) {
+            if (!leftJack(jack, state))
+                return;
+            // The engine dropped out and plays off JACK's frames: locked again as after a locate.
+            relocks_.push_back(mismatch_);
+        }
         // Relocated while rolling: the transport comes to rest first and starts from there
         // as from a stop (a locate of the running engine into an event lands off its frame).
         const int32_t play = transport.getPlayState();
@@ -210,27 +214,50 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
             if (!relocking_)
                 transport.stop();
             relocking_ = true;
+            cueFrame_ = UINT64_MAX;
             lockOffset_ = offset;
             wasRolling_ = true;
             return;
         }
-        relocking_ = false;
+        relocking_ = true;
+        lockOffset_ = offset;
+        wasRolling_ = true;
         // A whole number of periods ahead, on JACK's frame line: frame F is written in the
         // period whose graph frame is G, and heard the playback latency after it, which is
-        // when the transport is to be at F.
+        // when the transport is to be at F. The transport is cued there first and started
+        // only once it is, so that a slow cue never leaves the start in the past; a cue that
+        // took too long is made again further on.
         const uint64_t period = std::max<uint32_t>(state.period, 1);
-        const uint64_t lead = (uint64_t(std::ceil(kFollowLead * rate)) + period - 1) / period * period;
-        const uint64_t frame = state.frame + lead;
+        auto periodsOf = [&](double seconds) {
+            return (uint64_t(std::ceil(seconds * rate)) + period - 1) / period * period;
+        };
+        if (cueFrame_ == UINT64_MAX || cueFrame_ < state.frame + periodsOf(kStartMargin) ||
+            (cueFrame_ - state.frame) % period != 0) {
+            cueFrame_ = state.frame + periodsOf(kFollowLead);
+            ownLocate_.store(cueFrame_, std::memory_order_release);
+            transport.locate(TTime(gSecondsDomain, double(cueFrame_) / rate));
+            // Locked from here: the run follows a rolling JACK while its start is cued.
+            locked_.store(true, std::memory_order_release);
+            return;
+        }
+        if (play != TGTransport::kLocated ||
+            std::llround(transport.getPositionSeconds() * rate) != int64_t(cueFrame_))
+            return; // still cueing
+        relocking_ = false;
+        const uint64_t frame = cueFrame_;
+        cueFrame_ = UINT64_MAX;
         const double heard = heardAt(jack, state, frame);
         ownLocate_.store(frame, std::memory_order_release);
         transport.syncLocate(heard * 1e-9, TTime(gSecondsDomain, double(frame) / rate));
-        lockOffset_ = offset;
-        wasRolling_ = true;
+        startFrame_ = frame;
+        mismatches_ = 0;
         locked_.store(true, std::memory_order_release);
         stoppedFrame_ = UINT64_MAX;
         showText("Lock");
         return;
     }
+    cueFrame_ = UINT64_MAX;
+    relocks_.clear();
     relocking_ = false;
     if (wasRolling_) {
         // JACK stopped: the transport stops as its Stop does (a take ends).
@@ -248,6 +275,39 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         }
         stoppedFrame_ = state.frame;
     }
+}
+
+bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTransportState& state)
+{
+    // In the period JACK reports frame J the engine writes J: its play position is J less
+    // the playback latency. Checked only while it plays on from its start, outside a cycle
+    // (whose jumps relocate JACK anyway) and a take (which a relock would end).
+    TGTransport& transport = TGTransport::instance();
+    const uint64_t period = std::max<uint32_t>(state.period, 1);
+    if (transport.getPlayState() != TGTransport::kRunning || transport.isCycleOn() || transport.isPunchedIn() ||
+        state.frame < startFrame_ + 2 * period) {
+        mismatches_ = 0;
+        return false;
+    }
+    const int64_t mismatch =
+        int64_t(state.frame) - (int64_t(engineGetPlayPosition()) + int64_t(playbackLatency(jack, state.period)));
+    if (mismatch == 0) {
+        mismatches_ = 0;
+        return false;
+    }
+    // A reading may pair JACK's period with the engine's block next to it: only the same
+    // mismatch over several periods counts.
+    if (state.periods == mismatchPeriods_)
+        return false;
+    mismatchPeriods_ = state.periods;
+    mismatches_ = mismatches_ > 0 && mismatch == mismatch_ ? mismatches_ + 1 : 1;
+    mismatch_ = mismatch;
+    if (mismatches_ < kMismatchPeriods)
+        return false;
+    mismatches_ = 0;
+    // A mismatch a relock did not mend is not the engine's slip but how it counts here:
+    // relocking again would only break the playback over and over.
+    return std::find(relocks_.begin(), relocks_.end(), mismatch) == relocks_.end() && relocks_.size() < kMaxRelocks;
 }
 
 void ZOVJackTransport::keepTimebase(audio::JackAudio* jack)

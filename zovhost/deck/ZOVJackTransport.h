@@ -7,7 +7,10 @@
 // rolling) starts the transport synced to JACK's frame line: transport position p is heard
 // when JACK's graph is at frame p plus the device's playback latency, so what the program
 // writes in a period is the project's frame JACK reports for it. A JACK stop stops the
-// transport (ending a take), a locate while stopped locates it.
+// transport (ending a take), a locate while stopped locates it. The transport is cued at
+// its start frame before it is started, so that a slow cue never puts the start in the
+// past; and while it rolls, an engine whose position has left JACK's frame (a dropout) is
+// started again on JACK's line as after a locate.
 //
 // Master: the program's own starts, stops, locates and cycle jumps go to JACK's transport
 // (setting "JACK Transport", on by default); with "JACK Timebase Master" the program answers
@@ -71,6 +74,12 @@ public:
     // How far ahead of JACK's last period the follower starts the transport: the transport
     // and the engine need this to cue and to start on the frame.
     static constexpr double kFollowLead = 0.1;
+    // How far ahead of JACK a cued transport must still be to start on its frame.
+    static constexpr double kStartMargin = 0.04;
+    // Periods in a row the engine's position must be off JACK's frame before a relock, and
+    // the relocks made in one roll at most.
+    static constexpr int32_t kMismatchPeriods = 3;
+    static constexpr size_t kMaxRelocks = 8;
 
     static ZOVJackTransport& instance();
 
@@ -103,6 +112,7 @@ private:
     ZOVJackTransport() = default;
     void follow(audio::JackAudio& jack, const audio::JackTransportState& state);
     void keepTimebase(audio::JackAudio* jack);
+    bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
     uint64_t frameOf(double seconds) const;
 
     bool registered_ = false;
@@ -111,6 +121,12 @@ private:
     bool relocking_ = false; // stopped for a relock, which follows once the transport rests
     int64_t lockOffset_ = 0; // JACK's frame minus its graph frame, as locked
     uint64_t stoppedFrame_ = UINT64_MAX;
+    uint64_t cueFrame_ = UINT64_MAX;  // where the transport is cued to start on JACK's line
+    uint64_t startFrame_ = 0;         // where the last locked start began
+    int64_t mismatch_ = 0;            // JACK's frame less the engine's, as last seen off
+    int32_t mismatches_ = 0;          // periods in a row it was seen
+    uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
+    std::vector<int64_t> relocks_;    // the mismatches relocked for since JACK rolled
     std::atomic<bool> locked_{false};
     // What the transport's thread reads of the idle pass's findings.
     std::atomic<audio::JackAudio*> jack_{nullptr};

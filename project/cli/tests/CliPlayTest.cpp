@@ -1076,63 +1076,71 @@ TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
 // Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
 // while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
 // every frame the program writes is the float mixdown's frame at the frame JACK reports for
-// that period, to the end of the stretch; JACK's stop ends the run.
-// Off: the start locks in every run, but in about one run of six without a dropout nothing
-// after the locate matches the mixdown within the stretch; docs/status.md says so.
+// that period, to the end of the stretch; JACK's stop ends the run. A period the server
+// skipped (an xrun, which the run reports as a dropout) splits a stretch without a command,
+// so such a run is tried again and a run without one is held to its frames.
+// Off: in about one run of eight without a dropout the stretch after the locate plays a few
+// frames (3 to 5) off JACK's until JACK stops; docs/status.md says so.
 TEST_F(CliPlayTest, DISABLED_FollowingJackPlaysTheFramesItsTransportReports)
 {
     JackTestServer server(kPeriod);
     LUMETRA_NEED_JACK(server);
     useServer(server);
     const std::string file = project();
-    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
-    JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
-    ASSERT_TRUE(tap.ok());
-    ASSERT_TRUE(bay.ok());
-    constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
-    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack"},
-                           [&](pid_t, const std::string& out) {
-                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
-                                   return false;
-                               tap.record();
-                               jack_transport_locate(tap.client(), kStart);
-                               jack_transport_start(tap.client());
-                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
-                               jack_transport_locate(tap.client(), kRelocate);
-                               EXPECT_TRUE(tap.waitRolling(kRate / 2));
-                               jack_transport_stop(tap.client());
-                               return true;
-                           });
-    ASSERT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
     const std::vector<float> mix = floatMixdown(file, 0.0, 3.0);
     ASSERT_EQ(mix.size(), size_t(2 * 3 * kRate));
-    // A period the server skipped (an xrun, which the run reports as a dropout) splits a
-    // stretch without a command: only a run without one is held to its frames.
-    const auto stretches = rollingStretches(tap);
-    const int64_t dropouts = reportedDropouts(run.out);
-    const jack_nframes_t starts[] = {kStart, kRelocate};
-    for (size_t i = 0; i < stretches.size(); ++i) {
-        const auto [first, end] = stretches[i];
-        const size_t from = lockedFrom(tap, mix, stretches[i]);
-        std::printf("stretch %zu from JACK frame %lld: locked after %zu frames for %zu frames; lag at its end %lld\n", i,
-                    (long long)tap.transportFrame(first), from - first, end - from,
-                    (long long)lagAt(tap, mix, end - 128));
+    constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
+    constexpr int kAttempts = 4;
+    bool quiet = false;
+    for (int attempt = 0; attempt < kAttempts && !quiet; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+        JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+        ASSERT_TRUE(tap.ok());
+        ASSERT_TRUE(bay.ok());
+        const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack"},
+                               [&](pid_t, const std::string& out) {
+                                   if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                       return false;
+                                   tap.record();
+                                   jack_transport_locate(tap.client(), kStart);
+                                   jack_transport_start(tap.client());
+                                   EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                                   jack_transport_locate(tap.client(), kRelocate);
+                                   EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                                   jack_transport_stop(tap.client());
+                                   return true;
+                               });
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+        const auto stretches = rollingStretches(tap);
+        const int64_t dropouts = reportedDropouts(run.out);
+        const jack_nframes_t starts[] = {kStart, kRelocate};
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            const auto [first, end] = stretches[i];
+            const size_t from = lockedFrom(tap, mix, stretches[i]);
+            std::printf("stretch %zu from JACK frame %lld: locked after %zu frames for %zu frames; lag at its end "
+                        "%lld\n",
+                        i, (long long)tap.transportFrame(first), from - first, end - from,
+                        (long long)lagAt(tap, mix, end - 128));
+        }
+        if (dropouts > 0) {
+            std::printf("%lld dropouts reported: the run is tried again\n", (long long)dropouts);
+            continue;
+        }
+        quiet = true;
+        ASSERT_EQ(stretches.size(), 2u);
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            const auto [first, end] = stretches[i];
+            EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
+            const size_t from = lockedFrom(tap, mix, stretches[i]);
+            // The follow lead, and for a locate while rolling the transport's stop before it.
+            EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
+            EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
+        }
     }
-    if (dropouts > 0) {
-        std::printf("%lld dropouts reported: the stretches are not held to their frames\n", (long long)dropouts);
-        return;
-    }
-    ASSERT_EQ(stretches.size(), 2u);
-    for (size_t i = 0; i < stretches.size(); ++i) {
-        const auto [first, end] = stretches[i];
-        EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
-        const size_t from = lockedFrom(tap, mix, stretches[i]);
-        // The follow lead, and for a locate while rolling the transport's stop before it.
-        EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
-        EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
-    }
+    EXPECT_TRUE(quiet) << "dropouts in each of " << kAttempts << " runs";
 }
 
 // The lock over 30 s: following JACK through 30 s of noise, the program's output every half
