@@ -66,8 +66,11 @@ void Overdrive_Qmt::SetStyle(float value) {
 }
 
 void Overdrive_Qmt::ProcessGain(float** in, float** out, int frames, float gain, float offset) {
-    for (int c = 0; c < numChannels_; ++c)
-        for (int n = 0; n < frames; ++n) out[c][n] = in[c][n] * gain + offset;
+    for (int c = 0; c < numChannels_; ++c) {
+        const float* x = in[c];
+        float* y = out[c];
+        for (int n = 0; n < frames; ++n) y[n] = x[n] * gain + offset;
+    }
 }
 
 void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) {
@@ -96,17 +99,23 @@ void Overdrive_Qmt::ProcessSamples(float** inputs, float** outputs, int frames, 
     frames = std::min(frames, maxFrames_);
     const int used = routine_ == kStereo ? 2 : 1;
     float* work[2] = {work_[0].get(), work_[1].get()};
+    // The gains in locals: a store through a float pointer could alias the members, and
+    // reloading them every sample keeps these loops from vectorising.
+    const float inputGain = inputGain_, outputGain = outputGain_;
     for (int c = 0; c < used; ++c) {
         const float* in = inputs[c];
-        for (int n = 0; n < frames; ++n) work[c][n] = in[n] * inputGain_;
+        float* w = work[c];
+        for (int n = 0; n < frames; ++n) w[n] = in[n] * inputGain;
     }
     ProcessTubes(work, work, frames);
     if (speaker_ != 0) {
         speakerA_->ProcessSamples(work, work, frames);
         speakerB_->ProcessSamples(work, work, frames);
     }
-    for (int c = 0; c < used; ++c)
-        for (int n = 0; n < frames; ++n) work[c][n] *= outputGain_;
+    for (int c = 0; c < used; ++c) {
+        float* w = work[c];
+        for (int n = 0; n < frames; ++n) w[n] *= outputGain;
+    }
     const int outs = routine_ == kMono ? 1 : 2;
     for (int o = 0; o < outs; ++o) {
         const float* src = work[routine_ == kStereo ? o : 0];

@@ -34,19 +34,22 @@ public:
     // the drive moves. in and out may be the same buffers.
     void ProcessSamples(float** in, float** out, int frames);
     // The curve for x > 0 (it answers the curve of |x|).
-    float GetNewSaturationValue(float x) {
+    float GetNewSaturationValue(float x) { return Saturation(transform_, x); }
+
+    float drive() const { return drive_.getTarget(); }
+
+private:
+    void clipFour(const float* x, const float* drive, float* y, int frames) const;
+    static float Saturation(Transform& map, float x) {
         float a = std::fabs(x);
         a = a >= kInputCeiling ? kInputCeiling : a;
         // The stage's mapping is linear: its forward operation directly.
-        const float y = transform_.ProcessSampleLin(a);
+        const float y = map.ProcessSampleLin(a);
         // Above the knee the curve bends by the cube of the excess; below it stays straight.
         const float over = y > kKnee ? y - kKnee : 0.0f;
         return kMakeUp * (y - over * over * over);
     }
 
-    float drive() const { return drive_.getTarget(); }
-
-private:
     int numChannels_;
     vdr_std::SmoothParameter<float> drive_{0.01f};
     Transform transform_;  // linear, 0..1.49619 onto 0..1

@@ -21,6 +21,8 @@ public:
     void ChangeScalingLog(float inMin, float inMax, float outMin, float outMax);
 
     float slope() const { return slope_; }
+    float inMin() const { return inMin_; }
+    float outMin() const { return outMin_; }
 
 private:
     float inMin_ = 0.0f, inMax_ = 1.0f, outMin_ = 0.0f, outMax_ = 1.0f;

@@ -29,6 +29,8 @@ public:
     const double* inputHistory(int32_t channel) const { return xHistory[channel]; }
 
 private:
+    void processPair(float** in, float** out, int32_t frames);
+
     int32_t numChannels;
     MemoryPool* pool;
     int32_t numA = 2;

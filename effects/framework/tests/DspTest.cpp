@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -144,5 +145,45 @@ TEST(MemoryPool, FilterStateFitsItsOwnPool)
         pool.NewDoubleArray(2);
         pool.NewDoubleArray(3);
         EXPECT_EQ(pool.getOverflow(), nullptr) << channels;
+    }
+}
+
+// A two-channel section runs both channels together; each must come out exactly as a
+// one-channel section gives it, over blocks of every length the loop treats apart, with
+// non-finite input restarting only its own channel.
+TEST(Iir2nd, PairMatchesOneChannelSectionsBitForBit)
+{
+    const double b[3] = {0.3, -0.41, 0.2}, a[2] = {-1.6, 0.7};
+    Iir2nd pair(2, b, a), left(1, b, a), right(1, b, a);
+    uint32_t seed = 12345;
+    auto noise = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(int32_t(seed)) / 2147483648.0f;
+    };
+    for (int32_t frames : {1, 2, 3, 64, 511}) {
+        std::vector<float> l(frames), r(frames);
+        for (int32_t n = 0; n < frames; ++n) {
+            l[n] = noise();
+            r[n] = frames == 3 && n == 1 ? std::numeric_limits<float>::infinity() : noise();
+        }
+        std::vector<float> pl(frames), pr(frames), ol = l, orr = r;
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {pl.data(), pr.data()};
+        pair.ProcessSamples(in, out, frames);
+        float* one[1] = {ol.data()};
+        left.ProcessSamples(one, one, frames);
+        one[0] = orr.data();
+        right.ProcessSamples(one, one, frames);
+        for (int32_t n = 0; n < frames; ++n) {
+            ASSERT_EQ(std::memcmp(&pl[n], &ol[n], sizeof(float)), 0) << frames << " " << n;
+            ASSERT_EQ(std::memcmp(&pr[n], &orr[n], sizeof(float)), 0) << frames << " " << n;
+        }
+        for (int c = 0; c < 2; ++c) {
+            const Iir2nd& mono = c == 0 ? left : right;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(pair.inputHistory(c)[k], mono.inputHistory(0)[k]) << frames << " " << c;
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(pair.outputHistory(c)[k], mono.outputHistory(0)[k]) << frames << " " << c;
+        }
     }
 }

@@ -21,6 +21,34 @@ TEST(DC_Compensate, StepResponseHalvesInAbout2310Samples) {
     EXPECT_NEAR(right[half], -0.25f, 1e-3);
 }
 
+// Two channels run together; each comes out exactly as a one-channel blocker gives it.
+TEST(DC_Compensate, PairMatchesOneChannelBlockersBitForBit) {
+    DC_Compensate pair(2), left(1), right(1);
+    pair.SetRest(0.05f);
+    left.SetRest(0.05f);
+    right.SetRest(0.05f);
+    const int n = 3000;
+    std::vector<float> l(n), r(n), pl(n), pr(n);
+    for (int i = 0; i < n; ++i) {
+        l[i] = float(0.053 + 0.7 * std::sin(0.02 * i));
+        r[i] = float(-0.3 + 0.5 * std::sin(0.031 * i));
+    }
+    for (int i = 0, len = 1; i < n; i += len, len = len * 2 + 1) {
+        const int k = std::min(len, n - i);
+        float* in[2] = {l.data() + i, r.data() + i};
+        float* out[2] = {pl.data() + i, pr.data() + i};
+        pair.Process(in, out, k);
+        left.Process(in, in, k);
+        right.Process(in + 1, in + 1, k);
+    }
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(pl[i], l[i]) << i;
+        ASSERT_EQ(pr[i], r[i]) << i;
+    }
+    EXPECT_EQ(pair.state(0), left.state(0));
+    EXPECT_EQ(pair.state(1), right.state(0));
+}
+
 TEST(DC_Compensate, MatchesTheDoubleReference) {
     DC_Compensate blocker(1);
     const int n = 100000;

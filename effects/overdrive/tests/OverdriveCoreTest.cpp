@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "effects/framework/dsp/Iir2nd.h"
@@ -54,6 +56,33 @@ TEST(SoftClip_Qmt, StaysWithinOneAndRampsTheDriveOncePerFrame) {
     fresh.ProcessSamples(one, one, 1);
     EXPECT_NEAR(ones[0], curve(0.3f), 1e-6);
     EXPECT_FLOAT_EQ(fresh.SettledOutput(0.1f), ones[0]);
+}
+
+// The stage runs four samples at a time with a scalar tail; every sample must be the scalar
+// curve's, bit for bit, at the knee and the ceiling, for signed zeros, infinities and NaN,
+// and while the drive ramps.
+TEST(SoftClip_Qmt, BlocksGiveTheScalarCurveBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> x = {0.0f, -0.0f, inf, -inf, std::nanf(""), -std::nanf(""), 1e-40f, -1e-40f,
+                            SoftClip_Qmt::kInputCeiling, std::nextafter(SoftClip_Qmt::kInputCeiling, 0.0f),
+                            std::nextafter(SoftClip_Qmt::kInputCeiling, 2.0f), 0.4f * 1.49619f, 3.0f, -3.0f};
+    for (int i = 0; i < 2000; ++i) x.push_back(float(2.5 * std::sin(0.0137 * i)));
+    for (float drive : {1.0f, 7.943f}) {
+        SoftClip_Qmt block(1), scalar(1);
+        block.SetDrive(drive);
+        scalar.SetDrive(drive);
+        std::vector<float> y(x.size()), z(x.size());
+        float* in[1] = {x.data()};
+        float* out[1] = {y.data()};
+        block.ProcessSamples(in, out, int(x.size()));
+        for (size_t i = 0; i < x.size(); ++i) {
+            float* one[1] = {&x[i]};
+            float* res[1] = {&z[i]};
+            scalar.ProcessSamples(one, res, 1);
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(std::memcmp(&y[i], &z[i], sizeof(float)), 0) << drive << " " << i << " " << x[i];
+    }
 }
 
 TEST(EqSections, DeadZoneBypassesAndOppositeShelvesCancel) {
