@@ -86,15 +86,24 @@ TEST(TimerThread, TransportRunsOnTheTimerThread)
     TGTransport::resetForTesting();
 }
 
-// A client with nothing due: every tick lets the timer rest an hour.
+// A client with nothing due: every tick lets the timer rest an hour. Waking itself, its
+// first tick wakes the timer before it asks for that rest.
 class RestingClock : public TClock, public GoalCounter {
 public:
-    explicit RestingClock(int goal) : TClock(0.001, false), GoalCounter(goal) {}
+    RestingClock(int goal, bool wakingItself = false)
+        : TClock(0.001, false), GoalCounter(goal), wakingItself_(wakingItself)
+    {
+    }
     void tick() override
     {
+        if (wakingItself_ && calls.load() == 0)
+            getTimer()->wake();
         count();
         getTimer()->restFor(3600.0);
     }
+
+private:
+    bool wakingItself_;
 };
 
 TEST(TimerThread, ARestEndsOnAWakeAndOnTheStop)
@@ -119,22 +128,10 @@ TEST(TimerThread, ARestEndsOnAWakeAndOnTheStop)
 
 // A wake that comes while the tick runs, before the tick asks for its rest, still ends
 // that rest: the tick after it is not lost.
-class WakingClock : public TClock, public GoalCounter {
-public:
-    explicit WakingClock(int goal) : TClock(0.001, false), GoalCounter(goal) {}
-    void tick() override
-    {
-        if (calls.load() == 0)
-            getTimer()->wake();
-        count();
-        getTimer()->restFor(3600.0);
-    }
-};
-
 TEST(TimerThread, AWakeDuringTheTickEndsTheRestAfterIt)
 {
     TMonotonicClock::install(nullptr);
-    WakingClock clock(2);
+    RestingClock clock(2, true);
     ASSERT_TRUE(clock.start());
     ASSERT_TRUE(clock.reached.waitTimeout(kGenerousMs));
     EXPECT_TRUE(clock.stop());
