@@ -52,6 +52,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,32 @@ public:
     void update(CmObject*, int32_t hint) override { count += hint == UValue::kHintChanged; }
     int count = 0;
 };
+
+// The first channel's frames of a 16- or 24-bit AIFF file, as integers, and its sample size;
+// empty when it cannot be read.
+std::vector<int32_t> aiffFirstChannel(const std::string& path, int32_t& bits)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+        return v;
+    };
+    const size_t comm = bytes.find("COMM"), ssnd = bytes.find("SSND");
+    if (comm == std::string::npos || ssnd == std::string::npos || comm + 16 > bytes.size())
+        return {};
+    const uint32_t channels = be(comm + 8, 2);
+    bits = int32_t(be(comm + 14, 2));
+    if ((bits != 16 && bits != 24) || channels < 1)
+        return {};
+    std::vector<int32_t> frames;
+    const size_t first = ssnd + 16 + be(ssnd + 8, 4), width = size_t(bits / 8), stride = channels * width;
+    for (size_t at = first; at + stride <= bytes.size(); at += stride)
+        frames.push_back(int32_t(be(at, int(width)) << (32 - bits)) >> (32 - bits));
+    return frames;
+}
 
 class AppTransportPanel : public AppTest {
 protected:
@@ -487,6 +515,16 @@ TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
     EXPECT_GE(double(framesTo - framesFrom) / 44100.0, length);
     EXPECT_NE(file.find("/Audio/"), std::string::npos) << file;
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    // The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
+    // take's frames: what the device captured from the record start.
+    int32_t bits = 0;
+    const std::vector<int32_t> samples = aiffFirstChannel(file, bits);
+    EXPECT_GE(double(samples.size()), length * 44100.0 - 512.0);
+    const int32_t step = bits == 24 ? 2048 : 8;
+    size_t ramped = 0;
+    for (size_t n = 1; n < samples.size(); ++n)
+        ramped += samples[n] - samples[n - 1] == step;
+    EXPECT_GE(double(ramped), 0.99 * double(samples.size())) << samples.size() << " frames";
 }
 
 // Every section and compact layout of the program's skin builds at its size, with a
