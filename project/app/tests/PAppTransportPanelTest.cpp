@@ -516,7 +516,7 @@ TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
     EXPECT_NE(file.find("/Audio/"), std::string::npos) << file;
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
     // The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
-    // take's frames: what the device captured from the record start.
+    // take's frames: the capture's lead before the record start and what followed it.
     int32_t bits = 0;
     const std::vector<int32_t> samples = aiffFirstChannel(file, bits);
     EXPECT_GE(double(samples.size()), length * 44100.0 - 512.0);
