@@ -26,6 +26,7 @@ namespace {
 
 constexpr uint32_t kCommand = 4;
 constexpr const char* kRecordEnableMessage = "RecordEnable";
+constexpr const char* kRecordFromFirstInputMessage = "RecordFromFirstInput";
 
 UTranslatedString tStereoLimit{"Can not switch to stereo. The audio track count is at the limit!"};
 
@@ -234,6 +235,15 @@ void ZOVChannel::recordEnableChanged(int32_t x)
     ZOVDeckInterface* deck = ZOVDeckInterface::get();
     if (!deck)
         return;
+    // A device whose inputs are all closed gives an armed track nothing to record: its first
+    // input (pair) opens, which restarts the device, and the arm follows once it plays again.
+    AHostBusses* busses = AHostBusses::get();
+    if (x != 0 && busses && busses->getActiveInputCount() == 0 && busses->getInputCount() > 0 &&
+        busses->activateInputPair(0) && busses->commit(false)) {
+        if (FMessenger* messenger = FMessenger::getMessenger())
+            messenger->post(this, new FMessage(kRecordFromFirstInputMessage));
+        return;
+    }
     if (deck->isRebuilding() && x != 0) {
         // The channel numbers are not settled yet: arm once they are.
         if (FMessenger* messenger = FMessenger::getMessenger()) {
@@ -248,6 +258,21 @@ void ZOVChannel::recordEnableChanged(int32_t x)
 
 bool ZOVChannel::handleMessage(FMessage* message)
 {
+    if (message && message->is(kRecordFromFirstInputMessage)) {
+        // The inputs just opened: the channel takes the first once the device plays again.
+        ZOVDeckInterface* deck = ZOVDeckInterface::get();
+        AHostBusses* busses = AHostBusses::get();
+        if (deck && deck->isRebuilding()) {
+            if (FMessenger* messenger = FMessenger::getMessenger()) {
+                message->retain();
+                messenger->post(this, message);
+            }
+        } else if (!deck || !busses || !busses->setChannelInput(getNumber(), 0) ||
+                   !deck->setRecording(getNumber(), true)) {
+            recordEnable_.setValue(0);
+        }
+        return true;
+    }
     if (message && message->is(kRecordEnableMessage)) {
         ZOVDeckInterface* deck = ZOVDeckInterface::get();
         if (deck && deck->isRebuilding()) {

@@ -22,6 +22,26 @@
 #include "transport/TTempoMap.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MTrackEvent.h"
+#include "audio/clips/PAudioClip.h"
+#include "platform/audio/VirtualAudio.h"
+#include "project/document/PAddTracks.h"
+#include "project/model/PTrackList.h"
+#include "editors/eventframework/MEventController.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "model/MRoot.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "persistence/files/FPath.h"
+#include "ui/controls/tests/BoundControl.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/busses/AHostBusses.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "model/MTrack.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
@@ -32,6 +52,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +68,32 @@ public:
     void update(CmObject*, int32_t hint) override { count += hint == UValue::kHintChanged; }
     int count = 0;
 };
+
+// The first channel's frames of a 16- or 24-bit AIFF file, as integers, and its sample size;
+// empty when it cannot be read.
+std::vector<int32_t> aiffFirstChannel(const std::string& path, int32_t& bits)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+        return v;
+    };
+    const size_t comm = bytes.find("COMM"), ssnd = bytes.find("SSND");
+    if (comm == std::string::npos || ssnd == std::string::npos || comm + 16 > bytes.size())
+        return {};
+    const uint32_t channels = be(comm + 8, 2);
+    bits = int32_t(be(comm + 14, 2));
+    if ((bits != 16 && bits != 24) || channels < 1)
+        return {};
+    std::vector<int32_t> frames;
+    const size_t first = ssnd + 16 + be(ssnd + 8, 4), width = size_t(bits / 8), stride = channels * width;
+    for (size_t at = first; at + stride <= bytes.size(); at += stride)
+        frames.push_back(int32_t(be(at, int(width)) << (32 - bits)) >> (32 - bits));
+    return frames;
+}
 
 class AppTransportPanel : public AppTest {
 protected:
@@ -373,6 +421,110 @@ TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
     EXPECT_GT(rewound, 0.0);
     EXPECT_TRUE(recording);
     EXPECT_FALSE(recordingAfterStop);
+}
+
+// The audio track record-enabled by its row's button (which opens the device's first inputs),
+// Record on the panel at 2 s records the device's input: Stop a second later leaves a take on
+// that track at the record start, in the project's Audio folder, as long as the frames
+// recorded.
+TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
+{
+    ASSERT_FALSE(project.empty());
+    audio::VirtualAudio::instance().setGenerator(audio.device(), 0, audio::Generator::ramp(1.0f / 4096));
+    audio::VirtualAudio::instance().setGenerator(audio.device(), 1, audio::Generator::ramp(1.0f / 4096));
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MTrackEvent* track = nullptr;
+    std::vector<MEvent*> before;
+    auto takes = [&] {
+        std::vector<MEvent*> found;
+        MDataNode* node = track ? track->getNode() : nullptr;
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (std::find(before.begin(), before.end(), node->getEvent(e)) == before.end())
+                found.push_back(node->getEvent(e));
+        return found;
+    };
+    bool armed = false, recorded = false;
+    uint64_t framesFrom = 0, framesTo = 0;
+    double start = -1.0, length = -1.0, stoppedAt = -1.0;
+    std::string file;
+    runSteps(*application, withPanel({
+        [&] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            PTrackControls* row = unit && unit->getControlList() ? unit->getControlList()->getControls(0) : nullptr;
+            MEventController* controller = row ? MEventController::of(row->getTrackEvent()) : nullptr;
+            UControl* record = controller ? controlBoundTo(row, controller->findValue("recordEnable")) : nullptr;
+            EXPECT_NE(record, nullptr) << "the audio track's row has no record button";
+            if (!record)
+                return true;
+            track = row->getTrackEvent();
+            if (MDataNode* node = track->getNode())
+                for (int32_t e = 0; e < node->getEventCount(); ++e)
+                    before.push_back(node->getEvent(e));
+            const UPoint at = centreOnDesktop(record);
+            host.click(raster::pt(at.x, at.y));
+            return true;
+        },
+        // Arming opens the device's first inputs, which restarts it: armed once it plays again.
+        stepUntil([&] { return host.backend().pendingInput() == 0 && ZOVDeck::get()->countRecordEnabledInputs() > 0; }),
+        [&] {
+            armed = ZOVDeck::get() && ZOVDeck::get()->countRecordEnabledInputs() > 0;
+            return true;
+        },
+        // Record starts at the left locator.
+        typeInto("cycleRightTime", "4.1.1.0"), typeInto("cycleLeftTime", "2.1.1.0"), typeInto("time", "2.1.1.0"),
+        stepUntil([&] { return host.backend().pendingInput() == 0 && gTransport().getPositionSeconds() > 0.0; }),
+        click("record"),
+        stepUntil([&] { return device().isRecording() && device().isRunning(); }),
+        [&] {
+            recorded = true;
+            framesFrom = audio.frames();
+            return true;
+        },
+        stepUntil([&] { return double(audio.frames() - framesFrom) >= 44100.0; }),
+        click("stop"),
+        stepUntil([&] { return !device().isRunning(); }),
+        [&] {
+            framesTo = audio.frames();
+            stoppedAt = gTransport().getPositionSeconds();
+            return true;
+        },
+        stepUntil([&] { return !takes().empty() && !ZOVDeck::get()->isRecording(); }),
+        [&] {
+            MEvent* take = takes().front();
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            MContext top(document ? document->getRoot() : nullptr);
+            MContext frame(top, track);
+            start = frame.eventStartToGlobal(take);
+            length = frame.eventLengthToGlobal(take);
+            const auto* clip = dynamic_cast<MAudioEvent*>(take) ? dynamic_cast<MAudioEvent*>(take)->getClip() : nullptr;
+            if (const auto* path = clip && clip->getFileCount() > 0 ? dynamic_cast<const FNPath*>(clip->getFile(0)) : nullptr)
+                file = path->nativePath();
+            return true;
+        }}));
+    application->release();
+    EXPECT_TRUE(armed);
+    EXPECT_TRUE(recorded);
+    EXPECT_DOUBLE_EQ(start, 2.0);
+    // The take spans the transport's travel from the record start to the stop, to the step
+    // of the transport that saw it stop; the device ran at least those frames meanwhile (and
+    // the engine's start before the position moved).
+    EXPECT_NEAR(length, stoppedAt - start, TGTransport::kStep);
+    EXPECT_GT(length, 0.8);
+    EXPECT_GE(double(framesTo - framesFrom) / 44100.0, length);
+    EXPECT_NE(file.find("/Audio/"), std::string::npos) << file;
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    // The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
+    // take's frames: the capture's lead before the record start and what followed it.
+    int32_t bits = 0;
+    const std::vector<int32_t> samples = aiffFirstChannel(file, bits);
+    EXPECT_GE(double(samples.size()), length * 44100.0 - 512.0);
+    const int32_t step = bits == 24 ? 2048 : 8;
+    size_t ramped = 0;
+    for (size_t n = 1; n < samples.size(); ++n)
+        ramped += samples[n] - samples[n - 1] == step;
+    EXPECT_GE(double(ramped), 0.99 * double(samples.size())) << samples.size() << " frames";
 }
 
 // Every section and compact layout of the program's skin builds at its size, with a

@@ -58,6 +58,8 @@ public:
     double seconds() const;
     // The frames the device ran.
     uint64_t frames() const;
+    // The device, for its input signals.
+    uint32_t device() const { return device_; }
 
 private:
     uint32_t device_ = 0;
