@@ -29,18 +29,63 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 int sox(const std::string& arguments) { return std::system(("sox -D " + arguments + " 2>/dev/null").c_str()); }
 
+// The samples of a file as 32-bit little-endian words of the encoding, through sox's raw
+// output: exact for 32-bit integer input, which sox holds as it stands.
+std::vector<uint32_t> soxWords(const std::string& path, const std::string& encoding)
+{
+    std::vector<uint32_t> words;
+    FILE* pipe = popen(("sox " + quoted(path) + " -t raw -e " + encoding + " -b 32 -L - 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return words;
+    std::array<uint8_t, 4> bytes;
+    while (std::fread(bytes.data(), 1, 4, pipe) == 4)
+        words.push_back(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    pclose(pipe);
+    return words;
+}
+
 // The samples of a float file as sox reads them.
 std::vector<float> soxFloats(const std::string& path)
 {
     std::vector<float> samples;
-    FILE* pipe = popen(("sox " + quoted(path) + " -t raw -e floating-point -b 32 -L - 2>/dev/null").c_str(), "r");
-    if (!pipe)
+    for (const uint32_t word : soxWords(path, "floating-point"))
+        samples.push_back(std::bit_cast<float>(word));
+    return samples;
+}
+
+// The samples of a 32-bit float WAV file as its data chunk holds them. sox cannot read
+// these: it takes a float through its 32-bit integer and back onto a grid of 2^-24, which
+// moves every sample below 0.5 that is finer than that.
+std::vector<float> wavFloats(const std::string& path)
+{
+    std::vector<float> samples;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
         return samples;
-    std::array<uint8_t, 4> bytes;
-    while (std::fread(bytes.data(), 1, 4, pipe) == 4)
-        samples.push_back(std::bit_cast<float>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                               uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
-    pclose(pipe);
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    const auto word = [&bytes](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
+        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
+        return samples;
+    bool floats = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+        const size_t size = std::min<size_t>(word(at + 4), bytes.size() - at - 8);
+        if (id == "fmt " && size >= 16)
+            floats = (bytes[at + 8] == 3 || bytes[at + 8] == 0xfe) && bytes[at + 22] == 32;
+        if (id == "data" && floats) {
+            for (size_t k = 0; k + 4 <= size; k += 4)
+                samples.push_back(std::bit_cast<float>(word(at + 8 + k)));
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
     return samples;
 }
 
@@ -312,21 +357,47 @@ TEST_F(CliProcessTest, ValuesAtTheirBoundsRunAndAClippedResultIsCountedAsSoxCoun
     }
 }
 
-// An integer file of 8, 16 and 24 bits, imported and mixed down dry as floats, is the file
-// sox converts to floats, to the bit: every integer sample is its value over 2^(bits - 1),
-// the top one step below 1 and the bottom exactly -1.
+// An integer file of 8, 16, 24 and 32 bits, imported and mixed down dry as floats, holds
+// each integer sample over 2^(bits - 1) as the nearest float, to the bit: the top one step
+// below 1 (1 itself for 32 bits, whose top is nearer to 1 than to any float below it) and
+// the bottom exactly -1. Up to 24 bits that is the file sox converts to floats; sox puts
+// 32-bit samples on a grid of 2^-24, so there the test rounds each sample itself. The
+// 32-bit file starts with words at the edges of float rounding: ties between two floats,
+// which go to the even one, and the smallest magnitudes.
 TEST_F(CliProcessTest, AFloatMixdownOfAnIntegerFileIsSoxsFloatConversionToTheBit)
 {
-    for (const int bits : {8, 16, 24}) {
+    for (const int bits : {8, 16, 24, 32}) {
         SCOPED_TRACE(bits);
         const std::string tag = std::to_string(bits);
         // Two tones at full scale and beyond, clipped by sox: the edge values are in it.
-        const std::string source = folder / ("source" + tag + ".wav");
-        ASSERT_EQ(sox("-n -r 44100 -c 2 -b " + tag + " " + quoted(source) +
+        const std::string tones = folder / ("tones" + tag + ".wav");
+        ASSERT_EQ(sox("-n -r 44100 -c 2 -b " + tag + " " + quoted(tones) +
                       " synth 0.25 sine 440 sine 660 gain 1 remix 1 2"),
                   0);
-        const std::string reference = folder / ("reference" + tag + ".wav");
-        ASSERT_EQ(sox(quoted(source) + " -e floating-point -b 32 " + quoted(reference)), 0);
+        const std::string source = bits < 32 ? tones : folder / "source32.wav";
+        std::vector<float> expected;
+        if (bits < 32) {
+            const std::string reference = folder / ("reference" + tag + ".wav");
+            ASSERT_EQ(sox(quoted(source) + " -e floating-point -b 32 " + quoted(reference)), 0);
+            expected = wavFloats(reference);
+        } else {
+            const std::string edges = folder / "edges.raw";
+            std::FILE* f = std::fopen(edges.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            for (const uint32_t word :
+                 {0x7fffffffu, 0x7fffffc0u, 0x7fffffbfu, 0x7fffff80u, 0x40000040u, 0x400000c0u, 0x40000041u,
+                  0x3fffffe0u, 0x20000010u, 0x01000001u, 0x00ffffffu, 0x000000ffu, 0x00000001u, 0x00000000u,
+                  0xffffffffu, 0xbfffffc0u, 0xbfffff40u, 0x80000001u, 0x80000000u, 0x12345678u, 0xedcba988u})
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int b = 0; b < 4; ++b)
+                        std::fputc(int(word >> (8 * b) & 0xff), f);
+            std::fclose(f);
+            ASSERT_EQ(sox("-t raw -r 44100 -c 2 -e signed -b 32 -L " + quoted(edges) + " " + quoted(tones) + " " +
+                          quoted(source) + " trim 0 11025s"),
+                      0);
+            for (const uint32_t word : soxWords(source, "signed"))
+                expected.push_back(float(double(int32_t(word)) / 2147483648.0));
+        }
         const std::string file = folder / ("Job" + tag + "/Job" + tag + ".lpr");
         for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
                  {"new", folder / ("Job" + tag)},
@@ -338,7 +409,7 @@ TEST_F(CliProcessTest, AFloatMixdownOfAnIntegerFileIsSoxsFloatConversionToTheBit
         const std::string mix = folder / ("mix" + tag + ".wav");
         const CliRun run = cli({"export-mixdown", file, mix, "--from", "0", "--to", "0.25", "--float"});
         ASSERT_EQ(run.code, 0) << run.err;
-        const std::vector<float> expected = soxFloats(reference), got = soxFloats(mix);
+        const std::vector<float> got = wavFloats(mix);
         ASSERT_EQ(got.size(), expected.size());
         size_t differ = 0, first = got.size();
         for (size_t k = 0; k < got.size(); ++k)
