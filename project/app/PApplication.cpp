@@ -62,6 +62,7 @@
 #include <sys/resource.h>
 
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -217,6 +218,7 @@ void onTerminationSignal(int signal)
 
 // How long a screenshot waits for the waveforms its window shows to be made.
 constexpr int32_t kWaveformWaitMs = 10000;
+constexpr int32_t kWaveformPassMs = 33; // two ticks
 
 } // namespace
 
@@ -539,9 +541,12 @@ void PApplication::takeScreenshotWhenDrawn()
             receiver->waveformWaitStart = now;
         waveformsPending = now - receiver->waveformWaitStart < kWaveformWaitMs;
         if (waveformsPending) {
-            // The loop sleeps long while nothing happens: a pass when the wait is over.
+            // The images come from a worker thread, whose progress wakes nothing on the
+            // headless backend (its clock leaps through each wait): look again every two ticks,
+            // so the wait spans as many passes as the worker may need.
             if (UController* controller = UController::getController())
-                controller->wantPassWithin(kWaveformWaitMs - (now - receiver->waveformWaitStart));
+                controller->wantPassWithin(
+                    std::min<int32_t>(kWaveformPassMs, kWaveformWaitMs - (now - receiver->waveformWaitStart)));
         } else {
             receiver->waveformWaitOver = true;
             std::fprintf(stderr, "lumetra: --screenshot shows waveforms that were not made within %d s\n",
