@@ -10,7 +10,6 @@
 #include "transport/TRefClock.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
-#include "transport/TTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,23 +88,6 @@ void TGTransport::resetForTesting()
 
 // --- Requests -------------------------------------------------------------------------
 
-namespace {
-
-// The longest a stopped transport lets its timer rest: the clock time it keeps for others
-// grows no staler than this.
-constexpr double kLongestStoppedRest = 0.25;
-
-// The clock's timer ticks now: a command, a state change or a callback made due early must
-// not wait out a rest of the stopped transport.
-void wakeTimer(const TGTransport& transport)
-{
-    if (TGTransportClock* clock = transport.getClock())
-        if (TTimer* timer = clock->getTimer())
-            timer->wake();
-}
-
-} // namespace
-
 void TGTransport::refreshRequestedLeadTime()
 {
     leadTime_.store(std::max(TTransport::getMaxLatency() + kLeadMargin, kMinimumLeadTime),
@@ -114,11 +96,8 @@ void TGTransport::refreshRequestedLeadTime()
 
 void TGTransport::queueCommand(int32_t code, double seconds)
 {
-    {
-        Hold hold(commandLock_);
-        commands_.push_back({code, seconds});
-    }
-    wakeTimer(*this);
+    Hold hold(commandLock_);
+    commands_.push_back({code, seconds});
 }
 
 bool TGTransport::popCommand(TTransportCommand& command)
@@ -175,7 +154,6 @@ bool TGTransport::locate(const TTime& position)
         commands_.push_back({TTransportCommand::kStop, 0.0});
         commands_.push_back({TTransportCommand::kLocate, seconds});
     }
-    wakeTimer(*this);
     requested_.store(seconds, std::memory_order_relaxed);
     pending_.store(kPendingLocate, std::memory_order_relaxed);
     if (getState() == kDrivenFromOutside)
@@ -202,7 +180,6 @@ bool TGTransport::syncLocate(double clockSeconds, const TTime& time)
         commands_.push_back({TTransportCommand::kLocate, seconds});
         commands_.push_back({TTransportCommand::kStartSynced, 0.0});
     }
-    wakeTimer(*this);
     requested_.store(seconds, std::memory_order_relaxed);
     pending_.store(kPendingStart, std::memory_order_relaxed);
     return true;
@@ -411,10 +388,6 @@ void TGTransport::tick()
     if (getState() == kDrivenFromOutside)
         return;
     Hold tick(tickLock_);
-    // After a rest the clock time of the last tick is old: a start must not take its origin
-    // from it.
-    if (clock_ && clock_->getTimer() && clock_->getTimer()->rested())
-        clockTime_.store(systemSeconds(), std::memory_order_relaxed);
     if (isBusy())
         processCommandsLocked();
     if (getPlayState() == kStopped && oneShotStopTime_.load(std::memory_order_relaxed))
@@ -444,16 +417,6 @@ void TGTransport::tick()
         fireEvents(getPlayTimeSeconds(), true);
     }
     fireQueue(clockCallbacks_, clockTime);
-    // Stopped, nothing moves but the clock's own callbacks: the timer may rest until the
-    // first of them is due. Whatever makes work sooner wakes it.
-    if ((getPlayState() == kStopped || getPlayState() == kLocated) && !isBusy() && clock_)
-        if (TTimer* timer = clock_->getTimer()) {
-            double due = clockTime + kLongestStoppedRest;
-            for (const TTimedCallback* record : clockCallbacks_)
-                if (!record->removed)
-                    due = std::min(due, record->nextDue.load(std::memory_order_relaxed));
-            timer->restFor(due - clockTime);
-        }
 }
 
 void TGTransport::advanceTo(double playTime)
@@ -474,12 +437,9 @@ void TGTransport::advanceTo(double playTime)
 
 void TGTransport::setState(int32_t newState)
 {
-    {
-        Hold tick(tickLock_);
-        TTransport::setState(newState);
-        alignQueue(clockCallbacks_, newState == kDrivenFromOutside ? getPlayTimeSeconds() : getClockTime());
-    }
-    wakeTimer(*this);
+    Hold tick(tickLock_);
+    TTransport::setState(newState);
+    alignQueue(clockCallbacks_, newState == kDrivenFromOutside ? getPlayTimeSeconds() : getClockTime());
 }
 
 // --- Callback queues ------------------------------------------------------------------
@@ -545,7 +505,6 @@ TTimedCallback* TGTransport::addTimedCallback(TEventReceiver* receiver, int32_t 
         record->place = record->queue->insert(record->queue->end(), record);
     else
         orphanCallbacks_.push_back(record);
-    wakeTimer(*this);
     return record;
 }
 
@@ -583,7 +542,6 @@ void TGTransport::restartTimedCallback(TTimedCallback* handle, double period)
     handle->nextDue.store(-1.0, std::memory_order_relaxed);
     if (period > 0.0 && std::isfinite(period))
         handle->period.store(period, std::memory_order_relaxed);
-    wakeTimer(*this);
 }
 
 // --- Scheduled events -----------------------------------------------------------------

@@ -6,14 +6,6 @@
 #include "transport/TClock.h"
 #include "transport/TMonotonicClock.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <ctime>
-
 namespace lumetra {
 
 namespace {
@@ -24,17 +16,14 @@ std::atomic<TTimer*> gCurrentTimer{nullptr};
 
 class TTimer::TimerThread : public FThread {
 public:
-    TimerThread(TTimer* timer, int32_t intervalMs) : owner_(timer), timer_(timer), intervalMs_(intervalMs) {}
+    TimerThread(TTimer* timer, int32_t intervalMs) : timer_(timer), intervalMs_(intervalMs) {}
 
     const char* getName() const override { return "Timer"; }
 
     int32_t run() override
     {
-        // Read before each tick: a wake during the tick ends the rest that follows it.
-        uint32_t seen = owner_->wakeups_.load(std::memory_order_acquire);
         while (!isStopRequested()) {
-            rest(seen);
-            seen = owner_->wakeups_.load(std::memory_order_acquire);
+            FThread::sleep(intervalMs_);
             TTimer* timer = timer_.load(std::memory_order_acquire);
             if (timer && !isStopRequested())
                 timer->tick();
@@ -47,33 +36,12 @@ public:
     {
         timer_.store(nullptr, std::memory_order_release);
         kill();
-        owner_->wake();
     }
 
 private:
-    void rest(uint32_t seen)
-    {
-        const int64_t interval = int64_t{intervalMs_} * 1000000;
-        const int64_t asked = owner_->restNanoseconds_.exchange(0, std::memory_order_acq_rel);
-        owner_->rested_.store(asked > interval, std::memory_order_release);
-        if (asked <= interval) {
-            FThread::sleep(intervalMs_);
-            return;
-        }
-        // The futex returns at once when a wake came since `seen` was read.
-        const timespec span{static_cast<time_t>(asked / 1000000000), static_cast<long>(asked % 1000000000)};
-        while (syscall(SYS_futex, reinterpret_cast<uint32_t*>(&owner_->wakeups_), FUTEX_WAIT_PRIVATE, seen, &span,
-                       nullptr, 0) != 0 &&
-               errno == EINTR && !isStopRequested()) {
-        }
-    }
-
-    TTimer* const owner_;  // outlives the thread: its stop joins it
     std::atomic<TTimer*> timer_;
     const int32_t intervalMs_;
 };
-
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
 TTimer::TTimer(TClock* client, double intervalSeconds) : interval_(intervalSeconds), client_(client)
 {
@@ -111,22 +79,6 @@ void TTimer::tick()
         return;
     if (TClock* client = getClient())
         client->tick();
-}
-
-void TTimer::restFor(double seconds)
-{
-    if (!(seconds > 0.0))
-        return;
-    // A day at most keeps the nanoseconds in range.
-    const double bounded = std::min(seconds, 86400.0);
-    restNanoseconds_.store(static_cast<int64_t>(bounded * 1e9), std::memory_order_release);
-}
-
-void TTimer::wake()
-{
-    restNanoseconds_.store(0, std::memory_order_release);
-    wakeups_.fetch_add(1, std::memory_order_acq_rel);
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakeups_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 bool TTimer::setClient(TClock* client)

@@ -1,9 +1,7 @@
 #pragma once
 // The periodic timer: a thread named "Timer" sleeps for the interval and then ticks the
 // timer's client clock. The sleep does not make up for the time the tick takes; the
-// transport corrects for that against its reference clock. A client with nothing due soon
-// (a stopped transport) may let the thread rest longer after a tick; anything that makes
-// work for the next tick wakes it.
+// transport corrects for that against its reference clock.
 
 #include "foundation/object/CmObject.h"
 
@@ -49,16 +47,6 @@ public:
     // Whether a "Timer" thread runs for this timer now.
     bool hasThread() const { return thread_ != nullptr; }
 
-    // From the client's tick on the thread: the sleep before the next tick may last this
-    // long instead of the interval. Shorter than the interval: the interval holds.
-    void restFor(double seconds);
-    // The next tick comes now, not after a rest. Takes no lock and never waits, so any
-    // thread may call it.
-    void wake();
-    // Whether the thread's last sleep was a rest longer than the interval: the client's
-    // clock time from its last tick is that much older.
-    bool rested() const { return rested_.load(std::memory_order_acquire); }
-
     // The thread's sleep: the integer part of interval x 1000, at least 1 ms so that a
     // zero interval cannot spin at real-time priority.
     static int32_t intervalMilliseconds(double intervalSeconds);
@@ -73,10 +61,6 @@ private:
     std::atomic<TClock*> client_;
     TimerThread* thread_ = nullptr;
     std::atomic<bool> running_{false};
-    // Counts wake() calls: the thread rests on this word and any change ends the rest.
-    std::atomic<uint32_t> wakeups_{0};
-    std::atomic<int64_t> restNanoseconds_{0};
-    std::atomic<bool> rested_{false};
 };
 
 } // namespace lumetra

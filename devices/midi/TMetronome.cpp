@@ -537,7 +537,6 @@ double TMetronome::startLocked()
         cycleOffset_ = 0.0;
     nextClickTime_ = cycleOffset_ + transport.toClockSeconds(clickSeconds());
     state_ = kRunning;
-    hurryClockLocked();
     return nextClickTime_;
 }
 
@@ -594,17 +593,8 @@ void TMetronome::onEvent(int32_t, double now)
             return;
         settings = settings_;
         stepLocked(now, view, step);
-        // Idle, it slows its own clock pass; a start or a count-in hurries it again.
-        if (state_ == kIdle && clockRegistration_)
-            clockRegistration_->period.store(kIdleClockPeriod, std::memory_order_relaxed);
     }
     perform(step, settings);
-}
-
-void TMetronome::hurryClockLocked()
-{
-    if (clockRegistration_ && clockRegistration_->period.load(std::memory_order_relaxed) != kClockPeriod)
-        gTransport().restartTimedCallback(clockRegistration_, kClockPeriod);
 }
 
 void TMetronome::stepLocked(double now, const TransportView& view, Step& step)
@@ -786,7 +776,6 @@ TMetronome::Click TMetronome::countInLocked(double now, TTempoMap* tempo, const 
     countInSongStart_ = recordSeconds - length;
     const Click first = playCountInClick();
     state_ = kCountingIn;
-    hurryClockLocked();
     return first;
 }
 
@@ -809,12 +798,6 @@ bool TMetronome::getCountInInfo(double& songStart, double& firstClickTime, doubl
 }
 
 // --- State -----------------------------------------------------------------------------------
-
-double TMetronome::getClockPeriod() const
-{
-    Hold hold(lock_);
-    return clockRegistration_ ? clockRegistration_->period.load(std::memory_order_relaxed) : 0.0;
-}
 
 bool TMetronome::isOn() const
 {

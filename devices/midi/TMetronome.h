@@ -38,9 +38,6 @@ public:
     enum Flags : int16_t { kRecordPending = 1, kPastPunchOut = 2, kStartingFromActivation = 4 };
     static constexpr int32_t kClockCallbackId = 82;
     static constexpr double kClockPeriod = 0.02;
-    // While it neither clicks nor counts in: its clock pass has nothing to do, and the
-    // stopped transport's timer may rest.
-    static constexpr double kIdleClockPeriod = 0.25;
     // Added to the transport's lead time: how early a click is handed out.
     static constexpr double kLookAheadMargin = 0.05;
     static constexpr double kInitialLookAhead = 0.2;
@@ -123,8 +120,6 @@ public:
     bool isOn() const;
     bool isActive() const;
     int32_t getState() const;
-    // The period of its clock pass now; 0 while it has none (switched off).
-    double getClockPeriod() const;
     int16_t getFlags() const;
     Settings getSettings() const;
     double getLookAhead() const;
@@ -163,8 +158,6 @@ private:
     double clickSeconds() const;
     // Prepares the start and answers the clock time to run the first step with.
     double startLocked();
-    // Its clock pass back to kClockPeriod, due at once, when it was slowed while idle.
-    void hurryClockLocked();
     // What a clock step reads of the transport and its device before taking the lock.
     struct TransportView;
     static TransportView viewTransport();

@@ -732,27 +732,6 @@ TEST_F(MetronomeTest, ACountInIgnoresTheTransportStopAndEndsOnCountInStop)
     EXPECT_FALSE(transport().isPunchedIn());
 }
 
-TEST_F(MetronomeTest, IdleItsClockPassSlowsAndAStartOrCountInHurriesIt)
-{
-    make();
-    locateTo(8.0);
-    run(0.1);
-    EXPECT_EQ(metronome->getClockPeriod(), TMetronome::kIdleClockPeriod) << "stopped, nothing to click";
-    send("CountIn");
-    EXPECT_EQ(metronome->getClockPeriod(), TMetronome::kClockPeriod);
-    run(0.6);
-    EXPECT_EQ(metronome->getClockPeriod(), TMetronome::kClockPeriod) << "counting in keeps the fast pass";
-    EXPECT_EQ(send("CountInStop"), 1);
-    run(0.1);
-    EXPECT_EQ(metronome->getClockPeriod(), TMetronome::kIdleClockPeriod);
-    startAt(2.0);
-    EXPECT_EQ(metronome->getClockPeriod(), TMetronome::kClockPeriod);
-    run(1.0);
-    EXPECT_EQ(metronome->getClockPeriod(), TMetronome::kClockPeriod) << "clicking keeps the fast pass";
-    send("Deactivate");
-    EXPECT_EQ(metronome->getClockPeriod(), 0.0);
-}
-
 TEST_F(MetronomeTest, SwitchingOffEndsACountInThatCouldNotGoOn)
 {
     make();
