@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace lumetra::ui {
@@ -17,6 +18,14 @@ namespace lumetra::ui {
 namespace {
 
 std::atomic<WindowServer*> installedServer{nullptr};
+// Wakes other threads are giving the installed server: a server taken out waits for them.
+std::atomic<int> wakesInFlight{0};
+
+void awaitWakesInFlight()
+{
+    while (wakesInFlight.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+}
 std::atomic<bool> terminationAsked{false};
 
 void onTermination(int) { terminationAsked.store(true); }
@@ -40,7 +49,8 @@ WindowServer::WindowServer(std::unique_ptr<Backend> backend) : backend_(std::mov
 WindowServer::~WindowServer()
 {
     WindowServer* self = this;
-    installedServer.compare_exchange_strong(self, nullptr);
+    installedServer.compare_exchange_strong(self, nullptr, std::memory_order_seq_cst);
+    awaitWakesInFlight();
 }
 
 WindowServer& WindowServer::instance()
@@ -60,7 +70,19 @@ WindowServer& WindowServer::instance()
     return *installedServer.load(std::memory_order_acquire);
 }
 
-void WindowServer::setInstance(WindowServer* server) { installedServer.store(server, std::memory_order_release); }
+void WindowServer::setInstance(WindowServer* server)
+{
+    installedServer.store(server, std::memory_order_seq_cst);
+    awaitWakesInFlight();
+}
+
+void WindowServer::wakeInstalled()
+{
+    wakesInFlight.fetch_add(1, std::memory_order_seq_cst);
+    if (WindowServer* server = installedServer.load(std::memory_order_seq_cst))
+        server->wake();
+    wakesInFlight.fetch_sub(1, std::memory_order_seq_cst);
+}
 
 bool WindowServer::hasInstance() { return installedServer.load(std::memory_order_acquire) != nullptr; }
 

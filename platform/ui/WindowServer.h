@@ -93,6 +93,9 @@ public:
     static WindowServer& instance();
     static void setInstance(WindowServer* server);
     static bool hasInstance();
+    // Wakes the installed server's wait, if one is installed; any thread may call it, and a
+    // server being taken out or destroyed waits for the wakes under way.
+    static void wakeInstalled();
     // From now on SIGTERM asks the program to quit ('quit' event), as closing the host
     // window does. (The SDL2 backend gets this from SDL as well.)
     static void quitOnTerminationSignal();

@@ -82,8 +82,7 @@ UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedLi
         // Work handed over by other threads ends the loop's wait.
         setLoopWakeHook([] {
             noteHandedOver();
-            if (ui::WindowServer::hasInstance())
-                ui::server().wake();
+            ui::WindowServer::wakeInstalled();
         });
         if (!startUp())
             quitRequested_ = true;
