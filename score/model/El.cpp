@@ -1,0 +1,409 @@
+#include "score/model/El.h"
+
+#include "foundation/object/FClass.h"
+#include "model/MEvent.h"
+#include "score/elements/Chord.h"
+#include "score/model/ElVisitor.h"
+#include "score/model/Score.h"
+#include "score/model/ScoreSeams.h"
+#include "score/model/Voice.h"
+
+namespace lumetra {
+
+// ---- ScEventRef
+
+ScEventRef::ScEventRef(MEvent* event, CmObject* part) : event_(event), part_(part)
+{
+    if (event_)
+        event_->retain();
+    if (part_)
+        part_->retain();
+}
+
+ScEventRef::ScEventRef(const ScEventRef& other) : ScEventRef(other.event_, other.part_) {}
+
+ScEventRef& ScEventRef::operator=(const ScEventRef& other)
+{
+    if (this != &other) {
+        ScEventRef copy(other);
+        std::swap(event_, copy.event_);
+        std::swap(part_, copy.part_);
+    }
+    return *this;
+}
+
+ScEventRef::~ScEventRef()
+{
+    if (event_)
+        event_->release();
+    if (part_)
+        part_->release();
+}
+
+bool ScEventRef::isSelected() const { return event_ && event_->isSelected(); }
+
+// ---- kinds
+
+namespace {
+
+const ElKindRow kKinds[] = {
+    {kElNote, {0, 0}, "Note"},
+    {kElRest, {0, 0}, "Rest"},
+    {kElChord, {0, 0}, "Chord"},
+    {kElSyncGroup, {0, 0}, "SyncGroup"},
+    {kElMeasure, {0, 0}, "Measure"},
+    {kElTimeSign, {0, 0}, "TimeSign"},
+    {kElQuantize, {0, 0}, "Quantize"},
+    {kElScTextEl, {0, 0}, "ScTextEl"},
+    {kElSysName, {kElScGrafic, 0}, "SysName"},
+    {kElScGrafic, {0, 0}, "ScGrafic"},
+    {kElHideEl, {0, 0}, "HideEl"},
+    {kElSpacer, {0, 0}, "Spacer"},
+    {kElGrouping, {0, 0}, "Grouping"},
+    {kElOctaveSym, {0, 0}, "OctaveSym"},
+    {kElTuplet, {0, 0}, "Tuplet"},
+    {kElNecklen, {0, 0}, "Necklen"},
+    {kElVoice, {0, 0}, "Voice"},
+    {kElEnding, {0, 0}, "Ending"},
+    {kElBrace, {0, 0}, "Brace"},
+    {kElKey, {0, 0}, "Key"},
+    {kElClef, {0, 0}, "Clef"},
+    {kElGraceChord, {kElChord, 0}, "GraceChord"},
+    {kElGraceNecklen, {kElNecklen, 0}, "GraceNecklen"},
+    {kElArpeggio, {0, 0}, "ScArpeggio"},
+    {kElTriller, {0, 0}, "Triller"},
+    {kElVoiceEnd, {kElVoice, 0}, "VoiceEnd"},
+    {kElRehearsal, {0, 0}, "Rehearsal"},
+    {kElChangeClef, {kElClef, 0}, "ChangeClef"},
+    {kElBarnum, {0, 0}, "Barnum"},
+    {kElSplitMultiRest, {0, 0}, "SplitMultiRest"},
+    {kElScTime, {0, 0}, "ScTime"},
+    {kElNoteOff, {0, 0}, "NoteOff"},
+    {kElSysSep, {0, 0}, "SysSep"},
+    {kElLoBarOff, {0, 0}, "LoBarOff"},
+    {kElNewSlur, {0, 0}, "NewSlur"},
+    {kElCutflag, {0, 0}, "Cutflag"},
+    {kElDamperPedal, {0, 0}, "DamperPedal"},
+    {kElGraphicNoteChord, {kElChord, 0}, "GraphicNoteChord"},
+    {kElHiddenVoice, {0, 0}, "HiddenVoice"},
+    {kElMarkerEvent, {kElSysName, kElScGrafic}, "MarkerEvent"},
+    {kElScMultiElPlaceholder, {0, 0}, "ScMultiElPlaceholder"},
+    {kElLoStartEl, {0, 0}, "LoStartEl"},
+    {kElInsertList, {0, 0}, "InsertList"},
+    {kElScoreLine, {0, 0}, "ScoreLine"},
+    {kElScCresc, {0, 0}, "ScCresc"},
+    {kElScBeamLine, {0, 0}, "ScBeamLine"},
+    {kElScTupletLine, {0, 0}, "ScTupletLine"},
+    {kElBezierBrace, {kElBrace, 0}, "BezierBrace"},
+    {kElBracketBrace, {kElBrace, 0}, "BracketBrace"},
+    {kElScGlobalText, {kElScTextEl, 0}, "ScGlobalText"},
+};
+
+} // namespace
+
+const ElKindRow* elKindTable(int32_t& count)
+{
+    count = int32_t(sizeof kKinds / sizeof kKinds[0]);
+    return kKinds;
+}
+
+const ElKindRow* elKindRow(int16_t kind)
+{
+    for (const ElKindRow& row : kKinds)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+bool elKindIsKindOf(int16_t own, int16_t asked)
+{
+    if (own == kElClist || asked == kElClist)
+        return false;
+    if (own == asked)
+        return true;
+    const ElKindRow* row = elKindRow(own);
+    return row && (row->also[0] == asked || row->also[1] == asked);
+}
+
+bool elVisitByKind(ElVisitor& v, El* e, int16_t kind)
+{
+    switch (kind) {
+    case kElNote: return v.visitNote(e);
+    case kElRest: return v.visitRest(e);
+    case kElChord: return v.visitChord(e);
+    case kElSyncGroup: return v.visitSyncGroup(e);
+    case kElMeasure: return v.visitMeasure(e);
+    case kElTimeSign: return v.visitTimeSign(e);
+    case kElQuantize: return v.visitQuantize(e);
+    case kElScTextEl: return v.visitScTextEl(e);
+    case kElSysName: return v.visitSysName(e);
+    case kElScGrafic: return v.visitScGrafic(e);
+    case kElHideEl: return v.visitHideEl(e);
+    case kElSpacer: return v.visitSpacer(e);
+    case kElGrouping: return v.visitGrouping(e);
+    case kElOctaveSym: return v.visitOctaveSym(e);
+    case kElTuplet: return v.visitTuplet(e);
+    case kElNecklen: return v.visitNecklen(e);
+    case kElVoice: return v.visitVoice(e);
+    case kElEnding: return v.visitEnding(e);
+    case kElKey: return v.visitKey(e);
+    case kElClef: return v.visitClef(e);
+    case kElGraceChord: return v.visitGraceChord(e);
+    case kElGraceNecklen: return v.visitGraceNecklen(e);
+    case kElArpeggio: return v.visitArpeggio(e);
+    case kElTriller: return v.visitTriller(e);
+    case kElVoiceEnd: return v.visitVoiceEnd(e);
+    case kElRehearsal: return v.visitRehearsal(e);
+    case kElChangeClef: return v.visitChangeClef(e);
+    case kElBarnum: return v.visitBarnum(e);
+    case kElSplitMultiRest: return v.visitSplitMultiRest(e);
+    case kElScTime: return v.visitScTime(e);
+    case kElNoteOff: return v.visitNoteOff(e);
+    case kElSysSep: return v.visitSysSep(e);
+    case kElLoBarOff: return v.visitLoBarOff(e);
+    case kElNewSlur: return v.visitNewSlur(e);
+    case kElCutflag: return v.visitCutflag(e);
+    case kElDamperPedal: return v.visitDamperPedal(e);
+    case kElGraphicNoteChord: return v.visitGraphicNoteChord(e);
+    case kElHiddenVoice: return v.visitHiddenVoice(e);
+    case kElMarkerEvent: return v.visitMarkerEvent(e);
+    case kElScMultiElPlaceholder: return v.visitScMultiElPlaceholder(e);
+    case kElLoStartEl: return v.visitLoStartEl(e);
+    case kElInsertList: return v.visitInsertList(e);
+    case kElScoreLine: return v.visitScoreLine(e);
+    case kElScCresc: return v.visitScCresc(e);
+    case kElScBeamLine: return v.visitScBeamLine(e);
+    case kElScTupletLine: return v.visitScTupletLine(e);
+    case kElBezierBrace: return v.visitBezierBrace(e);
+    case kElBracketBrace: return v.visitBracketBrace(e);
+    case kElScGlobalText: return v.visitScGlobalText(e);
+    default: return false;
+    }
+}
+
+// ---- El
+
+El::El(const ScEventRef* ref)
+{
+    if (ref) {
+        eventRef = new ScEventRef(*ref);
+        if (eventRef->isSelected())
+            flags |= kSelected;
+    }
+}
+
+El::El(const El& other)
+    : CmObject(other), time(other.time), x(other.x), y(other.y), flags(other.flags),
+      eventRef(other.eventRef ? new ScEventRef(*other.eventRef) : nullptr)
+{
+}
+
+El::~El()
+{
+    next = reinterpret_cast<El*>(kDeadLink);
+    prev = reinterpret_cast<El*>(kDeadLink);
+    delete eventRef;
+}
+
+uint16_t El::getBounds(ScRect& out, int16_t)
+{
+    out = ScRect::empty();
+    return 0;
+}
+
+int16_t El::getSelectionRects(const ScRect& bounds, ScRect out[])
+{
+    if (isHidden())
+        return 0;
+    const int32_t unit = scoreUnit();
+    out[0] = bounds;
+    out[0].inset(-unit, -unit);
+    return 1;
+}
+
+El* El::advance()
+{
+    El* following = next;
+    if (flags & kPurge)
+        unlinkAndDelete();
+    return following;
+}
+
+void El::insertAfter(El* anchor)
+{
+    El* follower = anchor->next;
+    next = follower;
+    prev = anchor;
+    if (follower)
+        follower->prev = this;
+    anchor->next = this;
+}
+
+void El::insertBefore(El* position)
+{
+    El* before = position->prev;
+    prev = before;
+    next = position;
+    position->prev = this;
+    if (before)
+        before->next = this;
+}
+
+void El::unlink()
+{
+    if (prev)
+        prev->next = next;
+    if (next)
+        next->prev = prev;
+    next = prev = nullptr;
+}
+
+void El::unlinkAndDelete()
+{
+    unlink();
+    delete this;
+}
+
+El* El::findInsertPos(El* start, int32_t at) const
+{
+    El* e = start;
+    while (e->prev && e->prev->time >= at)
+        e = e->prev;
+    while (e->next && e->time < at)
+        e = e->next;
+    const int16_t order = getOrder();
+    while (e->next && e->time == at && e->getOrder() <= order)
+        e = e->next;
+    return e;
+}
+
+El* El::findInsertPosInStaff(El* start, int32_t at) const
+{
+    El* e = start->isKind(kElVoice) ? start->next : start;
+    while (e->prev && !e->prev->isKind(kElVoice) && e->prev->time >= at)
+        e = e->prev;
+    while (!e->isListEnd() && e->time < at)
+        e = e->next;
+    const int16_t order = getOrder();
+    while (!e->isListEnd() && e->time == at && e->getOrder() <= order)
+        e = e->next;
+    return e;
+}
+
+void El::insertAt(El* start, int32_t at, bool staffBounded)
+{
+    time = at;
+    insertBefore(staffBounded ? findInsertPosInStaff(start, at) : findInsertPos(start, at));
+}
+
+void El::insertInStaff(Voice* staff, int32_t at)
+{
+    insertBefore(findInsertPosInStaff(staff, at));
+}
+
+void El::reposition()
+{
+    if (isMeasureSymbol() || isListEnd())
+        return;
+    const bool afterPrev = !prev || prev->isListEnd() || prev->time < time ||
+                           (prev->time == time && prev->getOrder() <= getOrder());
+    const bool beforeNext = !next || next->isListEnd() || next->time > time ||
+                            (next->time == time && next->getOrder() > getOrder());
+    if (afterPrev && beforeNext)
+        return;
+    El* from = prev;
+    unlink();
+    insertBefore(findInsertPosInStaff(from, time));
+}
+
+Voice* El::getStaff()
+{
+    for (El* e = this; e; e = e->prev) {
+        if (e->isKind(kElChord) && !(e->flags & Chord::kPlaceholder))
+            if (Voice* staff = static_cast<Chord*>(e)->staff)
+                return staff;
+        if (e->isKind(kElVoice))
+            return static_cast<Voice*>(e);
+        if (e->isKind(kElInsertList))
+            return static_cast<InsertList*>(e)->owner;
+    }
+    return nullptr;
+}
+
+Score* El::getScore()
+{
+    Voice* staff = getStaff();
+    return staff ? staff->score : nullptr;
+}
+
+void El::snapTime(int32_t at)
+{
+    time = at;
+    if (!isVoiceBound())
+        return;
+    El* governing = nullptr;
+    for (El* e = next; e && !e->isListEnd() && e->time <= at; e = e->next)
+        if (e->getKind() == kElQuantize)
+            governing = e;
+    if (!governing)
+        for (El* e = prev; e && !e->isListEnd(); e = e->prev)
+            if (e->getKind() == kElQuantize) {
+                governing = e;
+                break;
+            }
+    const int32_t q = governing ? governing->getQuantum() : 0;
+    if (q > 0)
+        time = q * ((at + q / 2) / q);
+}
+
+bool El::isMoving() const
+{
+    if (const ScEventRef* ref = getEventRef(); ref && ref->getEvent())
+        return (ref->getEvent()->getFlags() & 0x8000) != 0;
+    return (flags & kMoving) != 0;
+}
+
+void El::markMoving()
+{
+    flags |= kMoving;
+    if (ScEventRef* ref = getEventRef(); ref && ref->getEvent())
+        ref->getEvent()->setFlag(0x8000, true);
+}
+
+void El::clearMoving()
+{
+    flags &= ~kMoving;
+    if (ScEventRef* ref = getEventRef(); ref && ref->getEvent())
+        ref->getEvent()->setFlag(0x8000, false);
+}
+
+El* El::hitTest(ScoreAction& action)
+{
+    if (isHidden())
+        return nullptr;
+    if (const intptr_t handled = handleAction(action); handled != 0 && handled != -1)
+        return reinterpret_cast<El*>(handled);
+    ScRect bounds;
+    if (!getBounds(bounds, 1))
+        return nullptr;
+    ScRect rects[16];
+    const int16_t count = getSelectionRects(bounds, rects);
+    for (int16_t i = int16_t(count - 1); i >= 0; --i)
+        if (rects[i].intersects(action.staffHitRect)) {
+            action.hitIndex = i;
+            return this;
+        }
+    return nullptr;
+}
+
+bool InsertList::accept(ElVisitor& visitor) { return visitor.visitInsertList(this); }
+
+bool Chord::accept(ElVisitor& visitor) { return visitor.visitChord(this); }
+
+void registerScoreElementClasses()
+{
+    registerClass<El>(CmObject::classRecord(), nullptr, 0);
+    registerClass<InsertList>(El::classRecord(), &createDefaultInstance<InsertList>, 0);
+}
+
+} // namespace lumetra

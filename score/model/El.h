@@ -1,0 +1,208 @@
+#pragma once
+// The score element: the fields every element has, the links of the per-staff element lists,
+// and the interface that the score, its traversal and its edit actions call without knowing
+// the concrete class. Kinds replace type tests; a visitor with one operation per kind gives
+// double dispatch.
+
+#include "foundation/object/CmObject.h"
+#include "score/model/ScoreTime.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+class ElVisitor;
+class El;
+class MEvent;
+class Score;
+class Voice;
+struct ScoreAction;
+
+// Score geometry in score units (the model runs without the drawing layer: the command line
+// builds scores too). A rectangle whose left or top is 32767 is empty.
+struct ScRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    static constexpr int32_t kEmpty = 32767;
+    static ScRect empty() { return {kEmpty, kEmpty, kEmpty, kEmpty}; }
+    bool isEmpty() const { return left == kEmpty || top == kEmpty || right <= left || bottom <= top; }
+    bool intersects(const ScRect& o) const
+    {
+        return !isEmpty() && !o.isEmpty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    bool contains(int32_t px, int32_t py) const { return px >= left && px < right && py >= top && py < bottom; }
+    void inset(int32_t dx, int32_t dy)
+    {
+        left += dx;
+        right -= dx;
+        top += dy;
+        bottom -= dy;
+    }
+    bool operator==(const ScRect&) const = default;
+};
+struct ScPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const ScPoint&) const = default;
+};
+
+// The project event an element shows, in the part that holds it: both retained.
+class ScEventRef {
+public:
+    ScEventRef() = default;
+    ScEventRef(MEvent* event, CmObject* part);
+    ScEventRef(const ScEventRef& other);
+    ScEventRef& operator=(const ScEventRef& other);
+    ~ScEventRef();
+
+    MEvent* getEvent() const { return event_; }
+    CmObject* getPart() const { return part_; }
+    bool refersToEvent() const { return event_ != nullptr; }
+    bool equals(const ScEventRef& other) const { return event_ == other.event_ && part_ == other.part_; }
+    bool isSelected() const;
+
+private:
+    MEvent* event_ = nullptr;
+    CmObject* part_ = nullptr;
+};
+
+// Element kinds. A kind of 0 is the list placeholder that nothing visits.
+enum ElKind : int16_t {
+    kElClist = 0, kElNote = 1, kElRest = 2, kElChord = 3, kElSyncGroup = 4, kElMeasure = 5, kElTimeSign = 7,
+    kElQuantize = 8, kElScTextEl = 10, kElSysName = 11, kElScGrafic = 14, kElHideEl = 15, kElSpacer = 16,
+    kElGrouping = 18, kElOctaveSym = 19, kElTuplet = 20, kElNecklen = 21, kElVoice = 25, kElEnding = 29,
+    kElBrace = 33, kElKey = 36, kElClef = 37, kElGraceChord = 38, kElGraceNecklen = 40, kElArpeggio = 41,
+    kElTriller = 44, kElVoiceEnd = 47, kElRehearsal = 50, kElChangeClef = 51, kElBarnum = 52,
+    kElSplitMultiRest = 55, kElScTime = 56, kElNoteOff = 57, kElSysSep = 60, kElLoBarOff = 61, kElNewSlur = 63,
+    kElCutflag = 68, kElDamperPedal = 72, kElGraphicNoteChord = 75, kElHiddenVoice = 77, kElMarkerEvent = 78,
+    kElScMultiElPlaceholder = 84, kElLoStartEl = 86, kElInsertList = 87, kElScoreLine = 88, kElScCresc = 89,
+    kElScBeamLine = 90, kElScTupletLine = 91, kElBezierBrace = 92, kElBracketBrace = 93, kElScGlobalText = 95,
+};
+
+// One row of the kind table: the kind, the kinds of its element bases (0 ends), its class name.
+struct ElKindRow {
+    int16_t kind;
+    int16_t also[2];
+    const char* className;
+};
+const ElKindRow* elKindTable(int32_t& count);
+// The row of a kind, null for a kind the table does not hold.
+const ElKindRow* elKindRow(int16_t kind);
+// Whether an element of kind `own` is also of kind `asked` (its own or an element base's).
+bool elKindIsKindOf(int16_t own, int16_t asked);
+// Calls the visitor operation of the kind; false for a kind without one.
+bool elVisitByKind(ElVisitor& visitor, El* element, int16_t kind);
+
+class El : public CmObject {
+    LUMETRA_DECLARE_CLASS(El, CmObject)
+public:
+    enum : uint32_t {
+        kVoiceBound = 0x00010000,
+        kPurge = 0x00020000,
+        kSelected = 0x00080000,
+        kHidden = 0x00100000,
+        kDragMark = 0x00200000,
+        kMoving = 0x00400000,
+        kDeleted = 0x01000000,
+        kReinsert = 0x02000000,
+        kLayerMask = 0x0C000000,
+    };
+    // What a destroyed element leaves in its links.
+    static constexpr uintptr_t kDeadLink = 0x4F4F4F4F;
+
+    explicit El(const ScEventRef* ref = nullptr);
+    El(const El& other);
+    El& operator=(const El&) = delete;
+    ~El() override;
+
+    // --- the element interface -----------------------------------------------------------
+    virtual ScEventRef* getEventRef() const { return eventRef; }
+    virtual uint16_t getBounds(ScRect& out, int16_t mode);
+    virtual void draw(const ScRect&) {}
+    virtual intptr_t handleAction(ScoreAction&) { return 0; }
+    virtual int16_t getSelectionRects(const ScRect& bounds, ScRect out[]);
+    virtual uint16_t supports(int16_t) { return 0; }
+    virtual void attach(Voice*) {}
+    virtual El* advance();
+    virtual int16_t getOrder() const { return (flags & kVoiceBound) ? 18 : 10; }
+    virtual bool isMeasureSymbol() const { return false; }
+    virtual bool isListEnd() const { return false; }
+    virtual bool isNoteOrRest() const { return false; }
+    virtual bool isNoteRestOrChord() const { return false; }
+    virtual bool isVoiceBound() const { return (flags & kVoiceBound) != 0; }
+    bool hasVoiceBoundFlag() const { return (flags & kVoiceBound) != 0; }
+    virtual bool isVisible() const { return true; }
+    virtual bool accept(ElVisitor& visitor) = 0;
+    virtual int16_t getKind() const = 0;
+    virtual bool isKind(int16_t kind) const { return kind != kElClist && kind == getKind(); }
+    virtual bool isKindOf(int16_t kind) const { return elKindIsKindOf(getKind(), kind); }
+    virtual bool hasEvent() const { return eventRef && eventRef->refersToEvent(); }
+    // Length of the element in ticks, for those that have one.
+    virtual int32_t getLength() const { return 0; }
+    // The quantum of a display-quantize element.
+    virtual int32_t getQuantum() const { return 0; }
+
+    // --- list operations -----------------------------------------------------------------
+    void insertAfter(El* anchor);
+    void unlink();
+    void unlinkAndDelete();
+    El* findInsertPos(El* start, int32_t at) const;
+    El* findInsertPosInStaff(El* start, int32_t at) const;
+    void insertAt(El* start, int32_t at, bool staffBounded);
+    // Links the element before `position` (or at the end after `after`).
+    void insertBefore(El* position);
+    void insertInStaff(Voice* staff, int32_t at);
+    void reposition();
+    Voice* getStaff();
+    Score* getScore();
+    void snapTime(int32_t at);
+    bool isMoving() const;
+    void markMoving();
+    void clearMoving();
+    bool isHidden() const { return (flags & kHidden) != 0; }
+    bool isSelected() const { return (flags & kSelected) != 0; }
+    // The element whose selection rectangle the action's staff rectangle hits; null when
+    // Hidden or missed.
+    El* hitTest(ScoreAction& action);
+
+    El* next = nullptr;
+    El* prev = nullptr;
+    int32_t time = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    uint32_t flags = 0;
+    ScEventRef* eventRef = nullptr;
+};
+
+// The anchor that brackets a temporary element list: two on the stack, at 0x80000000 and
+// 0x7FFFFFFF, linked to each other, make an empty list to insert a probe into by time.
+class InsertList : public El {
+    LUMETRA_DECLARE_CLASS(InsertList, El)
+public:
+    InsertList() = default;
+    InsertList(const InsertList& other) = default;
+    CmObject* clone() const override { return new InsertList(*this); }
+    bool accept(ElVisitor& visitor) override;
+    int16_t getKind() const override { return kElInsertList; }
+
+    Voice* owner = nullptr;
+};
+
+// The element of kind 0: never visited, never a kind.
+class CLIST : public El {
+    LUMETRA_DECLARE_CLASS(CLIST, El)
+public:
+    CLIST() = default;
+    CLIST(const CLIST& other) = default;
+    CmObject* clone() const override { return new CLIST(*this); }
+    bool accept(ElVisitor&) override { return false; }
+    int16_t getKind() const override { return kElClist; }
+    bool isKind(int16_t) const override { return false; }
+    bool isKindOf(int16_t) const override { return false; }
+};
+
+void registerScoreElementClasses();
+
+} // namespace lumetra

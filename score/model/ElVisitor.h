@@ -1,0 +1,174 @@
+#pragma once
+// The visitor that every operation over many score elements is written as, and the element
+// predicates of the list searches.
+
+#include "score/model/El.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+class Score;
+class Voice;
+
+class ElVisitor {
+public:
+    explicit ElVisitor(Score* score = nullptr) : score(score) {}
+    virtual ~ElVisitor() = default;
+
+#define LUMETRA_SCORE_VISIT(name) \
+    virtual bool name(El*) { return true; }
+    LUMETRA_SCORE_VISIT(visitNote)
+    LUMETRA_SCORE_VISIT(visitNoteOff)
+    LUMETRA_SCORE_VISIT(visitRest)
+    LUMETRA_SCORE_VISIT(visitChord)
+    LUMETRA_SCORE_VISIT(visitGraceChord)
+    LUMETRA_SCORE_VISIT(visitGraphicNoteChord)
+    LUMETRA_SCORE_VISIT(visitMeasure)
+    LUMETRA_SCORE_VISIT(visitKey)
+    LUMETRA_SCORE_VISIT(visitClef)
+    LUMETRA_SCORE_VISIT(visitChangeClef)
+    LUMETRA_SCORE_VISIT(visitTimeSign)
+    LUMETRA_SCORE_VISIT(visitQuantize)
+    LUMETRA_SCORE_VISIT(visitScTextEl)
+    LUMETRA_SCORE_VISIT(visitScGrafic)
+    LUMETRA_SCORE_VISIT(visitSysSep)
+    LUMETRA_SCORE_VISIT(visitDamperPedal)
+    LUMETRA_SCORE_VISIT(visitArpeggio)
+    LUMETRA_SCORE_VISIT(visitTuplet)
+    LUMETRA_SCORE_VISIT(visitBarnum)
+    LUMETRA_SCORE_VISIT(visitSysName)
+    LUMETRA_SCORE_VISIT(visitMarkerEvent)
+    LUMETRA_SCORE_VISIT(visitNewSlur)
+    LUMETRA_SCORE_VISIT(visitOctaveSym)
+    LUMETRA_SCORE_VISIT(visitTriller)
+    LUMETRA_SCORE_VISIT(visitCutflag)
+    LUMETRA_SCORE_VISIT(visitGrouping)
+    LUMETRA_SCORE_VISIT(visitNecklen)
+    LUMETRA_SCORE_VISIT(visitGraceNecklen)
+    LUMETRA_SCORE_VISIT(visitHideEl)
+    LUMETRA_SCORE_VISIT(visitHiddenVoice)
+    LUMETRA_SCORE_VISIT(visitSpacer)
+    LUMETRA_SCORE_VISIT(visitSplitMultiRest)
+    LUMETRA_SCORE_VISIT(visitLoBarOff)
+    LUMETRA_SCORE_VISIT(visitRehearsal)
+    LUMETRA_SCORE_VISIT(visitEnding)
+    LUMETRA_SCORE_VISIT(visitSyncGroup)
+    LUMETRA_SCORE_VISIT(visitScMultiElPlaceholder)
+    LUMETRA_SCORE_VISIT(visitVoice)
+    LUMETRA_SCORE_VISIT(visitVoiceEnd)
+    LUMETRA_SCORE_VISIT(visitScTime)
+    LUMETRA_SCORE_VISIT(visitLoStartEl)
+    LUMETRA_SCORE_VISIT(visitInsertList)
+    LUMETRA_SCORE_VISIT(visitScoreLine)
+    LUMETRA_SCORE_VISIT(visitScCresc)
+    LUMETRA_SCORE_VISIT(visitScBeamLine)
+    LUMETRA_SCORE_VISIT(visitScTupletLine)
+    LUMETRA_SCORE_VISIT(visitBezierBrace)
+    LUMETRA_SCORE_VISIT(visitBracketBrace)
+    LUMETRA_SCORE_VISIT(visitScGlobalText)
+#undef LUMETRA_SCORE_VISIT
+
+    // Steering of the traversal.
+    virtual bool afterElement(El*) { return true; }
+    // 0 skips the element, a positive answer visits it, a negative one ends the traversal.
+    virtual int16_t filter(El* element) { return (element->flags & El::kDeleted) ? 0 : 1; }
+    virtual bool beginStaff(Voice*, int16_t) { return true; }
+    virtual bool endStaff(Voice*) { return true; }
+    virtual bool isDone(El* element);
+
+    bool staffSelected(int32_t number) const
+    {
+        return number >= 0 && number < 128 && (staffMask[number / 32] & (1u << (number % 32))) != 0;
+    }
+    void clearStaff(int32_t number)
+    {
+        if (number >= 0 && number < 128)
+            staffMask[number / 32] &= ~(1u << (number % 32));
+    }
+
+    bool callAfter = false;
+    Score* score = nullptr;
+    Voice* staff = nullptr;
+    El* current = nullptr;
+    uint32_t staffMask[4] = {~0u, ~0u, ~0u, ~0u};
+    int32_t rangeStart = kScoreEmptyEnd;
+    int32_t rangeEnd = kScoreNoTime;
+    // The working end of the staff being walked (set by the traversal).
+    int32_t workEnd = kScoreNoTime;
+};
+
+// Runs the visitor over the score's staves and shown range; false when a visitor operation
+// ended it.
+bool traverse(Score& score, ElVisitor& visitor);
+
+// --- concrete visitors -----------------------------------------------------------------------
+
+// Unlinks and deletes each element marked Deleted.
+class PurgeDeletedVisitor : public ElVisitor {
+public:
+    using ElVisitor::ElVisitor;
+    int16_t filter(El* element) override;
+    int32_t purged = 0;
+};
+
+// Clears Moving on every element and staff header, and the events' moving flag.
+class ClearMovingVisitor : public ElVisitor {
+public:
+    using ElVisitor::ElVisitor;
+    int16_t filter(El* element) override;
+    bool beginStaff(Voice* staff, int16_t number) override;
+};
+
+// Deselects every selected element (with `notesOnly`: only notes) and staff header.
+class DeselectAllVisitor : public ElVisitor {
+public:
+    DeselectAllVisitor(Score* score, bool notesOnly) : ElVisitor(score), notesOnly(notesOnly) {}
+    int16_t filter(El* element) override;
+    bool beginStaff(Voice* staff, int16_t number) override;
+    bool notesOnly;
+};
+
+// Finds the element whose event reference equals a given one.
+class EventSearchVisitor : public ElVisitor {
+public:
+    EventSearchVisitor(Score* score, const ScEventRef& ref) : ElVisitor(score), ref(ref) {}
+    int16_t filter(El* element) override;
+    const ScEventRef& ref;
+    El* found = nullptr;
+};
+
+// Element predicates of the list searches.
+class ElPredicate {
+public:
+    virtual ~ElPredicate() = default;
+    virtual bool test(El* element) = 0;
+};
+class ChordTest : public ElPredicate {
+public:
+    bool test(El* element) override { return element->getKind() == kElChord || element->getKind() == kElGraceChord; }
+};
+class KindEquals : public ElPredicate {
+public:
+    explicit KindEquals(int16_t kind) : kind(kind) {}
+    bool test(El* element) override { return element->getKind() == kind; }
+    int16_t kind;
+};
+class KindOfTest : public ElPredicate {
+public:
+    explicit KindOfTest(int16_t kind) : kind(kind) {}
+    bool test(El* element) override { return element->isKindOf(kind); }
+    int16_t kind;
+};
+class SameEventTest : public ElPredicate {
+public:
+    explicit SameEventTest(const ScEventRef* ref) : ref(ref) {}
+    bool test(El* element) override
+    {
+        const ScEventRef* own = element->getEventRef();
+        return ref && own && own->equals(*ref);
+    }
+    const ScEventRef* ref;
+};
+
+} // namespace lumetra

@@ -1,0 +1,741 @@
+#include "score/model/Score.h"
+
+#include "foundation/containers/CmBuffer.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTrackEvent.h"
+#include "model/commands/MInsertCommand.h"
+#include "score/elements/Chord.h"
+#include "score/model/ElVisitor.h"
+#include "score/model/Voice.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+namespace {
+uint16_t gUnit = 4;
+} // namespace
+
+uint16_t scoreUnit() { return gUnit; }
+void setScoreUnit(uint16_t unit) { gUnit = unit ? unit : 4; }
+
+ScUpdateDoneMarker::~ScUpdateDoneMarker()
+{
+    if (score && score->updateDoneMarker == this)
+        score->updateDoneMarker = nullptr;
+}
+
+// ---- construction
+
+Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m), context(c), helper(h)
+{
+    barMap.init(this);
+    if (MRoot* root = context ? context->getRoot() : nullptr)
+        root->addDependent(this);
+    if (context)
+        for (MTrackEvent* track : context->tracks())
+            track->addDependent(this);
+}
+
+Score::~Score()
+{
+    if (MRoot* root = context ? context->getRoot() : nullptr)
+        root->removeDependent(this);
+    if (context)
+        for (MTrackEvent* track : context->tracks())
+            track->removeDependent(this);
+    delete editState;
+    deleteStaves();
+    if (helper)
+        helper->deleteExtraElements(*this);
+    barMap.clear();
+    if (updateDoneMarker)
+        updateDoneMarker->score = nullptr;
+    delete pendingUpdate;
+}
+
+void Score::init(int32_t position)
+{
+    if (!editState)
+        editState = new ScoreEditState;
+    if (helper)
+        helper->invalidateScoreCaches();
+    setRange(position);
+    rebuildBarMap();
+    setScoreUnit(pageMode() ? 16 : 4);
+    unitCopy = scoreUnit();
+    setZoomFromMode();
+    cursorTick = position;
+}
+
+void Score::setZoomFromMode()
+{
+    zoomNum = 1;
+    zoomDen = pageMode() ? 16 : 4;
+}
+
+// ---- range and bars
+
+namespace {
+
+// The bar of the project's signatures that holds t: its start and its length.
+void signatureBar(TSignatureMap* map, int32_t t, int32_t& start, int32_t& length)
+{
+    TBarPosition bar;
+    if (map && map->getBarPosition(t, bar)) {
+        start = bar.barStart;
+        length = scoreBarLength(bar.numerator, bar.denominator);
+        return;
+    }
+    length = kScoreTicksPerWhole;
+    start = t >= 0 ? t - t % length : t;
+}
+
+TSignatureMap* signaturesOf(const ScoreContext* context)
+{
+    MRoot* root = context ? context->getRoot() : nullptr;
+    return root ? root->getSignatureMap() : nullptr;
+}
+
+} // namespace
+
+void Score::setRange(int32_t position)
+{
+    rangeStart = context ? context->rangeStart : kScoreNoTime;
+    rangeEnd = context ? context->rangeEnd : kScoreEmptyEnd;
+    if (rangeStart > rangeEnd) {
+        // No parts: one bar from the project start.
+        rangeStart = 0;
+        rangeEnd = 0;
+    }
+    shownStart = std::max(shownStart, rangeStart);
+    shownEnd = std::max(shownEnd, rangeEnd);
+    TSignatureMap* map = signaturesOf(context);
+    int32_t start = 0, length = 0;
+    signatureBar(map, rangeStart, start, length);
+    rangeStart = start;
+    signatureBar(map, rangeEnd, start, length);
+    if (start != rangeEnd || rangeEnd == rangeStart)
+        rangeEnd = start + length;
+    if (position > rangeStart && position < rangeEnd && !pageMode()) {
+        signatureBar(map, position, start, length);
+        shownStart = start;
+    } else {
+        shownStart = rangeStart;
+    }
+    shownEnd = std::max(shownEnd, rangeEnd);
+}
+
+void Score::rebuildBarMap()
+{
+    barMap.clear();
+    ScTimeMapSource source;
+    source.signatures = signaturesOf(context);
+    source.startTick = pageMode() ? rangeStart : std::min(shownStart, rangeStart);
+    source.endTick = rangeEnd;
+    source.multiRestThreshold = multiRestThreshold;
+    source.pageMode = pageMode();
+    MRoot* root = context ? context->getRoot() : nullptr;
+    MSignatureTrackEvent* track = root ? root->getSignatureTrack() : nullptr;
+    MSignatureTrackNode* node = track ? track->getSignatureNode() : nullptr;
+    MEvent* firstSignature = node && node->getEventCount() > 0 ? node->getEvent(0) : nullptr;
+    source.signatureAtStart = firstSignature && firstSignature->getStart() <= source.startTick;
+    barMap.rebuild(source);
+    if (barMap.multiRests && pageMode() && context) {
+        for (int16_t t = 0; t < context->trackCount(); ++t)
+            for (ScoreEventIterator it(this, t); it.isValid(); it.next())
+                if (it.event()->isA("MMidiNote"))
+                    barMap.markOccupied(it.eventTick(), ScoreContext::eventEnd(*it.currentPart(), it.event()));
+        barMap.mergeMultiRests(multiRestThreshold);
+    }
+    if (helper)
+        helper->invalidateScoreCaches();
+}
+
+int32_t Score::barRange(int32_t& from, int32_t& to)
+{
+    int32_t length = 0;
+    const int32_t start = barMap.getBarStart(from, &length);
+    from = std::max(start, shownStart);
+    int32_t end = start + length;
+    if (end - 1 > from)
+        end -= 1;
+    to = std::min(end, shownEnd);
+    return length;
+}
+
+int32_t Score::nearestBarLine(int32_t t)
+{
+    int32_t length = 0;
+    const int32_t start = barMap.getBarStart(t, &length);
+    return t - start > length / 2 ? start + length : start;
+}
+
+int32_t Score::advanceBars(int32_t t, int16_t n)
+{
+    for (int16_t i = 0; i < n; ++i)
+        t += barMap.getBarLength(t);
+    return t;
+}
+
+int16_t Score::countBars(int32_t from, int32_t to)
+{
+    int16_t n = 0;
+    while (from < to && n < INT16_MAX) {
+        from += barMap.getBarLength(from);
+        ++n;
+    }
+    return n;
+}
+
+int16_t Score::pageEnd(int32_t from, int32_t& to, bool estimate)
+{
+    if (!pageBreaker) {
+        to = rangeEnd;
+        return staffRowsPerSystem;
+    }
+    if (pageMode() && !estimate)
+        return pageBreaker->systemEnd(*this, from, to);
+    return pageBreaker->estimatePageEnd(*this, from, to);
+}
+
+int16_t Score::countPages(int16_t max, int32_t& from, int32_t& to)
+{
+    const int16_t saved = currentPage;
+    currentPage = 0;
+    from = rangeStart;
+    pageEnd(from, to, false);
+    int16_t pages = 1;
+    for (int16_t steps = 0; steps < max && to < rangeEnd && to > from; ++steps) {
+        from = to;
+        ++currentPage;
+        pageEnd(from, to, false);
+        ++pages;
+    }
+    currentPage = saved;
+    return pages;
+}
+
+// ---- staves
+
+int16_t Score::stavesOfTrack(int16_t index) const
+{
+    return index >= 0 && size_t(index) < trackStaves_.size() ? trackStaves_[size_t(index)] : int16_t(1);
+}
+
+void Score::setStavesOfTrack(int16_t index, int16_t count)
+{
+    if (index < 0)
+        return;
+    if (trackStaves_.size() <= size_t(index))
+        trackStaves_.resize(size_t(index) + 1, 1);
+    trackStaves_[size_t(index)] = std::clamp<int16_t>(count, 1, 2);
+}
+
+int32_t Score::countStaves() const
+{
+    int32_t rows = 0;
+    for (int16_t t = 0; context && t < context->trackCount(); ++t)
+        rows += stavesOfTrack(t);
+    return rows;
+}
+
+int32_t Score::countUsedStaves() const { return countStaves(); }
+
+Voice* Score::newStaff(Voice* after)
+{
+    auto* staff = new Voice(this);
+    if (after) {
+        staff->nextStaff = after->nextStaff;
+        after->nextStaff = staff;
+    }
+    return staff;
+}
+
+void Score::deleteStaves()
+{
+    for (Voice* staff = firstStaff; staff;) {
+        Voice* following = staff->nextStaff;
+        staff->deleteList();
+        delete staff;
+        staff = following;
+    }
+    firstStaff = currentStaff = nullptr;
+}
+
+Voice* Score::createStaves(int32_t t)
+{
+    deleteStaves();
+    staffRowsPerSystem = int16_t(countStaves());
+    usedStaffCount = int16_t(countUsedStaves());
+    rowsPerPage = pageEnd(t, shownEnd, true);
+    Voice* first = nullptr;
+    Voice* last = nullptr;
+    for (int16_t row = 0; row < staffRowsPerSystem; ++row) {
+        Voice* staff = newStaff(last);
+        staff->time = rangeStart;
+        staff->end = rangeEnd;
+        auto* placeholder = new Chord;
+        placeholder->flags |= Chord::kPlaceholder;
+        placeholder->time = kScoreNoTime;
+        placeholder->staff = staff;
+        auto* end = new VoiceEnd(this);
+        placeholder->insertAfter(staff);
+        end->insertAfter(placeholder);
+        staff->prev = nullptr;
+        if (!first)
+            first = staff;
+        last = staff;
+    }
+    firstStaff = currentStaff = first;
+    currentStaffIndex = 0;
+    layoutStaves();
+    return first;
+}
+
+Voice* Score::buildStaves(Voice* after)
+{
+    Voice* first = nullptr;
+    Voice* previous = after;
+    for (int16_t row = 0; row < staffRowsPerSystem; ++row) {
+        Voice* staff = newStaff(previous);
+        if (!staff)
+            return nullptr;
+        if (!first)
+            first = staff;
+        previous = staff;
+    }
+    if (first)
+        layoutStaves();
+    return first;
+}
+
+Voice* Score::layoutStaves()
+{
+    assignSystems();
+    assignStaffNumbers();
+    assignStaffSizes();
+    Voice* last = firstStaff;
+    while (last && last->nextStaff)
+        last = last->nextStaff;
+    return last;
+}
+
+void Score::assignSystems()
+{
+    const int16_t rows = std::max<int16_t>(staffRowsPerSystem, 1);
+    bool firstSystem = true;
+    for (Voice* head = firstStaff; head;) {
+        Voice* tail = head;
+        for (int16_t i = 1; i < rows && tail->nextStaff; ++i)
+            tail = tail->nextStaff;
+        int16_t position = 1;
+        for (Voice* s = head;; s = s->nextStaff) {
+            s->systemFirst = head;
+            s->systemLast = tail;
+            s->positionInSystem = position++;
+            if (firstSystem)
+                s->flags &= ~Voice::kLaterSystem;
+            else
+                s->flags |= Voice::kLaterSystem;
+            if (s == tail)
+                break;
+        }
+        firstSystem = false;
+        head = tail->nextStaff;
+    }
+}
+
+void Score::assignStaffNumbers()
+{
+    TrackIndexIterator tracks;
+    tracks.init(context);
+    int16_t track = tracks.next();
+    int16_t further = 0;
+    for (Voice* s = firstStaff; s; s = s->nextStaff) {
+        if (further == 0) {
+            if (track < 0) {
+                // Every system repeats the tracks.
+                tracks.reset();
+                track = tracks.next();
+            }
+            s->flags |= Voice::kMainHeader;
+            s->trackIndex = track < 0 ? int16_t(0) : track;
+            s->voiceIndex = 0;
+            further = int16_t(stavesOfTrack(s->trackIndex) - 1);
+            if (further == 0)
+                track = tracks.next();
+        } else {
+            s->flags &= ~Voice::kMainHeader;
+            s->trackIndex = track;
+            s->voiceIndex = 4;
+            if (--further == 0)
+                track = tracks.next();
+        }
+    }
+}
+
+void Score::assignStaffSizes()
+{
+    constexpr int16_t kLinespace = 3;
+    int16_t g = -1;
+    for (Voice* s = firstStaff; s; s = s->nextStaff) {
+        s->stepHeight = int16_t(scoreUnit() * kLinespace);
+        s->scaledUnit = int16_t(std::max<int32_t>(1, scoreUnit() * sizePercent / 100));
+        if (s == s->systemFirst)
+            g = -1;
+        if (s->flags & Voice::kMainHeader)
+            ++g;
+        s->verticalSlot = int16_t(2 * std::max<int16_t>(g, 0) +
+                                  ((!(s->flags & Voice::kMainHeader) && s->voiceIndex >= 4) ? 1 : 0));
+    }
+}
+
+void Score::clearStaff(Voice* staff)
+{
+    if (staff)
+        staff->clearElements();
+}
+
+// ---- lookup
+
+Voice* Score::staffAt(int32_t t) const
+{
+    if (unbroken)
+        return t >= shownStart && t <= shownEnd ? firstStaff : nullptr;
+    for (Voice* s = firstStaff; s; s = s->nextStaff)
+        if (s->time <= t && t < s->end)
+            return s;
+    return nullptr;
+}
+
+Voice* Score::findStaffAt(int32_t t, int16_t index) const
+{
+    for (Voice* s = staffAt(t); s; s = s->nextStaff)
+        if (s->positionInSystem == index)
+            return s;
+    return nullptr;
+}
+
+Voice* Score::firstVisibleStaff() const
+{
+    for (Voice* s = firstStaff; s; s = s->nextStaff)
+        if (s->isVisible())
+            return s;
+    return nullptr;
+}
+
+int32_t Score::toScoreUnits(int32_t device) const { return scaleRounded(device, zoomDen, zoomNum); }
+
+namespace {
+
+int32_t staffHeight(const Voice* s)
+{
+    int32_t bottom = 0;
+    const int32_t top = s->paddedStaffTop(bottom);
+    return bottom - top;
+}
+
+} // namespace
+
+Voice* Score::staffAtY(int32_t y) const
+{
+    const int32_t units = toScoreUnits(y);
+    if (currentStaff) {
+        Voice* above = nullptr;
+        for (Voice* s = firstStaff; s && s != currentStaff; s = s->nextStaff)
+            if (s->isVisible())
+                above = s;
+        Voice* below = currentStaff->nextStaff;
+        while (below && !below->isVisible())
+            below = below->nextStaff;
+        const bool underAbove = !above || units >= int32_t(above->y) + staffHeight(above);
+        const bool overBelow = !below || units < int32_t(below->y);
+        if (underAbove && overBelow)
+            return currentStaff;
+    }
+    Voice* found = firstVisibleStaff();
+    for (Voice* s = found; s; s = s->nextStaff)
+        if (s->isVisible() && int32_t(s->y) < units)
+            found = s;
+    return found;
+}
+
+// ---- current staff and title
+
+namespace {
+
+std::string timeText(const MContext& part, int32_t ticks)
+{
+    // The part's own domain shows the position as the part's editors do.
+    TTime time(part.getDomain(), 0.0);
+    const double seconds = part.ppqToSeconds(ticks);
+    time.setValue(gSecondsDomain.convertValue(seconds, part.getDomain()));
+    TTimeValue value(time, false);
+    CmStr text;
+    value.getText(text);
+    return text.text() ? std::string(text.text()) : std::string();
+}
+
+} // namespace
+
+void Score::setCurrentStaff(Voice* staff)
+{
+    currentStaff = staff;
+    if (!staff)
+        return;
+    ScoreEventIterator parts(this, staff->trackIndex);
+    MContext* part = parts.firstPart();
+    std::string name, from, to;
+    if (MTrackEvent* track = context ? context->trackAt(staff->trackIndex) : nullptr)
+        name = track->getName() ? track->getName() : "";
+    if (part) {
+        context->setCurrentPart(part);
+        int32_t start = 0, end = 0;
+        if (parts.partRange(start, end)) {
+            from = timeText(*part, start);
+            to = timeText(*part, end);
+        }
+    }
+    title_ = "Scores: " + name + ", " + from + " - " + to;
+    if (mode)
+        mode->setTitle(title_);
+    int16_t index = 0;
+    for (Voice* s = firstStaff; s && s != staff; s = s->nextStaff)
+        ++index;
+    currentStaffIndex = index;
+}
+
+// ---- selection and edits
+
+void Score::setSelected(El* el, Voice* staff, bool on)
+{
+    if (!el || el->isHidden() || el->isSelected() == on)
+        return;
+    if (ScEventRef* ref = el->getEventRef(); ref && ref->getEvent())
+        ref->getEvent()->setSelected(on);
+    if (staff)
+        staff->selectedCount = int16_t(staff->selectedCount + (on ? 1 : -1));
+    if (on)
+        el->flags |= El::kSelected;
+    else
+        el->flags &= ~El::kSelected;
+}
+
+void Score::deselectAll(bool notesOnly)
+{
+    DeselectAllVisitor visitor(this, notesOnly);
+    traverse(*this, visitor);
+    for (MContext* part : context ? context->contexts() : std::vector<MContext*>{})
+        if (MDataNode* node = part->getNode())
+            for (int32_t i = 0; i < node->getEventCount(); ++i)
+                if (MEvent* event = node->getEvent(i))
+                    event->setSelected(false);
+}
+
+void Score::deleteSelectedEvents()
+{
+    if (!context || !mode)
+        return;
+    struct Doomed {
+        MEvent* event;
+        MDataNode* node;
+    };
+    std::vector<Doomed> doomed;
+    ScMask update;
+    update.score = this;
+    for (MContext* part : context->contexts()) {
+        MDataNode* node = part->getNode();
+        for (int32_t i = 0; node && i < node->getEventCount(); ++i) {
+            MEvent* event = node->getEvent(i);
+            // Score symbols are the events that are not notes: what the score adds to a part.
+            if (!event || !event->isSelected() || !event->isA("MScoreEvent"))
+                continue;
+            doomed.push_back({event, node});
+            update.setStaff(context->trackIndexOfContext(part));
+            update.from = std::min(update.from, ScoreContext::eventStart(*part, event));
+            update.to = std::max(update.to, ScoreContext::eventEnd(*part, event));
+        }
+    }
+    if (doomed.empty())
+        return;
+    update.kind = ScMask::kEventsChanged;
+    mode->postUpdate(update);
+    for (const Doomed& d : doomed)
+        mode->performCommand(new MRemoveCommand(d.event, d.node), "Delete Event");
+}
+
+void Score::purgeDeleted()
+{
+    PurgeDeletedVisitor visitor(this);
+    traverse(*this, visitor);
+}
+
+// ---- change notification
+
+void Score::queueUpdateDone(const ScMask& mask)
+{
+    if (updateDoneMarker || !mode)
+        return;
+    updateDoneMarker = new ScUpdateDoneMarker(this, mask);
+    // The idle queue owns the marker from here; its release clears ours.
+    mode->releaseLater(updateDoneMarker);
+}
+
+bool Score::handleMessage(FMessage* message)
+{
+    if (!message || !message->is(kUpdateDone))
+        return false;
+    if (!updateDoneMarker) {
+        ScMask mask;
+        mask.score = this;
+        if (const auto* bytes = dynamic_cast<const CmBuffer*>(message->getObject(kMaskAttribute)))
+            mask.maskFromBytes(bytes->getData(), size_t(bytes->getLength() ? bytes->getLength() : bytes->getCapacity()));
+        queueUpdateDone(mask);
+    }
+    return true;
+}
+
+bool Score::isSignatureSender(CmObject* sender) const
+{
+    MRoot* root = context ? context->getRoot() : nullptr;
+    if (!root || !sender)
+        return false;
+    if (sender == static_cast<CmObject*>(root->getSignatureTrack()))
+        return true;
+    TSignatureMap* map = root->getSignatureMap();
+    return sender == root && map && map->hasPendingChanges();
+}
+
+void Score::update(CmObject* sender, int32_t hint)
+{
+    (void)hint;
+    if (!mode || !mode->hasWindow())
+        return;
+    MRoot* root = context ? context->getRoot() : nullptr;
+    if (!updateDoneMarker && root && sender == root) {
+        ScMask selection;
+        if (!context->collectSelection(selection)) {
+            if (!(mode->flags2 & ScoreFrameState::kClosing)) {
+                mode->flags2 |= ScoreFrameState::kClosing;
+                mode->postCloseWindow();
+            }
+            return;
+        }
+    }
+    if (isSignatureSender(sender)) {
+        if (helper)
+            helper->deleteExtraElements(*this);
+        setRange(shownStart);
+        rebuildBarMap();
+        mode->rebuildScore(nullptr);
+        mode->invalidate(visibleRect);
+        changed(1);
+        return;
+    }
+    if (context)
+        for (MTrackEvent* track : context->tracks())
+            if (sender == track) {
+                if (updateDoneMarker)
+                    return;
+                ScMask all;
+                all.score = this;
+                all.setAllStaves();
+                all.from = rangeStart;
+                all.to = rangeEnd;
+                mode->applyUpdate(all, true);
+                return;
+            }
+}
+
+namespace {
+
+ScRect clipped(const ScRect& r, const ScRect& to)
+{
+    return {std::max(r.left, to.left), std::max(r.top, to.top), std::min(r.right, to.right),
+            std::min(r.bottom, to.bottom)};
+}
+
+} // namespace
+
+void Score::processUpdates()
+{
+    if (!editState)
+        editState = new ScoreEditState;
+    if (!updateDoneMarker) {
+        ScMask mask = editState->update;
+        mask.score = this;
+        queueUpdateDone(mask);
+    }
+    if (mode) {
+        mode->viewFlags &= ~ScoreFrameState::kSuspended;
+        mode->finishScoreEdit();
+        if (mode->viewFlags & ScoreFrameState::kSuspendedFull) {
+            mode->rebuildScore(nullptr);
+            mode->viewFlags &= ~ScoreFrameState::kSuspendedFull;
+        }
+    }
+    ClearMovingVisitor clearMoving(this);
+    traverse(*this, clearMoving);
+    if (cleanupPending) {
+        purgeDeleted();
+        cleanupPending = 0;
+    }
+    if (!mode)
+        return;
+    const ScRect rect = editState->rect;
+    const bool rectValid = rect.left != ScRect::kEmpty;
+    auto toDevice = [&](const ScRect& r) {
+        return ScRect{scaleRounded(r.left, zoomNum, zoomDen), scaleRounded(r.top, zoomNum, zoomDen),
+                      scaleRounded(r.right, zoomNum, zoomDen), scaleRounded(r.bottom, zoomNum, zoomDen)};
+    };
+    const int16_t kind = editState->updateKind;
+    if (kind != 0 && rectValid)
+        mode->invalidate(rect);
+    switch (kind) {
+    case 0: break;
+    case 1: mode->rebuildScore(nullptr); break;
+    case 3:
+        if (helper) {
+            helper->deleteExtraElements(*this);
+            helper->invalidateScoreCaches();
+        }
+        mode->rebuildScore(nullptr);
+        break;
+    case 4: mode->invalidate(visibleRect); break;
+    case 5: mode->applyUpdate(editState->update, editState->update.kind == ScMask::kFull); break;
+    case 6: mode->rebuildScore(&editState->update); break;
+    case 7:
+        editState->update.setAllStaves();
+        editState->update.kind = 0;
+        if (rectValid)
+            mode->invalidate(rect);
+        mode->rebuildRange(editState->update);
+        break;
+    case 8: mode->invalidate(visibleRect); break;
+    default:
+        if (rectValid)
+            mode->invalidate(clipped(toDevice(rect), visibleRect));
+        break;
+    }
+    mode->viewFlags &= ~(ScoreFrameState::kSuspended | ScoreFrameState::kSuspendedFull);
+}
+
+void Score::flushPendingUpdate()
+{
+    if (!mode || (mode->viewFlags & ScoreFrameState::kDeferred) || !pendingUpdate)
+        return;
+    mode->applyUpdate(*pendingUpdate, true);
+    delete pendingUpdate;
+    pendingUpdate = nullptr;
+}
+
+} // namespace lumetra

@@ -1,0 +1,154 @@
+#pragma once
+// The model of one open score window: the staves and elements built from the edited parts,
+// the range and staves shown, the zoom and the pending updates.
+
+#include "foundation/object/FShared.h"
+#include "score/model/ScTimeMap.h"
+#include "score/model/ScoreContext.h"
+#include "score/model/ScoreSeams.h"
+
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class FMessage;
+class Voice;
+
+// Where pages and screens end; the layout engine answers, and a score without one shows all
+// of its range as one page of its staff rows.
+class ScorePageBreaker {
+public:
+    virtual ~ScorePageBreaker() = default;
+    // Staff rows of the page (or screen) from `from`, with its end in `to`.
+    virtual int16_t systemEnd(Score& score, int32_t from, int32_t& to) = 0;
+    virtual int16_t estimatePageEnd(Score& score, int32_t from, int32_t& to) = 0;
+};
+
+// The update-done marker: lives in the idle release queue until the next idle pass; while
+// it lives the score ignores the echo of its own edits.
+class ScUpdateDoneMarker : public FShared {
+    LUMETRA_DECLARE_CLASS(ScUpdateDoneMarker, FShared)
+public:
+    ScUpdateDoneMarker(Score* score, const ScMask& mask) : score(score), mask(mask) {}
+    ~ScUpdateDoneMarker() override;
+    Score* score;
+    ScMask mask;
+};
+
+class Score : public FShared {
+    LUMETRA_DECLARE_CLASS(Score, FShared)
+public:
+    static constexpr const char* kUpdateDone = "updateDone";
+    static constexpr const char* kMaskAttribute = "ScMask";
+
+    Score(ScoreFrameState* mode, ScoreContext* context, ScoreEditHelper* helper = nullptr);
+    Score(const Score&) = delete;
+    Score& operator=(const Score&) = delete;
+    ~Score() override;
+
+    void init(int32_t position);
+    void setZoomFromMode();
+    bool pageMode() const { return mode && (mode->viewFlags & ScoreFrameState::kPageMode); }
+
+    // Range and bars.
+    void setRange(int32_t position);
+    int32_t barRange(int32_t& from, int32_t& to);
+    int32_t nearestBarLine(int32_t t);
+    int32_t advanceBars(int32_t t, int16_t n);
+    int16_t countBars(int32_t from, int32_t to);
+    int16_t pageEnd(int32_t from, int32_t& to, bool estimate);
+    int16_t countPages(int16_t max, int32_t& from, int32_t& to);
+    bool inSelectionRange(int32_t t, bool flag) const { return flag && selectionFrom <= t && t <= selectionTo; }
+    int32_t snapTick(int32_t t) const { return mode ? mode->snapToEditorGrid(t) : t; }
+    // Rebuilds the bar map from the project's signatures.
+    void rebuildBarMap();
+
+    // Staves.
+    Voice* createStaves(int32_t t);
+    Voice* newStaff(Voice* after);
+    Voice* buildStaves(Voice* after);
+    Voice* layoutStaves();
+    void assignSystems();
+    void assignStaffNumbers();
+    void assignStaffSizes();
+    void clearStaff(Voice* staff);
+    int32_t countStaves() const;
+    int32_t countUsedStaves() const;
+    // Staff rows of a track (two for a split staff); 1 until staff settings say otherwise.
+    int16_t stavesOfTrack(int16_t index) const;
+    void setStavesOfTrack(int16_t index, int16_t count);
+    void deleteStaves();
+
+    // Lookup.
+    Voice* staffAt(int32_t t) const;
+    Voice* findStaffAt(int32_t t, int16_t index) const;
+    Voice* staffAtY(int32_t y) const;
+    Voice* firstVisibleStaff() const;
+    int32_t toScoreUnits(int32_t device) const;
+
+    // Current staff and title.
+    void setCurrentStaff(Voice* staff);
+    const std::string& title() const { return title_; }
+
+    // Selection and edits.
+    void setSelected(El* el, Voice* staff, bool on);
+    void deselectAll(bool notesOnly);
+    void deleteSelectedEvents();
+    void purgeDeleted();
+
+    // Change notification.
+    void update(CmObject* sender, int32_t hint) override;
+    bool handleMessage(FMessage* message) override;
+    void processUpdates();
+    void flushPendingUpdate();
+
+    ScTimeMap barMap;
+    ScoreFrameState* mode = nullptr;
+    ScoreContext* context = nullptr;
+    ScoreEditHelper* helper = nullptr;
+    ScorePageBreaker* pageBreaker = nullptr;
+    ScRect editRect = ScRect::empty();
+    ScMask* pendingUpdate = nullptr;
+    int16_t staffRowsPerSystem = 0;
+    int16_t usedStaffCount = 0;
+    int16_t rowsPerPage = 0;
+    Voice* firstStaff = nullptr;
+    Voice* currentStaff = nullptr;
+    int16_t currentStaffIndex = 0;
+    int32_t rangeStart = 0;
+    int32_t rangeEnd = 0;
+    int32_t shownStart = 0;
+    int32_t shownEnd = 0;
+    int32_t selectionFrom = 0;
+    int32_t selectionTo = kScoreNoTime;
+    El* extraElements = nullptr;
+    uint8_t layoutAbort = 0;
+    ScRect visibleRect;
+    int16_t currentPage = 0;
+    int16_t zoomNum = 1;
+    int16_t zoomDen = 16;
+    int16_t sizePercent = 100;
+    uint16_t unitCopy = 4;
+    uint8_t inEdit = 0;
+    int32_t cursorTick = 0;
+    ScoreEditState* editState = nullptr;
+    uint8_t cleanupPending = 0;
+    ScUpdateDoneMarker* updateDoneMarker = nullptr;
+    uint8_t unbroken = 1;
+    // Multi-bar rests: more empty bars than this make one (0: none).
+    int16_t multiRestThreshold = 0;
+
+private:
+    void queueUpdateDone(const ScMask& mask);
+    bool isSignatureSender(CmObject* sender) const;
+
+    std::vector<int16_t> trackStaves_;
+    std::string title_;
+};
+
+// The module-wide score unit: 16 in page mode, 4 otherwise.
+uint16_t scoreUnit();
+void setScoreUnit(uint16_t unit);
+
+} // namespace lumetra

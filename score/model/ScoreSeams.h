@@ -1,0 +1,172 @@
+#pragma once
+// What the score model and the score window agree on: the update record, the action record
+// that edit actions hand to elements, the display settings with their command sink, the
+// editing hooks and the bar grid. The score window implements the abstract classes.
+
+#include "score/model/El.h"
+#include "score/model/ScoreTime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lumetra {
+
+class FShared;
+class MCommand;
+class Score;
+class ScoreContext;
+class Voice;
+using ScoreEditContext = ScoreContext;
+
+// An element of a record that may not have been looked up yet: the three states are named
+// instead of folding "not looked up" into an all-ones pointer.
+class ScElementRef {
+public:
+    enum class State : uint8_t { NotLookedUp, None, Element };
+    static ScElementRef notLookedUp() { return {}; }
+    static ScElementRef none() { return ScElementRef(State::None, nullptr); }
+    static ScElementRef of(El* element) { return element ? ScElementRef(State::Element, element) : none(); }
+    ScElementRef() = default;
+    State state() const { return state_; }
+    bool lookedUp() const { return state_ != State::NotLookedUp; }
+    El* get() const { return element_; }
+    bool operator==(const ScElementRef&) const = default;
+
+private:
+    ScElementRef(State state, El* element) : state_(state), element_(element) {}
+    State state_ = State::NotLookedUp;
+    El* element_ = nullptr;
+};
+
+// The score update record: the staves (one bit per staff number), the changed tick range and
+// what changed.
+struct ScMask {
+    enum : int16_t { kNone = 0, kSelection = 1, kFull = 2, kEventsChanged = 5, kStaffKinds = 6, kMoved = 9,
+                     kDeleted = 12 };
+    // The staff mask as a message carries it.
+    static constexpr size_t kMaskBytes = 16;
+
+    uint32_t staffMask[4] = {0, 0, 0, 0};
+    int32_t from = kScoreNoTime;
+    int32_t to = kScoreEmptyEnd;
+    int16_t kind = kNone;
+    Score* score = nullptr;
+    int16_t value1 = 0;
+    int16_t value2 = 0;
+    ScElementRef element;
+
+    void setStaff(int32_t number)
+    {
+        if (number >= 0 && number < 128)
+            staffMask[number / 32] |= 1u << (number % 32);
+    }
+    bool hasStaff(int32_t number) const
+    {
+        return number >= 0 && number < 128 && (staffMask[number / 32] & (1u << (number % 32))) != 0;
+    }
+    void setAllStaves() { staffMask[0] = staffMask[1] = staffMask[2] = staffMask[3] = ~0u; }
+    bool anyStaff() const { return (staffMask[0] | staffMask[1] | staffMask[2] | staffMask[3]) != 0; }
+    bool hasRange() const { return from <= to; }
+    // The mask into 16 bytes (word by word, least significant byte first) and back; a block
+    // of any other size is refused and leaves the mask as it was.
+    void maskToBytes(uint8_t out[kMaskBytes]) const;
+    bool maskFromBytes(const void* bytes, size_t size);
+};
+// `into` spans both: the smaller start, the larger end, the staves of either; the kind of
+// `other` when `into` has none.
+void mergeUpdate(ScMask& into, const ScMask& other);
+
+// The record that edit actions fill and hand to elements.
+struct ScoreAction {
+    int16_t code = 0;
+    Score* score = nullptr;
+    Voice* staff = nullptr;
+    ScPoint mouse;
+    int16_t modifiers = 0;
+    int16_t hitIndex = 0;
+    ScRect hitRect;
+    ScRect staffHitRect;
+    ScPoint staffPoint;
+    int16_t pitchLine = 0;
+    int32_t tick = 0;
+    const void* symbol = nullptr;
+    ScPoint moveDelta;
+    int16_t lineDelta = 0;
+    int16_t pitchDelta = 0;
+    int32_t tickDelta = 0;
+    uint8_t busy = 0;
+    ScElementRef element;
+    uint8_t firstCall = 1;
+};
+
+// The bar grid of the score window: the beats of a bar for a tick.
+class ScMeasureGrid {
+public:
+    virtual ~ScMeasureGrid() = default;
+    // The start and length of the beat that holds `tick`; false when there is none.
+    virtual bool beatAt(int32_t tick, int32_t& start, int32_t& length) = 0;
+};
+
+// The display settings of a score window and its command sink.
+class ScoreFrameState {
+public:
+    // The view's flags word.
+    enum : uint32_t {
+        kPrinting = 0x0002,
+        kStavesWithoutNotes = 0x0008,
+        kDeferred = 0x1000,
+        kPageMode = 0x2000,
+        kSuspended = 0x4000,
+        kSuspendedFull = 0x8000,
+    };
+    // The second flags word.
+    enum : uint32_t { kStaffChanged = 0x0004, kClosing = 0x0010 };
+
+    virtual ~ScoreFrameState() = default;
+
+    // Performs an undoable command under a name; the sink owns it from here.
+    virtual bool performCommand(MCommand* command, const char* name) = 0;
+    // The commands performed since the last call become one undoable step.
+    virtual void finishScoreEdit() = 0;
+    // Hand a record to the score window (kinds 5, 9, 12 ...).
+    virtual void postUpdate(const ScMask& update) = 0;
+    // Rebuild what the record names (all of it with `rebuild`).
+    virtual void applyUpdate(const ScMask& update, bool rebuild) = 0;
+    // Rebuilds the staves the record names (every staff without one).
+    virtual void rebuildScore(const ScMask* staves = nullptr) = 0;
+    virtual void rebuildRange(const ScMask& update) = 0;
+    // The window's picture: a rectangle in device pixels to redraw.
+    virtual void invalidate(const ScRect& rect) = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    // Whether the score view has a window (nothing updates without one).
+    virtual bool hasWindow() const = 0;
+    // The application's idle release queue: the object is released on the next idle pass.
+    virtual void releaseLater(FShared* object) = 0;
+    // Post "closeWindow" to the application's message target.
+    virtual void postCloseWindow() = 0;
+    virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }
+    virtual ScMeasureGrid* barGrid() { return nullptr; }
+
+    uint32_t viewFlags = 0;
+    uint32_t flags2 = 0;
+};
+using ScoreDisplaySettings = ScoreFrameState;
+
+// The score window's hooks into the score (edit state, caches).
+class ScoreEditHelper {
+public:
+    virtual ~ScoreEditHelper() = default;
+    virtual void invalidateScoreCaches() {}
+    virtual void deleteExtraElements(Score&) {}
+};
+
+// The editor's edit state of one score: what an edit collected.
+struct ScoreEditState {
+    ScMask update;
+    int16_t updateKind = 0;
+    ScRect rect = ScRect::empty();
+    bool inEdit = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,624 @@
+#include "foundation/containers/CmBuffer.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MSignatureTrackEvent.h"
+#include "score/elements/Chord.h"
+#include "score/model/tests/ScoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra {
+
+// A score symbol as a part holds it; the symbol classes come with the score events.
+class MScoreEvent : public MEvent {
+    LUMETRA_DECLARE_CLASS(MScoreEvent, MEvent)
+public:
+    MScoreEvent() = default;
+    MScoreEvent(const MScoreEvent& other) = default;
+    CmObject* clone() const override { return new MScoreEvent(*this); }
+    void setStart(double start) override { start_ = start; }
+    double getStart() const override { return start_; }
+    double start_ = 0.0;
+};
+
+} // namespace lumetra
+
+namespace lumetra::test {
+namespace {
+
+constexpr int32_t kBar = 1920;
+
+// A project of MIDI tracks with parts, in ticks (480 to the quarter at the root's tempo).
+class ScoreProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = new MRoot(nullptr, "Score");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+    }
+    void TearDown() override
+    {
+        frame.drainIdle();
+        frame.undoAll();
+        delete context;
+        for (MContext* part : parts)
+            part->release();
+        MProject::resetForTesting();
+        root->release();
+    }
+
+    MMidiTrackEvent* addTrack(const char* name)
+    {
+        MMidiTrackEvent* track = MMidiTrackEvent::create(root);
+        if (name)
+            track->setName(name);
+        root->getNode()->addEvent(track);
+        return track;
+    }
+    MMidiPartEvent* addPart(MMidiTrackEvent* track, int32_t start, int32_t length)
+    {
+        auto* part = new MMidiPartEvent("Part", track->getDomain());
+        part->setStart(start);
+        part->setLength(length);
+        track->getNode()->addEvent(part);
+        return part;
+    }
+    MEvent* addNote(MMidiPartEvent* part, int32_t at, int32_t length, int32_t pitch = 60)
+    {
+        auto* note = new MMidiNote(pitch, 100);
+        note->setStart(at);
+        note->setLength(length);
+        part->getNode()->addEvent(note);
+        return note;
+    }
+    MContext* contextOf(MMidiTrackEvent* track, MMidiPartEvent* part)
+    {
+        MContext top(root);
+        MContext onTrack(top, track);
+        auto* context = new MContext(onTrack, part);
+        parts.push_back(context);
+        return context;
+    }
+    ScoreContext* open(const std::vector<MContext*>& contexts)
+    {
+        delete context;
+        context = new ScoreContext(contexts, &frame);
+        return context;
+    }
+
+    MRoot* root = nullptr;
+    RecordingFrame frame;
+    ScoreContext* context = nullptr;
+    std::vector<MContext*> parts;
+};
+
+TEST_F(ScoreProject, TheContextOrdersTracksByProjectAndPartsByStart)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    MMidiPartEvent* late = addPart(b, 8 * kBar, 4 * kBar);
+    MMidiPartEvent* onA = addPart(a, 2 * kBar, kBar);
+    MMidiPartEvent* early = addPart(b, 0, 4 * kBar);
+    MContext* bLate = contextOf(b, late);
+    MContext* aPart = contextOf(a, onA);
+    MContext* bEarly = contextOf(b, early);
+    open({bLate, aPart, bEarly});
+    ASSERT_EQ(context->trackCount(), 2);
+    EXPECT_EQ(context->trackAt(0), a);
+    EXPECT_EQ(context->trackAt(1), b);
+    EXPECT_EQ(context->indexOfTrack(a), 0);
+    EXPECT_EQ(context->indexOfTrack(b), 1);
+    EXPECT_EQ(context->contexts(), (std::vector<MContext*>{aPart, bEarly, bLate}));
+    EXPECT_EQ(context->rangeStart, 0);
+    EXPECT_EQ(context->rangeEnd, 12 * kBar);
+    EXPECT_EQ(context->staffMask[0], 3u);
+    EXPECT_EQ(context->firstTickOfTrack(1), 0);
+    EXPECT_EQ(context->lastTickOfTrack(1), 12 * kBar);
+    EXPECT_EQ(context->firstTickOfTrack(2), kScoreNoTime);
+    EXPECT_EQ(context->lastTickOfTrack(2), kScoreEmptyEnd);
+    // Without parts the range is empty.
+    open({});
+    EXPECT_EQ(context->rangeStart, kScoreNoTime);
+    EXPECT_EQ(context->rangeEnd, kScoreEmptyEnd);
+    EXPECT_EQ(context->trackCount(), 0);
+}
+
+TEST_F(ScoreProject, CollectingTheSelectionMarksTheTracksThatHoldIt)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    MMidiPartEvent* onA = addPart(a, 0, 4 * kBar);
+    MMidiPartEvent* onB = addPart(b, 4 * kBar, 4 * kBar);
+    addNote(onA, 0, 480);
+    MEvent* picked = addNote(onB, 960, 480);
+    open({contextOf(a, onA), contextOf(b, onB)});
+    ScMask selection;
+    ASSERT_TRUE(context->collectSelection(selection));
+    EXPECT_EQ(selection.kind, ScMask::kNone);
+    EXPECT_FALSE(selection.anyStaff());
+    picked->setSelected(true);
+    ASSERT_TRUE(context->collectSelection(selection));
+    EXPECT_EQ(selection.kind, ScMask::kSelection);
+    EXPECT_EQ(selection.staffMask[0], 2u);
+    EXPECT_EQ(selection.from, 4 * kBar + 960);
+    EXPECT_EQ(selection.to, 4 * kBar + 1440);
+    // A part that left its track holds no data for the score any more.
+    b->getNode()->removeEvent(onB);
+    EXPECT_FALSE(context->collectSelection(selection));
+    b->getNode()->addEvent(onB);
+}
+
+TEST_F(ScoreProject, TheRangeWidensToWholeBarsOfTheirSignature)
+{
+    // 4/4, then 3/4 from bar 5.
+    ASSERT_TRUE(root->getSignatureTrack()->setSignature(4 * kBar, 3, 4));
+    MMidiTrackEvent* track = addTrack("A");
+    struct Case {
+        int32_t start, end;
+        int32_t rangeStart, rangeEnd;
+    } cases[] = {
+        {100, 4 * kBar, 0, 4 * kBar},                                   // ends on a bar line
+        {100, 4 * kBar + 1, 0, 4 * kBar + 1440},                        // just inside a 3/4 bar
+        {4 * kBar + 1440 + 10, 4 * kBar + 1440 + 1439, 4 * kBar + 1440, 4 * kBar + 2880}, // inside one
+        {kBar - 1, 4 * kBar - 1, 0, 4 * kBar},                          // one short of the line
+    };
+    for (const Case& c : cases) {
+        MMidiPartEvent* part = addPart(track, c.start, c.end - c.start);
+        open({contextOf(track, part)});
+        Score score(&frame, context);
+        score.init(c.start);
+        EXPECT_EQ(score.rangeStart, c.rangeStart) << c.start << ".." << c.end;
+        EXPECT_EQ(score.rangeEnd, c.rangeEnd) << c.start << ".." << c.end;
+        if (c.rangeEnd > 4 * kBar) {
+            EXPECT_EQ(score.barMap.getBarLength(4 * kBar), 1440);
+        }
+    }
+}
+
+TEST_F(ScoreProject, TheShownStartFollowsAPositionInsideTheRange)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 8 * kBar);
+    open({contextOf(track, part)});
+    struct Case {
+        int32_t position;
+        bool pageMode;
+        int32_t shownStart;
+    } cases[] = {{0, false, 0}, {3 * kBar + 5, false, 3 * kBar}, {8 * kBar, false, 0}, {3 * kBar + 5, true, 0}};
+    for (const Case& c : cases) {
+        frame.viewFlags = c.pageMode ? ScoreFrameState::kPageMode : 0u;
+        Score score(&frame, context);
+        score.init(c.position);
+        EXPECT_EQ(score.shownStart, c.shownStart) << c.position;
+        EXPECT_EQ(score.zoomNum, 1);
+        EXPECT_EQ(score.zoomDen, c.pageMode ? 16 : 4);
+        EXPECT_EQ(scoreUnit(), c.pageMode ? 16 : 4);
+    }
+    setScoreUnit(4);
+}
+
+TEST_F(ScoreProject, AFreshScoreHasItsDefaults)
+{
+    Score score(&frame, nullptr);
+    EXPECT_EQ(score.getRetainCount(), 1);
+    EXPECT_EQ(score.selectionTo, kScoreNoTime);
+    EXPECT_EQ(score.zoomNum, 1);
+    EXPECT_EQ(score.zoomDen, 16);
+    EXPECT_EQ(score.unbroken, 1);
+    EXPECT_EQ(score.currentPage, 0);
+    EXPECT_EQ(score.inEdit, 0);
+    EXPECT_EQ(score.layoutAbort, 0);
+    EXPECT_STREQ(score.getClassName(), "Score");
+}
+
+TEST_F(ScoreProject, OneUpdateDoneMarkerAtATime)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * kBar);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    FMessage done(Score::kUpdateDone);
+    uint8_t bytes[16] = {0x05};
+    auto* mask = new CmBuffer(bytes, 16);
+    done.setObject(Score::kMaskAttribute, mask, 1);
+    EXPECT_TRUE(score.handleMessage(&done));
+    ASSERT_EQ(frame.idle.size(), 1u);
+    ASSERT_NE(score.updateDoneMarker, nullptr);
+    EXPECT_EQ(score.updateDoneMarker->mask.staffMask[0], 5u);
+    EXPECT_TRUE(score.handleMessage(&done));
+    EXPECT_EQ(frame.idle.size(), 1u);
+    FMessage other("somethingElse");
+    EXPECT_FALSE(score.handleMessage(&other));
+    // The echo of the edit is ignored while the marker lives: not even a vanished part
+    // closes the window then.
+    track->getNode()->removeEvent(part);
+    score.update(root, 0);
+    EXPECT_EQ(frame.closes, 0);
+    frame.drainIdle();
+    EXPECT_EQ(score.updateDoneMarker, nullptr);
+    score.update(root, 0);
+    EXPECT_EQ(frame.closes, 1);
+    EXPECT_NE(frame.flags2 & ScoreFrameState::kClosing, 0u);
+    score.update(root, 0);
+    EXPECT_EQ(frame.closes, 1); // asked once
+    track->getNode()->addEvent(part);
+    // Without a window nothing is looked at.
+    frame.window = false;
+    frame.flags2 = 0;
+    track->getNode()->removeEvent(part);
+    score.update(root, 0);
+    EXPECT_EQ(frame.closes, 1);
+    track->getNode()->addEvent(part);
+}
+
+TEST_F(ScoreProject, OnlyASixteenByteMaskIsTaken)
+{
+    struct Case {
+        int32_t size;
+        uint32_t word0;
+    } cases[] = {{15, 0}, {16, 0x04030201}, {17, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        Score score(&frame, nullptr);
+        FMessage done(Score::kUpdateDone);
+        uint8_t bytes[17] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+        done.setObject(Score::kMaskAttribute, new CmBuffer(bytes, c.size), 1);
+        EXPECT_TRUE(score.handleMessage(&done));
+        ASSERT_NE(score.updateDoneMarker, nullptr);
+        EXPECT_EQ(score.updateDoneMarker->mask.staffMask[0], c.word0) << c.size;
+        frame.drainIdle();
+    }
+    ScMask mask;
+    mask.setStaff(0);
+    mask.setStaff(33);
+    mask.setStaff(127);
+    uint8_t out[16];
+    mask.maskToBytes(out);
+    ScMask back;
+    ASSERT_TRUE(back.maskFromBytes(out, 16));
+    EXPECT_TRUE(back.hasStaff(0) && back.hasStaff(33) && back.hasStaff(127));
+    EXPECT_FALSE(back.hasStaff(1) || back.hasStaff(128));
+}
+
+TEST_F(ScoreProject, TheTitleOfAnUnnamedTrackKeepsItsForm)
+{
+    MMidiTrackEvent* track = addTrack(nullptr);
+    track->setName("");
+    MMidiPartEvent* part = addPart(track, kBar, 2 * kBar);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(kBar);
+    score.createStaves(kBar);
+    score.setCurrentStaff(score.firstStaff);
+    const std::string& title = score.title();
+    ASSERT_EQ(title.rfind("Scores: , ", 0), 0u) << title;
+    const size_t dash = title.find(" - ");
+    ASSERT_NE(dash, std::string::npos) << title;
+    EXPECT_GT(dash, std::string("Scores: , ").size()) << title;
+    EXPECT_GT(title.size(), dash + 3) << title;
+    ASSERT_FALSE(frame.titles.empty());
+    EXPECT_EQ(frame.titles.back(), title);
+    EXPECT_EQ(context->currentPart(), parts.back());
+}
+
+TEST_F(ScoreProject, DeletingTwoSelectedSymbolsIsTwoCommandsInOneStep)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    MMidiPartEvent* onA = addPart(a, 0, 4 * kBar);
+    MMidiPartEvent* onB = addPart(b, 0, 4 * kBar);
+    MEvent* note = addNote(onA, 0, 480);
+    note->setSelected(true); // a note is no symbol
+    auto* first = new MScoreEvent;
+    first->setStart(480);
+    first->setSelected(true);
+    onA->getNode()->addEvent(first);
+    auto* second = new MScoreEvent;
+    second->setStart(960);
+    second->setSelected(true);
+    onB->getNode()->addEvent(second);
+    auto* kept = new MScoreEvent;
+    onB->getNode()->addEvent(kept);
+    open({contextOf(a, onA), contextOf(b, onB)});
+    Score score(&frame, context);
+    score.init(0);
+    score.deleteSelectedEvents();
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event", "Delete Event"}));
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kEventsChanged);
+    EXPECT_EQ(frame.posted[0].staffMask[0], 3u);
+    EXPECT_EQ(frame.posted[0].from, 480);
+    EXPECT_EQ(onA->getNode()->getEventCount(), 1);
+    EXPECT_EQ(onB->getNode()->getEventCount(), 1);
+    score.processUpdates();
+    EXPECT_EQ(frame.finishedEdits, 1);
+    EXPECT_EQ(frame.steps, (std::vector<std::string>{"Delete Event"}));
+    EXPECT_EQ(frame.idle.size(), 1u); // the edit's update-done marker
+}
+
+TEST_F(ScoreProject, BarsBetweenTwoPartsYieldNoEvent)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* early = addPart(track, 0, 4 * kBar);
+    MMidiPartEvent* late = addPart(track, 8 * kBar, 4 * kBar);
+    for (int32_t at : {0, kBar, 4 * kBar - 480})
+        addNote(early, at, 240);
+    for (int32_t at : {0, 2 * kBar})
+        addNote(late, at, 240);
+    open({contextOf(track, early), contextOf(track, late)});
+    struct Case {
+        int32_t from, to;
+        std::vector<int32_t> ticks;
+    } cases[] = {
+        {4 * kBar, 8 * kBar, {}},
+        {-1, -1, {0, kBar, 4 * kBar - 480, 8 * kBar, 10 * kBar}},
+        {kBar, 8 * kBar + 1, {kBar, 4 * kBar - 480, 8 * kBar}}, // a part entered from its middle
+        {kBar + 1, 8 * kBar, {4 * kBar - 480}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> ticks;
+        for (ScoreEventIterator it(context, 0, c.from, c.to); it.isValid(); it.next())
+            ticks.push_back(it.eventTick());
+        EXPECT_EQ(ticks, c.ticks) << c.from << ".." << c.to;
+    }
+    ScoreEventIterator parts(context, 0);
+    EXPECT_NE(parts.firstPart(), nullptr);
+    EXPECT_NE(parts.nextPart(), nullptr);
+    EXPECT_EQ(parts.nextPart(), nullptr);
+}
+
+TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
+{
+    MMidiTrackEvent* tracks[3] = {addTrack("1"), addTrack("2"), addTrack("3")};
+    std::vector<MContext*> contexts;
+    for (MMidiTrackEvent* track : tracks)
+        contexts.push_back(contextOf(track, addPart(track, 0, 4 * kBar)));
+    open(contexts);
+    Score score(&frame, context);
+    score.setStavesOfTrack(1, 2);
+    score.init(0);
+    StaffIterator staves(&score);
+    std::vector<int16_t> numbers;
+    for (int16_t n = staves.nextStaff();; n = staves.nextStaff()) {
+        numbers.push_back(n);
+        if (n < 0)
+            break;
+    }
+    EXPECT_EQ(numbers, (std::vector<int16_t>{0, 2, 3, 4, -1}));
+    struct Select {
+        int16_t number;
+        bool valid;
+    } selects[] = {{0, true}, {1, false}, {2, true}, {3, true}, {5, false}, {6, false}, {-1, false}};
+    for (const Select& s : selects)
+        EXPECT_EQ(StaffIterator(&score).selectStaff(s.number), s.valid) << s.number;
+
+    Voice* first = score.createStaves(0);
+    ASSERT_EQ(score.staffRowsPerSystem, 4);
+    std::vector<int16_t> trackIndexes, slots;
+    std::vector<bool> main;
+    for (Voice* s = first; s; s = s->nextStaff) {
+        trackIndexes.push_back(s->trackIndex);
+        slots.push_back(s->verticalSlot);
+        main.push_back((s->flags & Voice::kMainHeader) != 0);
+        // The list: the placeholder chord, then its end, both at the open end.
+        ASSERT_NE(s->next, nullptr);
+        EXPECT_TRUE(s->next->isKind(kElChord));
+        EXPECT_TRUE(static_cast<Chord*>(s->next)->isPlaceholder());
+        EXPECT_EQ(s->next->time, kScoreNoTime);
+        ASSERT_NE(s->next->next, nullptr);
+        EXPECT_EQ(s->next->next->getKind(), kElVoiceEnd);
+        EXPECT_EQ(s->next->next->time, kScoreNoTime);
+        EXPECT_EQ(s->prev, nullptr);
+        EXPECT_EQ(s->systemFirst, first);
+    }
+    EXPECT_EQ(trackIndexes, (std::vector<int16_t>{0, 1, 1, 2}));
+    EXPECT_EQ(slots, (std::vector<int16_t>{0, 2, 3, 4}));
+    EXPECT_EQ(main, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(score.currentStaff, first);
+    // A second system repeats the tracks and is marked as later.
+    Voice* last = first;
+    while (last->nextStaff)
+        last = last->nextStaff;
+    Voice* second = score.buildStaves(last);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->flags & Voice::kLaterSystem, 0u);
+    EXPECT_EQ(second->trackIndex, 0);
+    EXPECT_EQ(second->positionInSystem, 1);
+    EXPECT_EQ(first->flags & Voice::kLaterSystem, 0u);
+}
+
+// Pages of a fixed number of bars.
+class BarsPerPage : public ScorePageBreaker {
+public:
+    explicit BarsPerPage(int32_t bars) : bars(bars) {}
+    int16_t systemEnd(Score& score, int32_t from, int32_t& to) override
+    {
+        seenPages.push_back(score.currentPage);
+        to = std::min(from + bars * kBar, score.rangeEnd);
+        return 2;
+    }
+    int16_t estimatePageEnd(Score& score, int32_t from, int32_t& to) override { return systemEnd(score, from, to); }
+    int32_t bars;
+    std::vector<int16_t> seenPages;
+};
+
+TEST_F(ScoreProject, CountingPagesStopsAtTheEndOrAfterMaxMorePages)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 0, 8 * kBar))});
+    struct Case {
+        int16_t max;
+        int16_t pages;
+        int32_t lastFrom, lastTo;
+    } cases[] = {{0, 1, 0, 2 * kBar}, {2, 3, 4 * kBar, 6 * kBar}, {3, 4, 6 * kBar, 8 * kBar}, {4, 4, 6 * kBar, 8 * kBar}};
+    for (const Case& c : cases) {
+        Score score(&frame, context);
+        score.init(0);
+        BarsPerPage breaker(2);
+        score.pageBreaker = &breaker;
+        score.currentPage = 7;
+        int32_t from = -1, to = -1;
+        EXPECT_EQ(score.countPages(c.max, from, to), c.pages) << c.max;
+        EXPECT_EQ(from, c.lastFrom) << c.max;
+        EXPECT_EQ(to, c.lastTo) << c.max;
+        EXPECT_EQ(score.currentPage, 7);
+        ASSERT_FALSE(breaker.seenPages.empty());
+        EXPECT_EQ(breaker.seenPages.front(), 0);
+        EXPECT_EQ(breaker.seenPages.back(), c.pages - 1);
+    }
+}
+
+TEST_F(ScoreProject, ProcessUpdatesDispatchesOnTheEditsKind)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 0, 4 * kBar))});
+    struct Case {
+        int16_t kind;
+        size_t applied, rebuilt, ranges, invalidated;
+    } cases[] = {
+        {0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {3, 0, 1, 0, 1}, {4, 0, 0, 0, 2}, {5, 1, 0, 0, 1},
+        {6, 0, 1, 0, 1}, {7, 0, 0, 1, 2}, {8, 0, 0, 0, 2}, {2, 0, 0, 0, 2}, {9, 0, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        RecordingFrame local;
+        Score score(&local, context);
+        score.init(0);
+        score.visibleRect = {0, 0, 50, 50};
+        score.editState->updateKind = c.kind;
+        score.editState->rect = {40, 40, 400, 400};
+        local.viewFlags |= ScoreFrameState::kSuspended | ScoreFrameState::kSuspendedFull;
+        score.processUpdates();
+        EXPECT_EQ(local.applied.size(), c.applied) << c.kind;
+        // A suspended full rebuild is made once whatever the kind.
+        EXPECT_EQ(local.rebuilt.size(), c.rebuilt + 1) << c.kind;
+        EXPECT_EQ(local.rebuiltRanges.size(), c.ranges) << c.kind;
+        EXPECT_EQ(local.invalidated.size(), c.invalidated) << c.kind;
+        EXPECT_EQ(local.viewFlags & (ScoreFrameState::kSuspended | ScoreFrameState::kSuspendedFull), 0u);
+        EXPECT_EQ(local.finishedEdits, 1);
+        if (c.kind == 2 || c.kind == 9) {
+            // Converted to device pixels (a quarter at this zoom) and clipped to what is seen.
+            EXPECT_EQ(local.invalidated.back(), (ScRect{10, 10, 50, 50})) << c.kind;
+        }
+        if (c.kind == 7) {
+            EXPECT_EQ(local.rebuiltRanges[0].staffMask[3], ~0u);
+        }
+        local.drainIdle();
+    }
+    // An invalid rectangle invalidates nothing.
+    RecordingFrame local;
+    Score score(&local, context);
+    score.init(0);
+    score.editState->updateKind = 9;
+    score.processUpdates();
+    EXPECT_TRUE(local.invalidated.empty());
+    local.drainIdle();
+}
+
+TEST(ScoreUpdates, MergingTakesTheOthersKindOnlyWhenItHasNone)
+{
+    struct Case {
+        int16_t into, other, result;
+    } cases[] = {{0, 5, 5}, {1, 5, 1}, {5, 0, 5}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        ScMask into, other;
+        into.kind = c.into;
+        into.from = 100;
+        into.to = 200;
+        into.setStaff(1);
+        other.kind = c.other;
+        other.from = 50;
+        other.to = 150;
+        other.setStaff(40);
+        mergeUpdate(into, other);
+        EXPECT_EQ(into.kind, c.result);
+        EXPECT_EQ(into.from, 50);
+        EXPECT_EQ(into.to, 200);
+        EXPECT_TRUE(into.hasStaff(1) && into.hasStaff(40));
+    }
+    // An empty record merged into an empty one stays empty.
+    ScMask empty, other;
+    mergeUpdate(empty, other);
+    EXPECT_FALSE(empty.hasRange());
+}
+
+TEST(ScoreStaffGeometry, StaffTopsCentreFewerLinesOnTheMiddleLine)
+{
+    struct Case {
+        int16_t lines;
+        int32_t top, bottom, paddedTop, paddedBottom;
+    } cases[] = {
+        // step 12: line distance 24; scaled unit 4.
+        {5, 0, 96, 0, 96},
+        {4, 24, 96, 24, 96},
+        {3, 24, 72, 0, 96},
+        {1, 48, 48, 24, 72},
+        {0, 48, 48, -24, 120},   // no lines: on the middle line
+    };
+    for (const Case& c : cases) {
+        Voice staff;
+        staff.stepHeight = 12;
+        staff.scaledUnit = 4;
+        staff.numLines = c.lines;
+        int32_t bottom = 0;
+        EXPECT_EQ(staff.staffTop(bottom), c.top) << c.lines;
+        EXPECT_EQ(bottom, c.bottom) << c.lines;
+        EXPECT_EQ(staff.paddedStaffTop(bottom), c.paddedTop) << c.lines;
+        EXPECT_EQ(bottom, c.paddedBottom) << c.lines;
+    }
+}
+
+TEST(ScoreStaffGeometry, ConversionsRoundWithTheScoresConstant)
+{
+    Score score(nullptr, nullptr);
+    Voice staff(&score);
+    staff.x = 100;
+    staff.y = 10;
+    score.zoomNum = 1;
+    score.zoomDen = 1;
+    EXPECT_EQ(staff.deviceToStaffX(150), 50);
+    EXPECT_EQ(staff.staffToDeviceX(50), 150);
+    score.zoomNum = 1;
+    score.zoomDen = 4;
+    struct Case {
+        int32_t staffValue, device;
+    } cases[] = {{-98, 0}, {-97, 1}, {-96, 1}, {-95, 1}, {-94, 1}, {-93, 2}, {-92, 2}};
+    // (v + 100) / 4 with 0.4999999: 2/4 = 0.5 rounds down, 3/4 up.
+    for (const Case& c : cases)
+        EXPECT_EQ(staff.staffToDeviceX(c.staffValue), c.device) << c.staffValue;
+    EXPECT_EQ(staff.deviceToStaffY(3), 2);
+    const ScRect r = staff.rectToStaff({0, 0, 4, 4});
+    EXPECT_EQ(r, (ScRect{-100, -10, -84, 6}));
+}
+
+TEST(ScoreStaffGeometry, StaffAtYKeepsTheCurrentStaffBetweenItsNeighbours)
+{
+    Score score(nullptr, nullptr);
+    score.zoomNum = 1;
+    score.zoomDen = 1;
+    Voice* staves[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        staves[i] = appendStaff(score, int16_t(i), 0, 1920);
+        staves[i]->y = float(200 * i);
+        staves[i]->stepHeight = 12; // 96 units high
+    }
+    score.currentStaff = staves[1];
+    struct Case {
+        int32_t y;
+        int32_t staff;
+    } cases[] = {{95, 0}, {96, 1}, {97, 1}, {399, 1}, {400, 1}, {401, 2}, {5, 0}, {-20, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(score.staffAtY(c.y), staves[c.staff]) << c.y;
+    score.zoomDen = 2; // device pixels are two units
+    EXPECT_EQ(score.staffAtY(48), staves[1]);
+    EXPECT_EQ(score.staffAtY(47), staves[0]);
+}
+
+} // namespace
+} // namespace lumetra::test
