@@ -1296,6 +1296,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandCleanup(options, session);
     if (options.command == "set-mixer")
         return commandSetMixer(options, session);
+    if (options.command == "score")
+        return commandScore(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

@@ -38,6 +38,7 @@ const CommandForm kCommands[] = {
     {"process", {kProject, {"NAME", false}}},
     {"cleanup", {{"FOLDER", true}}},
     {"set-mixer", {kProject}},
+    {"score", {kProject}},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -84,6 +85,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--trash";
     if (command == "set-mixer")
         return option == "--track" || option == "--master" || isMixerOption(option);
+    if (command == "score")
+        return option == "--tracks" || option == "--dump";
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
@@ -100,7 +103,7 @@ bool isValueOption(const std::string& option)
                                         "--program",     "--param",     "--instrument", "--midi-out",
                                         "--event",       "--set",       "--file",     "--tag",
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
-                                        "--mmc"};
+                                        "--mmc",         "--tracks"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -229,6 +232,23 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
         options.type = int32_t(whole);
+    } else if (option == "--tracks") {
+        // Track numbers as info prints them, separated by commas.
+        options.tracks.clear();
+        size_t at = 0;
+        while (true) {
+            const size_t comma = value.find(',', at);
+            const std::string item = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (!parseWholeNumber(item, whole) || whole < 1 || whole > 100000)
+                return fail(error, "--tracks takes track numbers counted from 1, separated by commas, not \"" + value +
+                                       "\"");
+            options.tracks.push_back(int32_t(whole));
+            if (comma == std::string::npos)
+                break;
+            at = comma + 1;
+        }
+    } else if (option == "--dump") {
+        options.dump = true;
     } else if (option == "--instrument") {
         if (!parseWholeNumber(value, whole) || whole < 1 || whole > 1000)
             return fail(error, "--instrument takes an instrument slot number, not \"" + value + "\"");
@@ -262,6 +282,7 @@ const char* usageText()
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"
+           "  score P --tracks N[,N]... --dump  the score of the tracks' MIDI parts: context, staves, bars\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json  --verbose\n";
 }
@@ -324,7 +345,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 continue;
             }
             if (option == "--allow-missing" || option == "--float" || option == "--cycle" || option == "--trash" ||
-                option == "--allow-rate" || option == "--master" || option == "--timebase") {
+                option == "--allow-rate" || option == "--master" || option == "--timebase" || option == "--dump") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);
@@ -387,6 +408,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "route-midi needs --track and --instrument");
     if (options.command == "record" && !options.track)
         return fail(error, "record needs --track");
+    if (options.command == "score" && (options.tracks.empty() || !options.dump))
+        return fail(error, "score needs --tracks and --dump");
     if (options.command == "process" && (!options.track || !options.event))
         return fail(error, "process needs --track and --event");
     if (options.from && options.to && !(*options.from < *options.to))

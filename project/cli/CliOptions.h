@@ -82,6 +82,9 @@ struct CliOptions {
     bool trash = false;
     // process: the file the process reads (the impulse of "Acoustic Stamp").
     std::optional<std::string> file;
+    // score: the tracks (numbers from 1) and the listing asked for.
+    std::vector<int32_t> tracks;
+    bool dump = false;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

@@ -102,4 +102,10 @@ int commandProcess(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
 
+// --- The score ---------------------------------------------------------------------------
+
+// Opens a score on the MIDI parts of the tracks (--tracks) and lists its context, staves and
+// bars (--dump); changes nothing.
+int commandScore(const CliOptions& options, CliSession& session);
+
 } // namespace lumetra::cli

@@ -1,0 +1,151 @@
+// lumetra-cli score: the score model over the MIDI parts of some tracks, listed headless.
+
+#include "foundation/object/FShared.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "model/commands/MCommand.h"
+#include "project/cli/CliProject.h"
+#include "project/cli/CliSession.h"
+#include "project/document/PAddTracks.h"
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace lumetra::cli {
+
+namespace {
+
+// The score window's side without a window: nothing is drawn and nothing is edited.
+class HeadlessScoreFrame : public ScoreFrameState {
+public:
+    bool performCommand(MCommand* command, const char*) override
+    {
+        command->release();
+        return false;
+    }
+    void finishScoreEdit() override {}
+    void postUpdate(const ScMask&) override {}
+    void applyUpdate(const ScMask&, bool) override {}
+    void rebuildScore(const ScMask*) override {}
+    void rebuildRange(const ScMask&) override {}
+    void invalidate(const ScRect&) override {}
+    void setTitle(const std::string&) override {}
+    bool hasWindow() const override { return false; }
+    void releaseLater(FShared* object) override { object->release(); }
+    void postCloseWindow() override {}
+};
+
+std::string ticksText(int32_t from, int32_t to)
+{
+    return "ticks " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+} // namespace
+
+int commandScore(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    std::vector<MContext*> parts;
+    auto releaseParts = [&parts] {
+        for (MContext* part : parts)
+            part->release();
+        parts.clear();
+    };
+    for (const int32_t number : options.tracks) {
+        if (number < 1 || size_t(number) > tracks.size()) {
+            releaseParts();
+            return failWith(kExitRefused, "there is no track " + std::to_string(number) + "; the project has " +
+                                              std::to_string(tracks.size()) + " tracks");
+        }
+        MTrackEvent* track = tracks[size_t(number - 1)];
+        if (trackKind(root, track) != "MIDI") {
+            releaseParts();
+            return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");
+        }
+        MDataNode* node = track->getNode();
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e) {
+            MEvent* part = node->getEvent(e);
+            if (!part || !part->isA("MMidiPartEvent") || !part->getNode())
+                continue;
+            if (MContext* context = MContext::createForNode(part->getNode()))
+                parts.push_back(context);
+        }
+    }
+    HeadlessScoreFrame frame;
+    ScoreContext context(parts, &frame);
+    releaseParts();
+    auto* score = new Score(&frame, &context);
+    int32_t firstStart = 0, firstEnd = 0;
+    if (!context.contexts().empty())
+        ScoreContext::partRange(*context.contexts().front(), firstStart, firstEnd);
+    score->init(firstStart);
+    score->createStaves(score->shownStart);
+
+    auto numberOf = [&tracks](const MTrackEvent* track) {
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (tracks[i] == track)
+                return int32_t(i + 1);
+        return 0;
+    };
+    std::string text = "Score: tracks " + std::to_string(context.trackCount()) + ", parts " +
+                       std::to_string(context.contexts().size()) + "\n";
+    for (int16_t i = 0; i < context.trackCount(); ++i) {
+        MTrackEvent* track = context.trackAt(i);
+        text += "Track index " + std::to_string(i) + ": track " + std::to_string(numberOf(track)) + " \"" +
+                nameOf(track) + "\"\n";
+    }
+    for (size_t p = 0; p < context.contexts().size(); ++p) {
+        const MContext* part = context.contexts()[p];
+        int32_t start = 0, end = 0;
+        ScoreContext::partRange(*part, start, end);
+        text += "Part " + std::to_string(p + 1) + ": track index " +
+                std::to_string(context.trackIndexOfContext(part)) + ", " + ticksText(start, end) + "\n";
+    }
+    if (context.rangeStart > context.rangeEnd)
+        text += "Range: empty\n";
+    else
+        text += "Range: " + ticksText(context.rangeStart, context.rangeEnd) + ", shown " +
+                ticksText(score->rangeStart, score->rangeEnd) + "\n";
+    int32_t staffNumber = 0, system = 0;
+    for (Voice* staff = score->firstStaff; staff; staff = staff->nextStaff) {
+        if (staff == staff->systemFirst)
+            ++system;
+        text += "Staff " + std::to_string(++staffNumber) + ": track index " + std::to_string(staff->trackIndex) +
+                ", rows " + std::to_string(score->stavesOfTrack(staff->trackIndex)) + ", system " +
+                std::to_string(system) + "\n";
+    }
+    int32_t bar = 0;
+    for (int32_t t = score->rangeStart; t < score->rangeEnd;) {
+        ScBarInfo info;
+        score->barMap.getBarInfo(info, t);
+        text += "Bar " + std::to_string(++bar) + ": start " + std::to_string(info.start) + ", length " +
+                std::to_string(info.length) + ", " + std::to_string(info.numerator) + "/" +
+                std::to_string(info.denominator) + ", multi-rest " + std::to_string(info.multiRestCount) + "\n";
+        if (info.start + info.length <= t)
+            break;
+        t = info.start + info.length;
+    }
+    score->release();
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    printText(options, text);
+    std::string json = "{\"score\":{\"lines\":[";
+    for (size_t at = 0, n = 0; at <= text.size(); ++n) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        json += (n ? "," : "") + jsonString(text.substr(at, end - at));
+        at = end + 1;
+    }
+    printJson(options, json + "]}}");
+    return kExitDone;
+}
+
+} // namespace lumetra::cli

@@ -1,0 +1,125 @@
+// lumetra-cli score: the score model opened headless on an imported MIDI file.
+
+#include "project/cli/tests/CliFixture.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace lumetra::test {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class CliScoreTest : public CliFixture {
+protected:
+    // Three tracks: 4/4, then 3/4 from bar 5; the first track plays in bar 1 and in bars 9 to
+    // 12 (a pause long enough for two parts), the others in bar 2 and in bar 1.
+    std::string importedProject()
+    {
+        const std::string csv = folder / "song.csv";
+        std::ofstream(csv) << "0, 0, Header, 1, 4, 480\n"
+                              "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Time_signature, 4, 2, 24, 8\n"
+                              "1, 7680, Time_signature, 3, 2, 24, 8\n1, 19200, End_track\n"
+                              "2, 0, Start_track\n2, 0, Title_t, \"Piano\"\n"
+                              "2, 0, Note_on_c, 0, 60, 90\n2, 480, Note_off_c, 0, 60, 0\n"
+                              "2, 13440, Note_on_c, 0, 64, 90\n2, 13920, Note_off_c, 0, 64, 0\n"
+                              "2, 18720, Note_on_c, 0, 65, 90\n2, 19100, Note_off_c, 0, 65, 0\n2, 19100, End_track\n"
+                              "3, 0, Start_track\n3, 0, Title_t, \"Bass\"\n"
+                              "3, 1920, Note_on_c, 1, 36, 90\n3, 2400, Note_off_c, 1, 36, 0\n3, 2400, End_track\n"
+                              "4, 0, Start_track\n4, 0, Title_t, \"Strings\"\n"
+                              "4, 960, Note_on_c, 2, 48, 90\n4, 1440, Note_off_c, 2, 48, 0\n4, 1440, End_track\n"
+                              "0, 0, End_of_file\n";
+        const std::string midi = folder / "song.mid";
+        EXPECT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
+        const std::string project = folder / "Song/Song.lpr";
+        steps({{"new", folder / "Song"}, {"import-midi", project, midi}});
+        return project;
+    }
+};
+
+TEST_F(CliScoreTest, TheDumpListsTheContextTheStavesAndTheBars)
+{
+    const std::string project = importedProject();
+    // Given out of order, the tracks still come in the project's order.
+    const CliRun run = cli({"score", project, "--tracks", "3,1,2", "--dump"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "Score: tracks 3, parts 4",
+        "Track index 0: track 1 \"Piano\"",
+        "Track index 1: track 2 \"Bass\"",
+        "Track index 2: track 3 \"Strings\"",
+        "Part 1: track index 0, ticks 0 to 1920",
+        "Part 2: track index 0, ticks 13440 to 19200",
+        "Part 3: track index 1, ticks 1920 to 3840",
+        "Part 4: track index 2, ticks 0 to 1920",
+        "Range: ticks 0 to 19200, shown ticks 0 to 19200",
+        "Staff 1: track index 0, rows 1, system 1",
+        "Staff 2: track index 1, rows 1, system 1",
+        "Staff 3: track index 2, rows 1, system 1",
+        "Bar 1: start 0, length 1920, 4/4, multi-rest 0",
+        "Bar 2: start 1920, length 1920, 4/4, multi-rest 0",
+        "Bar 3: start 3840, length 1920, 4/4, multi-rest 0",
+        "Bar 4: start 5760, length 1920, 4/4, multi-rest 0",
+        "Bar 5: start 7680, length 1440, 3/4, multi-rest 0",
+        "Bar 6: start 9120, length 1440, 3/4, multi-rest 0",
+        "Bar 7: start 10560, length 1440, 3/4, multi-rest 0",
+        "Bar 8: start 12000, length 1440, 3/4, multi-rest 0",
+        "Bar 9: start 13440, length 1440, 3/4, multi-rest 0",
+        "Bar 10: start 14880, length 1440, 3/4, multi-rest 0",
+        "Bar 11: start 16320, length 1440, 3/4, multi-rest 0",
+        "Bar 12: start 17760, length 1440, 3/4, multi-rest 0",
+    };
+    const std::vector<std::string> lines = linesOf(run.out);
+    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << "line " << i + 1;
+
+    // One track: its parts alone, and the bars they cover.
+    const CliRun bass = cli({"score", project, "--tracks", "2", "--dump"});
+    ASSERT_EQ(bass.code, 0) << bass.err;
+    const std::vector<std::string> bassLines = linesOf(bass.out);
+    ASSERT_EQ(bassLines.size(), 6u) << bass.out;
+    EXPECT_EQ(bassLines[0], "Score: tracks 1, parts 1");
+    EXPECT_EQ(bassLines[3], "Range: ticks 1920 to 3840, shown ticks 1920 to 3840");
+    EXPECT_EQ(bassLines[5], "Bar 1: start 1920, length 1920, 4/4, multi-rest 0");
+
+    const CliRun json = cli({"--json", "score", project, "--tracks", "2", "--dump"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"score\":{\"lines\":[\"Score: tracks 1, parts 1\",", 0), 0u) << json.out;
+}
+
+TEST_F(CliScoreTest, TracksThatHoldNoScoreAreRefused)
+{
+    const std::string project = importedProject();
+    step({"add-track", project, "--kind", "Audio"});
+    const struct {
+        std::vector<std::string> arguments;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"score", project, "--tracks", "5", "--dump"}, 4, "there is no track 5"},
+        {{"score", project, "--tracks", "4", "--dump"}, 4, "track 4 is not a MIDI track"},
+        {{"score", project, "--tracks", "0", "--dump"}, 1, "--tracks takes track numbers"},
+        {{"score", project, "--tracks", "1,", "--dump"}, 1, "--tracks takes track numbers"},
+        {{"score", project, "--tracks", "1,x", "--dump"}, 1, "--tracks takes track numbers"},
+        {{"score", project, "--tracks", "1"}, 1, "score needs --tracks and --dump"},
+        {{"score", project, "--dump"}, 1, "score needs --tracks and --dump"},
+        {{"score", project, "--dump=yes", "--tracks", "1"}, 1, "--dump takes no value"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << joined(c.arguments) << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << joined(c.arguments) << "\n" << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+} // namespace
+} // namespace lumetra::test
