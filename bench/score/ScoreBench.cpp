@@ -7,7 +7,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreRegistration.h"
 #include "score/model/Voice.h"
-#include "transport/TSignatureMap.h"
+#include "score/model/tests/ScoreTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,34 +18,19 @@ namespace {
 using namespace lumetra;
 
 // Bars that change signature every bar, so the map holds one element per bar.
-class EveryBarChanges : public TSignatureMap {
-public:
-    bool getBarPosition(int32_t ticks, TBarPosition& out) const override
-    {
-        const int32_t bar = ticks / 1920;
-        out.barStart = bar * 1920;
-        out.nextChange = out.barStart + 1920;
-        out.bar = bar;
-        out.numerator = bar % 2 ? 2 : 4;
-        out.denominator = bar % 2 ? 2 : 4;
-        return true;
-    }
-    int32_t barToTicks(int32_t, int32_t, int32_t) const override { return 0; }
-    bool setSignature(int32_t, int16_t, int16_t) override { return false; }
-    bool hasPendingChanges() const override { return false; }
-    CmObject* getMapObject() override { return nullptr; }
-
-protected:
-    int32_t faceQuery(const uint8_t*, void**) override { return -1; }
-    uint32_t faceAddRef() override { return 1; }
-    uint32_t faceRelease() override { return 1; }
-};
+std::vector<lumetra::test::FakeSignatures::Change> everyBarChanges(int32_t bars)
+{
+    std::vector<lumetra::test::FakeSignatures::Change> changes;
+    for (int32_t bar = 0; bar < bars; ++bar)
+        changes.push_back({bar * 1920, int16_t(bar % 2 ? 2 : 4), int16_t(bar % 2 ? 2 : 4)});
+    return changes;
+}
 
 // Every bar of the map in order, a few lookups in each, as building and layout ask.
 void BM_FindBarSequential(benchmark::State& state)
 {
     const int32_t bars = int32_t(state.range(0));
-    EveryBarChanges signatures;
+    lumetra::test::FakeSignatures signatures(everyBarChanges(bars));
     ScTimeMap map;
     map.init(nullptr);
     ScTimeMapSource source;
