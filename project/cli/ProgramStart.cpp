@@ -19,6 +19,7 @@
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
+#include "score/model/ScoreRegistration.h"
 #include "transport/TGTransport.h"
 #include "zovhost/ZovHostRegistration.h"
 #include "zovhost/deck/ZOVDeck.h"
@@ -72,6 +73,8 @@ void registerProgramLibraries()
     registerDevicesTransport();
     registerProjectDocument();
     registerProjectExport();
+    // The score model that `score` opens.
+    registerScore();
 }
 
 void startMixerBeforeHooks()

@@ -61,6 +61,8 @@ public:
     int16_t countPages(int16_t max, int32_t& from, int32_t& to);
     bool inSelectionRange(int32_t t, bool flag) const { return flag && selectionFrom <= t && t <= selectionTo; }
     int32_t snapTick(int32_t t) const { return mode ? mode->snapToEditorGrid(t) : t; }
+    // The score window's bar grid (its beats); none without a window.
+    ScMeasureGrid* barGrid() const { return mode ? mode->barGrid() : nullptr; }
     // Rebuilds the bar map from the project's signatures.
     void rebuildBarMap();
 

@@ -218,6 +218,38 @@ TEST_F(ScoreProject, AFreshScoreHasItsDefaults)
     EXPECT_STREQ(score.getClassName(), "Score");
 }
 
+TEST_F(ScoreProject, TheScoreReachesTheWindowsGridAndHooks)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 0, 4 * kBar))});
+    FixedBeatGrid grid(480);
+    frame.grid = &grid;
+    CountingEditHelper helper;
+    {
+        Score score(&frame, context, &helper);
+        score.init(0);
+        EXPECT_GE(helper.cacheResets, 1);
+        ASSERT_EQ(score.barGrid(), &grid);
+        int32_t start = 0, length = 0;
+        ASSERT_TRUE(score.barGrid()->beatAt(1000, start, length));
+        EXPECT_EQ(start, 960);
+        // A change of the signatures rebuilds the bar map and drops the extra elements.
+        const int32_t resets = helper.cacheResets;
+        score.update(root->getSignatureTrack(), 0);
+        EXPECT_EQ(helper.extraDeletes, 1);
+        EXPECT_GT(helper.cacheResets, resets);
+        EXPECT_EQ(frame.rebuilt.size(), 1u);
+        // A change of one of its tracks rebuilds every staff.
+        score.update(track, 0);
+        ASSERT_EQ(frame.applied.size(), 1u);
+        EXPECT_TRUE(frame.applied[0].hasStaff(127));
+        EXPECT_TRUE(frame.appliedFull[0]);
+    }
+    EXPECT_EQ(helper.extraDeletes, 2); // and the score's end drops them too
+    Score bare(nullptr, nullptr);
+    EXPECT_EQ(bare.barGrid(), nullptr);
+}
+
 TEST_F(ScoreProject, OneUpdateDoneMarkerAtATime)
 {
     MMidiTrackEvent* track = addTrack("A");

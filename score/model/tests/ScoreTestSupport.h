@@ -60,6 +60,30 @@ private:
     std::vector<Change> changes_;
 };
 
+// Beats of a fixed length from 0.
+class FixedBeatGrid : public ScMeasureGrid {
+public:
+    explicit FixedBeatGrid(int32_t beat) : beat(beat) {}
+    bool beatAt(int32_t tick, int32_t& start, int32_t& length) override
+    {
+        if (tick < 0)
+            return false;
+        start = tick - tick % beat;
+        length = beat;
+        return true;
+    }
+    int32_t beat;
+};
+
+// The editor's hooks, counted.
+class CountingEditHelper : public ScoreEditHelper {
+public:
+    void invalidateScoreCaches() override { ++cacheResets; }
+    void deleteExtraElements(Score&) override { ++extraDeletes; }
+    int32_t cacheResets = 0;
+    int32_t extraDeletes = 0;
+};
+
 // The score window's side: every call recorded.
 class RecordingFrame : public ScoreFrameState {
 public:
@@ -88,6 +112,7 @@ public:
     void invalidate(const ScRect& rect) override { invalidated.push_back(rect); }
     void setTitle(const std::string& title) override { titles.push_back(title); }
     bool hasWindow() const override { return window; }
+    ScMeasureGrid* barGrid() override { return grid; }
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
 
@@ -108,6 +133,7 @@ public:
     }
 
     bool window = true;
+    ScMeasureGrid* grid = nullptr;
     std::vector<std::string> commandNames;
     std::vector<MCommand*> performed;
     std::vector<std::string> steps;
