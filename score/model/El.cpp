@@ -1,7 +1,9 @@
 #include "score/model/El.h"
 
 #include "foundation/object/FClass.h"
+#include "model/MDataNode.h"
 #include "model/MEvent.h"
+#include "model/commands/MInsertCommand.h"
 #include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
@@ -41,6 +43,15 @@ ScEventRef::~ScEventRef()
 }
 
 bool ScEventRef::isSelected() const { return event_ && event_->isSelected(); }
+
+MDataNode* ScEventRef::containerNode() const
+{
+    if (auto* part = dynamic_cast<MEvent*>(part_); part && part->getNode())
+        return part->getNode();
+    if (auto* node = dynamic_cast<MDataNode*>(part_))
+        return node;
+    return event_ ? event_->getParentNode() : nullptr;
+}
 
 // ---- kinds
 
@@ -394,6 +405,28 @@ El* El::hitTest(ScoreAction& action)
             return this;
         }
     return nullptr;
+}
+
+bool El::deleteEvent(Score& score)
+{
+    ScEventRef* ref = getEventRef();
+    MEvent* event = ref ? ref->getEvent() : nullptr;
+    MDataNode* node = ref ? ref->containerNode() : nullptr;
+    if (!event || !node || !score.mode)
+        return false;
+    markMoving();
+    flags |= kDeleted;
+    score.cleanupPending = 1;
+    score.mode->performCommand(new MRemoveCommand(event, node), "Delete Event");
+    ScMask update;
+    update.kind = ScMask::kDeleted;
+    update.score = &score;
+    update.element = ScElementRef::of(this);
+    if (Voice* staff = getStaff())
+        update.setStaff(staff->trackIndex);
+    update.from = update.to = time;
+    score.mode->postUpdate(update);
+    return true;
 }
 
 bool InsertList::accept(ElVisitor& visitor) { return visitor.visitInsertList(this); }

@@ -13,6 +13,7 @@ namespace lumetra {
 
 class ElVisitor;
 class El;
+class MDataNode;
 class MEvent;
 class Score;
 class Voice;
@@ -62,6 +63,8 @@ public:
     bool refersToEvent() const { return event_ != nullptr; }
     bool equals(const ScEventRef& other) const { return event_ == other.event_ && part_ == other.part_; }
     bool isSelected() const;
+    // The node that holds the event: the part's, or the one the event names.
+    MDataNode* containerNode() const;
 
 private:
     MEvent* event_ = nullptr;
@@ -161,6 +164,9 @@ public:
     bool isMoving() const;
     void markMoving();
     void clearMoving();
+    // Undoable removal of the element's event through the score's command sink ("Delete
+    // Event"); the element is marked Deleted for the score's next clean-up.
+    bool deleteEvent(Score& score);
     bool isHidden() const { return (flags & kHidden) != 0; }
     bool isSelected() const { return (flags & kSelected) != 0; }
     // The element whose selection rectangle the action's staff rectangle hits; null when

@@ -405,6 +405,76 @@ void Score::clearStaff(Voice* staff)
         staff->clearElements();
 }
 
+int32_t Score::clampShownStart(ScMask& update, int32_t t, int32_t& end)
+{
+    update.score = this;
+    t = std::max(std::min(t, rangeEnd - 2), rangeStart);
+    shownStart = barMap.getBarStart(t + 1);
+    rowsPerPage = pageEnd(shownStart, end, true);
+    return shownStart;
+}
+
+void Score::setShownStart(ScMask& update, int32_t t, bool notify)
+{
+    if (t < rangeStart)
+        return;
+    const int32_t old = shownStart;
+    int32_t end = shownEnd;
+    const int32_t moved = clampShownStart(update, t, end);
+    if (moved == old)
+        return;
+    shownEnd = end;
+    if (mode) {
+        mode->rebuildScore(nullptr);
+        if (notify)
+            mode->invalidate(visibleRect);
+    }
+}
+
+namespace {
+
+bool isChordHead(const El* e)
+{
+    return (e->getKind() == kElChord || e->getKind() == kElGraceChord) && !(e->flags & Chord::kPlaceholder);
+}
+
+bool headsBeamGroup(const El* e)
+{
+    return isChordHead(e) && (static_cast<const Chord*>(e)->chordFlags & Chord::kBeamGroupHead);
+}
+
+} // namespace
+
+void Score::widenToChordGroups(ScMask& update, El* element) const
+{
+    if (!element)
+        return;
+    El* e = element;
+    while (e->prev && !e->prev->isKind(kElVoice) && e->prev->time >= update.from)
+        e = e->prev;
+    while (!e->isListEnd() && e->time < update.from)
+        e = e->next;
+    while (!e->isListEnd() && !isChordHead(e))
+        e = e->next;
+    if (e->isListEnd())
+        return;
+    for (El* back = e; back && !back->isListEnd(); back = back->prev)
+        if (headsBeamGroup(back)) {
+            update.from = std::min(update.from, back->time);
+            break;
+        }
+    for (El* forward = e;; forward = forward->next) {
+        if (forward->isListEnd()) {
+            update.to = shownEnd;
+            break;
+        }
+        if (forward->time >= update.to && headsBeamGroup(forward)) {
+            update.to = std::max(update.to, forward->time);
+            break;
+        }
+    }
+}
+
 // ---- lookup
 
 Voice* Score::staffAt(int32_t t) const

@@ -82,6 +82,13 @@ public:
     void setStavesOfTrack(int16_t index, int16_t count);
     void deleteStaves();
 
+    // Moves the shown start to the bar that holds t (the rest of the range permitting) and
+    // rebuilds; a start that stays where it is changes nothing.
+    void setShownStart(ScMask& update, int32_t t, bool notify);
+    int32_t clampShownStart(ScMask& update, int32_t t, int32_t& end);
+    // Widens the record to whole beam groups around the element.
+    void widenToChordGroups(ScMask& update, El* element) const;
+
     // Lookup.
     Voice* staffAt(int32_t t) const;
     Voice* findStaffAt(int32_t t, int16_t index) const;

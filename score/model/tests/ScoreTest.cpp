@@ -654,3 +654,118 @@ TEST(ScoreStaffGeometry, StaffAtYKeepsTheCurrentStaffBetweenItsNeighbours)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(ScoreProject, DeletingAnElementsEventPurgesTheElementAtTheEditsEnd)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * kBar);
+    MEvent* note = addNote(part, 480, 240);
+    MEvent* other = addNote(part, 960, 240);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef ref(note, part);
+    const ScEventRef otherRef(other, part);
+    auto* doomed = new Probe(kElNote, 480, true, &ref);
+    doomed->insertInStaff(staff, 480);
+    auto* kept = new Probe(kElNote, 960, true, &otherRef);
+    kept->insertInStaff(staff, 960);
+    ASSERT_TRUE(doomed->deleteEvent(score));
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event"}));
+    EXPECT_EQ(part->getNode()->getEventCount(), 1);
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kDeleted);
+    EXPECT_EQ(frame.posted[0].element.get(), doomed);
+    EXPECT_TRUE(frame.posted[0].hasStaff(0));
+    EXPECT_EQ(score.cleanupPending, 1);
+    // Until the edit ends the element stays, marked.
+    EXPECT_NE(doomed->flags & El::kDeleted, 0u);
+    EXPECT_TRUE(doomed->isMoving());
+    EventSearchVisitor search(&score, otherRef);
+    EXPECT_FALSE(traverse(score, search));
+    EXPECT_EQ(search.found, kept);
+    score.processUpdates();
+    EXPECT_EQ(score.cleanupPending, 0);
+    ASSERT_EQ(staff->next, kept);
+    EXPECT_FALSE(kept->isMoving());
+    EXPECT_EQ(frame.finishedEdits, 1);
+    // An element without an event has nothing to delete.
+    Probe bare(kElNote);
+    EXPECT_FALSE(bare.deleteEvent(score));
+    EXPECT_EQ(frame.commandNames.size(), 1u);
+}
+
+TEST_F(ScoreProject, TheShownStartMovesByWholeBarsWithinTheRange)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 2 * kBar, 6 * kBar))});
+    struct Case {
+        int32_t t;
+        int32_t shownStart;
+        size_t rebuilds;
+    } cases[] = {
+        {2 * kBar + 100, 2 * kBar, 0},      // inside the bar that starts the score
+        {kBar, 2 * kBar, 0},                // before the range: nothing
+        {4 * kBar + 5, 4 * kBar, 1},
+        {4 * kBar - 1, 4 * kBar, 1},        // the tick after it lies in the next bar
+        {4 * kBar - 2, 3 * kBar, 1},
+        {20 * kBar, 7 * kBar, 1},           // limited to the range's last bar
+    };
+    for (const Case& c : cases) {
+        RecordingFrame local;
+        Score score(&local, context);
+        score.init(2 * kBar);
+        ScMask update;
+        score.setShownStart(update, c.t, true);
+        EXPECT_EQ(score.shownStart, c.shownStart) << c.t;
+        EXPECT_EQ(local.rebuilt.size(), c.rebuilds) << c.t;
+        EXPECT_EQ(local.invalidated.size(), c.rebuilds) << c.t;
+    }
+}
+
+TEST(ScoreUpdates, WideningTakesInTheWholeBeamGroups)
+{
+    Score score(nullptr, nullptr);
+    score.shownStart = 0;
+    score.shownEnd = 4 * kBar;
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    // Chords every eighth; groups start at 0, 480 (a placeholder there does not count) and 960.
+    for (int32_t at = 0; at <= 1200; at += 240) {
+        auto* chord = new Chord;
+        chord->time = at;
+        chord->staff = staff;
+        if (at == 0 || at == 960)
+            chord->chordFlags |= Chord::kBeamGroupHead;
+        chord->insertInStaff(staff, at);
+        if (at == 480) {
+            auto* placeholder = new Chord;
+            placeholder->time = at;
+            placeholder->flags |= Chord::kPlaceholder;
+            placeholder->chordFlags |= Chord::kBeamGroupHead;
+            placeholder->insertInStaff(staff, at);
+        }
+    }
+    struct Case {
+        int32_t from, to;
+        int32_t widenedFrom, widenedTo;
+    } cases[] = {
+        {240, 700, 0, 960},
+        {960, 960, 960, 960},
+        {500, 1000, 0, 4 * kBar}, // no group starts at or after the end: to the shown end
+    };
+    for (const Case& c : cases) {
+        ScMask update;
+        update.from = c.from;
+        update.to = c.to;
+        score.widenToChordGroups(update, staff->next->next);
+        EXPECT_EQ(update.from, c.widenedFrom) << c.from << ".." << c.to;
+        EXPECT_EQ(update.to, c.widenedTo) << c.from << ".." << c.to;
+    }
+}
+
+} // namespace
+} // namespace lumetra::test
