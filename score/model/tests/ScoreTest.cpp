@@ -769,3 +769,88 @@ TEST(ScoreUpdates, WideningTakesInTheWholeBeamGroups)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(ScoreProject, BarArithmeticFollowsTheSignatures)
+{
+    ASSERT_TRUE(root->getSignatureTrack()->setSignature(4 * kBar, 3, 4));
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 0, 8 * kBar))});
+    Score score(&frame, context);
+    score.init(0);
+    struct Near {
+        int32_t t, line;
+    } nears[] = {{960, 0}, {961, 1920}, {4 * kBar + 720, 4 * kBar}, {4 * kBar + 721, 4 * kBar + 1440}};
+    for (const Near& c : nears)
+        EXPECT_EQ(score.nearestBarLine(c.t), c.line) << c.t;
+    EXPECT_EQ(score.advanceBars(0, 4), 4 * kBar);
+    EXPECT_EQ(score.advanceBars(0, 6), 4 * kBar + 2 * 1440);
+    EXPECT_EQ(score.advanceBars(0, 0), 0);
+    struct Count {
+        int32_t from, to;
+        int16_t bars;
+    } counts[] = {{0, 0, 0}, {0, 1, 1}, {0, 4 * kBar, 4}, {0, 4 * kBar + 1, 5}, {0, 4 * kBar + 1440, 5}};
+    for (const Count& c : counts)
+        EXPECT_EQ(score.countBars(c.from, c.to), c.bars) << c.to;
+    int32_t from = 4 * kBar + 100, to = 0;
+    score.barRange(from, to);
+    EXPECT_EQ(from, 4 * kBar);
+    EXPECT_EQ(to, 4 * kBar + 1439);
+}
+
+TEST(ScoreStaffGeometry, AnUnbrokenScoreAnswersItsFirstStaffOverTheShownRange)
+{
+    Score score(nullptr, nullptr);
+    score.shownStart = 1920;
+    score.shownEnd = 3840;
+    Voice* first = appendStaff(score, 0, 0, 7680);
+    Voice* second = appendStaff(score, 1, 0, 7680);
+    first->positionInSystem = 1;
+    second->positionInSystem = 2;
+    struct Case {
+        int32_t t;
+        Voice* staff;
+    } cases[] = {{1919, nullptr}, {1920, first}, {1921, first}, {3839, first}, {3840, first}, {3841, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(score.staffAt(c.t), c.staff) << c.t;
+    EXPECT_EQ(score.findStaffAt(2000, 2), second);
+    EXPECT_EQ(score.findStaffAt(2000, 3), nullptr);
+    // Broken into systems, each staff holds its own span.
+    score.unbroken = 0;
+    first->end = 3840;
+    second->time = 3840;
+    struct Broken {
+        int32_t t;
+        Voice* staff;
+    } broken[] = {{-1, nullptr}, {0, first}, {3839, first}, {3840, second}, {7679, second}, {7680, nullptr}};
+    for (const Broken& c : broken)
+        EXPECT_EQ(score.staffAt(c.t), c.staff) << c.t;
+}
+
+TEST(ScoreElement, ARepositionedElementFindsItsPlaceAgain)
+{
+    Score score(nullptr, nullptr);
+    Voice* staff = appendStaff(score, 0, 0, 7680);
+    Probe* elements[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        elements[i] = new Probe(kElScTextEl, i * 480);
+        elements[i]->tag = i + 1;
+        elements[i]->insertInStaff(staff, i * 480);
+    }
+    elements[0]->time = 1000; // now between the third and the fourth
+    elements[0]->reposition();
+    EXPECT_EQ(tagsOf(staff), (std::vector<int32_t>{2, 3, 1, 4}));
+    elements[3]->time = 1400; // still after its neighbour: it stays
+    elements[3]->reposition();
+    EXPECT_EQ(tagsOf(staff), (std::vector<int32_t>{2, 3, 1, 4}));
+    elements[3]->time = 0;
+    elements[3]->reposition();
+    EXPECT_EQ(tagsOf(staff), (std::vector<int32_t>{4, 2, 3, 1}));
+    EXPECT_EQ(elements[2]->getStaff(), staff);
+    EXPECT_EQ(elements[2]->getScore(), &score);
+}
+
+} // namespace
+} // namespace lumetra::test
