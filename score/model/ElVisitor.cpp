@@ -1,5 +1,7 @@
 #include "score/model/ElVisitor.h"
 
+#include "model/MDataNode.h"
+#include "model/MEvent.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 
@@ -71,6 +73,25 @@ bool traverse(Score& score, ElVisitor& v)
         if (!walkStaff(v, staff, from, to))
             return false;
     }
+    return true;
+}
+
+bool forEachEvent(Score& score, EventFunctor& functor)
+{
+    for (int16_t track = 0; score.context && track < score.context->trackCount(); ++track)
+        for (ScoreEventIterator it(score.context, track); it.isValid(); it.next())
+            if (!functor.apply(it.event(), it.currentPart()))
+                return false;
+    for (MDataNode* node : functor.extra)
+        for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+            if (MEvent* event = node->getEvent(i); event && !functor.apply(event, nullptr))
+                return false;
+    return true;
+}
+
+bool DeselectEventFunctor::apply(MEvent* event, const MContext*)
+{
+    event->setSelected(false);
     return true;
 }
 

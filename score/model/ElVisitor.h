@@ -8,6 +8,9 @@
 
 namespace lumetra {
 
+class MContext;
+class MDataNode;
+class MEvent;
 class Score;
 class Voice;
 
@@ -101,6 +104,26 @@ public:
 // Runs the visitor over the score's staves and shown range; false when a visitor operation
 // ended it.
 bool traverse(Score& score, ElVisitor& visitor);
+
+// What forEachEvent calls for each event of the edited parts (`part` is its part, null for an
+// event of an extra container); false ends the walk.
+class EventFunctor {
+public:
+    virtual ~EventFunctor() = default;
+    virtual bool apply(MEvent* event, const MContext* part) = 0;
+    // Two optional containers whose events are walked after the parts'.
+    MDataNode* extra[2] = {nullptr, nullptr};
+};
+
+// Every event of every edited part, track by track in the score's order, then the extra
+// containers' events; false as soon as the functor answers false.
+bool forEachEvent(Score& score, EventFunctor& functor);
+
+// Clears the selection of every event it meets.
+class DeselectEventFunctor : public EventFunctor {
+public:
+    bool apply(MEvent* event, const MContext*) override;
+};
 
 // --- concrete visitors -----------------------------------------------------------------------
 

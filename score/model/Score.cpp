@@ -503,6 +503,51 @@ Voice* Score::firstVisibleStaff() const
     return nullptr;
 }
 
+Voice* Score::lastVisibleStaff() const
+{
+    Voice* last = nullptr;
+    for (Voice* s = firstStaff; s; s = s->nextStaff)
+        if (s->isVisible())
+            last = s;
+    return last;
+}
+
+namespace {
+
+bool holds(const Voice* s, int32_t t) { return s->time <= t && t < s->end; }
+
+} // namespace
+
+Voice* Score::staffForTick(int32_t t) const
+{
+    if (currentStaff && holds(currentStaff, t))
+        return currentStaff;
+    for (Voice* s = firstStaff; s; s = s->nextStaff) {
+        if (!s->isVisible() || !holds(s, t))
+            continue;
+        if (currentStaff)
+            for (Voice* same = s->systemFirst ? s->systemFirst : s; same; same = same->nextStaff) {
+                if (same->positionInSystem == currentStaff->positionInSystem && same->isVisible())
+                    return same;
+                if (same == same->systemLast)
+                    break;
+            }
+        return s;
+    }
+    return nullptr;
+}
+
+void Score::selectStaffByIndex()
+{
+    Voice* staff = firstStaff;
+    for (int16_t i = 0; staff && i < currentStaffIndex; ++i)
+        staff = staff->nextStaff;
+    if (!staff || !staff->isVisible())
+        staff = lastVisibleStaff();
+    if (staff)
+        setCurrentStaff(staff);
+}
+
 int32_t Score::toScoreUnits(int32_t device) const { return scaleRounded(device, zoomDen, zoomNum); }
 
 namespace {
@@ -604,11 +649,8 @@ void Score::deselectAll(bool notesOnly)
 {
     DeselectAllVisitor visitor(this, notesOnly);
     traverse(*this, visitor);
-    for (MContext* part : context ? context->contexts() : std::vector<MContext*>{})
-        if (MDataNode* node = part->getNode())
-            for (int32_t i = 0; i < node->getEventCount(); ++i)
-                if (MEvent* event = node->getEvent(i))
-                    event->setSelected(false);
+    DeselectEventFunctor deselect;
+    forEachEvent(*this, deselect);
 }
 
 void Score::deleteSelectedEvents()

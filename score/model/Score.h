@@ -94,6 +94,12 @@ public:
     Voice* findStaffAt(int32_t t, int16_t index) const;
     Voice* staffAtY(int32_t y) const;
     Voice* firstVisibleStaff() const;
+    Voice* lastVisibleStaff() const;
+    // The current staff when it holds t; else the first visible staff that does, or in its
+    // system the one at the current staff's position when that one is visible.
+    Voice* staffForTick(int32_t t) const;
+    // The staff at currentStaffIndex, else the last visible one, becomes current.
+    void selectStaffByIndex();
     int32_t toScoreUnits(int32_t device) const;
 
     // Current staff and title.

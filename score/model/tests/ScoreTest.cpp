@@ -854,3 +854,102 @@ TEST(ScoreElement, ARepositionedElementFindsItsPlaceAgain)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+// Counts the events it meets and stops after `limit`.
+class CountingFunctor : public EventFunctor {
+public:
+    bool apply(MEvent*, const MContext* part) override
+    {
+        ++count;
+        withoutPart += part ? 0 : 1;
+        return count < limit;
+    }
+    int32_t count = 0;
+    int32_t withoutPart = 0;
+    int32_t limit = 1000;
+};
+
+TEST_F(ScoreProject, DeselectingAllReachesEveryPartsEventsAndTheElements)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    MMidiPartEvent* onA = addPart(a, 0, 4 * kBar);
+    MMidiPartEvent* onB = addPart(b, 4 * kBar, 4 * kBar);
+    std::vector<MEvent*> notes = {addNote(onA, 0, 240), addNote(onA, 480, 240), addNote(onB, 0, 240)};
+    for (MEvent* note : notes)
+        note->setSelected(true);
+    open({contextOf(a, onA), contextOf(b, onB)});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 8 * kBar);
+    staff->flags |= El::kSelected;
+    auto* text = new Probe(kElScTextEl, 100);
+    text->flags |= El::kSelected;
+    text->insertInStaff(staff, 100);
+    auto* note = new Probe(kElNote, 200);
+    note->flags |= El::kSelected;
+    note->insertInStaff(staff, 200);
+
+    CountingFunctor counting;
+    EXPECT_TRUE(forEachEvent(score, counting));
+    EXPECT_EQ(counting.count, 3);
+    CountingFunctor stopping;
+    stopping.limit = 2;
+    EXPECT_FALSE(forEachEvent(score, stopping));
+    EXPECT_EQ(stopping.count, 2);
+    CountingFunctor extra;
+    extra.extra[1] = onB->getNode();
+    EXPECT_TRUE(forEachEvent(score, extra));
+    EXPECT_EQ(extra.count, 4);
+    EXPECT_EQ(extra.withoutPart, 1);
+
+    score.deselectAll(true);
+    EXPECT_TRUE(text->isSelected()); // notes only
+    EXPECT_FALSE(note->isSelected());
+    EXPECT_NE(staff->flags & El::kSelected, 0u);
+    for (MEvent* event : notes)
+        EXPECT_FALSE(event->isSelected());
+    score.deselectAll(false);
+    EXPECT_FALSE(text->isSelected());
+    EXPECT_EQ(staff->flags & El::kSelected, 0u);
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST(ScoreStaffGeometry, TheStaffForATickPrefersTheCurrentPosition)
+{
+    Score score(nullptr, nullptr);
+    score.unbroken = 0;
+    score.staffRowsPerSystem = 2;
+    Voice* s[4];
+    for (int32_t i = 0; i < 4; ++i)
+        s[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840);
+    score.assignSystems();
+    score.currentStaff = s[1];
+    struct Case {
+        int32_t t;
+        Voice* staff;
+    } cases[] = {{0, s[1]}, {3839, s[1]}, {3840, s[3]}, {7679, s[3]}, {7680, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(score.staffForTick(c.t), c.staff) << c.t;
+    s[3]->flags |= El::kHidden; // not visible: the first visible staff of that system
+    EXPECT_EQ(score.staffForTick(4000), s[2]);
+    EXPECT_EQ(score.lastVisibleStaff(), s[2]);
+    score.currentStaffIndex = 3; // hidden: the last visible one becomes current
+    score.selectStaffByIndex();
+    EXPECT_EQ(score.currentStaff, s[2]);
+    EXPECT_EQ(score.currentStaffIndex, 2);
+    score.currentStaffIndex = 0;
+    score.selectStaffByIndex();
+    EXPECT_EQ(score.currentStaff, s[0]);
+}
+
+} // namespace
+} // namespace lumetra::test
