@@ -756,8 +756,6 @@ void Score::update(CmObject* sender, int32_t hint)
     if (context)
         for (MTrackEvent* track : context->tracks())
             if (sender == track) {
-                if (updateDoneMarker)
-                    return;
                 ScMask all;
                 all.score = this;
                 all.setAllStaves();

@@ -1,13 +1,17 @@
 #include "score/model/ScoreRegistration.h"
 
+#include "foundation/messaging/MessagingRegistration.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "score/model/El.h"
+#include "transport/values/ValuesRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& scoreRegistrationTable()
 {
-    static RegistrationTable table("score", {&midiDataRegistrationTable()}, {&registerScoreElementClasses});
+    static RegistrationTable table(
+        "score", {&midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
+        {&registerScoreElementClasses});
     return table;
 }
 
