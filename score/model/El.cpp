@@ -7,6 +7,7 @@
 #include "score/elements/Chord.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
+#include "score/model/ScTimeMap.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
 
@@ -437,6 +438,10 @@ void registerScoreElementClasses()
 {
     registerClass<El>(CmObject::classRecord(), nullptr, 0);
     registerClass<InsertList>(El::classRecord(), &createDefaultInstance<InsertList>, 0);
+    registerClass<Chord>(El::classRecord(), &createDefaultInstance<Chord>, 0);
+    registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
+    registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
+    registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);
 }
 
 } // namespace lumetra

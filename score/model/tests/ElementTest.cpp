@@ -213,3 +213,45 @@ TEST(ScoreElement, ActionRecordsNameAnElementNotLookedUpYet)
 
 } // namespace
 } // namespace lumetra::test
+
+#include "foundation/object/FClassRegistry.h"
+#include "score/model/ScTimeMap.h"
+
+namespace lumetra::test {
+namespace {
+
+TEST(ScoreElement, TheElementClassesAreMadeByNameButTheBase)
+{
+    FClassRegistry& registry = FClassRegistry::getRegistry();
+    ASSERT_NE(registry.findClass("El"), nullptr);
+    EXPECT_EQ(registry.createObject("El"), nullptr); // abstract: no factory
+    struct Case {
+        const char* name;
+        int16_t kind;
+    } cases[] = {{"InsertList", kElInsertList}, {"ScTime", kElScTime}, {"Voice", kElVoice},
+                 {"VoiceEnd", kElVoiceEnd}, {"Chord", kElChord}};
+    for (const Case& c : cases) {
+        CmObject* made = registry.createObject(c.name);
+        auto* element = dynamic_cast<El*>(made);
+        ASSERT_NE(element, nullptr) << c.name;
+        EXPECT_EQ(element->getKind(), c.kind) << c.name;
+        EXPECT_TRUE(element->isA("El")) << c.name;
+        EXPECT_TRUE(element->isA("CmObject")) << c.name;
+        EXPECT_EQ(element->next, nullptr);
+        EXPECT_EQ(element->eventRef, nullptr);
+        delete element;
+    }
+    auto* bar = static_cast<ScTime*>(registry.createObject("ScTime"));
+    EXPECT_EQ(bar->barLength, 0);
+    EXPECT_EQ(bar->numerator, 0);
+    EXPECT_EQ(bar->multiRestCount, 0);
+    delete bar;
+    auto* header = static_cast<Voice*>(registry.createObject("VoiceEnd"));
+    EXPECT_EQ(header->score, nullptr);
+    EXPECT_EQ(header->time, kScoreNoTime);
+    EXPECT_TRUE(header->isA("Voice"));
+    delete header;
+}
+
+} // namespace
+} // namespace lumetra::test

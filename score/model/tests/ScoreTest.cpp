@@ -953,3 +953,48 @@ TEST(ScoreStaffGeometry, TheStaffForATickPrefersTheCurrentPosition)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST(ScoreUpdates, APendingUpdateIsAppliedOnceDeferringEnds)
+{
+    RecordingFrame frame;
+    Score score(&frame, nullptr);
+    score.flushPendingUpdate();
+    EXPECT_TRUE(frame.applied.empty()); // nothing pending
+    score.pendingUpdate = new ScMask;
+    score.pendingUpdate->from = 100;
+    score.pendingUpdate->to = 200;
+    frame.viewFlags = ScoreFrameState::kDeferred;
+    score.flushPendingUpdate();
+    EXPECT_TRUE(frame.applied.empty());
+    ASSERT_NE(score.pendingUpdate, nullptr);
+    frame.viewFlags = 0;
+    score.flushPendingUpdate();
+    ASSERT_EQ(frame.applied.size(), 1u);
+    EXPECT_EQ(frame.applied[0].from, 100);
+    EXPECT_TRUE(frame.appliedFull[0]);
+    EXPECT_EQ(score.pendingUpdate, nullptr);
+}
+
+TEST(ScoreUpdates, SelectingCountsOnTheStaffAndLeavesHiddenElementsAlone)
+{
+    Score score(nullptr, nullptr);
+    Voice staff(&score);
+    Probe element(kElNote);
+    Probe hidden(kElNote);
+    hidden.flags |= El::kHidden;
+    score.setSelected(&element, &staff, true);
+    score.setSelected(&element, &staff, true); // already: no second count
+    score.setSelected(&hidden, &staff, true);
+    EXPECT_TRUE(element.isSelected());
+    EXPECT_FALSE(hidden.isSelected());
+    EXPECT_EQ(staff.selectedCount, 1);
+    score.setSelected(&element, &staff, false);
+    EXPECT_EQ(staff.selectedCount, 0);
+    EXPECT_FALSE(element.isSelected());
+}
+
+} // namespace
+} // namespace lumetra::test
