@@ -106,6 +106,18 @@ int16_t PurgeDeletedVisitor::filter(El* element)
     return 0;
 }
 
+int16_t FindSelectedVisitor::filter(El* element)
+{
+    const Voice* current = score ? score->currentStaff : nullptr;
+    if (!current || !staff || staff->trackIndex != current->trackIndex ||
+        staff->positionInSystem != current->positionInSystem)
+        return 0;
+    if (element->isListEnd() || !element->isSelected() || !element->isVisible() || element->isHidden())
+        return 0;
+    found = element;
+    return last ? int16_t(0) : int16_t(-1);
+}
+
 int16_t ClearMovingVisitor::filter(El* element)
 {
     element->clearMoving();

@@ -135,6 +135,16 @@ public:
     int32_t purged = 0;
 };
 
+// In the current staff (the score's current staff's system position and staff number): the
+// first selected, visible element, or with `last` the last one.
+class FindSelectedVisitor : public ElVisitor {
+public:
+    FindSelectedVisitor(Score* score, bool last) : ElVisitor(score), last(last) {}
+    int16_t filter(El* element) override;
+    bool last;
+    El* found = nullptr;
+};
+
 // Clears Moving on every element and staff header, and the events' moving flag.
 class ClearMovingVisitor : public ElVisitor {
 public:

@@ -537,6 +537,13 @@ Voice* Score::staffForTick(int32_t t) const
     return nullptr;
 }
 
+El* Score::findSelectedInCurrentStaff(bool last)
+{
+    FindSelectedVisitor visitor(this, last);
+    traverse(*this, visitor);
+    return visitor.found;
+}
+
 void Score::selectStaffByIndex()
 {
     Voice* staff = firstStaff;

@@ -95,6 +95,7 @@ public:
     Voice* staffAtY(int32_t y) const;
     Voice* firstVisibleStaff() const;
     Voice* lastVisibleStaff() const;
+    El* findSelectedInCurrentStaff(bool last);
     // The current staff when it holds t; else the first visible staff that does, or in its
     // system the one at the current staff's position when that one is visible.
     Voice* staffForTick(int32_t t) const;

@@ -173,3 +173,30 @@ TEST_F(ScoreTraversal, TheMaskReachesAllHundredTwentyEightStaves)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(ScoreTraversal, TheSelectedElementIsFoundInTheCurrentStaffOnly)
+{
+    score.shownStart = 0;
+    score.shownEnd = 1920;
+    Voice* other = appendStaff(score, 0, 0, 1920);
+    Voice* current = appendStaff(score, 1, 0, 1920);
+    other->positionInSystem = 1;
+    current->positionInSystem = 2;
+    score.currentStaff = current;
+    add(other, 0, 1, El::kSelected);
+    add(current, 10, 2);
+    add(current, 20, 3, El::kSelected | El::kHidden);
+    add(current, 30, 4, El::kSelected);
+    add(current, 40, 5, El::kSelected);
+    add(current, 50, 6);
+    EXPECT_EQ(static_cast<Probe*>(score.findSelectedInCurrentStaff(false))->tag, 4);
+    EXPECT_EQ(static_cast<Probe*>(score.findSelectedInCurrentStaff(true))->tag, 5);
+    score.currentStaff = nullptr;
+    EXPECT_EQ(score.findSelectedInCurrentStaff(false), nullptr);
+}
+
+} // namespace
+} // namespace lumetra::test
