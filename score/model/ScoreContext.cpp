@@ -240,25 +240,11 @@ bool ScoreEventIterator::partOfStaff(size_t index) const
 
 void ScoreEventIterator::restart()
 {
-    partIndex_ = 0;
     part_ = nullptr;
-    eventIndex_ = -1;
     event_ = nullptr;
-    if (!context_)
-        return;
-    // Positions on the first part of the staff's track that overlaps the range.
-    for (; partIndex_ < context_->contexts().size(); ++partIndex_) {
-        if (!partOfStaff(partIndex_))
-            continue;
-        part_ = context_->contexts()[partIndex_];
-        if (partOverlaps()) {
-            eventIndex_ = 0;
-            if (advanceEvent())
-                return;
-        }
-    }
-    part_ = nullptr;
     eventIndex_ = -1;
+    if (context_)
+        enterPartsFrom(0);
 }
 
 void ScoreEventIterator::next()
@@ -266,14 +252,15 @@ void ScoreEventIterator::next()
     if (!isValid())
         return;
     ++eventIndex_;
-    if (advanceEvent())
-        return;
-    advancePart();
+    if (!advanceEvent())
+        enterPartsFrom(partIndex_ + 1);
 }
 
-void ScoreEventIterator::advancePart()
+void ScoreEventIterator::enterPartsFrom(size_t index)
 {
-    while (++partIndex_ < context_->contexts().size()) {
+    // The first part of the staff's track from there on that overlaps the range and holds an
+    // event in it.
+    for (partIndex_ = index; partIndex_ < context_->contexts().size(); ++partIndex_) {
         if (!partOfStaff(partIndex_))
             continue;
         part_ = context_->contexts()[partIndex_];

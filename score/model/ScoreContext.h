@@ -80,7 +80,7 @@ public:
 
 private:
     bool advanceEvent();
-    void advancePart();
+    void enterPartsFrom(size_t index);
     bool partOverlaps() const;
     bool partOfStaff(size_t index) const;
 
