@@ -106,12 +106,7 @@ PMidiRemote::PMidiRemote(const char* name) : PRemote(name)
     addOutput(output_, false);
 }
 
-PMidiRemote::~PMidiRemote()
-{
-    deactivatePorts(false);
-    while (void* pointer = eventQueue_.pop())
-        static_cast<PMidiEvent*>(pointer)->release();
-}
+PMidiRemote::~PMidiRemote() { deactivatePorts(false); }
 
 namespace {
 std::atomic<int32_t> gActive{0};
@@ -123,30 +118,45 @@ void PMidiRemote::handleMidiEvent(int32_t, PMidiEvent* event)
 {
     if (!event)
         return;
-    event->retain();
-    eventQueue_.push(event);
-    // A main thread held in a modal loop drains nothing: keep the newest.
-    if (queued_.fetch_add(1, std::memory_order_acq_rel) + 1 > kMaxQueued) {
-        if (void* oldest = eventQueue_.pop()) {
-            queued_.fetch_sub(1, std::memory_order_acq_rel);
-            static_cast<PMidiEvent*>(oldest)->release();
+    QueuedMessage message{event->getRawStatus(), event->getData1(), event->getData2(), event->getData3()};
+    if (auto* sysex = dynamic_cast<PSysexEvent*>(event)) {
+        // The payload first, so the main thread finds it when it meets the marker.
+        QueuedSysex slot;
+        const int32_t length = sysex->getDataLength();
+        if (length > kMaxSysexLength || messages_.getCount() >= messages_.getCapacity()) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
+            return;
         }
+        slot.length = length;
+        for (int32_t i = 0; i < length; ++i)
+            slot.bytes[i] = sysex->getByte(i);
+        if (!sysex_.push(slot)) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        message = QueuedMessage{0xF0, 0, 0, 0};
     }
+    if (!messages_.push(message))
+        dropped_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void PMidiRemote::drain()
 {
-    if (eventQueue_.isEmpty())
-        return;
-    // All that is there now; what arrives meanwhile waits for the next pass.
-    std::vector<PMidiEvent*> events;
-    events.reserve(50);
-    while (void* pointer = eventQueue_.pop()) {
-        queued_.fetch_sub(1, std::memory_order_acq_rel);
-        events.push_back(static_cast<PMidiEvent*>(pointer));
-    }
-    for (PMidiEvent* event : events) {
+    // What is there now; what arrives meanwhile waits for the next pass.
+    for (int32_t count = messages_.getCount(); count > 0; --count) {
+        QueuedMessage message;
+        if (!messages_.pop(message))
+            break;
+        PMidiEvent* event;
+        if (message.status == 0xF0) {
+            QueuedSysex sysex;
+            if (!sysex_.pop(sysex))
+                continue;
+            event = new PSysexEvent(sysex.bytes, sysex.length);
+        } else {
+            event = new PMidiEvent(message.status, message.data1, message.data2);
+            event->setData3(message.data3);
+        }
         processMidiEvent(event);
         event->release();
     }

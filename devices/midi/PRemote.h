@@ -2,12 +2,13 @@
 // Remote-control devices: hardware that moves values of the program and runs its
 // commands. PRemote keeps the assignable command buttons, whose assignments live in the
 // studio's settings; PMidiRemote talks MIDI through one input and one output. Its input
-// arrives on the MIDI thread, which only queues the events; the main thread's idle pass
-// hands them to the device-specific remote in arrival order.
+// arrives on the MIDI thread, which only copies each message into a ring made in advance
+// (no lock, no allocation); the main thread's idle pass hands them to the device-specific
+// remote in arrival order.
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PMidiPort.h"
-#include "foundation/object/FLockedQueue.h"
+#include "foundation/containers/CmSpscRing.h"
 #include "transport/TTransport.h"
 
 #include <atomic>
@@ -63,9 +64,14 @@ public:
     // Whether any remote takes its events on the idle passes now (the event loop keeps
     // its passes frequent for them).
     static bool anyActive();
-    // Events waiting for the main thread while it cannot take them (a modal loop): beyond
-    // this many the oldest go first.
+    // Messages waiting for the main thread while it cannot take them (a modal loop): beyond
+    // this many the newest are dropped and counted, since the delivering thread cannot take
+    // the oldest out from under the main thread without a lock.
     static constexpr int32_t kMaxQueued = 4096;
+    // System-exclusive messages waiting, and the longest one kept; longer ones are dropped
+    // and counted.
+    static constexpr int32_t kMaxQueuedSysex = 64;
+    static constexpr int32_t kMaxSysexLength = 1020;
 
     explicit PMidiRemote(const char* name);
     ~PMidiRemote() override;
@@ -73,7 +79,7 @@ public:
     PMidiInput* getInputPort() const { return input_; }
     PMidiOutput* getOutputPort() const { return output_; }
 
-    // On the delivering thread: retained and queued, nothing more.
+    // On the delivering thread: the message's bytes are copied into the ring, nothing more.
     void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
     // On the main thread, each queued event in arrival order.
     virtual void processMidiEvent(PMidiEvent* event) = 0;
@@ -102,10 +108,21 @@ private:
     void connectFromSettings();
     void drain();
 
+    struct QueuedMessage {
+        uint8_t status = 0; // 0xF0: the next entry of the sysex ring
+        uint8_t data1 = 0;
+        uint8_t data2 = 0;
+        uint8_t data3 = 0;
+    };
+    struct QueuedSysex {
+        int32_t length = 0;
+        uint8_t bytes[kMaxSysexLength] = {};
+    };
+
     PMidiInput* input_ = nullptr;   // in the input list
     PMidiOutput* output_ = nullptr; // in the output list
-    FLockedQueue eventQueue_;
-    std::atomic<int32_t> queued_{0};
+    CmSpscRing<QueuedMessage> messages_{kMaxQueued};
+    CmSpscRing<QueuedSysex> sysex_{kMaxQueuedSysex};
     std::atomic<int64_t> dropped_{0};
     bool idleReceiver_ = false;
     bool transportClient_ = false;

@@ -145,9 +145,45 @@ std::string keepAsciiFromShiftJis(const std::string& utf8)
 
 } // namespace
 
+namespace {
+
+// 0x80-0x9F of Windows-1252; 0 marks the five bytes the code page leaves undefined.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char32_t windows1252ToUnicode(unsigned char byte)
+{
+    if (byte < 0x80 || byte > 0x9F)
+        return byte;
+    const char16_t mapped = kWindows1252High[byte - 0x80];
+    return mapped ? mapped : byte;
+}
+
+bool unicodeToWindows1252(char32_t codePoint, unsigned char& byte)
+{
+    // The undefined bytes come back from the control points they were read as.
+    const bool undefinedByte = codePoint >= 0x80 && codePoint <= 0x9F && !kWindows1252High[codePoint - 0x80];
+    if (codePoint < 0x80 || undefinedByte || (codePoint > 0x9F && codePoint <= 0xFF)) {
+        byte = static_cast<unsigned char>(codePoint);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252High[i] && kWindows1252High[i] == codePoint) {
+            byte = static_cast<unsigned char>(0x80 + i);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
 bool isSupported(TextEncoding encoding)
 {
-    return encoding == kMacRoman || encoding == kShiftJisX0213 || encoding == kLatin1;
+    return encoding == kMacRoman || encoding == kShiftJisX0213 || encoding == kLatin1 ||
+           encoding == kWindowsLatin1;
 }
 
 bool decodeToUtf8(std::string_view bytes, TextEncoding encoding, std::string& out)
@@ -160,11 +196,13 @@ bool decodeToUtf8(std::string_view bytes, TextEncoding encoding, std::string& ou
         out += result;
         return true;
     }
-    if (encoding == kLatin1) {
+    if (encoding == kLatin1 || encoding == kWindowsLatin1) {
         std::string result;
         result.reserve(bytes.size());
-        for (char c : bytes)
-            appendUtf8(static_cast<unsigned char>(c), result);
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            appendUtf8(encoding == kLatin1 ? char32_t(byte) : windows1252ToUnicode(byte), result);
+        }
         out += result;
         return true;
     }
@@ -201,6 +239,19 @@ bool encodeFromUtf8(std::string_view utf8, TextEncoding encoding, std::string& o
             if (!nextUtf8(utf8, pos, c) || c > 0xFF)
                 return false;
             result += static_cast<char>(c);
+        }
+        out += result;
+        return true;
+    }
+    if (encoding == kWindowsLatin1) {
+        std::string result;
+        result.reserve(utf8.size());
+        char32_t c;
+        for (size_t pos = 0; pos < utf8.size();) {
+            unsigned char byte;
+            if (!nextUtf8(utf8, pos, c) || !unicodeToWindows1252(c, byte))
+                return false;
+            result += static_cast<char>(byte);
         }
         out += result;
         return true;

@@ -17,6 +17,10 @@ using TextEncoding = uint32_t;
 inline constexpr TextEncoding kMacRoman = 0;
 inline constexpr TextEncoding kShiftJisX0213 = 0x0628;
 inline constexpr TextEncoding kLatin1 = 0x0201; // ISO 8859-1
+// Windows-1252: Latin-1 with printable characters in 0x80-0x9F. The five bytes it leaves
+// undefined decode to their C1 control points, as browsers read them, so a file from
+// another program always decodes, and encode back to the same bytes.
+inline constexpr TextEncoding kWindowsLatin1 = 0x0500;
 
 // True for the encodings this codec converts.
 bool isSupported(TextEncoding encoding);

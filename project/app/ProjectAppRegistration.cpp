@@ -10,6 +10,7 @@
 #include "audio/processing/views/ProcessingViewsRegistration.h"
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "devices/midi/views/MidiViewsRegistration.h"
+#include "devices/remote/DevicesRemoteRegistration.h"
 #include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
@@ -74,7 +75,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable()},
+                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

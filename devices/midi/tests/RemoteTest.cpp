@@ -317,7 +317,8 @@ TEST_F(MidiRemoteTest, QueuedInputIsProcessedInOrderOnTheNextIdlePassAndBounded)
     idle(*remote);
     EXPECT_EQ(remote->processed, (std::vector<int32_t>{3, 1, 2}));
     remote->processed.clear();
-    // The main thread held: the newest kMaxQueued wait, the older ones are dropped and counted.
+    // The main thread held: the first kMaxQueued wait, the newer ones are dropped and counted
+    // (the delivering thread never takes one out from under the main thread).
     struct Case {
         int32_t arriving;
         int64_t dropped;
@@ -330,11 +331,59 @@ TEST_F(MidiRemoteTest, QueuedInputIsProcessedInOrderOnTheNextIdlePassAndBounded)
         idle(*remote);
         const int32_t kept = std::min(c.arriving, PMidiRemote::kMaxQueued);
         ASSERT_EQ(int32_t(remote->processed.size()), kept) << c.arriving;
-        EXPECT_EQ(remote->processed.front(), (c.arriving - kept) & 0x7F) << c.arriving;
+        EXPECT_EQ(remote->processed.front(), 0) << c.arriving;
+        EXPECT_EQ(remote->processed.back(), (kept - 1) & 0x7F) << c.arriving;
         EXPECT_EQ(remote->getDroppedEvents() - droppedBefore, c.dropped) << c.arriving;
         droppedBefore = remote->getDroppedEvents();
         remote->processed.clear();
     }
+    remote->release();
+}
+
+// Keeps the lengths of the system-exclusive messages it is handed, in order.
+class SysexSurface : public PMidiRemote {
+public:
+    SysexSurface() : PMidiRemote("Desk") {}
+    void processMidiEvent(PMidiEvent* event) override
+    {
+        auto* sysex = dynamic_cast<PSysexEvent*>(event);
+        seen.push_back(sysex ? sysex->getDataLength() : -event->getData1());
+        if (sysex && sysex->getDataLength() > 1)
+            last = sysex->getByte(sysex->getDataLength() - 2);
+    }
+    std::vector<int32_t> seen;
+    int32_t last = 0;
+};
+
+TEST_F(MidiRemoteTest, SystemExclusiveIsQueuedInOrderUpToItsLengthAndItsRing)
+{
+    auto* remote = new SysexSurface;
+    auto sysexOf = [&](int32_t length) {
+        std::vector<uint8_t> bytes(size_t(length), 0x11);
+        bytes.front() = 0xF0;
+        bytes[size_t(length) - 2] = uint8_t(length & 0x7F);
+        bytes.back() = 0xF7;
+        auto* event = new PSysexEvent(bytes.data(), length);
+        remote->getInputPort()->receiveEvent(event);
+        event->release();
+    };
+    constexpr int32_t kLongest = PMidiRemote::kMaxSysexLength;
+    arrive(*remote, 5);
+    sysexOf(kLongest - 1);
+    sysexOf(kLongest);
+    sysexOf(kLongest + 1); // too long: dropped, counted
+    arrive(*remote, 6);
+    idle(*remote);
+    EXPECT_EQ(remote->seen, (std::vector<int32_t>{-5, kLongest - 1, kLongest, -6}));
+    EXPECT_EQ(remote->last, kLongest & 0x7F);
+    EXPECT_EQ(remote->getDroppedEvents(), 1);
+    // The sysex ring holds kMaxQueuedSysex; the next one waiting is dropped.
+    remote->seen.clear();
+    for (int32_t i = 0; i < PMidiRemote::kMaxQueuedSysex + 1; ++i)
+        sysexOf(8);
+    idle(*remote);
+    EXPECT_EQ(int32_t(remote->seen.size()), PMidiRemote::kMaxQueuedSysex);
+    EXPECT_EQ(remote->getDroppedEvents(), 2);
     remote->release();
 }
 

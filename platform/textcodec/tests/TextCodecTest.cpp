@@ -127,5 +127,42 @@ TEST(Latin1, EveryByteIsItsCodePointAndTranscodesWithReplacement)
     EXPECT_FALSE(transcodeReplacing("x", kLatin1, 0x7777, none));
 }
 
+TEST(Windows1252, TheHighRowIsItsCharactersAndEveryByteRoundTrips)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string utf8 = decode(all, kWindowsLatin1);
+    std::string back;
+    ASSERT_TRUE(encodeFromUtf8(utf8, kWindowsLatin1, back));
+    EXPECT_EQ(back, all);
+
+    // Each side of the 0x80-0x9F row, the row's defined and undefined bytes.
+    const struct {
+        const char* bytes;
+        const char* utf8;
+    } rows[] = {
+        {"\x7F", "\x7F"},
+        {"\x80", "\xE2\x82\xAC"},     // euro sign
+        {"\x81", "\xC2\x81"},         // undefined: its control point
+        {"\x8A", "\xC5\xA0"},         // S caron
+        {"\x9F", "\xC5\xB8"},         // Y diaeresis
+        {"\xA0", "\xC2\xA0"},
+        {"caf\xE9", "caf\xC3\xA9"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(decode(row.bytes, kWindowsLatin1), row.utf8) << row.bytes;
+        std::string encoded;
+        ASSERT_TRUE(encodeFromUtf8(row.utf8, kWindowsLatin1, encoded));
+        EXPECT_EQ(encoded, row.bytes);
+    }
+    std::string refused = "kept";
+    EXPECT_FALSE(encodeFromUtf8("\xE2\x84\xA6", kWindowsLatin1, refused)); // ohm sign
+    EXPECT_EQ(refused, "kept");
+    std::string replaced;
+    ASSERT_TRUE(transcodeReplacing("\x80\xF0", kWindowsLatin1, kMacRoman, replaced));
+    EXPECT_EQ(replaced, "\xDB?"); // the euro sign, then eth, which Mac Roman lacks
+}
+
 }} // namespace
 } // namespace lumetra::textcodec

@@ -1,0 +1,24 @@
+#include "devices/remote/DevicesRemoteRegistration.h"
+
+#include "devices/midi/DevicesMidiRegistration.h"
+#include "devices/remote/PUniRemote.h"
+#include "devices/remote/PUniRemoteBank.h"
+#include "devices/remote/PUniRemoteControlMap.h"
+
+namespace lumetra {
+
+RegistrationTable& devicesRemoteRegistrationTable()
+{
+    static RegistrationTable table("devices_remote", {&devicesMidiRegistrationTable()},
+                                   {
+                                       &registerRemoteControlMapClasses,
+                                       &registerRemoteBankClasses,
+                                       &registerUniRemoteClasses,
+                                       &registerUniRemoteHooks,
+                                   });
+    return table;
+}
+
+void registerDevicesRemote() { devicesRemoteRegistrationTable().run(); }
+
+} // namespace lumetra

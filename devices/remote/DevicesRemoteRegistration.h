@@ -1,0 +1,9 @@
+#pragma once
+#include "foundation/object/Registration.h"
+
+namespace lumetra {
+
+RegistrationTable& devicesRemoteRegistrationTable();
+void registerDevicesRemote();
+
+} // namespace lumetra

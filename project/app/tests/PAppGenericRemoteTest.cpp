@@ -1,0 +1,243 @@
+// A generic remote as a user sets one up: Devices > Device Setup..., "Add/Remove", the
+// "Generic Remote" class and Add, its row, its page's MIDI ports set to the virtual
+// "Loop 1", Apply and OK. A surface on that loopback then moves the demo's audio track's
+// fader, and the fader moved in the program sends the surface its new position.
+#include "project/app/tests/AppFixture.h"
+
+#include "devices/core/PStudio.h"
+#include "devices/midi/views/PMidiSetupView.h"
+#include "devices/remote/PUniRemote.h"
+#include "devices/ui/PPortValue.h"
+#include "devices/ui/PStudioSetupDialog.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "persistence/files/FPath.h"
+#include "platform/midi/MidiServices.h"
+#include "platform/midi/VirtualMidi.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UMultiPane.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The centre of a rect in the view's frame coordinates (its border included: where a tab
+// strip lies), on the desktop.
+raster::Point centreOfFramed(const UView& view, URect rect)
+{
+    UPoint centre(view.getFrame().left + (rect.left + rect.right) / 2, view.getFrame().top + (rect.top + rect.bottom) / 2);
+    if (const UView* parent = view.getParent())
+        parent->localToGlobal(centre);
+    return raster::pt(centre.x, centre.y);
+}
+
+raster::Point centreOf(const UView& view)
+{
+    UPoint centre(view.getWidth() / 2, view.getHeight() / 2);
+    view.localToGlobal(centre);
+    return raster::pt(centre.x, centre.y);
+}
+
+PMidiSetupView* portPageOf(UView* root)
+{
+    if (auto* page = dynamic_cast<PMidiSetupView*>(root))
+        return page;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (PMidiSetupView* found = portPageOf(child))
+            return found;
+    return nullptr;
+}
+
+bool choosePort(PPortValue* value, const char* text)
+{
+    for (int32_t row = 0; value && row <= value->getMax(); ++row) {
+        CmStr shown;
+        value->getStringForValue(row, shown);
+        if (std::string(shown.text()) == text) {
+            value->changeValue(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A point of the list's row on the desktop, found as the list itself finds cells.
+bool rowPoint(UStringList* list, int32_t wanted, raster::Point& out)
+{
+    for (int32_t y = 0; y < list->getHeight(); ++y) {
+        int32_t column = -1, row = -1;
+        if (list->findCell(UPoint(20, y), column, row) && row == wanted) {
+            UPoint at(20, y + 4);
+            list->localToGlobal(at);
+            out = raster::pt(at.x, at.y);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t rowOf(UStringList* list, const char* text)
+{
+    for (int32_t row = 0; row < list->getCount(); ++row)
+        if (std::string(list->getItem(row).text()) == text)
+            return row;
+    return -1;
+}
+
+UValue* audioTrackFader()
+{
+    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    PDeviceNode* channel = mixer ? mixer->getChannel(0) : nullptr;
+    return channel ? channel->queryParameterKind5(1025) : nullptr;
+}
+
+TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback loop = midi.addLoopback();
+    // The surface's description: its first fader receives and transmits controller 7.
+    const std::filesystem::path description = folders.root() / "surface.xml";
+    std::ofstream(description, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r<remotedescription version=\"1.0\">\r"
+           "<ctrltable name=\"Surface\">\r<ctrl><name>Fader 1</name><stat>176</stat><chan>0</chan><addr>7</addr>"
+           "<max>127</max><flags>3</flags></ctrl>\r</ctrltable>\r<bank name=\"Mixer\">\r<entry ctrl=\"Fader 1\">\r"
+           "<value><device>ZOV Mixer</device><chan>0</chan><tag>1025</tag><flags>0</flags></value>\r</entry>\r"
+           "</bank>\r</remotedescription>\r";
+    FDefaultPool::setObject(PUniRemote::kSettingsSection, "RemoteScript",
+                            new FNPath(description.c_str(), kPathFile), 0);
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PUniRemote* remote = nullptr;
+    UValue* fader = nullptr;
+    int32_t before = -1, moved = -1, dragged = -1, faderMin = 0, faderMax = 0;
+    std::vector<std::vector<uint8_t>> heard;
+    raster::PixelMap picture;
+    std::vector<Step> steps = {
+        [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
+        [&] {
+            setup = PStudioSetupDialog::getOpenDialog();
+            if (!setup || !setup->isShown())
+                return false;
+            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(1)));
+            return true;
+        },
+        [&] { return setup->getPanes()->getActivePane() == 1; },
+        [&] {
+            UStringList* classes = setup->getClassList();
+            const int32_t row = rowOf(classes, PUniRemote::kDeviceClass);
+            if (row < 0) {
+                ADD_FAILURE() << "no \"Generic Remote\" among the device classes";
+                host.key(ui::kKeyEscape);
+                return true;
+            }
+            raster::Point at;
+            if (!rowPoint(classes, row, at))
+                return false;
+            host.click(at).hold(100).click(centreOf(*setup->getAddButton()));
+            return true;
+        },
+        [&] {
+            remote = dynamic_cast<PUniRemote*>(PStudio::getStudio()->findDeviceByName(PUniRemote::kDeviceClass));
+            if (!remote)
+                return false;
+            // Its row in the devices list, then its page on the "Setup" tab.
+            UStringList* devices = setup->getDeviceList();
+            const int32_t row = rowOf(devices, PUniRemote::kDeviceClass);
+            raster::Point at;
+            if (row < 0 || !rowPoint(devices, row, at))
+                return false;
+            host.click(at).hold(100).click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(0)));
+            return true;
+        },
+        [&] {
+            PMidiSetupView* ports = setup->getPage() ? portPageOf(setup->getPage()) : nullptr;
+            if (!ports || setup->getPanes()->getActivePane() != 0 || setup->getShownDevice() != remote)
+                return false;
+            // The two port menus' choices, as the menus offer them.
+            EXPECT_TRUE(choosePort(ports->getInputValue(), "Loop 1"));
+            EXPECT_TRUE(choosePort(ports->getOutputValue(), "Loop 1"));
+            return true;
+        },
+        [&] {
+            if (!setup->getInvalidArea().isEmpty())
+                return false;
+            host.server().flush();
+            picture = host.server().captureWindow(static_cast<ui::Window*>(setup->getWindowRef()));
+            host.click(centreOf(*setup->getApplyButton())).hold(100).click(centreOf(*setup->getDefaultButton()));
+            return true;
+        },
+        [&] {
+            if (UDesktop::getDesktop()->getModalDialog())
+                return false;
+            fader = audioTrackFader();
+            EXPECT_NE(fader, nullptr);
+            EXPECT_TRUE(remote->getInputPort()->isConnected());
+            EXPECT_TRUE(remote->getOutputPort()->isConnected());
+            if (!fader)
+                return true;
+            before = fader->getValue();
+            faderMin = fader->getMin();
+            faderMax = fader->getMax();
+            const uint8_t message[] = {0xB0, 0x07, 0x64};
+            midi.inject(loop.source, midi::currentHostTime(), message, sizeof message);
+            midi.pump();
+            return true;
+        },
+        [&] {
+            if (fader && fader->getValue() == before)
+                return false;
+            if (!fader)
+                return true;
+            moved = fader->getValue();
+            // The fader moved in the program, as its control moves it: the surface hears it.
+            midi.pump();
+            midi.clearCaptures();
+            fader->changeValue(fader->getMin() + (fader->getMax() - fader->getMin()) / 4);
+            return true;
+        },
+        [&] {
+            FDependencies::getTable().flushDeferred(nullptr);
+            midi.pump();
+            for (const auto& capture : midi.captured(loop.destination))
+                heard.push_back(capture.bytes);
+            if (heard.empty())
+                return false;
+            dragged = fader->getValue();
+            return true;
+        },
+    };
+    runSteps(*application, steps);
+    application->release();
+    ASSERT_NE(fader, nullptr); // the application is gone: only what the steps kept is read
+    // 100 of 127 on the fader's range: min + 100 * (range) / 128.
+    const int64_t range = int64_t(faderMax) - faderMin + 1;
+    EXPECT_EQ(moved, faderMin + int32_t(100 * range / 128)) << "B0 07 64 moved the audio track's fader";
+    EXPECT_NE(moved, before);
+    ASSERT_FALSE(heard.empty()) << "the moved fader told the surface";
+    const uint8_t expected = uint8_t((int64_t(dragged) - faderMin) * 128 / range);
+    EXPECT_EQ(heard.back(), (std::vector<uint8_t>{0xB0, 0x07, expected}));
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "generic-remote-setup");
+}
+
+}} // namespace
+} // namespace lumetra::testing
