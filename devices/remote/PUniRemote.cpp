@@ -12,6 +12,9 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "framework/GAction.h"
+#include "transport/TGTransport.h"
+#include "transport/TSignatureMap.h"
+#include "transport/values/TTimeValue.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "ui/draw/UGeometry.h"
@@ -637,12 +640,26 @@ void PUniRemote::handleControl(int32_t index, uint32_t value)
 
 void PUniRemote::jog(UValue* position, int32_t steps, uint32_t entryFlags)
 {
-    if (steps == 0)
+    auto* time = dynamic_cast<TTimeValue*>(position);
+    if (steps == 0 || !time)
         return;
-    if (!position->isEditing() && !(entryFlags & PUniRemoteBankValueEntry::kNotAutomated))
-        position->beginEdit();
-    // One step a message, in the position's own units.
-    position->changeValue(position->limit(position->getValue() + (steps > 0 ? 1 : -1)));
+    if (!time->isEditing() && !(entryFlags & PUniRemoteBankValueEntry::kNotAutomated))
+        time->beginEdit();
+    // One beat a message in the musical domain (the beat of the signature there), else the
+    // steps in units of the domain the transport shows.
+    const TTimeDomain shown = gTransport().getDisplayDomain();
+    TTime moved(shown, time->getTime());
+    if (shown.isMusical()) {
+        int32_t beat = 480;
+        TBarPosition bar;
+        if (TSignatureMap* signatures = shown.getSignatureMap();
+            signatures && signatures->getBarPosition(int32_t(moved.getValue()), bar))
+            beat = signatureLengths(bar.numerator, bar.denominator).beat;
+        moved.setValue(moved.getValue() + (steps > 0 ? beat : -beat));
+    } else {
+        moved.setValue(moved.getValue() + steps);
+    }
+    time->setTimeAndNotify(moved);
     lastJogTime_ = gClock();
 }
 
@@ -653,10 +670,12 @@ void PUniRemote::finishJog()
     if (gClock() - lastJogTime_ <= kJogSettleMs)
         return;
     positionValue_->endEdit();
+    auto* shown = dynamic_cast<TTimeValue*>(positionValue_);
     if (PStudio* studio = PStudio::getStudio())
         if (PDevice* transport = studio->findDeviceByName("Transport"))
-            if (UValue* locate = transport->queryParameterKind5(kTransportPositionTag))
-                locate->copyValue(positionValue_);
+            if (auto* locate = dynamic_cast<TTimeValue*>(transport->queryParameterKind5(kTransportPositionTag));
+                locate && shown)
+                locate->setTimeAndNotify(shown->getTime());
     lastJogTime_ = 0x7FFFFFFF;
 }
 

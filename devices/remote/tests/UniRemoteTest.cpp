@@ -9,6 +9,8 @@
 #include "framework/GAction.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "transport/TGTransport.h"
+#include "transport/values/TTimeValue.h"
 
 #include <string>
 #include <vector>
@@ -261,6 +263,75 @@ TEST_F(RemoteTest, ControlsPastTheBoundTablesAndScalesThatWrapBindNothing)
     map->getControl(0)->max = 0xFFFFFFFEu;
     bank->changed(1);
     EXPECT_NE(remote->getBoundValue(0), nullptr);
+}
+
+// The transport's stop switch and its two positions (the one shown, the one that locates).
+class FakeTransport : public PDevice {
+public:
+    FakeTransport() : PDevice("Transport"), shown(gTransport().getMusicalDomain(), false),
+                      located(gTransport().getMusicalDomain(), false)
+    {
+    }
+    UValue* queryParameterKind5(int32_t tag) override
+    {
+        switch (tag) {
+        case PUniRemote::kTransportStopTag: return &stop;
+        case PUniRemote::kTransportPositionTag: return &located;
+        case PUniRemote::kTransportDisplayTag: return &shown;
+        default: return nullptr;
+        }
+    }
+    UIntValue stop{0, 1};
+    TTimeValue shown;
+    TTimeValue located;
+};
+
+int32_t gNow = 1000;
+int32_t fakeClock() { return gNow; }
+
+TEST_F(RemoteTest, AJogMovesOneBeatAMessageAndLocatesOnceItSettles)
+{
+    TGTransport::resetForTesting();
+    gTransport().setDisplayDomain(kDomainMusical);
+    auto* transport = new FakeTransport;
+    studio->addDevice(transport, 0);
+    PUniRemote::setClock(&fakeClock);
+    makeRemote();
+    PUniRemoteBank* bank = remote->getCurrentBank();
+    bank->addDevice("Transport");
+    const int32_t transportIndex = bank->findDevice("Transport");
+    PUniRemoteControlMap* map = remote->getControlMap();
+    map->addControl(new PUniRemoteControlEntry("Jog", 176, 0, 60, 127, 1 | PUniRemoteControlEntry::kRelative));
+    ASSERT_TRUE(bank->addEntryAt(map->getControlCount() - 1,
+                                 new ValueEntry(-1, PUniRemote::kTransportDisplayTag, -1, transportIndex, 0)));
+    bank->changed(1);
+    ASSERT_EQ(remote->valueForControl("Jog"), &transport->shown);
+    const double start = TTime(gTransport().getMusicalDomain(), transport->shown.getTime()).getValue();
+    // A zero step, three steps forward (1, 2 and 5 units: one beat each), one back.
+    for (int step : {0x00, 0x01, 0x02, 0x05, 0x7F}) {
+        gNow += 40;
+        play({{0xB0, 60, step}});
+    }
+    const double moved = TTime(gTransport().getMusicalDomain(), transport->shown.getTime()).getValue();
+    EXPECT_DOUBLE_EQ(moved - start, 2 * 480.0);
+    EXPECT_TRUE(transport->shown.isEditing());
+    // Not yet 150 ms after the last message: nothing located.
+    gNow += 150;
+    idle();
+    EXPECT_TRUE(transport->shown.isEditing());
+    EXPECT_DOUBLE_EQ(TTime(gTransport().getMusicalDomain(), transport->located.getTime()).getValue(), start);
+    gNow += 1;
+    idle();
+    EXPECT_FALSE(transport->shown.isEditing());
+    EXPECT_DOUBLE_EQ(TTime(gTransport().getMusicalDomain(), transport->located.getTime()).getValue(), moved);
+    // In a linear domain the steps count in its units.
+    gTransport().setDisplayDomain(kDomainSeconds);
+    play({{0xB0, 60, 0x03}});
+    EXPECT_NEAR(TTime(gSecondsDomain, transport->shown.getTime()).getValue() -
+                    TTime(gSecondsDomain, transport->located.getTime()).getValue(),
+                3.0, 1e-9);
+    PUniRemote::setClock(nullptr);
+    TGTransport::resetForTesting();
 }
 
 TEST(UniRemoteText, FormatTextFitsTheDisplayWidth)
