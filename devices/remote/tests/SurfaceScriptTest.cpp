@@ -6,6 +6,7 @@
 
 #include "devices/midi/tests/MidiDriverTestSupport.h"
 #include "devices/remote/tests/RemoteTestSupport.h"
+#include "devices/remote/tests/SurfaceScript.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -22,38 +23,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-using Bytes = std::vector<uint8_t>;
-
-// Four faders and four mutes that also receive what they drive, a play key and a bank key;
-// bank "Tracks 1-4" drives the mixer's channels 0-3, "Tracks 5-8" channels 4-7.
-std::string surfaceDescription()
-{
-    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r<remotedescription version=\"1.0\">\r"
-                       "<ctrltable name=\"Four\">\r";
-    for (int i = 0; i < 4; ++i)
-        text += "<ctrl><name>F" + std::to_string(i + 1) + "</name><stat>176</stat><chan>" + std::to_string(i) +
-                "</chan><addr>7</addr><max>127</max><flags>3</flags></ctrl>\r";
-    for (int i = 0; i < 4; ++i)
-        text += "<ctrl><name>M" + std::to_string(i + 1) + "</name><stat>144</stat><chan>0</chan><addr>" +
-                std::to_string(16 + i) + "</addr><max>127</max><flags>3</flags></ctrl>\r";
-    text += "<ctrl><name>Play</name><stat>144</stat><chan>0</chan><addr>94</addr><max>127</max><flags>1</flags></ctrl>\r"
-            "<ctrl><name>Bank</name><stat>144</stat><chan>0</chan><addr>46</addr><max>127</max><flags>1</flags></ctrl>\r"
-            "</ctrltable>\r";
-    for (int bank = 0; bank < 2; ++bank) {
-        text += bank == 0 ? "<bank name=\"Tracks 1-4\">\r" : "<bank name=\"Tracks 5-8\">\r";
-        for (int i = 0; i < 4; ++i) {
-            const std::string channel = std::to_string(bank * 4 + i);
-            text += "<entry ctrl=\"F" + std::to_string(i + 1) + "\">\r<value><device>ZOV Mixer</device><chan>" + channel +
-                    "</chan><tag>1025</tag><flags>0</flags></value>\r</entry>\r";
-            text += "<entry ctrl=\"M" + std::to_string(i + 1) + "\">\r<value><device>ZOV Mixer</device><chan>" + channel +
-                    "</chan><tag>1027</tag><flags>257</flags></value>\r</entry>\r";
-        }
-        text += "<entry ctrl=\"Play\">\r<command><category>Transport</category><action>Start</action><flags>1</flags>"
-                "</command>\r</entry>\r<entry ctrl=\"Bank\">\r<command><category>Remote</category>"
-                "<action>Bank Increment</action><flags>1</flags></command>\r</entry>\r</bank>\r";
-    }
-    return text + "</remotedescription>\r";
-}
+using Bytes = SurfaceBytes;
 
 class CountingCommand : public GCommand {
 public:
@@ -129,47 +99,23 @@ TEST_F(SurfaceScriptTest, TwoHundredMessagesThroughALoopbackMoveWhatTheyShouldAn
     ASSERT_TRUE(remote->getInputPort()->isConnected());
     ASSERT_TRUE(remote->getOutputPort()->isConnected());
     // Reading the description binds bank 0 and sends its state.
-    EXPECT_EQ(takeSent(), (std::vector<Bytes>{{0xB0, 7, 0}, {0xB1, 7, 0}, {0xB2, 7, 0}, {0xB3, 7, 0},
-                                              {0x90, 16, 0}, {0x90, 17, 0}, {0x90, 18, 0}, {0x90, 19, 0}}));
-
-    // The model the bytes are checked against: eight faders and mutes, the bank, the runs.
-    int32_t faders[8] = {}, mutes[8] = {}, bank = 0, runs = 0;
-    for (int32_t k = 0; k < 200; ++k) {
-        std::vector<Bytes> expectedBack;
-        Bytes message;
-        const int32_t kind = k % 10;
-        if (kind < 6) { // a fader move
-            const int32_t strip = k % 4, value = (k * 37) & 0x7F;
-            message = {uint8_t(0xB0 | strip), 7, uint8_t(value)};
-            faders[bank * 4 + strip] = value;
-        } else if (kind < 8) { // a mute press, then its release
-            const int32_t strip = (k / 10) % 4;
-            message = {0x90, uint8_t(16 + strip), 127};
-            mutes[bank * 4 + strip] ^= 1;
-        } else if (kind == 8) { // play: on the press only
-            message = {0x90, 94, uint8_t(k % 20 == 8 ? 100 : 0)};
-            runs += k % 20 == 8 ? 1 : 0;
-        } else { // the bank key every tenth message: the surface gets the new bank's state
-            message = {0x90, 46, 127};
-            bank ^= 1;
-            for (int32_t strip = 0; strip < 4; ++strip)
-                expectedBack.push_back({uint8_t(0xB0 | strip), 7, uint8_t(faders[bank * 4 + strip])});
-            for (int32_t strip = 0; strip < 4; ++strip)
-                expectedBack.push_back({0x90, uint8_t(16 + strip), uint8_t(mutes[bank * 4 + strip] * 64)});
-        }
-        deliver(message);
-        if (kind == 6 || kind == 7)
-            deliver({0x90, uint8_t(16 + (k / 10) % 4), 0}); // the release changes nothing
-        ASSERT_EQ(takeSent(), expectedBack) << "message " << k;
+    EXPECT_EQ(takeSent(), surfaceGreeting());
+    const std::vector<SurfaceStep> script = surfaceScript();
+    for (size_t k = 0; k < script.size(); ++k) {
+        const SurfaceStep& step = script[k];
+        for (const Bytes& message : step.messages)
+            deliver(message);
+        ASSERT_EQ(takeSent(), step.back) << "message " << k;
         for (int32_t channel = 0; channel < 8; ++channel) {
-            ASSERT_EQ(mixer->channel(channel)->queryParameterKind5(1025)->getValue(), faders[channel])
+            ASSERT_EQ(mixer->channel(channel)->queryParameterKind5(1025)->getValue(), step.faders[channel])
                 << "message " << k << " channel " << channel;
-            ASSERT_EQ(mixer->channel(channel)->queryParameterKind5(1027)->getValue(), mutes[channel])
+            ASSERT_EQ(mixer->channel(channel)->queryParameterKind5(1027)->getValue(), step.mutes[channel])
                 << "message " << k << " channel " << channel;
         }
-        ASSERT_EQ(command->runs, runs) << "message " << k;
-        ASSERT_EQ(remote->getBankValue()->getValue(), bank) << "message " << k;
+        ASSERT_EQ(command->runs, step.runs) << "message " << k;
+        ASSERT_EQ(remote->getBankValue()->getValue(), step.bank) << "message " << k;
     }
+    const int32_t bank = script.back().bank;
     // A fader moved in the program goes to its control once.
     mixer->channel(bank * 4 + 2)->queryParameterKind5(1025)->setValue(11);
     FDependencies::getTable().flushDeferred(nullptr);
