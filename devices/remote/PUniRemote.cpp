@@ -337,6 +337,8 @@ void PUniRemote::bindControl(int32_t index, UValue* value)
     if (value && (!control || stepsOf(control) == 0 || rangeOf(value) == 0))
         value = nullptr;
     boundValues_[size_t(index)] = value;
+    if (value)
+        boundLimit_ = std::max(boundLimit_, index + 1);
     watchValue(value);
 }
 
@@ -352,9 +354,10 @@ void PUniRemote::unbindControl(int32_t index)
 
 void PUniRemote::unbindAll()
 {
-    for (int32_t i = 0; i < kMaxBoundControls; ++i)
+    for (int32_t i = 0; i < boundLimit_; ++i)
         if (boundValues_[size_t(i)])
             unbindControl(i);
+    boundLimit_ = 0;
 }
 
 void PUniRemote::endEdit(int32_t index)
@@ -368,7 +371,7 @@ void PUniRemote::endEdit(int32_t index)
 
 void PUniRemote::endEdits()
 {
-    for (int32_t i = 0; i < kMaxBoundControls; ++i)
+    for (int32_t i = 0; i < boundLimit_; ++i)
         endEdit(i);
 }
 
@@ -409,6 +412,7 @@ void PUniRemote::bindValues()
     // Every control takes its current entry's value; a value no control keeps is let go.
     std::array<UValue*, kMaxBoundControls> before = boundValues_;
     boundValues_.fill(nullptr);
+    boundLimit_ = 0;
     const int32_t controls = controlMap_ ? std::min(controlMap_->getControlCount(), kMaxBoundControls) : 0;
     for (int32_t i = 0; i < controls; ++i)
         if (auto* entry = dynamic_cast<PUniRemoteBankValueEntry*>(currentBank_->getEntry(i, -1)))
@@ -440,11 +444,10 @@ void PUniRemote::rebindSelectedChannels()
 
 void PUniRemote::refreshFeedback()
 {
-    for (int32_t i = 0; i < kMaxBoundControls; ++i) {
-        sentValues_[size_t(i)] = kForceSend;
+    sentValues_.fill(kForceSend);
+    for (int32_t i = 0; i < boundLimit_; ++i)
         if (UValue* value = boundValues_[size_t(i)])
             sendFeedback(i, value);
-    }
 }
 
 // --- Input ---------------------------------------------------------------------------------
@@ -633,7 +636,7 @@ void PUniRemote::handleControl(int32_t index, uint32_t value)
     v->changeValue(int32_t(std::clamp<int64_t>(next, min, max)));
     if (control->flags & Entry::kTransmit)
         sentValues_[size_t(index)] = uint32_t((uint64_t(int64_t(v->getValue()) - min) * steps) / range);
-    for (int32_t i = 0; i < kMaxBoundControls; ++i)
+    for (int32_t i = 0; i < boundLimit_; ++i)
         if (boundValues_[size_t(i)] == v)
             sendFeedback(i, v);
 }
@@ -967,7 +970,7 @@ void PUniRemote::update(CmObject* sender, int32_t hint)
                     rebindSelectedChannels();
                     break;
                 }
-            for (int32_t i = 0; i < kMaxBoundControls; ++i)
+            for (int32_t i = 0; i < boundLimit_; ++i)
                 if (boundValues_[size_t(i)] == value)
                     sendFeedback(i, value);
         } else if (hint == UValue::kHintDestroyed) {

@@ -168,6 +168,7 @@ private:
     std::array<ChannelParse, 16> parse_{};
     std::array<UValue*, kMaxBoundControls> boundValues_{}; // watched
     std::array<uint32_t, kMaxBoundControls> sentValues_{};
+    int32_t boundLimit_ = 0; // no slot at or above it holds a value
     FNPath descriptionPath_;
     std::vector<CmObject*> watched_;
     bool activated_ = false;
