@@ -52,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -587,6 +588,27 @@ TEST_F(AppTransportPanel, RecordOnThePanelWithPunchOutEndsTheTakeAtTheRightLocat
     EXPECT_DOUBLE_EQ(take.start, 2.0);
     EXPECT_NEAR(take.length, 2.0, 512.0 / 44100.0);
     expectTheRampFor(take);
+
+    // lumetra-cli records the same range of the same project on its virtual device: its take
+    // lies where the panel's does (its listing gives the millisecond). Its device's inputs
+    // are silent (no option of the command line gives them a signal), so only the places
+    // are compared.
+    const std::filesystem::path other = folders.root() / "cli";
+    const std::string same = makeDemoProject(other);
+    ASSERT_FALSE(same.empty());
+    const std::filesystem::path listing = other / "record.txt";
+    ASSERT_EQ(runCommand(demoCliCommand(other) + "--audio virtual record " + quoted(std::filesystem::path(same)) +
+                         " --track 1 --from 2 --to 4 >" + quoted(listing) + " 2>/dev/null"),
+              0);
+    std::ifstream in(listing);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "\"" + std::filesystem::path(take.file).stem().string() + "\" at ";
+    const size_t at = text.find(name);
+    ASSERT_NE(at, std::string::npos) << name << " in\n" << text;
+    double cliStart = -1.0, cliLength = -1.0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + name.size(), "%lf s, length %lf s", &cliStart, &cliLength), 2) << text;
+    EXPECT_NEAR(cliStart, take.start, 0.0005) << text;
+    EXPECT_NEAR(cliLength, take.length, 0.0005 + 512.0 / 44100.0) << text;
 }
 
 // Every section and compact layout of the program's skin builds at its size, with a
