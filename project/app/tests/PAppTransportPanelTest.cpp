@@ -439,10 +439,8 @@ TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
     EXPECT_FALSE(recordingAfterStop);
 }
 
-// The audio track record-enabled by its row's button (which opens the device's first inputs),
-// the locators typed, the position at the left one and punch-out switched on when asked:
-// Record on the panel, the device runs that many seconds of frames, then Stop, and the take
-// the track got.
+// The first audio track is record-enabled by its row's button, which opens the device's
+// first inputs.
 PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* right, bool punchOut, double seconds)
 {
     PanelTake result;
