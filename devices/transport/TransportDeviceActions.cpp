@@ -103,7 +103,10 @@ bool TransportDevice::transportRuns() const
     TGTransport& transport = gTransport();
     if (transport.isBusy())
         return transport.getPendingCommand() == TGTransport::kPendingStart;
-    return transport.getPlayState() == TGTransport::kRunning;
+    // A started transport waiting out its lead before the first step plays already: read
+    // as stopped, the panel showed a stop and a take's watcher saw one.
+    const int32_t state = transport.getPlayState();
+    return state == TGTransport::kStarting || state == TGTransport::kRunning;
 }
 
 bool TransportDevice::commandHeld() const { return (PModifierSource::current() & kCommandKeyBit) != 0; }

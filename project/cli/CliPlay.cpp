@@ -185,8 +185,8 @@ double tempoAt(double seconds)
     return map ? double(map->getTempoAtSeconds(seconds)) : 120.0;
 }
 
-// Playing: the device shows it, or the transport is still starting (the audio device's
-// first blocks), which the device does not show as running yet.
+// Playing: the device shows it (a start's lead included), or the transport already starts
+// or runs before the device's next notice.
 bool moving(const TransportDevice& device)
 {
     const int32_t state = gTransport().getPlayState();

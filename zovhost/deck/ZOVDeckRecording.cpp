@@ -228,6 +228,12 @@ int64_t ZOVDeckRecording::getRecordedLength(int32_t n)
 // latency: the frame heard as that input reached the device.
 int64_t ZOVDeckRecording::getRecordFileStart(int32_t n) { return engineGetChannelRecordStart(n); }
 
+namespace {
+std::atomic<void (*)()> gCaptureWaitStep{nullptr};
+} // namespace
+
+void ZOVDeckRecording::setCaptureWaitStep(void (*step)()) { gCaptureWaitStep.store(step); }
+
 void ZOVDeckRecording::awaitCapture(double seconds)
 {
     // The block that holds the input heard at `seconds` has been recorded once the engine's
@@ -237,8 +243,12 @@ void ZOVDeckRecording::awaitCapture(double seconds)
     engineGetLatencies(&input, &output);
     const double target = seconds * deck_.getSampleRate() + double(input + engineGetBlockSize());
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (engineRunning() && double(engineGetPlayPosition()) < target && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (engineRunning() && double(engineGetPlayPosition()) < target && std::chrono::steady_clock::now() < until) {
+        if (void (*step)() = gCaptureWaitStep.load())
+            step();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 double ZOVDeckRecording::getSampleRate() { return deck_.getSampleRate(); }

@@ -33,6 +33,11 @@ public:
     static ZOVDeckRecording* get();
     // Tests: the recorder leaves its deck and goes.
     static void resetForTesting();
+    // What a punch-out's wait for the capture does between its looks at the engine's
+    // counter; null (the default) sleeps a millisecond while the device's own thread runs
+    // its blocks. A device whose blocks run on the waiting thread (a test's virtual device
+    // on a manual clock) runs its next block here.
+    static void setCaptureWaitStep(void (*step)());
 
     ZOVRecording& recording() { return recording_; }
     bool setAutoMonitoring(int32_t mode) { return recording_.setAutoMonitoring(mode); }

@@ -130,7 +130,7 @@ protected:
     void play()
     {
         device->start();
-        for (int i = 0; i < 50 && !device->isRunning(); ++i)
+        for (int i = 0; i < 50 && transport().getPlayState() != TGTransport::kRunning; ++i)
             pass(0.02);
         ASSERT_TRUE(device->isRunning());
         ASSERT_EQ(transport().getPlayState(), TGTransport::kRunning);
@@ -217,8 +217,10 @@ TEST_F(TransportScenario, ReturnToStartOnStopAndRestart)
     ASSERT_GT(transport().getPositionSeconds(), 4.3);
     EXPECT_EQ(command(kActionPerform, "Restart"), 1);
     pass();
-    EXPECT_FALSE(device->isRunning());
-    for (int i = 0; i < 50 && !device->isRunning(); ++i)
+    // Stopped and back at the start within the pass, it is starting again from there.
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStarting);
+    EXPECT_DOUBLE_EQ(transport().getPositionSeconds(), 4.0);
+    for (int i = 0; i < 50 && transport().getPlayState() != TGTransport::kRunning; ++i)
         pass(0.02);
     EXPECT_TRUE(device->isRunning());
     EXPECT_LT(transport().getPositionSeconds(), 4.3);
@@ -402,6 +404,36 @@ TEST_F(TransportScenario, PunchInGoesOffWhenTheTransportStopsAfterRunningUnlessT
         EXPECT_EQ(transport().isPunchInOn(), !deactivate);
         value(TransportDevice::kPunchInTag).changeValue(0);
     }
+}
+
+// A Record's lead (the transport starting, before its first step) is part of playing: the
+// punch-in's notice comes in it, and the buttons still show recording and playing, and a
+// punch-in switch that goes off on a stop stays on.
+TEST_F(TransportScenario, ARecordsLeadShowsPlayingAndKeepsThePunchInSwitch)
+{
+    TransportDevice::setPreferencesForTesting(false, true, false);
+    device->locate(at(2.0));
+    pass();
+    value(TransportDevice::kPunchInTag).changeValue(1);
+    value(TransportDevice::kRecordTag).changeValue(1);
+    int startingPasses = 0;
+    for (int i = 0; i < 100 && transport().getPlayState() != TGTransport::kRunning; ++i) {
+        pass(0.005);
+        if (transport().getPlayState() != TGTransport::kStarting)
+            continue;
+        ++startingPasses;
+        EXPECT_TRUE(device->isRunning());
+        EXPECT_TRUE(device->isRecording());
+        EXPECT_EQ(value(TransportDevice::kStopTag).getValue(), 0);
+        EXPECT_EQ(value(TransportDevice::kPunchInTag).getValue(), 1);
+    }
+    EXPECT_GT(startingPasses, 0) << "no pass saw the start's lead";
+    ASSERT_EQ(transport().getPlayState(), TGTransport::kRunning);
+    EXPECT_TRUE(device->isRunning());
+    EXPECT_TRUE(transport().isPunchInOn());
+    device->stop();
+    run(0.1);
+    EXPECT_EQ(value(TransportDevice::kPunchInTag).getValue(), 0) << "the stop itself still takes it off";
 }
 
 TEST_F(TransportScenario, CountInStartsAtTheBarAndStopEndsIt)

@@ -78,7 +78,8 @@ private:
             playing_ = true;
             break;
         case 2:
-            if (!device()->isRunning())
+            // From the transport's first step: the start's lead comes before it.
+            if (!device()->isRunning() || gTransport().getPlayState() != TGTransport::kRunning)
                 return false;
             break;
         default:

@@ -52,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -94,6 +95,15 @@ std::vector<int32_t> aiffFirstChannel(const std::string& path, int32_t& bits)
         frames.push_back(int32_t(be(at, int(width)) << (32 - bits)) >> (32 - bits));
     return frames;
 }
+
+// What a Record on the panel left: the take's place, the transport's travel and the frames
+// the device ran meanwhile.
+struct PanelTake {
+    bool armed = false, recorded = false, punchedOut = false;
+    uint64_t framesFrom = 0, framesTo = 0;
+    double start = -1.0, length = -1.0, stoppedAt = -1.0, punchedOutAt = -1.0;
+    std::string file;
+};
 
 class AppTransportPanel : public AppTest {
 protected:
@@ -198,6 +208,10 @@ protected:
         };
     }
 
+    // A Record on the panel from the left locator (typed with the right one), punch-out
+    // switched on when asked, until the device ran that many seconds of frames, then Stop.
+    PanelTake recordOnThePanel(const char* left, const char* right, bool punchOut, double seconds);
+
     VirtualDeviceDriver audio;
     bool clockStarted = false;
     int32_t clockOrigin = 0, clockSteps = 0;
@@ -218,8 +232,10 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
     uint64_t framesFrom = 0, framesTo = 0;
     int redrawsWhilePlaying = -1;
     raster::PixelMap shown(1, 1, 32);
+    // Measured from the transport's first step: its start's lead (a running device, the
+    // position still) comes before it.
     runSteps(*application, withPanel({click("start"),
-              stepUntil([&] { return device().isRunning(); }),
+              stepUntil([&] { return device().isRunning() && gTransport().getPlayState() == TGTransport::kRunning; }),
               [&] {
                   playedFrom = gTransport().getPositionSeconds();
                   deviceFrom = audio.seconds();
@@ -423,13 +439,11 @@ TEST_F(AppTransportPanel, WindAndRecordButtonsActAsTheTransportCommands)
     EXPECT_FALSE(recordingAfterStop);
 }
 
-// The audio track record-enabled by its row's button (which opens the device's first inputs),
-// Record on the panel at 2 s records the device's input: Stop a second later leaves a take on
-// that track at the record start, in the project's Audio folder, as long as the frames
-// recorded.
-TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
+// The first audio track is record-enabled by its row's button, which opens the device's
+// first inputs.
+PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* right, bool punchOut, double seconds)
 {
-    ASSERT_FALSE(project.empty());
+    PanelTake result;
     audio::VirtualAudio::instance().setGenerator(audio.device(), 0, audio::Generator::ramp(1.0f / 4096));
     audio::VirtualAudio::instance().setGenerator(audio.device(), 1, audio::Generator::ramp(1.0f / 4096));
     auto* application = new PApplication();
@@ -444,11 +458,7 @@ TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
                 found.push_back(node->getEvent(e));
         return found;
     };
-    bool armed = false, recorded = false;
-    uint64_t framesFrom = 0, framesTo = 0;
-    double start = -1.0, length = -1.0, stoppedAt = -1.0;
-    std::string file;
-    runSteps(*application, withPanel({
+    std::vector<AppStep> steps{
         [&] {
             auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
             PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
@@ -467,64 +477,136 @@ TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
             return true;
         },
         // Arming opens the device's first inputs, which restarts it: armed once it plays again.
-        stepUntil([&] { return host.backend().pendingInput() == 0 && ZOVDeck::get()->countRecordEnabledInputs() > 0; }),
+        stepUntil([&] {
+            return host.backend().pendingInput() == 0 && ZOVDeck::get()->countRecordEnabledInputs() > 0;
+        }),
         [&] {
-            armed = ZOVDeck::get() && ZOVDeck::get()->countRecordEnabledInputs() > 0;
+            result.armed = ZOVDeck::get() && ZOVDeck::get()->countRecordEnabledInputs() > 0;
             return true;
         },
         // Record starts at the left locator.
-        typeInto("cycleRightTime", "4.1.1.0"), typeInto("cycleLeftTime", "2.1.1.0"), typeInto("time", "2.1.1.0"),
-        stepUntil([&] { return host.backend().pendingInput() == 0 && gTransport().getPositionSeconds() > 0.0; }),
-        click("record"),
-        stepUntil([&] { return device().isRecording() && device().isRunning(); }),
-        [&] {
-            recorded = true;
-            framesFrom = audio.frames();
-            return true;
-        },
-        stepUntil([&] { return double(audio.frames() - framesFrom) >= 44100.0; }),
-        click("stop"),
-        stepUntil([&] { return !device().isRunning(); }),
-        [&] {
-            framesTo = audio.frames();
-            stoppedAt = gTransport().getPositionSeconds();
-            return true;
-        },
-        stepUntil([&] { return !takes().empty() && !ZOVDeck::get()->isRecording(); }),
-        [&] {
-            MEvent* take = takes().front();
-            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-            MContext top(document ? document->getRoot() : nullptr);
-            MContext frame(top, track);
-            start = frame.eventStartToGlobal(take);
-            length = frame.eventLengthToGlobal(take);
-            const auto* clip = dynamic_cast<MAudioEvent*>(take) ? dynamic_cast<MAudioEvent*>(take)->getClip() : nullptr;
-            if (const auto* path = clip && clip->getFileCount() > 0 ? dynamic_cast<const FNPath*>(clip->getFile(0)) : nullptr)
-                file = path->nativePath();
-            return true;
-        }}));
+        typeInto("cycleRightTime", right), typeInto("cycleLeftTime", left), typeInto("time", left),
+        stepUntil(
+            [&] { return host.backend().pendingInput() == 0 && gTransport().getPositionSeconds() > 0.0; })};
+    if (punchOut)
+        steps.insert(steps.end(), {click("punchOut"), stepUntil([&] {
+                                       return host.backend().pendingInput() == 0 && gTransport().isPunchOutOn();
+                                   })});
+    steps.insert(steps.end(),
+                 {click("record"),
+                  stepUntil([&] { return device().isRecording() && device().isRunning(); }),
+                  [&] {
+                      result.recorded = true;
+                      result.framesFrom = audio.frames();
+                      return true;
+                  },
+                  stepUntil([&] {
+                      if (!result.punchedOut && !gTransport().isPunchedIn()) {
+                          result.punchedOut = true;
+                          result.punchedOutAt = gTransport().getPositionSeconds();
+                      }
+                      // Starting (its lead before the first step) counts as running.
+                      const int32_t state = gTransport().getPlayState();
+                      return double(audio.frames() - result.framesFrom) >= seconds * 44100.0 ||
+                             (state != TGTransport::kStarting && state != TGTransport::kRunning);
+                  }),
+                  click("stop"), stepUntil([&] { return !device().isRunning(); }),
+                  [&] {
+                      result.framesTo = audio.frames();
+                      result.stoppedAt = gTransport().getPositionSeconds();
+                      return true;
+                  },
+                  stepUntil([&] { return !takes().empty() && !ZOVDeck::get()->isRecording(); }), [&] {
+                      MEvent* take = takes().front();
+                      auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                      MContext top(document ? document->getRoot() : nullptr);
+                      MContext frame(top, track);
+                      result.start = frame.eventStartToGlobal(take);
+                      result.length = frame.eventLengthToGlobal(take);
+                      const auto* clip =
+                          dynamic_cast<MAudioEvent*>(take) ? dynamic_cast<MAudioEvent*>(take)->getClip() : nullptr;
+                      if (const auto* path =
+                              clip && clip->getFileCount() > 0 ? dynamic_cast<const FNPath*>(clip->getFile(0)) : nullptr)
+                          result.file = path->nativePath();
+                      return true;
+                  }});
+    runSteps(*application, withPanel(steps));
     application->release();
-    EXPECT_TRUE(armed);
-    EXPECT_TRUE(recorded);
-    EXPECT_DOUBLE_EQ(start, 2.0);
-    // The take spans the transport's travel from the record start to the stop, to the step
-    // of the transport that saw it stop; the device ran at least those frames meanwhile (and
-    // the engine's start before the position moved).
-    EXPECT_NEAR(length, stoppedAt - start, TGTransport::kStep);
-    EXPECT_GT(length, 0.8);
-    EXPECT_GE(double(framesTo - framesFrom) / 44100.0, length);
-    EXPECT_NE(file.find("/Audio/"), std::string::npos) << file;
-    EXPECT_TRUE(std::filesystem::exists(file)) << file;
-    // The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
-    // take's frames: the capture's lead before the record start and what followed it.
+    return result;
+}
+
+// The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
+// take's frames: the capture's lead before the record start and what followed it.
+void expectTheRampFor(const PanelTake& take)
+{
+    EXPECT_NE(take.file.find("/Audio/"), std::string::npos) << take.file;
+    EXPECT_TRUE(std::filesystem::exists(take.file)) << take.file;
     int32_t bits = 0;
-    const std::vector<int32_t> samples = aiffFirstChannel(file, bits);
-    EXPECT_GE(double(samples.size()), length * 44100.0 - 512.0);
+    const std::vector<int32_t> samples = aiffFirstChannel(take.file, bits);
+    EXPECT_GE(double(samples.size()), take.length * 44100.0 - 512.0);
     const int32_t step = bits == 24 ? 2048 : 8;
     size_t ramped = 0;
     for (size_t n = 1; n < samples.size(); ++n)
         ramped += samples[n] - samples[n - 1] == step;
     EXPECT_GE(double(ramped), 0.99 * double(samples.size())) << samples.size() << " frames";
+}
+
+// Record on the panel at 2 s records the device's input: Stop a second later leaves a take on
+// that track at the record start, in the project's Audio folder, as long as the frames
+// recorded.
+TEST_F(AppTransportPanel, RecordOnThePanelLeavesATakeOnTheArmedAudioTrack)
+{
+    ASSERT_FALSE(project.empty());
+    const PanelTake take = recordOnThePanel("2.1.1.0", "4.1.1.0", false, 1.0);
+    EXPECT_TRUE(take.armed);
+    EXPECT_TRUE(take.recorded);
+    EXPECT_FALSE(take.punchedOut) << "punched out at " << take.punchedOutAt;
+    EXPECT_DOUBLE_EQ(take.start, 2.0);
+    // The take spans the transport's travel from the record start to the stop, to the step
+    // of the transport that saw it stop; the device ran at least those frames meanwhile (and
+    // the engine's start before the position moved).
+    EXPECT_NEAR(take.length, take.stoppedAt - take.start, TGTransport::kStep);
+    EXPECT_GT(take.length, 0.8);
+    EXPECT_GE(double(take.framesTo - take.framesFrom) / 44100.0, take.length);
+    expectTheRampFor(take);
+}
+
+// With punch-out on, a Record on the panel from the left locator records until the right
+// one: the transport plays on past it, and the take ends there, within one of the device's
+// blocks, though Stop comes later.
+TEST_F(AppTransportPanel, RecordOnThePanelWithPunchOutEndsTheTakeAtTheRightLocator)
+{
+    ASSERT_FALSE(project.empty());
+    const PanelTake take = recordOnThePanel("2.1.1.0", "3.1.1.0", true, 2.5);
+    EXPECT_TRUE(take.armed);
+    EXPECT_TRUE(take.recorded);
+    EXPECT_TRUE(take.punchedOut);
+    EXPECT_NEAR(take.punchedOutAt, 4.0, TGTransport::kStep) << "the transport punched out early";
+    EXPECT_GT(take.stoppedAt, 4.4) << "the transport stopped with the punch";
+    EXPECT_DOUBLE_EQ(take.start, 2.0);
+    EXPECT_NEAR(take.length, 2.0, 512.0 / 44100.0);
+    expectTheRampFor(take);
+
+    // lumetra-cli records the same range of the same project on its virtual device: its take
+    // lies where the panel's does (its listing gives the millisecond). Its device's inputs
+    // are silent (no option of the command line gives them a signal), so only the places
+    // are compared.
+    const std::filesystem::path other = folders.root() / "cli";
+    const std::string same = makeDemoProject(other);
+    ASSERT_FALSE(same.empty());
+    const std::filesystem::path listing = other / "record.txt";
+    ASSERT_EQ(runCommand(demoCliCommand(other) + "--audio virtual record " + quoted(std::filesystem::path(same)) +
+                         " --track 1 --from 2 --to 4 >" + quoted(listing) + " 2>/dev/null"),
+              0);
+    std::ifstream in(listing);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "\"" + std::filesystem::path(take.file).stem().string() + "\" at ";
+    const size_t at = text.find(name);
+    ASSERT_NE(at, std::string::npos) << name << " in\n" << text;
+    double cliStart = -1.0, cliLength = -1.0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + name.size(), "%lf s, length %lf s", &cliStart, &cliLength), 2) << text;
+    EXPECT_NEAR(cliStart, take.start, 0.0005) << text;
+    EXPECT_NEAR(cliLength, take.length, 0.0005 + 512.0 / 44100.0) << text;
 }
 
 // Every section and compact layout of the program's skin builds at its size, with a

@@ -6,6 +6,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UControl.h"
 #include "ui/windows/UView.h"
+#include "zovhost/deck/ZOVDeckRecording.h"
 
 #include <vector>
 
@@ -45,6 +46,8 @@ namespace {
 
 // Well away from 0, where the transport's clock has no history yet.
 constexpr uint64_t kDeviceTimeBase = 100'000'000'000ull;
+// The device whose blocks a punch-out's wait runs.
+uint32_t gCaptureDevice = 0;
 
 } // namespace
 
@@ -76,9 +79,17 @@ VirtualDeviceDriver::VirtualDeviceDriver()
     device_ = device;
     origin_ = nanoseconds();
     TMonotonicClock::install(this);
+    // A punch-out on the test's thread waits for the capture of its block: the device's
+    // blocks run there too, so the wait runs them.
+    gCaptureDevice = device_;
+    ZOVDeckRecording::setCaptureWaitStep([] { audio::VirtualAudio::instance().runCycles(1, {gCaptureDevice}); });
 }
 
-VirtualDeviceDriver::~VirtualDeviceDriver() { TMonotonicClock::install(nullptr); }
+VirtualDeviceDriver::~VirtualDeviceDriver()
+{
+    ZOVDeckRecording::setCaptureWaitStep(nullptr);
+    TMonotonicClock::install(nullptr);
+}
 
 int64_t VirtualDeviceDriver::nanoseconds() const
 {

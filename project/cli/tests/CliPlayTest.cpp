@@ -1646,6 +1646,122 @@ TEST_F(CliPlayTest, RecordFollowingJackTakesWhatJackRollsAndEndsAtItsStop)
     EXPECT_NEAR(end, rolledTo, 0.1);
 }
 
+// A sixteen-track project (fourteen audio tracks of tones and noise, each starting apart, the
+// last of them empty to take a recording; two MIDI tracks of notes) follows JACK's transport
+// at 128- and 256-frame periods, once playing and once recording onto the empty track while
+// the others play. In both runs every frame the program writes at each point measured is the
+// float mixdown's frame at JACK's transport frame less one lag, the same lag everywhere: the
+// one the follower keeps to JACK's frames (0).
+TEST_F(CliPlayTest, SixteenTracksPlayedAndRecordedOnJackAreTheFloatMixdownAtOneLag)
+{
+    {
+        JackTestServer probe(kPeriod);
+        LUMETRA_NEED_JACK(probe);
+    }
+    constexpr int kAudioTracks = 14;
+    const std::string dir = folder / "Sixteen";
+    const std::string file = dir + "/Sixteen.lpr";
+    sox({"-R", "-n", "-r", "48000", "-b", "24", "-c", "2", folder / "noise.wav", "synth", "3", "whitenoise", "vol",
+         "0.04"});
+    sox({"-n", "-r", "48000", "-b", "24", "-c", "2", folder / "tone.wav", "synth", "3", "sine", "330", "vol", "0.04"});
+    const std::string midi = folder / "Sixteen.mid";
+    writeSmf(midi, {{0, 500000}}, tempoNotes());
+    std::vector<std::vector<std::string>> steps = {{"new", dir, "--rate", "48000", "--bits", "24"}};
+    for (int i = 0; i < kAudioTracks; ++i)
+        steps.push_back({"add-track", file, "--kind", "Audio"});
+    // Every track but the last holds a file from its own start, so no two blocks of the mix
+    // are alike.
+    for (int i = 0; i + 1 < kAudioTracks; ++i)
+        steps.push_back({"import-audio", file, folder / (i % 2 ? "tone.wav" : "noise.wav"), "--track",
+                         std::to_string(i + 1), "--at", std::to_string(0.05 + 0.137 * i)});
+    steps.push_back({"import-midi", file, midi});
+    steps.push_back({"import-midi", file, midi});
+    for (const auto& step : steps) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    }
+    const CliRun listed = cli({"--json", "info", file});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    test::JsonValue info;
+    ASSERT_TRUE(test::JsonReader(listed.out).read(info)) << listed.out;
+    ASSERT_EQ(info["project"]["tracks"].items.size(), size_t(kAudioTracks + 2)) << listed.out;
+    const std::vector<float> mix = floatMixdown(file, 0.0, 4.0);
+    ASSERT_EQ(mix.size(), size_t(2 * 4 * kRate));
+
+    // One run, checked unless it reported dropouts (the engine plays silence while it catches
+    // up); whether it was checked.
+    auto followed = [&](uint32_t period, bool recording) {
+        JackTestServer server(period);
+        EXPECT_TRUE(server.running()) << server.why();
+        if (!server.running())
+            return true;
+        useServer(server);
+        JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / period);
+        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+        EXPECT_TRUE(tap.ok());
+        EXPECT_TRUE(bay.ok());
+        if (!tap.ok() || !bay.ok())
+            return true;
+        std::vector<std::string> job = {"--json", "--audio", "jack", recording ? "record" : "play", file};
+        if (recording)
+            job.insert(job.end(), {"--track", std::to_string(kAudioTracks)});
+        job.insert(job.end(), {"--sync", "jack", "--jack-transport", "off"});
+        const CliRun run = cli(job, [&](pid_t, const std::string& out) {
+            if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                return false;
+            tap.record();
+            jack_transport_locate(tap.client(), 0);
+            jack_transport_start(tap.client());
+            EXPECT_TRUE(tap.waitRolling(size_t(3.5 * kRate), 60.0));
+            jack_transport_stop(tap.client());
+            return true;
+        });
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        if (recording) {
+            EXPECT_NE(run.out.find("{\"take\""), std::string::npos) << run.out;
+        }
+        const auto stretches = rollingStretches(tap);
+        EXPECT_FALSE(stretches.empty());
+        std::vector<int64_t> lags;
+        size_t unmatched = 0;
+        // From the follow lead on (half a second) to the last sound, every tenth of a second.
+        for (const auto& [first, end] : stretches)
+            for (size_t n = first + size_t(0.5 * kRate); n + 256 < end && tap.transportFrame(n) < 3 * kRate;
+                 n += size_t(kRate) / 10) {
+                const int64_t lag = lagAt(tap, mix, n);
+                if (lag == INT64_MIN)
+                    ++unmatched;
+                else
+                    lags.push_back(lag);
+            }
+        const int64_t dropouts = reportedDropouts(run.out);
+        const int64_t lowest = lags.empty() ? 0 : *std::min_element(lags.begin(), lags.end());
+        const int64_t highest = lags.empty() ? 0 : *std::max_element(lags.begin(), lags.end());
+        std::printf("%u-frame periods, %s: %zu points, %zu unmatched, lag %lld..%lld frames; %lld dropouts\n", period,
+                    recording ? "recording" : "playing", lags.size(), unmatched, (long long)lowest, (long long)highest,
+                    (long long)dropouts);
+        if (dropouts != 0)
+            return false;
+        EXPECT_EQ(stretches.size(), 1u);
+        EXPECT_GE(lags.size(), 24u);
+        EXPECT_EQ(unmatched, 0u);
+        EXPECT_EQ(lowest, 0);
+        EXPECT_EQ(highest, 0);
+        return true;
+    };
+    constexpr int kAttempts = 3;
+    for (const uint32_t period : {128u, 256u})
+        for (const bool recording : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << period << "-frame periods, " << (recording ? "recording" : "playing"));
+            bool checked = false;
+            for (int attempt = 0; attempt < kAttempts && !checked; ++attempt)
+                checked = followed(period, recording);
+            if (!checked)
+                std::printf("%u-frame periods, %s: dropouts in each of %d runs, nothing held to the mixdown\n", period,
+                            recording ? "recording" : "playing", kAttempts);
+        }
+}
+
 // A take lands where the server's latencies put it: with the first output looped into the
 // first input through an outside client (one period later), a click the project plays at
 // frame C is captured by the take at the project's frame C + period − capture latency −

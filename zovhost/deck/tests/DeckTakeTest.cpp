@@ -42,6 +42,7 @@
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
+#include "transport/TRefClock.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/tests/DeckTestSupport.h"
@@ -229,14 +230,34 @@ protected:
             EXPECT_TRUE(track(i)->isRecordPrepared()) << "RecordEnable reached the track";
         }
     }
-    // The engine runs from 1.0 s; a punch in, idle passes until each take's image took in
-    // `frames`, a punch out where the engine is; answers the punch-out time.
-    double recordTake(int64_t frames)
+    // The engine runs from 1.0 s; a punch in at 1.0 s, idle passes until each take's image
+    // took in `frames`, a punch out where the engine is; answers the punch-out time. The
+    // punch reaches the recorder before the engine's first block from 1.0 s, as in the
+    // program the transport's start lead makes sure: the engine aligns its start to the
+    // transport's clock origin, a lead after the start, and the punch follows the start at
+    // once. Started without a lead (a clock origin in the past), the punch raced the engine's
+    // next block, and a test thread held up for a block lost it. With `lateBlocks`, the punch
+    // comes only once the engine played that many blocks from there.
+    double recordTake(int64_t frames, int32_t lateBlocks = 0)
     {
         TGTransport& transport = TGTransport::instance();
         EXPECT_TRUE(deck->locate(TTime(gSecondsDomain, 1.0)));
-        EXPECT_TRUE(deck->start());
-        transport.punchIn(1.0);
+        const int64_t cue = int64_t(deck->getSampleRate()); // 1.0 s
+        if (lateBlocks == 0) {
+            constexpr double kLead = 0.5;
+            transport.getRefClock()->setOrigins(engineGetHostTime() / 1e9 + kLead, 1.0);
+            EXPECT_TRUE(deck->start());
+            transport.punchIn(1.0);
+            EXPECT_FALSE(channelPool()->advancing()) << "the punch came after the engine's aligned start";
+        } else {
+            EXPECT_TRUE(deck->start());
+            const int64_t past = cue + int64_t(lateBlocks) * engineGetBlockSize();
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            while (int64_t(engineGetPlayPosition()) < past && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            EXPECT_GE(int64_t(engineGetPlayPosition()), past);
+            transport.punchIn(1.0);
+        }
         idlePass(*deck); // the posted starts reach the tracks
         for (int32_t i = 0; i < kTracks; ++i)
             EXPECT_NE(track(i)->getRecordEvent(), nullptr) << i;
@@ -343,6 +364,36 @@ TEST_F(DeckTakeTest, TwoArmedTracksRecordTheirInputsIntoTakesThatOneUndoRemoves)
         deck->getChannelForIndex(i)->getChannelOutput()->disconnect(track(i)->getInputPort());
     }
     EXPECT_EQ(engineTakeErrorFlags(nullptr), 0u);
+}
+
+// A punch that reaches the recorder only after the engine played on from its place cannot
+// have the audio before it: the take begins at its file's first frame, where capture began,
+// never before its audio, and holds every frame from there.
+TEST_F(DeckTakeTest, APunchAfterTheEnginePlayedOnStartsTheTakeWhereCaptureBegan)
+{
+    if (std::system("command -v sox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_NO_FATAL_FAILURE(armTracks());
+    constexpr int32_t kLateBlocks = 2;
+    const double end = recordTake(kWantedFrames, kLateBlocks);
+    const double rate = deck->getSampleRate();
+    for (int32_t i = 0; i < kTracks; ++i) {
+        SCOPED_TRACE(i);
+        MAudioEvent* take = takeOf(i);
+        ASSERT_NE(take, nullptr);
+        const MContext frame(root, tracks[size_t(i)]->getNode());
+        EXPECT_GE(frame.eventStartToGlobal(take), 1.0 + kLateBlocks * engineGetBlockSize() / rate - 1e-9);
+        EXPECT_EQ(take->getOffset(), 0.0) << "the take starts at its file's first frame";
+        EXPECT_LE(frame.eventEndToGlobal(take), end + 1e-6);
+        bool ok = false;
+        const std::vector<int16_t> samples = soxSamples(pathOf(take), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(int64_t(samples.size()), take->getClip()->getLength());
+        EXPECT_EQ(breaksIn(samples, kSteps[i]), 0);
+        EXPECT_LE(int64_t(take->getOffset() + take->getLength()), take->getClip()->getLength());
+    }
+    for (int32_t i = 0; i < kTracks; ++i)
+        deck->setRecording(i, false);
 }
 
 TEST_F(DeckTakeTest, ATakeTheDiskCutIsDiscardedWithItsFileAndTheOtherTracksTakeStays)
