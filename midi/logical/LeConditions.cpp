@@ -655,12 +655,15 @@ bool leTypesTarget::matches(leEventRef& event)
         }
     }
     MEvent* project = event.midiEvent ? static_cast<MEvent*>(event.midiEvent) : event.otherEvent;
+    // A project event's class decides alone: falling back to the status of the type value
+    // (Sysex for a parsed class name) would let "is MMidiController" take sysex events and
+    // "not MMidiNote" take notes. Live events have no class and compare their status.
     if (classMode && project) {
         const bool isClass = project->isA(name);
-        if (operatorCode_ == kLeEqual && isClass)
-            return true;
-        if (operatorCode_ == kLeUnequal && !isClass)
-            return true;
+        if (operatorCode_ == kLeEqual)
+            return isClass;
+        if (operatorCode_ == kLeUnequal)
+            return !isClass;
     }
     int32_t status = 0;
     if (event.liveEvent)

@@ -147,6 +147,19 @@ TEST(LeConditions, EachConditionMatchesWhatItsPropertySays)
          {"n60", "n72", "n61m", "n48"}},
         {"Type not MMidiNote: every other class", [] { return new leTypesTarget(kLeUnequal, "MMidiNote"); },
          {"c7", "sx", "c10", "pc", "au", "smf", "par"}},
+        // A class name read from a script leaves the type value at Sysex: the class alone decides.
+        {"Type is MMidiController as parsed", [] {
+             auto* c = new leTypesTarget(kLeOperatorEnd, 0);
+             c->parseOperands("MMidiController");
+             return c;
+         },
+         {"c7", "c10"}},
+        {"Type not MMidiNote as parsed", [] {
+             auto* c = new leTypesTarget(kLeUnequal, 0);
+             c->parseOperands("MMidiNote");
+             return c;
+         },
+         {"c7", "sx", "c10", "pc", "au", "smf", "par"}},
         {"Type is MMidiEvent: the class and what derives from it", [] { return new leTypesTarget(kLeEqual, "MMidiEvent"); },
          {"n60", "n72", "c7", "n61m", "sx", "n48", "c10", "pc"}},
         {"Type allTypes: also events without a status", [] { return new leTypesTarget(kLeAllTypes, 0); }, kAll},
