@@ -26,6 +26,12 @@ namespace {
 // saturated to the signed 32-bit range.
 int32_t comparable(double x)
 {
+    // Whole numbers (bytes, ticks, channels: nearly every property) need no rounding.
+    if (x >= -2147483648.0 && x <= 2147483647.0) {
+        const auto whole = int32_t(x);
+        if (double(whole) == x)
+            return whole;
+    }
     if (!std::isfinite(x))
         return 0;
     const double rounded = std::trunc(std::floor(1000.0 * x + 0.5) / 1000.0);
