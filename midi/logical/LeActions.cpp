@@ -312,35 +312,19 @@ leActionBase::leActionBase(const leActionBase& other)
     : CmObject(other), flag_(other.flag_), target_(other.target_), action_(other.action_), preset_(other.preset_),
       operand1_(other.operand1_), operand2_(other.operand2_), editor_(other.editor_), a_(other.a_), b_(other.b_)
 {
-    for (CmObject* held : {static_cast<CmObject*>(operand1_), static_cast<CmObject*>(operand2_), editor_})
-        if (held)
-            held->retain();
+    leRetainHeld({operand1_, operand2_, editor_});
 }
 
-leActionBase::~leActionBase()
-{
-    for (CmObject* held : {static_cast<CmObject*>(operand1_), static_cast<CmObject*>(operand2_), editor_})
-        if (held)
-            held->release();
-}
+leActionBase::~leActionBase() { leReleaseHeld({operand1_, operand2_, editor_}); }
 
 void leActionBase::setOperands(UValue* first, UValue* second)
 {
-    if (operand1_)
-        operand1_->release();
-    if (operand2_)
-        operand2_->release();
-    operand1_ = first;
-    operand2_ = second;
+    leReplaceHeld(operand1_, first);
+    leReplaceHeld(operand2_, second);
     cacheOperands();
 }
 
-void leActionBase::setEditor(CmObject* editor)
-{
-    if (editor_)
-        editor_->release();
-    editor_ = editor;
-}
+void leActionBase::setEditor(CmObject* editor) { leReplaceHeld(editor_, editor); }
 
 void leActionBase::cacheOperands()
 {
@@ -391,11 +375,7 @@ bool leActionBase::parseOperands(const char*) { return false; }
 
 bool leActionBase::getOperandText(int32_t index, CmStr& out) const
 {
-    const UValue* value = index == 0 ? operand1_ : operand2_;
-    if (value)
-        value->getString(out);
-    else
-        out = "";
+    leOperandText(operand1_, operand2_, index, out);
     return true;
 }
 
@@ -406,25 +386,12 @@ bool leActionBase::appendText(CmStr& out, bool asScript)
     appendHead(out, target_, action_, asScript);
     const int32_t count = target_ == kLeTargetLength ? std::min<int32_t>(1, leActionOperandCount(action_))
                                                      : leActionOperandCount(action_);
-    CmStr text;
     if (target_ == kLeTargetFlag) {
-        // The property's word (the word is what tells set from which property).
-        const LeTable properties = lePropertyTable();
-        const int32_t code = operand1_ ? operand1_->getValue() : -1;
-        for (int32_t i = 0; i < properties.count; ++i)
-            if (properties.rows[i].code == code)
-                out += asScript ? properties.rows[i].keyword : properties.rows[i].display;
+        // The property's word: it tells which property is set or cleared.
+        leAppendPropertyWord(out, operand1_ ? operand1_->getValue() : -1, asScript);
         return true;
     }
-    if (count >= 1) {
-        getOperandText(0, text);
-        out += text;
-        out += ' ';
-    }
-    if (count >= 2) {
-        getOperandText(1, text);
-        out += text;
-    }
+    leAppendOperands(out, operand1_, operand2_, count);
     return true;
 }
 
@@ -754,8 +721,7 @@ leActionTargetTypes::leActionTargetTypes(logicalPreset* preset, int32_t action, 
 void leActionTargetTypes::setClassNameText(const char* name)
 {
     className_ = name ? name : "";
-    classMode_ = !className_.isEmpty() && className_.length() <= leTypesTarget::kMaxClassName &&
-                 FClassRegistry::getRegistry().findClass(className_.text()) != nullptr;
+    classMode_ = leIsKnownClass(className_);
 }
 
 bool leActionTargetTypes::write(FArchive& archive) { return leActionBase::write(archive) && archive.writeString(className_); }
@@ -763,12 +729,8 @@ bool leActionTargetTypes::write(FArchive& archive) { return leActionBase::write(
 bool leActionTargetTypes::read(FArchive& archive)
 {
     CmStr name;
-    if (!leActionBase::read(archive) || !archive.readString(name))
+    if (!leActionBase::read(archive) || !leReadClassName(archive, name))
         return false;
-    if (name.length() > leTypesTarget::kMaxClassName) {
-        archive.noteFailure("a class name of " + std::to_string(name.length()) + " characters");
-        return false;
-    }
     setClassNameText(name.text());
     return true;
 }

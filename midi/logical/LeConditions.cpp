@@ -65,6 +65,70 @@ const char* targetWord(int32_t code, bool asScript) { return leCodeText(code, as
 
 } // namespace
 
+void leRetainHeld(std::initializer_list<CmObject*> held)
+{
+    for (CmObject* object : held)
+        if (object)
+            object->retain();
+}
+
+void leReleaseHeld(std::initializer_list<CmObject*> held)
+{
+    for (CmObject* object : held)
+        if (object)
+            object->release();
+}
+
+void leOperandText(const UValue* first, const UValue* second, int32_t index, CmStr& out)
+{
+    const UValue* value = index == 0 ? first : second;
+    if (value)
+        value->getString(out);
+    else
+        out = "";
+}
+
+void leAppendOperands(CmStr& out, const UValue* first, const UValue* second, int32_t count)
+{
+    CmStr text;
+    if (count >= 1) {
+        leOperandText(first, second, 0, text);
+        out += text;
+        out += ' ';
+    }
+    if (count >= 2) {
+        leOperandText(first, second, 1, text);
+        out += text;
+    }
+}
+
+void leAppendPropertyWord(CmStr& out, int32_t code, bool asScript)
+{
+    const LeTable properties = lePropertyTable();
+    for (int32_t i = 0; i < properties.count; ++i)
+        if (properties.rows[i].code == code) {
+            out += asScript ? properties.rows[i].keyword : properties.rows[i].display;
+            return;
+        }
+}
+
+bool leReadClassName(FArchive& archive, CmStr& name)
+{
+    if (!archive.readString(name))
+        return false;
+    if (name.length() > leTypesTarget::kMaxClassName) {
+        archive.noteFailure("a class name of " + std::to_string(name.length()) + " characters");
+        return false;
+    }
+    return true;
+}
+
+bool leIsKnownClass(const CmStr& name)
+{
+    return !name.isEmpty() && name.length() <= leTypesTarget::kMaxClassName &&
+           FClassRegistry::getRegistry().findClass(name.text()) != nullptr;
+}
+
 bool leCompareNumbers(int32_t op, double property, double first, double second)
 {
     const int32_t p = comparable(property);
@@ -120,34 +184,18 @@ leConditionTarget::leConditionTarget(const leConditionTarget& other)
     : leToken(other), operatorCode_(other.operatorCode_), reserved_(other.reserved_), context_(other.context_),
       operand1_(other.operand1_), operand2_(other.operand2_), editor_(other.editor_)
 {
-    for (CmObject* held : {static_cast<CmObject*>(operand1_), static_cast<CmObject*>(operand2_), editor_})
-        if (held)
-            held->retain();
+    leRetainHeld({operand1_, operand2_, editor_});
 }
 
-leConditionTarget::~leConditionTarget()
-{
-    for (CmObject* held : {static_cast<CmObject*>(operand1_), static_cast<CmObject*>(operand2_), editor_})
-        if (held)
-            held->release();
-}
+leConditionTarget::~leConditionTarget() { leReleaseHeld({operand1_, operand2_, editor_}); }
 
 void leConditionTarget::setOperands(UValue* first, UValue* second)
 {
-    if (operand1_)
-        operand1_->release();
-    if (operand2_)
-        operand2_->release();
-    operand1_ = first;
-    operand2_ = second;
+    leReplaceHeld(operand1_, first);
+    leReplaceHeld(operand2_, second);
 }
 
-void leConditionTarget::setEditor(CmObject* editor)
-{
-    if (editor_)
-        editor_->release();
-    editor_ = editor;
-}
+void leConditionTarget::setEditor(CmObject* editor) { leReplaceHeld(editor_, editor); }
 
 bool leConditionTarget::write(FArchive& archive)
 {
@@ -195,11 +243,7 @@ bool leConditionTarget::parseOperands(const char*) { return false; }
 
 bool leConditionTarget::getOperandText(int32_t index, CmStr& out) const
 {
-    const UValue* value = index == 0 ? operand1_ : operand2_;
-    if (value)
-        value->getString(out);
-    else
-        out = "";
+    leOperandText(operand1_, operand2_, index, out);
     return true;
 }
 
@@ -215,17 +259,7 @@ void leConditionTarget::appendNumeric(CmStr& out, bool asScript) const
     appendWord(out, targetWord(getTargetCode(), asScript));
     appendWord(out, leCodeText(operatorCode_, asScript));
     out += ' ';
-    const int32_t count = leOperatorOperandCount(operatorCode_);
-    CmStr text;
-    if (count >= 1) {
-        getOperandText(0, text);
-        out += text;
-        out += ' ';
-    }
-    if (count >= 2) {
-        getOperandText(1, text);
-        out += text;
-    }
+    leAppendOperands(out, operand1_, operand2_, leOperatorOperandCount(operatorCode_));
 }
 
 bool leConditionTarget::parseNumbers(const char* text, const char* oneFormat, const char* twoFormat, bool asFloat)
@@ -252,6 +286,15 @@ bool leConditionTarget::parseNumbers(const char* text, const char* oneFormat, co
     if (read >= 2)
         set(operand2_, second);
     return true;
+}
+
+void leConditionTarget::makeByteOperands() { setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127)); }
+
+bool leConditionTarget::parseByteOperands(const char* text, bool eight)
+{
+    if (!operand1_ || !operand2_)
+        makeByteOperands();
+    return eight ? parseNumbers(text, "%8lf", "%8lf %8lf", false) : parseNumbers(text, "%lf", "%lf %lf", false);
 }
 
 // --- lePositionTarget -------------------------------------------------------------------------
@@ -361,7 +404,7 @@ leValue1Target::leValue1Target() { operatorCode_ = kLeEqual; }
 leValue1Target::leValue1Target(int32_t op)
 {
     operatorCode_ = defaultOperator(op, kLeEqual);
-    setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+    makeByteOperands();
 }
 double leValue1Target::property(const leEventRef& event) const
 {
@@ -375,12 +418,7 @@ void leValue1Target::getOperators(int32_t* codes) const
 {
     writeOperators(codes, {200, 201, 202, 203, 204, 205, 207, 209, 213});
 }
-bool leValue1Target::parseOperands(const char* text)
-{
-    if (!operand1_ || !operand2_)
-        setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
-    return parseNumbers(text, "%lf", "%lf %lf", false);
-}
+bool leValue1Target::parseOperands(const char* text) { return parseByteOperands(text, false); }
 void leValue1Target::setOperator(int32_t kindHint, int32_t op)
 {
     operatorCode_ = op;
@@ -392,7 +430,7 @@ void leValue1Target::setOperator(int32_t kindHint, int32_t op)
     } else if (kindHint == 2) {
         setOperands(new PControllerValue(0), new PControllerValue(0));
     } else {
-        setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+        makeByteOperands();
     }
 }
 bool leValue1Target::getTargetName(int32_t kindHint, CmStr& out) const
@@ -405,7 +443,7 @@ leValue2Target::leValue2Target() { operatorCode_ = kLeEqual; }
 leValue2Target::leValue2Target(int32_t op)
 {
     operatorCode_ = defaultOperator(op, kLeEqual);
-    setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+    makeByteOperands();
 }
 double leValue2Target::property(const leEventRef& event) const
 {
@@ -414,16 +452,11 @@ double leValue2Target::property(const leEventRef& event) const
     return event.midiEvent ? event.midiEvent->getData2() : 0.0;
 }
 void leValue2Target::getOperators(int32_t* codes) const { writeOperators(codes, kNumericOperators); }
-bool leValue2Target::parseOperands(const char* text)
-{
-    if (!operand1_ || !operand2_)
-        setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
-    return parseNumbers(text, "%8lf", "%8lf %8lf", false);
-}
+bool leValue2Target::parseOperands(const char* text) { return parseByteOperands(text, true); }
 void leValue2Target::setOperator(int32_t, int32_t op)
 {
     operatorCode_ = op;
-    setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+    makeByteOperands();
 }
 bool leValue2Target::getTargetName(int32_t kindHint, CmStr& out) const
 {
@@ -435,7 +468,7 @@ leValue3Target::leValue3Target() { operatorCode_ = kLeEqual; }
 leValue3Target::leValue3Target(int32_t op)
 {
     operatorCode_ = defaultOperator(op, kLeEqual);
-    setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+    makeByteOperands();
 }
 double leValue3Target::property(const leEventRef& event) const
 {
@@ -444,16 +477,11 @@ double leValue3Target::property(const leEventRef& event) const
     return event.midiEvent ? event.midiEvent->getData3() : 0.0;
 }
 void leValue3Target::getOperators(int32_t* codes) const { writeOperators(codes, kNumericOperators); }
-bool leValue3Target::parseOperands(const char* text)
-{
-    if (!operand1_ || !operand2_)
-        setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
-    return parseNumbers(text, "%8lf", "%8lf %8lf", false);
-}
+bool leValue3Target::parseOperands(const char* text) { return parseByteOperands(text, true); }
 void leValue3Target::setOperator(int32_t, int32_t op)
 {
     operatorCode_ = op;
-    setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+    makeByteOperands();
 }
 bool leValue3Target::getTargetName(int32_t kindHint, CmStr& out) const
 {
@@ -587,13 +615,7 @@ bool leFlagsTarget::appendText(CmStr& out, bool asScript)
     appendWord(out, targetWord(kLeTargetFlag, asScript));
     appendWord(out, leCodeText(operatorCode_, asScript));
     out += ' ';
-    const LeTable properties = lePropertyTable();
-    const int32_t code = operand1_ ? operand1_->getValue() : -1;
-    for (int32_t i = 0; i < properties.count; ++i)
-        if (properties.rows[i].code == code) {
-            out += asScript ? properties.rows[i].keyword : properties.rows[i].display;
-            break;
-        }
+    leAppendPropertyWord(out, operand1_ ? operand1_->getValue() : -1, asScript);
     return true;
 }
 bool leFlagsTarget::getTargetName(int32_t, CmStr& out) const
@@ -622,8 +644,7 @@ leTypesTarget::leTypesTarget(int32_t op, const char* className) : leTypesTarget(
 void leTypesTarget::setClassNameText(const char* name)
 {
     className_ = name ? name : "";
-    classMode_ = !className_.isEmpty() && className_.length() <= kMaxClassName &&
-                 FClassRegistry::getRegistry().findClass(className_.text()) != nullptr;
+    classMode_ = leIsKnownClass(className_);
 }
 
 bool leTypesTarget::write(FArchive& archive) { return leConditionTarget::write(archive) && archive.writeString(className_); }
@@ -631,12 +652,8 @@ bool leTypesTarget::write(FArchive& archive) { return leConditionTarget::write(a
 bool leTypesTarget::read(FArchive& archive)
 {
     CmStr name;
-    if (!leConditionTarget::read(archive) || !archive.readString(name))
+    if (!leConditionTarget::read(archive) || !leReadClassName(archive, name))
         return false;
-    if (name.length() > kMaxClassName) {
-        archive.noteFailure("a class name of " + std::to_string(name.length()) + " characters");
-        return false;
-    }
     // Looked up only: a stored name never makes an object.
     setClassNameText(name.text());
     return true;

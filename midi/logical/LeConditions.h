@@ -7,9 +7,11 @@
 #include "midi/logical/LeScript.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace lumetra {
 
+class FArchive;
 class MContext;
 class MDataNode;
 class MEvent;
@@ -40,6 +42,29 @@ struct leEventRef {
 };
 
 class leConditionTarget;
+
+// What a token holds counted (its operands and its editor): taken with a copy, given back
+// when replaced and with the token.
+void leRetainHeld(std::initializer_list<CmObject*> held);
+void leReleaseHeld(std::initializer_list<CmObject*> held);
+template <class T>
+void leReplaceHeld(T*& slot, T* value)
+{
+    if (slot)
+        slot->release();
+    slot = value;
+}
+// The text of the first operand for index 0, else of the second; empty without one.
+void leOperandText(const UValue* first, const UValue* second, int32_t index, CmStr& out);
+// The operands' texts as a token writes them: the first followed by a blank, then the second.
+void leAppendOperands(CmStr& out, const UValue* first, const UValue* second, int32_t count);
+// The word of the counted property row with the code (keyword or display text); none when
+// no counted row has it.
+void leAppendPropertyWord(CmStr& out, int32_t code, bool asScript);
+// A stored class name of a type token: read, refused above the bound (255 characters).
+bool leReadClassName(FArchive& archive, CmStr& name);
+// Whether the class registry knows a class of that name (looked up, never made).
+bool leIsKnownClass(const CmStr& name);
 
 // A logic word or bracket (kinds 101-105); conditions derive from it.
 class leToken : public CmObject {
@@ -111,6 +136,11 @@ protected:
     void appendNumeric(CmStr& out, bool asScript) const;
     bool parseNumbers(const char* text, const char* oneFormat, const char* twoFormat, bool asFloat);
     int32_t defaultOperator(int32_t op, int32_t fallback) const { return op == kLeOperatorEnd ? fallback : op; }
+    // Two fresh data-byte operands 0..127.
+    void makeByteOperands();
+    // The data-byte targets' parse: missing operands made, then one or two numbers (of at
+    // most eight characters each when `eight`).
+    bool parseByteOperands(const char* text, bool eight);
 
     int32_t operatorCode_ = kLeOperatorEnd;
     int32_t reserved_ = 0;

@@ -257,6 +257,48 @@ TEST(LeActions, ProjectEventsChangeThroughOneUndoableRun)
     macro->release();
 }
 
+// A class named in a Type action makes a new event only when it is a MIDI event class; any
+// other name keeps the old event (a change of type never loses one).
+TEST(LeActions, TypeActionsMakeOnlyMidiEventClasses)
+{
+    test::LogicalProject project;
+    PresetHolder holder;
+    logicalPreset* preset = holder.preset;
+    preset->context.sourceNode = project.part(0)->getNode();
+    const struct {
+        const char* className;
+        bool replaced;
+        const char* made;
+    } cases[] = {
+        {"MMidiController", true, "MMidiController"},
+        {"MMidiPolyPressure", true, "MMidiPolyPressure"},
+        {"MParamEvent", false, nullptr},    // registered, but no MIDI event
+        {"logicalPreset", false, nullptr},  // registered, no event at all
+        {"MMidiEvent", false, nullptr},     // abstract: no factory
+        {"NoSuchClass", true, "MMidiNote"}, // no class: the type value (Note) decides
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        auto* macro = new MMacroCommand;
+        auto* note = static_cast<MMidiEvent*>(project.find("n60"));
+        leEventRef ref = test::LogicalProject::refOf(note);
+        {
+            MEditTransaction transaction(project.root(), macro);
+            preset->transaction = &transaction;
+            leActionTargetTypes token(preset, 312, 0);
+            token.parseOperands(c.className);
+            token.apply(ref, preset->context);
+            EXPECT_EQ(transaction.isEmpty(), !c.replaced);
+            preset->transaction = nullptr;
+        }
+        EXPECT_EQ(ref.midiEvent != note, c.replaced);
+        if (c.made) {
+            EXPECT_STREQ(ref.midiEvent->getClassName(), c.made);
+        }
+        macro->release();
+    }
+}
+
 TEST(LeActions, OfferedActionsFollowTheKindHintAndLiveInput)
 {
     PresetHolder holder;
