@@ -132,6 +132,7 @@ TEST(PAppBrowserFilterSdlTwin, TheFilteredBrowserShowsInTheHostWindowAsTheGolden
     SdlTwin twin;
     LUMETRA_NEED_SDL_DISPLAY(twin);
     AppFolders folders;
+    folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script) {
