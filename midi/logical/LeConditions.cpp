@@ -249,7 +249,7 @@ bool leConditionTarget::getOperandText(int32_t index, CmStr& out) const
 
 void leConditionTarget::setOperator(int32_t, int32_t op) { operatorCode_ = op; }
 
-bool leConditionTarget::compare(double property) const
+bool leConditionTarget::compareProperty(double property) const
 {
     return leCompareNumbers(operatorCode_, property, valueOf(operand1_), valueOf(operand2_));
 }
@@ -337,7 +337,7 @@ bool lePositionTarget::matches(leEventRef& event)
         else
             ticks = double(whole % kTicksPerWholeNote);
     }
-    return compare(ticks);
+    return compareProperty(ticks);
 }
 
 void lePositionTarget::getOperators(int32_t* codes) const
@@ -389,7 +389,7 @@ bool lePositionTarget::getTargetName(int32_t, CmStr& out) const
     }                                                                                                \
     bool Name::matches(leEventRef& event)                                                            \
     {                                                                                                \
-        return compare(property(event));                                                             \
+        return compareProperty(property(event));                                                     \
     }
 
 LUMETRA_LE_BYTE_TARGET_COMMON(leValue1Target, kLeTargetValue1)

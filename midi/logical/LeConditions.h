@@ -132,7 +132,7 @@ public:
 protected:
     // The shared comparison of the numeric targets (three-decimal rounding, truncation,
     // signed 32-bit, range bounds taken as given).
-    bool compare(double property) const;
+    bool compareProperty(double property) const;
     void appendNumeric(CmStr& out, bool asScript) const;
     bool parseNumbers(const char* text, const char* oneFormat, const char* twoFormat, bool asFloat);
     int32_t defaultOperator(int32_t op, int32_t fallback) const { return op == kLeOperatorEnd ? fallback : op; }
