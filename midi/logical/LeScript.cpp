@@ -272,6 +272,18 @@ void LeFlagsValue::setString(const char* text)
 
 int32_t LeTypeValue::getValue() const { return value_ >= 0 && value_ < kLeTypeCount ? kTypes[size_t(value_)].code : 0; }
 
+void LeTypeValue::increment()
+{
+    if (value_ < max_)
+        changeValue(value_ + 1);
+}
+
+void LeTypeValue::decrement()
+{
+    if (value_ > min_)
+        changeValue(value_ - 1);
+}
+
 void LeTypeValue::getString(CmStr& text) const { text = tr(leTypeStatus(value_).name); }
 
 void LeTypeValue::setString(const char* text)

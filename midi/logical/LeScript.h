@@ -145,6 +145,9 @@ public:
     // The status code of the stored index (0 beyond the table).
     int32_t getValue() const override;
     int32_t getIndex() const { return value_; }
+    // Steps go by index, not by code.
+    void increment() override;
+    void decrement() override;
     void getString(CmStr& text) const override;
     // A type's name, else a status number, else the maximum index.
     void setString(const char* text) override;

@@ -214,6 +214,21 @@ TEST(LeScript, TypeTableAndTypeValue)
     EXPECT_EQ(wide.getValue(), 0x71);
     wide.setValue(10);
     EXPECT_EQ(wide.getValue(), 0) << "no code beyond the table";
+    // Steps go by index, within the range: at, below and above the limits.
+    const struct {
+        int32_t from;
+        bool up;
+        int32_t to;
+    } steps[] = {{0, false, 0}, {0, true, 1}, {5, true, 6}, {6, true, 6}, {6, false, 5}, {1, false, 0}};
+    for (const auto& s : steps) {
+        LeTypeValue stepped;
+        stepped.setValue(s.from);
+        if (s.up)
+            stepped.increment();
+        else
+            stepped.decrement();
+        EXPECT_EQ(stepped.getIndex(), s.to) << s.from << (s.up ? " up" : " down");
+    }
 }
 
 TEST(LeScript, ChannelAndFlagsValuesShowAndTakeTheirTexts)
