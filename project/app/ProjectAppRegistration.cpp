@@ -18,6 +18,7 @@
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
 #include "midi/devices/MidiDevicesRegistration.h"
+#include "midi/logical/ui/LogicalUiRegistration.h"
 #include "mixer/track/MixerTrackRegistration.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
@@ -75,7 +76,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable()},
+                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &logicalUiRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

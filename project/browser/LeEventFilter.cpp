@@ -1,60 +1,64 @@
 #include "project/browser/LeEventFilter.h"
 
 #include "midi/data/MMidiEvent.h"
+#include "midi/logical/LeConditions.h"
+#include "midi/logical/LogicalPreset.h"
 
 namespace lumetra {
 
 LeEventFilter::LeEventFilter(const std::vector<MEvent*>& prototypes, bool byType, bool byChannel)
+    : preset_(new logicalPreset)
 {
     for (MEvent* prototype : prototypes) {
         if (!prototype)
             continue;
-        Term term;
+        if (!condition_.empty()) {
+            condition_ += " OR ";
+            preset_->addCondition(new leToken(kLeOr));
+        }
+        condition_ += '(';
+        preset_->addCondition(new leToken(kLeOpen));
         auto* midi = dynamic_cast<MMidiEvent*>(prototype);
         if (byChannel && midi && !prototype->isA("MMidiSysex")) {
-            term.byChannel = true;
-            term.channel = midi->getChannel();
+            // Only MIDI events have a channel: other events would read as channel 0.
+            preset_->addCondition(new leTypesTarget(kLeEqual, "MMidiEvent"));
+            preset_->addCondition(new leToken(kLeAnd));
+            auto* channel = new leChannelTarget(kLeEqual);
+            channel->getOperand1()->setValue(midi->getChannel());
+            preset_->addCondition(channel);
+            condition_ += "Channel = " + std::to_string(midi->getChannel());
         } else {
-            term.className = prototype->getClassName();
+            preset_->addCondition(new leTypesTarget(kLeEqual, prototype->getClassName()));
+            condition_ += std::string("Type is ") + prototype->getClassName();
             if (!byType && prototype->isA("MMidiController")) {
-                term.byNumber = true;
-                term.number = midi->getData1();
+                preset_->addCondition(new leToken(kLeAnd));
+                auto* number = new leValue1Target(kLeEqual);
+                number->getOperand1()->setValue(midi->getData1());
+                preset_->addCondition(number);
+                condition_ += " AND Value1 = " + std::to_string(midi->getData1());
             }
         }
-        if (!condition_.empty())
-            condition_ += " OR ";
-        condition_ += '(';
-        if (term.byChannel) {
-            condition_ += "Channel = " + std::to_string(term.channel);
-        } else {
-            condition_ += "Type is " + term.className;
-            if (term.byNumber)
-                condition_ += " AND Value1 = " + std::to_string(term.number);
-        }
         condition_ += ')';
-        terms_.push_back(std::move(term));
+        preset_->addCondition(new leToken(kLeClose));
     }
+    preset_->normalizeBrackets();
+    preset_->updateKindHint();
 }
 
-LeEventFilter::~LeEventFilter() = default;
+LeEventFilter::~LeEventFilter() { preset_->release(); }
 
 bool LeEventFilter::accept(MEvent* event)
 {
     if (!event)
         return false;
-    auto* midi = dynamic_cast<MMidiEvent*>(event);
-    for (const Term& term : terms_) {
-        if (term.byChannel) {
-            if (midi && !event->isA("MMidiSysex") && midi->getChannel() == term.channel)
-                return true;
-            continue;
-        }
-        if (!event->isTypeOf(term.className.c_str()))
-            continue;
-        if (!term.byNumber || (midi && midi->getData1() == term.number))
-            return true;
-    }
-    return false;
+    leEventRef ref;
+    if (auto* midi = dynamic_cast<MMidiEvent*>(event))
+        ref.midiEvent = midi;
+    else
+        ref.otherEvent = event;
+    int32_t result = 0;
+    leEvaluateConditions(*preset_, ref, 0, result);
+    return result != 0;
 }
 
 } // namespace lumetra

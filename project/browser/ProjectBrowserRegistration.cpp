@@ -3,6 +3,7 @@
 #include "audio/editing/EditingRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "framework/treeviewers/TreeViewersRegistration.h"
+#include "midi/logical/LogicalRegistration.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "project/browser/PArrBrowseLink.h"
 #include "project/browser/PArrExplorer.h"
@@ -17,7 +18,8 @@ RegistrationTable& projectBrowserRegistrationTable()
     static RegistrationTable table("project_browser",
                                    {&projectDocumentRegistrationTable(), &midiTracksRegistrationTable(),
                                     &audioTracksRegistrationTable(), &audioEditingRegistrationTable(),
-                                    &treeViewersRegistrationTable(), &masterTrackRegistrationTable()},
+                                    &treeViewersRegistrationTable(), &masterTrackRegistrationTable(),
+                                    &logicalRegistrationTable()},
                                    {
                                        &registerBrowseLinkClasses,
                                        &registerArrInformerClasses,

@@ -1,0 +1,27 @@
+#include "midi/logical/LogicalRegistration.h"
+
+#include "midi/data/MidiDataRegistration.h"
+#include "midi/logical/LeActions.h"
+#include "midi/logical/LeConditions.h"
+#include "midi/logical/LeScript.h"
+#include "midi/logical/LogicalPreset.h"
+#include "midi/setup/MidiSetupRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& logicalRegistrationTable()
+{
+    static RegistrationTable table("midi_logical", {&midiDataRegistrationTable(), &midiSetupRegistrationTable()},
+                                   {
+                                       &registerLogicalScriptClasses,
+                                       &registerLogicalConditionClasses,
+                                       &registerLogicalActionClasses,
+                                       &registerLogicalPresetClasses,
+                                       &leInitTableTexts,
+                                   });
+    return table;
+}
+
+void registerLogical() { logicalRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,108 @@
+// Conditions and actions on live MIDI events, under the real-time guard: evaluating a
+// preset's list and applying its actions allocate nothing, take no lock and make no call.
+#include <gtest/gtest.h>
+
+#include "devices/core/PMidiEvent.h"
+#include "engine/tests/support/RealTimeAllocationGuard.h"
+#include "engine/tests/support/RealTimeInterposer.h"
+#include "foundation/object/RealTimeGuard.h"
+#include "midi/logical/LeActions.h"
+#include "midi/logical/LogicalPreset.h"
+
+#include <memory>
+#include <vector>
+
+using namespace lumetra;
+
+namespace {
+
+leConditionTarget* numeric(leConditionTarget* condition, int32_t a, int32_t b = 0)
+{
+    condition->getOperand1()->setValue(a);
+    condition->getOperand2()->setValue(b);
+    return condition;
+}
+
+} // namespace
+
+TEST(LeRealTime, LiveConditionsAndActionsAllocateNothing)
+{
+    auto* preset = new logicalPreset;
+    preset->context.liveInput = 1;
+    // ( Type = Note AND Value1 inside 36 96 ) OR ( Type = Controller AND Value1 = 7 ) ...
+    preset->addCondition(new leToken(kLeOpen));
+    preset->addCondition(new leTypesTarget(kLeEqual, 0));
+    preset->addCondition(new leToken(kLeAnd));
+    preset->addCondition(numeric(new leValue1Target(kLeInside), 36, 96));
+    preset->addCondition(new leToken(kLeClose));
+    preset->addCondition(new leToken(kLeOr));
+    preset->addCondition(new leToken(kLeOpen));
+    preset->addCondition(new leTypesTarget(kLeEqual, 2));
+    preset->addCondition(new leToken(kLeAnd));
+    preset->addCondition(numeric(new leValue1Target(kLeEqual), 7));
+    preset->addCondition(new leToken(kLeClose));
+    preset->addCondition(new leToken(kLeOr));
+    preset->addCondition(numeric(new leChannelTarget(kLeEqual), 9));
+    preset->addCondition(new leToken(kLeAnd));
+    preset->addCondition(new leLengthTarget(kLeEqual));
+    preset->addCondition(new leToken(kLeAnd));
+    preset->addCondition(new leTypesTarget(kLeEqual, "MMidiNote"));
+    preset->addCondition(new leToken(kLeOr));
+    preset->addCondition(new lePositionTarget(kLeBigger));
+    preset->addCondition(new leToken(kLeOr));
+    preset->addCondition(new leFlagsTarget(kLeFlagSet));
+    preset->refreshContext();
+
+    std::vector<leActionBase*> actions;
+    auto add = [&](leActionBase* token, int32_t code, int32_t a, int32_t b) {
+        token->setPreset(preset);
+        token->setAction(128, code);
+        token->getOperand1()->setValue(a);
+        token->getOperand2()->setValue(b);
+        token->cacheOperands();
+        actions.push_back(token);
+    };
+    add(new leActionTargetValue1, 313, 60, 0);
+    add(new leActionTargetValue2, 311, -10, 10);
+    add(new leActionTargetValue2, 310, 20, 100);
+    add(new leActionTargetChannel, 304, 1, 0);
+    add(new leActionTargetLength, 312, 10, 0);
+    add(new leActionTargetStart, 304, 10, 0);
+    actions.push_back(new leActionTargetTypes(preset, 312, 0));
+    actions.back()->cacheOperands();
+
+    std::vector<std::unique_ptr<PMidiEvent>> events;
+    for (int32_t i = 0; i < 64; ++i)
+        events.push_back(std::make_unique<PMidiEvent>(uint8_t(i % 3 == 0 ? 0x90 : i % 3 == 1 ? 0xB0 : 0x99), uint8_t(i * 2),
+                                                      uint8_t(i % 2 ? 0 : 90)));
+    int32_t matched = 0;
+    resetRealTimeCounts();
+    resetInterposedCounts();
+    {
+        RealTimeSection section;
+        for (int32_t pass = 0; pass < 20; ++pass)
+            for (auto& event : events) {
+                leEventRef ref;
+                ref.liveEvent = event.get();
+                int32_t result = 0;
+                leEvaluateConditions(*preset, ref, 0, result);
+                if (!result)
+                    continue;
+                ++matched;
+                for (leActionBase* token : actions)
+                    token->apply(ref, preset->context);
+            }
+    }
+    const RealTimeCounts counts = realTimeCounts();
+    const InterposedCounts calls = interposedCounts();
+    EXPECT_GT(matched, 0);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    for (leActionBase* token : actions)
+        token->release();
+    preset->release();
+}

@@ -1,0 +1,18 @@
+#include "midi/logical/ui/LogicalUiRegistration.h"
+
+#include "midi/logical/LogicalRegistration.h"
+#include "midi/logical/ui/LeMenuSelector.h"
+#include "ui/controls/ControlsRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& logicalUiRegistrationTable()
+{
+    static RegistrationTable table("midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable()},
+                                   {&registerLogicalUiClasses});
+    return table;
+}
+
+void registerLogicalUi() { logicalUiRegistrationTable().run(); }
+
+} // namespace lumetra
