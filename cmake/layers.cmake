@@ -67,6 +67,7 @@ lumetra_layer(tracklist                      24 app  "the project window's event
 lumetra_layer(mastertrack                    25 app  "the master track editor: the window that edits the tempo and signature tracks")
 lumetra_layer(midi_setup                     21 app  "the MIDI setup: filters, quantize, length snap, editor settings")
 lumetra_layer(midi_io                        21 app  "the MIDI interface device, its sockets and MIDI instruments")
+lumetra_layer(midi_devicemanager             21 app  "the MIDI message model, message filters and their catalogue, the filter registry")
 lumetra_layer(mixer                          21 app  "the mixer model (channels, devices, groups) and the mixer's values")
 lumetra_layer(project_browser                27 app  "the project browser: the tree informer over a project, its links, cells, edits and window")
 lumetra_layer(project_trackpanels             28 app  "the folder track's controller and inspector, the audio and MIDI tracks' controllers, the marker track's inspector, the tap tempo dialog and the beat calculator")

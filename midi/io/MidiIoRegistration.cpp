@@ -1,8 +1,8 @@
 #include "midi/io/MidiIoRegistration.h"
 
 #include "devices/DevicesRegistration.h"
+#include "midi/devicemanager/DeviceManagerRegistration.h"
 #include "midi/io/PMergedMidiInput.h"
-#include "midi/io/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
@@ -14,12 +14,11 @@ namespace lumetra {
 
 RegistrationTable& midiIoRegistrationTable()
 {
-    static RegistrationTable table("midi_io", {&devicesRegistrationTable()},
+    static RegistrationTable table("midi_io", {&devicesRegistrationTable(), &midiDeviceManagerRegistrationTable()},
                                    {
                                        &registerMidiInterfaceClasses,
                                        &registerMidiSocketClasses,
                                        &registerMidiDeviceManagerClasses,
-                                       &registerMidiMessageFilterClasses,
                                        &registerMidiParameterNodeClasses,
                                        &registerMidiInterfaceSetupViewClasses,
                                        &registerMergedMidiInputClasses,
