@@ -1,6 +1,12 @@
 #include "midi/io/PMidiDeviceManager.h"
 
 #include <atomic>
+#include <string>
+
+#include "devices/core/PPresetBank.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
 
 #include "foundation/object/FClass.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -32,6 +38,234 @@ PMidiParameter::~PMidiParameter()
 
 namespace {
 std::atomic<PMidiDeviceManager*> gManager{nullptr};
+
+template <class T>
+void releaseAll(std::vector<T*>& list)
+{
+    for (T* item : list)
+        item->release();
+    list.clear();
+}
+
+// Reads count objects of the class into the list; a stored null marks the list incomplete,
+// a damaged record ends the reading at once.
+template <class T>
+bool readList(FArchive& archive, const char* className, std::vector<T*>& list)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t count = 0;
+    if (!stream || !stream->readInt32(count))
+        return false;
+    bool complete = true;
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = archive.readSharedObject(className);
+        auto* item = dynamic_cast<T*>(object);
+        if (!item) {
+            if (object)
+                object->release();
+            if (archive.getError() != kArchiveNoError)
+                return false;
+            complete = false;
+            continue;
+        }
+        list.push_back(item);
+    }
+    return complete;
+}
+
+thread_local int32_t gNodeDepth = 0;
+} // namespace
+
+PMidiDeviceNode::PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* parent, int8_t channel)
+    : PDeviceNode(name, parent), channel_(channel), channelFlag_(channel >= 0 ? 1 : 0)
+{
+    routing_.index = -1;
+    addBank(bank);
+}
+
+PMidiDeviceNode::~PMidiDeviceNode()
+{
+    releaseAll(filters_);
+    releaseAll(banks_);
+}
+
+MidiMessageFilter* PMidiDeviceNode::getFilter(int32_t index) const
+{
+    return index >= 0 && index < int32_t(filters_.size()) ? filters_[size_t(index)] : nullptr;
+}
+
+MidiSpecificMessageFilter* PMidiDeviceNode::getSpecificFilter(int32_t index) const
+{
+    return dynamic_cast<MidiSpecificMessageFilter*>(getFilter(index));
+}
+
+CmObject* PMidiDeviceNode::getMidiParameter(int32_t index) { return getFilter(index); }
+
+bool PMidiDeviceNode::addFilter(MidiMessageFilter* filter)
+{
+    if (!filter)
+        return false;
+    if (filters_.empty() && !channelFlag_)
+        channelFlag_ = filter->isChannelMessage() ? 1 : 0;
+    filter->retain();
+    filters_.push_back(filter);
+    return true;
+}
+
+PPresetBank* PMidiDeviceNode::getPresetBank(int32_t index)
+{
+    return index >= 0 && index < int32_t(banks_.size()) ? banks_[size_t(index)] : nullptr;
+}
+
+bool PMidiDeviceNode::addBank(PPresetBank* bank)
+{
+    if (!bank)
+        return false;
+    bank->retain();
+    banks_.push_back(bank);
+    return true;
+}
+
+bool PMidiDeviceNode::insertBankFirst(PPresetBank* bank)
+{
+    // A missing bank would leave the node without a current one.
+    if (!bank)
+        return false;
+    bank->retain();
+    banks_.insert(banks_.begin(), bank);
+    return true;
+}
+
+bool PMidiDeviceNode::removeBank(PPresetBank* bank)
+{
+    for (auto it = banks_.begin(); it != banks_.end(); ++it)
+        if (*it == bank) {
+            banks_.erase(it);
+            bank->release();
+            return true;
+        }
+    return false;
+}
+
+bool PMidiDeviceNode::isRoot() const { return !dynamic_cast<PMidiDeviceNode*>(getParent()); }
+
+bool PMidiDeviceNode::isPortLevel() const
+{
+    if (channelFlag_)
+        return false;
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    return !parent || !parent->isPortLevel();
+}
+
+bool PMidiDeviceNode::isTopChannelNode() const
+{
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    if (parent && parent->isChannelNode())
+        return false;
+    return channelFlag_ != 0;
+}
+
+int32_t PMidiDeviceNode::getChannel() const
+{
+    if (isTopChannelNode())
+        return channel_;
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    return parent ? parent->getChannel() : -1;
+}
+
+PMidiDeviceNode* PMidiDeviceNode::findRootNode()
+{
+    PMidiDeviceNode* node = this;
+    while (!node->isRoot())
+        node = static_cast<PMidiDeviceNode*>(node->getParent());
+    return node;
+}
+
+bool PMidiDeviceNode::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !stream->writeInt32(kMagic) || !stream->writeInt32(0) || !stream->writeInt8(channel_) ||
+        !stream->writeBool(channelFlag_ != 0) || !stream->writeInt32(int32_t(filters_.size())))
+        return false;
+    for (MidiMessageFilter* filter : filters_)
+        if (!archive.writeSharedObject(filter))
+            return false;
+    if (!stream->writeInt32(routing_.kind) || !archive.writeString(routing_.deviceName) ||
+        !archive.writeString(routing_.portName) || !stream->writeInt32(routing_.index) ||
+        !stream->writeInt32(int32_t(banks_.size())))
+        return false;
+    for (PPresetBank* bank : banks_)
+        if (!archive.writeSharedObject(bank))
+            return false;
+    if (!stream->writeInt32(getChildCount()))
+        return false;
+    for (int32_t i = 0; i < getChildCount(); ++i) {
+        FNode* child = getChild(i);
+        if (!child || !archive.writeSharedObject(child))
+            return false;
+    }
+    return PDeviceNode::write(archive);
+}
+
+bool PMidiDeviceNode::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t magic = 0, version = 0;
+    if (!stream || !stream->readInt32(magic) || !stream->readInt32(version))
+        return false;
+    if (magic != kMagic || version < 0 || version > kMaxVersion) {
+        archive.noteFailure("the node record has the magic " + std::to_string(magic) + " and version " +
+                            std::to_string(version));
+        return false;
+    }
+    struct Depth {
+        Depth() { ++gNodeDepth; }
+        ~Depth() { --gNodeDepth; }
+    } depth;
+    if (gNodeDepth > kMaxDepth) {
+        archive.noteFailure("the nodes nest deeper than " + std::to_string(kMaxDepth));
+        return false;
+    }
+    int8_t channel = -1;
+    bool flag = false;
+    if (!stream->readInt8(channel) || !stream->readBool(flag))
+        return false;
+    channel_ = channel;
+    channelFlag_ = flag ? 1 : 0;
+    std::vector<MidiMessageFilter*> filters;
+    const bool filtersRead = readList(archive, "MidiMessageFilter", filters);
+    releaseAll(filters_);
+    filters_ = std::move(filters);
+    if (!filtersRead)
+        return false;
+    PortReference routing;
+    if (!stream->readInt32(routing.kind) || !archive.readString(routing.deviceName) ||
+        !archive.readString(routing.portName) || !stream->readInt32(routing.index))
+        return false;
+    routing_ = routing;
+    std::vector<PPresetBank*> banks;
+    const bool banksRead = readList(archive, "PPresetBank", banks);
+    releaseAll(banks_);
+    banks_ = std::move(banks);
+    if (!banksRead)
+        return false;
+    int32_t children = 0;
+    if (!stream->readInt32(children))
+        return false;
+    for (int32_t i = 0; i < children; ++i) {
+        CmObject* object = archive.readSharedObject("PMidiDeviceNode");
+        auto* child = dynamic_cast<PMidiDeviceNode*>(object);
+        if (!child) {
+            if (object)
+                object->release();
+            return false;
+        }
+        if (!addChild(child)) {
+            child->release();
+            return false;
+        }
+    }
+    return PDeviceNode::read(archive);
 }
 
 PMidiDeviceManager* PMidiDeviceManager::get() { return gManager.load(std::memory_order_acquire); }
@@ -44,7 +278,7 @@ void registerMidiDeviceManagerClasses()
     registerClass<PMidiMessage>(FShared::classRecord(), &createDefaultInstance<PMidiMessage>);
     // Made by the device manager only.
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
-    registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), nullptr);
+    registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);
 }
 
 } // namespace lumetra

@@ -7,13 +7,19 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "devices/core/PDeviceNode.h"
+#include "devices/core/PortReference.h"
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
 
 namespace lumetra {
 
 class CmContainer;
+class MidiMessageFilter;
+class MidiSpecificMessageFilter;
+class PPresetBank;
 class PMidiParameterNode;
 class PMidiString;
 class UValue;
@@ -89,11 +95,24 @@ private:
     UValue* value_;
 };
 
-// A node of the manager that it binds to a device node of the studio's tree.
+// A node of an installed MIDI device's tree: the root stands for the instrument, channel
+// nodes for its MIDI channels. Each knows its channel, the patch banks it offers, the
+// message filters of its parameters and where its MIDI goes (a port reference).
 class PMidiDeviceNode : public PDeviceNode {
     LUMETRA_DECLARE_CLASS(PMidiDeviceNode, PDeviceNode)
 public:
-    explicit PMidiDeviceNode(const char* name = nullptr) : PDeviceNode(name, nullptr) {}
+    static constexpr int32_t kMagic = 0x504D444E; // 'PMDN'
+    static constexpr int32_t kMaxVersion = 100;
+    // Stored trees nest no deeper than this.
+    static constexpr int32_t kMaxDepth = 32;
+
+    // No bank, no name, no parent, channel -1.
+    PMidiDeviceNode() : PMidiDeviceNode(nullptr, nullptr, nullptr, -1) {}
+    explicit PMidiDeviceNode(const char* name) : PMidiDeviceNode(nullptr, name, nullptr, -1) {}
+    // The parent is only recorded; a channel of 0 or more makes a channel node; a bank
+    // given is the first of the node's banks.
+    PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* parent, int8_t channel);
+    ~PMidiDeviceNode() override;
     CmObject* clone() const override { return nullptr; }
     // Null unbinds. True when done.
     virtual bool bind(PDeviceNode* node)
@@ -103,19 +122,59 @@ public:
     }
     PDeviceNode* getBound() const { return bound_; }
 
-    // What the device definition offers: parameters and message filters (lent).
-    virtual int32_t getMidiParameterCount() { return 0; }
-    virtual CmObject* getMidiParameter(int32_t) { return nullptr; }
-    // The node at the top of its device's definition.
-    virtual bool isTopNode() const { return false; }
-    // Moving in the device tree; refused until device definitions can be rearranged.
-    virtual bool canMoveTo(PDeviceNode*) { return false; }
-    virtual bool moveTo(PDeviceNode*) { return false; }
+    int32_t getFilterCount() const { return int32_t(filters_.size()); }
+    MidiMessageFilter* getFilter(int32_t index) const;
+    // The filter at the index when it is a specific filter.
+    MidiSpecificMessageFilter* getSpecificFilter(int32_t index) const;
+    // Retains it; a node without filters that is not a channel node becomes one when the
+    // filter's messages carry a channel.
+    bool addFilter(MidiMessageFilter* filter);
+    // The browser's names for the filters.
+    virtual int32_t getMidiParameterCount() { return getFilterCount(); }
+    virtual CmObject* getMidiParameter(int32_t index);
+
+    int32_t getPresetBankCount() override { return int32_t(banks_.size()); }
+    PPresetBank* getPresetBank(int32_t index) override;
+    // Retains it; a null bank is refused.
+    bool addBank(PPresetBank* bank);
+    bool insertBankFirst(PPresetBank* bank);
+    bool removeBank(PPresetBank* bank);
+
+    bool isChannelNode() const { return channelFlag_ != 0; }
+    int8_t getOwnChannel() const { return channel_; }
+    // A top channel node's own channel; any other node its parent's (-1 at the top).
+    int32_t getChannel() const;
+    // The parent is not a node of a device tree.
+    bool isRoot() const;
+    // A non-channel root is; its non-channel children are not; theirs again are.
+    bool isPortLevel() const;
+    virtual bool isTopChannelNode() const;
+    PMidiDeviceNode* findRootNode();
+    PortReference& getRouting() { return routing_; }
+    const PortReference& getRouting() const { return routing_; }
+
+    // The node of a device definition's top (the browser's root icon).
+    virtual bool isTopNode() const { return isRoot(); }
+    // Rearranging a tree under another node; refused until the parameters bind.
+    virtual bool canConnectTo(PDeviceNode*) { return false; }
+    virtual bool attachTo(PDeviceNode*) { return false; }
     // Adds the device nodes a move or removal of this node changes.
-    virtual void collectAffected(CmContainer&) {}
+    virtual void collectTargets(CmContainer&) {}
+    // The landed names of the three above.
+    bool canMoveTo(PDeviceNode* target) { return canConnectTo(target); }
+    bool moveTo(PDeviceNode* target) { return attachTo(target); }
+    void collectAffected(CmContainer& list) { collectTargets(list); }
+
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
 
 private:
     PDeviceNode* bound_ = nullptr; // not counted
+    std::vector<MidiMessageFilter*> filters_; // counted
+    std::vector<PPresetBank*> banks_;         // counted
+    PortReference routing_;
+    int8_t channel_ = -1;
+    uint8_t channelFlag_ = 0;
 };
 
 class PMidiDeviceManager {

@@ -102,9 +102,9 @@ public:
     int32_t getMidiParameterCount() override { return 2; }
     CmObject* getMidiParameter(int32_t index) override { return index >= 0 && index < 2 ? filters[index] : nullptr; }
     bool isTopNode() const override { return top_; }
-    bool canMoveTo(PDeviceNode* target) override { return target && target->getName().compare("Accepting") == 0; }
-    bool moveTo(PDeviceNode* target) override { return canMoveTo(target); }
-    void collectAffected(CmContainer& list) override
+    bool canConnectTo(PDeviceNode* target) override { return target && target->getName().compare("Accepting") == 0; }
+    bool attachTo(PDeviceNode* target) override { return canConnectTo(target); }
+    void collectTargets(CmContainer& list) override
     {
         if (affected)
             list.add(affected);

@@ -50,8 +50,8 @@ public:
         bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
         return *this;
     }
-    // A CmStr in its binary form.
-    Fixture& text(const char* text) { return cstr(text); }
+    // A CmStr in its binary form; an empty one is the length 0 alone.
+    Fixture& text(const char* text) { return *text ? cstr(text) : i32(0); }
 
     // Opens a record of the class with its chain of bases (the class first, the root last);
     // close it with end().
