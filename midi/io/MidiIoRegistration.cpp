@@ -7,6 +7,7 @@
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiInterfaceSetupView.h"
+#include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "midi/io/PMidiSocket.h"
 
@@ -20,6 +21,7 @@ RegistrationTable& midiIoRegistrationTable()
                                        &registerMidiSocketClasses,
                                        &registerMidiDeviceManagerClasses,
                                        &registerMidiParameterNodeClasses,
+                                       &registerMidiParameterDeviceClasses,
                                        &registerMidiInterfaceSetupViewClasses,
                                        &registerMergedMidiInputClasses,
                                        &registerMidiInstrumentClasses,

@@ -7,6 +7,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -179,6 +180,47 @@ PMidiDeviceNode* PMidiDeviceNode::findRootNode()
     while (!node->isRoot())
         node = static_cast<PMidiDeviceNode*>(node->getParent());
     return node;
+}
+
+PDevice* PMidiDeviceNode::getDevice()
+{
+    if (isRoot())
+        return device_;
+    return static_cast<PMidiDeviceNode*>(getParent())->getDevice();
+}
+
+PParamDeviceOutput* PMidiDeviceNode::getOutputPort() const
+{
+    if (output_)
+        return output_;
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    return parent ? parent->getOutputPort() : nullptr;
+}
+
+bool PMidiDeviceNode::createPorts()
+{
+    bool done = true;
+    if (isTopChannelNode() && routing_.index < 0)
+        routing_.index = channel_;
+    if ((isPortLevel() || (isTopChannelNode() && isRoot())) && !output_) {
+        auto* device = dynamic_cast<PMidiParameterDevice*>(getDevice());
+        if (!device || device->getNumOutputs() != device->getNumInputs()) {
+            done = false;
+        } else {
+            std::string name = device->getName().text();
+            if (getName().compare(device->getName().text()) != 0)
+                name += std::string(" ") + getName().text();
+            const int32_t index = device->getNumInputs();
+            output_ = new PParamDeviceOutput(device, name.c_str(), index);
+            input_ = new PParamDeviceInput(device, name.c_str(), device, index);
+            device->addOutput(output_, false);
+            device->addInput(input_, true);
+        }
+    }
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            done = child->createPorts() && done;
+    return done;
 }
 
 bool PMidiDeviceNode::write(FArchive& archive)

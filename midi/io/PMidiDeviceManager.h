@@ -20,6 +20,8 @@ class CmContainer;
 class MidiMessageFilter;
 class MidiSpecificMessageFilter;
 class PPresetBank;
+class PParamDeviceOutput;
+class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
 class UValue;
@@ -165,11 +167,24 @@ public:
     bool moveTo(PDeviceNode* target) { return attachTo(target); }
     void collectAffected(CmContainer& list) { collectTargets(list); }
 
+    // The root answers its device, other nodes their parent's.
+    PDevice* getDevice() override;
+    void setDevice(PDevice* device) { device_ = device; }
+    PParamDeviceOutput* getOutputPort() const;
+    PParamDeviceInput* getInputPort() const { return input_; }
+    // Makes the port pairs of this node and every node below it: port-level nodes (and a
+    // root that is a top channel node) get one named device + " " + node, its index the
+    // device's input count. True when every pair needed was made.
+    bool createPorts();
+
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 
 private:
     PDeviceNode* bound_ = nullptr; // not counted
+    PDevice* device_ = nullptr;     // the root's device, not counted
+    PParamDeviceOutput* output_ = nullptr; // the device's
+    PParamDeviceInput* input_ = nullptr;   // the device's
     std::vector<MidiMessageFilter*> filters_; // counted
     std::vector<PPresetBank*> banks_;         // counted
     PortReference routing_;
