@@ -6,7 +6,9 @@
 #include "devices/core/PPresetBank.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
+#include "persistence/archives/FBinaryArchive.h"
 #include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
@@ -310,6 +312,112 @@ bool PMidiDeviceNode::read(FArchive& archive)
     return PDeviceNode::read(archive);
 }
 
+PMidiDeviceManager::PMidiDeviceManager() : PDevice("MIDI Device Manager") {}
+
+PMidiParameterDevice* PMidiDeviceManager::getDevice(int32_t index) const
+{
+    return dynamic_cast<PMidiParameterDevice*>(getChild(index));
+}
+
+bool PMidiDeviceManager::addDevice(PMidiParameterDevice* device)
+{
+    if (!device || !addChild(device))
+        return false;
+    if (PMidiDeviceNode* root = device->getRoot())
+        root->createPorts();
+    return true;
+}
+
+bool PMidiDeviceManager::removeDevice(PMidiParameterDevice* device)
+{
+    if (!device || indexOfChild(device) < 0)
+        return false;
+    device->deactivatePorts(false);
+    removeChild(device);
+    device->release();
+    return true;
+}
+
+bool PMidiDeviceManager::removeDeviceAt(int32_t index) { return removeDevice(getDevice(index)); }
+
+bool PMidiDeviceManager::deleteNode(PMidiDeviceNode* node)
+{
+    FNode* parent = node ? node->getParent() : nullptr;
+    if (!parent || parent->indexOfChild(node) < 0)
+        return false;
+    PDevice* device = node->getDevice();
+    if (device)
+        device->deactivatePorts(false);
+    parent->removeChild(node);
+    node->release();
+    if (device)
+        device->activatePorts();
+    return true;
+}
+
+bool PMidiDeviceManager::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    const int32_t filters = registry ? registry->getFilterCount() : 0;
+    if (!stream || !stream->writeInt32(0) || !stream->writeInt32(filters))
+        return false;
+    for (int32_t i = 0; i < filters; ++i)
+        if (!archive.writeSharedObject(registry->getFilter(i)))
+            return false;
+    if (!stream->writeInt32(getDeviceCount()))
+        return false;
+    for (int32_t i = 0; i < getDeviceCount(); ++i) {
+        PMidiParameterDevice* device = getDevice(i);
+        if (!device)
+            return false;
+        device->deactivatePorts(false);
+        const bool written = archive.writeSharedObject(device);
+        device->activatePorts();
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+bool PMidiDeviceManager::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t version = 0, filters = 0;
+    if (!stream || !stream->readInt32(version) || !stream->readInt32(filters))
+        return false;
+    bool complete = true;
+    for (int32_t i = 0; i < filters; ++i) {
+        CmObject* filter = archive.readSharedObject("MidiMessageFilter");
+        if (filter)
+            archive.holdObject(filter);
+        else if (archive.getError() != kArchiveNoError)
+            return false;
+        else
+            complete = false;
+    }
+    if (!complete)
+        return false;
+    int32_t devices = 0;
+    if (!stream->readInt32(devices))
+        return false;
+    for (int32_t i = 0; i < devices; ++i) {
+        CmObject* object = archive.readSharedObject("PMidiParameterDevice");
+        auto* device = dynamic_cast<PMidiParameterDevice*>(object);
+        if (!device) {
+            if (object)
+                object->release();
+            return false;
+        }
+        addDevice(device);
+    }
+    return true;
+}
+
+bool PMidiDeviceManager::loadDevices() { return FBinaryArchive::loadFile(kFileName, this); }
+
+bool PMidiDeviceManager::saveDevices() { return FBinaryArchive::saveFile(kFileName, this); }
+
 PMidiDeviceManager* PMidiDeviceManager::get() { return gManager.load(std::memory_order_acquire); }
 
 void PMidiDeviceManager::install(PMidiDeviceManager* manager) { gManager.store(manager, std::memory_order_release); }
@@ -321,6 +429,7 @@ void registerMidiDeviceManagerClasses()
     // Made by the device manager only.
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
     registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);
+    registerClass<PMidiDeviceManager>(PDevice::classRecord(), &createDefaultInstance<PMidiDeviceManager>);
 }
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PortReference.h"
 #include "foundation/object/FShared.h"
@@ -192,20 +193,56 @@ private:
     uint8_t channelFlag_ = 0;
 };
 
-class PMidiDeviceManager {
+class PMidiParameterDevice;
+
+// The one studio device that owns the installed MIDI devices (its children, in
+// installation order) and keeps them in the file "Midi Devices". The four operations of
+// the parameter nodes are overridden where messages and parameters are made.
+class PMidiDeviceManager : public PDevice {
+    LUMETRA_DECLARE_CLASS(PMidiDeviceManager, PDevice)
 public:
-    virtual ~PMidiDeviceManager() = default;
+    // The file of the installed devices in the settings folder.
+    static constexpr const char* kFileName = "Midi Devices";
+
+    // "MIDI Device Manager".
+    PMidiDeviceManager();
+    CmObject* clone() const override { return nullptr; }
 
     // The message of the parameter at the normalized value (the caller's reference), or
     // null when the parameter makes none.
-    virtual PMidiMessage* makeMessage(PMidiParameter& parameter, float normalized) = 0;
+    virtual PMidiMessage* makeMessage(PMidiParameter&, float) { return nullptr; }
     // The events of the messages, in order, at the time (the caller's reference), or null.
-    virtual PMidiString* buildEvents(PMidiMessage* const* messages, int32_t count, double time) = 0;
+    virtual PMidiString* buildEvents(PMidiMessage* const*, int32_t, double) { return nullptr; }
     // Attaches the node's default parameters (for a channel node those of its channel).
-    virtual bool attachDefaults(PMidiParameterNode& node) = 0;
-    virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b) = 0;
-    // Takes the node out of the device definitions; false when it cannot.
-    virtual bool removeNode(PMidiDeviceNode*) { return false; }
+    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
+    virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b)
+    {
+        return a == b;
+    }
+    // Takes the node out of its device's tree (the landed name of deleteNode).
+    virtual bool removeNode(PMidiDeviceNode* node) { return deleteNode(node); }
+    // Deactivates the device's ports, removes and releases the node, activates them again;
+    // false for a node without a parent.
+    bool deleteNode(PMidiDeviceNode* node);
+
+    using PDevice::getDevice;
+    int32_t getDeviceCount() const { return getChildCount(); }
+    PMidiParameterDevice* getDevice(int32_t index) const;
+    // Takes over the caller's reference: the last child, its port pairs made.
+    bool addDevice(PMidiParameterDevice* device);
+    // Removes and releases it; false when it is not one of the manager's.
+    bool removeDevice(PMidiParameterDevice* device);
+    bool removeDeviceAt(int32_t index);
+
+    // Version 0, the registered standard filters, then the devices (ports deactivated
+    // while each is written).
+    bool write(FArchive& archive) override;
+    // The filters are held by the archive for the devices that refer to them; the devices
+    // read are installed. False at the first missing one; those before it stay.
+    bool read(FArchive& archive) override;
+    // The file in the settings folder; a failed save leaves the old file.
+    bool loadDevices();
+    bool saveDevices();
 
     // The installed manager (not owned), null when none is.
     static PMidiDeviceManager* get();
