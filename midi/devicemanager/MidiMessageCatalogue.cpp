@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foundation/object/FInitializer.h"
-#include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "foundation/text/UTranslator.h"
 
@@ -246,32 +245,19 @@ bool buildCatalogue()
     return true;
 }
 
-bool startRegistry()
-{
-    MidiFilterRegistry::startUp();
-    return true;
-}
-
 bool clearCatalogue()
 {
     midi_catalogue::clear();
     return true;
 }
 
-bool stopRegistry()
-{
-    MidiFilterRegistry::shutDown();
-    return true;
-}
 
 } // namespace
 
 void registerMidiMessageCatalogue()
 {
-    // The catalogue first, then the registry that takes in its entries.
+    // Before the device manager's hook, which registers its entries.
     static FInitializer catalogueHook(&buildCatalogue, "MidiSimpleMessageFilter");
-    static FInitializer registryHook(&startRegistry, "PMidiDeviceManager", "MidiSimpleMessageFilter");
-    static FTerminator registryEnd(&stopRegistry, "PMidiDeviceManager");
     static FTerminator catalogueEnd(&clearCatalogue, "MidiSimpleMessageFilter");
 }
 

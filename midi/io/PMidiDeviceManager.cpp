@@ -9,6 +9,8 @@
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "devices/core/PStudio.h"
+#include "foundation/object/FInitializer.h"
 #include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
@@ -414,6 +416,66 @@ bool PMidiDeviceManager::read(FArchive& archive)
     return true;
 }
 
+bool PMidiDeviceManager::activatePorts()
+{
+    // A missing or unreadable file leaves the manager without devices.
+    loadDevices();
+    return PDevice::activatePorts();
+}
+
+bool PMidiDeviceManager::deactivatePorts(bool flag)
+{
+    saveDevices();
+    while (getDeviceCount() > 0)
+        if (!removeDeviceAt(0))
+            break;
+    return PDevice::deactivatePorts(flag);
+}
+
+namespace {
+
+PMidiDeviceManager* gStarted = nullptr; // counted
+PMidiDeviceManager::PanelOpener gOpener = nullptr;
+
+// The studio's device categories of the manager and of the devices it installs.
+constexpr uint32_t kManagerCategory = 5;
+
+UView* openManagerPanel(int32_t, PPanelMaker*, bool)
+{
+    return gStarted && gOpener ? gOpener(*gStarted) : nullptr;
+}
+
+} // namespace
+
+void PMidiDeviceManager::setPanelOpener(PanelOpener opener) { gOpener = opener; }
+
+bool PMidiDeviceManager::startUp()
+{
+    if (gStarted)
+        return true;
+    gStarted = new PMidiDeviceManager;
+    install(gStarted);
+    if (PStudio* studio = PStudio::getStudio()) {
+        gStarted->retain();
+        studio->addDevice(gStarted, kManagerCategory);
+        studio->addPanelMaker("MIDI Device Manager", 0, &openManagerPanel);
+    }
+    MidiFilterRegistry::startUp();
+    return true;
+}
+
+bool PMidiDeviceManager::shutDown()
+{
+    if (!gStarted)
+        return true;
+    if (get() == gStarted)
+        install(nullptr);
+    gStarted->release();
+    gStarted = nullptr;
+    MidiFilterRegistry::shutDown();
+    return true;
+}
+
 bool PMidiDeviceManager::loadDevices() { return FBinaryArchive::loadFile(kFileName, this); }
 
 bool PMidiDeviceManager::saveDevices() { return FBinaryArchive::saveFile(kFileName, this); }
@@ -430,6 +492,9 @@ void registerMidiDeviceManagerClasses()
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
     registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);
     registerClass<PMidiDeviceManager>(PDevice::classRecord(), &createDefaultInstance<PMidiDeviceManager>);
+    // After the catalogue's hook, which names no predecessor.
+    static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter");
+    static FTerminator end(&PMidiDeviceManager::shutDown, "PMidiDeviceManager");
 }
 
 } // namespace lumetra

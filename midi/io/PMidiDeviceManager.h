@@ -244,9 +244,21 @@ public:
     bool loadDevices();
     bool saveDevices();
 
+    // The studio's activation loads the installed devices from their file, its
+    // deactivation saves them there and removes them.
+    bool activatePorts() override;
+    bool deactivatePorts(bool flag) override;
+
     // The installed manager (not owned), null when none is.
     static PMidiDeviceManager* get();
     static void install(PMidiDeviceManager* manager);
+    // Makes the process's manager, adds it to the studio (category 5) with its panel
+    // maker "MIDI Device Manager" and registers the catalogue's filters; shutDown undoes it.
+    static bool startUp();
+    static bool shutDown();
+    // The setup window is made elsewhere; until it is, the panel maker opens none.
+    using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
+    static void setPanelOpener(PanelOpener opener);
 };
 
 void registerMidiDeviceManagerClasses();

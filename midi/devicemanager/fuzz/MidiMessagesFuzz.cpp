@@ -7,6 +7,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/devicemanager/DeviceManagerRegistration.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -43,7 +44,7 @@ void exercise(CmObject* object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (registerMidiDeviceManager(), FInitializer::runAll(), true);
+    static const bool registered = (registerMidiDeviceManager(), FInitializer::runAll(), MidiFilterRegistry::startUp(), true);
     (void)registered;
     static const char* const roots[] = {"MidiValue", "MidiKnownMessage", "MidiMessageFilter"};
     if (size < 1)
