@@ -118,6 +118,32 @@ inline CmObject* readBack(const std::vector<uint8_t>& bytes, const char* classNa
     return object;
 }
 
+// Holds the one reference a test made.
+template <class T>
+struct Ref {
+    T* p;
+    explicit Ref(T* object) : p(object) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref()
+    {
+        if (p)
+            p->release();
+    }
+    T* operator->() const { return p; }
+    T& operator*() const { return *p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+template <class Message>
+std::vector<uint8_t> bytesOf(const Message& message)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t i = 0; i < message.getLength(); ++i)
+        out.push_back(message.getByte(i));
+    return out;
+}
+
 inline std::string hex(const std::vector<uint8_t>& bytes)
 {
     std::string out;

@@ -7,25 +7,14 @@
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/devicemanager/tests/ArchiveFixture.h"
 
 using namespace lumetra;
+using lumetra::stored::Ref;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-template <class T>
-struct Ref {
-    T* p;
-    explicit Ref(T* object) : p(object) {}
-    Ref(const Ref&) = delete;
-    ~Ref()
-    {
-        if (p)
-            p->release();
-    }
-    T* operator->() const { return p; }
-};
 
 class MidiFilterRegistryTest : public ::testing::Test {
 protected:

@@ -13,32 +13,12 @@
 
 using namespace lumetra;
 using lumetra::stored::Fixture;
+using lumetra::stored::Ref;
+using lumetra::stored::bytesOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(const MidiMessage& message)
-{
-    Bytes out;
-    for (uint32_t i = 0; i < message.getLength(); ++i)
-        out.push_back(message.getByte(i));
-    return out;
-}
-
-template <class T>
-struct Ref {
-    T* p;
-    explicit Ref(T* object) : p(object) {}
-    Ref(const Ref&) = delete;
-    ~Ref()
-    {
-        if (p)
-            p->release();
-    }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 MidiBuffer buffer(Bytes bytes) { return MidiBuffer(bytes.data(), uint32_t(bytes.size())); }
 

@@ -10,33 +10,12 @@
 
 using namespace lumetra;
 using lumetra::stored::Fixture;
+using lumetra::stored::Ref;
+using lumetra::stored::bytesOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(const MidiMessage& message)
-{
-    Bytes out;
-    for (uint32_t i = 0; i < message.getLength(); ++i)
-        out.push_back(message.getByte(i));
-    return out;
-}
-
-// Counted objects made on the stack are released by their owner's scope, not by count.
-template <class T>
-struct Ref {
-    T* p;
-    explicit Ref(T* object) : p(object) {}
-    Ref(const Ref&) = delete;
-    ~Ref()
-    {
-        if (p)
-            p->release();
-    }
-    T* operator->() const { return p; }
-    T& operator*() const { return *p; }
-};
 
 MidiSimpleKnownMessage* message(Bytes bytes) { return new MidiSimpleKnownMessage(bytes.data(), uint32_t(bytes.size())); }
 

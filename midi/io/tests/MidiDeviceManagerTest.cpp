@@ -9,22 +9,13 @@
 #include "midi/devicemanager/tests/ArchiveFixture.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "midi/io/tests/MidiDeviceTestSupport.h"
 
 using namespace lumetra;
 using lumetra::stored::Fixture;
+using lumetra::testing::sixteenChannels;
 
 namespace {
-
-PMidiParameterDevice* sixteenChannels(const char* name)
-{
-    auto* root = new PMidiDeviceNode(nullptr, name, nullptr, -1);
-    for (int8_t channel = 0; channel < 16; ++channel) {
-        char title[16];
-        std::snprintf(title, sizeof title, "Channel %d", channel + 1);
-        root->addChild(new PMidiDeviceNode(nullptr, title, root, channel));
-    }
-    return new PMidiParameterDevice(root, name);
-}
 
 // The record of a manager without registered filters holding one device of sixteen
 // channel nodes, by hand.

@@ -9,23 +9,13 @@
 #include "midi/devicemanager/tests/ArchiveFixture.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "midi/io/tests/MidiDeviceTestSupport.h"
 
 using namespace lumetra;
 using lumetra::stored::Fixture;
+using lumetra::testing::sixteenChannels;
 
 namespace {
-
-// A root and sixteen channel nodes, as an empty device has them.
-PMidiParameterDevice* sixteenChannels(const char* name, PPresetBank* bank = nullptr)
-{
-    auto* root = new PMidiDeviceNode(nullptr, name, nullptr, -1);
-    for (int8_t channel = 0; channel < 16; ++channel) {
-        char title[16];
-        std::snprintf(title, sizeof title, "Channel %d", channel + 1);
-        root->addChild(new PMidiDeviceNode(bank, title, root, channel));
-    }
-    return new PMidiParameterDevice(root, name);
-}
 
 // A bank of no presets: the device's banks are only held and handed on here.
 class Bank : public PPresetBank {
