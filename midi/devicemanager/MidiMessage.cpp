@@ -199,6 +199,11 @@ MidiKnownMessage* readKnownMessage(FArchive& archive)
 {
     CmObject* object = archive.readSharedObject("MidiKnownMessage");
     auto* message = dynamic_cast<MidiKnownMessage*>(object);
+    // A message holding one being read would be a cycle.
+    if (message && archive.isBeingRead(message)) {
+        archive.noteFailure("a message holds itself");
+        message = nullptr;
+    }
     if (!message && object)
         object->release();
     return message;

@@ -23,11 +23,17 @@ void releaseAll(std::vector<MidiValue*>& values)
     values.clear();
 }
 
+// A stored filter that wraps one being read would make a cycle that every search and
+// every message made would follow for ever: refused.
 template <class T>
 T* readFilter(FArchive& archive, const char* className)
 {
     CmObject* object = archive.readSharedObject(className);
     auto* filter = dynamic_cast<T*>(object);
+    if (filter && archive.isBeingRead(filter)) {
+        archive.noteFailure("a filter wraps itself");
+        filter = nullptr;
+    }
     if (!filter && object)
         object->release();
     return filter;

@@ -13,11 +13,17 @@ namespace lumetra {
 
 namespace {
 
+// A stored slot that refers back to one being read would make a cycle, which every use
+// of the slot would follow for ever: refused.
 template <class T>
 T* readSlot(FArchive& archive, const char* className)
 {
     CmObject* object = archive.readSharedObject(className);
     auto* slot = dynamic_cast<T*>(object);
+    if (slot && archive.isBeingRead(slot)) {
+        archive.noteFailure("a value slot holds itself");
+        slot = nullptr;
+    }
     if (!slot && object)
         object->release();
     return slot;

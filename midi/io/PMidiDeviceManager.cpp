@@ -301,6 +301,10 @@ bool PMidiDeviceNode::read(FArchive& archive)
     for (int32_t i = 0; i < children; ++i) {
         CmObject* object = archive.readSharedObject("PMidiDeviceNode");
         auto* child = dynamic_cast<PMidiDeviceNode*>(object);
+        // A node among its own descendants would make the tree a cycle, and one already
+        // placed would stand twice.
+        if (child && (archive.isBeingRead(child) || child->getParent()))
+            child = nullptr;
         if (!child) {
             if (object)
                 object->release();

@@ -83,6 +83,8 @@ public:
         return *this;
     }
     size_t here() const { return bytes.size(); }
+    // Where the size field of the record opened last is: what a back-reference stores.
+    int32_t lastRecord() const { return int32_t(open_.back()); }
 
 private:
     std::map<std::string, int32_t> classes_;

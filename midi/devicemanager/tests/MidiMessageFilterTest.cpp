@@ -360,3 +360,22 @@ TEST_F(MidiMessageFilterTest, SpecificFiltersNarrowTheirStandardFiltersSlotsWith
     EXPECT_TRUE(specific->removeValue(1));
     EXPECT_EQ(specific->getValue(1), value);
 }
+
+TEST_F(MidiMessageFilterTest, AStoredFilterThatWrapsItselfDoesNotLoad)
+{
+    // A standard filter whose wrapped filter is a reference to its own record.
+    Fixture f;
+    f.begin({"MidiStandardMessageFilter", "MidiMessageFilter", "FShared", "CmObject"});
+    const int32_t own = int32_t(f.here()) - 4;
+    f.i32(0).text("Loop").i32(-1).i32(own).i32(0).i32(-1).i32(0).end();
+    EXPECT_EQ(stored::readBack(f.bytes, "MidiMessageFilter"), nullptr);
+
+    // A combined filter whose second filter is itself.
+    Fixture g;
+    g.begin({"MidiCombinedMessageFilter", "MidiMessageFilter", "FShared", "CmObject"});
+    const int32_t combined = int32_t(g.here()) - 4;
+    g.i32(0).i32(0);
+    g.begin({"MidiSimpleMessageFilter", "MidiMessageFilter"}).i32(0).i32(1).raw({0xC0, 0xF0}).i32(0).i32(-1).i32(0).end();
+    g.i32(combined).i32(0).i32(-1).i32(0).end();
+    EXPECT_EQ(stored::readBack(g.bytes, "MidiMessageFilter"), nullptr);
+}

@@ -160,3 +160,40 @@ TEST_F(MidiDeviceNodeTest, StoredVersionsMagicAndDepthAreBounded)
             read->release();
     }
 }
+
+TEST_F(MidiDeviceNodeTest, AStoredNodeCannotHoldItselfOrOneNodeTwice)
+{
+    // The child is a reference to the record being read.
+    Fixture self;
+    nodeHead(self, 0, -1, false);
+    self.i32(1).i32(self.lastRecord());
+    nodeTail(self, "Loop");
+    EXPECT_EQ(stored::readBack(self.bytes, "PMidiDeviceNode"), nullptr);
+
+    // The second child is a reference to the first.
+    Fixture twice;
+    nodeHead(twice, 0, -1, false);
+    twice.i32(2);
+    nodeHead(twice, 0, 0, true);
+    const int32_t first = twice.lastRecord();
+    twice.i32(0);
+    nodeTail(twice, "Channel 1");
+    twice.i32(first);
+    nodeTail(twice, "Root");
+    EXPECT_EQ(stored::readBack(twice.bytes, "PMidiDeviceNode"), nullptr);
+
+    // The same with two records of their own loads.
+    Fixture two;
+    nodeHead(two, 0, -1, false);
+    two.i32(2);
+    for (const char* name : {"Channel 1", "Channel 2"}) {
+        nodeHead(two, 0, 0, true);
+        two.i32(0);
+        nodeTail(two, name);
+    }
+    nodeTail(two, "Root");
+    CmObject* read = stored::readBack(two.bytes, "PMidiDeviceNode");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(static_cast<PMidiDeviceNode*>(read)->getChildCount(), 2);
+    read->release();
+}
