@@ -12,7 +12,8 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/trees/GTree.h"
-#include "midi/io/MidiMessageFilter.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "ui/controls/UValue.h"
@@ -282,13 +283,7 @@ bool PDeviceTreeInformer::getCellText(GTreeEntry* entry, int32_t column, CmStr& 
         }
         if (column != 1)
             return false;
-        CmStr bytes;
-        for (int32_t i = 0; i < filter->getByteCount(); ++i) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X ", unsigned(filter->getBytes()[i]));
-            bytes.append(hex);
-        }
-        text = bytes;
+        text = MidiFilterRegistry::sampleBytesName(*filter);
         return true;
     }
     return false;

@@ -1,12 +1,13 @@
 #include "midi/io/MidiIoRegistration.h"
 
 #include "devices/DevicesRegistration.h"
+#include "midi/devicemanager/DeviceManagerRegistration.h"
 #include "midi/io/PMergedMidiInput.h"
-#include "midi/io/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiInterfaceSetupView.h"
+#include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "midi/io/PMidiSocket.h"
 
@@ -14,13 +15,13 @@ namespace lumetra {
 
 RegistrationTable& midiIoRegistrationTable()
 {
-    static RegistrationTable table("midi_io", {&devicesRegistrationTable()},
+    static RegistrationTable table("midi_io", {&devicesRegistrationTable(), &midiDeviceManagerRegistrationTable()},
                                    {
                                        &registerMidiInterfaceClasses,
                                        &registerMidiSocketClasses,
                                        &registerMidiDeviceManagerClasses,
-                                       &registerMidiMessageFilterClasses,
                                        &registerMidiParameterNodeClasses,
+                                       &registerMidiParameterDeviceClasses,
                                        &registerMidiInterfaceSetupViewClasses,
                                        &registerMergedMidiInputClasses,
                                        &registerMidiInstrumentClasses,

@@ -1,6 +1,17 @@
 #include "midi/io/PMidiDeviceManager.h"
 
 #include <atomic>
+#include <string>
+
+#include "devices/core/PPresetBank.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "devices/core/PStudio.h"
+#include "foundation/object/FInitializer.h"
+#include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -32,7 +43,446 @@ PMidiParameter::~PMidiParameter()
 
 namespace {
 std::atomic<PMidiDeviceManager*> gManager{nullptr};
+
+template <class T>
+void releaseAll(std::vector<T*>& list)
+{
+    for (T* item : list)
+        item->release();
+    list.clear();
 }
+
+// Reads count objects of the class into the list; a stored null marks the list incomplete,
+// a damaged record ends the reading at once.
+template <class T>
+bool readList(FArchive& archive, const char* className, std::vector<T*>& list)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t count = 0;
+    if (!stream || !stream->readInt32(count))
+        return false;
+    bool complete = true;
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = archive.readSharedObject(className);
+        auto* item = dynamic_cast<T*>(object);
+        if (!item) {
+            if (object)
+                object->release();
+            if (archive.getError() != kArchiveNoError)
+                return false;
+            complete = false;
+            continue;
+        }
+        list.push_back(item);
+    }
+    return complete;
+}
+
+thread_local int32_t gNodeDepth = 0;
+} // namespace
+
+PMidiDeviceNode::PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* parent, int8_t channel)
+    : PDeviceNode(name, parent), channel_(channel), channelFlag_(channel >= 0 ? 1 : 0)
+{
+    routing_.index = -1;
+    addBank(bank);
+}
+
+PMidiDeviceNode::~PMidiDeviceNode()
+{
+    releaseAll(filters_);
+    releaseAll(banks_);
+}
+
+MidiMessageFilter* PMidiDeviceNode::getFilter(int32_t index) const
+{
+    return index >= 0 && index < int32_t(filters_.size()) ? filters_[size_t(index)] : nullptr;
+}
+
+MidiSpecificMessageFilter* PMidiDeviceNode::getSpecificFilter(int32_t index) const
+{
+    return dynamic_cast<MidiSpecificMessageFilter*>(getFilter(index));
+}
+
+CmObject* PMidiDeviceNode::getMidiParameter(int32_t index) { return getFilter(index); }
+
+bool PMidiDeviceNode::addFilter(MidiMessageFilter* filter)
+{
+    if (!filter)
+        return false;
+    if (filters_.empty() && !channelFlag_)
+        channelFlag_ = filter->isChannelMessage() ? 1 : 0;
+    filter->retain();
+    filters_.push_back(filter);
+    return true;
+}
+
+PPresetBank* PMidiDeviceNode::getPresetBank(int32_t index)
+{
+    return index >= 0 && index < int32_t(banks_.size()) ? banks_[size_t(index)] : nullptr;
+}
+
+bool PMidiDeviceNode::addBank(PPresetBank* bank)
+{
+    if (!bank)
+        return false;
+    bank->retain();
+    banks_.push_back(bank);
+    return true;
+}
+
+bool PMidiDeviceNode::insertBankFirst(PPresetBank* bank)
+{
+    // A missing bank would leave the node without a current one.
+    if (!bank)
+        return false;
+    bank->retain();
+    banks_.insert(banks_.begin(), bank);
+    return true;
+}
+
+bool PMidiDeviceNode::removeBank(PPresetBank* bank)
+{
+    for (auto it = banks_.begin(); it != banks_.end(); ++it)
+        if (*it == bank) {
+            banks_.erase(it);
+            bank->release();
+            return true;
+        }
+    return false;
+}
+
+bool PMidiDeviceNode::isRoot() const { return !dynamic_cast<PMidiDeviceNode*>(getParent()); }
+
+bool PMidiDeviceNode::isPortLevel() const
+{
+    if (channelFlag_)
+        return false;
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    return !parent || !parent->isPortLevel();
+}
+
+bool PMidiDeviceNode::isTopChannelNode() const
+{
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    if (parent && parent->isChannelNode())
+        return false;
+    return channelFlag_ != 0;
+}
+
+int32_t PMidiDeviceNode::getChannel() const
+{
+    if (isTopChannelNode())
+        return channel_;
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    return parent ? parent->getChannel() : -1;
+}
+
+PMidiDeviceNode* PMidiDeviceNode::findRootNode()
+{
+    PMidiDeviceNode* node = this;
+    while (!node->isRoot())
+        node = static_cast<PMidiDeviceNode*>(node->getParent());
+    return node;
+}
+
+PDevice* PMidiDeviceNode::getDevice()
+{
+    if (isRoot())
+        return device_;
+    return static_cast<PMidiDeviceNode*>(getParent())->getDevice();
+}
+
+PParamDeviceOutput* PMidiDeviceNode::getOutputPort() const
+{
+    if (output_)
+        return output_;
+    auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
+    return parent ? parent->getOutputPort() : nullptr;
+}
+
+bool PMidiDeviceNode::createPorts()
+{
+    bool done = true;
+    if (isTopChannelNode() && routing_.index < 0)
+        routing_.index = channel_;
+    if ((isPortLevel() || (isTopChannelNode() && isRoot())) && !output_) {
+        auto* device = dynamic_cast<PMidiParameterDevice*>(getDevice());
+        if (!device || device->getNumOutputs() != device->getNumInputs()) {
+            done = false;
+        } else {
+            std::string name = device->getName().text();
+            if (getName().compare(device->getName().text()) != 0)
+                name += std::string(" ") + getName().text();
+            const int32_t index = device->getNumInputs();
+            output_ = new PParamDeviceOutput(device, name.c_str(), index);
+            input_ = new PParamDeviceInput(device, name.c_str(), device, index);
+            device->addOutput(output_, false);
+            device->addInput(input_, true);
+        }
+    }
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            done = child->createPorts() && done;
+    return done;
+}
+
+bool PMidiDeviceNode::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !stream->writeInt32(kMagic) || !stream->writeInt32(0) || !stream->writeInt8(channel_) ||
+        !stream->writeBool(channelFlag_ != 0) || !stream->writeInt32(int32_t(filters_.size())))
+        return false;
+    for (MidiMessageFilter* filter : filters_)
+        if (!archive.writeSharedObject(filter))
+            return false;
+    if (!stream->writeInt32(routing_.kind) || !archive.writeString(routing_.deviceName) ||
+        !archive.writeString(routing_.portName) || !stream->writeInt32(routing_.index) ||
+        !stream->writeInt32(int32_t(banks_.size())))
+        return false;
+    for (PPresetBank* bank : banks_)
+        if (!archive.writeSharedObject(bank))
+            return false;
+    if (!stream->writeInt32(getChildCount()))
+        return false;
+    for (int32_t i = 0; i < getChildCount(); ++i) {
+        FNode* child = getChild(i);
+        if (!child || !archive.writeSharedObject(child))
+            return false;
+    }
+    return PDeviceNode::write(archive);
+}
+
+bool PMidiDeviceNode::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t magic = 0, version = 0;
+    if (!stream || !stream->readInt32(magic) || !stream->readInt32(version))
+        return false;
+    if (magic != kMagic || version < 0 || version > kMaxVersion) {
+        archive.noteFailure("the node record has the magic " + std::to_string(magic) + " and version " +
+                            std::to_string(version));
+        return false;
+    }
+    struct Depth {
+        Depth() { ++gNodeDepth; }
+        ~Depth() { --gNodeDepth; }
+    } depth;
+    if (gNodeDepth > kMaxDepth) {
+        archive.noteFailure("the nodes nest deeper than " + std::to_string(kMaxDepth));
+        return false;
+    }
+    int8_t channel = -1;
+    bool flag = false;
+    if (!stream->readInt8(channel) || !stream->readBool(flag))
+        return false;
+    channel_ = channel;
+    channelFlag_ = flag ? 1 : 0;
+    std::vector<MidiMessageFilter*> filters;
+    const bool filtersRead = readList(archive, "MidiMessageFilter", filters);
+    releaseAll(filters_);
+    filters_ = std::move(filters);
+    if (!filtersRead)
+        return false;
+    PortReference routing;
+    if (!stream->readInt32(routing.kind) || !archive.readString(routing.deviceName) ||
+        !archive.readString(routing.portName) || !stream->readInt32(routing.index))
+        return false;
+    routing_ = routing;
+    std::vector<PPresetBank*> banks;
+    const bool banksRead = readList(archive, "PPresetBank", banks);
+    releaseAll(banks_);
+    banks_ = std::move(banks);
+    if (!banksRead)
+        return false;
+    int32_t children = 0;
+    if (!stream->readInt32(children))
+        return false;
+    for (int32_t i = 0; i < children; ++i) {
+        CmObject* object = archive.readSharedObject("PMidiDeviceNode");
+        auto* child = dynamic_cast<PMidiDeviceNode*>(object);
+        // A node among its own descendants would make the tree a cycle, and one already
+        // placed would stand twice.
+        if (child && (archive.isBeingRead(child) || child->getParent()))
+            child = nullptr;
+        if (!child) {
+            if (object)
+                object->release();
+            return false;
+        }
+        if (!addChild(child)) {
+            child->release();
+            return false;
+        }
+    }
+    return PDeviceNode::read(archive);
+}
+
+PMidiDeviceManager::PMidiDeviceManager() : PDevice("MIDI Device Manager") {}
+
+PMidiParameterDevice* PMidiDeviceManager::getDevice(int32_t index) const
+{
+    return dynamic_cast<PMidiParameterDevice*>(getChild(index));
+}
+
+bool PMidiDeviceManager::addDevice(PMidiParameterDevice* device)
+{
+    if (!device || !addChild(device))
+        return false;
+    if (PMidiDeviceNode* root = device->getRoot())
+        root->createPorts();
+    return true;
+}
+
+bool PMidiDeviceManager::removeDevice(PMidiParameterDevice* device)
+{
+    if (!device || indexOfChild(device) < 0)
+        return false;
+    device->deactivatePorts(false);
+    removeChild(device);
+    device->release();
+    return true;
+}
+
+bool PMidiDeviceManager::removeDeviceAt(int32_t index) { return removeDevice(getDevice(index)); }
+
+bool PMidiDeviceManager::deleteNode(PMidiDeviceNode* node)
+{
+    FNode* parent = node ? node->getParent() : nullptr;
+    if (!parent || parent->indexOfChild(node) < 0)
+        return false;
+    PDevice* device = node->getDevice();
+    if (device)
+        device->deactivatePorts(false);
+    parent->removeChild(node);
+    node->release();
+    if (device)
+        device->activatePorts();
+    return true;
+}
+
+bool PMidiDeviceManager::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    const int32_t filters = registry ? registry->getFilterCount() : 0;
+    if (!stream || !stream->writeInt32(0) || !stream->writeInt32(filters))
+        return false;
+    for (int32_t i = 0; i < filters; ++i)
+        if (!archive.writeSharedObject(registry->getFilter(i)))
+            return false;
+    if (!stream->writeInt32(getDeviceCount()))
+        return false;
+    for (int32_t i = 0; i < getDeviceCount(); ++i) {
+        PMidiParameterDevice* device = getDevice(i);
+        if (!device)
+            return false;
+        device->deactivatePorts(false);
+        const bool written = archive.writeSharedObject(device);
+        device->activatePorts();
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+bool PMidiDeviceManager::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t version = 0, filters = 0;
+    if (!stream || !stream->readInt32(version) || !stream->readInt32(filters))
+        return false;
+    bool complete = true;
+    for (int32_t i = 0; i < filters; ++i) {
+        CmObject* filter = archive.readSharedObject("MidiMessageFilter");
+        if (filter)
+            archive.holdObject(filter);
+        else if (archive.getError() != kArchiveNoError)
+            return false;
+        else
+            complete = false;
+    }
+    if (!complete)
+        return false;
+    int32_t devices = 0;
+    if (!stream->readInt32(devices))
+        return false;
+    for (int32_t i = 0; i < devices; ++i) {
+        CmObject* object = archive.readSharedObject("PMidiParameterDevice");
+        auto* device = dynamic_cast<PMidiParameterDevice*>(object);
+        if (!device) {
+            if (object)
+                object->release();
+            return false;
+        }
+        addDevice(device);
+    }
+    return true;
+}
+
+bool PMidiDeviceManager::activatePorts()
+{
+    // A missing or unreadable file leaves the manager without devices.
+    loadDevices();
+    return PDevice::activatePorts();
+}
+
+bool PMidiDeviceManager::deactivatePorts(bool flag)
+{
+    saveDevices();
+    while (getDeviceCount() > 0)
+        if (!removeDeviceAt(0))
+            break;
+    return PDevice::deactivatePorts(flag);
+}
+
+namespace {
+
+PMidiDeviceManager* gStarted = nullptr; // counted
+PMidiDeviceManager::PanelOpener gOpener = nullptr;
+
+// The studio's device categories of the manager and of the devices it installs.
+constexpr uint32_t kManagerCategory = 5;
+
+UView* openManagerPanel(int32_t, PPanelMaker*, bool)
+{
+    return gStarted && gOpener ? gOpener(*gStarted) : nullptr;
+}
+
+} // namespace
+
+void PMidiDeviceManager::setPanelOpener(PanelOpener opener) { gOpener = opener; }
+
+bool PMidiDeviceManager::startUp()
+{
+    if (gStarted)
+        return true;
+    gStarted = new PMidiDeviceManager;
+    install(gStarted);
+    if (PStudio* studio = PStudio::getStudio()) {
+        gStarted->retain();
+        studio->addDevice(gStarted, kManagerCategory);
+        studio->addPanelMaker("MIDI Device Manager", 0, &openManagerPanel);
+    }
+    MidiFilterRegistry::startUp();
+    return true;
+}
+
+bool PMidiDeviceManager::shutDown()
+{
+    if (!gStarted)
+        return true;
+    if (get() == gStarted)
+        install(nullptr);
+    gStarted->release();
+    gStarted = nullptr;
+    MidiFilterRegistry::shutDown();
+    return true;
+}
+
+bool PMidiDeviceManager::loadDevices() { return FBinaryArchive::loadFile(kFileName, this); }
+
+bool PMidiDeviceManager::saveDevices() { return FBinaryArchive::saveFile(kFileName, this); }
 
 PMidiDeviceManager* PMidiDeviceManager::get() { return gManager.load(std::memory_order_acquire); }
 
@@ -44,7 +494,11 @@ void registerMidiDeviceManagerClasses()
     registerClass<PMidiMessage>(FShared::classRecord(), &createDefaultInstance<PMidiMessage>);
     // Made by the device manager only.
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
-    registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), nullptr);
+    registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);
+    registerClass<PMidiDeviceManager>(PDevice::classRecord(), &createDefaultInstance<PMidiDeviceManager>);
+    // After the catalogue's hook, which names no predecessor.
+    static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter");
+    static FTerminator end(&PMidiDeviceManager::shutDown, "PMidiDeviceManager");
 }
 
 } // namespace lumetra

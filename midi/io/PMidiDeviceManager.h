@@ -7,13 +7,22 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
+#include "devices/core/PortReference.h"
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
 
 namespace lumetra {
 
 class CmContainer;
+class MidiMessageFilter;
+class MidiSpecificMessageFilter;
+class PPresetBank;
+class PParamDeviceOutput;
+class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
 class UValue;
@@ -89,11 +98,24 @@ private:
     UValue* value_;
 };
 
-// A node of the manager that it binds to a device node of the studio's tree.
+// A node of an installed MIDI device's tree: the root stands for the instrument, channel
+// nodes for its MIDI channels. Each knows its channel, the patch banks it offers, the
+// message filters of its parameters and where its MIDI goes (a port reference).
 class PMidiDeviceNode : public PDeviceNode {
     LUMETRA_DECLARE_CLASS(PMidiDeviceNode, PDeviceNode)
 public:
-    explicit PMidiDeviceNode(const char* name = nullptr) : PDeviceNode(name, nullptr) {}
+    static constexpr int32_t kMagic = 0x504D444E; // 'PMDN'
+    static constexpr int32_t kMaxVersion = 100;
+    // Stored trees nest no deeper than this.
+    static constexpr int32_t kMaxDepth = 32;
+
+    // No bank, no name, no parent, channel -1.
+    PMidiDeviceNode() : PMidiDeviceNode(nullptr, nullptr, nullptr, -1) {}
+    explicit PMidiDeviceNode(const char* name) : PMidiDeviceNode(nullptr, name, nullptr, -1) {}
+    // The parent is only recorded; a channel of 0 or more makes a channel node; a bank
+    // given is the first of the node's banks.
+    PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* parent, int8_t channel);
+    ~PMidiDeviceNode() override;
     CmObject* clone() const override { return nullptr; }
     // Null unbinds. True when done.
     virtual bool bind(PDeviceNode* node)
@@ -103,39 +125,140 @@ public:
     }
     PDeviceNode* getBound() const { return bound_; }
 
-    // What the device definition offers: parameters and message filters (lent).
-    virtual int32_t getMidiParameterCount() { return 0; }
-    virtual CmObject* getMidiParameter(int32_t) { return nullptr; }
-    // The node at the top of its device's definition.
-    virtual bool isTopNode() const { return false; }
-    // Moving in the device tree; refused until device definitions can be rearranged.
-    virtual bool canMoveTo(PDeviceNode*) { return false; }
-    virtual bool moveTo(PDeviceNode*) { return false; }
+    int32_t getFilterCount() const { return int32_t(filters_.size()); }
+    MidiMessageFilter* getFilter(int32_t index) const;
+    // The filter at the index when it is a specific filter.
+    MidiSpecificMessageFilter* getSpecificFilter(int32_t index) const;
+    // Retains it; a node without filters that is not a channel node becomes one when the
+    // filter's messages carry a channel.
+    bool addFilter(MidiMessageFilter* filter);
+    // The browser's names for the filters.
+    virtual int32_t getMidiParameterCount() { return getFilterCount(); }
+    virtual CmObject* getMidiParameter(int32_t index);
+
+    int32_t getPresetBankCount() override { return int32_t(banks_.size()); }
+    PPresetBank* getPresetBank(int32_t index) override;
+    // Retains it; a null bank is refused.
+    bool addBank(PPresetBank* bank);
+    bool insertBankFirst(PPresetBank* bank);
+    bool removeBank(PPresetBank* bank);
+
+    bool isChannelNode() const { return channelFlag_ != 0; }
+    int8_t getOwnChannel() const { return channel_; }
+    // A top channel node's own channel; any other node its parent's (-1 at the top).
+    int32_t getChannel() const;
+    // The parent is not a node of a device tree.
+    bool isRoot() const;
+    // A non-channel root is; its non-channel children are not; theirs again are.
+    bool isPortLevel() const;
+    virtual bool isTopChannelNode() const;
+    PMidiDeviceNode* findRootNode();
+    PortReference& getRouting() { return routing_; }
+    const PortReference& getRouting() const { return routing_; }
+
+    // The node of a device definition's top (the browser's root icon).
+    virtual bool isTopNode() const { return isRoot(); }
+    // Rearranging a tree under another node; refused until the parameters bind.
+    virtual bool canConnectTo(PDeviceNode*) { return false; }
+    virtual bool attachTo(PDeviceNode*) { return false; }
     // Adds the device nodes a move or removal of this node changes.
-    virtual void collectAffected(CmContainer&) {}
+    virtual void collectTargets(CmContainer&) {}
+    // The landed names of the three above.
+    bool canMoveTo(PDeviceNode* target) { return canConnectTo(target); }
+    bool moveTo(PDeviceNode* target) { return attachTo(target); }
+    void collectAffected(CmContainer& list) { collectTargets(list); }
+
+    // The root answers its device, other nodes their parent's.
+    PDevice* getDevice() override;
+    void setDevice(PDevice* device) { device_ = device; }
+    PParamDeviceOutput* getOutputPort() const;
+    PParamDeviceInput* getInputPort() const { return input_; }
+    // Makes the port pairs of this node and every node below it: port-level nodes (and a
+    // root that is a top channel node) get one named device + " " + node, its index the
+    // device's input count. True when every pair needed was made.
+    bool createPorts();
+
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
 
 private:
     PDeviceNode* bound_ = nullptr; // not counted
+    PDevice* device_ = nullptr;     // the root's device, not counted
+    PParamDeviceOutput* output_ = nullptr; // the device's
+    PParamDeviceInput* input_ = nullptr;   // the device's
+    std::vector<MidiMessageFilter*> filters_; // counted
+    std::vector<PPresetBank*> banks_;         // counted
+    PortReference routing_;
+    int8_t channel_ = -1;
+    uint8_t channelFlag_ = 0;
 };
 
-class PMidiDeviceManager {
+class PMidiParameterDevice;
+
+// The one studio device that owns the installed MIDI devices (its children, in
+// installation order) and keeps them in the file "Midi Devices". The four operations of
+// the parameter nodes are overridden where messages and parameters are made.
+class PMidiDeviceManager : public PDevice {
+    LUMETRA_DECLARE_CLASS(PMidiDeviceManager, PDevice)
 public:
-    virtual ~PMidiDeviceManager() = default;
+    // The file of the installed devices in the settings folder.
+    static constexpr const char* kFileName = "Midi Devices";
+
+    // "MIDI Device Manager".
+    PMidiDeviceManager();
+    CmObject* clone() const override { return nullptr; }
 
     // The message of the parameter at the normalized value (the caller's reference), or
     // null when the parameter makes none.
-    virtual PMidiMessage* makeMessage(PMidiParameter& parameter, float normalized) = 0;
+    virtual PMidiMessage* makeMessage(PMidiParameter&, float) { return nullptr; }
     // The events of the messages, in order, at the time (the caller's reference), or null.
-    virtual PMidiString* buildEvents(PMidiMessage* const* messages, int32_t count, double time) = 0;
+    virtual PMidiString* buildEvents(PMidiMessage* const*, int32_t, double) { return nullptr; }
     // Attaches the node's default parameters (for a channel node those of its channel).
-    virtual bool attachDefaults(PMidiParameterNode& node) = 0;
-    virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b) = 0;
-    // Takes the node out of the device definitions; false when it cannot.
-    virtual bool removeNode(PMidiDeviceNode*) { return false; }
+    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
+    virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b)
+    {
+        return a == b;
+    }
+    // Takes the node out of its device's tree (the landed name of deleteNode).
+    virtual bool removeNode(PMidiDeviceNode* node) { return deleteNode(node); }
+    // Deactivates the device's ports, removes and releases the node, activates them again;
+    // false for a node without a parent.
+    bool deleteNode(PMidiDeviceNode* node);
+
+    using PDevice::getDevice;
+    int32_t getDeviceCount() const { return getChildCount(); }
+    PMidiParameterDevice* getDevice(int32_t index) const;
+    // Takes over the caller's reference: the last child, its port pairs made.
+    bool addDevice(PMidiParameterDevice* device);
+    // Removes and releases it; false when it is not one of the manager's.
+    bool removeDevice(PMidiParameterDevice* device);
+    bool removeDeviceAt(int32_t index);
+
+    // Version 0, the registered standard filters, then the devices (ports deactivated
+    // while each is written).
+    bool write(FArchive& archive) override;
+    // The filters are held by the archive for the devices that refer to them; the devices
+    // read are installed. False at the first missing one; those before it stay.
+    bool read(FArchive& archive) override;
+    // The file in the settings folder; a failed save leaves the old file.
+    bool loadDevices();
+    bool saveDevices();
+
+    // The studio's activation loads the installed devices from their file, its
+    // deactivation saves them there and removes them.
+    bool activatePorts() override;
+    bool deactivatePorts(bool flag) override;
 
     // The installed manager (not owned), null when none is.
     static PMidiDeviceManager* get();
     static void install(PMidiDeviceManager* manager);
+    // Makes the process's manager, adds it to the studio (category 5) with its panel
+    // maker "MIDI Device Manager" and registers the catalogue's filters; shutDown undoes it.
+    static bool startUp();
+    static bool shutDown();
+    // The setup window is made elsewhere; until it is, the panel maker opens none.
+    using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
+    static void setPanelOpener(PanelOpener opener);
 };
 
 void registerMidiDeviceManagerClasses();

@@ -21,7 +21,7 @@
 #include "framework/treeviewers/GFolderViewer.h"
 #include "framework/treeviewers/GTreeView.h"
 #include "framework/treeviewers/GTreeViewer.h"
-#include "midi/io/MidiMessageFilter.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "platform/dialogs/Alerts.h"
 #include "ui/controls/UValue.h"
@@ -85,10 +85,14 @@ class MidiDefinition : public PMidiDeviceNode {
 public:
     explicit MidiDefinition(const char* name, bool top = false) : PMidiDeviceNode(name), top_(top)
     {
-        const uint8_t volume[] = {0xB0, 0x07, 0x7F};
-        const uint8_t note[] = {0x90, 0x3C};
-        filters[0] = new MidiSpecificMessageFilter("Volume", volume, 3);
-        filters[1] = new MidiMessageFilter(note, 2);
+        const MidiPatternEntry volume[] = {{0xB0, 0xFF}, {0x07, 0xFF}, {0x7F, 0xFF}};
+        const MidiPatternEntry note[] = {{0x90, 0xFF}, {0x3C, 0xFF}};
+        auto* volumeBytes = new MidiSimpleMessageFilter(volume, 3);
+        auto* standard = new MidiStandardMessageFilter(volumeBytes, "Volume bytes", -1);
+        filters[0] = new MidiSpecificMessageFilter(standard, "Volume", 1025, 127);
+        filters[1] = new MidiSimpleMessageFilter(note, 2);
+        standard->release();
+        volumeBytes->release();
     }
     ~MidiDefinition() override
     {
@@ -98,9 +102,9 @@ public:
     int32_t getMidiParameterCount() override { return 2; }
     CmObject* getMidiParameter(int32_t index) override { return index >= 0 && index < 2 ? filters[index] : nullptr; }
     bool isTopNode() const override { return top_; }
-    bool canMoveTo(PDeviceNode* target) override { return target && target->getName().compare("Accepting") == 0; }
-    bool moveTo(PDeviceNode* target) override { return canMoveTo(target); }
-    void collectAffected(CmContainer& list) override
+    bool canConnectTo(PDeviceNode* target) override { return target && target->getName().compare("Accepting") == 0; }
+    bool attachTo(PDeviceNode* target) override { return canConnectTo(target); }
+    void collectTargets(CmContainer& list) override
     {
         if (affected)
             list.add(affected);
@@ -228,7 +232,7 @@ TEST_F(DeviceBrowserTest, AMidiDefinitionShowsItsFiltersBytesInTheMessageColumn)
 {
     auto* definition = new MidiDefinition("Synth");
     PDeviceTreeInformer informer;
-    EXPECT_EQ(childNames(informer, definition), (Names{"MidiSpecificMessageFilter", "MidiMessageFilter"}));
+    EXPECT_EQ(childNames(informer, definition), (Names{"MidiSpecificMessageFilter", "MidiSimpleMessageFilter"}));
     UColumnList columns;
     EXPECT_TRUE(informer.getColumns(definition, &columns, false));
     EXPECT_EQ(columnsOf(columns), (Names{"Name 180/50", "MIDI Message 280/50"}));
@@ -280,7 +284,7 @@ TEST_F(DeviceBrowserTest, IconsExpansionRenamingAndRemovalFollowTheKinds)
     auto* inner = new MidiDefinition("Inner");
     auto* plain = new PDeviceNode("Plain", nullptr);
     auto* rich = new RichDevice("Rich");
-    MidiMessageFilter filter;
+    MidiSimpleMessageFilter filter;
     UIntValue value;
     EXPECT_STREQ(PDeviceTreeInformer::iconName(&bank, true), "bmDevtreePresetSlotOpen");
     EXPECT_STREQ(PDeviceTreeInformer::iconName(&bank, false), "bmDevtreePresetSlotClosed");

@@ -1,0 +1,28 @@
+#include "midi/devicemanager/DeviceManagerRegistration.h"
+
+#include "devices/DevicesRegistration.h"
+#include "midi/setup/MidiSetupRegistration.h"
+#include "midi/devicemanager/MidiMessage.h"
+#include "midi/devicemanager/MidiMessageCatalogue.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/devicemanager/MidiNoteRecords.h"
+#include "midi/devicemanager/MidiValue.h"
+
+namespace lumetra {
+
+RegistrationTable& midiDeviceManagerRegistrationTable()
+{
+    static RegistrationTable table("midi_devicemanager", {&devicesRegistrationTable(), &midiSetupRegistrationTable()},
+                                   {
+                                       &registerMidiMessageClasses,
+                                       &registerMidiValueSlotClasses,
+                                       &registerMidiMessageFilterClasses,
+                                       &registerMidiMessageCatalogue,
+                                       &registerMidiNoteRecordClasses,
+                                   });
+    return table;
+}
+
+void registerMidiDeviceManager() { midiDeviceManagerRegistrationTable().run(); }
+
+} // namespace lumetra

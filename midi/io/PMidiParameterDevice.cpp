@@ -1,0 +1,184 @@
+#include "midi/io/PMidiParameterDevice.h"
+
+#include <algorithm>
+#include <string>
+
+#include "devices/core/PPresetBank.h"
+#include "devices/core/PStudio.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "midi/io/PMidiDeviceManager.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr const char* kNodeText = "Midi Device";
+
+// Node before children.
+template <class Visit>
+void walk(PMidiDeviceNode* node, Visit visit)
+{
+    visit(node);
+    for (int32_t i = 0; i < node->getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(node->getChild(i)))
+            walk(child, visit);
+}
+
+} // namespace
+
+PMidiParameterDevice::PMidiParameterDevice() : PDevice(kNodeText) {}
+
+PMidiParameterDevice::PMidiParameterDevice(PMidiDeviceNode* root, const char* name) : PDevice(name)
+{
+    if (root) {
+        addChild(root);
+        root->setDevice(this);
+    }
+}
+
+PMidiParameterDevice::~PMidiParameterDevice()
+{
+    for (PPresetBank* bank : banks_)
+        bank->release();
+}
+
+PMidiDeviceNode* PMidiParameterDevice::getRoot() const
+{
+    return getChildCount() > 0 ? dynamic_cast<PMidiDeviceNode*>(getChild(0)) : nullptr;
+}
+
+PPresetBank* PMidiParameterDevice::getBank(int32_t index) const
+{
+    return index >= 0 && index < int32_t(banks_.size()) ? banks_[size_t(index)] : nullptr;
+}
+
+bool PMidiParameterDevice::addBank(PPresetBank* bank)
+{
+    if (!bank)
+        return false;
+    bank->retain();
+    banks_.push_back(bank);
+    return true;
+}
+
+bool PMidiParameterDevice::removeBank(PPresetBank* bank)
+{
+    auto found = std::find(banks_.begin(), banks_.end(), bank);
+    if (!bank || found == banks_.end())
+        return false;
+    banks_.erase(found);
+    if (PMidiDeviceNode* root = getRoot()) {
+        PPresetBank* first = getBank(0);
+        walk(root, [&](PMidiDeviceNode* node) {
+            if (node->getPresetBank(0) != bank)
+                return;
+            node->removeBank(bank);
+            // A device left without banks leaves its nodes without one.
+            node->insertBankFirst(first);
+        });
+    }
+    bank->release();
+    return true;
+}
+
+void PMidiParameterDevice::setName(const char* text)
+{
+    if (!text && PStudio::getStudio())
+        return;
+    const CmStr old = getName();
+    PDevice::setName(text ? text : "");
+    const CmStr now = getName();
+    if (PMidiDeviceNode* root = getRoot())
+        root->setName(now.text());
+    PStudio* studio = PStudio::getStudio();
+    auto rename = [&](PPort* port) {
+        if (!port)
+            return;
+        const CmStr& portName = port->getPortName();
+        const int32_t cut = std::min(old.length(), portName.length());
+        std::string renamed = std::string(now.text()) + std::string(portName.text() + cut);
+        if (studio)
+            studio->renamePort(port, renamed.c_str());
+        else
+            port->setPortName(renamed.c_str());
+    };
+    for (int32_t i = 0; i < getNumOutputs(); ++i)
+        rename(getOutput(i));
+    for (int32_t i = 0; i < getNumInputs(); ++i)
+        rename(getInput(i));
+}
+
+void PMidiParameterDevice::handleMidiEvent(int32_t inputIndex, PMidiEvent* event)
+{
+    if (!event)
+        return;
+    for (int32_t i = 0; i < getNumOutputs(); ++i)
+        if (auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i)); output && output->getIndex() == inputIndex) {
+            output->sendEvent(event);
+            return;
+        }
+}
+
+bool PMidiParameterDevice::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    PMidiDeviceNode* root = getRoot();
+    if (!stream || !root || !stream->writeInt32(kMagic) || !stream->writeInt32(0) || !archive.writeSharedObject(root) ||
+        !PDeviceNode::write(archive) || !stream->writeInt32(int32_t(banks_.size())))
+        return false;
+    for (PPresetBank* bank : banks_)
+        if (!archive.writeSharedObject(bank))
+            return false;
+    return true;
+}
+
+bool PMidiParameterDevice::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t magic = 0, version = 0;
+    if (!stream || !stream->readInt32(magic) || !stream->readInt32(version))
+        return false;
+    if (magic != kMagic || version < 0 || version > kMaxVersion) {
+        archive.noteFailure("the device record has the magic " + std::to_string(magic) + " and version " +
+                            std::to_string(version));
+        return false;
+    }
+    CmObject* object = archive.readSharedObject("PMidiDeviceNode");
+    auto* root = dynamic_cast<PMidiDeviceNode*>(object);
+    if (!root) {
+        if (object)
+            object->release();
+        return false;
+    }
+    PDevice::setName(root->getName().text());
+    root->setName(getName().text());
+    root->setDevice(this);
+    addChild(root);
+    if (!PDeviceNode::read(archive))
+        return false;
+    // The record's own name is the root's.
+    PDevice::setName(root->getName().text());
+    int32_t count = 0;
+    if (!stream->readInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* read = archive.readSharedObject("PPresetBank");
+        if (auto* bank = dynamic_cast<PPresetBank*>(read))
+            banks_.push_back(bank);
+        else if (read)
+            read->release();
+        else if (archive.getError() != kArchiveNoError)
+            return false; // a damaged record; a stored null is skipped
+    }
+    return true;
+}
+
+void registerMidiParameterDeviceClasses()
+{
+    registerClass<PParamDeviceInput>(PMidiInput::classRecord(), &createDefaultInstance<PParamDeviceInput>);
+    registerClass<PMidiParameterDevice>(PDevice::classRecord(), &createDefaultInstance<PMidiParameterDevice>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,68 @@
+#pragma once
+// An installed MIDI device: one outboard instrument the user described, as a named device
+// with a tree of device nodes, a list of patch banks and one pair of MIDI ports for every
+// port-level node. An event arriving at input i leaves, unchanged, on output i.
+
+#include <cstdint>
+#include <vector>
+
+#include "devices/core/PDevice.h"
+#include "devices/core/PMidiPort.h"
+
+namespace lumetra {
+
+class PMidiDeviceNode;
+class PPresetBank;
+
+// An input of an installed device; its index is that of its output partner.
+class PParamDeviceInput : public PMidiInput {
+    LUMETRA_DECLARE_CLASS(PParamDeviceInput, PMidiInput)
+public:
+    PParamDeviceInput() = default;
+    PParamDeviceInput(PDevice* owner, const char* name, PMidiInputHandler* handler, int32_t index)
+        : PMidiInput(owner, name, handler, index)
+    {
+    }
+    CmObject* clone() const override { return new PParamDeviceInput(*this); }
+};
+
+class PMidiParameterDevice : public PDevice, public PMidiInputHandler {
+    LUMETRA_DECLARE_CLASS(PMidiParameterDevice, PDevice)
+public:
+    static constexpr int32_t kMagic = 0x4D504420; // 'MPD '
+    static constexpr int32_t kMaxVersion = 100;
+
+    // "Midi Device" without a root, until its record is read.
+    PMidiParameterDevice();
+    // Takes over the caller's reference to the root, which becomes its only child.
+    PMidiParameterDevice(PMidiDeviceNode* root, const char* name);
+    ~PMidiParameterDevice() override;
+    CmObject* clone() const override { return nullptr; }
+
+    PMidiDeviceNode* getRoot() const;
+    int32_t getBankCount() const { return int32_t(banks_.size()); }
+    PPresetBank* getBank(int32_t index) const;
+    int32_t getPresetBankCount() override { return getBankCount(); }
+    PPresetBank* getPresetBank(int32_t index) override { return getBank(index); }
+    // Retains it; null is refused.
+    bool addBank(PPresetBank* bank);
+    // Nodes whose current bank it was take the device's new first bank, when there is one.
+    bool removeBank(PPresetBank* bank);
+
+    // Renames the root and the ports with it: a port's name keeps what followed the old
+    // device name.
+    void setName(const char* text) override;
+
+    // To output i.
+    void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
+
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+
+private:
+    std::vector<PPresetBank*> banks_; // counted
+};
+
+void registerMidiParameterDeviceClasses();
+
+} // namespace lumetra

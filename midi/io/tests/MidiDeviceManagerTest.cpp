@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/object/FInitializer.h"
+#include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/tests/ArchiveFixture.h"
+#include "midi/io/PMidiDeviceManager.h"
+#include "midi/io/PMidiParameterDevice.h"
+#include "midi/io/tests/MidiDeviceTestSupport.h"
+
+using namespace lumetra;
+using lumetra::stored::Fixture;
+using lumetra::testing::sixteenChannels;
+
+namespace {
+
+// The record of a manager without registered filters holding one device of sixteen
+// channel nodes, by hand.
+std::vector<uint8_t> oneDeviceRecord()
+{
+    Fixture f;
+    f.i32(0).i32(0).i32(1);
+    f.begin({"PMidiParameterDevice", "PDevice", "PDeviceNode", "FNode", "FShared", "CmObject"})
+        .i32(0x4D504420).i32(0);
+    f.begin({"PMidiDeviceNode", "PDeviceNode"}).i32(0x504D444E).i32(0).i8(-1).i16(0).i32(0);
+    f.i32(2).text("").text("").i32(-1).i32(0).i32(16);
+    for (int32_t channel = 0; channel < 16; ++channel) {
+        char title[16];
+        std::snprintf(title, sizeof title, "Channel %d", int(channel + 1));
+        // The channel takes its routing index from its channel when its ports are made.
+        f.begin({"PMidiDeviceNode"}).i32(0x504D444E).i32(0).i8(int8_t(channel)).i16(1).i32(0);
+        f.i32(2).text("").text("").i32(channel).i32(0).i32(0).text(title).raw({2, 0}).end();
+    }
+    f.text("Synth").raw({2, 0}).end();
+    f.text("Synth").raw({2, 0}).i32(0).end();
+    return f.bytes;
+}
+
+std::vector<uint8_t> contentsOf(PMidiDeviceManager& manager)
+{
+    auto* stream = new FMemoryStream;
+    bool ok = false;
+    {
+        FBinaryArchive archive(stream, true);
+        ok = manager.write(archive);
+    }
+    std::vector<uint8_t> out;
+    if (ok)
+        out.assign(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+    stream->release();
+    return out;
+}
+
+bool readInto(PMidiDeviceManager& manager, std::vector<uint8_t> bytes)
+{
+    auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
+    bool ok = false;
+    {
+        FBinaryArchive archive(stream, false);
+        ok = manager.read(archive);
+    }
+    stream->release();
+    return ok;
+}
+
+class MidiDeviceManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
+    void SetUp() override
+    {
+        ::setenv("XDG_CONFIG_HOME", (::testing::TempDir() + "/devicemanager-config").c_str(), 1);
+        // No filters registered: the record holds the devices alone.
+        MidiFilterRegistry::shutDown();
+    }
+    void TearDown() override
+    {
+        MidiFilterRegistry::startUp();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+};
+
+} // namespace
+
+TEST_F(MidiDeviceManagerTest, TheDeviceRecordHoldsVersionFiltersAndDevicesByteForByte)
+{
+    PMidiDeviceManager manager;
+    EXPECT_STREQ(manager.getName().text(), "MIDI Device Manager");
+    ASSERT_TRUE(manager.addDevice(sixteenChannels("Synth")));
+    ASSERT_EQ(manager.getDeviceCount(), 1);
+    EXPECT_EQ(manager.getDevice(0)->getNumOutputs(), 1);
+    EXPECT_EQ(stored::hex(contentsOf(manager)), stored::hex(oneDeviceRecord()));
+
+    PMidiDeviceManager reader;
+    ASSERT_TRUE(readInto(reader, oneDeviceRecord()));
+    ASSERT_EQ(reader.getDeviceCount(), 1);
+    PMidiParameterDevice* device = reader.getDevice(0);
+    EXPECT_STREQ(device->getName().text(), "Synth");
+    ASSERT_NE(device->getRoot(), nullptr);
+    EXPECT_EQ(device->getRoot()->getChildCount(), 16);
+    EXPECT_EQ(device->getNumOutputs(), 1);
+    EXPECT_EQ(device->getNumInputs(), 1);
+    EXPECT_EQ(stored::hex(contentsOf(reader)), stored::hex(oneDeviceRecord()));
+
+    // A record cut inside its device installs nothing of it and fails.
+    std::vector<uint8_t> cut = oneDeviceRecord();
+    cut.resize(cut.size() / 2);
+    PMidiDeviceManager damaged;
+    EXPECT_FALSE(readInto(damaged, cut));
+    EXPECT_EQ(damaged.getDeviceCount(), 0);
+}
+
+TEST_F(MidiDeviceManagerTest, AFailedSaveLeavesTheDeviceFileAsItWas)
+{
+    {
+        PMidiDeviceManager manager;
+        manager.addDevice(sixteenChannels("Synth"));
+        ASSERT_TRUE(manager.saveDevices());
+        // A device without a root cannot be written: the save fails as a whole.
+        manager.addDevice(new PMidiParameterDevice());
+        EXPECT_FALSE(manager.saveDevices());
+    }
+    PMidiDeviceManager loaded;
+    ASSERT_TRUE(loaded.loadDevices());
+    ASSERT_EQ(loaded.getDeviceCount(), 1);
+    EXPECT_STREQ(loaded.getDevice(0)->getName().text(), "Synth");
+}
+
+TEST_F(MidiDeviceManagerTest, DevicesAndNodesLeaveThroughTheManager)
+{
+    PMidiDeviceManager manager;
+    PMidiParameterDevice* device = sixteenChannels("Synth");
+    manager.addDevice(device);
+    auto* channel = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(3));
+    EXPECT_TRUE(manager.deleteNode(channel));
+    EXPECT_EQ(device->getRoot()->getChildCount(), 15);
+    auto* lonely = new PMidiDeviceNode(nullptr, "Alone", nullptr, -1);
+    EXPECT_FALSE(manager.removeNode(lonely));
+    lonely->release();
+    PMidiParameterDevice* stranger = sixteenChannels("Other");
+    EXPECT_FALSE(manager.removeDevice(stranger));
+    stranger->release();
+    EXPECT_TRUE(manager.removeDeviceAt(0));
+    EXPECT_EQ(manager.getDeviceCount(), 0);
+    EXPECT_FALSE(manager.removeDeviceAt(0));
+}
