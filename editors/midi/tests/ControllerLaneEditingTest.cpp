@@ -406,7 +406,9 @@ TEST_F(LaneEditingTest, ToolEventsDrawWithTheDrawStrokeAndLaneCurveToolsOnly)
 {
     GDrawTool draw;
     PStrokeTool strokeTool;
-    PCurveTool laneCurve(0), valueCurve(1), noteCurve(2);
+    PCurveTool laneCurve, valueCurve, noteCurve;
+    valueCurve.setMode(PCurveTool::kPaint);
+    noteCurve.setMode(PCurveTool::kLine);
     GSelectTool select;
     struct Case {
         GTool* tool;

@@ -1,0 +1,310 @@
+#include "editors/midi/PKeyEditViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editors/eventframework/MEventImage.h"
+#include "editors/eventframework/PCurveTool.h"
+#include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/midi/MMidiEventImage.h"
+#include "editors/midi/PKeyboardView.h"
+#include "editors/midi/PMidiScaleView.h"
+#include "editors/timeview/PTimeScale.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/object/FClass.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GTool.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MContext.h"
+#include "model/MEditTransaction.h"
+#include "model/MEvent.h"
+#include "model/commands/MInsertCommand.h"
+#include "transport/TTime.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawDevice.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UWindow.h"
+
+namespace lumetra {
+
+namespace {
+
+UTranslatedString gInsertNote{"Insert Note"};
+
+// A pitch's lane in half white keys from the octave's C.
+constexpr int32_t kLaneHalves[12] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
+// The semitone of each of an octave's 28 quarters of a white key.
+constexpr int32_t kQuarterSemitone[28] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,
+                                          5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 11};
+// The insert length when the editor gives none: a quarter note in ticks.
+constexpr double kFallbackLength = 480.0;
+
+UScrollView* enclosingScroll(const UView* view)
+{
+    for (UView* up = view ? view->getParent() : nullptr; up; up = up->getParent())
+        if (auto* scroll = dynamic_cast<UScrollView*>(up))
+            return scroll;
+    return nullptr;
+}
+
+} // namespace
+
+int32_t PKeyEditViewer::contentHeight(double zoom) { return int32_t(kHeightAtZoom1 * zoom); }
+
+int32_t PKeyEditViewer::centreOf(int32_t pitch, int32_t viewHeight, double zoom)
+{
+    const double h = kWhiteKeyHeight * zoom;
+    // Floor division keeps the octave of a negative pitch below C.
+    const int32_t octave = pitch >= 0 ? pitch / 12 : -((11 - pitch) / 12);
+    const int32_t semitone = pitch - 12 * octave;
+    const double lane = 7.0 * octave + kLaneHalves[semitone] / 2.0;
+    return int32_t(viewHeight - (std::trunc(lane * h) + 0.5 * h));
+}
+
+int32_t PKeyEditViewer::pitchAt(int32_t y, int32_t viewHeight, double zoom)
+{
+    const double h = kWhiteKeyHeight * zoom;
+    const double fromBottom = double(viewHeight - y);
+    const int32_t octave = int32_t(std::trunc(fromBottom / h / 7.0));
+    const int32_t quarter = std::clamp(int32_t(std::trunc(28.0 * (fromBottom - octave * 7.0 * h) / (7.0 * h))), 0, 27);
+    return 12 * octave + kQuarterSemitone[quarter];
+}
+
+void PKeyEditViewer::barOf(int32_t centre, double zoom, int32_t& top, int32_t& bottom)
+{
+    const double h = kWhiteKeyHeight * zoom;
+    top = int32_t(std::trunc(centre - h / 4.0));
+    bottom = int32_t(std::trunc(top + h / 2.0));
+}
+
+int32_t PKeyEditViewer::linePenOf(int32_t k, bool& lightAbove)
+{
+    lightAbove = false;
+    switch (((k % 7) + 7) % 7) {
+    case 0:
+        lightAbove = true;
+        return kOctaveLinePen;
+    case 3:
+        return kEFLinePen;
+    default:
+        return kLinePen;
+    }
+}
+
+PKeyEditViewer::PKeyEditViewer() { setEventImage(new MMidiEventImage(this)); }
+
+PKeyEditViewer::PKeyEditViewer(const MEditContextHolder& holder)
+{
+    for (int32_t i = 0; i < holder.countContexts(); ++i)
+        addContext(holder.contextAt(i));
+    setEventImage(new MMidiEventImage(this));
+}
+
+UScale* PKeyEditViewer::getZoomScale() const { return dynamic_cast<UScale*>(getObserved()); }
+
+double PKeyEditViewer::getZoom() const
+{
+    UScale* scale = getZoomScale();
+    return scale ? scale->getZoom() : 1.0;
+}
+
+bool PKeyEditViewer::yToValue(int32_t y, int32_t& pitch) const
+{
+    pitch = std::clamp(pitchAt(y, getFrame().getHeight(), getZoom()), 0, 128);
+    return true;
+}
+
+bool PKeyEditViewer::valueToY(int32_t pitch, int32_t& y) const
+{
+    y = centreOf(std::clamp(pitch, 0, 128), getFrame().getHeight(), getZoom());
+    return true;
+}
+
+bool PKeyEditViewer::getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay* display)
+{
+    PTimeScale* scale = getTimeScale();
+    auto* midi = dynamic_cast<MMidiEvent*>(event);
+    if (!midi || !context || !scale)
+        return false;
+    const double start =
+        display && display->start ? context->localToGlobal(*display->start) : context->eventStartToGlobal(event);
+    const double length = context->eventLengthToGlobal(event);
+    int32_t x1 = 0, x2 = 0;
+    scale->timeToPixel(TTime(gSecondsDomain, start), x1);
+    scale->timeToPixel(TTime(gSecondsDomain, start + length), x2);
+    const int32_t pitch = display && display->key ? *display->key : midi->getKey();
+    int32_t top = 0, bottom = 0;
+    barOf(centreOf(pitch, getFrame().getHeight(), getZoom()), getZoom(), top, bottom);
+    rect = URect(x1, top, std::max(x2, x1 + 1), bottom);
+    return true;
+}
+
+void PKeyEditViewer::drawBackdropHook(UDrawDevice& port, const URect& area) { drawLaneLines(port, area); }
+
+void PKeyEditViewer::drawLaneLines(UDrawDevice& port, const URect& r)
+{
+    const double h = kWhiteKeyHeight * getZoom();
+    const int32_t height = getFrame().getHeight();
+    int32_t pen = -1;
+    auto usePen = [&](int32_t wanted) {
+        if (pen != wanted)
+            port.setPen(UPen(wanted));
+        pen = wanted;
+    };
+    for (int32_t k = std::max(0, int32_t((height - r.bottom) / h)); k <= kWhiteKeys; ++k) {
+        const int32_t y = int32_t(height - k * h);
+        if (y < r.top - h)
+            break;
+        if (y > r.bottom + h)
+            continue;
+        bool light = false;
+        const int32_t linePen = linePenOf(k, light);
+        if (light) {
+            usePen(kOctaveLightPen);
+            port.moveTo(UPoint(r.left, y - 1));
+            port.lineTo(UPoint(r.right, y - 1));
+        }
+        usePen(linePen);
+        port.moveTo(UPoint(r.left, y));
+        port.lineTo(UPoint(r.right, y));
+    }
+}
+
+void PKeyEditViewer::update(CmObject* sender, int32_t hint)
+{
+    if (sender && sender == getZoomScale()) {
+        applyZoom();
+        return;
+    }
+    PMidiViewer::update(sender, hint);
+}
+
+void PKeyEditViewer::applyZoom()
+{
+    const int32_t height = contentHeight(getZoom());
+    UScrollView* scroll = enclosingScroll(this);
+    if (!scroll) {
+        URect f = getFrame();
+        setFrame(URect(f.left, f.top, f.right, f.top + height), true);
+        return;
+    }
+    const int32_t position = scroll->getVScrollPosition();
+    UWindow* window = getWindow();
+    const bool wasDeferred = window ? window->isUpdateDeferred() : true;
+    if (window)
+        window->setUpdateDeferred(true);
+    URect f = getFrame();
+    setFrame(URect(f.left, f.top, f.right, f.top + height), true);
+    invalidateAll();
+    if (scaleView_)
+        if (PKeyboardView* keyboard = scaleView_->getKeyboard()) {
+            keyboard->keySize = kWhiteKeyHeight * getZoom();
+            const URect k = keyboard->getFrame();
+            keyboard->setFrame(URect(k.left, k.top, k.right, k.top + height), true);
+        }
+    scroll->updateScrollBars();
+    scroll->setVScrollPosition(position);
+    FDependencies::getTable().flushDeferred(nullptr);
+    if (window) {
+        window->setUpdateDeferred(wasDeferred);
+        if (!wasDeferred)
+            window->handleUpdateEvent();
+    }
+}
+
+void PKeyEditViewer::onResized(const URect& oldBounds)
+{
+    if (UScale* scale = getZoomScale())
+        if (UScrollView* scroll = enclosingScroll(this)) {
+            const double lowest = std::max(scroll->getClientRect().getHeight() / double(kHeightAtZoom1), kMinZoom);
+            scale->setZoomLimits(lowest, scale->getMaxZoom());
+        }
+    PMidiViewer::onResized(oldBounds);
+}
+
+MMidiNote* PKeyEditViewer::insertNoteAt(const UPoint& where)
+{
+    MEditContext* context = currentContext();
+    PTimeScale* scale = getTimeScale();
+    if (!context || !context->getNode() || !scale)
+        return nullptr;
+    TTime time(gSecondsDomain, 0.0);
+    if (!scale->pixelToTime(where.x, time))
+        return nullptr;
+    if (isSnapOn())
+        MTimeView::snapTime(time, where.y, nullptr, 0);
+    const double local = context->globalToLocal(time.convertInto(gSecondsDomain));
+    double length = snapLength(local, 0.0);
+    if (length <= 0.0)
+        length = kFallbackLength;
+    // Above the keyboard's top or below its bottom the formula leaves 0..127.
+    const int32_t pitch = std::clamp(pitchAt(where.y, getFrame().getHeight(), getZoom()), 0, 127);
+    auto* note = new MMidiNote(pitch, getInsertVelocity());
+    note->setStart(local);
+    note->setLength(length);
+    note->setChannel(getMidiChannel());
+    MEditTransaction transaction(context->getRoot());
+    transaction.addCommand(new MInsertCommand(note, context->getNode()));
+    if (!transaction.commit(gInsertNote.getText()))
+        return nullptr;
+    if (GSelection* selection = getSelection()) {
+        hideSelection(selection);
+        selection->removeAll();
+        selection->add(note);
+        setViewerFlag(kSelectionShown, true);
+        showSelection(selection);
+    }
+    return note;
+}
+
+GManipulator* PKeyEditViewer::findObjectAt(GTool* tool, const UPoint& where)
+{
+    const uint32_t modifiers = UController::getController() ? UController::getController()->getModifiers() : 0;
+    bool insert = false;
+    if (auto* curve = dynamic_cast<PCurveTool*>(tool)) {
+        // The other modes handle the press themselves.
+        if (curve->getMode() != PCurveTool::kDraw)
+            return nullptr;
+        insert = true;
+    } else if (tool && tool->isA("GSelectTool") && modifiers == UKeyCode::kOption) {
+        MEvent* event = nullptr;
+        MEditContext* context = nullptr;
+        insert = !MTimeView::findEventAt(where, event, context) || !event;
+    }
+    if (!insert)
+        return PMidiViewer::findObjectAt(tool, where);
+
+    MEvent* event = nullptr;
+    MEditContext* context = nullptr;
+    uint32_t mode = MEventImage::kSizeEnd | MEventImage::kSizeSelection;
+    if (MTimeView::findEventAt(where, event, context) && event) {
+        if (GSelection* selection = getSelection(); selection && !selection->contains(event)) {
+            hideSelection(selection);
+            selection->removeAll();
+            selection->add(event);
+            showSelection(selection);
+        }
+        if (modifiers & UKeyCode::kCommand)
+            mode = MEventImage::kSizeStart | MEventImage::kSizeSelection;
+    } else {
+        event = insertNoteAt(where);
+        context = currentContext();
+        mode = MEventImage::kSizeEnd;
+    }
+    URect bar;
+    if (!event || !getEventRect(event, context, bar))
+        return nullptr;
+    return new PSizeEventManipulator(this, where, mode, bar, getBounds(), event, false);
+}
+
+void registerKeyEditViewerClasses()
+{
+    registerClass<PKeyEditViewer>(PMidiViewer::classRecord(), &createDefaultInstance<PKeyEditViewer>);
+}
+
+} // namespace lumetra
