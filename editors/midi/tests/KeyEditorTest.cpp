@@ -1,0 +1,517 @@
+// The key editor: its pitch axis and note bars, the note images' colours and resize zones,
+// the editor unit in a real editor window (note scale, zoom, tools), the insertion of notes
+// with pitches kept in the MIDI range, the note scale's MIDI input, and the MIDI editor
+// constructor with its default-editor preference.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/core/PMidiEvent.h"
+#include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/PCurveTool.h"
+#include "editors/midi/GMidiEditorPreference.h"
+#include "editors/midi/MKeyEditController.h"
+#include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/MMidiEventImage.h"
+#include "editors/midi/PKeyEditViewer.h"
+#include "editors/midi/PKeyboardView.h"
+#include "editors/midi/PMidiScaleView.h"
+#include "editors/midi/tests/MidiViewerFixture.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GToolButton.h"
+#include "persistence/attributes/FAttributes.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/draw/UColor.h"
+
+namespace lumetra::testing {
+namespace {
+
+// --- The pitch axis ------------------------------------------------------------------------
+
+TEST(KeyEditGeometry, PitchesLieOnTheWhiteKeyAxisMeasuredFromTheBottom)
+{
+    struct Case {
+        int32_t pitch;
+        double zoom;
+        int32_t aboveBottom; // of a view trunc(750 × zoom) high
+    } const cases[] = {
+        {60, 1.0, 355}, // 35 white keys × 10 + 5
+        {61, 1.0, 360}, // the black key half a white key higher
+        {62, 1.0, 365}, {64, 1.0, 375}, {65, 1.0, 385}, // E-F a whole white key apart
+        {71, 1.0, 415}, {72, 1.0, 425},                 // B-C too
+        {0, 1.0, 5},    {127, 1.0, 745},
+        {60, 2.0, 710}, {60, 0.8, 284},
+    };
+    for (const Case& c : cases) {
+        const int32_t height = PKeyEditViewer::contentHeight(c.zoom);
+        EXPECT_EQ(height - PKeyEditViewer::centreOf(c.pitch, height, c.zoom), c.aboveBottom)
+            << c.pitch << " at " << c.zoom;
+    }
+    EXPECT_EQ(PKeyEditViewer::contentHeight(1.0), 750);
+    EXPECT_EQ(PKeyEditViewer::contentHeight(0.8), 600);
+    EXPECT_EQ(PKeyEditViewer::contentHeight(1.33), 997); // truncated
+}
+
+TEST(KeyEditGeometry, APositionGivesThePitchOfItsQuarterOfAWhiteKey)
+{
+    struct Case {
+        int32_t aboveBottom;
+        int32_t pitch;
+    } const cases[] = {
+        {0, 0},    {2, 0},   {3, 0},   // the lowest C's lower three quarters (of 2.5 px)
+        {7, 0},    {8, 1},   {9, 1},   // its upper quarter belongs to C sharp
+        {12, 1},   {13, 2},  {355, 60}, {360, 61}, {345, 59},
+        {745, 127}, {747, 127},
+        {748, 128}, {760, 130}, {-1, 0}, {-80, -12}, // the top G's upper quarter and past the keyboard run on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PKeyEditViewer::pitchAt(750 - c.aboveBottom, 750, 1.0), c.pitch) << c.aboveBottom;
+}
+
+TEST(KeyEditGeometry, ANoteBarIsHalfAWhiteKeyCentredOnItsLane)
+{
+    struct Case {
+        int32_t centre;
+        double zoom;
+        int32_t top, bottom;
+    } const cases[] = {{395, 1.0, 392, 397}, {40, 2.0, 35, 45}, {100, 0.8, 98, 102}};
+    for (const Case& c : cases) {
+        int32_t top = 0, bottom = 0;
+        PKeyEditViewer::barOf(c.centre, c.zoom, top, bottom);
+        EXPECT_EQ(top, c.top) << c.centre;
+        EXPECT_EQ(bottom, c.bottom) << c.centre;
+    }
+}
+
+TEST(KeyEditGeometry, LaneLinesMarkEFAndTheOctaveBelowC)
+{
+    struct Case {
+        int32_t k;
+        int32_t pen;
+        bool light;
+    } const cases[] = {{0, 7, true}, {1, 5, false}, {3, 6, false}, {4, 5, false}, {7, 7, true}, {10, 6, false}, {75, 5, false}};
+    for (const Case& c : cases) {
+        bool light = !c.light;
+        EXPECT_EQ(PKeyEditViewer::linePenOf(c.k, light), c.pen) << c.k;
+        EXPECT_EQ(light, c.light) << c.k;
+    }
+}
+
+// --- The note images ---------------------------------------------------------------------
+
+TEST(MidiEventImageLook, FillFrameAndShadowFollowMutedSelectedAndTheEditedPart)
+{
+    using Colors = MMidiEventImage::Colors;
+    constexpr int32_t kViewerColor = -1;
+    struct Case {
+        const char* what;
+        bool muted, selected, edited, colorMode;
+        Colors colors;
+    } const cases[] = {
+        {"plain", false, false, true, false, {kViewerColor, UColor::kBlack, UColor::kBlack}},
+        {"selected", false, true, true, false, {UColor::kBlack, UColor::kBlack, UColor::kBlack}},
+        {"muted", true, false, true, false, {UColor::kWhite, UColor::kGray20, UColor::kGray50}},
+        {"muted selected keeps its frame for the shadow", true, true, true, false,
+         {UColor::kWhite, UColor::kGray20, UColor::kGray20}},
+        {"coloured selected", false, true, true, true, {UColor::kBlack, UColor::kGray30, UColor::kBlack}},
+        {"coloured muted selected", true, true, true, true, {UColor::kWhite, UColor::kGray90, UColor::kGray90}},
+        {"coloured unselected", false, false, true, true, {kViewerColor, UColor::kBlack, UColor::kBlack}},
+        {"another part", false, false, false, false, {UColor::kGray30, UColor::kBlack, UColor::kGray30}},
+        {"another part selected", false, true, false, false, {UColor::kBlack, UColor::kBlack, UColor::kGray30}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MMidiEventImage::colorsFor(c.muted, c.selected, c.edited, c.colorMode), c.colors) << c.what;
+}
+
+TEST(MidiEventImageLook, DarkFillsGetAWhiteName)
+{
+    struct Case {
+        int32_t lightness;
+        int32_t name;
+    } const cases[] = {{0, UColor::kWhite}, {109, UColor::kWhite}, {110, UColor::kBlack}, {111, UColor::kBlack}, {255, UColor::kBlack}};
+    for (const Case& c : cases) {
+        UColor fill;
+        fill.setHLS(0, c.lightness, 0);
+        int32_t h = 0, l = 0, s = 0;
+        fill.getHLS(h, l, s);
+        ASSERT_EQ(l, c.lightness);
+        EXPECT_EQ(MMidiEventImage::nameColorFor(fill), c.name) << c.lightness;
+    }
+}
+
+TEST(MidiEventImageLook, ResizeZonesAreAQuarterOfTheBarFromOneToThreePixels)
+{
+    struct Width {
+        int32_t width, zone;
+    } const widths[] = {{3, 0}, {4, 1}, {5, 1}, {7, 1}, {8, 2}, {11, 2}, {12, 3}, {13, 3}, {400, 3}};
+    for (const Width& w : widths)
+        EXPECT_EQ(MMidiEventImage::zoneWidth(w.width), w.zone) << w.width;
+
+    const URect visible(100, 0, 300, 100);
+    struct Case {
+        const char* what;
+        URect bar;
+        int32_t x;
+        int32_t code;
+    } const cases[] = {
+        {"3 px: none", URect(150, 10, 153, 15), 150, 0},
+        {"4 px start", URect(150, 10, 154, 15), 150, 1},
+        {"4 px end", URect(150, 10, 154, 15), 153, 2},
+        {"12 px start edge", URect(150, 10, 162, 15), 152, 1},
+        {"12 px past the start zone", URect(150, 10, 162, 15), 153, 0},
+        {"12 px end", URect(150, 10, 162, 15), 159, 2},
+        {"before the visible area: at its left edge", URect(50, 10, 200, 15), 101, 5},
+        {"before the visible area: the bar's own start is hidden", URect(50, 10, 200, 15), 51, 0},
+        {"past the visible area: at its right edge", URect(250, 10, 400, 15), 298, 6},
+        {"past the visible area: inside", URect(250, 10, 400, 15), 280, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MMidiEventImage::findSizeZone(c.bar, visible, UPoint(c.x, 12)), c.code) << c.what;
+    // Above or below the bar: none.
+    EXPECT_EQ(MMidiEventImage::findSizeZone(URect(150, 10, 162, 15), visible, UPoint(151, 9)), 0);
+    EXPECT_EQ(MMidiEventImage::findSizeZone(URect(150, 10, 162, 15), visible, UPoint(151, 15)), 0);
+}
+
+// --- The editor in a window ----------------------------------------------------------------
+
+class KeyEditorTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        PMidiSetup::resetForTesting();
+        auto* scheme = new UScheme;
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        UScheme::initSchemes();
+        openProject();
+        trackEvent = new MMidiTrackEvent(root, PortReference(), "Keys");
+        rootNode->addEvent(trackEvent);
+        trackContext = new MEditContext(context, trackEvent);
+        part = new MMidiPartEvent("Riff", TTimeDomain());
+        part->setLength(60.0);
+        trackEvent->getNode()->addEvent(part);
+        partContext = new MEditContext(trackContext, part);
+    }
+    void open(double zoom = 1.0)
+    {
+        FDefaults* section = FDefaultPool::getSection(MMidiEditController::kSettingsSection, 0, true);
+        MMidiEditController::initSettingsDefaults(*section);
+        section->setDouble("Vertical Zoom", zoom);
+        unit = new MKeyEditController(partContext);
+        editor = makeEditor();
+        editorUnit = unit;
+        editor->addUnit(unit);
+        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
+        window = editor->openWindow(URect(40, 40, 740, 540), UWindow::kStyleCloseBox);
+        run();
+        viewer = unit->getKeyViewer();
+        ASSERT_NE(viewer, nullptr);
+    }
+    void TearDown() override
+    {
+        if (unit) {
+            viewer->removeAllContexts();
+            closeEditor();
+        }
+        partContext->release();
+        trackContext->release();
+        closeProject();
+        PMidiSetup::resetForTesting();
+        UScheme::resetSchemes();
+    }
+    std::vector<MMidiNote*> notes() const
+    {
+        std::vector<MMidiNote*> out;
+        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
+            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e)))
+                out.push_back(note);
+        return out;
+    }
+    GActionProcessorBase* history() { return root->getActionProcessor(); }
+
+    MMidiTrackEvent* trackEvent = nullptr;
+    MEditContext* trackContext = nullptr;
+    MMidiPartEvent* part = nullptr;
+    MEditContext* partContext = nullptr;
+    MKeyEditController* unit = nullptr;
+    PKeyEditViewer* viewer = nullptr;
+};
+
+TEST_F(KeyEditorTest, TheUnitAnswersTheKeyEditorsLayoutWishesAndTitle)
+{
+    open();
+    int32_t minHeight = 0, minWidth = 0;
+    EXPECT_TRUE(unit->getMinimumSize(minHeight, minWidth));
+    EXPECT_EQ(minHeight, 293);
+    EXPECT_EQ(minWidth, 300);
+    EXPECT_EQ(unit->getExtent(), 280);
+    EXPECT_EQ(unit->getLeftInset(), 50);
+    CmStr text;
+    unit->getTitle(text);
+    EXPECT_STREQ(text.text(), "Key Editor: Riff");
+    unit->getEditorIdentifier(text);
+    EXPECT_STREQ(text.text(), "keyeditor");
+    int32_t version = -1;
+    ASSERT_TRUE(unit->getSettingsName(text, version));
+    EXPECT_STREQ(text.text(), "MMidiEditController");
+    EXPECT_EQ(version, 0);
+    // The viewer's axis is limited to 0..128.
+    const int32_t height = viewer->getFrame().getHeight();
+    struct Case {
+        int32_t y, pitch;
+    } const cases[] = {{-50, 128}, {0, 128}, {height - 355, 60}, {height - 1, 0}, {height + 50, 0}};
+    for (const Case& c : cases) {
+        int32_t pitch = -1;
+        EXPECT_TRUE(viewer->yToValue(c.y, pitch));
+        EXPECT_EQ(pitch, c.pitch) << c.y;
+    }
+    int32_t y128 = 0, y200 = 0, yMinus = 0, y0 = 0;
+    viewer->valueToY(128, y128);
+    viewer->valueToY(200, y200);
+    viewer->valueToY(-5, yMinus);
+    viewer->valueToY(0, y0);
+    EXPECT_EQ(y200, y128);
+    EXPECT_EQ(yMinus, y0);
+    EXPECT_EQ(y0, height - 5);
+}
+
+TEST_F(KeyEditorTest, TheNotesAreaIs750PixelsTimesTheStoredZoomBesideAFiftyPixelScale)
+{
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        open(zoom);
+        EXPECT_EQ(viewer->getFrame().getHeight(), int32_t(750 * zoom));
+        PMidiScaleView* scale = unit->getScaleView();
+        ASSERT_NE(scale, nullptr);
+        EXPECT_EQ(scale->getFrame().getWidth(), 50);
+        EXPECT_EQ(scale->getKeyboard()->getFrame().getHeight(), int32_t(750 * zoom));
+        EXPECT_DOUBLE_EQ(scale->getKeyboard()->keySize, 10.0 * zoom);
+        // The scale scrolls with the notes: one vertical value.
+        lumetra::UScrollView* notes = MMidiEditController::scrollViewOf(viewer);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(scale->getVScrollValue(), notes->getVScrollValue());
+        UScale* zoomScale = viewer->getZoomScale();
+        ASSERT_NE(zoomScale, nullptr);
+        EXPECT_EQ(zoomScale->getZoomValue()->getType(), UValue::kTypeReversedNumber);
+        EXPECT_DOUBLE_EQ(zoomScale->getMaxZoom(), 5.0);
+        // The floor keeps the 128 pitches at least as high as the visible area.
+        const double client = notes->getClientRect().getHeight();
+        EXPECT_DOUBLE_EQ(zoomScale->getMinZoom(), std::max(client / 750.0, 0.8));
+        viewer->removeAllContexts();
+        closeEditor();
+        unit = nullptr;
+    }
+}
+
+TEST_F(KeyEditorTest, TheToolsComeInTheirOrderEachOnce)
+{
+    open();
+    auto* group = new GToolGroup();
+    group->addToolButton(new GSelectTool());
+    unit->addTools(group);
+    unit->addTools(group);
+    std::vector<std::string> classes;
+    for (int32_t i = 0; i < group->countToolButtons(); ++i)
+        classes.push_back(group->getTool(i)->getClassName());
+    EXPECT_EQ(classes, (std::vector<std::string>{"GSelectTool", "PTimeCurveTool", "PEraseTool", "PZoomTool",
+                                                  "PMuteTool", "PSplitTool", "PGlueTool"}));
+    auto* curve = dynamic_cast<GOptionToolButton*>(group->getToolButton(1));
+    ASSERT_NE(curve, nullptr);
+    std::vector<std::string> modes;
+    for (int32_t i = 0; i < curve->countOptions(); ++i)
+        modes.push_back(curve->getOption(i)->name.text());
+    EXPECT_EQ(modes, (std::vector<std::string>{"Draw", "Paint", "Line", "Parabola", "Sine", "Triangle", "Square"}));
+    EXPECT_EQ(curve->getCurrentOption(), 0);
+    group->release();
+}
+
+TEST_F(KeyEditorTest, InsertedNotesKeepTheMidiRangeAndAreOneUndoStepEach)
+{
+    open();
+    const int32_t height = viewer->getFrame().getHeight();
+    struct Case {
+        const char* what;
+        int32_t y;
+        int32_t pitch;
+    } const cases[] = {
+        {"middle C", height - 355, 60},
+        {"the top key", 0, 127},
+        {"above the keyboard", -30, 127},
+        {"the bottom key", height - 1, 0},
+        {"below the keyboard", height + 40, 0},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        MMidiNote* note = viewer->insertNoteAt(UPoint(40, c.y));
+        ASSERT_NE(note, nullptr) << c.what;
+        EXPECT_EQ(note->getKey(), c.pitch) << c.what;
+        EXPECT_EQ(notes().size(), ++count) << c.what;
+        GAction* done = history()->getUndoAction();
+        ASSERT_NE(done, nullptr);
+        EXPECT_STREQ(done->getDescription().text(), "Insert Note");
+        EXPECT_TRUE(viewer->getSelection()->contains(note)) << c.what;
+        EXPECT_EQ(viewer->getSelection()->getCount(), 1) << c.what;
+    }
+    history()->undo();
+    EXPECT_EQ(notes().size(), count - 1);
+}
+
+TEST_F(KeyEditorTest, TheCurveToolDrawsANoteOnlyInDrawMode)
+{
+    open();
+    PTimeCurveTool tool;
+    struct Case {
+        int32_t mode;
+        bool inserts;
+    } const cases[] = {{PCurveTool::kDraw, true}, {PCurveTool::kPaint, false}, {PCurveTool::kLine, false}, {PCurveTool::kSine, false}};
+    size_t count = 0;
+    for (const Case& c : cases) {
+        tool.setMode(c.mode);
+        GManipulator* made = viewer->findObjectAt(&tool, UPoint(60 + 40 * c.mode, 200));
+        count += c.inserts ? 1 : 0;
+        EXPECT_EQ(notes().size(), count) << c.mode;
+        EXPECT_EQ(made != nullptr, c.inserts) << c.mode;
+        if (made)
+            made->release();
+    }
+}
+
+TEST_F(KeyEditorTest, TheScaleLightsAKeyOnlyWhenThePostedInputArrives)
+{
+    open();
+    PMidiScaleView* scale = unit->getScaleView();
+    ASSERT_NE(scale, nullptr);
+    PKeyboardView* keyboard = scale->getKeyboard();
+    struct Case {
+        uint8_t status, key, velocity;
+        bool pressed;
+    } const cases[] = {{0x90, 64, 100, true}, {0x90, 64, 0, false}, {0x90, 67, 1, true}, {0x80, 67, 64, false}};
+    for (const Case& c : cases) {
+        PMidiEvent event(c.status, c.key, c.velocity);
+        // From the MIDI input's thread, as a device delivers it.
+        std::thread input([&] { scale->handleMidiEvent(0, &event); });
+        input.join();
+        EXPECT_EQ(keyboard->isKeyPressed(c.key), !c.pressed) << int(c.key) << " before delivery";
+        FMessenger::getMessenger()->dispatch();
+        EXPECT_EQ(keyboard->isKeyPressed(c.key), c.pressed) << int(c.key);
+    }
+    // Other statuses light nothing.
+    PMidiEvent controller(0xB0, 70, 127);
+    scale->handleMidiEvent(0, &controller);
+    FMessenger::getMessenger()->dispatch();
+    EXPECT_FALSE(keyboard->isKeyPressed(70));
+}
+
+TEST_F(KeyEditorTest, InputPostedFromAnotherThreadWhileTheEditorClosesIsDropped)
+{
+    open();
+    PMidiScaleView* scale = unit->getScaleView();
+    ASSERT_NE(scale, nullptr);
+    PMidiInput* port = scale->getInputPort();
+    port->retain();
+    std::atomic<bool> stop{false};
+    std::thread input([&] {
+        PMidiEvent event(0x90, 60, 100);
+        while (!stop.load())
+            if (PMidiInputHandler* handler = port->getHandler())
+                handler->handleMidiEvent(0, &event);
+    });
+    viewer->removeAllContexts();
+    closeEditor();
+    unit = nullptr;
+    stop = true;
+    input.join();
+    port->release();
+    // Nothing is left for the closed scale.
+    FMessenger::getMessenger()->dispatch();
+}
+
+// --- The MIDI editor constructor -----------------------------------------------------------
+
+class MidiEditorConstructorTest : public ::testing::Test {
+protected:
+    void TearDown() override { MEditorConstructor::resetForTesting(); }
+    static MEditorConstructor* editor(const char* controller)
+    {
+        return new MTimeEditorConstructor("MMidiPartEvent", nullptr, controller);
+    }
+};
+
+TEST_F(MidiEditorConstructorTest, TheKeyEditorIsTheDefaultWhateverTheRegistrationOrder)
+{
+    MEditorConstructor::resetForTesting();
+    MEditorConstructor* list = editor("List");
+    MEditorConstructor* key = editor("Key");
+    MEditorConstructor* scores = editor("Scores");
+    MMidiEditorContructor::registerEditor(list, "Open List Editor", false);
+    MMidiEditorContructor::registerEditor(key, "Open Key Editor", true);
+    MMidiEditorContructor::registerEditor(scores, "Open Scores", false);
+    MMidiEditorContructor* midi = MMidiEditorContructor::get();
+    ASSERT_NE(midi, nullptr);
+    EXPECT_EQ(midi->getDefault(), key);
+    EXPECT_EQ(midi->getDefaultIndex(), 0);
+    EXPECT_EQ(midi->findByName("Open Key Editor"), key);
+    EXPECT_EQ(midi->findByName("Open List Editor"), list);
+    EXPECT_EQ(midi->findByName("Open Scores"), scores);
+    EXPECT_TRUE(MEditorConstructor::namesEditor("Open Scores"));
+    EXPECT_FALSE(MEditorConstructor::namesEditor("Open Drum Editor"));
+    // One instance in the registry.
+    int32_t filed = 0;
+    for (int32_t i = 0; i < MEditorConstructor::getRegistry().getCount(); ++i)
+        filed += MEditorConstructor::getRegistry().at(i) == midi ? 1 : 0;
+    EXPECT_EQ(filed, 1);
+    // An index past the list changes nothing.
+    EXPECT_FALSE(midi->setDefaultIndex(3));
+    EXPECT_FALSE(midi->setDefaultIndex(-1));
+    EXPECT_EQ(midi->getDefault(), key);
+}
+
+TEST_F(MidiEditorConstructorTest, TheDefaultEditorPreferenceAppliesStoresAndRestoresTheChoice)
+{
+    MEditorConstructor::resetForTesting();
+    MMidiEditorContructor::registerEditor(editor("Key"), "Open Key Editor", true);
+    MMidiEditorContructor::registerEditor(editor("List"), "Open List Editor", false);
+    MMidiEditorContructor* midi = MMidiEditorContructor::get();
+    ASSERT_NE(midi, nullptr);
+    GMidiEditorPreference preference("Default Edit Action");
+    CmObject* control = preference.createEditor(0, 0, 300, 20);
+    ASSERT_NE(control, nullptr);
+    UStringListValue* choice = preference.getChoice();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->countStrings(), 2);
+    EXPECT_EQ(choice->getValue(), 0);
+    choice->setValue(1);
+    preference.apply();
+    EXPECT_EQ(midi->getDefaultIndex(), 1);
+    preference.save();
+    EXPECT_EQ(FDefaultPool::getSection("MIDI", 0, false)->getInt("Default Editor"), 1);
+    FAttributes saved;
+    preference.saveAttributes(saved);
+    EXPECT_EQ(saved.getInt("EditorIndex"), 1);
+    control->release();
+    preference.closeEditor();
+
+    // A restart: the key editor is the default again until the stored choice is read.
+    midi->setDefaultIndex(0);
+    preference.load();
+    EXPECT_EQ(midi->getDefaultIndex(), 1);
+    // A stored index that names no editor leaves the default.
+    FDefaultPool::getSection("MIDI", 0, false)->setInt("Default Editor", 2);
+    preference.load();
+    EXPECT_EQ(midi->getDefaultIndex(), 1);
+    FAttributes archived;
+    archived.setInt("EditorIndex", 0);
+    preference.loadAttributes(archived);
+    EXPECT_EQ(midi->getDefaultIndex(), 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
