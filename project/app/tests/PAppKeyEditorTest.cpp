@@ -2,6 +2,7 @@
 // part opens it with the part's title and notes, and with the part selected the MIDI menu's
 // "Open Key Editor" and Ctrl+E open it too.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/KeyEditorScenes.h"
 
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/midi/MKeyEditController.h"
@@ -34,64 +35,9 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PArrangement* activeProject() { return PApplication::get() ? dynamic_cast<PArrangement*>(PApplication::get()->getActiveDocument()) : nullptr; }
-
-PTrackViewList* eventArea(PArrangement* document)
+PArrangement* activeProject()
 {
-    PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
-    return controller ? controller->getTrackViewList() : nullptr;
-}
-
-// The first MIDI part of the last track holding one: the imported MIDI file's.
-MMidiPartEvent* importedPart(PArrangement* document)
-{
-    MRoot* root = document ? document->getRoot() : nullptr;
-    MMidiPartEvent* found = nullptr;
-    for (MTrackEvent* track : root ? PAddTracks::listTracks(root) : std::vector<MTrackEvent*>()) {
-        MDataNode* node = track->getNode();
-        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-            if (auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(e)); part && part->getNode() &&
-                                                                                part->getNode()->getEventCount() > 0) {
-                found = part;
-                break;
-            }
-    }
-    return found;
-}
-
-URect onDesktop(PTrackViewList* list, MEvent* event)
-{
-    URect r;
-    if (!list || !event || !list->getObjectRect(event, r))
-        return URect();
-    UPoint origin(r.left, r.top);
-    list->localToGlobal(origin);
-    return URect(origin.x, origin.y, origin.x + r.getWidth(), origin.y + r.getHeight());
-}
-
-raster::Point centre(const URect& r) { return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2); }
-
-// The open key editors' units with their windows.
-struct KeyEditor {
-    UWindow* window = nullptr;
-    MKeyEditController* unit = nullptr;
-};
-std::vector<KeyEditor> openKeyEditors()
-{
-    std::vector<KeyEditor> found;
-    UDesktop* desktop = UDesktop::getDesktop();
-    if (!desktop)
-        return found;
-    std::vector<UWindow*> windows;
-    desktop->collectWindows("UWindow", windows);
-    for (UWindow* window : windows) {
-        UWindowOwner* owner = window->getOwner();
-        auto* editor = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
-        for (int32_t u = 0; editor && u < editor->countUnits(); ++u)
-            if (auto* unit = dynamic_cast<MKeyEditController*>(editor->getUnit(u)))
-                found.push_back({window, unit});
-    }
-    return found;
+    return PApplication::get() ? dynamic_cast<PArrangement*>(PApplication::get()->getActiveDocument()) : nullptr;
 }
 
 int32_t notesOf(MEvent* part)
@@ -121,11 +67,11 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     // The editor the last gesture opened: one window, titled after the part, on its notes.
     auto checkOpened = [&](const char* how) {
         SCOPED_TRACE(how);
-        std::vector<KeyEditor> editors = openKeyEditors();
+        std::vector<OpenKeyEditor> editors = openKeyEditors();
         if (editors.empty())
             return false;
         EXPECT_EQ(editors.size(), 1u);
-        KeyEditor editor = editors.front();
+        OpenKeyEditor editor = editors.front();
         CmStr title;
         editor.unit->getTitle(title);
         EXPECT_EQ(std::string(title.text()), std::string("Key Editor: ") + part->getName());
@@ -148,26 +94,26 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
         return true;
     };
     auto closeEditors = [] {
-        for (const KeyEditor& editor : openKeyEditors())
+        for (const OpenKeyEditor& editor : openKeyEditors())
             editor.window->close();
     };
     runSteps(*application,
              {
                  [&] {
                      PArrangement* document = activeProject();
-                     part = importedPart(document);
-                     const URect shown = onDesktop(eventArea(document), part);
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
                      if (!part || shown.isEmpty())
                          return false;
                      EXPECT_GT(notesOf(part), 0);
-                     grip = centre(shown);
+                     grip = raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2);
                      host.hold(300).doubleClick(grip).hold(600);
                      return true;
                  },
                  [&] {
                      if (!played() || !checkOpened("double-click"))
                          return false;
-                     KeyEditor editor = openKeyEditors().front();
+                     OpenKeyEditor editor = openKeyEditors().front();
                      const raster::PixelMap& desktop = host.server().composite();
                      const URect frame = editor.window->getFrame();
                      expectGolden(cropped(desktop, frame), LUMETRA_APP_TEST_DATA, "key-editor-demo-part");
