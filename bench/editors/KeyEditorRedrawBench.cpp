@@ -2,7 +2,7 @@
 // 50 pixels exposes it) and the whole 1600-pixel view, through the viewer and its note
 // image, onto a device that keeps nothing. The peer is the plainest loop over the same
 // notes: each note's bar from its start, end and pitch, filled and framed where it meets the
-// strip.
+// strip; the notes are read from a plain array.
 #include "bench/editors/BenchEvents.h"
 #include "editors/midi/MidiEditorsRegistration.h"
 #include "editors/midi/PKeyEditViewer.h"
@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -108,12 +109,15 @@ void BM_PlainLoopOverEveryNoteFor50Pixels(benchmark::State& state)
     setUpOnce();
     KeyDisplay display;
     const URect strip(kWidth - kStrip, 0, kWidth, kHeight);
+    // The notes in a plain array, gathered outside the timing.
+    std::vector<MMidiNote*> notes;
     MDataNode* node = display.project.node;
+    for (int32_t i = 0; i < node->getEventCount(); ++i)
+        notes.push_back(static_cast<MMidiNote*>(node->getEvent(i)));
     for (auto _ : state) {
         display.device->setBrush(UBrush(UColor::kWhite));
         display.device->fillRect(strip);
-        for (int32_t i = 0; i < node->getEventCount(); ++i) {
-            auto* each = static_cast<MMidiNote*>(node->getEvent(i));
+        for (MMidiNote* each : notes) {
             const int32_t x1 = int32_t((each->getStart() - kShownFrom) / kResolution);
             const int32_t x2 = int32_t((each->getStart() + each->getLength() - kShownFrom) / kResolution);
             if (x2 < strip.left || x1 > strip.right)
@@ -131,3 +135,5 @@ void BM_PlainLoopOverEveryNoteFor50Pixels(benchmark::State& state)
 BENCHMARK(BM_PlainLoopOverEveryNoteFor50Pixels)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

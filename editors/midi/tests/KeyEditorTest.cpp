@@ -186,11 +186,7 @@ class KeyEditorTest : public EditorWindowTest {
 protected:
     void SetUp() override
     {
-        PMidiSetup::resetForTesting();
-        auto* scheme = new UScheme;
-        UScheme::setSchemes(scheme, scheme, scheme);
-        scheme->release();
-        UScheme::initSchemes();
+        resetMidiSetupAndSchemes();
         openProject();
         trackEvent = new MMidiTrackEvent(root, PortReference(), "Keys");
         rootNode->addEvent(trackEvent);

@@ -46,6 +46,16 @@ public:
     }
 };
 
+// A fresh MIDI setup and one plain scheme for every role, as the editor tests start.
+inline void resetMidiSetupAndSchemes()
+{
+    PMidiSetup::resetForTesting();
+    auto* scheme = new UScheme;
+    UScheme::setSchemes(scheme, scheme, scheme);
+    scheme->release();
+    UScheme::initSchemes();
+}
+
 struct Heard {
     uint8_t status;
     uint8_t key;
@@ -98,11 +108,7 @@ class MidiViewerTest : public EditorWindowTest {
 protected:
     void SetUp() override
     {
-        PMidiSetup::resetForTesting();
-        auto* scheme = new UScheme;
-        UScheme::setSchemes(scheme, scheme, scheme);
-        scheme->release();
-        UScheme::initSchemes();
+        resetMidiSetupAndSchemes();
         openProject();
         MMidiTrack::setPlayer(&player);
         trackEvent = new MMidiTrackEvent(root, PortReference(), "Keys");

@@ -77,12 +77,7 @@ raster::PixelMap showKeyEditorOnDoubleClick(ui::WindowServer& server, const SdlT
 {
     ui::WindowServer::setInstance(&server);
     startProgramState();
-    auto feed = [&](const ui::HostInput& in) {
-        if (script)
-            script->script(in);
-        else
-            server.deliver(in);
-    };
+    const auto feed = twinFeed(server, script);
     auto* application = new PApplication();
     application->setStartupProjects({project});
     std::optional<raster::PixelMap> shown;
