@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "editors/eventframework/MEventImage.h"
+#include "editors/eventframework/PCurveManipulator.h"
 #include "editors/eventframework/PCurveTool.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
 #include "editors/midi/MMidiEventImage.h"
@@ -20,7 +22,13 @@
 #include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/MEvent.h"
+#include "audio/fades/MInterpolator.h"
+#include "framework/GAction.h"
+#include "foundation/messaging/FMessage.h"
+#include "model/MDataNode.h"
+#include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
+#include "model/commands/MMoveCommand.h"
 #include "transport/TTime.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollView.h"
@@ -35,6 +43,7 @@ namespace lumetra {
 namespace {
 
 UTranslatedString gInsertNote{"Insert Note"};
+UTranslatedString gPaintEvents{"Paint Events"};
 
 // A pitch's lane in half white keys from the octave's C.
 constexpr int32_t kLaneHalves[12] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
@@ -239,9 +248,7 @@ MMidiNote* PKeyEditViewer::insertNoteAt(const UPoint& where)
     if (isSnapOn())
         MTimeView::snapTime(time, where.y, nullptr, 0);
     const double local = context->globalToLocal(time.convertInto(gSecondsDomain));
-    double length = snapLength(local, 0.0);
-    if (length <= 0.0)
-        length = kFallbackLength;
+    const double length = insertLengthAt(local);
     // Above the keyboard's top or below its bottom the formula leaves 0..127.
     const int32_t pitch = std::clamp(pitchAt(where.y, getFrame().getHeight(), getZoom()), 0, 127);
     auto* note = new MMidiNote(pitch, getInsertVelocity());
@@ -300,6 +307,134 @@ GManipulator* PKeyEditViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (!event || !getEventRect(event, context, bar))
         return nullptr;
     return new PSizeEventManipulator(this, where, mode, bar, getBounds(), event, false);
+}
+
+double PKeyEditViewer::insertLengthAt(double local) const
+{
+    const double length = snapLength(local, 0.0);
+    return length > 0.0 ? length : kFallbackLength;
+}
+
+MMidiNote* PKeyEditViewer::noteStartingAt(MEditContext* context, double local, int32_t pitch) const
+{
+    MDataNode* node = context ? context->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getKey() == pitch &&
+                                                                      note->getStart() == local)
+            return note;
+    return nullptr;
+}
+
+bool PKeyEditViewer::handleMessage(FMessage* message)
+{
+    if (message && message->isID(kActionPerform))
+        if (auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+            action && action->is("Edit", "CurveManipulation")) {
+            setMessageAnswer(message, applyCurve(action));
+            return true;
+        }
+    return PMidiViewer::handleMessage(message);
+}
+
+int32_t PKeyEditViewer::applyCurve(GAction* action)
+{
+    auto* manipulator = action ? dynamic_cast<PTimeCurveManipulator*>(action->getAttribute("Manipulator")) : nullptr;
+    MEditContext* context = currentContext();
+    MDataNode* node = context ? context->getNode() : nullptr;
+    PTimeScale* scale = getTimeScale();
+    if (!manipulator || !node || !scale)
+        return -1;
+    UPoint from, to;
+    manipulator->getStartPoint(from);
+    manipulator->getEndPoint(to);
+    TTime fromTime(gSecondsDomain, 0.0), toTime(gSecondsDomain, 0.0);
+    manipulator->getStartTime(fromTime);
+    manipulator->getEndTime(toTime);
+    const double dragStart = fromTime.convertInto(gSecondsDomain);
+    const double dragEnd = toTime.convertInto(gSecondsDomain);
+    const bool rising = to.y < from.y;
+    const bool leftwards = to.x < from.x;
+    MInterpolator* curve = manipulator->getCurve();
+    const double width = std::abs(dragEnd - dragStart);
+    const double height = std::abs(to.y - from.y);
+    if (curve && width > 0.0 && height > 0.0 && curve->setRanges(0.0, width, 0.0, height))
+        curve->pointsChanged();
+    // The walk runs left to right; the curve is measured from where the drag began.
+    const int32_t leftX = std::min(from.x, to.x), rightX = std::max(from.x, to.x);
+    const double walkStart = leftwards ? dragEnd : dragStart, walkEnd = leftwards ? dragStart : dragEnd;
+    const uint32_t modifiers = UController::getController() ? UController::getController()->getModifiers() : 0;
+    const bool snap = isSnapOn();
+    const bool fine = snap && !(modifiers & UKeyCode::kOption);
+    const int32_t viewHeight = getFrame().getHeight();
+    const double zoom = getZoom();
+
+    auto* macro = new MMacroCommand();
+    std::vector<MMidiNote*> made; // created here: their lengths are set directly
+    MMidiNote* previous = nullptr;
+    double lastLength = -1.0;
+    auto setLength = [&](MMidiNote* note, double length) {
+        if (!note || length <= 0.0)
+            return;
+        lastLength = length;
+        if (std::find(made.begin(), made.end(), note) != made.end())
+            note->setLength(length);
+        else
+            macro->addCommand(new MLengthCommand(note, node, length));
+    };
+    double grid = walkStart;
+    double previousTime = -1.0;
+    int32_t previousPitch = -1;
+    for (int32_t x = leftX; x <= rightX; ++x) {
+        TTime at(gSecondsDomain, 0.0);
+        if (!scale->pixelToTime(x, at))
+            continue;
+        double t = at.convertInto(gSecondsDomain);
+        if (snap) {
+            for (;;) {
+                const double local = context->globalToLocal(grid);
+                const double next = context->localToGlobal(local + insertLengthAt(local));
+                if (next > t || next <= grid)
+                    break;
+                grid = next;
+            }
+            t = grid;
+        }
+        if (t > walkEnd || std::abs(t - walkEnd) < 1e-6)
+            break;
+        if (t == previousTime)
+            continue;
+        previousTime = t;
+        const double u = leftwards ? dragStart - t - 1e-12 : t - dragStart + 1e-12;
+        const double v = curve ? curve->getValue(u) : (width > 0.0 ? height * u / width : 0.0);
+        const int32_t y = int32_t(rising ? from.y - v : from.y + v);
+        // Above the keyboard's top or below its bottom the formula leaves 0..127.
+        const int32_t pitch = std::clamp(pitchAt(y, viewHeight, zoom), 0, 127);
+        const double local = context->globalToLocal(t);
+        if (MMidiNote* found = noteStartingAt(context, local, pitch)) {
+            if (previous)
+                setLength(previous, found->getStart() - previous->getStart());
+            previous = found;
+        } else if (pitch == previousPitch && !fine && previous) {
+            setLength(previous, previous->getLength() + insertLengthAt(previous->getStart()));
+        } else {
+            auto* note = new MMidiNote(pitch, getInsertVelocity());
+            note->setStart(local);
+            note->setLength(insertLengthAt(local));
+            note->setChannel(getMidiChannel());
+            macro->addCommand(new MInsertCommand(note, node));
+            made.push_back(note);
+            if (previous)
+                setLength(previous, local - previous->getStart());
+            previous = note;
+        }
+        previousPitch = pitch;
+    }
+    if (!snap && lastLength > 0.0 && previous)
+        setLength(previous, lastLength);
+    if (!macro->isEmpty())
+        macro->performWithAction(action, gPaintEvents.getText(), currentRoot());
+    macro->release();
+    return 1;
 }
 
 void registerKeyEditViewerClasses()

@@ -63,6 +63,11 @@ public:
     // The smallest zoom keeps the 128 pitches at least as high as the visible area.
     void onResized(const URect& oldBounds) override;
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // "Edit"/"CurveManipulation" draws notes along the curve; the rest goes to the MIDI viewer.
+    bool handleMessage(FMessage* message) override;
+    // Notes along the curve manipulator's shape, one undoable "Paint Events"; 1, or -1 without
+    // a time curve manipulator or a part to write to.
+    int32_t applyCurve(GAction* action);
 
     // A note at the position (time snapped, pitch clamped into 0..127) as one undoable
     // "Insert Note", selected alone; none without a context.
@@ -70,6 +75,10 @@ public:
 
 private:
     void applyZoom();
+    // The note of the pitch that starts exactly at the local time; none.
+    MMidiNote* noteStartingAt(MEditContext* context, double local, int32_t pitch) const;
+    // The insert length at a local time (the editor's length snap; a quarter without one).
+    double insertLengthAt(double local) const;
     PMidiScaleView* scaleView_ = nullptr; // not owned
 };
 

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
+#include "audio/fades/MInterpolator.h"
+#include "editors/eventframework/PCurveManipulator.h"
 #include "editors/eventframework/PCurveTool.h"
 #include "editors/midi/GMidiEditorPreference.h"
 #include "editors/midi/MKeyEditController.h"
@@ -428,6 +431,86 @@ TEST_F(KeyEditorTest, InputPostedFromAnotherThreadWhileTheEditorClosesIsDropped)
     port->release();
     // Nothing is left for the closed scale.
     FMessenger::getMessenger()->dispatch();
+}
+
+// A scripted drag from one point of the note display to the other makes the curve tool's
+// manipulator; the display gets its action as the tool's release sends it.
+class KeyCurveTest : public KeyEditorTest {
+protected:
+    int32_t drawCurve(UPoint from, UPoint to, MInterpolator* curve)
+    {
+        auto global = [&](UPoint p) {
+            viewer->localToGlobal(p);
+            return raster::pt(p.x, p.y);
+        };
+        host.press(global(from)).moveTo(global(to), 30).hold(30).release();
+        ui::EventRecord down;
+        EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
+        UController::getEventRecord() = down;
+        UPoint press(down.where.h, down.where.v);
+        viewer->globalToLocal(press);
+        auto* m = new PTimeCurveManipulator(viewer, press, curve, nullptr);
+        EXPECT_TRUE(m->track());
+        run();
+        auto* action = new GAction("Edit", "CurveManipulation");
+        action->addAttribute("Manipulator", m, false);
+        FMessage message{uint32_t(kActionPerform)};
+        message.setObject("Action", action, 0);
+        const int32_t answer = offerMessage(viewer, &message);
+        action->removeAttribute("Manipulator");
+        action->release();
+        m->release();
+        return answer;
+    }
+    // Left to right.
+    std::vector<MMidiNote*> sortedNotes() const
+    {
+        std::vector<MMidiNote*> all = notes();
+        std::sort(all.begin(), all.end(), [](MMidiNote* a, MMidiNote* b) { return a->getStart() < b->getStart(); });
+        return all;
+    }
+    void SetUp() override
+    {
+        KeyEditorTest::SetUp();
+        line.addPoint(MPoint(0.0, 0.0));
+        line.addPoint(MPoint(1.0, 1.0));
+        line.pointsChanged();
+    }
+    MLinearInterpolator line;
+};
+
+TEST_F(KeyCurveTest, ARightToLeftCurveIsMeasuredFromItsRightHandStartAsOnePaintStep)
+{
+    open();
+    viewer->getTimeEditController()->getSnapValue()->setValue(0);
+    URect visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible));
+    const int32_t low = visible.bottom - 20, high = visible.top + 20;
+    // Rising from the right: the right-hand notes are low, the left-hand ones high.
+    EXPECT_EQ(drawCurve(UPoint(visible.left + 300, low), UPoint(visible.left + 40, high), &line), 1);
+    std::vector<MMidiNote*> placed = sortedNotes();
+    ASSERT_GE(placed.size(), 2u);
+    int32_t lowPitch = 0, highPitch = 0;
+    viewer->yToValue(low, lowPitch);
+    viewer->yToValue(high, highPitch);
+    EXPECT_NEAR(placed.back()->getKey(), lowPitch, 1);
+    EXPECT_NEAR(placed.front()->getKey(), highPitch, 2);
+    for (size_t i = 1; i < placed.size(); ++i)
+        EXPECT_GE(placed[i - 1]->getKey(), placed[i]->getKey()) << i;
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Paint Events");
+    // One step takes them all back.
+    history()->undo();
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(KeyCurveTest, WithoutAManipulatorTheCurveDoesNothing)
+{
+    open();
+    auto* action = new GAction("Edit", "CurveManipulation");
+    EXPECT_EQ(viewer->applyCurve(action), -1);
+    EXPECT_EQ(viewer->applyCurve(nullptr), -1);
+    action->release();
+    EXPECT_TRUE(notes().empty());
 }
 
 // --- The MIDI editor constructor -----------------------------------------------------------
