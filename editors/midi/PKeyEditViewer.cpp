@@ -61,6 +61,36 @@ UScrollView* enclosingScroll(const UView* view)
     return nullptr;
 }
 
+// The paint stroke: one at a time in the process, reset by each press.
+struct PaintStroke {
+    std::vector<MMidiNote*> painted; // inserted by the stroke's macro
+    UPoint previous;
+    MMacroCommand* macro = nullptr;
+    MMidiNote* last = nullptr;
+    bool lastMade = false;
+    int32_t lastPitch = -1;
+    double lastColumnTime = -1.0;
+    double lastStart = -1.0;
+    double lastEnd = -1.0;
+    void reset()
+    {
+        painted.clear();
+        if (macro)
+            macro->release();
+        macro = nullptr;
+        last = nullptr;
+        lastMade = false;
+        lastPitch = -1;
+        lastColumnTime = lastStart = lastEnd = -1.0;
+    }
+};
+
+PaintStroke& paintStroke()
+{
+    static PaintStroke* state = new PaintStroke; // never destroyed
+    return *state;
+}
+
 } // namespace
 
 int32_t PKeyEditViewer::contentHeight(double zoom) { return int32_t(kHeightAtZoom1 * zoom); }
@@ -323,6 +353,124 @@ MMidiNote* PKeyEditViewer::noteStartingAt(MEditContext* context, double local, i
                                                                       note->getStart() == local)
             return note;
     return nullptr;
+}
+
+void PKeyEditViewer::manipulate(GManipulator* manipulator, const UPoint& point)
+{
+    auto* curve = dynamic_cast<PCurveTool*>(getTool());
+    if (!manipulator || !manipulator->isA("GDirectManipulator") || !curve || curve->getMode() != PCurveTool::kPaint) {
+        PMidiViewer::manipulate(manipulator, point);
+        return;
+    }
+    const int32_t state = manipulator->getState();
+    paintStep(state == GManipulator::kDragging ? 2 : state == GManipulator::kEnding ? 3 : 1, point);
+}
+
+int32_t PKeyEditViewer::paintStep(int32_t step, const UPoint& point)
+{
+    auto* curve = dynamic_cast<PCurveTool*>(getTool());
+    if (!curve || curve->getMode() != PCurveTool::kPaint)
+        return 0;
+    PaintStroke& s = paintStroke();
+    MEditContext* context = currentContext();
+    MDataNode* node = context ? context->getNode() : nullptr;
+    PTimeScale* scale = getTimeScale();
+    const uint32_t modifiers = UController::getController() ? UController::getController()->getModifiers() : 0;
+    const bool snap = isSnapOn();
+    const bool fine = snap && !(modifiers & UKeyCode::kShift);
+    const bool grid = snap && !(modifiers & UKeyCode::kOption);
+    const bool hold = modifiers & UKeyCode::kCommand;
+    if (step == 1) {
+        s.reset();
+        s.previous = point;
+        s.macro = new MMacroCommand();
+        if (GSelection* selection = getSelection()) {
+            hideSelection(selection);
+            selection->removeAll();
+        }
+        setViewerFlag(kSelectionShown, true);
+    }
+    if (step == 1 || step == 2) {
+        if (!node || !scale || !s.macro)
+            return 0;
+        const UPoint a = s.previous.x <= point.x ? s.previous : point;
+        const UPoint b = s.previous.x <= point.x ? point : s.previous;
+        const bool rightwards = point.x > s.previous.x;
+        const bool jump = b.x - a.x > 2 || b.y - a.y > 2;
+        const int32_t viewHeight = getFrame().getHeight();
+        const double zoom = getZoom();
+        auto pitchOf = [&](int32_t y) { return std::clamp(pitchAt(y, viewHeight, zoom), 0, 127); };
+        int32_t pitch = hold && s.lastPitch >= 0 ? s.lastPitch : pitchOf(point.y);
+        std::vector<MCommand*> pending; // executed together once the columns are walked
+        for (int32_t x = a.x; x <= b.x; ++x) {
+            TTime at(gSecondsDomain, 0.0);
+            if (!scale->pixelToTime(x, at))
+                continue;
+            if (snap)
+                MTimeView::snapTime(at, point.y, nullptr, 0);
+            const double t = context->globalToLocal(at.convertInto(gSecondsDomain));
+            bool pitchChanged = false;
+            if (jump && !(hold && s.lastPitch >= 0)) {
+                // The stroke's straight line between the two points, column by column.
+                const double y = b.x == a.x ? double(b.y) : a.y + double(b.y - a.y) * (x - a.x) / (b.x - a.x);
+                pitch = pitchOf(int32_t(y));
+            }
+            if (fine)
+                pitchChanged = pitch != s.lastPitch;
+            if (t == s.lastColumnTime && !pitchChanged)
+                continue;
+            s.lastColumnTime = t;
+            if (snap)
+                if (MMidiNote* found = noteStartingAt(context, t, pitch)) {
+                    s.last = found;
+                    s.lastMade = false;
+                    s.lastPitch = pitch;
+                    continue;
+                }
+            if (s.lastPitch < 0 || pitch != s.lastPitch || grid || !s.last) {
+                auto* note = new MMidiNote(pitch, getInsertVelocity());
+                note->setStart(t);
+                note->setLength(insertLengthAt(t));
+                note->setChannel(getMidiChannel());
+                s.painted.push_back(note);
+                pending.push_back(new MInsertCommand(note, node));
+                if (s.last && !snap && rightwards && t > s.last->getStart()) {
+                    if (s.lastMade)
+                        s.last->setLength(t - s.last->getStart());
+                    else
+                        pending.push_back(new MLengthCommand(s.last, node, t - s.last->getStart()));
+                }
+                s.last = note;
+                s.lastMade = true;
+                s.lastPitch = pitch;
+                s.lastStart = t;
+                s.lastEnd = t + note->getLength();
+            } else {
+                if (s.lastEnd <= t && rightwards) {
+                    const double length = s.last->getLength() + insertLengthAt(s.lastStart);
+                    pending.push_back(new MLengthCommand(s.last, node, length));
+                    s.lastEnd = s.lastStart + length;
+                } else if (t < s.lastStart) {
+                    pending.push_back(new MSizeStartCommand(s.last, *context, t));
+                    s.lastStart = t;
+                }
+            }
+        }
+        // What this step added takes effect at once; the macro is registered on release.
+        for (MCommand* command : pending) {
+            command->execute();
+            s.macro->addCommand(command);
+        }
+        invalidateAll();
+        s.previous = point;
+        return 1;
+    }
+    if (s.macro && !s.macro->isEmpty() && node) {
+        node->changed(1);
+        s.macro->registerPerformed(gPaintEvents.getText(), currentRoot(), true);
+    }
+    s.reset();
+    return 1;
 }
 
 bool PKeyEditViewer::handleMessage(FMessage* message)

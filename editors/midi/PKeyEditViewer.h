@@ -63,6 +63,12 @@ public:
     // The smallest zoom keeps the 128 pitches at least as high as the visible area.
     void onResized(const URect& oldBounds) override;
     GManipulator* findObjectAt(GTool* tool, const UPoint& where) override;
+    // A direct drag of the curve tool in "Paint" mode paints notes; other drags go to the base.
+    void manipulate(GManipulator* manipulator, const UPoint& point) override;
+    // One step of a paint stroke (1 press, 2 move, 3 release): notes at the snapped times
+    // along the stroke, one undoable "Paint Events" on release; 0 when the tool is not the
+    // curve tool in "Paint" mode or there is no part to write to.
+    int32_t paintStep(int32_t step, const UPoint& point);
     // "Edit"/"CurveManipulation" draws notes along the curve; the rest goes to the MIDI viewer.
     bool handleMessage(FMessage* message) override;
     // Notes along the curve manipulator's shape, one undoable "Paint Events"; 1, or -1 without

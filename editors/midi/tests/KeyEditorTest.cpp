@@ -15,6 +15,7 @@
 #include "audio/fades/MInterpolator.h"
 #include "editors/eventframework/PCurveManipulator.h"
 #include "editors/eventframework/PCurveTool.h"
+#include "editors/eventframework/PSizeEventManipulator.h"
 #include "editors/midi/GMidiEditorPreference.h"
 #include "editors/midi/MKeyEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
@@ -33,6 +34,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/draw/UColor.h"
+#include "platform/ui/KeyCodes.h"
 
 namespace lumetra::testing {
 namespace {
@@ -383,6 +385,59 @@ TEST_F(KeyEditorTest, TheCurveToolDrawsANoteOnlyInDrawMode)
     }
 }
 
+TEST_F(KeyEditorTest, OptionWithTheSelectToolAndDrawOnANoteInsertOrSizeByTheirModifiers)
+{
+    open();
+    URect visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible));
+    const int32_t y = visible.top + visible.getHeight() / 2;
+    GSelectTool select;
+    PTimeCurveTool draw;
+    // A plain click with the select tool inserts nothing.
+    GManipulator* made = viewer->findObjectAt(&select, UPoint(visible.left + 40, y));
+    EXPECT_TRUE(notes().empty());
+    if (made)
+        made->release();
+    // Option-click on an empty spot: one note, and its length drag.
+    host.keyDown(ui::kKeyOption);
+    run();
+    made = viewer->findObjectAt(&select, UPoint(visible.left + 40, y));
+    host.keyUp(ui::kKeyOption);
+    run();
+    ASSERT_EQ(notes().size(), 1u);
+    auto* sizer = dynamic_cast<PSizeEventManipulator*>(made);
+    ASSERT_NE(sizer, nullptr);
+    EXPECT_EQ(sizer->getMode(), MEventImage::kSizeEnd);
+    made->release();
+    MMidiNote* inserted = notes().front();
+    URect bar;
+    ASSERT_TRUE(viewer->getEventRect(inserted, partContext, bar));
+    const UPoint onNote(bar.left + 1, (bar.top + bar.bottom) / 2);
+    struct Case {
+        const char* what;
+        uint8_t key; // held, 0 none
+        uint32_t mode;
+    } const cases[] = {
+        {"Draw on a note sizes its end", 0, MEventImage::kSizeEnd | MEventImage::kSizeSelection},
+        {"with Command its start", ui::kKeyCommand, MEventImage::kSizeStart | MEventImage::kSizeSelection},
+    };
+    for (const Case& c : cases) {
+        if (c.key)
+            host.keyDown(c.key);
+        run();
+        made = viewer->findObjectAt(&draw, onNote);
+        if (c.key)
+            host.keyUp(c.key);
+        run();
+        sizer = dynamic_cast<PSizeEventManipulator*>(made);
+        ASSERT_NE(sizer, nullptr) << c.what;
+        EXPECT_EQ(sizer->getMode(), c.mode) << c.what;
+        EXPECT_EQ(sizer->getEvent(), inserted) << c.what;
+        EXPECT_EQ(notes().size(), 1u) << c.what;
+        made->release();
+    }
+}
+
 TEST_F(KeyEditorTest, TheScaleLightsAKeyOnlyWhenThePostedInputArrives)
 {
     open();
@@ -511,6 +566,49 @@ TEST_F(KeyCurveTest, WithoutAManipulatorTheCurveDoesNothing)
     EXPECT_EQ(viewer->applyCurve(nullptr), -1);
     action->release();
     EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(KeyEditorTest, APaintStrokeOnTheGridPlacesNotesAndWithOptionExtendsTheLastOne)
+{
+    open();
+    auto* paint = new PTimeCurveTool();
+    paint->setMode(PCurveTool::kPaint);
+    viewer->setTool(paint);
+    viewer->getTimeEditController()->getSnapValue()->setValue(1);
+    URect visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible));
+    const int32_t y = visible.top + visible.getHeight() / 2;
+    int32_t pitch = -1;
+    viewer->yToValue(y, pitch);
+    struct Case {
+        const char* what;
+        bool option;
+        bool oneNote;
+    } const cases[] = {{"a note on each grid position", false, false}, {"Option: the last note grows", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.option)
+            host.keyDown(ui::kKeyOption);
+        run();
+        EXPECT_EQ(viewer->paintStep(1, UPoint(visible.left + 20, y)), 1);
+        for (int32_t x = visible.left + 30; x <= visible.left + 420; x += 10)
+            viewer->paintStep(2, UPoint(x, y));
+        EXPECT_EQ(viewer->paintStep(3, UPoint(visible.left + 420, y)), 1);
+        if (c.option)
+            host.keyUp(ui::kKeyOption);
+        run();
+        std::vector<MMidiNote*> painted = notes();
+        ASSERT_FALSE(painted.empty());
+        EXPECT_EQ(painted.size() == 1, c.oneNote) << painted.size();
+        for (MMidiNote* note : painted)
+            EXPECT_EQ(note->getKey(), pitch);
+        EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Paint Events");
+        history()->undo();
+        EXPECT_TRUE(notes().empty());
+    }
+    // Another tool paints nothing.
+    viewer->setTool(nullptr);
+    EXPECT_EQ(viewer->paintStep(1, UPoint(visible.left + 20, y)), 0);
 }
 
 // --- The MIDI editor constructor -----------------------------------------------------------
