@@ -492,21 +492,13 @@ int32_t PKeyEditViewer::applyCurve(GAction* action)
     PTimeScale* scale = getTimeScale();
     if (!manipulator || !node || !scale)
         return -1;
-    UPoint from, to;
-    manipulator->getStartPoint(from);
-    manipulator->getEndPoint(to);
-    TTime fromTime(gSecondsDomain, 0.0), toTime(gSecondsDomain, 0.0);
-    manipulator->getStartTime(fromTime);
-    manipulator->getEndTime(toTime);
-    const double dragStart = fromTime.convertInto(gSecondsDomain);
-    const double dragEnd = toTime.convertInto(gSecondsDomain);
+    const PTimeCurveManipulator::Drag drag = manipulator->fittedDrag();
+    const UPoint from = drag.from, to = drag.to;
+    const double dragStart = drag.start, dragEnd = drag.end;
     const bool rising = to.y < from.y;
     const bool leftwards = to.x < from.x;
-    MInterpolator* curve = manipulator->getCurve();
-    const double width = std::abs(dragEnd - dragStart);
-    const double height = std::abs(to.y - from.y);
-    if (curve && width > 0.0 && height > 0.0 && curve->setRanges(0.0, width, 0.0, height))
-        curve->pointsChanged();
+    MInterpolator* curve = drag.curve;
+    const double width = drag.width, height = drag.height;
     // The walk runs left to right; the curve is measured from where the drag began.
     const int32_t leftX = std::min(from.x, to.x), rightX = std::max(from.x, to.x);
     const double walkStart = leftwards ? dragEnd : dragStart, walkEnd = leftwards ? dragStart : dragEnd;

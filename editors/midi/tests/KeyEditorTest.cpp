@@ -494,18 +494,7 @@ class KeyCurveTest : public KeyEditorTest {
 protected:
     int32_t drawCurve(UPoint from, UPoint to, MInterpolator* curve)
     {
-        auto global = [&](UPoint p) {
-            viewer->localToGlobal(p);
-            return raster::pt(p.x, p.y);
-        };
-        host.press(global(from)).moveTo(global(to), 30).hold(30).release();
-        ui::EventRecord down;
-        EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
-        UController::getEventRecord() = down;
-        UPoint press(down.where.h, down.where.v);
-        viewer->globalToLocal(press);
-        auto* m = new PTimeCurveManipulator(viewer, press, curve, nullptr);
-        EXPECT_TRUE(m->track());
+        PTimeCurveManipulator* m = scriptCurveDrag(host, viewer, from, to, curve);
         run();
         auto* action = new GAction("Edit", "CurveManipulation");
         action->addAttribute("Manipulator", m, false);
