@@ -16,6 +16,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GSelection.h"
+#include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -299,6 +300,40 @@ MMidiNote* PKeyEditViewer::insertNoteAt(const UPoint& where)
     return note;
 }
 
+GManipulator* PKeyEditViewer::insertAndDragLength(const UPoint& where)
+{
+    MMidiNote* note = insertNoteAt(where);
+    MEditContext* context = currentContext();
+    URect bar;
+    if (!note || !context || !getEventRect(note, context, bar))
+        return nullptr;
+    // The drag belongs to the insert: the length is set directly, inside its undo step.
+    note->retain();
+    auto* sizer = new PSizeEventManipulator(this, where, MEventImage::kSizeEnd, bar, getBounds(), note, false);
+    const bool feedback = isEditFeedbackOn();
+    if (feedback)
+        playFeedback(true, note, false, false);
+    sizer->track();
+    const URect dragged = sizer->getCurrentRect();
+    if (dragged.right != bar.right) {
+        TTime end(gSecondsDomain, 0.0);
+        if (PTimeScale* scale = getTimeScale(); scale && scale->pixelToTime(dragged.right, end)) {
+            const double length =
+                snapLength(note->getStart(), context->globalToLocal(end.convertInto(gSecondsDomain)) - note->getStart());
+            if (length > 0.0) {
+                note->setLength(length);
+                if (MDataNode* node = context->getNode())
+                    node->changed(1);
+            }
+        }
+    }
+    sizer->release();
+    if (feedback)
+        playFeedback(false, nullptr, false, false);
+    note->release();
+    return new GNullManipulator(true);
+}
+
 GManipulator* PKeyEditViewer::findObjectAt(GTool* tool, const UPoint& where)
 {
     const uint32_t modifiers = UController::getController() ? UController::getController()->getModifiers() : 0;
@@ -329,9 +364,7 @@ GManipulator* PKeyEditViewer::findObjectAt(GTool* tool, const UPoint& where)
         if (modifiers & UKeyCode::kCommand)
             mode = MEventImage::kSizeStart | MEventImage::kSizeSelection;
     } else {
-        event = insertNoteAt(where);
-        context = currentContext();
-        mode = MEventImage::kSizeEnd;
+        return insertAndDragLength(where);
     }
     URect bar;
     if (!event || !getEventRect(event, context, bar))

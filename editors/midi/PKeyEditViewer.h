@@ -78,6 +78,9 @@ public:
     // A note at the position (time snapped, pitch clamped into 0..127) as one undoable
     // "Insert Note", selected alone; none without a context.
     MMidiNote* insertNoteAt(const UPoint& where);
+    // The insert of a press, then its length dragged while the mouse is down, all in the
+    // insert's undo step; answers a manipulator that has nothing left to track.
+    GManipulator* insertAndDragLength(const UPoint& where);
 
 private:
     void applyZoom();

@@ -398,20 +398,28 @@ TEST_F(KeyEditorTest, OptionWithTheSelectToolAndDrawOnANoteInsertOrSizeByTheirMo
     EXPECT_TRUE(notes().empty());
     if (made)
         made->release();
-    // Option-click on an empty spot: one note, and its length drag.
+    // Option-click on an empty spot and a drag to the right: one note, lengthened by the
+    // drag inside the one "Insert Note" step.
+    UPoint from(visible.left + 40, y), to(visible.left + 240, y);
+    viewer->localToGlobal(from);
+    viewer->localToGlobal(to);
     host.keyDown(ui::kKeyOption);
-    run();
+    host.press(raster::pt(from.x, from.y)).moveTo(raster::pt(to.x, to.y), 30).hold(30).release();
+    ui::EventRecord down;
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
+    UController::getEventRecord() = down;
     made = viewer->findObjectAt(&select, UPoint(visible.left + 40, y));
     host.keyUp(ui::kKeyOption);
     run();
     ASSERT_EQ(notes().size(), 1u);
-    auto* sizer = dynamic_cast<PSizeEventManipulator*>(made);
-    ASSERT_NE(sizer, nullptr);
-    EXPECT_EQ(sizer->getMode(), MEventImage::kSizeEnd);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isA("GNullManipulator"));
     made->release();
     MMidiNote* inserted = notes().front();
     URect bar;
     ASSERT_TRUE(viewer->getEventRect(inserted, partContext, bar));
+    EXPECT_GT(bar.right, visible.left + 200) << "the drag lengthened the note";
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Insert Note");
     const UPoint onNote(bar.left + 1, (bar.top + bar.bottom) / 2);
     struct Case {
         const char* what;
@@ -429,13 +437,16 @@ TEST_F(KeyEditorTest, OptionWithTheSelectToolAndDrawOnANoteInsertOrSizeByTheirMo
         if (c.key)
             host.keyUp(c.key);
         run();
-        sizer = dynamic_cast<PSizeEventManipulator*>(made);
+        auto* sizer = dynamic_cast<PSizeEventManipulator*>(made);
         ASSERT_NE(sizer, nullptr) << c.what;
         EXPECT_EQ(sizer->getMode(), c.mode) << c.what;
         EXPECT_EQ(sizer->getEvent(), inserted) << c.what;
         EXPECT_EQ(notes().size(), 1u) << c.what;
         made->release();
     }
+    // One undo takes the note and its dragged length away.
+    history()->undo();
+    EXPECT_TRUE(notes().empty());
 }
 
 TEST_F(KeyEditorTest, TheScaleLightsAKeyOnlyWhenThePostedInputArrives)
