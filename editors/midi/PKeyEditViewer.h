@@ -1,8 +1,9 @@
 #pragma once
 // The key editor's note display: pitches on an axis shaped like a piano keyboard (75 white
 // keys of 10 × zoom pixels, measured from the bottom), the white-key lines behind the notes,
-// the vertical zoom, and the insertion and resizing of notes with the select tool (Option)
-// and the curve tool's "Draw" mode. Inserted notes keep MIDI pitches 0..127.
+// the vertical zoom, the insertion and resizing of notes with the select tool (Option) and
+// the curve tool's "Draw" mode, its paint strokes and its curves. Notes it makes keep MIDI
+// pitches 0..127.
 
 #include <cstdint>
 

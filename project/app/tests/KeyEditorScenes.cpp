@@ -84,15 +84,23 @@ raster::PixelMap showKeyEditorOnDoubleClick(ui::WindowServer& server, const SdlT
     bool clicked = false;
     int waited = 0;
     constexpr int kMostPasses = 4000;
-    // After the double-click, the next stage waits for the editor (or gives up).
-    auto opened = [&] { return !clicked || !openKeyEditors().empty() || ++waited > kMostPasses; };
-    runStages(*application, opened,
+    auto partShown = [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        return partOnDesktop(document, importedMidiPart(document));
+    };
+    // The double-click waits for the part's row to be laid out, the next stage for the
+    // editor; under load either may take a while (or never come: then the stage gives up).
+    auto ready = [&] {
+        if (++waited > kMostPasses)
+            return true;
+        return clicked ? !openKeyEditors().empty() : !partShown().isEmpty();
+    };
+    runStages(*application, ready,
               {[&] {
-                   const URect r = partOnDesktop(dynamic_cast<PArrangement*>(application->getActiveDocument()),
-                                                 importedMidiPart(dynamic_cast<PArrangement*>(
-                                                     application->getActiveDocument())));
+                   const URect r = partShown();
                    if (r.isEmpty())
                        return;
+                   waited = 0;
                    const raster::Point at = raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
                    const uint32_t now = server.backend().clock().ticks();
                    feed(twinInput(ui::HostInput::Kind::mouseMove, at, now + 1));
