@@ -28,6 +28,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "framework/GActionProcessor.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GToolButton.h"
 #include "persistence/attributes/FAttributes.h"
@@ -649,6 +650,27 @@ TEST_F(MidiEditorConstructorTest, TheKeyEditorIsTheDefaultWhateverTheRegistratio
     EXPECT_FALSE(midi->setDefaultIndex(3));
     EXPECT_FALSE(midi->setDefaultIndex(-1));
     EXPECT_EQ(midi->getDefault(), key);
+}
+
+TEST_F(MidiEditorConstructorTest, TheDefaultEditActionPreferenceArrivesWithTheSecondEditorOnce)
+{
+    MEditorConstructor::resetForTesting();
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_NE(manager, nullptr);
+    const char* path[] = {"Event Display", "MIDI", "Default Edit Action", nullptr};
+    MMidiEditorContructor::registerEditor(editor("Key"), "Open Key Editor", true);
+    EXPECT_EQ(manager->getPreference(path), nullptr) << "one editor: nothing to choose";
+    MMidiEditorContructor::registerEditor(editor("List"), "Open List Editor", false);
+    GPreference* added = manager->getPreference(path);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->isA("GMidiEditorPreference"));
+    MMidiEditorContructor::registerEditor(editor("Scores"), "Open Scores", false);
+    EXPECT_EQ(manager->getPreference(path), added);
+    CmStr title;
+    added->getTitle(title);
+    EXPECT_STREQ(title.text(), "MIDI Default Editor");
+    manager->release();
+    GPreferenceManager::resetForTesting();
 }
 
 TEST_F(MidiEditorConstructorTest, TheDefaultEditorPreferenceAppliesStoresAndRestoresTheChoice)
