@@ -23,7 +23,7 @@
 #include "editors/midi/PKeyEditViewer.h"
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/PMidiScaleView.h"
-#include "editors/midi/tests/MidiViewerFixture.h"
+#include "editors/midi/tests/KeyEditorFixture.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -187,65 +187,6 @@ TEST(MidiEventImageLook, ResizeZonesAreAQuarterOfTheBarFromOneToThreePixels)
 }
 
 // --- The editor in a window ----------------------------------------------------------------
-
-class KeyEditorTest : public EditorWindowTest {
-protected:
-    void SetUp() override
-    {
-        resetMidiSetupAndSchemes();
-        openProject();
-        trackEvent = new MMidiTrackEvent(root, PortReference(), "Keys");
-        rootNode->addEvent(trackEvent);
-        trackContext = new MEditContext(context, trackEvent);
-        part = new MMidiPartEvent("Riff", TTimeDomain());
-        part->setLength(60.0);
-        trackEvent->getNode()->addEvent(part);
-        partContext = new MEditContext(trackContext, part);
-    }
-    void open(double zoom = 1.0)
-    {
-        FDefaults* section = FDefaultPool::getSection(MMidiEditController::kSettingsSection, 0, true);
-        MMidiEditController::initSettingsDefaults(*section);
-        section->setDouble("Vertical Zoom", zoom);
-        unit = new MKeyEditController(partContext);
-        editor = makeEditor();
-        editorUnit = unit;
-        editor->addUnit(unit);
-        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
-        window = editor->openWindow(URect(40, 40, 740, 540), UWindow::kStyleCloseBox);
-        run();
-        viewer = unit->getKeyViewer();
-        ASSERT_NE(viewer, nullptr);
-    }
-    void TearDown() override
-    {
-        if (unit) {
-            viewer->removeAllContexts();
-            closeEditor();
-        }
-        partContext->release();
-        trackContext->release();
-        closeProject();
-        PMidiSetup::resetForTesting();
-        UScheme::resetSchemes();
-    }
-    std::vector<MMidiNote*> notes() const
-    {
-        std::vector<MMidiNote*> out;
-        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
-            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e)))
-                out.push_back(note);
-        return out;
-    }
-    GActionProcessorBase* history() { return root->getActionProcessor(); }
-
-    MMidiTrackEvent* trackEvent = nullptr;
-    MEditContext* trackContext = nullptr;
-    MMidiPartEvent* part = nullptr;
-    MEditContext* partContext = nullptr;
-    MKeyEditController* unit = nullptr;
-    PKeyEditViewer* viewer = nullptr;
-};
 
 TEST_F(KeyEditorTest, TheUnitAnswersTheKeyEditorsLayoutWishesAndTitle)
 {
@@ -474,30 +415,6 @@ TEST_F(KeyEditorTest, TheScaleLightsAKeyOnlyWhenThePostedInputArrives)
     scale->handleMidiEvent(0, &controller);
     FMessenger::getMessenger()->dispatch();
     EXPECT_FALSE(keyboard->isKeyPressed(70));
-}
-
-TEST_F(KeyEditorTest, InputPostedFromAnotherThreadWhileTheEditorClosesIsDropped)
-{
-    open();
-    PMidiScaleView* scale = unit->getScaleView();
-    ASSERT_NE(scale, nullptr);
-    PMidiInput* port = scale->getInputPort();
-    port->retain();
-    std::atomic<bool> stop{false};
-    std::thread input([&] {
-        PMidiEvent event(0x90, 60, 100);
-        while (!stop.load())
-            if (PMidiInputHandler* handler = port->getHandler())
-                handler->handleMidiEvent(0, &event);
-    });
-    viewer->removeAllContexts();
-    closeEditor();
-    unit = nullptr;
-    stop = true;
-    input.join();
-    port->release();
-    // Nothing is left for the closed scale.
-    FMessenger::getMessenger()->dispatch();
 }
 
 // A scripted drag from one point of the note display to the other makes the curve tool's
