@@ -150,6 +150,13 @@ UView* MKeyEditController::createLaneContent(const URect& rect, int32_t left, in
     return frame;
 }
 
+void MKeyEditController::writeUnitSettings()
+{
+    MMidiEditController::writeUnitSettings();
+    if (FDefaults* settings = getSettings(); settings && viewer_)
+        settings->setDouble("Vertical Zoom", viewer_->getZoom());
+}
+
 void MKeyEditController::addTools(GToolGroup* group)
 {
     if (!group)

@@ -42,6 +42,8 @@ public:
     int32_t getLeftInset() override { return kScaleWidth; }
     UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
     void addTools(GToolGroup* group) override;
+    // The MIDI editor's settings and the note display's vertical zoom.
+    void writeUnitSettings() override;
 
     PKeyEditViewer* getKeyViewer() const { return viewer_; }
     PMidiScaleView* getScaleView() const { return scale_; }

@@ -254,6 +254,16 @@ TEST_F(KeyEditorTest, TheNotesAreaIs750PixelsTimesTheStoredZoomBesideAFiftyPixel
     }
 }
 
+TEST_F(KeyEditorTest, TheVerticalZoomIsWrittenBackForTheNextEditor)
+{
+    open(1.0);
+    viewer->getZoomScale()->setZoom(2.5);
+    EXPECT_EQ(viewer->getFrame().getHeight(), 1875);
+    unit->writeUnitSettings();
+    EXPECT_DOUBLE_EQ(FDefaultPool::getSection(MMidiEditController::kSettingsSection, 0, false)->getDouble("Vertical Zoom"),
+                     2.5);
+}
+
 TEST_F(KeyEditorTest, TheToolsComeInTheirOrderEachOnce)
 {
     open();
