@@ -35,6 +35,10 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/draw/UColor.h"
+#include "editors/eventframework/MEventImage.h"
+#include "platform/raster/PixelMap.h"
+#include "ui/draw/UOffscreen.h"
+#include "ui/draw/UBitmap.h"
 #include "platform/ui/KeyCodes.h"
 
 namespace lumetra::testing {
@@ -262,6 +266,39 @@ TEST_F(KeyEditorTest, TheVerticalZoomIsWrittenBackForTheNextEditor)
     unit->writeUnitSettings();
     EXPECT_DOUBLE_EQ(FDefaultPool::getSection(MMidiEditController::kSettingsSection, 0, false)->getDouble("Vertical Zoom"),
                      2.5);
+}
+
+TEST_F(KeyEditorTest, ANoteNameIsWrittenOnlyInABarTallerThanTheSchemesSmallFont)
+{
+    open();
+    auto* note = new MMidiNote(60, 100);
+    note->setLength(100.0);
+    part->getNode()->addEvent(note);
+    const int32_t size = UScheme::getCurrentScheme()->getFont(2).size;
+    MEventImage* image = viewer->getEventImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->isA("MMidiEventImage"));
+    struct Case {
+        int32_t height;
+        bool named;
+    } const cases[] = {{size - 1, false}, {size, false}, {size + 1, true}, {size + 6, true}};
+    for (const Case& c : cases) {
+        auto* bitmap = new UBitmap(UPoint(120, 40));
+        auto* port = new UOffscreen(bitmap);
+        const URect bar(4, 4, 110, 4 + c.height);
+        image->drawEvent(note, partContext, *port, bar, bar, bar);
+        // Inside the frame the fill is plain unless a name was written on it.
+        raster::PixelMap* pixels = bitmap->getPixels();
+        ASSERT_NE(pixels, nullptr);
+        const uint32_t fill = pixels->color(bar.left + 100, bar.top + 1).packed();
+        int32_t other = 0;
+        for (int32_t y = bar.top + 1; y < bar.bottom - 1; ++y)
+            for (int32_t x = bar.left + 1; x < bar.right - 1; ++x)
+                other += pixels->color(x, y).packed() != fill ? 1 : 0;
+        EXPECT_EQ(other > 0, c.named) << c.height << " against a font of " << size;
+        port->release();
+        bitmap->release();
+    }
 }
 
 TEST_F(KeyEditorTest, TheToolsComeInTheirOrderEachOnce)
