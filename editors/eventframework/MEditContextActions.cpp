@@ -83,6 +83,37 @@ void expandGroup(MEvent* event, MRoot* root, std::vector<MEvent*>& out)
             addOnce(member);
 }
 
+// Opens editors for the collected contexts (only the preferred constructor's, when given),
+// attaches them to the view's window (its parent's when the current context was opened) and
+// shows them unless the action names a class; more than three are cascaded.
+void openCollected(GViewer* view, GAction* action, const ContextList& collected, MEditorConstructor* preferred,
+                   bool fromCurrent)
+{
+    CmLinkedList contexts;
+    for (MEditContext* context : collected.contexts)
+        contexts.add(context);
+    CmLinkedList windows;
+    MEditorConstructor::openEditors(contexts, windows, preferred);
+    UWindow* home = view->getWindow();
+    if (home && fromCurrent && home->getParentWindow())
+        home = home->getParentWindow();
+    const bool show = action->getAttribute("Class") == nullptr;
+    std::vector<UWindow*> made;
+    for (int32_t i = 0; i < windows.getCount(); ++i) {
+        auto* window = dynamic_cast<UWindow*>(windows.at(i));
+        if (!window)
+            continue;
+        made.push_back(window);
+        if (home && home != window)
+            home->attachWindow(window);
+        if (show)
+            window->show();
+    }
+    if (made.size() > 3)
+        if (UDesktop* desktop = UDesktop::getDesktop())
+            desktop->cascadeWindows(&made, nullptr);
+}
+
 } // namespace
 
 // --- Open ----------------------------------------------------------------------------------
@@ -147,29 +178,45 @@ int32_t MEditContextHolder::openObjects(GAction* action, bool checkOnly, MOpenFi
     if (collected.empty())
         return 1;
 
-    CmLinkedList contexts;
-    for (MEditContext* context : collected.contexts)
-        contexts.add(context);
-    CmLinkedList windows;
-    MEditorConstructor::openEditors(contexts, windows, nullptr);
-    UWindow* home = view->getWindow();
-    if (home && currentAccepted && home->getParentWindow())
-        home = home->getParentWindow();
-    const bool show = action->getAttribute("Class") == nullptr;
-    std::vector<UWindow*> made;
-    for (int32_t i = 0; i < windows.getCount(); ++i) {
-        auto* window = dynamic_cast<UWindow*>(windows.at(i));
-        if (!window)
-            continue;
-        made.push_back(window);
-        if (home && home != window)
-            home->attachWindow(window);
-        if (show)
-            window->show();
+    openCollected(view, action, collected, nullptr, currentAccepted);
+    return 1;
+}
+
+// --- Open an editor by name ----------------------------------------------------------------
+
+int32_t openEditorForAction(MEditContextHolder* holder, GAction* action, bool query, MEditorConstructor* constructor)
+{
+    GViewer* view = holder ? holder->getView() : nullptr;
+    if (!view || !action || !constructor)
+        return 0;
+    ContextList collected;
+    auto addEvent = [&](MEvent* event) {
+        MEditContext* context = holder->findContext(event);
+        MEventOperations* operations = context ? context->getEventOperations() : nullptr;
+        if (operations && operations->canOpen(event) && !isLockedContext(context) && constructor->acceptsEvent(event))
+            collected.addFor(context, event);
+    };
+    if (auto* object = dynamic_cast<MEvent*>(action->getAttribute("Object"))) {
+        addEvent(object);
+    } else {
+        // The selected parts (the project window), else the parts the editor shows.
+        GSelection* selection = view->getSelection();
+        for (CmObject* object : objectsOf(selection))
+            if (auto* event = dynamic_cast<MEvent*>(object); event && event->isPartEvent())
+                addEvent(event);
+        if (collected.empty())
+            for (int32_t i = 0; i < holder->countContexts(); ++i) {
+                MEditContext* context = holder->contextAt(i);
+                MEvent* part = context ? context->getEvent() : nullptr;
+                if (part && part->isPartEvent() && constructor->acceptsEvent(part) && !isLockedContext(context))
+                    collected.addCopy(context);
+            }
     }
-    if (made.size() > 3)
-        if (UDesktop* desktop = UDesktop::getDesktop())
-            desktop->cascadeWindows(&made, nullptr);
+    if (collected.empty())
+        return 0;
+    if (query)
+        return 1;
+    openCollected(view, action, collected, constructor, false);
     return 1;
 }
 

@@ -18,6 +18,7 @@ class GViewer;
 class MAccessor;
 class MEditCandidateList;
 class MEditContext;
+class MEditorConstructor;
 class MEvent;
 class MEventOperations;
 class MMacroCommand;
@@ -156,5 +157,10 @@ private:
 
     std::vector<MEditContext*> contexts_; // retained
 };
+
+// The "Edit" actions that name an editor: 1 opened (with query: possible), 0 not handled
+// (nothing to open), -1 not possible. Opens only that constructor's editor for the action's
+// "Object", else the selected parts, else the parts the holder shows.
+int32_t openEditorForAction(MEditContextHolder* holder, GAction* action, bool query, MEditorConstructor* constructor);
 
 } // namespace lumetra

@@ -394,6 +394,21 @@ bool PTimeCurveManipulator::track()
     return true;
 }
 
+PTimeCurveManipulator::Drag PTimeCurveManipulator::fittedDrag() const
+{
+    Drag drag;
+    getStartPoint(drag.from);
+    getEndPoint(drag.to);
+    drag.start = secondsOf(startTime_);
+    drag.end = secondsOf(endTime_);
+    drag.width = std::abs(drag.end - drag.start);
+    drag.height = std::abs(drag.to.y - drag.from.y);
+    drag.curve = curve_;
+    if (curve_ && drag.width > 0.0 && drag.height > 0.0 && curve_->setRanges(0.0, drag.width, 0.0, drag.height))
+        curve_->pointsChanged();
+    return drag;
+}
+
 bool PTimeCurveManipulator::apply()
 {
     if (GManipulator::apply())

@@ -107,6 +107,15 @@ public:
     void getStartTime(TTime& time) const { time.setTime(startTime_); }
     void getEndTime(TTime& time) const { time.setTime(endTime_); }
     double getGridPeriod() const { return gridPeriod_; }
+    // The finished drag as the views apply it: its two points, its start and end in seconds
+    // and the curve fitted to its extent (the seconds across, the pixels up or down).
+    struct Drag {
+        UPoint from, to;
+        double start = 0.0, end = 0.0;
+        double width = 0.0, height = 0.0;
+        MInterpolator* curve = nullptr;
+    };
+    Drag fittedDrag() const;
 
     void drawFeedback(const UPoint& end, const TTime& endTime);
     // The polyline from the start point towards the end, one vertex per pixel column

@@ -20,6 +20,12 @@ public:
     CmObject* clone() const override { return new PCurveTool(*this); }
 
     int32_t getMode() const { return mode_; }
+    // A mode outside 0 .. 6 is ignored.
+    void setMode(int32_t mode)
+    {
+        if (mode >= kDraw && mode < kModeCount)
+            mode_ = mode;
+    }
     // A shape is chosen: the modes that drag a curve rather than draw points.
     bool hasShape() const { return mode_ >= kLine && mode_ < kModeCount; }
     // "ToolConfigure" sets the mode from its "OptionTag".

@@ -1,7 +1,13 @@
 #include "editors/midi/MidiEditorsRegistration.h"
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "editors/midi/GMidiEditorPreference.h"
+#include "editors/midi/MKeyEditController.h"
 #include "editors/midi/MMidiEditController.h"
+#include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/MMidiEventImage.h"
+#include "editors/midi/PKeyEditViewer.h"
+#include "editors/midi/PMidiScaleView.h"
 #include "editors/midi/PCtrlSetupDialog.h"
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/PMidiControllerSelectView.h"
@@ -36,6 +42,13 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiHostValueHooks,
                                        &registerMidiPartImageClasses,
                                        &registerMidiTrackViewClasses,
+                                       &registerMidiEventImageClasses,
+                                       &registerKeyEditViewerClasses,
+                                       &registerMidiScaleViewClasses,
+                                       &registerMidiEditorConstructorClasses,
+                                       &registerMidiEditorPreferenceClasses,
+                                       &registerKeyEditControllerClasses,
+                                       &registerKeyEditControllerHook,
                                    });
     return table;
 }

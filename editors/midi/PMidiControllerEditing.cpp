@@ -505,18 +505,11 @@ int32_t PMidiControllerView::applyCurve(GAction* action)
     AccessorRef events(context ? newEventAccessor(MAccessor::kRead, context) : nullptr);
     if (!events || !node)
         return -1;
-    UPoint from, to;
-    manipulator->getStartPoint(from);
-    manipulator->getEndPoint(to);
-    TTime fromTime(gSecondsDomain, 0.0), toTime(gSecondsDomain, 0.0);
-    manipulator->getStartTime(fromTime);
-    manipulator->getEndTime(toTime);
-    const double dragStart = secondsOf(fromTime);
-    MInterpolator* curve = manipulator->getCurve();
-    const double width = std::abs(secondsOf(toTime) - dragStart);
-    const double height = std::abs(to.y - from.y);
-    if (curve && width > 0.0 && height > 0.0 && curve->setRanges(0.0, width, 0.0, height))
-        curve->pointsChanged();
+    const PTimeCurveManipulator::Drag drag = manipulator->fittedDrag();
+    const UPoint from = drag.from, to = drag.to;
+    const double dragStart = drag.start;
+    MInterpolator* curve = drag.curve;
+    const double width = drag.width, height = drag.height;
     const int32_t sign = to.y > from.y ? 1 : -1;
     // The curve is read from where the drag began, whichever way it ran.
     auto valueAt = [&](double global) {
@@ -527,7 +520,7 @@ int32_t PMidiControllerView::applyCurve(GAction* action)
         return valueAtY(int32_t(std::lround(double(from.y) + sign * distance)));
     };
     UPoint left = from, right = to;
-    double startTime = dragStart, endTime = secondsOf(toTime);
+    double startTime = dragStart, endTime = drag.end;
     if (to.x < from.x) {
         std::swap(left, right);
         std::swap(startTime, endTime);

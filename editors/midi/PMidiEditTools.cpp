@@ -22,6 +22,7 @@ void registerMidiEditToolClasses()
 {
     registerClass<PStrokeTool>(GTool::classRecord(), &createDefaultInstance<PStrokeTool>);
     registerClass<PCurveTool>(GTool::classRecord(), &createDefaultInstance<PCurveTool>);
+    registerClass<PTimeCurveTool>(PCurveTool::classRecord(), &createDefaultInstance<PTimeCurveTool>);
 }
 
 } // namespace lumetra

@@ -1,9 +1,11 @@
 #pragma once
-// The stroke and curve tools of the MIDI editors. What they draw in a lane belongs to the
-// lane editing; here they are the tools the lanes recognise.
+// The stroke tool of the MIDI editors and the test of the tools that draw in lanes. What
+// they draw in a lane belongs to the lane editing; here they are the tools the lanes
+// recognise.
 
 #include <cstdint>
 
+#include "editors/eventframework/PCurveTool.h"
 #include "framework/editors/GTool.h"
 
 namespace lumetra {
@@ -14,20 +16,6 @@ public:
     explicit PStrokeTool(UView* view = nullptr) : GTool(view) {}
     CmObject* clone() const override { return new PStrokeTool(*this); }
     const char* getIdentifier() const override { return "Stroke"; }
-};
-
-class PCurveTool : public GTool {
-    LUMETRA_DECLARE_CLASS(PCurveTool, GTool)
-public:
-    // Modes 0 and 1 draw values in lanes; the others shape notes.
-    explicit PCurveTool(int32_t mode = 0, UView* view = nullptr) : GTool(view), mode_(mode) {}
-    CmObject* clone() const override { return new PCurveTool(*this); }
-    const char* getIdentifier() const override { return "Curve"; }
-    int32_t getMode() const { return mode_; }
-    void setMode(int32_t mode) { mode_ = mode; }
-
-private:
-    int32_t mode_;
 };
 
 // Whether the tool draws values in a controller lane: exactly the draw or the stroke tool,

@@ -169,6 +169,15 @@ bool MEventEditorConstructor::showExistingEditor(const CmContainer& contexts)
 
 // --- Switchable constructors ------------------------------------------------------------------
 
+bool MEditorConstructor::namesEditor(const char* name)
+{
+    CmArray& registry = getRegistry();
+    for (int32_t i = 0; name && i < registry.getCount(); ++i)
+        if (auto* multi = dynamic_cast<MMultiEditorConstructor*>(registry.at(i)); multi && multi->findByName(name))
+            return true;
+    return false;
+}
+
 MMultiEditorConstructor::MMultiEditorConstructor()
 {
     members_.setOwnershipMode(CmContainer::kModeOwned);

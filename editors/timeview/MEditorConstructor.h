@@ -38,6 +38,9 @@ public:
     // Every time editor constructor of the registry (a switchable one gives its default).
     static void collectTimeEditorConstructors(CmContainer& out);
     static CmArray& getRegistry();
+    // Whether a switchable constructor of the registry has a member of that name (the
+    // "Edit" actions that open one editor).
+    static bool namesEditor(const char* name);
     // The start-up hook "MEditorConstructor": the registry owns its constructors.
     static bool startup();
     // Deletes every registered constructor (tests).

@@ -3,6 +3,7 @@
 #include "editors/tracklist/PTrackViewList.h"
 
 #include "editors/eventframework/PSnapper.h"
+#include "editors/timeview/MEditorConstructor.h"
 #include "editors/timeview/PColorController.h"
 #include "ui/draw/UColorSet.h"
 #include "editors/timeview/PRangeSelectTool.h"
@@ -272,6 +273,11 @@ int32_t PTrackViewList::answerEdit(GAction* action, bool query, FMessage* messag
         if (entry)
             return entry->call(*this, action, query);
     }
+    // An action naming a registered editor opens it through the operations of the parts'
+    // track kind.
+    if (MEditorConstructor::namesEditor(name.text()))
+        if (const int32_t answer = offerToTrackOperations(action, message); answer != 0)
+            return answer;
     if (const int32_t answer = base(message); answer != 0)
         return answer;
     return fallThrough(action, query, message);

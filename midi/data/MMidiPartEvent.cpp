@@ -1,5 +1,7 @@
 #include "midi/data/MMidiPartEvent.h"
 
+#include <atomic>
+
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
@@ -18,9 +20,23 @@ namespace {
 class MMidiPartOperations : public MEventOperations {
 public:
     bool accepts(CmObject* object) override { return object && object->isA("MMidiEvent"); }
+    int32_t performAction(CmObject* holder, GAction* action, CmObject* extra) override
+    {
+        return performMidiEditorAction(holder, action, extra);
+    }
 };
 
+std::atomic<MidiEditorActionHandler> gEditorActionHandler{nullptr};
+
 } // namespace
+
+void setMidiEditorActionHandler(MidiEditorActionHandler handler) { gEditorActionHandler.store(handler); }
+
+int32_t performMidiEditorAction(CmObject* holder, GAction* action, CmObject* extra)
+{
+    MidiEditorActionHandler handler = gEditorActionHandler.load();
+    return handler ? handler(holder, action, extra) : 0;
+}
 
 MMidiPartEvent::MMidiPartEvent(const char* name, const TTimeDomain& domain)
 {

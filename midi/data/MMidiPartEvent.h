@@ -7,6 +7,8 @@
 
 namespace lumetra {
 
+class GAction;
+
 class MEventOperations;
 class TTimeDomain;
 
@@ -56,5 +58,12 @@ private:
     int32_t zOrder_ = -1;
     int16_t transpose_ = 0;
 };
+
+// The actions of MIDI parts and tracks that the MIDI editors answer (the "Edit" actions
+// naming a MIDI editor): the editors' library installs its answer at start-up; without one
+// such actions are not handled (0). extra is what the framework passes with the action.
+using MidiEditorActionHandler = int32_t (*)(CmObject* holder, GAction* action, CmObject* extra);
+void setMidiEditorActionHandler(MidiEditorActionHandler handler);
+int32_t performMidiEditorAction(CmObject* holder, GAction* action, CmObject* extra);
 
 } // namespace lumetra

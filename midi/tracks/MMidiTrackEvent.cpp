@@ -469,6 +469,11 @@ const FClassFilter& MMidiTrackEvent::archiveClasses()
 
 // ---- Operations
 
+int32_t MMidiTrackOperations::performAction(CmObject* holder, GAction* action, CmObject* extra)
+{
+    return performMidiEditorAction(holder, action, extra);
+}
+
 MMidiTrackOperations& MMidiTrackOperations::get()
 {
     static MMidiTrackOperations* operations = new MMidiTrackOperations;

@@ -97,6 +97,8 @@ public:
     MMidiPartEvent* createPartFrom(const MContext& context, CmObject* source, double time);
     // Transferred MIDI tracks become parts; anything else is placed as the base places it.
     MEvent* placeEvent(const MContext* context, CmObject* object, double global) override;
+    // The MIDI editors' actions in the project window (performMidiEditorAction).
+    int32_t performAction(CmObject* holder, GAction* action, CmObject* extra) override;
 
 private:
     bool acceptsTransfer(CmObject* source);

@@ -406,7 +406,9 @@ TEST_F(LaneEditingTest, ToolEventsDrawWithTheDrawStrokeAndLaneCurveToolsOnly)
 {
     GDrawTool draw;
     PStrokeTool strokeTool;
-    PCurveTool laneCurve(0), valueCurve(1), noteCurve(2);
+    PCurveTool laneCurve, valueCurve, noteCurve;
+    valueCurve.setMode(PCurveTool::kPaint);
+    noteCurve.setMode(PCurveTool::kLine);
     GSelectTool select;
     struct Case {
         GTool* tool;
@@ -546,14 +548,7 @@ protected:
     // lane then gets as the curve tool's release would send it.
     int32_t drawCurve(UPoint from, UPoint to, MInterpolator* curve)
     {
-        host.press(global(from.x, from.y)).moveTo(global(to.x, to.y), 30).hold(30).release();
-        ui::EventRecord down;
-        EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
-        UController::getEventRecord() = down;
-        UPoint press(down.where.h, down.where.v);
-        lane->globalToLocal(press);
-        auto* m = new PTimeCurveManipulator(lane, press, curve, nullptr);
-        EXPECT_TRUE(m->track());
+        PTimeCurveManipulator* m = scriptCurveDrag(host, lane, from, to, curve);
         run();
         auto* action = new GAction("Edit", "CurveManipulation");
         action->addAttribute("Manipulator", m, false);

@@ -63,11 +63,7 @@ class MidiEditPaneTest : public EditorWindowTest {
 protected:
     void open(bool drum)
     {
-        PMidiSetup::resetForTesting();
-        auto* scheme = new UScheme;
-        UScheme::setSchemes(scheme, scheme, scheme);
-        scheme->release();
-        UScheme::initSchemes();
+        resetMidiSetupAndSchemes();
         openProject();
         trackEvent = makeTrack();
         rootNode->addEvent(trackEvent);

@@ -12,6 +12,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/eventframework/PCurveManipulator.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "editors/midi/PMidiControllerView.h"
 #include "editors/midi/PMidiViewer.h"
@@ -25,6 +26,7 @@
 #include "model/MTempoTrackEvent.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
 
 namespace lumetra::testing {
 
@@ -45,6 +47,37 @@ public:
         return true;
     }
 };
+
+// A fresh MIDI setup and one plain scheme for every role, as the editor tests start.
+inline void resetMidiSetupAndSchemes()
+{
+    PMidiSetup::resetForTesting();
+    auto* scheme = new UScheme;
+    UScheme::setSchemes(scheme, scheme, scheme);
+    scheme->release();
+    UScheme::initSchemes();
+}
+
+// A scripted drag from one point of the view to the other, tracked by a time curve
+// manipulator over the curve as the curve tool's press makes it (the caller releases it and
+// runs the host after).
+inline PTimeCurveManipulator* scriptCurveDrag(ui::UiTestHost& host, PTimeView* view, UPoint from, UPoint to,
+                                              MInterpolator* curve)
+{
+    auto global = [view](UPoint p) {
+        view->localToGlobal(p);
+        return raster::pt(p.x, p.y);
+    };
+    host.press(global(from)).moveTo(global(to), 30).hold(30).release();
+    ui::EventRecord down;
+    EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
+    UController::getEventRecord() = down;
+    UPoint press(down.where.h, down.where.v);
+    view->globalToLocal(press);
+    auto* manipulator = new PTimeCurveManipulator(view, press, curve, nullptr);
+    EXPECT_TRUE(manipulator->track());
+    return manipulator;
+}
 
 struct Heard {
     uint8_t status;
@@ -98,11 +131,7 @@ class MidiViewerTest : public EditorWindowTest {
 protected:
     void SetUp() override
     {
-        PMidiSetup::resetForTesting();
-        auto* scheme = new UScheme;
-        UScheme::setSchemes(scheme, scheme, scheme);
-        scheme->release();
-        UScheme::initSchemes();
+        resetMidiSetupAndSchemes();
         openProject();
         MMidiTrack::setPlayer(&player);
         trackEvent = new MMidiTrackEvent(root, PortReference(), "Keys");

@@ -367,7 +367,9 @@ TEST_F(ControllerLaneTest, OnlyTheDrawStrokeAndLaneCurveToolsDraw)
 {
     GDrawTool draw;
     PStrokeTool stroke;
-    PCurveTool line(0), parabola(1), other(2);
+    PCurveTool line, parabola, other;
+    parabola.setMode(PCurveTool::kPaint);
+    other.setMode(PCurveTool::kLine);
     GTool plain;
     struct Case {
         const GTool* tool;

@@ -7,6 +7,8 @@
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GToolButton.h"
 #include "platform/raster/CopyBits.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/app/tests/AppFixture.h"
 #include "project/document/PArrangement.h"
@@ -108,6 +110,16 @@ void runStages(PApplication& application, const std::function<bool()>& played,
 void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages)
 {
     runStages(application, [&host] { return host.backend().inputExhausted(); }, stages);
+}
+
+std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui::HeadlessBackend* script)
+{
+    return [&server, script](const ui::HostInput& in) {
+        if (script)
+            script->script(in);
+        else
+            server.deliver(in);
+    };
 }
 
 UMenuItem* findMenuItem(const std::vector<std::string>& path)

@@ -18,6 +18,11 @@ class UMenu;
 class UMenuItem;
 }
 
+namespace lumetra::ui {
+class HeadlessBackend;
+class WindowServer;
+} // namespace lumetra::ui
+
 namespace lumetra::testing {
 
 // Runs the application, calling each stage on an idle pass once `played` says the input
@@ -25,6 +30,10 @@ namespace lumetra::testing {
 void runStages(PApplication& application, const std::function<bool()>& played,
                const std::vector<std::function<void()>>& stages);
 void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages);
+
+// Input for a twin's scene: scripted on the headless backend (when given), else delivered to
+// the server at once.
+std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui::HeadlessBackend* script);
 
 // The installed menu bar's item at the title path ("Edit", "Select", "All"); none.
 UMenuItem* findMenuItem(const std::vector<std::string>& path);

@@ -25,12 +25,7 @@ raster::PixelMap showEditMenu(ui::WindowServer& server, const SdlTwin::Screen& s
 {
     ui::WindowServer::setInstance(&server);
     startProgramState();
-    auto feed = [&](const ui::HostInput& in) {
-        if (script)
-            script->script(in);
-        else
-            server.deliver(in);
-    };
+    const auto feed = twinFeed(server, script);
     // Scripted input long after the scene keeps the headless menu tracking going while the
     // scene feeds its moves one at a time (an empty script lets the menu go).
     if (script)
