@@ -39,6 +39,7 @@
 #include "zovhost/deck/DeckViewsRegistration.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/windows/info/PluginInfoRegistration.h"
+#include "audio/sampleeditor/SampleEditorRegistration.h"
 #include "zovhost/deck/ZOVSetupView.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 
@@ -74,7 +75,8 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable()},
+                                    &markerViewsRegistrationTable(),
+                                    &sampleEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

@@ -1,0 +1,26 @@
+#include "audio/sampleeditor/SampleEditorRegistration.h"
+
+#include "audio/clips/ClipsRegistration.h"
+#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "project/tracks/waveform/WaveformRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run.
+void registerSampleViewerClasses();
+void registerSampleEditControllerClasses();
+void registerSampleEditorHook();
+
+RegistrationTable& sampleEditorRegistrationTable()
+{
+    static RegistrationTable table("sample_editor",
+                                   {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
+                                    &eventFrameworkRegistrationTable()},
+                                   {&registerSampleViewerClasses, &registerSampleEditControllerClasses,
+                                    &registerSampleEditorHook});
+    return table;
+}
+
+void registerSampleEditor() { sampleEditorRegistrationTable().run(); }
+
+} // namespace lumetra
