@@ -95,7 +95,7 @@ PSampleEditController::~PSampleEditController()
     }
     for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_})
         if (value) {
-            value->removeDependent(this);
+            value->setOwner(nullptr, 0);
             value->release();
         }
     if (viewer_) {
@@ -179,9 +179,9 @@ bool PSampleEditController::getWindowIdentifier(CmStr& text) const
 UValue* PSampleEditController::makeSwitch(UValue*& value, int32_t tag)
 {
     if (!value) {
+        // The owner path brings its changes; its dependents are the controls.
         value = new UValue();
         value->setOwner(this, tag);
-        value->addDependent(this);
     }
     return value;
 }
