@@ -7,6 +7,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "devices/core/PStudio.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -45,6 +46,8 @@ namespace {
 UTranslatedString gTitle{"Sample Editor: "};
 constexpr int32_t kToolBarMargin = 4;
 constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
+// Top and bottom edges follow the parent.
+constexpr int16_t kStretchVertically = 0xA00;
 
 // A frame count the previewer's 32-bit range holds.
 bool fitsPreviewer(int64_t start, int64_t count)
@@ -101,6 +104,10 @@ PSampleEditController::~PSampleEditController()
     if (viewer_) {
         viewer_->setEditor(nullptr);
         viewer_->release();
+    }
+    if (levelScale_) {
+        levelScale_->setViewer(nullptr);
+        levelScale_->release();
     }
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
@@ -244,6 +251,16 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     }
     PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, rect.getHeight()),
                                            kScrollOptions);
+    if (levelScale_) {
+        levelScale_->setViewer(nullptr);
+        levelScale_->release();
+    }
+    levelScale_ = new PAudioScaleView(URect(0, 0, left, viewer_->getHeight()), viewer_);
+    levelScale_->setSizeMode(kStretchVertically);
+    if (FDefaults* settings = getSettings())
+        levelScale_->setMode(settings->getInt("Level Scale Mode"));
+    levelScale_->retain();
+    frame->addChild(levelScale_);
     // One column per twentieth of a frame's time: the clip's first frames, sample by sample.
     if (MTimeEditController* parent = getTimeController())
         if (PTimeScale* scale = parent->getTimeScale())
@@ -306,6 +323,8 @@ void PSampleEditController::writeUnitSettings()
         settings->setInt("Show Hitpoints", hitpointModeValue_->getValue());
     if (showEventValue_)
         settings->setInt("Show Audio EVent", showEventValue_->getValue());
+    if (levelScale_)
+        settings->setInt("Level Scale Mode", levelScale_->getMode());
     if (viewer_) {
         settings->setDouble("Vertical Zoom", viewer_->getVerticalScale());
         settings->setInt("Show Zero Axis", viewer_->showsZeroAxis() ? 1 : 0);
@@ -320,6 +339,8 @@ bool PSampleEditController::saveAttributes(FAttributes& attributes)
         attributes.setInt("Show HalfLevel Axis", viewer_->showsHalfLevelAxis() ? 1 : 0);
         attributes.setFloat("Vertical Zoom", viewer_->getVerticalScale());
     }
+    if (levelScale_)
+        attributes.setInt("Scale Style", levelScale_->getMode());
     attributes.setInt("Infoview Visible", infoShown_ ? 1 : 0);
     if (hitpointModeValue_)
         attributes.setInt("HitpointMode", hitpointModeValue_->getValue());
@@ -339,6 +360,8 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
         if (attributes.getDouble("Vertical Zoom", zoom))
             viewer_->setVerticalScale(std::clamp(zoom, kMinVerticalZoom, kMaxVerticalZoom));
     }
+    if (levelScale_ && attributes.getInt32("Scale Style", value))
+        levelScale_->setMode(value);
     // A window stored without it reopens with the information line hidden; "HitpointMode"
     // is not read back (hitpoint mode returns only through the settings).
     infoShown_ = attributes.getInt32("Infoview Visible", value) && value != 0;

@@ -15,6 +15,7 @@ namespace lumetra {
 
 class MAudioEvent;
 class PAudioClip;
+class PAudioScaleView;
 class PPreviewer;
 class PSampleViewer;
 class UValue;
@@ -70,6 +71,7 @@ public:
     PAudioClip* getClip() const { return clip_; }
     MAudioEvent* getEvent() const { return event_; }
     PSampleViewer* getViewer() const { return viewer_; }
+    PAudioScaleView* getLevelScale() const { return levelScale_; }
     bool isClipMode() const { return event_ == nullptr; }
 
     // --- Window content ---------------------------------------------------------------------
@@ -144,6 +146,7 @@ private:
     MAudioEvent* event_ = nullptr; // not retained
     PPreviewer* previewer_ = nullptr; // retained, observed
     PSampleViewer* viewer_ = nullptr; // retained
+    PAudioScaleView* levelScale_ = nullptr; // retained
     UValue* previewValue_ = nullptr;
     UValue* previewLoopValue_ = nullptr;
     UValue* hitpointModeValue_ = nullptr;

@@ -8,6 +8,7 @@ namespace lumetra {
 
 // Each unit's registration function, in the order they must run.
 void registerSampleViewerClasses();
+void registerAudioScaleViewClasses();
 void registerSampleEditControllerClasses();
 void registerSampleEditorHook();
 
@@ -16,7 +17,7 @@ RegistrationTable& sampleEditorRegistrationTable()
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
                                     &eventFrameworkRegistrationTable()},
-                                   {&registerSampleViewerClasses, &registerSampleEditControllerClasses,
+                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleEditControllerClasses,
                                     &registerSampleEditorHook});
     return table;
 }

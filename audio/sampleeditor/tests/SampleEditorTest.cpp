@@ -5,6 +5,7 @@
 #include "audio/files/streams/AudioStream.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
+#include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -455,6 +456,47 @@ TEST_F(SampleEditorTest, ARangeThePreviewerCannotCountIsRefusedNotWrapped)
         }
     }
     unit.setPreviewer(nullptr);
+}
+
+TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
+{
+    struct Count {
+        int32_t p, unit, labels;
+    } const counts[] = {
+        {24, PAudioScaleView::kPercent, 0},  {25, PAudioScaleView::kPercent, 1},  {26, PAudioScaleView::kPercent, 1},
+        {49, PAudioScaleView::kPercent, 1},  {50, PAudioScaleView::kPercent, 2},  {51, PAudioScaleView::kPercent, 2},
+        {99, PAudioScaleView::kPercent, 2},  {100, PAudioScaleView::kPercent, 4}, {101, PAudioScaleView::kPercent, 4},
+        // Percent from five labels up counts in fives: 5, 10, 20 ...
+        {124, PAudioScaleView::kPercent, 4}, {125, PAudioScaleView::kPercent, 5}, {130, PAudioScaleView::kPercent, 5},
+        {250, PAudioScaleView::kPercent, 10}, {400, PAudioScaleView::kPercent, 10},
+        {25, PAudioScaleView::kDecibels, 1}, {50, PAudioScaleView::kDecibels, 2}, {100, PAudioScaleView::kDecibels, 4},
+        {125, PAudioScaleView::kDecibels, 4}, {400, PAudioScaleView::kDecibels, 16},
+    };
+    for (const Count& c : counts)
+        EXPECT_EQ(PAudioScaleView::labelCount(c.p, c.unit), c.labels) << "P = " << c.p << ", unit " << c.unit;
+
+    auto texts = [](int32_t top, int32_t bottom, double zoom, int32_t unit) {
+        std::vector<std::string> out;
+        for (const auto& label : PAudioScaleView::laneLabels(top, bottom, zoom, 0, unit, 10))
+            out.push_back(label.text);
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    // A lane whose full level lies 130 pixels from its centre.
+    EXPECT_EQ(texts(0, 260, 1.0, PAudioScaleView::kPercent),
+              (Texts{"100", "80", "60", "40", "20", "0", "-20", "-40", "-60", "-80", "-100"}));
+    // At 60 pixels only 100 and 50.
+    EXPECT_EQ(texts(0, 120, 1.0, PAudioScaleView::kPercent), (Texts{"100", "50", "0", "-50", "-100"}));
+    // Decibels repeat the upper texts below the centre without a minus sign.
+    const Texts db = texts(0, 120, 1.0, PAudioScaleView::kDecibels);
+    ASSERT_EQ(db.size(), 5u);
+    EXPECT_EQ(db[0], "0.0");
+    EXPECT_EQ(db[1], "-6.0");
+    EXPECT_EQ(db[3], db[1]);
+    EXPECT_EQ(db[4], db[0]);
+    EXPECT_EQ(db[2], std::string("-") + char(0xB0));
+    // Below -20 dB whole decibels.
+    EXPECT_EQ(PAudioScaleView::labelText(0.05, PAudioScaleView::kDecibels, false), "-26");
 }
 
 }} // namespace LUMETRA_UNIT
