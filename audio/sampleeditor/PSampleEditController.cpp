@@ -8,6 +8,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
+#include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "devices/core/PStudio.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -48,6 +49,8 @@ constexpr int32_t kToolBarMargin = 4;
 constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
 // Top and bottom edges follow the parent.
 constexpr int16_t kStretchVertically = 0xA00;
+// Left, right and bottom edges follow the parent: a strip along the bottom.
+constexpr int16_t kBottomStrip = 0xD00;
 
 // A frame count the previewer's 32-bit range holds.
 bool fitsPreviewer(int64_t start, int64_t count)
@@ -108,6 +111,10 @@ PSampleEditController::~PSampleEditController()
     if (levelScale_) {
         levelScale_->setViewer(nullptr);
         levelScale_->release();
+    }
+    if (infoLine_) {
+        infoLine_->setViewer(nullptr);
+        infoLine_->release();
     }
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
@@ -240,8 +247,11 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         viewer_->setEditor(nullptr);
         viewer_->release();
     }
+    FDefaults* stored = getSettings();
+    infoShown_ = !stored || stored->getInt("Show Info") > 0;
     const int32_t waveWidth = std::max(width - left, 1);
-    viewer_ = new PSampleViewer(URect(0, 0, waveWidth, rect.getHeight()), clip_, getContext(0));
+    const int32_t waveHeight = std::max(rect.getHeight() - (infoShown_ ? kInfoLineHeight : 0), 1);
+    viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
     viewer_->setEditor(this);
     viewer_->retain();
     viewer_->setVerticalScale(verticalZoom_);
@@ -249,8 +259,18 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
         viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
     }
-    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, rect.getHeight()),
-                                           kScrollOptions);
+    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions);
+    if (infoLine_) {
+        infoLine_->setViewer(nullptr);
+        infoLine_->release();
+    }
+    infoLine_ = new PSampleInformation(URect(left, waveHeight, width, waveHeight + kInfoLineHeight), viewer_);
+    infoLine_->setSizeMode(kBottomStrip);
+    infoLine_->retain();
+    if (infoShown_)
+        frame->addChild(infoLine_);
+    else
+        infoLine_->release();
     if (levelScale_) {
         levelScale_->setViewer(nullptr);
         levelScale_->release();
@@ -536,6 +556,8 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == static_cast<CmObject*>(clip_)) {
         if (viewer_)
             viewer_->update(sender, hint);
+        if (infoLine_)
+            infoLine_->invalidate(infoLine_->getBounds());
         return;
     }
     MEditUnitController::update(sender, hint);
@@ -678,6 +700,8 @@ namespace {
 UWindow* openWindow(PSampleEditController* unit)
 {
     auto* controller = new MTimeEditController();
+    // The editor shows an information line of its own, under the waveform.
+    controller->setStateBits(PTimeEditController::kNoInfoLine, true);
     controller->addUnit(unit);
     unit->release();
     UWindow* window = controller->createWindow(sampleEditorRect(UDesktop::getAvailableRect()), 0);

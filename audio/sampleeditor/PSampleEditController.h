@@ -16,6 +16,7 @@ namespace lumetra {
 class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
+class PSampleInformation;
 class PPreviewer;
 class PSampleViewer;
 class UValue;
@@ -72,6 +73,7 @@ public:
     MAudioEvent* getEvent() const { return event_; }
     PSampleViewer* getViewer() const { return viewer_; }
     PAudioScaleView* getLevelScale() const { return levelScale_; }
+    PSampleInformation* getInfoLine() const { return infoLine_; }
     bool isClipMode() const { return event_ == nullptr; }
 
     // --- Window content ---------------------------------------------------------------------
@@ -147,6 +149,7 @@ private:
     PPreviewer* previewer_ = nullptr; // retained, observed
     PSampleViewer* viewer_ = nullptr; // retained
     PAudioScaleView* levelScale_ = nullptr; // retained
+    PSampleInformation* infoLine_ = nullptr; // retained
     UValue* previewValue_ = nullptr;
     UValue* previewLoopValue_ = nullptr;
     UValue* hitpointModeValue_ = nullptr;

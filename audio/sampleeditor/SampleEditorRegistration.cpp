@@ -9,6 +9,7 @@ namespace lumetra {
 // Each unit's registration function, in the order they must run.
 void registerSampleViewerClasses();
 void registerAudioScaleViewClasses();
+void registerSampleInformationClasses();
 void registerSampleEditControllerClasses();
 void registerSampleEditorHook();
 
@@ -17,7 +18,7 @@ RegistrationTable& sampleEditorRegistrationTable()
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
                                     &eventFrameworkRegistrationTable()},
-                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleEditControllerClasses,
+                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleEditControllerClasses,
                                     &registerSampleEditorHook});
     return table;
 }

@@ -7,6 +7,7 @@
 #include "audio/images/tests/ImageSupport.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "foundation/containers/CmArray.h"
@@ -497,6 +498,45 @@ TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
     EXPECT_EQ(db[2], std::string("-") + char(0xB0));
     // Below -20 dB whole decibels.
     EXPECT_EQ(PAudioScaleView::labelText(0.05, PAudioScaleView::kDecibels, false), "-26");
+}
+
+TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)
+{
+    EXPECT_EQ(PSampleInformation::clipText(44100.0, 16, 88200), "44.100 kHz - 16 bits - Length: 88200");
+    EXPECT_EQ(PSampleInformation::clipText(48000.0, 24, int64_t(1) << 33), "48.000 kHz - 24 bits - Length: 8589934592");
+    EXPECT_EQ(PSampleInformation::domainText(), "Samples");
+    struct Case {
+        int64_t start, count;
+        int32_t edits;
+        double zoom;
+        const char* text;
+    } const cases[] = {
+        {-1, 0, 0, 2.0, "Selected: -      Edits: 0     Zoom: 2.00"},
+        {99, 0, 1, 1.0, "Selected Between: [ 99 - 100 ]      Edits: 1     Zoom: 1 / 1.00"},
+        {99, 1, 2, 0.5, "Selected: 1 Frame [ 100 ]       Edits: 2     Zoom: 1 / 2.00"},
+        {99, 2, 3, 1.01, "Selected: 2 [ 100 - 101 ]       Edits: 3     Zoom: 1.01"},
+        {0, 44100, 0, 0.0, "Selected: 44100 [ 1 - 44100 ]       Edits: 0     Zoom: 0.00"},
+        {int64_t(1) << 32, 2, 0, 64.0, "Selected: 2 [ 4294967297 - 4294967298 ]       Edits: 0     Zoom: 64.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PSampleInformation::editorText(c.start, c.count, c.edits, c.zoom), c.text) << c.text;
+    // A translation serves only when it converts the same arguments in the same order.
+    struct Format {
+        const char* english;
+        const char* translated;
+        bool kept;
+    } const formats[] = {
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %ld [ %ld - %ld ]       ", true},
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %s [ %ld - %ld ]", false},
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %ld [ %ld ]", false},
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %ld [ %ld - %ld - %n ]", false},
+        {"%.3f kHz - %d bits - ", "%.3f kHz - %d Bit (100%%) - ", true},
+        {"%.3f kHz - %d bits - ", "%d kHz - %.3f Bit - ", false},
+        {"Selected: -      ", nullptr, false},
+    };
+    for (const Format& f : formats)
+        EXPECT_STREQ(PSampleInformation::checkedFormat(f.english, f.translated), f.kept ? f.translated : f.english)
+            << (f.translated ? f.translated : "none");
 }
 
 }} // namespace LUMETRA_UNIT
