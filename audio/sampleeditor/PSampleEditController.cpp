@@ -33,9 +33,7 @@
 #include "project/tracks/audio/MAudioEvent.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
-#include "ui/controls/UToolBar.h"
 #include "ui/controls/UValue.h"
-#include "ui/skin/UIWizard.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -45,7 +43,6 @@ namespace lumetra {
 namespace {
 
 UTranslatedString gTitle{"Sample Editor: "};
-constexpr int32_t kToolBarMargin = 4;
 constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
 // Top and bottom edges follow the parent.
 constexpr int16_t kStretchVertically = 0xA00;
@@ -150,15 +147,7 @@ bool PSampleEditController::getMinimumSize(int32_t& height, int32_t& width)
 }
 
 UView* PSampleEditController::createToolBar(const URect& rect)
-{
-    UView* skin = UIWizard::instance().createView(kToolBarTemplate, this);
-    if (!skin)
-        return nullptr;
-    auto* bar = new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin),
-                             "Tools");
-    bar->addChild(skin);
-    return bar;
-}
+{ return createSkinToolBar(kToolBarTemplate, rect); }
 
 bool PSampleEditController::getTitle(CmStr& text)
 {

@@ -51,7 +51,6 @@ UTranslatedString gTitle{"Tempo Track"};
 constexpr uint32_t kMasterWindowStyle = UWindow::kStyleGrowBox;
 constexpr int32_t kStatusFont = 5;
 constexpr int32_t kStatusColor = 10;
-constexpr int32_t kToolBarMargin = 4;
 
 UStringListValue* newKindValue()
 {
@@ -186,15 +185,7 @@ bool PMasterTrackEditController::getMinimumSize(int32_t& height, int32_t& width)
 }
 
 UView* PMasterTrackEditController::createToolBar(const URect& rect)
-{
-    UView* skin = UIWizard::instance().createView(kToolBarTemplate, this);
-    if (!skin)
-        return nullptr;
-    auto* bar = new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin),
-                             "Tools");
-    bar->addChild(skin);
-    return bar;
-}
+{ return createSkinToolBar(kToolBarTemplate, rect); }
 
 bool PMasterTrackEditController::getTitle(CmStr& text)
 {
