@@ -17,11 +17,14 @@
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "model/PPreviewer.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -457,6 +460,47 @@ TEST_F(SampleEditorTest, ARangeThePreviewerCannotCountIsRefusedNotWrapped)
         }
     }
     unit.setPreviewer(nullptr);
+}
+
+// The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
+// selection and the zero and half-level axes.
+TEST_F(SampleEditorTest, TheViewerDrawsTheWaveStylesAtEachZoom)
+{
+    struct Case {
+        const char* name;
+        int32_t style, channels;
+        double spp;
+        bool halfLevel;
+        int32_t frames;
+    } const cases[] = {
+        {"sample-viewer-solid-64-stereo", 0, 2, 64.0, false, 40000},
+        {"sample-viewer-framed-64-stereo", 1, 2, 64.0, true, 40000},
+        {"sample-viewer-both-64-mono", 2, 1, 64.0, false, 40000},
+        // A short clip, so that the cycles show at one frame a column (cached) and below.
+        {"sample-viewer-solid-1-mono", 0, 1, 1.0, false, 400},
+        {"sample-viewer-framed-1-stereo", 1, 2, 1.0, false, 400},
+        {"sample-viewer-solid-half-stereo", 0, 2, 0.5, true, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Ref<PAudioClip> clip(clipOf(std::string(c.name) + ".wav", c.frames, c.channels));
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 260, 60 + 130), "viewer");
+        auto* viewer = new PSampleViewer(URect(0, 0, 240, 110), clip.get(), nullptr);
+        ASSERT_TRUE(window->addChild(viewer));
+        PSampleViewer::setWaveImageStyle(c.style);
+        viewer->setSamplesPerPixel(c.spp);
+        viewer->setViewFlag(PSampleViewer::kHalfLevelAxis, c.halfLevel);
+        viewer->setSelectedFrames(int64_t(40 * c.spp), int64_t(30 * c.spp));
+        // At one frame a column the whole clip's columns no longer fit: drawn from the image.
+        EXPECT_EQ(viewer->isCacheInUse(), c.spp >= 1.0 && PSampleViewer::cacheBytesFor(viewer->getClipColumns(), c.channels) <= 32768);
+        window->invalidate(window->getBounds());
+        run();
+        host.server().flush();
+        expectGolden(host.server().captureWindow(window->server()), LUMETRA_SAMPLE_EDITOR_TEST_DATA, c.name);
+        window->close();
+        run();
+    }
+    PSampleViewer::setWaveImageStyle(0);
 }
 
 TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
