@@ -124,3 +124,11 @@ BENCHMARK(plainMinMax)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicroseco
 } // namespace
 } // namespace lumetra
 
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
