@@ -12,6 +12,7 @@
 #include "editors/tracklist/PTrackViewList.h"
 #include "model/PPreviewer.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -87,6 +88,15 @@ URect globalRectOf(const UView* view)
     return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
+// The key code of a letter, for the shortcuts.
+uint8_t keyOf(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
+}
+
 using PAppSampleEditor = AppTest;
 
 TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitchPlaysIt)
@@ -155,6 +165,18 @@ TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitc
             const std::vector<Editor> editors = sampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_EQ(editors.front().window, editor.window);
+            editor.window->close();
+        },
+        [&] {
+            EXPECT_TRUE(sampleEditors().empty());
+            // The sine selected with a click, Command-E opens its editor again.
+            host.click(onSine);
+            host.key(keyOf('e'), ui::kCommand);
+        },
+        [&] {
+            const std::vector<Editor> editors = sampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            EXPECT_NE(editors.front().unit->getEvent(), nullptr);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
