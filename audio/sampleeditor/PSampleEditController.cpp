@@ -28,7 +28,9 @@
 #include "model/MContext.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "model/PPool.h"
 #include "model/PPreviewer.h"
+#include "framework/trees/GTree.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "transport/TGTransport.h"
@@ -80,6 +82,13 @@ void PSampleEditController::init()
     if (clip_) {
         clip_->retain();
         clip_->addDependent(this);
+        // A clip that leaves its pool closes its editor.
+        if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
+            pool_->retain();
+            pool_->getTree()->addDependent(this);
+        } else {
+            pool_ = nullptr;
+        }
     }
     PStudio* studio = PStudio::getStudio();
     if (auto* previewer = studio ? dynamic_cast<PPreviewer*>(studio->lookupByName(kPreviewerName)) : nullptr)
@@ -92,6 +101,11 @@ PSampleEditController::~PSampleEditController()
         if (UController* events = UController::getController())
             events->removeIdleReceiver(this);
     setPreviewer(nullptr);
+    if (pool_) {
+        if (GTree* tree = pool_->getTree())
+            tree->removeDependent(this);
+        pool_->release();
+    }
     if (clip_) {
         clip_->removeDependent(this);
         clip_->release();
@@ -540,6 +554,12 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     }
     if (sender && sender == static_cast<CmObject*>(previewer_)) {
         previewerChanged();
+        return;
+    }
+    if (pool_ && sender && sender == static_cast<CmObject*>(pool_->getTree())) {
+        // A tree being destroyed is asked nothing.
+        if (hint != 2 && clip_ && !pool_->getTree()->findEntry(clip_))
+            closeWindow();
         return;
     }
     if (sender && sender == static_cast<CmObject*>(clip_)) {

@@ -17,6 +17,7 @@ class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
 class PSampleInformation;
+class PPool;
 class PPreviewer;
 class PSampleViewer;
 class UValue;
@@ -145,6 +146,7 @@ private:
     void previewerChanged();
 
     PAudioClip* clip_ = nullptr;   // retained, observed
+    PPool* pool_ = nullptr;        // retained; its media tree observed
     MAudioEvent* event_ = nullptr; // not retained
     PPreviewer* previewer_ = nullptr; // retained, observed
     PSampleViewer* viewer_ = nullptr; // retained

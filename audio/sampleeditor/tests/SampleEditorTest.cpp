@@ -13,12 +13,14 @@
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "model/PPool.h"
 #include "model/PPreviewer.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
@@ -127,6 +129,30 @@ TEST_F(SampleEditorTest, AClipOpensOnlyWhenNotLoopingNotEmptyAndWithItsFiles)
         }
     }
     EXPECT_EQ(sampleEditorWindows(), 1);
+}
+
+TEST_F(SampleEditorTest, RemovingTheClipFromItsPoolClosesItsEditor)
+{
+    test::Ref<PPool> pool(new PPool(nullptr));
+    test::Ref<PAudioClip> clip(clipOf("pooled.wav", 2000));
+    test::Ref<PAudioClip> other(clipOf("other.wav", 2000));
+    ASSERT_NE(pool->addMedia(clip.get()), nullptr);
+    ASSERT_NE(pool->addMedia(other.get()), nullptr);
+    for (PAudioClip* each : {clip.get(), other.get()}) {
+        UWindow* window = openClipEditor(each, nullptr);
+        ASSERT_NE(window, nullptr);
+        window->show();
+    }
+    run();
+    ASSERT_EQ(sampleEditorWindows(), 2);
+    // Closed by a posted message once the change is told, never from inside it.
+    ASSERT_TRUE(pool->removeMedia(clip.get()));
+    EXPECT_EQ(sampleEditorWindows(), 2);
+    EXPECT_TRUE(FMessenger::getMessenger()->isPosted(findSampleEditorWindow(clip.get())));
+    controller->runOnce(); // one pass of the loop delivers it
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    EXPECT_EQ(findSampleEditorWindow(clip.get()), nullptr);
+    EXPECT_NE(findSampleEditorWindow(other.get()), nullptr);
 }
 
 TEST_F(SampleEditorTest, TheWindowIsTheAvailableAreaInsetByASixteenthAndAFifth)
