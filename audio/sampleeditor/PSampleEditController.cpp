@@ -12,6 +12,7 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "devices/core/PStudio.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MWindowFactory.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/containers/CmArray.h"
@@ -39,6 +40,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
 
@@ -781,7 +783,17 @@ bool startup()
                                              [](CmObject* data, CmObject* parent) -> CmObject* {
                                                  return openClipEditorFactory(data, parent);
                                              });
-    MEditorConstructor::addToRegistry(new PSampleEditorConstructor());
+    auto* constructor = new PSampleEditorConstructor();
+    MEditorConstructor::addToRegistry(constructor);
+    // Window layouts store an event's editor under "PSampleEditor" and reopen it through
+    // the constructor filed last. One factory for the program's life.
+    static MTimeWindowFactory* factory = nullptr;
+    if (!factory)
+        factory = new MTimeWindowFactory(PSampleEditController::kSectionName);
+    else if (UWindowManager* windows = UWindowManager::getInstance();
+             !windows->findFactoryById(PSampleEditController::kSectionName))
+        windows->addFactory(factory);
+    factory->setConstructor(constructor);
     PSampleEditController::initSettings();
     return true;
 }

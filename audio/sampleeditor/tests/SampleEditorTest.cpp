@@ -28,6 +28,8 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowFactory.h"
+#include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +217,11 @@ TEST_F(SampleEditorTest, OneWindowPerClipFromThePoolAndFromEvents)
     EXPECT_FALSE(constructor.openEditor(contexts, windows));
     EXPECT_EQ(windows.getCount(), 0);
     EXPECT_EQ(sampleEditorWindows(), 2);
+    // Window layouts know the editor's windows by "PSampleEditor".
+    UWindowFactory* factory = UWindowManager::getInstance()->findFactoryById("PSampleEditor");
+    ASSERT_NE(factory, nullptr);
+    EXPECT_TRUE(factory->isFactoryOf(made));
+    EXPECT_TRUE(factory->isFactoryOf(first));
 }
 
 TEST_F(SampleEditorTest, TheSettingsSectionHoldsItsDefaultsUnderTheirStoredSpellings)
