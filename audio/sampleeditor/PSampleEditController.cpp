@@ -10,6 +10,7 @@
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "devices/core/PStudio.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MWindowFactory.h"
@@ -26,6 +27,8 @@
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GFilteredActionProcessor.h"
 #include "model/MContext.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
@@ -713,6 +716,10 @@ UWindow* openWindow(PSampleEditController* unit)
     auto* controller = new MTimeEditController();
     // The editor shows an information line of its own, under the waveform.
     controller->setStateBits(PTimeEditController::kNoInfoLine, true);
+    MRoot* root = unit->getRoot();
+    if (GActionProcessor* processor = root ? root->getActionProcessor() : nullptr)
+        controller->installActionProcessor(
+            new GFilteredActionProcessor(processor, new SampleEditActionFilter(unit->getClip(), unit->getEvent())));
     controller->addUnit(unit);
     unit->release();
     UWindow* window = controller->createWindow(sampleEditorRect(UDesktop::getAvailableRect()), 0);

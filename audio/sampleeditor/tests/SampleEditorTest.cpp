@@ -9,6 +9,9 @@
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "audio/sampleeditor/SampleEditActionFilter.h"
+#include "framework/GAction.h"
+#include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
@@ -534,6 +537,68 @@ TEST_F(SampleEditorTest, TheViewerDrawsTheWaveStylesAtEachZoom)
         run();
     }
     PSampleViewer::setWaveImageStyle(0);
+}
+
+// A command that names what it changes.
+class NamingCommand : public MCommand {
+public:
+    NamingCommand(std::vector<CmObject*> nodes, std::vector<CmObject*> events) : nodes_(nodes), events_(events) {}
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override
+    {
+        if (nodes)
+            for (CmObject* n : nodes_)
+                nodes->add(n);
+        if (events)
+            for (CmObject* e : events_)
+                events->add(e);
+    }
+    void execute() override {}
+    void undo() override {}
+
+private:
+    std::vector<CmObject*> nodes_, events_;
+};
+
+// A track event stand-in.
+class TrackLike : public MEvent {
+public:
+    bool isTrackEvent() const override { return true; }
+};
+
+TEST_F(SampleEditorTest, TheUndoScopeTakesTheShownClipsAndRefusesTrackEdits)
+{
+    test::Ref<PAudioClip> clip(clipOf("undo.wav", 100)), other(clipOf("undo2.wav", 100)), later(clipOf("undo3.wav", 100));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<TrackLike> track(new TrackLike());
+    auto actionOf = [](std::vector<CmObject*> nodes, std::vector<CmObject*> events) {
+        auto* action = new GAction("Edit", "Test");
+        auto* command = new NamingCommand(nodes, events);
+        action->setAttribute("Command", command, true);
+        command->release();
+        return action;
+    };
+    SampleEditActionFilter withEvent(clip.get(), event.get()), clipMode(clip.get(), nullptr);
+    struct Case {
+        const char* what;
+        std::vector<CmObject*> nodes, events;
+        bool withEvent, clipMode;
+    } const cases[] = {
+        {"the shown clip", {clip.get()}, {}, true, true},
+        {"another clip", {other.get()}, {}, false, false},
+        {"the clip and a track event", {clip.get()}, {track.get()}, false, true},
+        {"no command objects", {}, {}, false, false},
+        {"a clip added later", {later.get()}, {}, true, true},
+    };
+    withEvent.addClip(later.get());
+    clipMode.addClip(later.get());
+    clipMode.addClip(later.get()); // the list only grows, each clip once
+    EXPECT_EQ(clipMode.getClips().size(), 2u);
+    for (const Case& c : cases) {
+        test::Ref<GAction> action(actionOf(c.nodes, c.events));
+        EXPECT_EQ(withEvent.accept(action.get()), c.withEvent) << c.what;
+        EXPECT_EQ(clipMode.accept(action.get()), c.clipMode) << c.what;
+    }
+    EXPECT_FALSE(withEvent.accept(nullptr));
 }
 
 TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
