@@ -9,6 +9,8 @@
 #include "audio/files/streams/AudioStream.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
+#include "audio/sampleeditor/PSampleOverview.h"
+#include "ui/controls/UDecor.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "devices/core/PStudio.h"
@@ -55,6 +57,7 @@ constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
 constexpr int16_t kStretchVertically = 0xA00;
 // Left, right and bottom edges follow the parent: a strip along the bottom.
 constexpr int16_t kBottomStrip = 0xD00;
+constexpr int16_t kFillParent = 0xF00;
 
 // A frame count the previewer's 32-bit range holds.
 bool fitsPreviewer(int64_t start, int64_t count)
@@ -131,6 +134,10 @@ PSampleEditController::~PSampleEditController()
     if (infoLine_) {
         infoLine_->setViewer(nullptr);
         infoLine_->release();
+    }
+    if (overview_) {
+        overview_->setViewer(nullptr);
+        overview_->release();
     }
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
@@ -262,6 +269,10 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
     viewer_->setEditor(this);
     viewer_->retain();
+    if (overview_) {
+        overview_->setViewer(viewer_);
+        overview_->fitToWidth();
+    }
     viewer_->setVerticalScale(verticalZoom_);
     if (FDefaults* settings = getSettings()) {
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
@@ -296,6 +307,22 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_->setSamplesPerPixel(kZoomFramesPerPixel);
     if (showEventValue_ || event_)
         viewer_->setDisplayOption(PSampleViewer::kShowEvent, getShowEventValue()->getValue() != 0);
+    return frame;
+}
+
+UView* PSampleEditController::createOverview(const URect& rect, bool& alwaysShown, int32_t)
+{
+    alwaysShown = true;
+    auto* frame = new UFrame(rect, 0, nullptr);
+    URect inner(UFrame::kInset, UFrame::kInset, rect.getWidth() - UFrame::kInset, rect.getHeight() - UFrame::kInset);
+    if (overview_) {
+        overview_->setViewer(nullptr);
+        overview_->release();
+    }
+    overview_ = new PSampleOverview(inner, clip_, viewer_, dynamic_cast<PTimeEditController*>(getController()));
+    overview_->setSizeMode(kFillParent);
+    overview_->retain();
+    frame->addChild(overview_);
     return frame;
 }
 
@@ -572,6 +599,15 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
             viewer_->update(sender, hint);
         if (infoLine_)
             infoLine_->invalidate(infoLine_->getBounds());
+        if (overview_) {
+            const uint32_t flags = clip_->getChangeFlags();
+            int64_t first = 0, count = 0;
+            if ((flags & PAudioClip::kChangedAudioLength) || !clip_->getChangedRange(first, count))
+                overview_->invalidate(overview_->getBounds());
+            else if (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform | PAudioClip::kChangedClipEvents))
+                overview_->clipChanged(first, first + count,
+                                       (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)) != 0);
+        }
         return;
     }
     MEditUnitController::update(sender, hint);

@@ -17,6 +17,7 @@ class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
 class PSampleInformation;
+class PSampleOverview;
 class PPool;
 class PPreviewer;
 class PSampleViewer;
@@ -88,6 +89,9 @@ public:
     UValue* getValue(const char* name) override;
     bool checkCondition(const char* name);
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
+    // The overview strip, always shown.
+    UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
+    PSampleOverview* getOverview() const { return overview_; }
 
     // --- Settings and window attributes -----------------------------------------------------
     static void initSettings();
@@ -152,6 +156,7 @@ private:
     PSampleViewer* viewer_ = nullptr; // retained
     PAudioScaleView* levelScale_ = nullptr; // retained
     PSampleInformation* infoLine_ = nullptr; // retained
+    PSampleOverview* overview_ = nullptr; // retained
     UValue* previewValue_ = nullptr;
     UValue* previewLoopValue_ = nullptr;
     UValue* hitpointModeValue_ = nullptr;

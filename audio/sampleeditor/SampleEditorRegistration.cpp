@@ -10,6 +10,7 @@ namespace lumetra {
 void registerSampleViewerClasses();
 void registerAudioScaleViewClasses();
 void registerSampleInformationClasses();
+void registerSampleOverviewClasses();
 void registerSampleEditControllerClasses();
 void registerSampleEditorHook();
 
@@ -18,7 +19,7 @@ RegistrationTable& sampleEditorRegistrationTable()
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
                                     &eventFrameworkRegistrationTable()},
-                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleEditControllerClasses,
+                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses,
                                     &registerSampleEditorHook});
     return table;
 }

@@ -8,6 +8,7 @@
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
+#include "audio/sampleeditor/PSampleOverview.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
@@ -599,6 +600,30 @@ TEST_F(SampleEditorTest, TheUndoScopeTakesTheShownClipsAndRefusesTrackEdits)
         EXPECT_EQ(clipMode.accept(action.get()), c.clipMode) << c.what;
     }
     EXPECT_FALSE(withEvent.accept(nullptr));
+}
+
+TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)
+{
+    struct Case {
+        int32_t frames;
+        bool cached;
+    } const cases[] = {{199, false}, {200, true}, {201, true}, {40000, true}};
+    for (const Case& c : cases) {
+        test::Ref<PAudioClip> clip(clipOf("overview.wav", c.frames));
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 220, 60 + 60), "overview");
+        auto* overview = new PSampleOverview(URect(0, 0, 200, 40), clip.get(), nullptr, nullptr);
+        ASSERT_TRUE(window->addChild(overview));
+        window->invalidate(window->getBounds());
+        run();
+        host.server().flush();
+        EXPECT_EQ(overview->hasPeakCache(), c.cached) << c.frames << " frames over 200 columns";
+        EXPECT_DOUBLE_EQ(overview->framesPerColumn(), c.frames / 200.0);
+        // Only the clip's events changed: the cache stays.
+        overview->clipChanged(0, c.frames / 2, false);
+        EXPECT_EQ(overview->hasPeakCache(), c.cached);
+        window->close();
+        run();
+    }
 }
 
 TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
