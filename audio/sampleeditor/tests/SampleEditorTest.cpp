@@ -18,6 +18,7 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
@@ -193,6 +194,9 @@ TEST_F(SampleEditorTest, OneWindowPerClipFromThePoolAndFromEvents)
     first->show();
     run();
     EXPECT_EQ(openClipEditor(clip.get(), nullptr), first);
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    // The pool asks the component manager for the clip's "Editor Window": the same window.
+    EXPECT_EQ(FComponentManager::createView(clip.get(), nullptr, "Editor Window", 0), static_cast<CmObject*>(first));
     EXPECT_EQ(sampleEditorWindows(), 1);
     FMessage compare("ModelCompare");
     compare.setObject("Model", clip.get(), 0);
