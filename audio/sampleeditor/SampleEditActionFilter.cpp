@@ -24,20 +24,16 @@ void SampleEditActionFilter::addClip(PAudioClip* clip)
 
 bool SampleEditActionFilter::accept(GAction* action)
 {
-    if (!action)
-        return false;
-    CmLinkedList actions;
-    actions.add(action);
-    action->collectSubActions(actions);
-    for (int32_t a = 0; a < actions.getCount(); ++a) {
-        auto* command = dynamic_cast<MCommand*>(static_cast<GAction*>(actions.at(a))->getAttribute("Command"));
-        if (!command)
-            continue;
+    // A step that changes a track event refuses the whole action.
+    bool refused = false;
+    const bool ours = anyActionCommand(action, [&](MCommand* command) {
         CmLinkedList objects, events;
         command->collectObjects(&objects, event_ ? &events : nullptr);
         for (int32_t e = 0; e < events.getCount(); ++e)
-            if (auto* changed = dynamic_cast<MEvent*>(events.at(e)); changed && changed->isTrackEvent())
-                return false;
+            if (auto* changed = dynamic_cast<MEvent*>(events.at(e)); changed && changed->isTrackEvent()) {
+                refused = true;
+                return true;
+            }
         for (PAudioClip* clip : clips_) {
             if (objects.containsIdentical(clip))
                 return true;
@@ -46,8 +42,9 @@ bool SampleEditActionFilter::accept(GAction* action)
                     changed && changed->getParentNode() == static_cast<MDataNode*>(clip))
                     return true;
         }
-    }
-    return false;
+        return false;
+    });
+    return ours && !refused;
 }
 
 } // namespace lumetra

@@ -318,19 +318,11 @@ bool touchesMasterTracks(GAction* action, MRoot* root)
         return false;
     MDataNode* tempo = root->getTempoTrack() ? root->getTempoTrack()->getNode() : nullptr;
     MDataNode* signature = root->getSignatureTrack() ? root->getSignatureTrack()->getNode() : nullptr;
-    CmLinkedList actions;
-    actions.add(action);
-    action->collectSubActions(actions);
-    for (int32_t a = 0; a < actions.getCount(); ++a) {
-        auto* command = dynamic_cast<MCommand*>(static_cast<GAction*>(actions.at(a))->getAttribute("Command"));
-        if (!command)
-            continue;
+    return anyActionCommand(action, [&](MCommand* command) {
         CmLinkedList nodes;
         command->collectObjects(&nodes, nullptr);
-        if ((tempo && nodes.containsIdentical(tempo)) || (signature && nodes.containsIdentical(signature)))
-            return true;
-    }
-    return false;
+        return (tempo && nodes.containsIdentical(tempo)) || (signature && nodes.containsIdentical(signature));
+    });
 }
 
 URect masterTrackEditorRect(const URect& desktop)
