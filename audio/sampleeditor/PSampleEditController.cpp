@@ -419,9 +419,30 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
         levelScale_->setMode(value);
     // A window stored without it reopens with the information line hidden; "HitpointMode"
     // is not read back (hitpoint mode returns only through the settings).
-    infoShown_ = attributes.getInt32("Infoview Visible", value) && value != 0;
+    setInfoLineShown(attributes.getInt32("Infoview Visible", value) && value != 0);
     MEditUnitController::loadAttributes(attributes);
     return true;
+}
+
+void PSampleEditController::setInfoLineShown(bool shown)
+{
+    infoShown_ = shown;
+    if (!infoLine_ || !viewer_)
+        return;
+    UView* scroll = viewer_->getScrollView();
+    UView* frame = scroll ? scroll->getParent() : nullptr;
+    if (!frame || (infoLine_->getParent() != nullptr) == shown)
+        return;
+    if (shown) {
+        // The strip along the waveform's bottom; the waveform gives up its height.
+        const URect below = scroll->getFrame();
+        infoLine_->setFrame(URect(below.left, below.bottom - kInfoLineHeight, below.right, below.bottom), false);
+        infoLine_->retain();
+        if (!frame->insertChildShifting(infoLine_, 0, UView::kShiftVertical))
+            infoLine_->release();
+    } else if (frame->removeChildShifting(infoLine_, 0, UView::kShiftVertical)) {
+        infoLine_->release(); // the frame's reference came back
+    }
 }
 
 // --- Preview -----------------------------------------------------------------------------------

@@ -100,6 +100,8 @@ public:
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
     bool showsInfoLine() const { return infoShown_; }
+    // Adds the information line under the waveform or takes it away; the waveform follows.
+    void setInfoLineShown(bool shown);
 
     // --- Commands and preview ---------------------------------------------------------------
     bool handleMessage(FMessage* message) override;

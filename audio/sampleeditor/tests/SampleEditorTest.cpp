@@ -304,9 +304,21 @@ TEST_F(SampleEditorTest, WindowAttributesRoundTripAndAMissingInfoViewMeansHidden
     EXPECT_DOUBLE_EQ(unit->getViewer()->getVerticalScale(), 3.5);
     EXPECT_TRUE(unit->showsInfoLine());
     EXPECT_EQ(unit->getHitpointModeValue()->getValue(), 0);
+    ASSERT_NE(unit->getInfoLine(), nullptr);
+    EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
+    UView* waveform = unit->getViewer()->getScrollView();
+    ASSERT_NE(waveform, nullptr);
+    const int32_t withInfo = waveform->getFrame().getHeight();
     FAttributes without;
     ASSERT_TRUE(unit->loadAttributes(without));
     EXPECT_FALSE(unit->showsInfoLine());
+    EXPECT_EQ(unit->getInfoLine()->getParent(), nullptr) << "hidden, not only marked so";
+    EXPECT_EQ(waveform->getFrame().getHeight(), withInfo + 25);
+    FAttributes shown;
+    shown.setInt("Infoview Visible", 1);
+    ASSERT_TRUE(unit->loadAttributes(shown));
+    EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
+    EXPECT_EQ(waveform->getFrame().getHeight(), withInfo);
     // The vertical zoom keeps to its bounds.
     struct Zoom {
         double stored, shown;
