@@ -118,7 +118,7 @@ PSampleEditController::~PSampleEditController()
         clip_->removeDependent(this);
         clip_->release();
     }
-    for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_})
+    for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_, levelScaleValue_})
         if (value) {
             value->setOwner(nullptr, 0);
             value->release();
@@ -219,6 +219,7 @@ UValue* PSampleEditController::getPreviewValue() { return makeSwitch(previewValu
 UValue* PSampleEditController::getPreviewLoopValue() { return makeSwitch(previewLoopValue_, kPreviewLoopTag); }
 UValue* PSampleEditController::getHitpointModeValue() { return makeSwitch(hitpointModeValue_, kHitpointModeTag); }
 UValue* PSampleEditController::getShowEventValue() { return makeSwitch(showEventValue_, kShowEventTag); }
+UValue* PSampleEditController::getLevelScaleValue() { return makeSwitch(levelScaleValue_, kLevelScaleTag); }
 
 UValue* PSampleEditController::getValue(const char* name)
 {
@@ -300,6 +301,7 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         levelScale_->setMode(settings->getInt("Level Scale Mode"));
     levelScale_->retain();
     frame->addChild(levelScale_);
+    getLevelScaleValue()->setValue(1);
     // One column per twentieth of a frame's time: the clip's first frames, sample by sample.
     if (MTimeEditController* parent = getTimeController())
         if (PTimeScale* scale = parent->getTimeScale())
@@ -360,6 +362,8 @@ void PSampleEditController::readUnitSettings()
         hitpointModeValue_->setValue(0);
     if (settings->getInt("Show Audio EVent") != 0)
         getShowEventValue()->setValue(1);
+    if (settings->getInt("Show Level Scale") == 0 && levelScale_)
+        getLevelScaleValue()->changeValue(0);
     if (viewer_) {
         viewer_->setVerticalScale(verticalZoom_);
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
@@ -378,8 +382,10 @@ void PSampleEditController::writeUnitSettings()
         settings->setInt("Show Hitpoints", hitpointModeValue_->getValue());
     if (showEventValue_)
         settings->setInt("Show Audio EVent", showEventValue_->getValue());
-    if (levelScale_)
+    if (levelScale_) {
         settings->setInt("Level Scale Mode", levelScale_->getMode());
+        settings->setInt("Show Level Scale", getLevelScaleValue()->getValue());
+    }
     if (viewer_) {
         settings->setDouble("Vertical Zoom", viewer_->getVerticalScale());
         settings->setInt("Show Zero Axis", viewer_->showsZeroAxis() ? 1 : 0);
@@ -394,8 +400,10 @@ bool PSampleEditController::saveAttributes(FAttributes& attributes)
         attributes.setInt("Show HalfLevel Axis", viewer_->showsHalfLevelAxis() ? 1 : 0);
         attributes.setFloat("Vertical Zoom", viewer_->getVerticalScale());
     }
-    if (levelScale_)
+    if (levelScale_) {
         attributes.setInt("Scale Style", levelScale_->getMode());
+        attributes.setInt("Scale Visible", getLevelScaleValue()->getValue());
+    }
     attributes.setInt("Infoview Visible", infoShown_ ? 1 : 0);
     if (hitpointModeValue_)
         attributes.setInt("HitpointMode", hitpointModeValue_->getValue());
@@ -417,11 +425,37 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
     }
     if (levelScale_ && attributes.getInt32("Scale Style", value))
         levelScale_->setMode(value);
+    if (levelScale_ && attributes.getInt32("Scale Visible", value) && (value != 0) != (getLevelScaleValue()->getValue() != 0))
+        getLevelScaleValue()->changeValue(value != 0 ? 1 : 0);
     // A window stored without it reopens with the information line hidden; "HitpointMode"
     // is not read back (hitpoint mode returns only through the settings).
     setInfoLineShown(attributes.getInt32("Infoview Visible", value) && value != 0);
     MEditUnitController::loadAttributes(attributes);
     return true;
+}
+
+void PSampleEditController::setLevelScaleShown(bool shown)
+{
+    UView* scroll = viewer_ ? viewer_->getScrollView() : nullptr;
+    UView* frame = scroll ? scroll->getParent() : nullptr;
+    if (!levelScale_ || !frame || (levelScale_->getParent() != nullptr) == shown)
+        return;
+    if (shown) {
+        levelScale_->setFrame(URect(0, 0, kLeftColumnWidth, scroll->getFrame().getHeight()), false);
+        levelScale_->retain();
+        if (!frame->insertChildShifting(levelScale_, 0, UView::kShiftTowardsEnd))
+            levelScale_->release();
+    } else if (frame->removeChildShifting(levelScale_, 0, UView::kShiftTowardsEnd)) {
+        levelScale_->release(); // the frame's reference came back
+    }
+    // The ruler follows the waveform's left edge; this unit has moved its own views.
+    if (GEditController* controller = getController()) {
+        FMessage insets("WorkArea Insets");
+        insets.setInt("InsetLeft", shown ? kLeftColumnWidth : 0);
+        insets.setInt("InsetRight", -1);
+        insets.setObject("Sender", this, 0);
+        controller->handleOwnerMessage(&insets);
+    }
 }
 
 void PSampleEditController::setInfoLineShown(bool shown)
@@ -598,6 +632,10 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == showEventValue_) {
         if (viewer_)
             viewer_->setDisplayOption(PSampleViewer::kShowEvent, showEventValue_->getValue() != 0 && event_);
+        return;
+    }
+    if (sender && sender == levelScaleValue_) {
+        setLevelScaleShown(levelScaleValue_->getValue() != 0);
         return;
     }
     if (sender && sender == hitpointModeValue_) {

@@ -102,6 +102,8 @@ public:
     bool showsInfoLine() const { return infoShown_; }
     // Adds the information line under the waveform or takes it away; the waveform follows.
     void setInfoLineShown(bool shown);
+    // The level scale taken away or put back; the waveform and the ruler follow.
+    void setLevelScaleShown(bool shown);
 
     // --- Commands and preview ---------------------------------------------------------------
     bool handleMessage(FMessage* message) override;
@@ -141,6 +143,8 @@ public:
     UValue* getPreviewLoopValue();
     UValue* getHitpointModeValue();
     UValue* getShowEventValue();
+    // The level scale's show value (tag 5001), on while the scale is shown.
+    UValue* getLevelScaleValue();
 
     static GEditUnitController* createDefault();
 
@@ -164,6 +168,7 @@ private:
     UValue* hitpointModeValue_ = nullptr;
     UValue* showEventValue_ = nullptr;
     UValue* cursorPosValue_ = nullptr;
+    UValue* levelScaleValue_ = nullptr;
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;
     bool previewDeferred_ = true;

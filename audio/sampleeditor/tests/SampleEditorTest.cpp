@@ -319,6 +319,24 @@ TEST_F(SampleEditorTest, WindowAttributesRoundTripAndAMissingInfoViewMeansHidden
     ASSERT_TRUE(unit->loadAttributes(shown));
     EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
     EXPECT_EQ(waveform->getFrame().getHeight(), withInfo);
+    // The level scale goes and comes back; the waveform's left edge follows it.
+    ASSERT_NE(unit->getLevelScale(), nullptr);
+    EXPECT_EQ(unit->getLevelScaleValue()->getTag(), 5001);
+    EXPECT_EQ(waveform->getFrame().left, 35);
+    FAttributes hidden;
+    hidden.setInt("Scale Visible", 0);
+    ASSERT_TRUE(unit->loadAttributes(hidden));
+    EXPECT_EQ(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(waveform->getFrame().left, 0);
+    EXPECT_EQ(frame->getLeftInset(), 0) << "the ruler was told: \"WorkArea Insets\" 0";
+    unit->getLevelScaleValue()->changeValue(1);
+    EXPECT_NE(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(waveform->getFrame().left, 35);
+    EXPECT_EQ(frame->getLeftInset(), 35);
+    FAttributes scale;
+    ASSERT_TRUE(unit->saveAttributes(scale));
+    EXPECT_TRUE(scale.getInt32("Scale Visible", value));
+    EXPECT_EQ(value, 1);
     // The vertical zoom keeps to its bounds.
     struct Zoom {
         double stored, shown;
