@@ -759,7 +759,8 @@ bool PSampleEditController::handleMessage(FMessage* message)
                 MEditContext* context = getContext(0);
                 const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
                 const double frames = std::max(previewer_->getPosition(), 0.0) + double(previewStart_);
-                frame->setTransportPosition(TTime(gSecondsDomain, origin + frames / sampleRate()));
+                // The editor's play cursor only: the project's transport stays where it is.
+                frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, origin + frames / sampleRate()));
             }
         return false;
     }
