@@ -99,6 +99,7 @@ lumetra_layer(devices_browser                24 ui   "the device browser, the pr
 lumetra_layer(audio_tracks                   24 core "audio events and audio tracks")
 lumetra_layer(audio_editing                  25 core "the undoable commands that change the audio of clips")
 lumetra_layer(audio_editing_views            26 app  "the views of audio editing: the clip viewer, the event context menu, the audio part editor")
+lumetra_layer(sample_editor                  26 app  "the sample editor: one window per audio clip, its waveform viewer, its preview")
 lumetra_layer(audio_event_image              28 app  "the audio event image: waveforms, fades, volume lines and sync points of audio events in time views, and their mouse editing")
 lumetra_layer(fades_editors                  27 app  "the fade editors: the fade curve views over a clip's waveform, the fade, crossfade and automatic fade settings dialogs")
 lumetra_layer(audio_editing_functions        26 app  "the Audio menu's functions: the audio events' operations and their dispatcher, freeze edits")

@@ -12,21 +12,11 @@ bool PEventActionFilter::accept(GAction* action)
 {
     if (!action || !event_)
         return false;
-    CmLinkedList actions;
-    actions.addLast(action);
-    action->collectSubActions(actions);
-    CmLinkedListIterator it(actions);
-    while (!it.isDone()) {
-        auto* step = static_cast<GAction*>(it.next());
-        auto* command = dynamic_cast<MCommand*>(step->getAttribute("Command"));
-        if (!command)
-            continue;
+    return anyActionCommand(action, [this](MCommand* command) {
         CmLinkedList events;
         command->collectObjects(nullptr, &events);
-        if (events.containsIdentical(event_))
-            return true;
-    }
-    return false;
+        return events.containsIdentical(event_);
+    });
 }
 
 } // namespace lumetra

@@ -51,7 +51,6 @@ UTranslatedString gTitle{"Tempo Track"};
 constexpr uint32_t kMasterWindowStyle = UWindow::kStyleGrowBox;
 constexpr int32_t kStatusFont = 5;
 constexpr int32_t kStatusColor = 10;
-constexpr int32_t kToolBarMargin = 4;
 
 UStringListValue* newKindValue()
 {
@@ -186,15 +185,7 @@ bool PMasterTrackEditController::getMinimumSize(int32_t& height, int32_t& width)
 }
 
 UView* PMasterTrackEditController::createToolBar(const URect& rect)
-{
-    UView* skin = UIWizard::instance().createView(kToolBarTemplate, this);
-    if (!skin)
-        return nullptr;
-    auto* bar = new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin),
-                             "Tools");
-    bar->addChild(skin);
-    return bar;
-}
+{ return createSkinToolBar(kToolBarTemplate, rect); }
 
 bool PMasterTrackEditController::getTitle(CmStr& text)
 {
@@ -327,19 +318,11 @@ bool touchesMasterTracks(GAction* action, MRoot* root)
         return false;
     MDataNode* tempo = root->getTempoTrack() ? root->getTempoTrack()->getNode() : nullptr;
     MDataNode* signature = root->getSignatureTrack() ? root->getSignatureTrack()->getNode() : nullptr;
-    CmLinkedList actions;
-    actions.add(action);
-    action->collectSubActions(actions);
-    for (int32_t a = 0; a < actions.getCount(); ++a) {
-        auto* command = dynamic_cast<MCommand*>(static_cast<GAction*>(actions.at(a))->getAttribute("Command"));
-        if (!command)
-            continue;
+    return anyActionCommand(action, [&](MCommand* command) {
         CmLinkedList nodes;
         command->collectObjects(&nodes, nullptr);
-        if ((tempo && nodes.containsIdentical(tempo)) || (signature && nodes.containsIdentical(signature)))
-            return true;
-    }
-    return false;
+        return (tempo && nodes.containsIdentical(tempo)) || (signature && nodes.containsIdentical(signature));
+    });
 }
 
 URect masterTrackEditorRect(const URect& desktop)

@@ -10,6 +10,8 @@
 #include "framework/GAction.h"
 #include "transport/TTime.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/UToolBar.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
@@ -197,6 +199,18 @@ void registerEditUnitClasses()
     registerClass<PEditUnitController>(GEditUnitController::classRecord(),
                                        &createDefaultInstance<PEditUnitController>);
     registerClass<PTimeEditFrame>(GEditFrame::classRecord(), &createDefaultInstance<PTimeEditFrame>);
+}
+
+UView* PEditUnitController::createSkinToolBar(const char* templateName, const URect& rect)
+{
+    constexpr int32_t kToolBarMargin = 4;
+    UView* skin = UIWizard::instance().createView(templateName, this);
+    if (!skin)
+        return nullptr;
+    auto* bar = new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin),
+                             "Tools");
+    bar->addChild(skin);
+    return bar;
 }
 
 } // namespace lumetra

@@ -52,6 +52,9 @@ public:
     // The unit's tools into the editor's tool group; a unit without tools of its own adds
     // none.
     virtual void addTools(GToolGroup* /*group*/) {}
+    // A tool bar across the top of rect holding the skin template built with this unit as
+    // its client; none when the skin has no such template.
+    UView* createSkinToolBar(const char* templateName, const URect& rect);
 
     uint32_t getOptions() const { return options_; }
     void setOptions(uint32_t options) { options_ = options; }

@@ -598,4 +598,18 @@ void MEventCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
     commands::collect(events, event_);
 }
 
+bool anyActionCommand(GAction* action, const std::function<bool(MCommand*)>& test)
+{
+    if (!action)
+        return false;
+    CmLinkedList actions;
+    actions.add(action);
+    action->collectSubActions(actions);
+    for (int32_t a = 0; a < actions.getCount(); ++a)
+        if (auto* command = dynamic_cast<MCommand*>(static_cast<GAction*>(actions.at(a))->getAttribute("Command")))
+            if (test(command))
+                return true;
+    return false;
+}
+
 } // namespace lumetra

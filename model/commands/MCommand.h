@@ -10,6 +10,7 @@
 #include "foundation/object/FShared.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace lumetra {
 
@@ -180,5 +181,9 @@ private:
 };
 
 void registerCommandClasses();
+
+// The test on the command of the action and of each action nested in it that carries one
+// (its "Command" attribute), in order, until one answers true; whether one did.
+bool anyActionCommand(GAction* action, const std::function<bool(MCommand*)>& test);
 
 } // namespace lumetra

@@ -41,6 +41,7 @@
 #include "zovhost/deck/DeckViewsRegistration.h"
 #include "zovhost/editors/ZovEditorsRegistration.h"
 #include "zovhost/windows/info/PluginInfoRegistration.h"
+#include "audio/sampleeditor/SampleEditorRegistration.h"
 #include "zovhost/deck/ZOVSetupView.h"
 #include "zovhost/mixer/ZOVChannelViewMakers.h"
 
@@ -76,7 +77,8 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &logicalUiRegistrationTable()},
+                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &logicalUiRegistrationTable(),
+                                    &sampleEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerRowListClass,

@@ -67,7 +67,6 @@ namespace {
 UTranslatedString gTitle{"Audio Part Editor: "};
 MAudioPartEditController::PoolSelector gPoolSelector = nullptr;
 
-constexpr int32_t kToolBarMargin = 4;
 // The scroll frame: a vertical bar with the zoom slider.
 constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar | PTimeEditController::kVerticalZoomSlider;
 
@@ -160,15 +159,7 @@ bool MAudioPartEditController::getMinimumSize(int32_t& height, int32_t& width)
 }
 
 UView* MAudioPartEditController::createToolBar(const URect& rect)
-{
-    UView* skin = UIWizard::instance().createView(kToolBarTemplate, this);
-    if (!skin)
-        return nullptr;
-    auto* bar = new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin),
-                             "Tools");
-    bar->addChild(skin);
-    return bar;
-}
+{ return createSkinToolBar(kToolBarTemplate, rect); }
 
 bool MAudioPartEditController::getTitle(CmStr& text)
 {

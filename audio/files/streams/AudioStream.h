@@ -43,6 +43,8 @@ public:
         // Made by this program and not yet stored or restored.
         kFresh = 0x2,
         kReadOnly = 0x4,
+        // Plays around: its frames do not end, so no editor edits it.
+        kLooping = 0x8,
     };
 
     AudioStream() = default;
@@ -78,6 +80,8 @@ public:
     virtual int64_t setPosition(int64_t frame) = 0;
     virtual int64_t getPosition() = 0;
     virtual bool isReadOnly() const { return (streamFlags_ & kReadOnly) != 0; }
+    bool isLooping() const { return (streamFlags_ & kLooping) != 0; }
+    void setLooping(bool on) { streamFlags_ = on ? (streamFlags_ | kLooping) : (streamFlags_ & ~uint32_t(kLooping)); }
     virtual int32_t getFormatTag() { return 0; }
     virtual int32_t getBytesPerFrame() { return 0; }
     virtual int32_t isBigEndian() { return 1; }

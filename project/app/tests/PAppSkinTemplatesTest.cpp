@@ -48,6 +48,7 @@ const std::vector<Wanted> kWanted = {
     {"MultiEditToolbar", "the multi-part editors' tool bar"},
     {"MasterEditToolBar", "the tempo track editor's tool bar"},
     {"AudioPartEditToolBar", "the audio part editor's tool bar"},
+    {"SampleEditToolBar", "the sample editor's tool bar"},
     {"AudioControls", "the audio part editor's audio controls"},
     {"MidiControls", "the MIDI editors' controls"},
     {"ControllerLaneControls", "the MIDI editors' controller lanes"},

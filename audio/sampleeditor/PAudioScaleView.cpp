@@ -1,0 +1,141 @@
+#include "audio/sampleeditor/PAudioScaleView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "foundation/object/FClass.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UDrawPort.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int32_t kLineColour = 9;
+constexpr int32_t kShadowColour = 1;
+constexpr char kInfinity = char(0xB0); // in the application's encoding
+constexpr int32_t kRightAligned = 2;
+
+} // namespace
+
+PAudioScaleView::PAudioScaleView(const URect& frame, PSampleViewer* viewer) : UView(frame, "PAudioScaleView"), viewer_(viewer) {}
+
+void PAudioScaleView::setMode(int32_t mode)
+{
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    invalidate(getBounds());
+}
+
+int32_t PAudioScaleView::labelCount(int32_t p, int32_t unit)
+{
+    int32_t n = p / kLabelSpacing;
+    if (n <= 0)
+        return 0;
+    int32_t s = 1;
+    if (unit == kPercent && n >= kPercentGroup) {
+        s = kPercentGroup;
+        n /= kPercentGroup;
+    }
+    while (n / 2 > 0) {
+        s *= 2;
+        n /= 2;
+    }
+    return s;
+}
+
+std::string PAudioScaleView::labelText(double level, int32_t unit, bool below)
+{
+    char text[32];
+    if (unit == kPercent) {
+        const long percent = std::lround(level * 100.0);
+        std::snprintf(text, sizeof text, "%s%ld", below && percent != 0 ? "-" : "", percent);
+        return text;
+    }
+    // The display value counts 0 .. 128 for silence .. full level.
+    const long value = std::lround(level * 128.0);
+    if (value <= 0)
+        return std::string("-") + kInfinity;
+    double db = 20.0 * std::log10(double(value) / 128.0);
+    if (db < -10.0)
+        db = std::round(db * 2.0) / 2.0;
+    if (db <= -20.0)
+        std::snprintf(text, sizeof text, "%d", int(db)); // whole decibels, toward zero
+    else
+        std::snprintf(text, sizeof text, "%.1f", db);
+    return text;
+}
+
+std::vector<PAudioScaleView::Label> PAudioScaleView::laneLabels(int32_t top, int32_t bottom, double zoom,
+                                                                int32_t scroll, int32_t unit, int32_t textHeight)
+{
+    std::vector<Label> labels;
+    const int32_t h = bottom - top;
+    const int32_t m = top + h / 2 - scroll;
+    const int32_t p = int32_t(zoom * double(h / 2));
+    const int32_t s = labelCount(p, unit);
+    std::vector<Label> lower;
+    for (int32_t k = 0; k < s; ++k) {
+        const int32_t y = m - p + k * p / s;
+        const double level = 1.0 - double(k) / double(s);
+        if (y > top - textHeight)
+            labels.push_back({y, labelText(level, unit, false)});
+        const int32_t mirrored = m + (m - y);
+        if (mirrored < bottom + textHeight)
+            lower.push_back({mirrored, labelText(level, unit, true)});
+    }
+    labels.push_back({m, labelText(0.0, unit, false)});
+    labels.insert(labels.end(), lower.rbegin(), lower.rend());
+    return labels;
+}
+
+void PAudioScaleView::draw(const URect& area)
+{
+    PAudioClip* clip = viewer_ ? viewer_->getClip() : nullptr;
+    UDrawPort port(this);
+    port.setBrushColor(UColor::kWhite);
+    port.fillRect(area);
+    const int32_t channels = clip ? clip->getNumChannels() : 0;
+    if (channels <= 0)
+        return;
+    int32_t metrics[4] = {};
+    port.getFontMetrics(metrics);
+    const int32_t h = std::max(metrics[0], 1);
+    const int32_t w = getWidth();
+    const int32_t laneHeight = getHeight() / channels;
+    for (int32_t i = 0; i < channels; ++i) {
+        const int32_t top = laneHeight * i;
+        const int32_t bottom = laneHeight * (i + 1) + (i + 1 == channels ? 1 : 0);
+        port.setPenColor(kLineColour);
+        if (i > 0) {
+            port.moveTo(UPoint(0, top));
+            port.lineTo(UPoint(w, top));
+        }
+        if (i + 1 == channels) {
+            port.moveTo(UPoint(0, bottom));
+            port.lineTo(UPoint(w, bottom));
+        }
+        for (const Label& label : laneLabels(top, bottom, viewer_->getVerticalScale(), 0, mode_, h)) {
+            port.setPenColor(kShadowColour);
+            port.moveTo(UPoint(w - 4, label.y + 1));
+            port.lineTo(UPoint(w + 1, label.y + 1));
+            port.setPenColor(kLineColour);
+            port.moveTo(UPoint(w - kTickWidth, label.y));
+            port.lineTo(UPoint(w, label.y));
+            const URect box(0, label.y - h / 2, w - kTickWidth, label.y - h / 2 + h);
+            port.setPenColor(UColor::kBlack);
+            port.drawTextInRect(label.text.c_str(), box, kRightAligned, 1);
+        }
+    }
+}
+
+void registerAudioScaleViewClasses()
+{
+    registerClass<PAudioScaleView>(UView::classRecord(), &createDefaultInstance<PAudioScaleView>);
+}
+
+} // namespace lumetra

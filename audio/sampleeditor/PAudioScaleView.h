@@ -1,0 +1,56 @@
+#pragma once
+// PAudioScaleView: the level scale left of the sample editor's waveform. One lane per
+// channel, each with its centre label and labels every 25 pixels or more, in steps of 1, 2,
+// 4 ... labels (in percent 5, 10, 20 ...), mirrored below the centre.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/windows/UView.h"
+
+namespace lumetra {
+
+class PSampleViewer;
+
+class PAudioScaleView : public UView {
+    LUMETRA_DECLARE_CLASS(PAudioScaleView, UView)
+public:
+    static constexpr int32_t kPercent = 0;
+    static constexpr int32_t kDecibels = 1;
+    static constexpr int32_t kLabelSpacing = 25;
+    static constexpr int32_t kPercentGroup = 5;
+    static constexpr int32_t kTickWidth = 5;
+
+    PAudioScaleView() = default;
+    // The viewer gives the channel count and the vertical zoom; not retained.
+    PAudioScaleView(const URect& frame, PSampleViewer* viewer);
+    CmObject* clone() const override { return nullptr; }
+
+    void setViewer(PSampleViewer* viewer) { viewer_ = viewer; }
+    int32_t getMode() const { return mode_; }
+    void setMode(int32_t mode);
+
+    // The number of labels above a lane's centre whose full level lies p pixels away.
+    static int32_t labelCount(int32_t p, int32_t unit);
+    // The label text of a normalised level (0 .. 1) in the unit; below the centre percent
+    // labels take a minus sign.
+    static std::string labelText(double level, int32_t unit, bool below);
+    // Every label of a lane, top to bottom: its y and text (the centre's included).
+    struct Label {
+        int32_t y;
+        std::string text;
+    };
+    static std::vector<Label> laneLabels(int32_t top, int32_t bottom, double zoom, int32_t scroll, int32_t unit,
+                                         int32_t textHeight);
+
+    void draw(const URect& area) override;
+
+private:
+    PSampleViewer* viewer_ = nullptr;
+    int32_t mode_ = kPercent;
+};
+
+void registerAudioScaleViewClasses();
+
+} // namespace lumetra

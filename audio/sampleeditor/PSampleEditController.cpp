@@ -1,0 +1,916 @@
+#include "audio/sampleeditor/PSampleEditController.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioStream.h"
+#include "audio/sampleeditor/PAudioScaleView.h"
+#include "audio/sampleeditor/PSampleInformation.h"
+#include "audio/sampleeditor/PSampleOverview.h"
+#include "ui/controls/UDecor.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "audio/sampleeditor/SampleEditActionFilter.h"
+#include "devices/core/PStudio.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MWindowFactory.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PTimeScale.h"
+#include "foundation/containers/CmArray.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GFilteredActionProcessor.h"
+#include "model/MContext.h"
+#include "model/MModelServices.h"
+#include "model/MRoot.h"
+#include "model/PPool.h"
+#include "model/PPreviewer.h"
+#include "framework/trees/GTree.h"
+#include "persistence/attributes/FAttributes.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+
+namespace lumetra {
+
+namespace {
+
+UTranslatedString gTitle{"Sample Editor: "};
+constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
+// Top and bottom edges follow the parent.
+constexpr int16_t kStretchVertically = 0xA00;
+// Left, right and bottom edges follow the parent: a strip along the bottom.
+constexpr int16_t kBottomStrip = 0xD00;
+constexpr int16_t kFillParent = 0xF00;
+
+// A frame count the previewer's 32-bit range holds.
+bool fitsPreviewer(int64_t start, int64_t count)
+{
+    return start >= 0 && count > 0 && start <= INT32_MAX && count <= INT32_MAX && start + count <= int64_t(INT32_MAX) + 1;
+}
+
+} // namespace
+
+// --- Construction ------------------------------------------------------------------------------
+
+PSampleEditController::PSampleEditController() { init(); }
+
+PSampleEditController::PSampleEditController(PAudioClip* clip, MEditContext* context) : MEditUnitController(context)
+{
+    clip_ = clip;
+    init();
+}
+
+PSampleEditController::PSampleEditController(MAudioEvent* event, MEditContext* context) : MEditUnitController(context)
+{
+    event_ = event;
+    clip_ = event ? event->getClip() : nullptr;
+    init();
+}
+
+void PSampleEditController::init()
+{
+    setOptions(getOptions() | kStandardLayout);
+    if (clip_) {
+        clip_->retain();
+        clip_->addDependent(this);
+        // A clip that leaves its pool closes its editor.
+        if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
+            pool_->retain();
+            pool_->getTree()->addDependent(this);
+        } else {
+            pool_ = nullptr;
+        }
+    }
+    PStudio* studio = PStudio::getStudio();
+    if (auto* previewer = studio ? dynamic_cast<PPreviewer*>(studio->lookupByName(kPreviewerName)) : nullptr)
+        setPreviewer(previewer);
+}
+
+PSampleEditController::~PSampleEditController()
+{
+    if (idleReceiver_)
+        if (UController* events = UController::getController())
+            events->removeIdleReceiver(this);
+    setPreviewer(nullptr);
+    if (pool_) {
+        if (GTree* tree = pool_->getTree())
+            tree->removeDependent(this);
+        pool_->release();
+    }
+    if (clip_) {
+        clip_->removeDependent(this);
+        clip_->release();
+    }
+    for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_, levelScaleValue_})
+        if (value) {
+            value->setOwner(nullptr, 0);
+            value->release();
+        }
+    if (viewer_) {
+        viewer_->setEditor(nullptr);
+        viewer_->release();
+    }
+    if (levelScale_) {
+        levelScale_->setViewer(nullptr);
+        levelScale_->release();
+    }
+    if (infoLine_) {
+        infoLine_->setViewer(nullptr);
+        infoLine_->release();
+    }
+    if (overview_) {
+        overview_->setViewer(nullptr);
+        overview_->release();
+    }
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+}
+
+void PSampleEditController::setPreviewer(PPreviewer* previewer)
+{
+    if (previewer == previewer_)
+        return;
+    if (PPreviewer* old = previewer_) {
+        previewer_ = nullptr;
+        if (old->isPlaying() && old->getClient() == this)
+            old->stop();
+        old->removeDependent(this);
+        old->release();
+    }
+    previewer_ = previewer;
+    if (previewer_) {
+        previewer_->retain();
+        previewer_->addDependent(this);
+    }
+}
+
+GEditUnitController* PSampleEditController::createDefault() { return new PSampleEditController(); }
+
+// --- Window content ----------------------------------------------------------------------------
+
+bool PSampleEditController::getMinimumSize(int32_t& height, int32_t& width)
+{
+    height = kMinimumHeight;
+    width = kMinimumWidth;
+    return true;
+}
+
+UView* PSampleEditController::createToolBar(const URect& rect)
+{ return createSkinToolBar(kToolBarTemplate, rect); }
+
+bool PSampleEditController::getTitle(CmStr& text)
+{
+    text = gTitle.getText();
+    CmStr clipName;
+    if (clip_)
+        clipName = clip_->getName();
+    if (event_ && event_->getDescription()) {
+        text.append(event_->getDescription());
+        text.append(" (");
+        text.append(clipName.text());
+        text.append(")");
+    } else {
+        text.append(clipName.text());
+    }
+    return true;
+}
+
+bool PSampleEditController::getSettingsName(CmStr& name, int32_t& version)
+{
+    name = kSectionName;
+    version = kSettingsVersion;
+    return true;
+}
+
+bool PSampleEditController::getWindowIdentifier(CmStr& text) const
+{
+    text = kWindowIdentifier;
+    return true;
+}
+
+UValue* PSampleEditController::makeSwitch(UValue*& value, int32_t tag)
+{
+    if (!value) {
+        // The owner path brings its changes; its dependents are the controls.
+        value = new UValue();
+        value->setOwner(this, tag);
+    }
+    return value;
+}
+
+UValue* PSampleEditController::getPreviewValue() { return makeSwitch(previewValue_, kPreviewTag); }
+UValue* PSampleEditController::getPreviewLoopValue() { return makeSwitch(previewLoopValue_, kPreviewLoopTag); }
+UValue* PSampleEditController::getHitpointModeValue() { return makeSwitch(hitpointModeValue_, kHitpointModeTag); }
+UValue* PSampleEditController::getShowEventValue() { return makeSwitch(showEventValue_, kShowEventTag); }
+UValue* PSampleEditController::getLevelScaleValue() { return makeSwitch(levelScaleValue_, kLevelScaleTag); }
+
+UValue* PSampleEditController::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    MTimeEditController* frame = getTimeController();
+    if (std::strcmp(name, "infoButton") == 0)
+        return frame ? frame->getShowInfoValue() : nullptr;
+    if (std::strcmp(name, "autoScrollButton") == 0)
+        return frame ? frame->getAutoscrollValue() : nullptr;
+    if (std::strcmp(name, "snapOnOff") == 0)
+        return frame ? frame->getSnapValue() : nullptr;
+    if (std::strcmp(name, "preview") == 0)
+        return getPreviewValue();
+    if (std::strcmp(name, "previewLoop") == 0)
+        return getPreviewLoopValue();
+    if (std::strcmp(name, "hitpointMode") == 0)
+        return getHitpointModeValue();
+    if (std::strcmp(name, "showEvent") == 0)
+        return getShowEventValue();
+    if (std::strcmp(name, "cursorPos") == 0) {
+        if (!cursorPosValue_)
+            cursorPosValue_ = new UValue();
+        return cursorPosValue_;
+    }
+    return nullptr;
+}
+
+bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
+
+double PSampleEditController::sampleRate() const
+{
+    MRoot* root = getRoot();
+    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+}
+
+UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left, int32_t width)
+{
+    auto* frame = new PTimeEditFrame(rect, this);
+    if (viewer_) {
+        viewer_->setEditor(nullptr);
+        viewer_->release();
+    }
+    FDefaults* stored = getSettings();
+    infoShown_ = !stored || stored->getInt("Show Info") > 0;
+    const int32_t waveWidth = std::max(width - left, 1);
+    const int32_t waveHeight = std::max(rect.getHeight() - (infoShown_ ? kInfoLineHeight : 0), 1);
+    viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
+    viewer_->setEditor(this);
+    viewer_->retain();
+    if (overview_) {
+        overview_->setViewer(viewer_);
+        overview_->fitToWidth();
+    }
+    viewer_->setVerticalScale(verticalZoom_);
+    if (FDefaults* settings = getSettings()) {
+        viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
+        viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
+    }
+    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions);
+    if (infoLine_) {
+        infoLine_->setViewer(nullptr);
+        infoLine_->release();
+    }
+    infoLine_ = new PSampleInformation(URect(left, waveHeight, width, waveHeight + kInfoLineHeight), viewer_);
+    infoLine_->setSizeMode(kBottomStrip);
+    infoLine_->retain();
+    if (infoShown_)
+        frame->addChild(infoLine_);
+    else
+        infoLine_->release();
+    if (levelScale_) {
+        levelScale_->setViewer(nullptr);
+        levelScale_->release();
+    }
+    levelScale_ = new PAudioScaleView(URect(0, 0, left, viewer_->getHeight()), viewer_);
+    levelScale_->setSizeMode(kStretchVertically);
+    if (FDefaults* settings = getSettings())
+        levelScale_->setMode(settings->getInt("Level Scale Mode"));
+    levelScale_->retain();
+    frame->addChild(levelScale_);
+    getLevelScaleValue()->setValue(1);
+    // One column per twentieth of a frame's time: the clip's first frames, sample by sample.
+    if (MTimeEditController* parent = getTimeController())
+        if (PTimeScale* scale = parent->getTimeScale())
+            scale->setResolution(kZoomFramesPerPixel / sampleRate());
+    viewer_->setSamplesPerPixel(kZoomFramesPerPixel);
+    if (showEventValue_ || event_)
+        viewer_->setDisplayOption(PSampleViewer::kShowEvent, getShowEventValue()->getValue() != 0);
+    return frame;
+}
+
+UView* PSampleEditController::createOverview(const URect& rect, bool& alwaysShown, int32_t)
+{
+    alwaysShown = true;
+    auto* frame = new UFrame(rect, 0, nullptr);
+    URect inner(UFrame::kInset, UFrame::kInset, rect.getWidth() - UFrame::kInset, rect.getHeight() - UFrame::kInset);
+    if (overview_) {
+        overview_->setViewer(nullptr);
+        overview_->release();
+    }
+    overview_ = new PSampleOverview(inner, clip_, viewer_, dynamic_cast<PTimeEditController*>(getController()));
+    overview_->setSizeMode(kFillParent);
+    overview_->retain();
+    frame->addChild(overview_);
+    return frame;
+}
+
+// --- Settings ----------------------------------------------------------------------------------
+
+void PSampleEditController::initSettings()
+{
+    FDefaults* section = FDefaultPool::getSection(kSectionName, kSettingsVersion, true);
+    if (!section)
+        return;
+    section->initInt("Show Loops", 0);
+    section->initInt("Show Hitpoints", 0);
+    section->initInt("Show Pitch Events", 0);
+    section->initInt("Show Info", 1);
+    section->initInt("Show Audio EVent", 1);
+    section->initInt("Snap State", 0);
+    section->initInt("Show Level Scale", 1);
+    section->initInt("Show Zero Axis", 1);
+    section->initInt("Show Half LevelAxis", 0);
+    section->initInt("Level Scale Mode", 0);
+    section->initDouble("Vertical Zoom", kMinVerticalZoom);
+    section->initInt("Vertical Scroll", 0);
+    section->initInt("Region View Width", 250);
+}
+
+void PSampleEditController::readUnitSettings()
+{
+    FDefaults* settings = getSettings();
+    if (!settings)
+        return;
+    infoShown_ = settings->getInt("Show Info") > 0;
+    verticalZoom_ = std::clamp(settings->getDouble("Vertical Zoom"), kMinVerticalZoom, kMaxVerticalZoom);
+    // A clip without hitpoints never opens in hitpoint mode; hitpoints wait for their tools.
+    if (hitpointModeValue_)
+        hitpointModeValue_->setValue(0);
+    if (settings->getInt("Show Audio EVent") != 0)
+        getShowEventValue()->setValue(1);
+    if (settings->getInt("Show Level Scale") == 0 && levelScale_)
+        getLevelScaleValue()->changeValue(0);
+    if (viewer_) {
+        viewer_->setVerticalScale(verticalZoom_);
+        viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
+        viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
+        viewer_->setDisplayOption(PSampleViewer::kShowEvent, getShowEventValue()->getValue() != 0 && event_);
+    }
+}
+
+void PSampleEditController::writeUnitSettings()
+{
+    FDefaults* settings = getSettings();
+    if (!settings)
+        return;
+    settings->setInt("Show Info", infoShown_ ? 1 : 0);
+    if (hitpointModeValue_)
+        settings->setInt("Show Hitpoints", hitpointModeValue_->getValue());
+    if (showEventValue_)
+        settings->setInt("Show Audio EVent", showEventValue_->getValue());
+    if (levelScale_) {
+        settings->setInt("Level Scale Mode", levelScale_->getMode());
+        settings->setInt("Show Level Scale", getLevelScaleValue()->getValue());
+    }
+    if (viewer_) {
+        settings->setDouble("Vertical Zoom", viewer_->getVerticalScale());
+        settings->setInt("Show Zero Axis", viewer_->showsZeroAxis() ? 1 : 0);
+        settings->setInt("Show Half LevelAxis", viewer_->showsHalfLevelAxis() ? 1 : 0);
+    }
+}
+
+bool PSampleEditController::saveAttributes(FAttributes& attributes)
+{
+    if (viewer_) {
+        attributes.setInt("Show Zero Axis", viewer_->showsZeroAxis() ? 1 : 0);
+        attributes.setInt("Show HalfLevel Axis", viewer_->showsHalfLevelAxis() ? 1 : 0);
+        attributes.setFloat("Vertical Zoom", viewer_->getVerticalScale());
+    }
+    if (levelScale_) {
+        attributes.setInt("Scale Style", levelScale_->getMode());
+        attributes.setInt("Scale Visible", getLevelScaleValue()->getValue());
+    }
+    attributes.setInt("Infoview Visible", infoShown_ ? 1 : 0);
+    if (hitpointModeValue_)
+        attributes.setInt("HitpointMode", hitpointModeValue_->getValue());
+    MEditUnitController::saveAttributes(attributes);
+    return true;
+}
+
+bool PSampleEditController::loadAttributes(FAttributes& attributes)
+{
+    int32_t value = 0;
+    double zoom = 0.0;
+    if (viewer_) {
+        if (attributes.getInt32("Show Zero Axis", value))
+            viewer_->setViewFlag(PSampleViewer::kZeroAxis, value != 0);
+        if (attributes.getInt32("Show HalfLevel Axis", value))
+            viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, value != 0);
+        if (attributes.getDouble("Vertical Zoom", zoom))
+            viewer_->setVerticalScale(std::clamp(zoom, kMinVerticalZoom, kMaxVerticalZoom));
+    }
+    if (levelScale_ && attributes.getInt32("Scale Style", value))
+        levelScale_->setMode(value);
+    if (levelScale_ && attributes.getInt32("Scale Visible", value) && (value != 0) != (getLevelScaleValue()->getValue() != 0))
+        getLevelScaleValue()->changeValue(value != 0 ? 1 : 0);
+    // A window stored without it reopens with the information line hidden; "HitpointMode"
+    // is not read back (hitpoint mode returns only through the settings).
+    setInfoLineShown(attributes.getInt32("Infoview Visible", value) && value != 0);
+    MEditUnitController::loadAttributes(attributes);
+    return true;
+}
+
+void PSampleEditController::setLevelScaleShown(bool shown)
+{
+    UView* scroll = viewer_ ? viewer_->getScrollView() : nullptr;
+    UView* frame = scroll ? scroll->getParent() : nullptr;
+    if (!levelScale_ || !frame || (levelScale_->getParent() != nullptr) == shown)
+        return;
+    if (shown) {
+        levelScale_->setFrame(URect(0, 0, kLeftColumnWidth, scroll->getFrame().getHeight()), false);
+        levelScale_->retain();
+        if (!frame->insertChildShifting(levelScale_, 0, UView::kShiftTowardsEnd))
+            levelScale_->release();
+    } else if (frame->removeChildShifting(levelScale_, 0, UView::kShiftTowardsEnd)) {
+        levelScale_->release(); // the frame's reference came back
+    }
+    // The ruler follows the waveform's left edge; this unit has moved its own views.
+    if (GEditController* controller = getController()) {
+        FMessage insets("WorkArea Insets");
+        insets.setInt("InsetLeft", shown ? kLeftColumnWidth : 0);
+        insets.setInt("InsetRight", -1);
+        insets.setObject("Sender", this, 0);
+        controller->handleOwnerMessage(&insets);
+    }
+}
+
+void PSampleEditController::setInfoLineShown(bool shown)
+{
+    infoShown_ = shown;
+    if (!infoLine_ || !viewer_)
+        return;
+    UView* scroll = viewer_->getScrollView();
+    UView* frame = scroll ? scroll->getParent() : nullptr;
+    if (!frame || (infoLine_->getParent() != nullptr) == shown)
+        return;
+    if (shown) {
+        // The strip along the waveform's bottom; the waveform gives up its height.
+        const URect below = scroll->getFrame();
+        infoLine_->setFrame(URect(below.left, below.bottom - kInfoLineHeight, below.right, below.bottom), false);
+        infoLine_->retain();
+        if (!frame->insertChildShifting(infoLine_, 0, UView::kShiftVertical))
+            infoLine_->release();
+    } else if (frame->removeChildShifting(infoLine_, 0, UView::kShiftVertical)) {
+        infoLine_->release(); // the frame's reference came back
+    }
+}
+
+// --- Preview -----------------------------------------------------------------------------------
+
+double PSampleEditController::previewGain() const
+{
+    if (!event_)
+        return 1.0;
+    return std::max(double(event_->getVolume()), kLowestPreviewGain);
+}
+
+int64_t PSampleEditController::cursorFrame() const
+{
+    MEditContext* context = getContext(0);
+    const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
+    return int64_t(std::floor((TGTransport::instance().getPositionSeconds() - origin) * sampleRate()));
+}
+
+PSampleEditController::Range PSampleEditController::previewRange(int64_t clipLength, int64_t cursor, bool looping,
+                                                                  bool hasSelection, int64_t selStart,
+                                                                  int64_t selCount, int64_t loopStart, int64_t loopEnd)
+{
+    if (clipLength <= 0)
+        return {};
+    if (looping) {
+        if (hasSelection && selCount >= kShortestLoopFrames)
+            return {selStart, selCount};
+        if (loopEnd - loopStart >= kShortestLoopFrames)
+            return {loopStart, loopEnd - loopStart};
+    }
+    const int64_t start = cursor < 0 || cursor >= clipLength - kEndZoneFrames ? 0 : cursor;
+    return {start, clipLength - start};
+}
+
+PSampleEditController::Range PSampleEditController::playFrom(int64_t position, int64_t roll, double rate,
+                                                              int64_t clipLength)
+{
+    int64_t count = roll > 0 ? roll : int64_t(kDefaultRollSeconds * rate);
+    if (position + count > clipLength)
+        count = clipLength - position;
+    return {position, count};
+}
+
+PSampleEditController::Range PSampleEditController::playTo(int64_t position, int64_t roll, double rate)
+{
+    int64_t count = roll > 0 ? roll : int64_t(kDefaultRollSeconds * rate);
+    int64_t start = position - count;
+    if (start < 0) {
+        count += start;
+        start = 0;
+    }
+    return {start, count};
+}
+
+bool PSampleEditController::playRange(int64_t start, int64_t count)
+{
+    // The previewer counts frames in 32 bits: a range it cannot hold is refused, not wrapped.
+    if (!previewer_ || !clip_ || !fitsPreviewer(start, count))
+        return false;
+    previewer_->setVolume(previewGain());
+    if (!previewer_->playClip(clip_, int32_t(start), int32_t(count), this))
+        return false;
+    previewStart_ = start;
+    if (viewer_)
+        viewer_->setPlayedRange(start, count);
+    return true;
+}
+
+bool PSampleEditController::startPreview()
+{
+    if (!viewer_ || !clip_ || clip_->getLength() <= 0 || !previewer_)
+        return false;
+    int64_t selStart = 0, selCount = 0;
+    const bool selected = viewer_->getSelectedFrames(selStart, selCount);
+    const Range range = previewRange(clip_->getLength(), cursorFrame(), previewer_->isLooping(), selected, selStart,
+                                     selCount, clip_->getMarkerPosition(PAudioClip::kLoopLeft),
+                                     clip_->getMarkerPosition(PAudioClip::kLoopRight));
+    return playRange(range.start, range.count);
+}
+
+bool PSampleEditController::canClose()
+{
+    if (previewer_ && previewer_->isPlaying() && previewValue_)
+        previewValue_->changeValue(0);
+    return true;
+}
+
+void PSampleEditController::closeWindow()
+{
+    FMessenger* messenger = FMessenger::getMessenger();
+    GEditController* controller = getController();
+    UWindow* window = controller ? controller->getWindow() : nullptr;
+    if (!messenger || !window)
+        return;
+    messenger->cancelPosted(this, nullptr);
+    messenger->post(window, new FMessage("closeWindow"));
+}
+
+void PSampleEditController::previewerChanged()
+{
+    if (!previewer_)
+        return;
+    const bool ours = previewer_->getClient() == static_cast<CmObject*>(this);
+    UController* events = UController::getController();
+    if (previewer_->isPlaying() && ours) {
+        if (events && !idleReceiver_) {
+            events->addIdleReceiver(this);
+            idleReceiver_ = true;
+        }
+        if (previewValue_)
+            previewValue_->setValue(1);
+    } else if (!previewer_->isPlaying()) {
+        if (ours && !restarting_)
+            if (FMessenger* messenger = FMessenger::getMessenger())
+                messenger->post(this, new FMessage("Post Preview"));
+        if (events && idleReceiver_) {
+            events->removeIdleReceiver(this);
+            idleReceiver_ = false;
+        }
+        if (previewValue_)
+            previewValue_->setValue(0);
+        if (ours && viewer_)
+            viewer_->clearPlayedRange();
+    }
+    if (previewLoopValue_)
+        previewLoopValue_->setValue(previewer_->isLooping() ? 1 : 0);
+}
+
+void PSampleEditController::update(CmObject* sender, int32_t hint)
+{
+    if (hint == UValue::kHintDestroyed && dynamic_cast<UValue*>(sender)) {
+        MEditUnitController::update(sender, hint);
+        return;
+    }
+    if (sender && sender == previewValue_) {
+        if (previewValue_->getValue() != 0) {
+            if (!startPreview())
+                previewValue_->setValue(0);
+        } else if (previewer_ && previewer_->isPlaying() && previewer_->getClient() == this) {
+            previewer_->stop();
+        }
+        return;
+    }
+    if (sender && sender == previewLoopValue_) {
+        if (previewer_) {
+            const bool loop = previewLoopValue_->getValue() != 0;
+            previewer_->setLooping(loop);
+            if (loop && previewer_->isPlaying() && previewValue_)
+                previewValue_->changeValue(1);
+        }
+        return;
+    }
+    if (sender && sender == showEventValue_) {
+        if (viewer_)
+            viewer_->setDisplayOption(PSampleViewer::kShowEvent, showEventValue_->getValue() != 0 && event_);
+        return;
+    }
+    if (sender && sender == levelScaleValue_) {
+        setLevelScaleShown(levelScaleValue_->getValue() != 0);
+        return;
+    }
+    if (sender && sender == hitpointModeValue_) {
+        if (viewer_)
+            viewer_->setDisplayOption(PSampleViewer::kShowHitpoints, hitpointModeValue_->getValue() != 0);
+        return;
+    }
+    if (sender && sender == static_cast<CmObject*>(previewer_)) {
+        previewerChanged();
+        return;
+    }
+    if (pool_ && sender && sender == static_cast<CmObject*>(pool_->getTree())) {
+        // A tree being destroyed is asked nothing.
+        if (hint != 2 && clip_ && !pool_->getTree()->findEntry(clip_))
+            closeWindow();
+        return;
+    }
+    if (sender && sender == static_cast<CmObject*>(clip_)) {
+        if (viewer_)
+            viewer_->update(sender, hint);
+        if (infoLine_)
+            infoLine_->invalidate(infoLine_->getBounds());
+        if (overview_) {
+            const uint32_t flags = clip_->getChangeFlags();
+            int64_t first = 0, count = 0;
+            if ((flags & PAudioClip::kChangedAudioLength) || !clip_->getChangedRange(first, count))
+                overview_->invalidate(overview_->getBounds());
+            else if (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform | PAudioClip::kChangedClipEvents))
+                overview_->clipChanged(first, first + count,
+                                       (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)) != 0);
+        }
+        return;
+    }
+    MEditUnitController::update(sender, hint);
+}
+
+int32_t PSampleEditController::performAction(FMessage* message, bool query)
+{
+    auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+    if (!action)
+        return 0;
+    const bool local = isClipMode();
+    if (action->is("Transport", "StartStop Preview")) {
+        if (!query)
+            getPreviewValue()->changeValue(getPreviewValue()->getValue() ? 0 : 1);
+        return 1;
+    }
+    int64_t selStart = 0, selCount = 0;
+    const bool selected = viewer_ && viewer_->getSelectedFrames(selStart, selCount);
+    struct Roll {
+        const char* name;
+        bool fromEnd;
+        bool after;
+    };
+    static constexpr Roll kRolls[] = {{"Play from Selection Start", false, true},
+                                      {"Play from Selection End", true, true},
+                                      {"Play to Selection Start", false, false},
+                                      {"Play to Selection End", true, false}};
+    for (const Roll& roll : kRolls)
+        if (action->is("Transport", roll.name)) {
+            if (!selected)
+                return -1;
+            if (query)
+                return 1;
+            const int64_t p = roll.fromEnd ? selStart + selCount : selStart;
+            MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+            const TTime rollTime = device ? (roll.after ? device->getPostrollTime() : device->getPrerollTime()) : TTime();
+            const int64_t frames = int64_t(rollTime.convertInto(gSecondsDomain) * sampleRate());
+            const Range range =
+                roll.after ? playFrom(p, frames, sampleRate(), clip_ ? clip_->getLength() : 0) : playTo(p, frames, sampleRate());
+            if (range.count <= 0)
+                return -1;
+            return playRange(range.start, range.count) ? 1 : -1;
+        }
+    for (const bool loop : {false, true})
+        if (action->is("Transport", loop ? "Loop Selection" : "Play Selection Range")) {
+            if (query)
+                return selected ? 1 : -1;
+            if (previewer_ && previewer_->isPlaying())
+                previewer_->stop();
+            else if (selected && previewer_) {
+                previewer_->setLooping(loop);
+                playRange(selStart, selCount);
+            }
+            return -1;
+        }
+    if (local && action->is("Transport", "Start")) {
+        if (query)
+            return 0;
+        getPreviewValue()->changeValue(1);
+        return 1;
+    }
+    if (local && action->is("Transport", "Stop")) {
+        if (query)
+            return 0;
+        getPreviewValue()->changeValue(0);
+        return 1;
+    }
+    if (local && action->is("Transport", "StartStop")) {
+        if (query)
+            return 0;
+        getPreviewValue()->changeValue(getPreviewValue()->getValue() ? 0 : 1);
+        return 1;
+    }
+    return 0;
+}
+
+bool PSampleEditController::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is("ModelCompare")) {
+        CmObject* model = message->getObject("Model");
+        const bool ours = model && (model == static_cast<CmObject*>(clip_) || model == static_cast<CmObject*>(event_));
+        setMessageAnswer(message, ours ? 1 : 0);
+        return ours;
+    }
+    if (message->isID(kIdleMessage)) {
+        if (previewer_ && previewer_->isPlaying() && previewer_->getClient() == this)
+            if (MTimeEditController* frame = getTimeController()) {
+                MEditContext* context = getContext(0);
+                const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
+                const double frames = std::max(previewer_->getPosition(), 0.0) + double(previewStart_);
+                // The editor's play cursor only: the project's transport stays where it is.
+                frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, origin + frames / sampleRate()));
+            }
+        return false;
+    }
+    if (message->is("Post Preview")) {
+        if (viewer_)
+            viewer_->clearPlayedRange();
+        previewDeferred_ = false;
+        return true;
+    }
+    if (message->is("Before Close"))
+        writeUnitSettings();
+    const bool query = message->isID(kQueryMessage);
+    if (query || message->isID(kPerformMessage))
+        if (const int32_t answer = performAction(message, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+    return MEditUnitController::handleMessage(message);
+}
+
+// --- Opening -----------------------------------------------------------------------------------
+
+bool canEditClip(PAudioClip* clip)
+{
+    if (!clip)
+        return false;
+    AudioStream* stream = clip->getAudioStream();
+    if (stream && stream->isLooping())
+        return false;
+    return clip->getLength() > 0 && clip->getFileStatus() == 1;
+}
+
+URect sampleEditorRect(const URect& available)
+{
+    const int32_t dx = available.getWidth() / 16, dy = available.getHeight() / 5;
+    return URect(available.left + dx, available.top + dy, available.right - dx, available.bottom - dy);
+}
+
+UWindow* findSampleEditorWindow(CmObject* model)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    return desktop && model ? desktop->findWindowForModel("UWindow", model) : nullptr;
+}
+
+namespace {
+
+UWindow* openWindow(PSampleEditController* unit)
+{
+    auto* controller = new MTimeEditController();
+    // The editor shows an information line of its own, under the waveform.
+    controller->setStateBits(PTimeEditController::kNoInfoLine, true);
+    MRoot* root = unit->getRoot();
+    if (GActionProcessor* processor = root ? root->getActionProcessor() : nullptr)
+        controller->installActionProcessor(
+            new GFilteredActionProcessor(processor, new SampleEditActionFilter(unit->getClip(), unit->getEvent())));
+    controller->addUnit(unit);
+    unit->release();
+    UWindow* window = controller->createWindow(sampleEditorRect(UDesktop::getAvailableRect()), 0);
+    controller->release();
+    return window;
+}
+
+UWindow* openClipEditorFactory(CmObject* clip, CmObject* context) { return openClipEditor(clip, context); }
+
+} // namespace
+
+UWindow* openClipEditor(CmObject* object, CmObject* context)
+{
+    auto* clip = dynamic_cast<PAudioClip*>(object);
+    if (!canEditClip(clip))
+        return nullptr;
+    if (UWindow* open = findSampleEditorWindow(clip)) {
+        open->bringToFront();
+        return open;
+    }
+    return openWindow(new PSampleEditController(clip, dynamic_cast<MEditContext*>(context)));
+}
+
+PSampleEditorConstructor* PSampleEditorConstructor::getInstance()
+{
+    CmArray& registry = getRegistry();
+    for (int32_t i = registry.getCount() - 1; i >= 0; --i)
+        if (auto* found = dynamic_cast<PSampleEditorConstructor*>(registry.at(i)))
+            return found;
+    return nullptr;
+}
+
+bool PSampleEditorConstructor::acceptsEvent(MEvent* event) { return dynamic_cast<MAudioEvent*>(event) != nullptr; }
+
+bool PSampleEditorConstructor::openEditor(const CmContainer& contexts, CmLinkedList& windows)
+{
+    CmArray handled(0, 10);
+    handled.setOwnershipMode(CmContainer::kModeShared);
+    bool created = false;
+    for (int32_t i = 0; i < contexts.getCount(); ++i) {
+        auto* context = dynamic_cast<MEditContext*>(contexts.at(i));
+        auto* event = context ? dynamic_cast<MAudioEvent*>(context->getEvent()) : nullptr;
+        PAudioClip* clip = event ? event->getClip() : nullptr;
+        if (!clip || handled.containsIdentical(clip))
+            continue;
+        handled.add(clip);
+        if (UWindow* open = findSampleEditorWindow(clip)) {
+            open->bringToFront();
+            continue;
+        }
+        if (!canEditClip(clip))
+            continue;
+        if (UWindow* window = openWindow(new PSampleEditController(event, context))) {
+            windows.add(window);
+            created = true;
+        }
+    }
+    return created;
+}
+
+// --- Registration ------------------------------------------------------------------------------
+
+namespace {
+
+bool startup()
+{
+    FComponentManager::registerViewComponent("PAudioClip", "Editor Window", "Audio Clip Editor",
+                                             [](CmObject* data, CmObject* parent) -> CmObject* {
+                                                 return openClipEditorFactory(data, parent);
+                                             });
+    auto* constructor = new PSampleEditorConstructor();
+    MEditorConstructor::addToRegistry(constructor);
+    // Window layouts store an event's editor under "PSampleEditor" and reopen it through
+    // the constructor filed last. One factory for the program's life.
+    static MTimeWindowFactory* factory = nullptr;
+    if (!factory)
+        factory = new MTimeWindowFactory(PSampleEditController::kSectionName);
+    else if (UWindowManager* windows = UWindowManager::getInstance();
+             !windows->findFactoryById(PSampleEditController::kSectionName))
+        windows->addFactory(factory);
+    factory->setConstructor(constructor);
+    PSampleEditController::initSettings();
+    return true;
+}
+
+} // namespace
+
+void registerSampleEditControllerClasses()
+{
+    registerClass<PSampleEditController>(MEditUnitController::classRecord(),
+                                         &createDefaultInstance<PSampleEditController>);
+    registerClass<PSampleEditorConstructor>(MEditorConstructor::classRecord(),
+                                            &createDefaultInstance<PSampleEditorConstructor>);
+}
+
+void registerSampleEditorHook() { static FInitializer start(&startup, "PSampleEditController"); }
+
+} // namespace lumetra

@@ -1,0 +1,202 @@
+#pragma once
+// The sample editor: one window per audio clip, opened for a selected audio event (its
+// editor constructor, from the registry), for a pool clip (the view component "Audio Clip
+// Editor" of "Editor Window") or from a stored window layout. PSampleEditController is the
+// window's one edit unit: it builds the waveform viewer, owns the display switches and
+// stores them, and plays its clip for preview through the studio's clip previewer.
+// Every frame position and count is 64-bit.
+
+#include <cstdint>
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "editors/timeview/MEditorConstructor.h"
+
+namespace lumetra {
+
+class MAudioEvent;
+class PAudioClip;
+class PAudioScaleView;
+class PSampleInformation;
+class PSampleOverview;
+class PPool;
+class PPreviewer;
+class PSampleViewer;
+class UValue;
+class UWindow;
+
+class PSampleEditController : public MEditUnitController {
+    LUMETRA_DECLARE_CLASS(PSampleEditController, MEditUnitController)
+public:
+    static constexpr const char* kSectionName = "PSampleEditor";
+    static constexpr int32_t kSettingsVersion = 0;
+    static constexpr const char* kWindowIdentifier = "sampleeditor";
+    static constexpr const char* kToolBarTemplate = "SampleEditToolBar";
+    static constexpr const char* kPreviewerName = "PAudioClip";
+    static constexpr int32_t kMinimumHeight = 253;
+    static constexpr int32_t kMinimumWidth = 529;
+    static constexpr int32_t kLeftColumnWidth = 35;
+    static constexpr int32_t kInfoLineHeight = 25;
+    static constexpr int32_t kIdleMessage = 1000;
+    static constexpr uint32_t kPerformMessage = 2000;
+    static constexpr uint32_t kQueryMessage = 2001;
+    // Value tags.
+    static constexpr int32_t kPreviewTag = 20009;
+    static constexpr int32_t kPreviewLoopTag = 20010;
+    static constexpr int32_t kHitpointModeTag = 20005;
+    static constexpr int32_t kShowEventTag = 5000;
+    static constexpr int32_t kLevelScaleTag = 5001;
+    static constexpr int32_t kZeroAxisTag = 5002;
+    static constexpr int32_t kHalfLevelAxisTag = 5003;
+    static constexpr int32_t kVerticalScrollTag = 5004;
+    static constexpr int32_t kLoopStartTag = 5005;
+    static constexpr int32_t kLoopEndTag = 5006;
+    static constexpr int32_t kShowInfoTag = 20000;
+    // Ranges shorter than this are not worth looping; a cursor this close to the end
+    // previews the whole clip.
+    static constexpr int64_t kShortestLoopFrames = 200;
+    static constexpr int64_t kEndZoneFrames = 20;
+    static constexpr double kDefaultRollSeconds = 2.0;
+    static constexpr double kLowestPreviewGain = 0.2;
+    static constexpr double kMinVerticalZoom = 0.9;
+    static constexpr double kMaxVerticalZoom = 15.0;
+    static constexpr double kZoomFramesPerPixel = 1.0 / 20.0; // initial: 1/(20 * rate) s per pixel
+
+    PSampleEditController();
+    // Clip mode (no audio event): the editor of a pool clip.
+    PSampleEditController(PAudioClip* clip, MEditContext* context);
+    // Event mode: the clip is the event's.
+    PSampleEditController(MAudioEvent* event, MEditContext* context);
+    PSampleEditController(const PSampleEditController&) = delete;
+    PSampleEditController& operator=(const PSampleEditController&) = delete;
+    ~PSampleEditController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    PAudioClip* getClip() const { return clip_; }
+    MAudioEvent* getEvent() const { return event_; }
+    PSampleViewer* getViewer() const { return viewer_; }
+    PAudioScaleView* getLevelScale() const { return levelScale_; }
+    PSampleInformation* getInfoLine() const { return infoLine_; }
+    bool isClipMode() const { return event_ == nullptr; }
+
+    // --- Window content ---------------------------------------------------------------------
+    bool getMinimumSize(int32_t& height, int32_t& width) override;
+    int32_t getLeftInset() override { return kLeftColumnWidth; }
+    int32_t getLeftColumnWidth() const { return kLeftColumnWidth; }
+    UView* createToolBar(const URect& rect) override;
+    bool getTitle(CmStr& text) override;
+    bool getSettingsName(CmStr& name, int32_t& version) override;
+    bool getWindowIdentifier(CmStr& text) const;
+    UValue* getValue(const char* name) override;
+    bool checkCondition(const char* name);
+    UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
+    // The overview strip, always shown.
+    UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
+    PSampleOverview* getOverview() const { return overview_; }
+
+    // --- Settings and window attributes -----------------------------------------------------
+    static void initSettings();
+    void readUnitSettings() override;
+    void writeUnitSettings() override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+    bool showsInfoLine() const { return infoShown_; }
+    // Adds the information line under the waveform or takes it away; the waveform follows.
+    void setInfoLineShown(bool shown);
+    // The level scale taken away or put back; the waveform and the ruler follow.
+    void setLevelScaleShown(bool shown);
+
+    // --- Commands and preview ---------------------------------------------------------------
+    bool handleMessage(FMessage* message) override;
+    void update(CmObject* sender, int32_t hint) override;
+    bool canClose() override;
+    // Tests install a previewer; otherwise the studio's "PAudioClip" entry.
+    void setPreviewer(PPreviewer* previewer);
+    PPreviewer* getPreviewer() const { return previewer_; }
+    int64_t getPreviewStart() const { return previewStart_; }
+    bool isPreviewDeferred() const { return previewDeferred_; }
+    // 1.0 for a clip; an event's volume, at least kLowestPreviewGain.
+    double previewGain() const;
+    // The edit cursor as a frame of the clip (negative before it).
+    int64_t cursorFrame() const;
+    // Plays the frames once; false (nothing plays) for an empty range or a failing play.
+    bool playRange(int64_t start, int64_t count);
+    // The preview switch turned on: what the rules choose to play.
+    bool startPreview();
+    // Posts "closeWindow" to the window after cancelling what was posted to this controller.
+    void closeWindow();
+
+    // The range the rules play when the preview switch goes on: looping plays a selection or
+    // the clip's loop range of at least kShortestLoopFrames, else from the cursor (the whole
+    // clip when the cursor is before it or in its last kEndZoneFrames).
+    struct Range {
+        int64_t start = 0;
+        int64_t count = 0;
+    };
+    static Range previewRange(int64_t clipLength, int64_t cursor, bool looping, bool hasSelection, int64_t selStart,
+                              int64_t selCount, int64_t loopStart, int64_t loopEnd);
+    // "Play from/to Selection Start/End": roll is the post- or pre-roll in frames (0: two
+    // seconds at the rate). Count 0 or less: nothing to play.
+    static Range playFrom(int64_t position, int64_t roll, double rate, int64_t clipLength);
+    static Range playTo(int64_t position, int64_t roll, double rate);
+
+    UValue* getPreviewValue();
+    UValue* getPreviewLoopValue();
+    UValue* getHitpointModeValue();
+    UValue* getShowEventValue();
+    // The level scale's show value (tag 5001), on while the scale is shown.
+    UValue* getLevelScaleValue();
+
+    static GEditUnitController* createDefault();
+
+private:
+    void init();
+    int32_t performAction(FMessage* message, bool query);
+    double sampleRate() const;
+    UValue* makeSwitch(UValue*& value, int32_t tag);
+    void previewerChanged();
+
+    PAudioClip* clip_ = nullptr;   // retained, observed
+    PPool* pool_ = nullptr;        // retained; its media tree observed
+    MAudioEvent* event_ = nullptr; // not retained
+    PPreviewer* previewer_ = nullptr; // retained, observed
+    PSampleViewer* viewer_ = nullptr; // retained
+    PAudioScaleView* levelScale_ = nullptr; // retained
+    PSampleInformation* infoLine_ = nullptr; // retained
+    PSampleOverview* overview_ = nullptr; // retained
+    UValue* previewValue_ = nullptr;
+    UValue* previewLoopValue_ = nullptr;
+    UValue* hitpointModeValue_ = nullptr;
+    UValue* showEventValue_ = nullptr;
+    UValue* cursorPosValue_ = nullptr;
+    UValue* levelScaleValue_ = nullptr;
+    int64_t previewStart_ = 0;
+    double verticalZoom_ = kMinVerticalZoom;
+    bool previewDeferred_ = true;
+    bool restarting_ = false;
+    bool idleReceiver_ = false;
+    bool infoShown_ = true;
+};
+
+// The registry's constructor for audio events.
+class PSampleEditorConstructor : public MEditorConstructor {
+    LUMETRA_DECLARE_CLASS(PSampleEditorConstructor, MEditorConstructor)
+public:
+    bool acceptsEvent(MEvent* event) override;
+    bool openEditor(const CmContainer& contexts, CmLinkedList& windows) override;
+    static PSampleEditorConstructor* getInstance();
+};
+
+// Not looping, longer than 0 frames, every file present.
+bool canEditClip(PAudioClip* clip);
+// The available area inset by width/16 left and right and height/5 at top and bottom.
+URect sampleEditorRect(const URect& available);
+// The pool's way in: the open window of the clip brought forward, else a new one (which the
+// caller shows); null when the object is not an editable clip.
+UWindow* openClipEditor(CmObject* clip, CmObject* context);
+// The open sample editor window of the clip or event, or none.
+UWindow* findSampleEditorWindow(CmObject* model);
+
+void registerSampleEditControllerClasses();
+void registerSampleEditorHook();
+
+} // namespace lumetra

@@ -1,0 +1,342 @@
+#include "audio/sampleeditor/PSampleViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/images/AudioImage.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PTimeScale.h"
+#include "foundation/object/FClass.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
+#include "project/tracks/waveform/PAudioImageStyle.h"
+#include "transport/TTime.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UDrawPort.h"
+
+namespace lumetra {
+
+namespace {
+
+int32_t gWaveImageStyle = 0;
+
+constexpr int32_t kPlayedColour = 18;
+constexpr int32_t kSolidAndFramedBackground = 6;
+// The style bits of the three wave image styles.
+constexpr int32_t kSolidBits = PAudioImageStyle::kFilledOutline;
+constexpr int32_t kFramedBits = PAudioImageStyle::kOutline;
+
+double rateOf(MEditContext* context)
+{
+    MRoot* root = context ? context->getRoot() : nullptr;
+    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+}
+
+} // namespace
+
+PSampleViewer::PSampleViewer() = default;
+
+PSampleViewer::PSampleViewer(const URect& frame, PAudioClip* clip, MEditContext* context)
+    : MTimeView(frame, context, nullptr), clip_(clip)
+{
+    // The controller passes the clip's notifications on.
+    if (clip_)
+        clip_->retain();
+    auto* range = new PRangeSelection(this, nullptr);
+    range->setDomain(TTimeDomain(kDomainSamples, rateOf(context)));
+    setSelection(range);
+}
+
+PSampleViewer::~PSampleViewer()
+{
+    if (clip_)
+        clip_->release();
+}
+
+PAudioClip* PSampleViewer::getClip() const { return clip_; }
+
+int32_t PSampleViewer::channels() const
+{
+    PAudioClip* clip = getClip();
+    return clip ? std::max(clip->getNumChannels(), 0) : 0;
+}
+
+// --- Zoom and columns ------------------------------------------------------------------------
+
+void PSampleViewer::setSamplesPerPixel(double spp)
+{
+    samplesPerPixel_ = spp > 0.0 ? spp : 0.0;
+    resetPeakCache();
+}
+
+int64_t PSampleViewer::getClipColumns() const
+{
+    PAudioClip* clip = getClip();
+    if (!clip || samplesPerPixel_ <= 0.0)
+        return 0;
+    return int64_t(std::ceil(double(clip->getLength()) / samplesPerPixel_));
+}
+
+int64_t PSampleViewer::getFirstColumn() const { return firstColumn_; }
+
+void PSampleViewer::setFirstColumn(int64_t column) { firstColumn_ = std::max<int64_t>(column, 0); }
+
+int64_t PSampleViewer::frameAtX(int32_t x) const
+{
+    return int64_t(double(firstColumn_ + x) * samplesPerPixel_);
+}
+
+int32_t PSampleViewer::xOfFrame(int64_t frame) const
+{
+    if (samplesPerPixel_ <= 0.0)
+        return 0;
+    const double column = double(frame) / samplesPerPixel_ - double(firstColumn_);
+    return int32_t(std::clamp(column, -1.0e9, 1.0e9));
+}
+
+// --- Peak cache ------------------------------------------------------------------------------
+
+void PSampleViewer::resetPeakCache()
+{
+    cacheFirst_ = kNoCachedColumn;
+    cacheEnd_ = 0;
+    PAudioClip* clip = getClip();
+    PAudioImage* image = clip ? clip->getImage(false) : nullptr;
+    if (samplesPerPixel_ < 1.0 || !image) {
+        peakCache_.clear();
+        peakCache_.shrink_to_fit();
+        cacheInUse_ = false;
+        return;
+    }
+    const int64_t size = cacheBytesFor(getClipColumns(), channels());
+    if (size > kMaxCacheBytes || channels() == 0) {
+        peakCache_.clear();
+        peakCache_.shrink_to_fit();
+        cacheInUse_ = false;
+        return;
+    }
+    peakCache_.assign(size_t(size), 0);
+    cacheInUse_ = true;
+}
+
+bool PSampleViewer::fillPeakCache(int64_t first, int64_t end)
+{
+    PAudioClip* clip = getClip();
+    PAudioImage* image = clip ? clip->getImage(false) : nullptr;
+    if (!cacheInUse_ || !image)
+        return false;
+    const int64_t limit = int64_t(peakCache_.size()) / (2 * channels());
+    first = std::clamp<int64_t>(first, 0, limit);
+    end = std::clamp<int64_t>(end, first, limit);
+    const size_t columnBytes = size_t(2 * channels());
+    auto compute = [&](int64_t from, int64_t to) {
+        return to <= from ||
+               image->getColumnValues(peakCache_.data() + size_t(from) * columnBytes, double(from), int32_t(to - from),
+                                      samplesPerPixel_);
+    };
+    if (cacheEnd_ <= cacheFirst_) {
+        if (!compute(first, end))
+            return false;
+        cacheFirst_ = first;
+        cacheEnd_ = end;
+        return true;
+    }
+    bool ok = true;
+    if (first < cacheFirst_) {
+        if (compute(first, cacheFirst_))
+            cacheFirst_ = first;
+        else
+            ok = false;
+    }
+    if (cacheEnd_ < end) {
+        // A gap between the valid columns and the asked ones is filled with them.
+        if (compute(cacheEnd_, end))
+            cacheEnd_ = end;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+void PSampleViewer::refreshPeakCache(int64_t startFrame, int64_t endFrame)
+{
+    PAudioClip* clip = getClip();
+    PAudioImage* image = clip ? clip->getImage(false) : nullptr;
+    if (!cacheInUse_ || !image || samplesPerPixel_ <= 0.0)
+        return;
+    const int64_t first = std::max(int64_t(double(startFrame) / samplesPerPixel_), cacheFirst_);
+    const int64_t end = std::min(int64_t(std::ceil(double(endFrame) / samplesPerPixel_)), cacheEnd_);
+    if (end > first)
+        image->getColumnValues(peakCache_.data() + size_t(first) * size_t(2 * channels()), double(first),
+                               int32_t(end - first), samplesPerPixel_);
+}
+
+// --- Selection and audition ------------------------------------------------------------------
+
+bool PSampleViewer::getSelectedFrames(int64_t& start, int64_t& count) const
+{
+    start = 0;
+    count = 0;
+    PAudioClip* clip = getClip();
+    if (!clip || selectionStart_ < 0)
+        return false;
+    const int64_t length = clip->getLength();
+    start = std::clamp<int64_t>(selectionStart_, 0, length);
+    const int64_t end = std::clamp<int64_t>(selectionStart_ + selectionCount_, start, length);
+    count = end - start;
+    return true;
+}
+
+void PSampleViewer::setSelectedFrames(int64_t start, int64_t count)
+{
+    selectionStart_ = start;
+    selectionCount_ = std::max<int64_t>(count, 0);
+    if (auto* range = dynamic_cast<PRangeSelection*>(getSelection())) {
+        const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+        if (start < 0)
+            range->removeAll();
+        else
+            range->setRange(TTime(samples, double(start)), TTime(samples, double(start + selectionCount_)));
+    }
+    invalidate(getBounds());
+}
+
+void PSampleViewer::setPlayedRange(int64_t start, int64_t length)
+{
+    playedStart_ = start;
+    playedEnd_ = start + std::max<int64_t>(length, 0);
+    invalidate(getBounds());
+}
+
+void PSampleViewer::clearPlayedRange()
+{
+    if (playedStart_ < 0)
+        return;
+    playedStart_ = -1;
+    playedEnd_ = -1;
+    invalidate(getBounds());
+}
+
+// --- Display ---------------------------------------------------------------------------------
+
+void PSampleViewer::setViewFlag(uint32_t flag, bool on) { viewFlags_ = on ? viewFlags_ | flag : viewFlags_ & ~flag; }
+
+void PSampleViewer::setDisplayOption(int32_t option, bool on)
+{
+    const int32_t before = options_;
+    options_ = on ? options_ | option : options_ & ~option;
+    if (before != options_)
+        invalidate(getBounds());
+}
+
+void PSampleViewer::setVerticalScale(double scale)
+{
+    if (scale == verticalScale_)
+        return;
+    verticalScale_ = scale;
+    invalidate(getBounds());
+}
+
+void PSampleViewer::setWaveImageStyle(int32_t style) { gWaveImageStyle = style; }
+
+int32_t PSampleViewer::getWaveImageStyle() { return gWaveImageStyle; }
+
+int32_t PSampleViewer::styleFlags() const
+{
+    int32_t flags = PAudioImageStyle::kSeparators | PAudioImageStyle::kSampleDots;
+    switch (gWaveImageStyle) {
+    case 1: flags |= kFramedBits; break;
+    case 2: flags |= kSolidBits | kFramedBits; break;
+    default: flags |= kSolidBits; break;
+    }
+    if (showsZeroAxis())
+        flags |= PAudioImageStyle::kZeroLines;
+    if (showsHalfLevelAxis())
+        flags |= PAudioImageStyle::kHalfLevelLines;
+    return flags;
+}
+
+void PSampleViewer::fillImageStyle(PAudioImageStyle& style) const
+{
+    style.styleFlags = styleFlags();
+    style.verticalScale = verticalScale_;
+    style.pen = UPen(UColor(UColor::kBlack));
+}
+
+void PSampleViewer::draw(const URect& area)
+{
+    PAudioClip* clip = getClip();
+    PAudioImage* image = clip ? clip->getImage(false) : nullptr;
+    if (!clip || !image)
+        return;
+    UDrawPort port(this);
+    const URect drawn(area.left, 0, area.right, getHeight());
+    port.setBrushColor(gWaveImageStyle == 2 ? kSolidAndFramedBackground : UColor::kWhite);
+    port.fillRect(drawn);
+    int64_t selStart = 0, selCount = 0;
+    if (getSelectedFrames(selStart, selCount) && selCount > 0) {
+        URect selected(std::max(drawn.left, xOfFrame(selStart)), 0,
+                       std::min(drawn.right, xOfFrame(selStart + selCount)), getHeight());
+        if (selected.right > selected.left) {
+            port.setBrush(UBrush(getSelectionColor()));
+            port.fillRect(selected);
+        }
+    }
+    if (playedStart_ >= 0) {
+        URect played(std::max(drawn.left, xOfFrame(playedStart_)), 0, std::min(drawn.right, xOfFrame(playedEnd_)),
+                     getHeight());
+        if (played.right > played.left) {
+            port.setBrushColor(kPlayedColour);
+            port.fillRect(played);
+        }
+    }
+    PAudioImageStyle style(styleFlags(), verticalScale_);
+    fillImageStyle(style);
+    // The renderer's rectangle includes its right column.
+    const URect wave(drawn.left, 0, drawn.right - 1, getHeight());
+    if (wave.right >= wave.left) {
+        if (cacheInUse_ && fillPeakCache(firstColumn_ + drawn.left, firstColumn_ + drawn.right + 1))
+            image->renderColumns(port, wave, peakCache_.data(), int32_t(firstColumn_ + drawn.left), style);
+        else if (samplesPerPixel_ > 0.0)
+            image->draw(port, wave, double(firstColumn_ + drawn.left), samplesPerPixel_, style);
+    }
+    drawCursor(drawn, getCursorX());
+}
+
+void PSampleViewer::onResized(const URect& oldFrame)
+{
+    MTimeView::onResized(oldFrame);
+    if (oldFrame.getWidth() != getWidth())
+        resetPeakCache();
+}
+
+void PSampleViewer::update(CmObject* sender, int32_t hint)
+{
+    PAudioClip* clip = getClip();
+    if (hint == 2 || !clip || sender != clip) {
+        MTimeView::update(sender, hint);
+        return;
+    }
+    const uint32_t flags = clip->getChangeFlags();
+    if (!(flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedClipEvents | PAudioClip::kChangedWaveform)))
+        return;
+    int64_t first = 0, count = 0;
+    const bool known = clip->getChangedRange(first, count);
+    if ((flags & PAudioClip::kChangedAudioLength) &&
+        (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform))) {
+        resetPeakCache();
+        invalidate(getBounds());
+        return;
+    }
+    if (known && (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)))
+        refreshPeakCache(first, first + count);
+    invalidate(getBounds());
+}
+
+void registerSampleViewerClasses()
+{
+    registerClass<PSampleViewer>(MTimeView::classRecord(), &createDefaultInstance<PSampleViewer>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,139 @@
+#pragma once
+// PSampleViewer: the sample editor's waveform view of one clip, sample-accurate. Positions
+// are sample frames from the clip's start (64-bit). Columns count over the whole clip at the
+// current zoom: column c shows frames [c * spp, (c + 1) * spp). The peak cache keeps the
+// columns already computed, so that scrolling and partial redraws compute only the missing
+// ones; it is used from one frame per column up and only while it fits in 32768 bytes.
+
+#include <cstdint>
+#include <vector>
+
+#include "editors/eventframework/MTimeView.h"
+
+namespace lumetra {
+
+class PAudioClip;
+class PSampleEditController;
+struct PAudioImageStyle;
+
+class PSampleViewer : public MTimeView {
+    LUMETRA_DECLARE_CLASS(PSampleViewer, MTimeView)
+public:
+    static constexpr int32_t kMaxCacheBytes = 32768;
+    static constexpr int32_t kNoCachedColumn = 2147483647;
+    // viewFlags
+    static constexpr uint32_t kDraggingElement = 0x2;
+    static constexpr uint32_t kHalfLevelAxis = 0x4;
+    static constexpr uint32_t kZeroAxis = 0x8;
+    static constexpr uint32_t kPencilStroke = 0x10;
+    // Display options the controller switches.
+    static constexpr int32_t kShowHitpoints = 2;
+    static constexpr int32_t kShowEvent = 4;
+    static constexpr double kInitialVerticalScale = 0.9;
+    // Element handles.
+    static constexpr int32_t kHandleHeight = 12;
+    static constexpr int32_t kHitpointHandleWidth = 12;
+    static constexpr int32_t kFlagMinWidth = 60;
+    static constexpr int32_t kFlagTextMargin = 4;
+
+    PSampleViewer();
+    // The clip is the model; the controller passes the clip's notifications on.
+    PSampleViewer(const URect& frame, PAudioClip* clip, MEditContext* context);
+    PSampleViewer(const PSampleViewer&) = delete;
+    PSampleViewer& operator=(const PSampleViewer&) = delete;
+    ~PSampleViewer() override;
+    CmObject* clone() const override { return nullptr; }
+
+    PAudioClip* getClip() const;
+    void setEditor(PSampleEditController* controller) { controller_ = controller; }
+    PSampleEditController* getEditor() const { return controller_; }
+
+    // --- Zoom and columns -------------------------------------------------------------------
+    // Frames per column; 0 until the view has a width. A change resets the cache.
+    double getSamplesPerPixel() const { return samplesPerPixel_; }
+    void setSamplesPerPixel(double spp);
+    // The whole clip's width in columns at the zoom (0 at zoom 0).
+    int64_t getClipColumns() const;
+    // The column of the whole clip shown at the view's x = 0 (the editor's scroll).
+    int64_t getFirstColumn() const;
+    void setFirstColumn(int64_t column);
+    // The first frame of a view x (truncated), and the x of a frame.
+    int64_t frameAtX(int32_t x) const;
+    int32_t xOfFrame(int64_t frame) const;
+
+    // --- Peak cache -------------------------------------------------------------------------
+    void resetPeakCache();
+    // Makes the columns [first, end) of the whole clip valid; false when the cache is not in
+    // use or the image cannot answer.
+    bool fillPeakCache(int64_t first, int64_t end);
+    // The changed frames [s, e) computed again at once.
+    void refreshPeakCache(int64_t startFrame, int64_t endFrame);
+    bool isCacheInUse() const { return cacheInUse_; }
+    int64_t getCacheFirst() const { return cacheFirst_; }
+    int64_t getCacheEnd() const { return cacheEnd_; }
+    const std::vector<uint8_t>& getPeakCache() const { return peakCache_; }
+    // (columns + 2) * 2 * channels, the size the cache needs.
+    static int64_t cacheBytesFor(int64_t columns, int32_t channels) { return (columns + 2) * 2 * channels; }
+
+    // --- Selection and audition -------------------------------------------------------------
+    // The range selection limited to the clip: start frame and count (0 for a position);
+    // false without a selection.
+    bool getSelectedFrames(int64_t& start, int64_t& count) const;
+    void setSelectedFrames(int64_t start, int64_t count);
+    void setPlayedRange(int64_t start, int64_t length);
+    void clearPlayedRange();
+    int64_t getPlayedStart() const { return playedStart_; }
+    int64_t getPlayedEnd() const { return playedEnd_; }
+
+    // --- Display ----------------------------------------------------------------------------
+    uint32_t getViewFlags() const { return viewFlags_; }
+    void setViewFlag(uint32_t flag, bool on);
+    bool showsZeroAxis() const { return (viewFlags_ & kZeroAxis) != 0; }
+    bool showsHalfLevelAxis() const { return (viewFlags_ & kHalfLevelAxis) != 0; }
+    void setDisplayOption(int32_t option, bool on);
+    bool getDisplayOption(int32_t option) const { return (options_ & option) != 0; }
+    double getVerticalScale() const { return verticalScale_; }
+    void setVerticalScale(double scale);
+    // Style bits from the wave image style (0 solid, 1 framed, 2 both), the axis switches,
+    // the lane dividers and the single-sample marks.
+    int32_t styleFlags() const;
+    void fillImageStyle(PAudioImageStyle& style) const;
+    // The width of an event flag whose label is textWidth wide.
+    static int32_t flagWidth(int32_t textWidth) { return textWidth + kFlagTextMargin > kFlagMinWidth ? textWidth + kFlagTextMargin : kFlagMinWidth; }
+    // Whether the end flag drops one row: its left edge lies less than its width right of
+    // the start flag's left edge.
+    static bool endFlagDrops(int32_t startLeft, int32_t endLeft, int32_t endWidth) { return endLeft - startLeft < endWidth; }
+
+    // The process-wide wave image style the audio event display's preference mirrors.
+    static void setWaveImageStyle(int32_t style);
+    static int32_t getWaveImageStyle();
+
+    void draw(const URect& area) override;
+    void onResized(const URect& oldFrame) override;
+    // From the clip (through the controller): audio changes recompute their columns.
+    void update(CmObject* sender, int32_t hint) override;
+    using MTimeView::update;
+
+private:
+    int32_t channels() const;
+
+    PSampleEditController* controller_ = nullptr; // not retained: it owns the viewer
+    PAudioClip* clip_ = nullptr; // retained
+    std::vector<uint8_t> peakCache_;
+    bool cacheInUse_ = false;
+    int64_t cacheFirst_ = kNoCachedColumn;
+    int64_t cacheEnd_ = 0;
+    int64_t playedStart_ = -1;
+    int64_t playedEnd_ = -1;
+    int64_t firstColumn_ = 0;
+    uint32_t viewFlags_ = kZeroAxis;
+    int32_t options_ = 0;
+    double samplesPerPixel_ = 0.0;
+    double verticalScale_ = kInitialVerticalScale;
+    int64_t selectionStart_ = -1;
+    int64_t selectionCount_ = 0;
+};
+
+void registerSampleViewerClasses();
+
+} // namespace lumetra

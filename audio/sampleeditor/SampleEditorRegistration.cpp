@@ -1,0 +1,29 @@
+#include "audio/sampleeditor/SampleEditorRegistration.h"
+
+#include "audio/clips/ClipsRegistration.h"
+#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "project/tracks/waveform/WaveformRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run.
+void registerSampleViewerClasses();
+void registerAudioScaleViewClasses();
+void registerSampleInformationClasses();
+void registerSampleOverviewClasses();
+void registerSampleEditControllerClasses();
+void registerSampleEditorHook();
+
+RegistrationTable& sampleEditorRegistrationTable()
+{
+    static RegistrationTable table("sample_editor",
+                                   {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
+                                    &eventFrameworkRegistrationTable()},
+                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses,
+                                    &registerSampleEditorHook});
+    return table;
+}
+
+void registerSampleEditor() { sampleEditorRegistrationTable().run(); }
+
+} // namespace lumetra

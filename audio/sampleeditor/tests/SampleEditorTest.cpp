@@ -1,0 +1,744 @@
+// The sample editor: which clips open and in which window, its settings and window
+// attributes with their stored spellings, the viewer's peak cache against a full compute,
+// and what its preview plays.
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioStream.h"
+#include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageSupport.h"
+#include "audio/sampleeditor/PAudioScaleView.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleInformation.h"
+#include "audio/sampleeditor/PSampleOverview.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "audio/sampleeditor/SampleEditActionFilter.h"
+#include "framework/GAction.h"
+#include "model/commands/MCommand.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "foundation/containers/CmArray.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "model/MContext.h"
+#include "persistence/files/tests/TempFolder.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "model/PPool.h"
+#include "model/PPreviewer.h"
+#include "persistence/attributes/FAttributes.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UDocWindow.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowFactory.h"
+#include "ui/windows/UWindowManager.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+std::vector<int16_t> sine(int32_t frames, int32_t channels)
+{
+    std::vector<int16_t> samples(size_t(frames) * size_t(channels));
+    for (int32_t i = 0; i < frames; ++i)
+        for (int32_t c = 0; c < channels; ++c)
+            samples[size_t(i) * size_t(channels) + size_t(c)] =
+                int16_t(std::lround(20000.0 * std::sin(2.0 * M_PI * (3.0 + c) * i / frames)));
+    return samples;
+}
+
+// Plays nothing; remembers what it was asked.
+class FakePreviewer : public PPreviewer {
+public:
+    bool playClip(PMediaDescriptor* media, int32_t start, int32_t length, CmObject* client) override
+    {
+        plays.push_back({start, length, isLooping(), getVolume()});
+        return PPreviewer::startRange(media, start, length, client);
+    }
+    struct Play {
+        int64_t start, count;
+        bool loop;
+        double gain;
+    };
+    std::vector<Play> plays;
+};
+
+class SampleEditorTest : public WindowTest {
+protected:
+    SampleEditorTest() { PSampleEditController::initSettings(); }
+
+    PAudioClip* clipOf(const std::string& name, int32_t frames, int32_t channels = 1)
+    {
+        const std::string file = folder / name;
+        test::writeAudio(file, channels, sine(frames, channels));
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        PAudioImage* image = clip->getImage(true);
+        EXPECT_TRUE(image && image->getImage()->build(0, 0));
+        return clip;
+    }
+
+    // The windows shown that are sample editors.
+    int32_t sampleEditorWindows()
+    {
+        std::vector<UWindow*> windows;
+        UDesktop::getDesktop()->collectWindows("UWindow", windows);
+        int32_t count = 0;
+        for (UWindow* window : windows) {
+            UWindowOwner* owner = window->getOwner();
+            auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
+            count += frame && frame->countUnits() > 0 && frame->getUnit(0)->isA("PSampleEditController") ? 1 : 0;
+        }
+        return count;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(SampleEditorTest, AClipOpensOnlyWhenNotLoopingNotEmptyAndWithItsFiles)
+{
+    test::Ref<PAudioClip> good(clipOf("good.wav", 1000));
+    test::Ref<PAudioClip> looping(clipOf("loop.wav", 1000));
+    ASSERT_NE(looping->getAudioStream(), nullptr);
+    looping->getAudioStream()->setLooping(true);
+    test::Ref<PAudioClip> empty(new PAudioClip());
+    test::Ref<PAudioClip> missing(clipOf("gone.wav", 1000));
+    std::filesystem::remove(folder / "gone.wav");
+    missing->checkFiles();
+    struct Case {
+        const char* what;
+        PAudioClip* clip;
+        bool editable;
+    } const cases[] = {
+        {"a plain clip", good.get(), true},
+        {"a looping stream", looping.get(), false},
+        {"no frames", empty.get(), false},
+        {"its file is missing", missing.get(), false},
+        {"no clip", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(canEditClip(c.clip), c.editable) << c.what;
+        UWindow* window = openClipEditor(c.clip, nullptr);
+        EXPECT_EQ(window != nullptr, c.editable) << c.what;
+        if (window) {
+            window->show();
+            run();
+        }
+    }
+    EXPECT_EQ(sampleEditorWindows(), 1);
+}
+
+TEST_F(SampleEditorTest, RemovingTheClipFromItsPoolClosesItsEditor)
+{
+    test::Ref<PPool> pool(new PPool(nullptr));
+    test::Ref<PAudioClip> clip(clipOf("pooled.wav", 2000));
+    test::Ref<PAudioClip> other(clipOf("other.wav", 2000));
+    ASSERT_NE(pool->addMedia(clip.get()), nullptr);
+    ASSERT_NE(pool->addMedia(other.get()), nullptr);
+    for (PAudioClip* each : {clip.get(), other.get()}) {
+        UWindow* window = openClipEditor(each, nullptr);
+        ASSERT_NE(window, nullptr);
+        window->show();
+    }
+    run();
+    ASSERT_EQ(sampleEditorWindows(), 2);
+    // Closed by a posted message once the change is told, never from inside it.
+    ASSERT_TRUE(pool->removeMedia(clip.get()));
+    EXPECT_EQ(sampleEditorWindows(), 2);
+    EXPECT_TRUE(FMessenger::getMessenger()->isPosted(findSampleEditorWindow(clip.get())));
+    controller->runOnce(); // one pass of the loop delivers it
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    EXPECT_EQ(findSampleEditorWindow(clip.get()), nullptr);
+    EXPECT_NE(findSampleEditorWindow(other.get()), nullptr);
+}
+
+TEST_F(SampleEditorTest, TheWindowIsTheAvailableAreaInsetByASixteenthAndAFifth)
+{
+    struct Case {
+        URect available;
+        URect window;
+    } const cases[] = {
+        {URect(0, 0, 1024, 768), URect(64, 153, 960, 615)},
+        // Divisions round toward zero: 1023 / 16 = 63, 767 / 5 = 153.
+        {URect(0, 0, 1023, 767), URect(63, 153, 960, 614)},
+        {URect(0, 22, 1040, 790), URect(65, 175, 975, 637)},
+    };
+    for (const Case& c : cases) {
+        const URect r = sampleEditorRect(c.available);
+        EXPECT_EQ(r.left, c.window.left);
+        EXPECT_EQ(r.top, c.window.top);
+        EXPECT_EQ(r.right, c.window.right);
+        EXPECT_EQ(r.bottom, c.window.bottom);
+    }
+    EXPECT_EQ(sampleEditorRect(URect(0, 0, 1024, 768)).getWidth(), 896);
+    EXPECT_EQ(sampleEditorRect(URect(0, 0, 1024, 768)).getHeight(), 462);
+}
+
+TEST_F(SampleEditorTest, OneWindowPerClipFromThePoolAndFromEvents)
+{
+    test::Ref<PAudioClip> clip(clipOf("one.wav", 5000));
+    test::Ref<PAudioClip> other(clipOf("two.wav", 5000));
+    // From the pool, twice: the second brings the first forward.
+    UWindow* first = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(first, nullptr);
+    first->show();
+    run();
+    EXPECT_EQ(openClipEditor(clip.get(), nullptr), first);
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    // The pool asks the component manager for the clip's "Editor Window": the same window.
+    EXPECT_EQ(FComponentManager::createView(clip.get(), nullptr, "Editor Window", 0), static_cast<CmObject*>(first));
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    FMessage compare("ModelCompare");
+    compare.setObject("Model", clip.get(), 0);
+    // Two events of one clip and one of another: one window more, for the other clip.
+    test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
+    test::Ref<MAudioEvent> a(new MAudioEvent(clip.get())), b(new MAudioEvent(clip.get())),
+        c(new MAudioEvent(other.get()));
+    test::Ref<MEditContext> ca(new MEditContext(parent.get(), a.get())), cb(new MEditContext(parent.get(), b.get())),
+        cc(new MEditContext(parent.get(), c.get()));
+    CmLinkedList contexts, windows;
+    for (MEditContext* each : {ca.get(), cb.get(), cc.get()})
+        contexts.add(each);
+    PSampleEditorConstructor constructor;
+    EXPECT_TRUE(constructor.acceptsEvent(a.get()));
+    EXPECT_TRUE(constructor.openEditor(contexts, windows));
+    ASSERT_EQ(windows.getCount(), 1);
+    auto* made = static_cast<UWindow*>(windows.at(0));
+    made->show();
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 2);
+    FMessage byEvent("ModelCompare");
+    byEvent.setObject("Model", c.get(), 0);
+    EXPECT_EQ(UDesktop::getDesktop()->findWindowForModel("UWindow", c.get()), made);
+    // Opened again: nothing new, and the answer says so.
+    windows.removeAll();
+    EXPECT_FALSE(constructor.openEditor(contexts, windows));
+    EXPECT_EQ(windows.getCount(), 0);
+    EXPECT_EQ(sampleEditorWindows(), 2);
+    // Window layouts know the editor's windows by "PSampleEditor".
+    UWindowFactory* factory = UWindowManager::getInstance()->findFactoryById("PSampleEditor");
+    ASSERT_NE(factory, nullptr);
+    EXPECT_TRUE(factory->isFactoryOf(made));
+    EXPECT_TRUE(factory->isFactoryOf(first));
+}
+
+TEST_F(SampleEditorTest, TheSettingsSectionHoldsItsDefaultsUnderTheirStoredSpellings)
+{
+    FDefaults* section = FDefaultPool::getSection("PSampleEditor", 0, false);
+    ASSERT_NE(section, nullptr);
+    struct Int {
+        const char* key;
+        int32_t value;
+    } const ints[] = {
+        {"Show Loops", 0},        {"Show Hitpoints", 0},      {"Show Pitch Events", 0},   {"Show Info", 1},
+        {"Show Audio EVent", 1},  {"Snap State", 0},          {"Show Level Scale", 1},    {"Show Zero Axis", 1},
+        {"Show Half LevelAxis", 0}, {"Level Scale Mode", 0},  {"Vertical Scroll", 0},     {"Region View Width", 250},
+    };
+    for (const Int& i : ints) {
+        int32_t stored = -1;
+        EXPECT_TRUE(section->lookupInt(i.key, stored)) << i.key;
+        EXPECT_EQ(section->getInt(i.key), i.value) << i.key;
+    }
+    EXPECT_DOUBLE_EQ(section->getDouble("Vertical Zoom"), 0.9);
+    CmStr name;
+    int32_t version = -1;
+    PSampleEditController unit;
+    ASSERT_TRUE(unit.getSettingsName(name, version));
+    EXPECT_STREQ(name.text(), "PSampleEditor");
+    EXPECT_EQ(version, 0);
+    int32_t height = 0, width = 0;
+    ASSERT_TRUE(unit.getMinimumSize(height, width));
+    EXPECT_EQ(height, 253);
+    EXPECT_EQ(width, 529);
+    EXPECT_EQ(unit.getLeftInset(), 35);
+}
+
+TEST_F(SampleEditorTest, WindowAttributesRoundTripAndAMissingInfoViewMeansHidden)
+{
+    test::Ref<PAudioClip> clip(clipOf("attr.wav", 5000));
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    ASSERT_NE(frame, nullptr);
+    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->getViewer(), nullptr);
+    unit->getViewer()->setViewFlag(PSampleViewer::kHalfLevelAxis, true);
+    unit->getViewer()->setViewFlag(PSampleViewer::kZeroAxis, false);
+    unit->getViewer()->setVerticalScale(3.5);
+    unit->getHitpointModeValue()->setValue(1);
+    FAttributes stored;
+    ASSERT_TRUE(unit->saveAttributes(stored));
+    int32_t value = -1;
+    double zoom = 0.0;
+    EXPECT_TRUE(stored.getInt32("Show HalfLevel Axis", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(stored.getInt32("Show Zero Axis", value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(stored.getDouble("Vertical Zoom", zoom));
+    EXPECT_DOUBLE_EQ(zoom, 3.5);
+    EXPECT_TRUE(stored.getInt32("Infoview Visible", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(stored.getInt32("HitpointMode", value));
+    EXPECT_EQ(value, 1);
+    // Read back into a fresh state: the switches return, "HitpointMode" does not.
+    unit->getViewer()->setViewFlag(PSampleViewer::kHalfLevelAxis, false);
+    unit->getViewer()->setViewFlag(PSampleViewer::kZeroAxis, true);
+    unit->getViewer()->setVerticalScale(1.0);
+    unit->getHitpointModeValue()->setValue(0);
+    ASSERT_TRUE(unit->loadAttributes(stored));
+    EXPECT_TRUE(unit->getViewer()->showsHalfLevelAxis());
+    EXPECT_FALSE(unit->getViewer()->showsZeroAxis());
+    EXPECT_DOUBLE_EQ(unit->getViewer()->getVerticalScale(), 3.5);
+    EXPECT_TRUE(unit->showsInfoLine());
+    EXPECT_EQ(unit->getHitpointModeValue()->getValue(), 0);
+    ASSERT_NE(unit->getInfoLine(), nullptr);
+    EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
+    UView* waveform = unit->getViewer()->getScrollView();
+    ASSERT_NE(waveform, nullptr);
+    const int32_t withInfo = waveform->getFrame().getHeight();
+    FAttributes without;
+    ASSERT_TRUE(unit->loadAttributes(without));
+    EXPECT_FALSE(unit->showsInfoLine());
+    EXPECT_EQ(unit->getInfoLine()->getParent(), nullptr) << "hidden, not only marked so";
+    EXPECT_EQ(waveform->getFrame().getHeight(), withInfo + 25);
+    FAttributes shown;
+    shown.setInt("Infoview Visible", 1);
+    ASSERT_TRUE(unit->loadAttributes(shown));
+    EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
+    EXPECT_EQ(waveform->getFrame().getHeight(), withInfo);
+    // The level scale goes and comes back; the waveform's left edge follows it.
+    ASSERT_NE(unit->getLevelScale(), nullptr);
+    EXPECT_EQ(unit->getLevelScaleValue()->getTag(), 5001);
+    EXPECT_EQ(waveform->getFrame().left, 35);
+    FAttributes hidden;
+    hidden.setInt("Scale Visible", 0);
+    ASSERT_TRUE(unit->loadAttributes(hidden));
+    EXPECT_EQ(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(waveform->getFrame().left, 0);
+    EXPECT_EQ(frame->getLeftInset(), 0) << "the ruler was told: \"WorkArea Insets\" 0";
+    unit->getLevelScaleValue()->changeValue(1);
+    EXPECT_NE(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(waveform->getFrame().left, 35);
+    EXPECT_EQ(frame->getLeftInset(), 35);
+    FAttributes scale;
+    ASSERT_TRUE(unit->saveAttributes(scale));
+    EXPECT_TRUE(scale.getInt32("Scale Visible", value));
+    EXPECT_EQ(value, 1);
+    // The vertical zoom keeps to its bounds.
+    struct Zoom {
+        double stored, shown;
+    } const zooms[] = {{0.89, 0.9}, {0.9, 0.9}, {0.91, 0.91}, {14.99, 14.99}, {15.0, 15.0}, {15.01, 15.0}};
+    for (const Zoom& z : zooms) {
+        FAttributes one;
+        one.setFloat("Vertical Zoom", z.stored);
+        unit->loadAttributes(one);
+        EXPECT_DOUBLE_EQ(unit->getViewer()->getVerticalScale(), z.shown) << z.stored;
+    }
+}
+
+TEST_F(SampleEditorTest, ThePeakCacheEqualsAFullComputeAndKeepsToItsSize)
+{
+    // (columns + 2) * 2 * channels bytes, at most 32768: four channels at 4094 columns fit.
+    struct Size {
+        int32_t frames;
+        int32_t channels;
+        double spp;
+        bool cached;
+    } const sizes[] = {
+        {4093, 4, 1.0, true}, {4094, 4, 1.0, true}, {4095, 4, 1.0, false},
+        {8189, 2, 1.0, true}, {8190, 2, 1.0, true}, {8191, 2, 1.0, false},
+        // Below one frame per column no cache is used at all.
+        {1000, 1, 0.99, false}, {1000, 1, 1.0, true},
+        {0, 1, 1.0, false},
+    };
+    for (const Size& s : sizes) {
+        test::Ref<PAudioClip> clip(s.frames > 0 ? clipOf("size.wav", s.frames, s.channels) : new PAudioClip());
+        test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+        viewer->setSamplesPerPixel(s.spp);
+        EXPECT_EQ(viewer->isCacheInUse(), s.cached) << s.frames << " frames, " << s.channels << " channels";
+    }
+    EXPECT_EQ(PSampleViewer::cacheBytesFor(4094, 4), 32768);
+    EXPECT_EQ(PSampleViewer::cacheBytesFor(4095, 4), 32776);
+
+    // Filled in pieces while the view scrolls, the cache equals one compute of the whole.
+    test::Ref<PAudioClip> clip(clipOf("stereo.wav", 40000, 2));
+    test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 300, 100), clip.get(), nullptr));
+    viewer->setSamplesPerPixel(16.0);
+    ASSERT_TRUE(viewer->isCacheInUse());
+    const int64_t columns = viewer->getClipColumns();
+    ASSERT_EQ(columns, 2500);
+    ASSERT_TRUE(viewer->fillPeakCache(1000, 1300));
+    EXPECT_EQ(viewer->getCacheFirst(), 1000);
+    EXPECT_EQ(viewer->getCacheEnd(), 1300);
+    ASSERT_TRUE(viewer->fillPeakCache(900, 1200));  // scrolled left
+    ASSERT_TRUE(viewer->fillPeakCache(1250, 1600)); // and right
+    EXPECT_EQ(viewer->getCacheFirst(), 900);
+    EXPECT_EQ(viewer->getCacheEnd(), 1600);
+    std::vector<uint8_t> whole(size_t(columns + 2) * 4, 0);
+    PAudioImage* image = clip->getImage(false);
+    ASSERT_TRUE(image->getColumnValues(whole.data(), 0.0, int32_t(columns), 16.0));
+    const std::vector<uint8_t>& cache = viewer->getPeakCache();
+    for (int64_t c = 900; c < 1600; ++c)
+        for (int32_t b = 0; b < 4; ++b)
+            ASSERT_EQ(cache[size_t(c * 4 + b)], whole[size_t(c * 4 + b)]) << "column " << c;
+    // The frames of a column: column c from int(c * spp).
+    viewer->setSamplesPerPixel(2.5);
+    EXPECT_EQ(viewer->frameAtX(3), 7);
+    EXPECT_EQ(viewer->frameAtX(4), 10);
+}
+
+TEST_F(SampleEditorTest, PreviewRangesFollowTheRulesInSixtyFourBits)
+{
+    constexpr int64_t kBig = int64_t(1) << 32; // a clip past the 32-bit frame count
+    struct Case {
+        const char* what;
+        int64_t length, cursor;
+        bool looping, selected;
+        int64_t selStart, selCount, loopStart, loopEnd;
+        int64_t start, count;
+    } const cases[] = {
+        {"from the cursor", 10000, 4000, false, false, 0, 0, 0, 0, 4000, 6000},
+        {"a cursor 21 frames before the end", 10000, 9979, false, false, 0, 0, 0, 0, 9979, 21},
+        {"a cursor 20 frames before the end", 10000, 9980, false, false, 0, 0, 0, 0, 0, 10000},
+        {"a cursor before the clip", 10000, -1, false, false, 0, 0, 0, 0, 0, 10000},
+        {"a cursor at the start", 10000, 0, false, false, 0, 0, 0, 0, 0, 10000},
+        {"looping a 200-frame selection", 10000, 4000, true, true, 100, 200, 0, 0, 100, 200},
+        {"looping a 199-frame selection plays the loop range", 10000, 4000, true, true, 100, 199, 500, 700, 500, 200},
+        {"a loop range of 199 frames", 10000, 4000, true, true, 100, 150, 500, 699, 4000, 6000},
+        {"a selection when not looping", 10000, 4000, false, true, 100, 5000, 0, 0, 4000, 6000},
+        {"the whole of a clip past 32 bits", kBig + 10, 0, false, false, 0, 0, 0, 0, 0, kBig + 10},
+        {"from a cursor past 32 bits", kBig + 1000, kBig, false, false, 0, 0, 0, 0, kBig, 1000},
+        {"an empty clip", 0, 0, false, false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto r = PSampleEditController::previewRange(c.length, c.cursor, c.looping, c.selected, c.selStart,
+                                                           c.selCount, c.loopStart, c.loopEnd);
+        EXPECT_EQ(r.start, c.start) << c.what;
+        EXPECT_EQ(r.count, c.count) << c.what;
+    }
+    struct Roll {
+        const char* what;
+        bool after;
+        int64_t position, roll, length, start, count;
+    } const rolls[] = {
+        {"post-roll 0: two seconds from the end", true, 1000, 0, 1000000, 1000, 88200},
+        {"fewer when the clip ends earlier", true, 1000, 0, 50000, 1000, 49000},
+        {"a post-roll of its own", true, 1000, 4410, 1000000, 1000, 4410},
+        {"pre-roll of two seconds to 1000: frames 0 to 999", false, 1000, 88200, 0, 0, 1000},
+        {"pre-roll 0 to 100000", false, 100000, 0, 0, 11800, 88200},
+        {"to frame 0: nothing", false, 0, 0, 0, 0, 0},
+    };
+    for (const Roll& r : rolls) {
+        const auto got = r.after ? PSampleEditController::playFrom(r.position, r.roll, 44100.0, r.length)
+                                 : PSampleEditController::playTo(r.position, r.roll, 44100.0);
+        EXPECT_EQ(got.start, r.start) << r.what;
+        EXPECT_EQ(got.count, r.count) << r.what;
+    }
+}
+
+TEST_F(SampleEditorTest, ThePreviewSwitchPlaysThroughThePreviewerWithTheEventsGain)
+{
+    test::Ref<PAudioClip> clip(clipOf("preview.wav", 30000));
+    test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
+    struct Case {
+        const char* what;
+        bool event;
+        float volume;
+        double gain;
+    } const cases[] = {
+        {"a pool clip plays at full gain", false, 1.0f, 1.0},
+        {"an event at 0.1 plays at 0.2", true, 0.1f, 0.2},
+        {"an event at 0.2", true, 0.2f, 0.2},
+        {"an event at 0.21", true, 0.21f, 0.21},
+    };
+    for (const Case& c : cases) {
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setVolume(c.volume);
+        test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+        UWindow* window = c.event ? nullptr : openClipEditor(clip.get(), nullptr);
+        CmLinkedList contexts, windows;
+        contexts.add(context.get());
+        if (c.event) {
+            PSampleEditorConstructor constructor;
+            ASSERT_TRUE(constructor.openEditor(contexts, windows)) << c.what;
+            window = static_cast<UWindow*>(windows.at(0));
+        }
+        ASSERT_NE(window, nullptr) << c.what;
+        window->show();
+        run();
+        auto* unit = dynamic_cast<PSampleEditController*>(
+            dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject())->getUnit(0));
+        ASSERT_NE(unit, nullptr);
+        test::Ref<FakePreviewer> previewer(new FakePreviewer());
+        unit->setPreviewer(previewer.get());
+        UValue* preview = unit->getPreviewValue();
+        EXPECT_EQ(preview->getTag(), PSampleEditController::kPreviewTag);
+        preview->changeValue(1);
+        ASSERT_EQ(previewer->plays.size(), 1u) << c.what;
+        EXPECT_EQ(previewer->plays[0].start, 0) << c.what;
+        EXPECT_EQ(previewer->plays[0].count, 30000) << c.what;
+        EXPECT_FALSE(previewer->plays[0].loop);
+        EXPECT_NEAR(previewer->plays[0].gain, c.gain, 1e-6) << c.what;
+        EXPECT_TRUE(previewer->isPlaying());
+        EXPECT_EQ(unit->getViewer()->getPlayedStart(), 0);
+        EXPECT_EQ(unit->getViewer()->getPlayedEnd(), 30000);
+        preview->changeValue(0);
+        EXPECT_FALSE(previewer->isPlaying()) << c.what;
+        unit->setPreviewer(nullptr);
+        window->close();
+        run();
+    }
+}
+
+TEST_F(SampleEditorTest, ARangeThePreviewerCannotCountIsRefusedNotWrapped)
+{
+    test::Ref<PAudioClip> clip(clipOf("wide.wav", 1000));
+    PSampleEditController unit(clip.get(), nullptr);
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit.setPreviewer(previewer.get());
+    struct Case {
+        int64_t start, count;
+        bool plays;
+    } const cases[] = {
+        {0, INT32_MAX, true},
+        {0, int64_t(INT32_MAX) + 1, false},
+        {int64_t(INT32_MAX), 1, true},
+        {int64_t(INT32_MAX) + 1, 1, false},
+        {int64_t(1) << 32, 100, false},
+        {0, 0, false},
+        {-1, 10, false},
+    };
+    for (const Case& c : cases) {
+        previewer->plays.clear();
+        EXPECT_EQ(unit.playRange(c.start, c.count), c.plays) << c.start << " + " << c.count;
+        EXPECT_EQ(previewer->plays.size(), c.plays ? 1u : 0u);
+        if (c.plays) {
+            EXPECT_EQ(previewer->plays[0].start, c.start);
+            EXPECT_EQ(previewer->plays[0].count, c.count);
+        }
+    }
+    unit.setPreviewer(nullptr);
+}
+
+// The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
+// selection and the zero and half-level axes.
+TEST_F(SampleEditorTest, TheViewerDrawsTheWaveStylesAtEachZoom)
+{
+    struct Case {
+        const char* name;
+        int32_t style, channels;
+        double spp;
+        bool halfLevel;
+        int32_t frames;
+    } const cases[] = {
+        {"sample-viewer-solid-64-stereo", 0, 2, 64.0, false, 40000},
+        {"sample-viewer-framed-64-stereo", 1, 2, 64.0, true, 40000},
+        {"sample-viewer-both-64-mono", 2, 1, 64.0, false, 40000},
+        // A short clip, so that the cycles show at one frame a column (cached) and below.
+        {"sample-viewer-solid-1-mono", 0, 1, 1.0, false, 400},
+        {"sample-viewer-framed-1-stereo", 1, 2, 1.0, false, 400},
+        {"sample-viewer-solid-half-stereo", 0, 2, 0.5, true, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Ref<PAudioClip> clip(clipOf(std::string(c.name) + ".wav", c.frames, c.channels));
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 260, 60 + 130), "viewer");
+        auto* viewer = new PSampleViewer(URect(0, 0, 240, 110), clip.get(), nullptr);
+        ASSERT_TRUE(window->addChild(viewer));
+        PSampleViewer::setWaveImageStyle(c.style);
+        viewer->setSamplesPerPixel(c.spp);
+        viewer->setViewFlag(PSampleViewer::kHalfLevelAxis, c.halfLevel);
+        viewer->setSelectedFrames(int64_t(40 * c.spp), int64_t(30 * c.spp));
+        // At one frame a column the whole clip's columns no longer fit: drawn from the image.
+        EXPECT_EQ(viewer->isCacheInUse(), c.spp >= 1.0 && PSampleViewer::cacheBytesFor(viewer->getClipColumns(), c.channels) <= 32768);
+        window->invalidate(window->getBounds());
+        run();
+        host.server().flush();
+        expectGolden(host.server().captureWindow(window->server()), LUMETRA_SAMPLE_EDITOR_TEST_DATA, c.name);
+        window->close();
+        run();
+    }
+    PSampleViewer::setWaveImageStyle(0);
+}
+
+// A command that names what it changes.
+class NamingCommand : public MCommand {
+public:
+    NamingCommand(std::vector<CmObject*> nodes, std::vector<CmObject*> events) : nodes_(nodes), events_(events) {}
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override
+    {
+        if (nodes)
+            for (CmObject* n : nodes_)
+                nodes->add(n);
+        if (events)
+            for (CmObject* e : events_)
+                events->add(e);
+    }
+    void execute() override {}
+    void undo() override {}
+
+private:
+    std::vector<CmObject*> nodes_, events_;
+};
+
+// A track event stand-in.
+class TrackLike : public MEvent {
+public:
+    bool isTrackEvent() const override { return true; }
+};
+
+TEST_F(SampleEditorTest, TheUndoScopeTakesTheShownClipsAndRefusesTrackEdits)
+{
+    test::Ref<PAudioClip> clip(clipOf("undo.wav", 100)), other(clipOf("undo2.wav", 100)), later(clipOf("undo3.wav", 100));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<TrackLike> track(new TrackLike());
+    auto actionOf = [](std::vector<CmObject*> nodes, std::vector<CmObject*> events) {
+        auto* action = new GAction("Edit", "Test");
+        auto* command = new NamingCommand(nodes, events);
+        action->setAttribute("Command", command, true);
+        command->release();
+        return action;
+    };
+    SampleEditActionFilter withEvent(clip.get(), event.get()), clipMode(clip.get(), nullptr);
+    struct Case {
+        const char* what;
+        std::vector<CmObject*> nodes, events;
+        bool withEvent, clipMode;
+    } const cases[] = {
+        {"the shown clip", {clip.get()}, {}, true, true},
+        {"another clip", {other.get()}, {}, false, false},
+        {"the clip and a track event", {clip.get()}, {track.get()}, false, true},
+        {"no command objects", {}, {}, false, false},
+        {"a clip added later", {later.get()}, {}, true, true},
+    };
+    withEvent.addClip(later.get());
+    clipMode.addClip(later.get());
+    clipMode.addClip(later.get()); // the list only grows, each clip once
+    EXPECT_EQ(clipMode.getClips().size(), 2u);
+    for (const Case& c : cases) {
+        test::Ref<GAction> action(actionOf(c.nodes, c.events));
+        EXPECT_EQ(withEvent.accept(action.get()), c.withEvent) << c.what;
+        EXPECT_EQ(clipMode.accept(action.get()), c.clipMode) << c.what;
+    }
+    EXPECT_FALSE(withEvent.accept(nullptr));
+}
+
+TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)
+{
+    struct Case {
+        int32_t frames;
+        bool cached;
+    } const cases[] = {{199, false}, {200, true}, {201, true}, {40000, true}};
+    for (const Case& c : cases) {
+        test::Ref<PAudioClip> clip(clipOf("overview.wav", c.frames));
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 220, 60 + 60), "overview");
+        auto* overview = new PSampleOverview(URect(0, 0, 200, 40), clip.get(), nullptr, nullptr);
+        ASSERT_TRUE(window->addChild(overview));
+        window->invalidate(window->getBounds());
+        run();
+        host.server().flush();
+        EXPECT_EQ(overview->hasPeakCache(), c.cached) << c.frames << " frames over 200 columns";
+        EXPECT_DOUBLE_EQ(overview->framesPerColumn(), c.frames / 200.0);
+        // Only the clip's events changed: the cache stays.
+        overview->clipChanged(0, c.frames / 2, false);
+        EXPECT_EQ(overview->hasPeakCache(), c.cached);
+        window->close();
+        run();
+    }
+}
+
+TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
+{
+    struct Count {
+        int32_t p, unit, labels;
+    } const counts[] = {
+        {24, PAudioScaleView::kPercent, 0},  {25, PAudioScaleView::kPercent, 1},  {26, PAudioScaleView::kPercent, 1},
+        {49, PAudioScaleView::kPercent, 1},  {50, PAudioScaleView::kPercent, 2},  {51, PAudioScaleView::kPercent, 2},
+        {99, PAudioScaleView::kPercent, 2},  {100, PAudioScaleView::kPercent, 4}, {101, PAudioScaleView::kPercent, 4},
+        // Percent from five labels up counts in fives: 5, 10, 20 ...
+        {124, PAudioScaleView::kPercent, 4}, {125, PAudioScaleView::kPercent, 5}, {130, PAudioScaleView::kPercent, 5},
+        {250, PAudioScaleView::kPercent, 10}, {400, PAudioScaleView::kPercent, 10},
+        {25, PAudioScaleView::kDecibels, 1}, {50, PAudioScaleView::kDecibels, 2}, {100, PAudioScaleView::kDecibels, 4},
+        {125, PAudioScaleView::kDecibels, 4}, {400, PAudioScaleView::kDecibels, 16},
+    };
+    for (const Count& c : counts)
+        EXPECT_EQ(PAudioScaleView::labelCount(c.p, c.unit), c.labels) << "P = " << c.p << ", unit " << c.unit;
+
+    auto texts = [](int32_t top, int32_t bottom, double zoom, int32_t unit) {
+        std::vector<std::string> out;
+        for (const auto& label : PAudioScaleView::laneLabels(top, bottom, zoom, 0, unit, 10))
+            out.push_back(label.text);
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    // A lane whose full level lies 130 pixels from its centre.
+    EXPECT_EQ(texts(0, 260, 1.0, PAudioScaleView::kPercent),
+              (Texts{"100", "80", "60", "40", "20", "0", "-20", "-40", "-60", "-80", "-100"}));
+    // At 60 pixels only 100 and 50.
+    EXPECT_EQ(texts(0, 120, 1.0, PAudioScaleView::kPercent), (Texts{"100", "50", "0", "-50", "-100"}));
+    // Decibels repeat the upper texts below the centre without a minus sign.
+    const Texts db = texts(0, 120, 1.0, PAudioScaleView::kDecibels);
+    ASSERT_EQ(db.size(), 5u);
+    EXPECT_EQ(db[0], "0.0");
+    EXPECT_EQ(db[1], "-6.0");
+    EXPECT_EQ(db[3], db[1]);
+    EXPECT_EQ(db[4], db[0]);
+    EXPECT_EQ(db[2], std::string("-") + char(0xB0));
+    // Below -20 dB whole decibels.
+    EXPECT_EQ(PAudioScaleView::labelText(0.05, PAudioScaleView::kDecibels, false), "-26");
+}
+
+TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)
+{
+    EXPECT_EQ(PSampleInformation::clipText(44100.0, 16, 88200), "44.100 kHz - 16 bits - Length: 88200");
+    EXPECT_EQ(PSampleInformation::clipText(48000.0, 24, int64_t(1) << 33), "48.000 kHz - 24 bits - Length: 8589934592");
+    EXPECT_EQ(PSampleInformation::domainText(), "Samples");
+    struct Case {
+        int64_t start, count;
+        int32_t edits;
+        double zoom;
+        const char* text;
+    } const cases[] = {
+        {-1, 0, 0, 2.0, "Selected: -      Edits: 0     Zoom: 2.00"},
+        {99, 0, 1, 1.0, "Selected Between: [ 99 - 100 ]      Edits: 1     Zoom: 1 / 1.00"},
+        {99, 1, 2, 0.5, "Selected: 1 Frame [ 100 ]       Edits: 2     Zoom: 1 / 2.00"},
+        {99, 2, 3, 1.01, "Selected: 2 [ 100 - 101 ]       Edits: 3     Zoom: 1.01"},
+        {0, 44100, 0, 0.0, "Selected: 44100 [ 1 - 44100 ]       Edits: 0     Zoom: 0.00"},
+        {int64_t(1) << 32, 2, 0, 64.0, "Selected: 2 [ 4294967297 - 4294967298 ]       Edits: 0     Zoom: 64.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PSampleInformation::editorText(c.start, c.count, c.edits, c.zoom), c.text) << c.text;
+    // A translation serves only when it converts the same arguments in the same order.
+    struct Format {
+        const char* english;
+        const char* translated;
+        bool kept;
+    } const formats[] = {
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %ld [ %ld - %ld ]       ", true},
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %s [ %ld - %ld ]", false},
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %ld [ %ld ]", false},
+        {"Selected: %ld [ %ld - %ld ]       ", "Auswahl: %ld [ %ld - %ld - %n ]", false},
+        {"%.3f kHz - %d bits - ", "%.3f kHz - %d Bit (100%%) - ", true},
+        {"%.3f kHz - %d bits - ", "%d kHz - %.3f Bit - ", false},
+        {"Selected: -      ", nullptr, false},
+    };
+    for (const Format& f : formats)
+        EXPECT_STREQ(PSampleInformation::checkedFormat(f.english, f.translated), f.kept ? f.translated : f.english)
+            << (f.translated ? f.translated : "none");
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing

@@ -1,0 +1,134 @@
+// The sample editor viewer's column values: PAudioImage::getColumnValues for 2000 columns
+// of a 10-minute 44.1 kHz stereo clip at 1, 100 and 10000 frames per column, against the
+// plainest min/max loop over the same 16-bit frames held in memory. Compare the pairs' times
+// from one run.
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioFile.h"
+#include "audio/images/AudioImage.h"
+#include "audio/sampleeditor/SampleEditorRegistration.h"
+#include "foundation/object/FInitializer.h"
+#include "persistence/files/FPath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+constexpr int64_t kTenMinutes = 44100LL * 600;
+constexpr int32_t kColumns = 2000;
+constexpr int64_t kChunk = 16384;
+
+int16_t sampleAt(int64_t i) { return int16_t((i * 7919) % 65536 - 32768); }
+
+std::string clipFile()
+{
+    const std::string name = std::string(LUMETRA_BENCH_DATA_DIR) + "/sample-viewer.wav";
+    std::error_code e;
+    if (std::filesystem::exists(name, e))
+        return name;
+    FNPath* path = new FNPath(name.c_str(), kPathFile);
+    auto* file = new AudioFile(path);
+    path->release();
+    file->setNumChannels(2);
+    file->setBitsPerSample(16);
+    file->setSampleRate(44100.0);
+    if (file->create()) {
+        const bool big = file->isBigEndian() != 0;
+        std::vector<uint8_t> block(size_t(kChunk * 4));
+        for (int64_t done = 0; done < kTenMinutes; done += kChunk) {
+            const int64_t n = std::min(kChunk, kTenMinutes - done);
+            for (int64_t i = 0; i < n * 2; ++i) {
+                const auto v = uint16_t(sampleAt(done * 2 + i));
+                block[size_t(2 * i)] = uint8_t(big ? v >> 8 : v);
+                block[size_t(2 * i + 1)] = uint8_t(big ? v : v >> 8);
+            }
+            file->writeFrames(n, block.data());
+        }
+        file->close();
+    }
+    file->release();
+    return name;
+}
+
+// The clip with its image built, once for the run.
+PAudioClip* benchClip()
+{
+    static PAudioClip* clip = [] {
+        registerSampleEditor();
+        FInitializer::runAll();
+        FNPath* path = new FNPath(clipFile().c_str(), kPathFile);
+        auto* made = new PAudioClip(path);
+        path->release();
+        if (PAudioImage* image = made->getImage(true))
+            image->getImage()->build(0, 0);
+        return made;
+    }();
+    return clip;
+}
+
+void computeColumns(benchmark::State& state)
+{
+    const double spp = double(state.range(0));
+    PAudioImage* image = benchClip()->getImage(false);
+    if (!image) {
+        state.SkipWithError("no image");
+        return;
+    }
+    std::vector<uint8_t> columns(size_t(kColumns + 2) * 4);
+    for (auto _ : state) {
+        if (!image->getColumnValues(columns.data(), 0.0, kColumns, spp)) {
+            state.SkipWithError("no column values");
+            return;
+        }
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(double(kColumns) * spp));
+}
+
+void plainMinMax(benchmark::State& state)
+{
+    const double spp = double(state.range(0));
+    const int64_t frames = int64_t(double(kColumns) * spp) + 1;
+    std::vector<int16_t> samples(size_t(frames * 2));
+    for (int64_t i = 0; i < frames * 2; ++i)
+        samples[size_t(i)] = sampleAt(i);
+    std::vector<uint8_t> columns(size_t(kColumns + 2) * 4);
+    for (auto _ : state) {
+        for (int32_t c = 0; c < kColumns; ++c) {
+            const int64_t from = int64_t(c * spp), to = std::max(int64_t((c + 1) * spp), from + 1);
+            for (int32_t ch = 0; ch < 2; ++ch) {
+                int32_t hi = 0, lo = 0;
+                for (int64_t f = from; f < to; ++f) {
+                    const int32_t v = samples[size_t(f * 2 + ch)];
+                    hi = std::max(hi, v);
+                    lo = std::min(lo, v);
+                }
+                columns[size_t(c * 4 + ch * 2)] = uint8_t(hi >> 7);
+                columns[size_t(c * 4 + ch * 2 + 1)] = uint8_t((-lo) >> 7);
+            }
+        }
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (frames - 1));
+}
+
+BENCHMARK(computeColumns)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plainMinMax)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace lumetra
+
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,188 @@
+// The sample editor as a user reaches it: a double-click on the demo's sine opens the clip
+// in a window of its own, showing its waveform; the tool bar's preview switch plays the
+// clip through the studio's clip previewer, and a second double-click brings the same
+// window forward.
+#include "project/app/tests/AppFixture.h"
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleViewer.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/tracklist/PTrackView.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "model/PPreviewer.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "transport/TTime.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+#include "foundation/text/CmStr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+PTrackViewList* eventAreaOf(PApplication& application)
+{
+    UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application.getActiveDocument()));
+    PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(window);
+    return controller ? controller->getTrackViewList() : nullptr;
+}
+
+struct Editor {
+    UWindow* window = nullptr;
+    PSampleEditController* unit = nullptr;
+};
+
+std::vector<Editor> sampleEditors()
+{
+    std::vector<Editor> found;
+    std::vector<UWindow*> windows;
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        desktop->collectWindows("UWindow", windows);
+    for (UWindow* window : windows) {
+        UWindowOwner* owner = window->getOwner();
+        auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
+        if (frame && frame->countUnits() > 0)
+            if (auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0)))
+                found.push_back({window, unit});
+    }
+    return found;
+}
+
+UControl* controlOf(UView* view, UValue* value)
+{
+    if (auto* control = dynamic_cast<UControl*>(view); control && control->getValue() == value)
+        return control;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (UControl* found = controlOf(child, value))
+            return found;
+    return nullptr;
+}
+
+raster::Point centreOf(const UView* view)
+{
+    UPoint p(view->getWidth() / 2, view->getHeight() / 2);
+    view->localToGlobal(p);
+    return raster::pt(p.x, p.y);
+}
+
+URect globalRectOf(const UView* view)
+{
+    UPoint topLeft(0, 0), bottomRight(view->getWidth(), view->getHeight());
+    view->localToGlobal(topLeft);
+    view->localToGlobal(bottomRight);
+    return URect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+// The key code of a letter, for the shortcuts.
+uint8_t keyOf(char letter)
+{
+    uint8_t code = 0;
+    bool shift = false;
+    EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
+    return code;
+}
+
+using PAppSampleEditor = AppTest;
+
+TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitchPlaysIt)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    raster::Point onSine{};
+    Editor editor;
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            PTrackViewList* list = eventAreaOf(*application);
+            ASSERT_NE(list, nullptr);
+            PTrackView* row = list->getTrackView(0);
+            ASSERT_NE(row, nullptr);
+            // The sine starts at 1.0 s: a quarter second into it, half-way down its row.
+            int32_t x = 0;
+            ASSERT_TRUE(row->timeToPixel(TTime(gSecondsDomain, 1.25), x));
+            UPoint at(x, row->getHeight() / 2);
+            row->localToGlobal(at);
+            onSine = raster::pt(at.x, at.y);
+            host.doubleClick(onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = sampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            ASSERT_NE(editor.unit->getEvent(), nullptr);
+            ASSERT_NE(editor.unit->getClip(), nullptr);
+            PSampleViewer* viewer = editor.unit->getViewer();
+            ASSERT_NE(viewer, nullptr);
+            EXPECT_GT(viewer->getWidth(), 0);
+            EXPECT_GT(viewer->getHeight(), 0);
+            CmStr title;
+            ASSERT_TRUE(editor.unit->getTitle(title));
+            EXPECT_EQ(std::string(title.text()).rfind("Sample Editor: ", 0), 0u) << title.text();
+            const std::vector<std::string> shown = visibleWindowTitles(host);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.front(), title.text()) << "the editor is in front";
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA, "sample-editor-window");
+            UControl* preview = controlOf(editor.window, editor.unit->getPreviewValue());
+            ASSERT_NE(preview, nullptr) << "the tool bar has no preview switch";
+            host.click(centreOf(preview));
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            PPreviewer* previewer = editor.unit->getPreviewer();
+            ASSERT_NE(previewer, nullptr) << "the studio has no clip previewer";
+            EXPECT_EQ(previewer->getClient(), static_cast<CmObject*>(editor.unit));
+            // The cursor stands before the clip: the whole clip from its first frame.
+            EXPECT_EQ(previewer->getStart(), 0);
+            EXPECT_EQ(int64_t(previewer->getLength()), editor.unit->getClip()->getLength());
+            EXPECT_EQ(editor.unit->getPreviewValue()->getValue(), 1);
+            host.click(centreOf(controlOf(editor.window, editor.unit->getPreviewValue())));
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            EXPECT_EQ(editor.unit->getPreviewValue()->getValue(), 0);
+            // Opened again from the project window: the same window, none more.
+            host.doubleClick(onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = sampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            EXPECT_EQ(editors.front().window, editor.window);
+            editor.window->close();
+        },
+        [&] {
+            EXPECT_TRUE(sampleEditors().empty());
+            // The sine selected with a click, Command-E opens its editor again.
+            host.click(onSine);
+            host.key(keyOf('e'), ui::kCommand);
+        },
+        [&] {
+            const std::vector<Editor> editors = sampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            EXPECT_NE(editors.front().unit->getEvent(), nullptr);
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
