@@ -5,6 +5,7 @@
 #include "project/browser/ProjectBrowserRegistration.h"
 #include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
 #include "project/trackpanels/TapTempoModalDialog.h"
@@ -21,7 +22,7 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &markerViewsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
-                                    &registerAutoTrackControllerClasses});
+                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses});
     return table;
 }
 
