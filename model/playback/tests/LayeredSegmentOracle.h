@@ -102,10 +102,10 @@ inline std::vector<Played> readAll(const std::vector<Layer>& layers)
     return out;
 }
 
-// Layers on a grid of 1/128 s (sums of such times are exact), started within 8 s and up to
-// 2.3 s long, ranks 0..ranks-1 and
+// Layers on a grid of 1/128 s (sums of such times are exact), started within startSteps
+// steps (8 s) and up to 2.3 s long, ranks 0..ranks-1 and
 // distinct sub-ranks 100 apart, by start.
-inline std::vector<Layer> seededLayers(uint32_t seed, int32_t count, int32_t ranks)
+inline std::vector<Layer> seededLayers(uint32_t seed, int32_t count, int32_t ranks, uint32_t startSteps = 1024)
 {
     std::mt19937 random(seed);
     std::vector<int32_t> subRanks(static_cast<size_t>(count));
@@ -113,7 +113,7 @@ inline std::vector<Layer> seededLayers(uint32_t seed, int32_t count, int32_t ran
     std::shuffle(subRanks.begin(), subRanks.end(), random);
     std::vector<Layer> layers;
     for (int32_t i = 0; i < count; ++i)
-        layers.push_back({kStep * double(random() % 1024), kStep * double(1 + random() % 300),
+        layers.push_back({kStep * double(random() % startSteps), kStep * double(1 + random() % 300),
                           kStep * double(random() % 128), int32_t(random() % uint32_t(ranks)),
                           subRanks[size_t(i)] * 100});
     std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.start < b.start; });
