@@ -61,6 +61,12 @@ Value* owned(Value* value, CmObject* owner, int32_t tag)
 
 // --- MPartController ------------------------------------------------------------------------
 
+MPartController::MPartController(MEvent* event, MContext* context) : MEventController(event, context)
+{
+    if (context)
+        context->retain();
+}
+
 MPartController::~MPartController()
 {
     drop(name_);
@@ -70,6 +76,19 @@ MPartController::~MPartController()
     drop(offset_);
     drop(muted_);
     drop(locked_);
+    if (getContext())
+        getContext()->release();
+}
+
+void MPartController::setContext(MContext* context)
+{
+    if (context == getContext())
+        return;
+    if (context)
+        context->retain();
+    if (getContext())
+        getContext()->release();
+    MEventController::setContext(context);
 }
 
 CmObject* MPartController::createForEvent(CmObject* object)
@@ -135,13 +154,13 @@ UValue* MPartController::findValue(const char* name)
         tag = kEndTag;
     } else if (named(name, "length")) {
         if (!length_)
-            length_ = owned(new MRelativeTimeValue(event, getContext(), MRelativeTimeValue::kFromStart, false), this,
+            length_ = owned(new MRelativeTimeValue(event, getContext(), MRelativeTimeValue::kFromStart, true), this,
                             kLengthTag);
         made = length_;
         tag = kLengthTag;
     } else if (named(name, "offset")) {
         if (!offset_)
-            offset_ = owned(new MRelativeTimeValue(event, getContext(), MRelativeTimeValue::kBeforeStart, false),
+            offset_ = owned(new MRelativeTimeValue(event, getContext(), MRelativeTimeValue::kBeforeStart, true),
                             this, kOffsetTag);
         made = offset_;
         tag = kOffsetTag;

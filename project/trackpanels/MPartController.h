@@ -41,8 +41,11 @@ public:
     static constexpr double kShortestLength = 0.0001;
 
     MPartController() = default;
-    MPartController(MEvent* event, MContext* context) : MEventController(event, context) {}
+    // The context is retained: the editor whose info line made the controller may let its
+    // own go first.
+    MPartController(MEvent* event, MContext* context);
     ~MPartController() override;
+    void setContext(MContext* context) override;
     static CmObject* createForEvent(CmObject* object);
 
     // "name", "start", "end", "length", "offset", "muted", "locked"; none for other names.
