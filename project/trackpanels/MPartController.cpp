@@ -1,5 +1,7 @@
 #include "project/trackpanels/MPartController.h"
 
+#include "project/trackpanels/EventControllerSupport.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,40 +30,23 @@
 
 namespace lumetra {
 
-namespace {
-
-bool named(const char* name, const char* what) { return name && std::strcmp(name, what) == 0; }
-
-// The info line places each control; it is made on this frame.
-const URect kControlFrame(0, 0, 20, 20);
-
-constexpr uint32_t kPlainStyle = 0x12;
-constexpr uint32_t kBoxStyle = 0x5012;
-constexpr uint32_t kMenuStyle = 0x42;
-constexpr uint32_t kTransposeStyle = 0x1042;
-
-template <class Value>
-void drop(Value*& value)
-{
-    if (!value)
-        return;
-    value->setOwner(nullptr, 0);
-    value->release();
-    value = nullptr;
-}
-
-template <class Value>
-Value* owned(Value* value, CmObject* owner, int32_t tag)
-{
-    value->setOwner(owner, tag);
-    return value;
-}
-
-} // namespace
+using namespace eventcontrols;
 
 // --- MPartController ------------------------------------------------------------------------
 
-MPartController::MPartController(MEvent* event, MContext* context) : MEventController(event, context)
+namespace {
+constexpr MPlacementTags kPartTags{MPartController::kNameTag,   MPartController::kStartTag,
+                                   MPartController::kEndTag,    MPartController::kLengthTag,
+                                   MPartController::kOffsetTag, MPartController::kMutedTag,
+                                   MPartController::kLockedTag, MPartController::kAllTag};
+} // namespace
+
+MPartController::MPartController() : tags_(&kPartTags) {}
+
+MPartController::MPartController(MEvent* event, MContext* context) : MPartController(event, context, kPartTags) {}
+
+MPartController::MPartController(MEvent* event, MContext* context, const MPlacementTags& tags)
+    : MEventController(event, context), tags_(&tags)
 {
     if (context)
         context->retain();
@@ -98,11 +83,7 @@ CmObject* MPartController::createForEvent(CmObject* object)
     return new MPartController(static_cast<MEvent*>(object), nullptr);
 }
 
-MPartEvent* MPartController::getPart() const
-{
-    MEvent* event = getEvent();
-    return event && event->isA("MPartEvent") ? static_cast<MPartEvent*>(event) : nullptr;
-}
+MEvent* MPartController::getPart() const { return getEvent(); }
 
 MDataNode* MPartController::getNode() const
 {
@@ -139,43 +120,43 @@ UValue* MPartController::findValue(const char* name)
     int32_t tag = 0;
     if (named(name, "name")) {
         if (!name_)
-            name_ = owned(new UStringValue(""), this, kNameTag);
+            name_ = owned(new UStringValue(""), this, tags_->name);
         made = name_;
-        tag = kNameTag;
+        tag = tags_->name;
     } else if (named(name, "start")) {
         if (!start_)
-            start_ = owned(new TTimeValue(gSecondsDomain, true), this, kStartTag);
+            start_ = owned(new TTimeValue(gSecondsDomain, true), this, tags_->start);
         made = start_;
-        tag = kStartTag;
+        tag = tags_->start;
     } else if (named(name, "end")) {
         if (!end_)
-            end_ = owned(new TTimeValue(gSecondsDomain, true), this, kEndTag);
+            end_ = owned(new TTimeValue(gSecondsDomain, true), this, tags_->end);
         made = end_;
-        tag = kEndTag;
+        tag = tags_->end;
     } else if (named(name, "length")) {
         if (!length_)
             length_ = owned(new MRelativeTimeValue(event, getContext(), MRelativeTimeValue::kFromStart, true), this,
-                            kLengthTag);
+                            tags_->length);
         made = length_;
-        tag = kLengthTag;
+        tag = tags_->length;
     } else if (named(name, "offset")) {
         if (!offset_)
             offset_ = owned(new MRelativeTimeValue(event, getContext(), MRelativeTimeValue::kBeforeStart, true),
-                            this, kOffsetTag);
+                            this, tags_->offset);
         made = offset_;
-        tag = kOffsetTag;
+        tag = tags_->offset;
     } else if (named(name, "muted")) {
         if (!muted_) {
             const char* entries[] = {"-", tr("Muted"), nullptr};
-            muted_ = owned(new UStringListValue(entries), this, kMutedTag);
+            muted_ = owned(new UStringListValue(entries), this, tags_->muted);
         }
         made = muted_;
-        tag = kMutedTag;
+        tag = tags_->muted;
     } else if (named(name, "locked")) {
         if (!locked_)
-            locked_ = owned(new MLockValue(true), this, kLockedTag);
+            locked_ = owned(new MLockValue(true), this, tags_->locked);
         made = locked_;
-        tag = kLockedTag;
+        tag = tags_->locked;
     }
     if (made)
         refresh(tag);
@@ -215,41 +196,41 @@ UView* MPartController::createInfoControl(int32_t index)
 
 void MPartController::refresh(int32_t tag)
 {
-    MPartEvent* part = getPart();
+    MEvent* part = getPart();
     MContext* context = getContext();
     const bool trackLocked = isTrackLocked();
-    const bool all = tag == kAllTag;
+    const bool all = tag == tags_->all;
     auto unlessFlag = [&](uint16_t flag) { return part && !trackLocked && !part->hasFlag(flag); };
 
-    if (name_ && (all || tag == kNameTag)) {
+    if (name_ && (all || tag == tags_->name)) {
         name_->setText(part && part->getName() ? part->getName() : "");
         name_->setEnabled(unlessFlag(MEvent::kOtherLocked));
     }
-    if (start_ && (all || tag == kStartTag)) {
+    if (start_ && (all || tag == tags_->start)) {
         if (part && context)
             start_->setTimeClamped(TTime(gSecondsDomain, context->eventStartToGlobal(part)));
         start_->setEnabled(context && unlessFlag(MEvent::kPositionLocked));
     }
-    if (end_ && (all || tag == kEndTag)) {
+    if (end_ && (all || tag == tags_->end)) {
         if (part && context)
             end_->setTimeClamped(TTime(gSecondsDomain, context->eventEndToGlobal(part)));
         end_->setEnabled(context && unlessFlag(MEvent::kSizeLocked));
     }
-    if (length_ && (all || tag == kLengthTag)) {
+    if (length_ && (all || tag == tags_->length)) {
         if (part)
             length_->setTimeValue(part->getLength());
         length_->setEnabled(unlessFlag(MEvent::kSizeLocked));
     }
-    if (offset_ && (all || tag == kOffsetTag)) {
+    if (offset_ && (all || tag == tags_->offset)) {
         if (part)
             offset_->setTimeValue(part->getOffset());
         offset_->setEnabled(unlessFlag(MEvent::kPositionLocked));
     }
-    if (muted_ && (all || tag == kMutedTag)) {
+    if (muted_ && (all || tag == tags_->muted)) {
         muted_->setValue(part && part->isMuted() ? 1 : 0);
         muted_->setEnabled(unlessFlag(MEvent::kOtherLocked));
     }
-    if (locked_ && (all || tag == kLockedTag)) {
+    if (locked_ && (all || tag == tags_->locked)) {
         if (part)
             locked_->setFromEvent(*part);
         locked_->setEnabled(part && !trackLocked);
@@ -266,11 +247,11 @@ void MPartController::perform(MCommand* command, const char* description)
 
 void MPartController::editStart()
 {
-    MPartEvent* part = getPart();
+    MEvent* part = getPart();
     MContext* context = getContext();
     const double wanted = std::max(0.0, start_->getTime().convertInto(gSecondsDomain));
     if (wanted == context->eventStartToGlobal(part)) {
-        refresh(kStartTag);
+        refresh(tags_->start);
         return;
     }
     perform(new MMoveInsideCommand(part, getNode(), context->globalToLocalAt(part, wanted), part->getPriority()),
@@ -279,15 +260,15 @@ void MPartController::editStart()
 
 void MPartController::editEnd()
 {
-    MPartEvent* part = getPart();
+    MEvent* part = getPart();
     MContext* context = getContext();
     double earliestStart = 0.0, latestStart = 0.0, earliestEnd = 0.0, latestEnd = 0.0;
-    part->getSizeLimits(*context, 0, earliestStart, latestStart, earliestEnd, latestEnd);
+    part->getSizeLimits(*context, 1, earliestStart, latestStart, earliestEnd, latestEnd);
     // An end at or before the start is refused before the limits could pull it after it.
     const double typed = end_->getTime().convertInto(gSecondsDomain);
     const double wanted = std::clamp(typed, std::min(earliestEnd, latestEnd), latestEnd);
     if (typed <= context->eventStartToGlobal(part) || wanted == context->eventEndToGlobal(part)) {
-        refresh(kEndTag);
+        refresh(tags_->end);
         return;
     }
     perform(new MSizeEndCommand(part, *context, context->globalToLocal(wanted)), "Size Events");
@@ -295,10 +276,10 @@ void MPartController::editEnd()
 
 void MPartController::editLength()
 {
-    MPartEvent* part = getPart();
+    MEvent* part = getPart();
     MContext* context = getContext();
     double earliestStart = 0.0, latestStart = 0.0, earliestEnd = 0.0, latestEnd = 0.0;
-    part->getSizeLimits(*context, 0, earliestStart, latestStart, earliestEnd, latestEnd);
+    part->getSizeLimits(*context, 1, earliestStart, latestStart, earliestEnd, latestEnd);
     const double start = context->eventStartToGlobal(part);
     const double shortest = context->globalToEventDuration(part, earliestEnd - start);
     const double longest = context->globalToEventDuration(part, latestEnd - start);
@@ -307,19 +288,25 @@ void MPartController::editLength()
     const double typed = length_->getTimeValue();
     const double wanted = std::clamp(typed, std::min(shortest, longest), longest);
     if (typed <= kShortestLength || wanted == part->getLength() || wanted <= kShortestLength) {
-        refresh(kLengthTag);
+        refresh(tags_->length);
         return;
     }
     perform(new MLengthCommand(part, getNode(), wanted), "Size Events");
 }
 
+bool MPartController::isPlacementValue(CmObject* sender) const
+{
+    return sender && (sender == name_ || sender == start_ || sender == end_ || sender == length_ ||
+                      sender == offset_ || sender == muted_ || sender == locked_);
+}
+
 void MPartController::update(CmObject* sender, int32_t hint)
 {
     if (isModelChange(sender)) {
-        refresh(kAllTag);
+        refresh(tags_->all);
         return;
     }
-    MPartEvent* part = getPart();
+    MEvent* part = getPart();
     const bool ours = sender && (sender == name_ || sender == start_ || sender == end_ || sender == length_ ||
                                  sender == offset_ || sender == muted_ || sender == locked_);
     if (!ours) {
@@ -329,7 +316,7 @@ void MPartController::update(CmObject* sender, int32_t hint)
     // Without a part and its context there is nothing to change: the field shows what it
     // showed.
     if (!part || !getContext()) {
-        refresh(kAllTag);
+        refresh(tags_->all);
         return;
     }
     if (sender == name_) {
@@ -347,9 +334,14 @@ void MPartController::update(CmObject* sender, int32_t hint)
         auto* mute = new MMuteCommand(part, getNode(), muted_->getValue() != 0);
         mute->executeNow();
         mute->release();
+        // What a mute disables follows at once.
+        refresh(tags_->all);
     } else if (sender == offset_) {
-        if (offset_->getTimeValue() != part->getOffset())
-            perform(new MOffsetCommand(part, getNode(), offset_->getTimeValue()), "Set Offset");
+        const double offset = limitOffset(offset_->getTimeValue());
+        if (offset != part->getOffset())
+            perform(new MOffsetCommand(part, getNode(), offset), "Set Offset");
+        else
+            refresh(tags_->offset);
     } else if (sender == locked_) {
         const int32_t mask = locked_->getValue();
         if (mask != MEditLockCommand::getLockMask(part))

@@ -22,6 +22,11 @@ class UIntValue;
 class UStringListValue;
 class UStringValue;
 
+// The owner tags of the placement values: a part's and an audio event's differ.
+struct MPlacementTags {
+    int32_t name, start, end, length, offset, muted, locked, all;
+};
+
 class MPartController : public MEventController {
     LUMETRA_DECLARE_CLASS(MPartController, MEventController)
 public:
@@ -40,7 +45,7 @@ public:
     // A length must be longer than this.
     static constexpr double kShortestLength = 0.0001;
 
-    MPartController() = default;
+    MPartController();
     // The context is retained: the editor whose info line made the controller may let its
     // own go first.
     MPartController(MEvent* event, MContext* context);
@@ -58,24 +63,34 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     // Writes the part's state into the value of the tag (every value for kAllTag) that
     // exists, and enables it as the locks allow.
-    void refresh(int32_t tag);
+    virtual void refresh(int32_t tag);
 
 protected:
-    MPartEvent* getPart() const;
+    // The event the fields show (a part, or an audio event for the audio controller).
+    MEvent* getPart() const;
     MDataNode* getNode() const;
     MRoot* getRoot() const;
     // Whether the context's node (or the root while that node is modified) sent the notice.
     bool isModelChange(CmObject* sender) const;
     // Performs the command as one undo step of the root and lets it go.
     void perform(MCommand* command, const char* description);
+    // The same placement values under other tags (an audio event's).
+    MPartController(MEvent* event, MContext* context, const MPlacementTags& tags);
+    const MPlacementTags& tags() const { return *tags_; }
+    // The offset an entered one may become; the part's takes any.
+    virtual double limitOffset(double offset) { return offset; }
+    // Whether the sender is one of the placement values.
+    bool isPlacementValue(CmObject* sender) const;
 
-private:
     // The track's lock, or no track to read it from: every field is locked.
     bool isTrackLocked() const;
+
+private:
     void editStart();
     void editEnd();
     void editLength();
 
+    const MPlacementTags* tags_;
     UStringValue* name_ = nullptr;
     TTimeValue* start_ = nullptr;
     TTimeValue* end_ = nullptr;

@@ -5,6 +5,7 @@
 #include "project/browser/ProjectBrowserRegistration.h"
 #include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/MAudioEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
@@ -22,7 +23,7 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &markerViewsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
-                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses});
+                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses});
     return table;
 }
 
