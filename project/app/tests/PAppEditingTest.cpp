@@ -359,7 +359,7 @@ URect viewOnDesktop(UView* view)
     return URect(origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight());
 }
 
-TEST_F(ProjectWindowEditing, ASelectedMidiPartsTransposeIsTypedIntoTheInfoLine)
+TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAudioEventsDescriptionAndVolume)
 {
     folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -371,7 +371,14 @@ TEST_F(ProjectWindowEditing, ASelectedMidiPartsTransposeIsTypedIntoTheInfoLine)
     std::vector<std::string> titles;
     int32_t transpose = 0;
     bool selected = false, shownBefore = false, hiddenBetween = false;
-    std::string undone;
+    std::string undone, described, leveled, description;
+    float volume = 0.0f;
+    MEvent* audioEvent = nullptr;
+    std::optional<raster::PixelMap> audioLine;
+    const auto lastUndo = [&] {
+        GAction* action = activeProject(*application)->getRoot()->getActionProcessor()->getUndoAction();
+        return std::string(action ? action->getDescription().text() : "");
+    };
     const auto toggleInfoLine = [&] {
         uint8_t code = 0;
         bool shift = false;
@@ -414,11 +421,33 @@ TEST_F(ProjectWindowEditing, ASelectedMidiPartsTransposeIsTypedIntoTheInfoLine)
         },
         [&] {
             transpose = part->getTranspose();
-            GAction* action = activeProject(*application)->getRoot()->getActionProcessor()->getUndoAction();
-            undone = action ? action->getDescription().text() : "";
+            undone = lastUndo();
             auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
             const raster::PixelMap& desktop = host.server().composite();
             line = cropped(desktop, viewOnDesktop(editor->getInfoView()));
+            // Then the audio event.
+            audioEvent = findAudioEvent(activeProject(*application)).event;
+            ASSERT_NE(audioEvent, nullptr);
+            host.click(centre(onDesktop(controller->getTrackViewList(), audioEvent))).hold(300);
+        },
+        [&] {
+            std::vector<UView*> fields = infoFields(controller);
+            ASSERT_EQ(fields.size(), 12u) << "the info line does not show the audio event's fields";
+            host.click(centre(viewOnDesktop(fields[1]))).hold(300).type("Lead\r").hold(300);
+        },
+        [&] {
+            described = lastUndo();
+            std::vector<UView*> fields = infoFields(controller);
+            ASSERT_EQ(fields.size(), 12u);
+            host.click(centre(viewOnDesktop(fields[7]))).hold(300).type("-6\r").hold(300);
+        },
+        [&] {
+            leveled = lastUndo();
+            auto* event = static_cast<MAudioEvent*>(audioEvent);
+            description = event->getDescription() ? event->getDescription() : "";
+            volume = event->getVolume();
+            auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+            audioLine = cropped(host.server().composite(), viewOnDesktop(editor->getInfoView()));
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
@@ -433,8 +462,15 @@ TEST_F(ProjectWindowEditing, ASelectedMidiPartsTransposeIsTypedIntoTheInfoLine)
     // Typed above the top, the transpose stops at 100, as one undo step.
     EXPECT_EQ(transpose, 100);
     EXPECT_EQ(undone, "Transpose Part");
+    // The audio event's description and volume, each its own undo step.
+    EXPECT_EQ(described, "Set Event Description");
+    EXPECT_EQ(leveled, "Set Volume");
+    EXPECT_EQ(description, "Lead");
+    EXPECT_NEAR(volume, 0.501187f, 1e-4);
     ASSERT_TRUE(line.has_value());
     expectGolden(*line, LUMETRA_APP_TEST_DATA, "demo-midi-part-info-line");
+    ASSERT_TRUE(audioLine.has_value());
+    expectGolden(*audioLine, LUMETRA_APP_TEST_DATA, "demo-audio-event-info-line");
 }
 
 }} // namespace
