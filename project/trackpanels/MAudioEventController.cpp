@@ -40,7 +40,8 @@ constexpr MPlacementTags kAudioTags{0,
                                     MAudioEventController::kOffsetTag,
                                     MAudioEventController::kMutedTag,
                                     MAudioEventController::kLockedTag,
-                                    MAudioEventController::kAllTag};
+                                    MAudioEventController::kAllTag,
+                                    nullptr};
 
 // The placement values, by field index, that the part controller makes.
 bool isPlacementName(const char* name)

@@ -38,7 +38,8 @@ namespace {
 constexpr MPlacementTags kPartTags{MPartController::kNameTag,   MPartController::kStartTag,
                                    MPartController::kEndTag,    MPartController::kLengthTag,
                                    MPartController::kOffsetTag, MPartController::kMutedTag,
-                                   MPartController::kLockedTag, MPartController::kAllTag};
+                                   MPartController::kLockedTag, MPartController::kAllTag,
+                                   "Rename Part"};
 } // namespace
 
 MPartController::MPartController() : tags_(&kPartTags) {}
@@ -323,7 +324,7 @@ void MPartController::update(CmObject* sender, int32_t hint)
         const char* text = name_->getText().text();
         const char* now = part->getName() ? part->getName() : "";
         if (std::strcmp(text ? text : "", now) != 0)
-            perform(MRenameCommand::undoable(part, text ? text : "", getNode()), "Rename Part");
+            perform(MRenameCommand::undoable(part, text ? text : "", getNode()), tags_->renameDescription);
     } else if (sender == start_) {
         editStart();
     } else if (sender == end_) {

@@ -25,6 +25,8 @@ class UStringValue;
 // The owner tags of the placement values: a part's and an audio event's differ.
 struct MPlacementTags {
     int32_t name, start, end, length, offset, muted, locked, all;
+    // What a rename is called in the undo history.
+    const char* renameDescription;
 };
 
 class MPartController : public MEventController {

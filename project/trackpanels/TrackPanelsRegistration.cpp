@@ -6,6 +6,7 @@
 #include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
 #include "project/trackpanels/MAudioEventController.h"
+#include "project/trackpanels/MMarkerEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
@@ -23,7 +24,8 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &markerViewsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
-                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses});
+                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
+                                    &registerMarkerEventControllerClasses});
     return table;
 }
 
