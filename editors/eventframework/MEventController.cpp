@@ -15,8 +15,12 @@ void MEventController::forgetView(UView*) {}
 
 void MEventController::removeUse()
 {
+    // The event's 'Ctrl' may hold the last reference: the controller goes once the
+    // attribute is out of the list, not while the list takes it out.
+    retain();
     if (dropUse())
         detachFromEvent();
+    release();
 }
 
 void MEventController::detachFromEvent()

@@ -55,7 +55,8 @@ public:
     virtual UView* createInfoControl(int32_t) { return nullptr; }
 
     // The views that show the controller's values count their uses; when the last one goes
-    // the event's 'Ctrl' is removed, which releases the controller (do not touch it after).
+    // the event's 'Ctrl' is removed, which releases the controller when the call returns
+    // (do not touch it after).
     void addUse() { ++uses_; }
     virtual void removeUse();
     int32_t getUseCount() const { return uses_; }

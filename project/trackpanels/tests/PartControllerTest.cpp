@@ -286,5 +286,28 @@ TEST_F(PartControllerTest, ALockedTrackOrNoTrackDisablesEveryFieldAndRefusesEdit
     controller->setContext(context);
 }
 
+TEST_F(PartControllerTest, TwoPanelsShareTheControllerUntilTheLastLetsGo)
+{
+    auto* shared = static_cast<MEventController*>(part->getController());
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(part->getController(), shared);
+    shared->addUse();
+    shared->addUse();
+    shared->removeUse();
+    EXPECT_EQ(part->getController(), shared) << "the first panel's going took the controller";
+    EXPECT_EQ(shared->getUseCount(), 1);
+    shared->removeUse();
+    EXPECT_FALSE(part->hasController());
+    // Asked again, the part makes a fresh one.
+    auto* fresh = static_cast<MEventController*>(part->getController());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getUseCount(), 0);
+    // A controller not made for an event only counts down.
+    PMidiPartController unattached;
+    unattached.addUse();
+    unattached.removeUse();
+    EXPECT_EQ(unattached.getUseCount(), 0);
+}
+
 }} // namespace
 } // namespace lumetra
