@@ -19,7 +19,7 @@
 #include "model/MRoot.h"
 #include "model/MTrackList.h"
 #include "project/trackpanels/MAudioEventController.h"
-#include "project/trackpanels/tests/UndoDepth.h"
+#include "project/trackpanels/tests/ControllerFixture.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 #include "transport/TGTransport.h"
@@ -33,60 +33,32 @@ namespace { namespace LUMETRA_UNIT {
 
 constexpr double kRate = 48000.0;
 
-class AudioEventControllerTest : public ::testing::Test {
+class AudioEventControllerTest : public testing::ControllerFixture {
 public:
-    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {
-        TGTransport::resetForTesting();
-        root = new MRoot(nullptr, "Song");
-        root->setFlag(MRoot::kUnattached, false);
+        openRoot();
         root->setSampleRate(float(kRate));
-        root->setLength(600.0);
         track = new MAudioTrackEvent(root, PortReference(), "Vocals");
-        ASSERT_NE(track, nullptr);
         ASSERT_TRUE(root->getTrackList()->addEvent(track));
         clip = test::makeClip("Take", kRate, int64_t(10 * kRate));
         event = test::makeEvent(clip, 1.0, 0.0, 2 * kRate);
         ASSERT_TRUE(track->getNode()->addEvent(event));
         context = MContext::createForNode(track->getNode());
         ASSERT_NE(context, nullptr);
-        controller = MEventController::createFor(event);
+        controller = controllerFor(event);
         ASSERT_NE(controller, nullptr);
-        controller->setEvent(event);
-        controller->setContext(context);
     }
     void TearDown() override
     {
-        controller->release();
-        context->release();
-        root->getActionProcessor()->clear();
-        MProject::resetForTesting();
-        root->release();
+        closeRoot();
         clip->release();
-        TGTransport::resetForTesting();
-    }
-    UValue* value(const char* name) const { return controller->findValue(name); }
-    UStringValue* text(const char* name) const { return static_cast<UStringValue*>(value(name)); }
-    MRelativeTimeValue* relative(const char* name) const { return static_cast<MRelativeTimeValue*>(value(name)); }
-    void typeTime(const char* name, double seconds) const
-    {
-        static_cast<TTimeValue*>(value(name))->setTimeAndNotify(TTime(gSecondsDomain, seconds));
     }
     void typeDb(float db) const { static_cast<PDbValue*>(value("volume"))->changeFloatValue(db); }
-    int32_t undoDepth() const { return testing::undoDepth(*root->getActionProcessor()); }
-    std::string undoText() const
-    {
-        GAction* action = root->getActionProcessor()->getUndoAction();
-        return action ? action->getDescription().text() : "";
-    }
 
-    MRoot* root = nullptr;
     MAudioTrackEvent* track = nullptr;
     PAudioClip* clip = nullptr;
     MAudioEvent* event = nullptr;
-    MContext* context = nullptr;
-    MEventController* controller = nullptr;
 };
 
 TEST_F(AudioEventControllerTest, TwelveFieldsOnTheirValues)

@@ -17,7 +17,7 @@
 #include "model/MRoot.h"
 #include "model/PMarkerDevice.h"
 #include "project/trackpanels/MMarkerEventController.h"
-#include "project/trackpanels/tests/UndoDepth.h"
+#include "project/trackpanels/tests/ControllerFixture.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
@@ -27,15 +27,11 @@
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
-class MarkerEventControllerTest : public ::testing::Test {
+class MarkerEventControllerTest : public testing::ControllerFixture {
 public:
-    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {
-        TGTransport::resetForTesting();
-        root = new MRoot(nullptr, "Song");
-        root->setFlag(MRoot::kUnattached, false);
-        root->setLength(600.0);
+        openRoot();
         node = root->getMarkerDevice()->getTrack()->getNode();
         // The marker track's frame, as the project window's info line has it.
         MContext onRoot(root);
@@ -57,34 +53,11 @@ public:
     }
     double start(MEvent* marker) const { return context->eventStartToGlobal(marker); }
     double length(MEvent* marker) const { return context->eventLengthToGlobal(marker); }
-    void TearDown() override
-    {
-        context->release();
-        root->getActionProcessor()->clear();
-        MProject::resetForTesting();
-        root->release();
-        TGTransport::resetForTesting();
-    }
-    MEventController* controllerFor(MEvent* marker) const
-    {
-        MEventController* made = MEventController::createFor(marker);
-        EXPECT_NE(made, nullptr);
-        made->setEvent(marker);
-        made->setContext(context);
-        return made;
-    }
-    int32_t undoDepth() const { return testing::undoDepth(*root->getActionProcessor()); }
-    std::string undoText() const
-    {
-        GAction* action = root->getActionProcessor()->getUndoAction();
-        return action ? action->getDescription().text() : "";
-    }
+    void TearDown() override { closeRoot(); }
 
-    MRoot* root = nullptr;
     MDataNode* node = nullptr;
     MMarkerEvent* markers[3] = {};
     MRangeMarkerEvent* range = nullptr;
-    MContext* context = nullptr;
 };
 
 TEST_F(MarkerEventControllerTest, APositionMarkerShowsThreeFieldsARangeMarkerFive)

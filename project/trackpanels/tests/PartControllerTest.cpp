@@ -21,7 +21,7 @@
 #include "model/MRoot.h"
 #include "model/MTrackList.h"
 #include "project/trackpanels/MPartController.h"
-#include "project/trackpanels/tests/UndoDepth.h"
+#include "project/trackpanels/tests/ControllerFixture.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
@@ -32,15 +32,11 @@
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
-class PartControllerTest : public ::testing::Test {
+class PartControllerTest : public testing::ControllerFixture {
 public:
-    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {
-        TGTransport::resetForTesting();
-        root = new MRoot(nullptr, "Song");
-        root->setFlag(MRoot::kUnattached, false);
-        root->setLength(600.0);
+        openRoot();
         track = new MMidiTrackEvent(root, PortReference(), "Keys");
         ASSERT_TRUE(root->getTrackList()->addEvent(track));
         part = new MMidiPartEvent("Riff", gSecondsDomain);
@@ -50,33 +46,10 @@ public:
         context = MContext::createForNode(track->getNode());
         ASSERT_NE(context, nullptr);
         ASSERT_EQ(context->getTrackEvent(), track);
-        controller = MEventController::createFor(part);
+        controller = controllerFor(part);
         ASSERT_NE(controller, nullptr);
-        controller->setEvent(part);
-        controller->setContext(context);
     }
-    void TearDown() override
-    {
-        controller->release();
-        context->release();
-        root->getActionProcessor()->clear();
-        MProject::resetForTesting();
-        root->release();
-        TGTransport::resetForTesting();
-    }
-    UValue* value(const char* name) const { return controller->findValue(name); }
-    TTimeValue* time(const char* name) const { return static_cast<TTimeValue*>(value(name)); }
-    MRelativeTimeValue* relative(const char* name) const { return static_cast<MRelativeTimeValue*>(value(name)); }
-    void typeTime(const char* name, double seconds) const
-    {
-        time(name)->setTimeAndNotify(TTime(gSecondsDomain, seconds));
-    }
-    int32_t undoDepth() const { return testing::undoDepth(*root->getActionProcessor()); }
-    std::string undoText() const
-    {
-        GAction* action = root->getActionProcessor()->getUndoAction();
-        return action ? action->getDescription().text() : "";
-    }
+    void TearDown() override { closeRoot(); }
     double end() const { return part->getStart() + part->getLength(); }
     // Every value made, so that a field's enabled state can be read.
     bool allDisabled() const
@@ -87,11 +60,8 @@ public:
         return true;
     }
 
-    MRoot* root = nullptr;
     MMidiTrackEvent* track = nullptr;
     MMidiPartEvent* part = nullptr;
-    MContext* context = nullptr;
-    MEventController* controller = nullptr;
 };
 
 TEST_F(PartControllerTest, MidiPartsGetTheTransposeFieldOtherPartsTheSevenFields)
