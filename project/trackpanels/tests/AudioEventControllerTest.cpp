@@ -90,19 +90,12 @@ TEST_F(AudioEventControllerTest, TwelveFieldsOnTheirValues)
     EXPECT_NEAR(static_cast<PDbValue*>(value("volume"))->getFloatValue(), 0.0f, 1e-4);
 }
 
-struct Edit {
-    const char* what;
-    std::function<void(AudioEventControllerTest&)> enter;
-    int32_t undoSteps;
-    const char* description;
-    std::function<void(AudioEventControllerTest&)> check;
-};
 
 TEST_F(AudioEventControllerTest, EachEditIsOneCommandOrPulledToItsLimit)
 {
     using T = AudioEventControllerTest;
     auto gainOf = [](double db) { return std::pow(10.0, db / 20.0); };
-    const Edit edits[] = {
+    const std::vector<testing::FieldEdit<T>> edits = {
         {"a description", [](T& t) { t.text("eventName")->changeText("Chorus take"); }, 1, "Set Event Description",
          [](T& t) { EXPECT_STREQ(t.event->getDescription(), "Chorus take"); }},
         {"the clip's name clears the description",
@@ -181,15 +174,7 @@ TEST_F(AudioEventControllerTest, EachEditIsOneCommandOrPulledToItsLimit)
              EXPECT_STREQ(t.text("fileName")->getText().text(), "Take");
          }},
     };
-    for (const Edit& edit : edits) {
-        SCOPED_TRACE(edit.what);
-        TearDown();
-        SetUp();
-        edit.enter(*this);
-        EXPECT_EQ(undoDepth(), edit.undoSteps);
-        EXPECT_EQ(undoText(), edit.description);
-        edit.check(*this);
-    }
+    testing::runEdits<T>(*this, edits);
 }
 
 TEST_F(AudioEventControllerTest, ALockedTrackDisablesEveryField)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "editors/eventframework/MEventController.h"
 #include "editors/eventframework/MRelativeTimeValue.h"
@@ -79,5 +81,31 @@ public:
     MContext* context = nullptr;
     MEventController* controller = nullptr;
 };
+
+// One edit in one field: what the user enters, the undo steps it leaves, the last step's
+// description and what the event (or the field, when refused) then shows.
+template <class Fixture>
+struct FieldEdit {
+    const char* what;
+    std::function<void(Fixture&)> enter;
+    int32_t undoSteps;
+    const char* description;
+    std::function<void(Fixture&)> check;
+};
+
+// Each edit on a project of its own.
+template <class Fixture>
+void runEdits(Fixture& fixture, const std::vector<FieldEdit<Fixture>>& edits)
+{
+    for (const FieldEdit<Fixture>& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        fixture.TearDown();
+        fixture.SetUp();
+        edit.enter(fixture);
+        EXPECT_EQ(fixture.undoDepth(), edit.undoSteps);
+        EXPECT_EQ(fixture.undoText(), edit.description);
+        edit.check(fixture);
+    }
+}
 
 } // namespace lumetra::testing

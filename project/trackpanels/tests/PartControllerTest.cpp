@@ -106,20 +106,11 @@ TEST_F(PartControllerTest, ValuesShowThePartAndAreMadeOnce)
     EXPECT_EQ(value("transpose")->getValue(), 0);
 }
 
-// One edit in one field: what the user enters, the undo steps it leaves, the last step's
-// description and what the part (or the field, when refused) then shows.
-struct Edit {
-    const char* what;
-    std::function<void(PartControllerTest&)> enter;
-    int32_t undoSteps;
-    const char* description;
-    std::function<void(PartControllerTest&)> check;
-};
 
 TEST_F(PartControllerTest, EachEditIsOneCommandOrARefusalThatRestoresTheField)
 {
     using T = PartControllerTest;
-    const Edit edits[] = {
+    const std::vector<testing::FieldEdit<T>> edits = {
         {"a new name", [](T& t) { static_cast<UStringValue*>(t.value("name"))->changeText("Chorus"); }, 1,
          "Rename Part", [](T& t) { EXPECT_STREQ(t.part->getName(), "Chorus"); }},
         {"the same name", [](T& t) { static_cast<UStringValue*>(t.value("name"))->changeText("Riff"); }, 0, "",
@@ -173,15 +164,7 @@ TEST_F(PartControllerTest, EachEditIsOneCommandOrARefusalThatRestoresTheField)
         {"the same transpose", [](T& t) { t.value("transpose")->changeValue(0); }, 0, "",
          [](T& t) { EXPECT_EQ(t.part->getTranspose(), 0); }},
     };
-    for (const Edit& edit : edits) {
-        SCOPED_TRACE(edit.what);
-        TearDown();
-        SetUp();
-        edit.enter(*this);
-        EXPECT_EQ(undoDepth(), edit.undoSteps);
-        EXPECT_EQ(undoText(), edit.description);
-        edit.check(*this);
-    }
+    testing::runEdits<T>(*this, edits);
 }
 
 TEST_F(PartControllerTest, UndoingAnEditShowsThePartAgainInEveryField)
