@@ -7,6 +7,7 @@
 #include "project/trackpanels/PFolderTrackController.h"
 #include "project/trackpanels/MAudioEventController.h"
 #include "project/trackpanels/MMarkerEventController.h"
+#include "project/trackpanels/MParamEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
@@ -25,7 +26,8 @@ RegistrationTable& trackPanelsRegistrationTable()
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
                                     &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
-                                    &registerMarkerEventControllerClasses});
+                                    &registerMarkerEventControllerClasses,
+                                    &registerParamEventControllerClasses});
     return table;
 }
 
