@@ -461,5 +461,38 @@ TEST_F(TrackRows, AShownLaneHasItsControlsAndTheirClicksActOnTheLane)
     });
 }
 
+TEST_F(TrackRows, DraggingTheThirdTracksControlsAboveTheFirstMovesItThere)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        const std::vector<std::string> before = projectWindowRows(document);
+        ASSERT_EQ(before.size(), 3u);
+        UControl* name = rowControl(unit, 2, "name");
+        PTrackControls* first = rowControls(unit, 0);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(first, nullptr);
+        // Over the upper part of the first row: the track goes before it.
+        UPoint onFirst(first->getWidth() / 2, 4);
+        first->localToGlobal(onFirst);
+        host.drag(centreOf(name), raster::pt(onFirst.x, onFirst.y), 12, 600);
+        play();
+        const std::vector<std::string> after = projectWindowRows(document);
+        ASSERT_EQ(after.size(), 3u);
+        // Each row line names its track after its place: compare what follows the number.
+        auto kind = [](const std::string& row) { return row.substr(row.find(':')); };
+        EXPECT_EQ(kind(after[0]), kind(before[2]));
+        EXPECT_EQ(kind(after[1]), kind(before[0]));
+        EXPECT_EQ(kind(after[2]), kind(before[1]));
+        GAction* action = document->getRoot()->getActionProcessor()->getUndoAction();
+        EXPECT_EQ(std::string(action ? action->getDescription().text() : ""), "Move Selected Tracks");
+        // Ctrl+Z: the tracks are where they were.
+        uint8_t z = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('z', z, shift));
+        host.key(z, ui::kCommand);
+        play();
+        EXPECT_EQ(projectWindowRows(document), before);
+    });
+}
+
 }} // namespace
 } // namespace lumetra::testing
