@@ -9,6 +9,7 @@
 #include "model/MAccessor.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/MDataNode.h"
+#include "model/MFolderTrack.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
@@ -209,7 +210,7 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
 
 namespace {
 
-constexpr uint32_t kDeviceFolderId = eventAttributeId("DevF");
+constexpr uint32_t kDeviceFolderId = MFolderTrack::kDeviceFolderId;
 
 bool isDeviceFolder(const MEvent* event)
 {
