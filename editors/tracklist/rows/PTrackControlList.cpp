@@ -154,15 +154,32 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
     PTrackListEntry* entry = controls->getEntry();
     if (!entry)
         return true;
+    const bool border = isInResizeZone(where, controls);
     // A control under the mouse (a switch, a button) takes the click first; a name field
     // lets the row be selected before it hears the click.
-    UView* inner = findViewAt(where, true);
+    UView* inner = border ? nullptr : findViewAt(where, true);
     if (inner && inner->isA("UControl") && std::strcmp(inner->getClassName(), "UTextEdit") != 0 &&
         UView::onMouseDown(where))
         return true;
     const uint32_t modifiers = controller ? controller->getModifiers() : 0;
     constexpr uint32_t kShift = 1, kCommand = 4;
     const int32_t index = list_->indexOfEntry(entry);
+    if (border) {
+        if (modifiers & (kShift | kCommand)) {
+            if (!entry->isSelected() && (modifiers & kShift))
+                if (PTrackListEntry* first = list_->getFirstSelected()) {
+                    const int32_t from = list_->indexOfEntry(first);
+                    for (int32_t i = std::min(from, index) + 1; i < std::max(from, index); ++i)
+                        list_->getEntry(i)->setSelected(true);
+                }
+            entry->setSelected(!entry->isSelected());
+        } else if (!entry->isSelected()) {
+            list_->deselectAll();
+            entry->setSelected(true);
+        }
+        resizeTracks(where, controls, modifiers == kCommand);
+        return true;
+    }
     if (modifiers & (kShift | kCommand)) {
         if (!entry->isSelected() && (modifiers & kShift))
             if (PTrackListEntry* first = list_->getFirstSelected()) {
@@ -278,6 +295,35 @@ void PTrackControlList::collectTrack(MEvent* track, CmLinkedList& list)
     if (track->isA("MTrackEvent"))
         if (MDataNode* automation = static_cast<MTrackEvent*>(track)->getAutomation())
             collectTrackEvents(automation, list);
+}
+
+bool PTrackControlList::isInResizeZone(const UPoint& point, const UView* controls)
+{
+    const URect& f = controls->getFrame();
+    return point.y > f.bottom - 6 && point.x > f.left + 5;
+}
+
+void PTrackControlList::resizeTracks(const UPoint& start, PTrackControls* clicked, bool all)
+{
+    UController* application = UController::getController();
+    if (!application || !list_ || !clicked)
+        return;
+    const URect frame = clicked->getFrame();
+    int32_t last = -1;
+    UPoint p = start;
+    while ((getMouseButtons() & kPrimaryButton) != 0 && application->runOnce()) {
+        getMousePosition(p);
+        const int32_t h = p.y - frame.top;
+        if (h == last)
+            continue;
+        last = h;
+        // Each entry keeps to its limits and to the list's snapping.
+        for (int32_t i = 0; i < list_->getEntryCount(); ++i)
+            if (PTrackListEntry* entry = list_->getEntry(i); entry && (all || entry->isSelected()))
+                entry->setHeight(h);
+    }
+    if (UScale* scale = list_->getScale())
+        scale->changed(1);
 }
 
 bool PTrackControlList::dropTracks(int32_t targetRow, bool beyondLast, bool intoFolder, bool down)

@@ -46,6 +46,11 @@ public:
     // track ("AddTrack"/"Default").
     bool onMouseDown(const UPoint& where) override;
 
+    // The lower edge of a row's controls, clear of its left edge, where a drag sets heights.
+    static bool isInResizeZone(const UPoint& point, const UView* controls);
+    // Follows the mouse from the lower edge of the controls until it lets go, giving the
+    // selected tracks (every track with only Command held) the dragged height.
+    void resizeTracks(const UPoint& start, PTrackControls* clicked, bool all);
     // How far the mouse moves with the button held before a row's controls are dragged.
     static constexpr int32_t kDragSlop = 2;
     // Whether the track may go into the list: a list of the kind of its own; a device
