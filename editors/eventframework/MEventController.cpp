@@ -5,9 +5,38 @@
 #include "foundation/containers/CmContainer.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "model/MContext.h"
 #include "model/MEvent.h"
 
 namespace lumetra {
+
+MEventController::~MEventController()
+{
+    if (retainsContext_ && context_)
+        context_->release();
+}
+
+void MEventController::retainContext()
+{
+    if (retainsContext_)
+        return;
+    retainsContext_ = true;
+    if (context_)
+        context_->retain();
+}
+
+void MEventController::setContext(MContext* context)
+{
+    if (context == context_)
+        return;
+    if (retainsContext_) {
+        if (context)
+            context->retain();
+        if (context_)
+            context_->release();
+    }
+    context_ = context;
+}
 
 UValue* MEventController::findValue(const char*) { return nullptr; }
 

@@ -30,13 +30,16 @@ public:
     MEventController() : selectionController_(true) {}
     // The event and its context are not retained.
     MEventController(MEvent* event, MContext* context) : event_(event), context_(context) {}
+    // A context held with retainContext goes with the controller.
+    ~MEventController() override;
     MEventController(const MEventController&) = delete;
     MEventController& operator=(const MEventController&) = delete;
     CmObject* clone() const override { return nullptr; }
 
     virtual void setEvent(MEvent* event) { event_ = event; }
     MEvent* getEvent() const { return event_; }
-    virtual void setContext(MContext* context) { context_ = context; }
+    // Retained only after retainContext.
+    virtual void setContext(MContext* context);
     MContext* getContext() const { return context_; }
     // Neither is retained.
     virtual void setSelection(CmContainer* selection, MEditContextHolder* holder);
@@ -85,8 +88,12 @@ private:
     MEditContextHolder* holder_ = nullptr;
     bool selectionController_ = false;
     bool ownsEvent_ = false;
+    bool retainsContext_ = false;
 
 protected:
+    // From here on the context is retained: the editor whose info line made the controller
+    // may let its own go first.
+    void retainContext();
     // Takes one use away; true when that was the last one.
     bool dropUse() { return uses_ > 0 && --uses_ == 0; }
     // Removes the event's 'Ctrl' when it is this controller, releasing it.

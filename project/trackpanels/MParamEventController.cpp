@@ -54,8 +54,7 @@ std::vector<std::pair<MParamEvent*, float>>::iterator findGesture(MParamEvent* p
 
 MParamEventController::MParamEventController(MEvent* event, MContext* context) : MEventController(event, context)
 {
-    if (context)
-        context->retain();
+    retainContext();
 }
 
 MParamEventController::~MParamEventController()
@@ -64,19 +63,6 @@ MParamEventController::~MParamEventController()
         type_->release();
     drop(start_);
     drop(value_);
-    if (getContext())
-        getContext()->release();
-}
-
-void MParamEventController::setContext(MContext* context)
-{
-    if (context == getContext())
-        return;
-    if (context)
-        context->retain();
-    if (getContext())
-        getContext()->release();
-    MEventController::setContext(context);
 }
 
 CmObject* MParamEventController::createForEvent(CmObject* object)

@@ -23,12 +23,11 @@ public:
     enum : int32_t { kStartTag = 1000, kValueTag = 1001 };
     static constexpr int32_t kFieldCount = 3;
 
-    MParamEventController() = default;
+    MParamEventController() { retainContext(); }
     // The context is retained, as the part controllers retain theirs.
     MParamEventController(MEvent* event, MContext* context);
     ~MParamEventController() override;
     static CmObject* createForEvent(CmObject* object);
-    void setContext(MContext* context) override;
 
     // "type", "start" and "value"; none for other names.
     UValue* findValue(const char* name) override;

@@ -42,15 +42,14 @@ constexpr MPlacementTags kPartTags{MPartController::kNameTag,   MPartController:
                                    "Rename Part"};
 } // namespace
 
-MPartController::MPartController() : tags_(&kPartTags) {}
+MPartController::MPartController() : tags_(&kPartTags) { retainContext(); }
 
 MPartController::MPartController(MEvent* event, MContext* context) : MPartController(event, context, kPartTags) {}
 
 MPartController::MPartController(MEvent* event, MContext* context, const MPlacementTags& tags)
     : MEventController(event, context), tags_(&tags)
 {
-    if (context)
-        context->retain();
+    retainContext();
 }
 
 MPartController::~MPartController()
@@ -62,19 +61,6 @@ MPartController::~MPartController()
     drop(offset_);
     drop(muted_);
     drop(locked_);
-    if (getContext())
-        getContext()->release();
-}
-
-void MPartController::setContext(MContext* context)
-{
-    if (context == getContext())
-        return;
-    if (context)
-        context->retain();
-    if (getContext())
-        getContext()->release();
-    MEventController::setContext(context);
 }
 
 CmObject* MPartController::createForEvent(CmObject* object)

@@ -52,7 +52,6 @@ public:
     // own go first.
     MPartController(MEvent* event, MContext* context);
     ~MPartController() override;
-    void setContext(MContext* context) override;
     static CmObject* createForEvent(CmObject* object);
 
     // "name", "start", "end", "length", "offset", "muted", "locked"; none for other names.

@@ -164,15 +164,19 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
     const uint32_t modifiers = controller ? controller->getModifiers() : 0;
     constexpr uint32_t kShift = 1, kCommand = 4;
     const int32_t index = list_->indexOfEntry(entry);
+    // Shift selects the rows up to the clicked one; Shift or Command toggles it.
+    auto toggle = [&] {
+        if (!entry->isSelected() && (modifiers & kShift))
+            if (PTrackListEntry* first = list_->getFirstSelected()) {
+                const int32_t from = list_->indexOfEntry(first);
+                for (int32_t i = std::min(from, index) + 1; i < std::max(from, index); ++i)
+                    list_->getEntry(i)->setSelected(true);
+            }
+        entry->setSelected(!entry->isSelected());
+    };
     if (border) {
         if (modifiers & (kShift | kCommand)) {
-            if (!entry->isSelected() && (modifiers & kShift))
-                if (PTrackListEntry* first = list_->getFirstSelected()) {
-                    const int32_t from = list_->indexOfEntry(first);
-                    for (int32_t i = std::min(from, index) + 1; i < std::max(from, index); ++i)
-                        list_->getEntry(i)->setSelected(true);
-                }
-            entry->setSelected(!entry->isSelected());
+            toggle();
         } else if (!entry->isSelected()) {
             list_->deselectAll();
             entry->setSelected(true);
@@ -181,13 +185,7 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
         return true;
     }
     if (modifiers & (kShift | kCommand)) {
-        if (!entry->isSelected() && (modifiers & kShift))
-            if (PTrackListEntry* first = list_->getFirstSelected()) {
-                const int32_t from = list_->indexOfEntry(first);
-                for (int32_t i = std::min(from, index) + 1; i < std::max(from, index); ++i)
-                    list_->getEntry(i)->setSelected(true);
-            }
-        entry->setSelected(!entry->isSelected());
+        toggle();
         if (!(modifiers & kShift))
             UView::onMouseDown(where);
         return true;
