@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/containers/CmContainer.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "model/MContext.h"
@@ -39,6 +40,15 @@ void MEventController::setContext(MContext* context)
 }
 
 UValue* MEventController::findValue(const char*) { return nullptr; }
+
+bool MEventController::handleMessage(FMessage* message)
+{
+    if (message && message->is("Reset State")) {
+        resetState(message->getObject("Parent"));
+        return true;
+    }
+    return FShared::handleMessage(message);
+}
 
 void MEventController::forgetView(UView*) {}
 

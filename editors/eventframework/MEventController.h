@@ -14,6 +14,7 @@
 namespace lumetra {
 
 class CmContainer;
+class FMessage;
 class MContext;
 class MEditContextHolder;
 class MEvent;
@@ -63,6 +64,12 @@ public:
     void addUse() { ++uses_; }
     virtual void removeUse();
     int32_t getUseCount() const { return uses_; }
+
+    // A panel section that closes sends "Reset State" with its view as the object "Parent"
+    // (none when missing): resetState forgets what was tied to it. Other messages are not
+    // handled here.
+    virtual void resetState(CmObject* parent) { (void)parent; }
+    bool handleMessage(FMessage* message) override;
 
     // The value of that name ("solo", "record" ...); none in the base.
     virtual UValue* findValue(const char* name);

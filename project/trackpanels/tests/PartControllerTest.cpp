@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editors/eventframework/MEventController.h"
+#include "foundation/messaging/FMessage.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MRelativeTimeValue.h"
 #include "foundation/object/FInitializer.h"
@@ -260,6 +261,34 @@ TEST_F(PartControllerTest, TwoPanelsShareTheControllerUntilTheLastLetsGo)
     unattached.addUse();
     unattached.removeUse();
     EXPECT_EQ(unattached.getUseCount(), 0);
+}
+
+// What a controller heard of a closing panel section.
+class SectionProbe : public PMidiPartController {
+public:
+    void resetState(CmObject* parent) override
+    {
+        ++resets;
+        heard = parent;
+    }
+    int32_t resets = 0;
+    CmObject* heard = nullptr;
+};
+
+TEST_F(PartControllerTest, AClosingPanelSectionResetsTheControllersStateForIt)
+{
+    SectionProbe probe;
+    CmObject section;
+    FMessage closing("Reset State");
+    closing.setObject("Parent", &section, 0);
+    EXPECT_TRUE(probe.handleMessage(&closing));
+    EXPECT_EQ(probe.heard, &section);
+    FMessage bare("Reset State");
+    EXPECT_TRUE(probe.handleMessage(&bare));
+    EXPECT_EQ(probe.heard, nullptr);
+    FMessage other("Something Else");
+    EXPECT_FALSE(probe.handleMessage(&other));
+    EXPECT_EQ(probe.resets, 2);
 }
 
 }} // namespace
