@@ -3,20 +3,63 @@
 #include <cstring>
 
 #include "foundation/containers/CmContainer.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "model/MContext.h"
 #include "model/MEvent.h"
 
 namespace lumetra {
 
+MEventController::~MEventController()
+{
+    if (retainsContext_ && context_)
+        context_->release();
+}
+
+void MEventController::retainContext()
+{
+    if (retainsContext_)
+        return;
+    retainsContext_ = true;
+    if (context_)
+        context_->retain();
+}
+
+void MEventController::setContext(MContext* context)
+{
+    if (context == context_)
+        return;
+    if (retainsContext_) {
+        if (context)
+            context->retain();
+        if (context_)
+            context_->release();
+    }
+    context_ = context;
+}
+
 UValue* MEventController::findValue(const char*) { return nullptr; }
+
+bool MEventController::handleMessage(FMessage* message)
+{
+    if (message && message->is("Reset State")) {
+        resetState(message->getObject("Parent"));
+        return true;
+    }
+    return FShared::handleMessage(message);
+}
 
 void MEventController::forgetView(UView*) {}
 
 void MEventController::removeUse()
 {
+    // The event's 'Ctrl' may hold the last reference: the controller goes once the
+    // attribute is out of the list, not while the list takes it out.
+    retain();
     if (dropUse())
         detachFromEvent();
+    release();
 }
 
 void MEventController::detachFromEvent()

@@ -14,6 +14,7 @@
 namespace lumetra {
 
 class CmContainer;
+class FMessage;
 class MContext;
 class MEditContextHolder;
 class MEvent;
@@ -30,13 +31,16 @@ public:
     MEventController() : selectionController_(true) {}
     // The event and its context are not retained.
     MEventController(MEvent* event, MContext* context) : event_(event), context_(context) {}
+    // A context held with retainContext goes with the controller.
+    ~MEventController() override;
     MEventController(const MEventController&) = delete;
     MEventController& operator=(const MEventController&) = delete;
     CmObject* clone() const override { return nullptr; }
 
     virtual void setEvent(MEvent* event) { event_ = event; }
     MEvent* getEvent() const { return event_; }
-    virtual void setContext(MContext* context) { context_ = context; }
+    // Retained only after retainContext.
+    virtual void setContext(MContext* context);
     MContext* getContext() const { return context_; }
     // Neither is retained.
     virtual void setSelection(CmContainer* selection, MEditContextHolder* holder);
@@ -55,10 +59,17 @@ public:
     virtual UView* createInfoControl(int32_t) { return nullptr; }
 
     // The views that show the controller's values count their uses; when the last one goes
-    // the event's 'Ctrl' is removed, which releases the controller (do not touch it after).
+    // the event's 'Ctrl' is removed, which releases the controller when the call returns
+    // (do not touch it after).
     void addUse() { ++uses_; }
     virtual void removeUse();
     int32_t getUseCount() const { return uses_; }
+
+    // A panel section that closes sends "Reset State" with its view as the object "Parent"
+    // (none when missing): resetState forgets what was tied to it. Other messages are not
+    // handled here.
+    virtual void resetState(CmObject* parent) { (void)parent; }
+    bool handleMessage(FMessage* message) override;
 
     // The value of that name ("solo", "record" ...); none in the base.
     virtual UValue* findValue(const char* name);
@@ -84,8 +95,12 @@ private:
     MEditContextHolder* holder_ = nullptr;
     bool selectionController_ = false;
     bool ownsEvent_ = false;
+    bool retainsContext_ = false;
 
 protected:
+    // From here on the context is retained: the editor whose info line made the controller
+    // may let its own go first.
+    void retainContext();
     // Takes one use away; true when that was the last one.
     bool dropUse() { return uses_ > 0 && --uses_ == 0; }
     // Removes the event's 'Ctrl' when it is this controller, releasing it.

@@ -9,6 +9,7 @@ namespace lumetra {
 void registerPlaybackEventClasses();
 void registerParamEventClasses();
 void registerRampQueueClasses();
+void registerLayeredSegmentClasses();
 
 RegistrationTable& playbackRegistrationTable()
 {
@@ -17,6 +18,7 @@ RegistrationTable& playbackRegistrationTable()
                                        &registerPlaybackEventClasses,
                                        &registerParamEventClasses,
                                        &registerRampQueueClasses,
+                                       &registerLayeredSegmentClasses,
                                    });
     return table;
 }

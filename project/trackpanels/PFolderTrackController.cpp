@@ -348,10 +348,10 @@ void PFolderTrackController::update(CmObject* sender, int32_t hint)
 bool PFolderTrackController::handleMessage(FMessage* message)
 {
     if (!message || !message->isID(kActionMessage))
-        return CmObject::handleMessage(message);
+        return MEventController::handleMessage(message);
     CmObject* object = message->getObject("Action");
     if (!object || !object->isA("GAction"))
-        return CmObject::handleMessage(message);
+        return MEventController::handleMessage(message);
     const char* name = static_cast<GAction*>(object)->getName().text();
     UValue* value = named(name, "Solo")            ? solo_
                     : named(name, "Mute")          ? mute_

@@ -5,6 +5,10 @@
 #include "project/browser/ProjectBrowserRegistration.h"
 #include "project/trackpanels/PAutoTrackController.h"
 #include "project/trackpanels/PFolderTrackController.h"
+#include "project/trackpanels/MAudioEventController.h"
+#include "project/trackpanels/MMarkerEventController.h"
+#include "project/trackpanels/MParamEventController.h"
+#include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
 #include "project/trackpanels/TapTempoModalDialog.h"
@@ -21,7 +25,9 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &markerViewsRegistrationTable()},
                                    {&registerTapTempoClasses, &registerFolderTrackControllerClasses,
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
-                                    &registerAutoTrackControllerClasses});
+                                    &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
+                                    &registerMarkerEventControllerClasses,
+                                    &registerParamEventControllerClasses});
     return table;
 }
 

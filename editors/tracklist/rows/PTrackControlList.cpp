@@ -4,7 +4,17 @@
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "framework/GCommand.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/text/UTranslator.h"
+#include "model/MAccessor.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/MDataNode.h"
+#include "model/MFolderTrack.h"
+#include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "project/model/PTrackList.h"
 #include "ui/controls/UScale.h"
 #include "ui/windows/UController.h"
@@ -123,6 +133,10 @@ void PTrackControlList::onResized(const URect& oldBounds)
     layout();
 }
 
+namespace {
+constexpr int32_t kPrimaryButton = 1;
+} // namespace
+
 bool PTrackControlList::onMouseDown(const UPoint& where)
 {
     UView* hit = findViewAt(where, false);
@@ -140,16 +154,18 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
     PTrackListEntry* entry = controls->getEntry();
     if (!entry)
         return true;
+    const bool border = isInResizeZone(where, controls);
     // A control under the mouse (a switch, a button) takes the click first; a name field
     // lets the row be selected before it hears the click.
-    UView* inner = findViewAt(where, true);
+    UView* inner = border ? nullptr : findViewAt(where, true);
     if (inner && inner->isA("UControl") && std::strcmp(inner->getClassName(), "UTextEdit") != 0 &&
         UView::onMouseDown(where))
         return true;
     const uint32_t modifiers = controller ? controller->getModifiers() : 0;
     constexpr uint32_t kShift = 1, kCommand = 4;
     const int32_t index = list_->indexOfEntry(entry);
-    if (modifiers & (kShift | kCommand)) {
+    // Shift selects the rows up to the clicked one; Shift or Command toggles it.
+    auto toggle = [&] {
         if (!entry->isSelected() && (modifiers & kShift))
             if (PTrackListEntry* first = list_->getFirstSelected()) {
                 const int32_t from = list_->indexOfEntry(first);
@@ -157,6 +173,19 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
                     list_->getEntry(i)->setSelected(true);
             }
         entry->setSelected(!entry->isSelected());
+    };
+    if (border) {
+        if (modifiers & (kShift | kCommand)) {
+            toggle();
+        } else if (!entry->isSelected()) {
+            list_->deselectAll();
+            entry->setSelected(true);
+        }
+        resizeTracks(where, controls, modifiers == kCommand);
+        return true;
+    }
+    if (modifiers & (kShift | kCommand)) {
+        toggle();
         if (!(modifiers & kShift))
             UView::onMouseDown(where);
         return true;
@@ -168,6 +197,20 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
     }
     if (UView::onMouseDown(where))
         return true;
+    // Held and moved: the selected tracks are dragged, and stay selected.
+    // Only the primary button drags; a secondary press opens the row's menu.
+    if (UController* application = controller) {
+        while ((getMouseButtons() & kPrimaryButton) != 0) {
+            UPoint mouse;
+            getMousePosition(mouse);
+            if (std::abs(mouse.x - where.x) > kDragSlop || std::abs(mouse.y - where.y) > kDragSlop) {
+                moveTracks(where, controls);
+                return true;
+            }
+            if (!application->runOnce())
+                break;
+        }
+    }
     if (wasSelected) {
         bool others = false;
         for (int32_t i = 0; i < list_->getEntryCount() && !others; ++i)
@@ -178,6 +221,209 @@ bool PTrackControlList::onMouseDown(const UPoint& where)
         }
     }
     return true;
+}
+
+namespace {
+
+constexpr uint32_t kDeviceFolderId = MFolderTrack::kDeviceFolderId;
+
+bool isDeviceFolder(const MEvent* event)
+{
+    return event && event->isA("MTrackEvent") && static_cast<const MTrackEvent*>(event)->isFolder() &&
+           event->getAttributes().getInt64Value(kDeviceFolderId) > 0;
+}
+
+MEvent* firstEventOf(MDataNode* node) { return node && node->getEventCount() > 0 ? node->getEvent(0) : nullptr; }
+
+MDataNode* topLevelOf(MDataNode* node)
+{
+    MRoot* root = node ? node->getRoot() : nullptr;
+    return root ? root->getTrackList() : nullptr;
+}
+
+int32_t indexIn(MDataNode* node, MEvent* event)
+{
+    for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+        if (node->getEvent(i) == event)
+            return i;
+    return -1;
+}
+
+void collectTrackEvents(MDataNode* node, CmLinkedList& list)
+{
+    MAccessor* accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return;
+    while (MEvent* event = accessor->next()) {
+        if (!event->isTrackEvent())
+            break;
+        PTrackControlList::collectTrack(event, list);
+    }
+    accessor->release();
+}
+
+bool holds(const CmLinkedList& list, const CmObject* object)
+{
+    for (int32_t i = 0; i < list.getCount(); ++i)
+        if (list.at(i) == object)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool PTrackControlList::canMoveInto(MDataNode* destination, MEvent* track)
+{
+    MDataNode* parent = track ? track->getParentNode() : nullptr;
+    if (!destination || !parent || std::strcmp(destination->getClassName(), parent->getClassName()) != 0)
+        return false;
+    if (isDeviceFolder(track) && destination != topLevelOf(destination))
+        return false;
+    const bool bad = parent->isA("MAutomationNode") || isDeviceFolder(firstEventOf(destination)) ||
+                     isDeviceFolder(firstEventOf(parent));
+    return !bad || destination == parent;
+}
+
+void PTrackControlList::collectTrack(MEvent* track, CmLinkedList& list)
+{
+    if (!track)
+        return;
+    list.add(track);
+    collectTrackEvents(track->getNode(), list);
+    if (track->isA("MTrackEvent"))
+        if (MDataNode* automation = static_cast<MTrackEvent*>(track)->getAutomation())
+            collectTrackEvents(automation, list);
+}
+
+bool PTrackControlList::isInResizeZone(const UPoint& point, const UView* controls)
+{
+    const URect& f = controls->getFrame();
+    return point.y > f.bottom - 6 && point.x > f.left + 5;
+}
+
+void PTrackControlList::resizeTracks(const UPoint& start, PTrackControls* clicked, bool all)
+{
+    UController* application = UController::getController();
+    if (!application || !list_ || !clicked)
+        return;
+    const URect frame = clicked->getFrame();
+    int32_t last = -1;
+    UPoint p = start;
+    while ((getMouseButtons() & kPrimaryButton) != 0 && application->runOnce()) {
+        getMousePosition(p);
+        const int32_t h = p.y - frame.top;
+        if (h == last)
+            continue;
+        last = h;
+        // Each entry keeps to its limits and to the list's snapping.
+        for (int32_t i = 0; i < list_->getEntryCount(); ++i)
+            if (PTrackListEntry* entry = list_->getEntry(i); entry && (all || entry->isSelected()))
+                entry->setHeight(h);
+    }
+    if (UScale* scale = list_->getScale())
+        scale->changed(1);
+}
+
+bool PTrackControlList::dropTracks(int32_t targetRow, bool beyondLast, bool intoFolder, bool down)
+{
+    if (!list_ || targetRow < 0)
+        return false;
+    PTrackListEntry* target = beyondLast ? nullptr : list_->getEntry(targetRow);
+    MTrackEvent* onto = target ? target->getTrackEvent() : nullptr;
+    MDataNode* destination = nullptr;
+    int32_t index = 0;
+    if (onto) {
+        if (intoFolder && onto->isFolder()) {
+            destination = onto->getNode();
+        } else {
+            destination = onto->getParentNode();
+            index = indexIn(destination, onto);
+        }
+    } else if (beyondLast) {
+        MRoot* root = list_->getSource();
+        destination = root ? root->getTrackList() : nullptr;
+        index = targetRow;
+    }
+    if (!destination || index < 0)
+        return false;
+    auto* macro = new MMacroCommand;
+    MRoot* root = nullptr;
+    for (int32_t i = 0; i < list_->getEntryCount(); ++i) {
+        PTrackListEntry* entry = list_->getEntry(i);
+        MTrackEvent* track = entry && entry->isSelected() ? entry->getTrackEvent() : nullptr;
+        if (!track)
+            continue;
+        CmLinkedList own;
+        collectTrack(track, own);
+        if ((onto && holds(own, onto)) || !canMoveInto(destination, track))
+            continue;
+        const bool fromElsewhere = track->getParentNode() != destination;
+        const int32_t at = down && !intoFolder && fromElsewhere ? index + 1 : index;
+        if (!down || fromElsewhere)
+            ++index;
+        macro->addCommand(new MMoveTrackCommand(track, destination, at));
+        root = track->getRoot();
+    }
+    const bool moved = macro->getCommandCount() > 0;
+    if (moved)
+        macro->perform(tr("Move Selected Tracks"), root);
+    macro->release();
+    return moved;
+}
+
+void PTrackControlList::moveTracks(const UPoint& start, PTrackControls* clicked)
+{
+    UController* application = UController::getController();
+    UScale* scale = list_ ? list_->getScale() : nullptr;
+    PTrackListEntry* entry = clicked ? clicked->getEntry() : nullptr;
+    if (!application || !scale || !entry)
+        return;
+    const URect frame = clicked->getFrame();
+    int32_t maxBottom = 0;
+    std::vector<UView*> children;
+    getChildren(children);
+    for (UView* child : children)
+        maxBottom = std::max(maxBottom, child->getFrame().bottom);
+    MTrackEvent* first = entry->getTrackEvent();
+    CmLinkedList dragged;
+    collectTrack(first, dragged);
+    int32_t targetRow = -1;
+    bool intoFolder = false;
+    UPoint p = start;
+    while ((getMouseButtons() & kPrimaryButton) != 0 && application->runOnce()) {
+        getMousePosition(p);
+        if (frame.pointInside(p)) {
+            targetRow = -1;
+            continue;
+        }
+        const int32_t count = list_->getEntryCount();
+        if (p.y < maxBottom) {
+            if (!scale->getRowAt(p.y, targetRow))
+                targetRow = -1;
+        } else {
+            targetRow = count;
+        }
+        PTrackListEntry* e = targetRow >= 0 && targetRow < count ? list_->getEntry(targetRow) : nullptr;
+        MTrackEvent* onto = e ? e->getTrackEvent() : nullptr;
+        // Onto the dragged track itself or one of its own: nothing moves there.
+        if (onto && holds(dragged, onto))
+            continue;
+        intoFolder = false;
+        if (onto && onto->isFolder()) {
+            int32_t t0 = 0, t1 = 0;
+            scale->getPosition(targetRow, t0);
+            scale->getPosition(targetRow + 1, t1);
+            // The half of the folder's row nearer to where the drag came from.
+            const int32_t mid = (t0 + t1) / 2;
+            intoFolder = (p.y > start.y && p.y < mid) || (p.y <= start.y && p.y > mid);
+        }
+        MDataNode* destination = onto ? (intoFolder ? onto->getNode() : onto->getParentNode())
+                                      : (list_->getSource() ? list_->getSource()->getTrackList() : nullptr);
+        if (targetRow >= 0 && destination && !canMoveInto(destination, first))
+            targetRow = -1;
+    }
+    if (targetRow >= 0)
+        dropTracks(targetRow, p.y >= maxBottom, intoFolder, p.y > start.y);
 }
 
 void registerTrackControlListClasses()

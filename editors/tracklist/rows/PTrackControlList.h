@@ -12,6 +12,9 @@
 
 namespace lumetra {
 
+class CmLinkedList;
+class MDataNode;
+class MEvent;
 class PTrackControls;
 class PTrackList;
 class PTrackListEntry;
@@ -42,6 +45,25 @@ public:
     // the click first and leaves the selection alone. A double click below the rows adds a
     // track ("AddTrack"/"Default").
     bool onMouseDown(const UPoint& where) override;
+
+    // The lower edge of a row's controls, clear of its left edge, where a drag sets heights.
+    static bool isInResizeZone(const UPoint& point, const UView* controls);
+    // Follows the mouse from the lower edge of the controls until it lets go, giving the
+    // selected tracks (every track with only Command held) the dragged height.
+    void resizeTracks(const UPoint& start, PTrackControls* clicked, bool all);
+    // How far the mouse moves with the button held before a row's controls are dragged.
+    static constexpr int32_t kDragSlop = 2;
+    // Whether the track may go into the list: a list of the kind of its own; a device
+    // folder only into the project's top level; an automation track only within its own.
+    static bool canMoveInto(MDataNode* destination, MEvent* track);
+    // Appends the track, then, in order, its sub-tracks and its automation tracks.
+    static void collectTrack(MEvent* track, CmLinkedList& list);
+    // Follows the mouse from the clicked controls until it lets go, then moves the selected
+    // tracks there as one undo step.
+    void moveTracks(const UPoint& start, PTrackControls* clicked);
+    // The move of a drop: the selected tracks go before the row (after it moving down),
+    // into it (a folder) or, beyond the last row, to the end of the project's tracks.
+    bool dropTracks(int32_t targetRow, bool beyondLast, bool intoFolder, bool down);
 
 private:
     struct Row {

@@ -4,12 +4,17 @@
 // Ctrl+Q quits without a question.
 #include "project/app/tests/AppFixture.h"
 
+#include "editors/eventframework/PEventInfoView.h"
+#include "editors/eventframework/PSelectionInfoView.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
@@ -317,6 +322,155 @@ TEST_F(ProjectWindowEditing, ClickDragUndoSaveAndQuitWorkOnTheDemosAudioEvent)
     // Saved: the file changed on disk, and reads back with the event where it is.
     EXPECT_TRUE(fileBytes(project) != before || std::filesystem::last_write_time(project) != writtenBefore);
     EXPECT_EQ(storedStart(folder, project, "sine"), "1.000");
+}
+
+// The first MIDI part of the demo.
+MMidiPartEvent* findMidiPart(PArrangement* document)
+{
+    MRoot* root = document ? document->getRoot() : nullptr;
+    if (!root)
+        return nullptr;
+    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
+        MDataNode* node = track->getNode();
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (MEvent* event = node->getEvent(e); event && event->isA("MMidiPartEvent"))
+                return static_cast<MMidiPartEvent*>(event);
+    }
+    return nullptr;
+}
+
+// The controls the info line shows for the selection, left to right; none while it shows
+// no fields.
+std::vector<UView*> infoFields(PArrangeController* controller)
+{
+    std::vector<UView*> fields;
+    auto* editor = controller ? dynamic_cast<PTimeEditController*>(controller->getController()) : nullptr;
+    auto* line = editor ? dynamic_cast<PSelectionInfoView*>(editor->getInfoView()) : nullptr;
+    UView* content = line && line->getParent() ? line->getContent() : nullptr;
+    if (content && content->isA("PEventInfoView"))
+        content->getChildren(fields);
+    return fields;
+}
+
+URect viewOnDesktop(UView* view)
+{
+    UPoint origin(0, 0);
+    view->localToGlobal(origin);
+    return URect(origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight());
+}
+
+TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAudioEventsDescriptionAndVolume)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PArrangeController* controller = nullptr;
+    MMidiPartEvent* part = nullptr;
+    std::vector<std::string> titles;
+    int32_t transpose = 0;
+    bool selected = false, shownBefore = false, hiddenBetween = false;
+    std::string undone, described, leveled, description;
+    float volume = 0.0f;
+    MEvent* audioEvent = nullptr;
+    std::optional<raster::PixelMap> audioLine;
+    const auto lastUndo = [&] {
+        GAction* action = activeProject(*application)->getRoot()->getActionProcessor()->getUndoAction();
+        return std::string(action ? action->getDescription().text() : "");
+    };
+    const auto toggleInfoLine = [&] {
+        uint8_t code = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('i', code, shift));
+        host.key(code, ui::kCommand).hold(300);
+    };
+    std::optional<raster::PixelMap> line;
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            PArrangement* document = activeProject(*application);
+            controller = arrangeControllerOf(document);
+            part = findMidiPart(document);
+            ASSERT_NE(part, nullptr);
+            const URect shown = onDesktop(controller ? controller->getTrackViewList() : nullptr, part);
+            ASSERT_FALSE(shown.isEmpty());
+            host.click(centre(shown)).hold(300);
+        },
+        [&] {
+            selected = part->isSelected();
+            // The window shows the info line; Ctrl+I hides it, and again shows it.
+            auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+            ASSERT_NE(editor, nullptr);
+            ASSERT_NE(editor->getInfoView(), nullptr);
+            shownBefore = editor->getInfoView()->getParent() != nullptr;
+            toggleInfoLine();
+        },
+        [&] {
+            auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+            hiddenBetween = editor->getInfoView()->getParent() == nullptr;
+            toggleInfoLine();
+        },
+        [&] {
+            std::vector<UView*> fields = infoFields(controller);
+            ASSERT_EQ(fields.size(), 8u) << "the info line does not show the part's fields";
+            auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+            auto* info = static_cast<PEventInfoView*>(static_cast<PSelectionInfoView*>(editor->getInfoView())->getContent());
+            for (const CmStr& label : info->getLabels())
+                titles.emplace_back(label.text());
+            host.click(centre(viewOnDesktop(fields[7]))).hold(300).type("150\r").hold(300);
+        },
+        [&] {
+            transpose = part->getTranspose();
+            undone = lastUndo();
+            auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+            const raster::PixelMap& desktop = host.server().composite();
+            line = cropped(desktop, viewOnDesktop(editor->getInfoView()));
+            // Then the audio event.
+            audioEvent = findAudioEvent(activeProject(*application)).event;
+            ASSERT_NE(audioEvent, nullptr);
+            host.click(centre(onDesktop(controller->getTrackViewList(), audioEvent))).hold(300);
+        },
+        [&] {
+            std::vector<UView*> fields = infoFields(controller);
+            ASSERT_EQ(fields.size(), 12u) << "the info line does not show the audio event's fields";
+            host.click(centre(viewOnDesktop(fields[1]))).hold(300).type("Lead\r").hold(300);
+        },
+        [&] {
+            described = lastUndo();
+            std::vector<UView*> fields = infoFields(controller);
+            ASSERT_EQ(fields.size(), 12u);
+            host.click(centre(viewOnDesktop(fields[7]))).hold(300).type("-6\r").hold(300);
+        },
+        [&] {
+            leveled = lastUndo();
+            auto* event = static_cast<MAudioEvent*>(audioEvent);
+            description = event->getDescription() ? event->getDescription() : "";
+            volume = event->getVolume();
+            auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+            audioLine = cropped(host.server().composite(), viewOnDesktop(editor->getInfoView()));
+        },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    EXPECT_TRUE(selected) << "the click did not select the part";
+    EXPECT_TRUE(shownBefore);
+    EXPECT_TRUE(hiddenBetween) << "Ctrl+I did not hide the info line";
+    EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Start Position", "End", "Length", "Offset", "Mute", "Lock",
+                                                 "Transpose"}));
+    // Typed above the top, the transpose stops at 100, as one undo step.
+    EXPECT_EQ(transpose, 100);
+    EXPECT_EQ(undone, "Transpose Part");
+    // The audio event's description and volume, each its own undo step.
+    EXPECT_EQ(described, "Set Event Description");
+    EXPECT_EQ(leveled, "Set Volume");
+    EXPECT_EQ(description, "Lead");
+    EXPECT_NEAR(volume, 0.501187f, 1e-4);
+    ASSERT_TRUE(line.has_value());
+    expectGolden(*line, LUMETRA_APP_TEST_DATA, "demo-midi-part-info-line");
+    ASSERT_TRUE(audioLine.has_value());
+    expectGolden(*audioLine, LUMETRA_APP_TEST_DATA, "demo-audio-event-info-line");
 }
 
 }} // namespace

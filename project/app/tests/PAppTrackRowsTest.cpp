@@ -461,5 +461,85 @@ TEST_F(TrackRows, AShownLaneHasItsControlsAndTheirClicksActOnTheLane)
     });
 }
 
+TEST_F(TrackRows, DraggingTheThirdTracksControlsAboveTheFirstMovesItThere)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        const std::vector<std::string> before = projectWindowRows(document);
+        ASSERT_EQ(before.size(), 3u);
+        UControl* name = rowControl(unit, 2, "name");
+        PTrackControls* first = rowControls(unit, 0);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(first, nullptr);
+        // Over the upper part of the first row: the track goes before it.
+        UPoint onFirst(first->getWidth() / 2, 4);
+        first->localToGlobal(onFirst);
+        host.drag(centreOf(name), raster::pt(onFirst.x, onFirst.y), 12, 600);
+        play();
+        const std::vector<std::string> after = projectWindowRows(document);
+        ASSERT_EQ(after.size(), 3u);
+        // Each row line names its track after its place: compare what follows the number.
+        auto kind = [](const std::string& row) { return row.substr(row.find(':')); };
+        EXPECT_EQ(kind(after[0]), kind(before[2]));
+        EXPECT_EQ(kind(after[1]), kind(before[0]));
+        EXPECT_EQ(kind(after[2]), kind(before[1]));
+        GAction* action = document->getRoot()->getActionProcessor()->getUndoAction();
+        EXPECT_EQ(std::string(action ? action->getDescription().text() : ""), "Move Selected Tracks");
+        // Ctrl+Z: the tracks are where they were.
+        uint8_t z = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('z', z, shift));
+        host.key(z, ui::kCommand);
+        play();
+        EXPECT_EQ(projectWindowRows(document), before);
+    });
+}
+
+TEST_F(TrackRows, TheLowerEdgeOfARowDragsItsHeightAndOnePixelHigherMovesTheTrack)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackList* list = unit->getTrackList();
+        const std::vector<std::string> before = projectWindowRows(document);
+        PTrackControls* first = rowControls(unit, 0);
+        ASSERT_NE(first, nullptr);
+        const int32_t height = list->getEntry(0)->getHeight();
+        // A column of the row's free background, right of the 5 pixels at its left edge.
+        PTrackControlList* column = unit->getControlList();
+        const int32_t rowBottom = first->getFrame().bottom;
+        int32_t x = 6;
+        while (x < first->getWidth()) {
+            UView* under = column->findViewAt(UPoint(x, rowBottom - 6), true);
+            if (under && !under->isA("UControl") && !column->findViewAt(UPoint(x, rowBottom - 2), true)->isA("UControl"))
+                break;
+            ++x;
+        }
+        ASSERT_LT(x, first->getWidth()) << "no free background in the row";
+        // The lowest 5 pixels: the edge.
+        UPoint edge(x, rowBottom - 2);
+        column->localToGlobal(edge);
+        host.drag(raster::pt(edge.x, edge.y), raster::pt(edge.x, edge.y + 30), 10, 500);
+        play();
+        const int32_t dragged = rowBottom - 2 - first->getFrame().top + 30;
+        PTrackListEntry* entry = list->getEntry(0);
+        const int32_t wanted = list->isSnapped() ? (dragged + 8) / 17 * 17 + 2 : dragged;
+        EXPECT_EQ(entry->getHeight(), std::clamp(wanted, entry->getMinHeight(), entry->getMaxHeight()));
+        EXPECT_NE(entry->getHeight(), height);
+        EXPECT_EQ(projectWindowRows(document), before) << "the edge moved the track";
+        // One pixel higher is the row itself: the drag moves the track below the next one.
+        first = rowControls(unit, 0);
+        UPoint above(x, first->getFrame().bottom - 6);
+        column->localToGlobal(above);
+        PTrackControls* second = rowControls(unit, 1);
+        UPoint onSecond(x, second->getFrame().bottom - 8);
+        column->localToGlobal(onSecond);
+        host.drag(raster::pt(above.x, above.y), raster::pt(onSecond.x, onSecond.y), 10, 500);
+        play();
+        const std::vector<std::string> after = projectWindowRows(document);
+        ASSERT_EQ(after.size(), 3u);
+        auto kind = [](const std::string& row) { return row.substr(row.find(':')); };
+        EXPECT_EQ(kind(after[0]), kind(before[1]));
+        EXPECT_EQ(kind(after[1]), kind(before[0]));
+    });
+}
+
 }} // namespace
 } // namespace lumetra::testing
