@@ -22,11 +22,12 @@ void PEffectListValue::rebuild()
     std::vector<std::string> names;
     bool noEffect = false;
     const char* category = PMidiEffectBase::kModuleCategory;
-    const int32_t count = FComponentManager::countComponents(category);
-    for (int32_t i = 0; i < count; ++i) {
+    // Walked without a count: counting scans the module folders again, which every slot's
+    // list need not do.
+    for (int32_t i = 0;; ++i) {
         const FComponent* component = FComponentManager::findComponent(category, i);
         if (!component)
-            continue;
+            break;
         if (std::strcmp(component->getName().text(), PMidiEffectBase::kNoEffect) == 0)
             noEffect = true;
         else if (component->isAvailable())
