@@ -16,6 +16,17 @@ namespace {
 // The remainder that keeps the sign of the divisor, so that ticks before the origin fall
 // on the same grid.
 int64_t wrap(int64_t value, int64_t divisor) { return ((value % divisor) + divisor) % divisor; }
+
+// Whole ticks, held inside what an integer keeps (a stored origin may be anything).
+int64_t wholeTicks(double ticks)
+{
+    constexpr double kLimit = 4.0e18;
+    if (!(ticks > -kLimit))
+        return int64_t(-kLimit);
+    if (!(ticks < kLimit))
+        return int64_t(kLimit);
+    return int64_t(std::trunc(ticks));
+}
 } // namespace
 
 // ---- PpqOscillator
@@ -30,8 +41,8 @@ int32_t PpqOscillator::valueAt(double t)
 {
     const int64_t period = period_ > 0 ? period_ : 1;
     phaseStep_ = std::numbers::pi / double(period);
-    const auto d = int64_t(std::trunc(t - start_));
-    const auto envelopeTicks = int64_t(envelopeLength_);
+    const int64_t d = wholeTicks(t - start_);
+    const int64_t envelopeTicks = wholeTicks(envelopeLength_);
     envelope_ = envelopeTicks > 0 ? std::clamp(1.0 - double(wrap(d, envelopeTicks)) / envelopeLength_, 0.0, 1.0) : 1.0;
     const int64_t p = wrap(d, period);
     const double ramp = double(p) / double(period);
@@ -81,7 +92,7 @@ double PpqOscillator::nextStep(double t) const
     const double f = std::floor(t + 0.0001);
     if (step_ <= 0)
         return f;
-    return f + step_ - double(wrap(int64_t(f) - int64_t(start_), step_));
+    return f + step_ - double(wrap(wholeTicks(f) % step_ - wholeTicks(start_) % step_, step_));
 }
 
 void PpqOscillator::resetDirection()
