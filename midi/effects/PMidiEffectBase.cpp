@@ -11,6 +11,7 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
+#include "framework/GModel.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
@@ -36,6 +37,34 @@ void bound(CmStr& text, int32_t limit)
 bool fitsInArchive(FArchive& archive, int32_t count)
 {
     return count >= 0 && int64_t(count) * 2 <= settings_support::bytesLeft(archive);
+}
+
+// A chain port's record: the port's own form with no connections. Stored connections (older
+// records) are read over: restored by name they would wire one channel's effects to
+// another's of the same name.
+bool writeChainPort(PPort& port, FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    return stream && port.GModel::write(archive) && stream->writeInt32(port.getFlags() & ~PPort::kRegistered) &&
+           stream->writeInt32(0) && archive.getError() == kArchiveNoError;
+}
+
+bool readChainPort(PPort& port, FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t flags = 0;
+    int32_t count = 0;
+    if (!stream || !port.GModel::read(archive) || !stream->readInt32(flags) || !stream->readInt32(count) ||
+        count < 0 || int64_t(count) * 8 > settings_support::bytesLeft(archive))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CmStr portName;
+        CmStr deviceName;
+        if (!archive.readString(portName) || !archive.readString(deviceName))
+            return false;
+    }
+    port.setFlags((port.getFlags() & PPort::kRegistered) | (flags & ~PPort::kRegistered));
+    return archive.getError() == kArchiveNoError;
 }
 
 CmObject* makeNoEffect(CmObject*)
@@ -98,11 +127,19 @@ intptr_t PEventReader::receiveEvent(CmObject* event)
 
 bool PEventReader::handleMessage(FMessage* message) { return owner_ ? owner_->handleMessage(message) : false; }
 
+bool PEventReader::write(FArchive& archive) { return writeChainPort(*this, archive); }
+
+bool PEventReader::read(FArchive& archive) { return readChainPort(*this, archive); }
+
 // ---- PDuplicator
 
 PDuplicator::PDuplicator(PMidiEffectBase* owner, const char* name) : PMidiOutput(owner, name), owner_(owner) {}
 
 intptr_t PDuplicator::sendEvent(CmObject* event) { return sendCopies(event); }
+
+bool PDuplicator::write(FArchive& archive) { return writeChainPort(*this, archive); }
+
+bool PDuplicator::read(FArchive& archive) { return readChainPort(*this, archive); }
 
 intptr_t PDuplicator::sendCopies(CmObject* event)
 {

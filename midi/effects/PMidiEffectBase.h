@@ -55,6 +55,9 @@ public:
     intptr_t receiveEvent(CmObject* event) override;
     // Passed to the effect (false without one).
     bool handleMessage(FMessage* message) override;
+    // The name and flags: a chain's wiring is its channel's, never stored with the port.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
     void setOwnerEffect(PMidiEffectBase* owner) { owner_ = owner; }
     PMidiEffectBase* getOwnerEffect() const { return owner_; }
 
@@ -72,6 +75,9 @@ public:
     PDuplicator(const PDuplicator& other) : PMidiOutput(other) {}
     CmObject* clone() const override { return new PDuplicator(*this); }
     intptr_t sendEvent(CmObject* event) override;
+    // As the reader's: the name and flags, no connections.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
     virtual void addRoute() {}
     virtual void removeRoute() {}
     void setChannelOutput(bool on) { channelOutput_.store(on, std::memory_order_relaxed); }

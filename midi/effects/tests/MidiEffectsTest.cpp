@@ -5,8 +5,10 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
+#include "foundation/object/CmObject.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FClassRegistry.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "model/playback/PParamEvent.h"
@@ -663,6 +665,42 @@ TEST_F(MidiEffectsComponents, TheSlotListOffersNoEffectFirstThenTheAvailableEffe
     EXPECT_STREQ(list.getStringAt(2), "Hidden");
     EXPECT_STREQ(list.getSelectedName(), "Hidden");
     EXPECT_EQ(list.getMax(), 2);
+}
+
+TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> bases;
+    };
+    const std::vector<Case> cases = {
+        {"PMidiEffectBase", {"PDevice", "PDeviceNode", "FNode", "FShared", "CmObject"}},
+        {"PUnitEndPoint", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"ThruFilter", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"PEventReader", {"PMidiInput", "PMultiInput", "PPort", "CmObject"}},
+        {"PDuplicator", {"PMidiOutput", "PMultiOutput", "PPort", "CmObject"}},
+        {"PExtendedDuplicator", {"PDuplicator", "PMultiOutput", "PPort", "CmObject"}},
+        {"PMidiCableOutSocket", {"PMultiInput", "PPort", "CmObject"}},
+        {"PMidiCableInSocket", {"PMultiOutput", "PPort", "CmObject"}},
+        {"PpqOscillator", {"CmObject"}},
+        {"MiniSequence", {"CmObject"}},
+        {"NoteVector", {"CmObject"}},
+        {"PEffectListValue", {"UStringListValue", "UValue", "CmObject"}},
+    };
+    for (const Case& c : cases) {
+        CmObject* object = FClassRegistry::getRegistry().createObject(c.name);
+        ASSERT_NE(object, nullptr) << c.name;
+        EXPECT_STREQ(object->getClassName(), c.name);
+        EXPECT_TRUE(object->isA(c.name));
+        EXPECT_TRUE(object->isTypeOf(c.name));
+        for (const char* base : c.bases) {
+            EXPECT_TRUE(object->isA(base)) << c.name << " " << base;
+            EXPECT_FALSE(object->isTypeOf(base)) << c.name << " " << base;
+        }
+        EXPECT_FALSE(object->isA("PMidiEffect")) << c.name;
+        EXPECT_FALSE(object->isTypeOf(std::string(c.name).substr(1).c_str())) << c.name;
+        object->release();
+    }
 }
 
 TEST(MidiEffectsTest, ClosingTheEditorSwitchesOffItsValues)

@@ -531,6 +531,7 @@ TEST_F(MidiChannelTest, ChoosingAnEffectSwitchesItOnAndOpensItsEditorAndNoEffect
     EXPECT_EQ(channel->getSendOnValue(0).getValue(), 1);
     EXPECT_EQ(channel->getSendEditValue(0).getValue(), 1);
     EXPECT_EQ(Transposer::lastTitle, std::string(channel->getName().text()) + " Send 0");
+    EXPECT_EQ(Transposer::lastMode, 1) << "an editor window of its own";
     channel->getInsertTypeValue(5).setString("Transposer");
     EXPECT_EQ(Transposer::lastTitle, std::string(channel->getName().text()) + " Insert 5");
     EXPECT_EQ(delivered(), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {0, 4}}));
@@ -691,6 +692,25 @@ int32_t wordAt(const Bytes& bytes, size_t at, bool bigEndian)
     for (size_t i = 0; i < 4; ++i)
         word |= uint32_t(bytes[at + i]) << (bigEndian ? 8 * (3 - i) : 8 * i);
     return int32_t(word);
+}
+
+// The chain's wiring is rebuilt by each channel, never stored: a port stored with its
+// connections would come back wired by name to whatever bears that name.
+TEST_F(MidiChannelTest, AReadChannelWritesBackTheBytesItRead)
+{
+    ASSERT_TRUE(channel->setEffect(true, 2, "Transposer"));
+    ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
+    const Bytes first = writeChannel(*channel, 1);
+    auto* copy = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*copy, first, 1));
+    const Bytes second = writeChannel(*copy, 1);
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_TRUE(second == first);
+    auto* again = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*again, second, 1));
+    EXPECT_TRUE(writeChannel(*again, 1) == first);
+    again->release();
+    copy->release();
 }
 
 TEST_F(MidiChannelTest, ObjectStreamKeepsEffectsMasksBypassVolumePanAndSendChannelsInBothByteOrders)
