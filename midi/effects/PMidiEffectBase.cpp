@@ -112,6 +112,12 @@ PEventReader::PEventReader(PMidiEffectBase* owner, const char* name)
 
 intptr_t PEventReader::receiveEvent(CmObject* event)
 {
+    // MIDI events first: the one type test the chain's hot path makes at each node.
+    if (auto* midi = dynamic_cast<PMidiEvent*>(event)) {
+        if (PMidiInputHandler* handler = getHandler())
+            handler->handleMidiEvent(getInputIndex(), midi);
+        return 1;
+    }
     if (auto* parameter = dynamic_cast<PParamEvent*>(event)) {
         // Parameter events for later devices travel down the chain.
         if (!owner_)
@@ -149,8 +155,12 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
     const PPartnerArray* array = loadPartners();
     if (!array)
         return 0;
-    intptr_t answer = 0;
     const int32_t count = array->count;
+    // A lone input has the event lent, as every port lends it; an effect that changes an
+    // event changes a copy of its own.
+    if (count == 1)
+        return array->ports[0]->receiveEvent(event);
+    intptr_t answer = 0;
     for (int32_t i = 0; i < count; ++i) {
         // Each input gets a copy of its own, so that what one changes no other sees.
         CmObject* copy = event->clone();
@@ -438,9 +448,9 @@ bool PMidiEffectBase::passOn(PEvent* event)
 {
     if (!event || !output_ || !output_->isConnected())
         return false;
-    auto* midi = dynamic_cast<PMidiEvent*>(event);
-    const int32_t channel = isSend_ && host_ && midi ? host_->getSendChannel(index_) : -1;
-    if (channel < 0) {
+    const int32_t channel = isSend_ && host_ ? host_->getSendChannel(index_) : -1;
+    auto* midi = channel < 0 ? nullptr : dynamic_cast<PMidiEvent*>(event);
+    if (!midi) {
         output_->sendEvent(event);
         return true;
     }

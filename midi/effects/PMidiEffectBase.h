@@ -65,8 +65,9 @@ private:
     PMidiEffectBase* owner_ = nullptr; // not counted
 };
 
-// An effect's output: every connected input gets its own copy of an event. The last node of
-// a channel's chain marks its output as the channel's output.
+// An effect's output: where it feeds several inputs each gets its own copy of an event, and a
+// lone input has the event lent. The last node of a channel's chain marks its output as the
+// channel's output.
 class PDuplicator : public PMidiOutput {
     LUMETRA_DECLARE_CLASS(PDuplicator, PMidiOutput)
 public:
