@@ -41,7 +41,8 @@ const FClassFilter& modelArchiveClasses()
         // MIDI tracks, and the ports older files stored with them.
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
         // The MIDI track's mixer channel and its effect nodes.
-        "PMidiChannel", "PMidiEffectBase", "TrackParaEffect",
+        "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
+        "PUnitEndPoint", "ThruFilter",
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",

@@ -1,6 +1,8 @@
 #include "midi/effects/MidiEffectsRegistration.h"
 
 #include "devices/DevicesRegistration.h"
+#include "midi/effects/PEffectUtilities.h"
+#include "midi/effects/PMidiCableSockets.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 
@@ -9,7 +11,8 @@ namespace lumetra {
 RegistrationTable& midiEffectsRegistrationTable()
 {
     static RegistrationTable table("midi_effects", {&devicesRegistrationTable()},
-                                   {&registerMidiEffectClasses, &registerMidiEffectValueClasses});
+                                   {&registerMidiEffectClasses, &registerMidiEffectValueClasses,
+                                    &registerEffectUtilityClasses, &registerMidiCableSocketClasses});
     return table;
 }
 

@@ -1,38 +1,294 @@
 #include "midi/effects/PMidiEffectBase.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "devices/core/PStudio.h"
+#include "foundation/containers/CmContainer.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/GModel.h"
+#include "model/playback/PParamEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace lumetra {
 
 namespace {
-struct MakerEntry {
-    std::string name;
-    PMidiEffectBase::Maker maker;
-    bool visible;
+bool isNamed(const char* text, const char* name) { return text && std::strcmp(text, name) == 0; }
+
+// Names from archives and attributes are bounded before anything uses them.
+void bound(CmStr& text, int32_t limit)
+{
+    if (text.length() > limit)
+        text.setLength(limit);
+}
+
+// A stored count of records the bytes left cannot hold (two bytes each at least) is damage.
+bool fitsInArchive(FArchive& archive, int32_t count)
+{
+    return count >= 0 && int64_t(count) * 2 <= settings_support::bytesLeft(archive);
+}
+
+// A chain port's record: the port's own form with no connections. Stored connections (older
+// records) are read over: restored by name they would wire one channel's effects to
+// another's of the same name.
+bool writeChainPort(PPort& port, FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    return stream && port.GModel::write(archive) && stream->writeInt32(port.getFlags() & ~PPort::kRegistered) &&
+           stream->writeInt32(0) && archive.getError() == kArchiveNoError;
+}
+
+bool readChainPort(PPort& port, FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t flags = 0;
+    int32_t count = 0;
+    if (!stream || !port.GModel::read(archive) || !stream->readInt32(flags) || !stream->readInt32(count) ||
+        count < 0 || int64_t(count) * 8 > settings_support::bytesLeft(archive))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        CmStr portName;
+        CmStr deviceName;
+        if (!archive.readString(portName) || !archive.readString(deviceName))
+            return false;
+    }
+    port.setFlags((port.getFlags() & PPort::kRegistered) | (flags & ~PPort::kRegistered));
+    return archive.getError() == kArchiveNoError;
+}
+
+CmObject* makeNoEffect(CmObject*)
+{
+    return new PMidiEffectBase(PMidiEffectBase::kNoEffect, nullptr, 0, false, false);
+}
+
+// The "Channel" of a message, put back however the forwarding ends.
+class ChannelOverride {
+public:
+    ChannelOverride(FMessage* message, int32_t channel) : message_(message)
+    {
+        if (!message_)
+            return;
+        int64_t saved = 0;
+        had_ = message_->getAttributes().getInt64(FMessage::hashName("Channel"), saved);
+        saved_ = int32_t(saved);
+        message_->setInt("Channel", channel);
+    }
+    ~ChannelOverride()
+    {
+        if (!message_)
+            return;
+        if (had_)
+            message_->setInt("Channel", saved_);
+        else
+            message_->removeAttribute("Channel");
+    }
+    ChannelOverride(const ChannelOverride&) = delete;
+    ChannelOverride& operator=(const ChannelOverride&) = delete;
+
+private:
+    FMessage* message_;
+    bool had_ = false;
+    int32_t saved_ = 0;
 };
-
-std::vector<MakerEntry>& makers()
-{
-    static auto* list = new std::vector<MakerEntry>;
-    return *list;
-}
-
-bool isChainMessage(const FMessage& message)
-{
-    return message.is("Advance") || message.is("Flush Track") || message.is("Deactivate") ||
-           message.is("Relocate");
-}
 } // namespace
 
-// ---- PMidiEffectOutput
+// ---- PEventReader
+
+PEventReader::PEventReader(PMidiEffectBase* owner, const char* name)
+    : PMidiInput(owner, name, owner), owner_(owner)
+{
+}
+
+intptr_t PEventReader::receiveEvent(CmObject* event)
+{
+    // MIDI events first: the one type test the chain's hot path makes at each node.
+    if (auto* midi = dynamic_cast<PMidiEvent*>(event)) {
+        if (PMidiInputHandler* handler = getHandler())
+            handler->handleMidiEvent(getInputIndex(), midi);
+        return 1;
+    }
+    if (auto* parameter = dynamic_cast<PParamEvent*>(event)) {
+        // Parameter events for later devices travel down the chain.
+        if (!owner_)
+            return 1;
+        if (parameter->getSource() == owner_)
+            owner_->processEvent(parameter);
+        else
+            owner_->getEffectOutput()->sendEvent(parameter);
+        return 1;
+    }
+    return PMidiInput::receiveEvent(event);
+}
+
+bool PEventReader::handleMessage(FMessage* message) { return owner_ ? owner_->handleMessage(message) : false; }
+
+bool PEventReader::write(FArchive& archive) { return writeChainPort(*this, archive); }
+
+bool PEventReader::read(FArchive& archive) { return readChainPort(*this, archive); }
+
+// ---- PDuplicator
+
+PDuplicator::PDuplicator(PMidiEffectBase* owner, const char* name) : PMidiOutput(owner, name), owner_(owner) {}
+
+intptr_t PDuplicator::sendEvent(CmObject* event) { return sendCopies(event); }
+
+bool PDuplicator::write(FArchive& archive) { return writeChainPort(*this, archive); }
+
+bool PDuplicator::read(FArchive& archive) { return readChainPort(*this, archive); }
+
+intptr_t PDuplicator::sendCopies(CmObject* event)
+{
+    if (!event)
+        return 0;
+    ReadSection section(*this);
+    const PPartnerArray* array = loadPartners();
+    if (!array)
+        return 0;
+    const int32_t count = array->count;
+    // A lone input has the event lent, as every port lends it; an effect that changes an
+    // event changes a copy of its own.
+    if (count == 1)
+        return array->ports[0]->receiveEvent(event);
+    intptr_t answer = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        // Each input gets a copy of its own, so that what one changes no other sees.
+        CmObject* copy = event->clone();
+        if (!copy) {
+            lostCopies_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        answer = array->ports[i]->receiveEvent(copy);
+        copy->release();
+    }
+    return answer;
+}
+
+// ---- PExtendedDuplicator
+
+PExtendedDuplicator::PExtendedDuplicator() { getRoute(); }
+
+PExtendedDuplicator::PExtendedDuplicator(PMidiEffectBase* owner, const char* name) : PDuplicator(owner, name)
+{
+    getRoute();
+}
+
+PExtendedDuplicator::PExtendedDuplicator(const PExtendedDuplicator& other) : PDuplicator(other)
+{
+    if (other.route_)
+        route_ = new PortReference(*other.route_);
+}
+
+PExtendedDuplicator::~PExtendedDuplicator() { delete route_; }
+
+PortReference& PExtendedDuplicator::getRoute()
+{
+    if (!route_) {
+        route_ = new PortReference;
+        route_->initDevicePort(kUnrouted, "");
+    }
+    return *route_;
+}
+
+bool PExtendedDuplicator::isRouted() const
+{
+    return route_ && !isNamed(route_->deviceName.text(), kUnrouted) && route_->deviceName.length() > 0;
+}
+
+void PExtendedDuplicator::setRoute(const char* deviceName, const char* portName)
+{
+    CmStr device(deviceName && *deviceName ? deviceName : kUnrouted);
+    CmStr port(portName ? portName : "");
+    bound(device, kMaximumNameLength);
+    bound(port, kMaximumNameLength);
+    getRoute().initDevicePort(device.text(), port.text());
+}
+
+void PExtendedDuplicator::addRoute()
+{
+    if (isRouted())
+        if (PStudio* studio = PStudio::getStudio())
+            studio->addConnection(this, *route_);
+}
+
+void PExtendedDuplicator::removeRoute()
+{
+    if (isRouted())
+        if (PStudio* studio = PStudio::getStudio())
+            studio->removeConnection(this, *route_);
+}
+
+void PExtendedDuplicator::remember(PPort* input)
+{
+    PDevice* owner = input ? input->getOwner() : nullptr;
+    setRoute(owner ? owner->getName().text() : kUnrouted, input ? input->getName().text() : "");
+}
+
+bool PExtendedDuplicator::connect(PPort* input)
+{
+    removeRoute();
+    const bool done = PDuplicator::connect(input);
+    if (done)
+        remember(input);
+    addRoute();
+    return done;
+}
+
+bool PExtendedDuplicator::attach(PPort* input)
+{
+    removeRoute();
+    const bool done = PDuplicator::attach(input);
+    if (done)
+        remember(input);
+    addRoute();
+    return done;
+}
+
+bool PExtendedDuplicator::write(FArchive& archive)
+{
+    return PDuplicator::write(archive) && archive.writeString(getRoute().deviceName) &&
+           archive.writeString(getRoute().portName);
+}
+
+bool PExtendedDuplicator::read(FArchive& archive)
+{
+    if (!PDuplicator::read(archive))
+        return false;
+    CmStr device;
+    CmStr port;
+    if (!archive.readString(device) || !archive.readString(port))
+        return false;
+    setRoute(device.text(), port.text());
+    return true;
+}
+
+bool PExtendedDuplicator::saveAttributes(FAttributes& attributes)
+{
+    return PDuplicator::saveAttributes(attributes) && attributes.setString("Device", getRoute().deviceName, true) &&
+           attributes.setString("Port", getRoute().portName, true);
+}
+
+bool PExtendedDuplicator::loadAttributes(FAttributes& attributes)
+{
+    CmStr device;
+    CmStr port;
+    const bool ok = PDuplicator::loadAttributes(attributes);
+    if (attributes.getString("Device", device)) {
+        attributes.getString("Port", port);
+        setRoute(device.text(), port.text());
+    }
+    return ok;
+}
 
 // ---- PMidiEffectBase
 
@@ -41,11 +297,15 @@ PMidiEffectBase::PMidiEffectBase() = default;
 PMidiEffectBase::PMidiEffectBase(const char* name, PMidiEffectHost* host, int32_t index, bool isInsert, bool isSend)
     : PDevice(name)
 {
-    placeholder_ = name && std::strcmp(name, kNoEffect) == 0;
+    isNoEffect_ = isNamed(name, kNoEffect);
     bind(host, index, isInsert, isSend);
 }
 
-PMidiEffectBase::~PMidiEffectBase() = default;
+PMidiEffectBase::~PMidiEffectBase()
+{
+    deactivate();
+    closeEditors();
+}
 
 PMidiEffectBase* PMidiEffectBase::fromObject(CmObject* object) { return dynamic_cast<PMidiEffectBase*>(object); }
 
@@ -53,69 +313,168 @@ PMidiEffectBase* PMidiEffectBase::create(const char* name)
 {
     if (!name)
         return nullptr;
-    if (std::strcmp(name, kNoEffect) == 0)
+    // An empty slot can always be made.
+    if (isNamed(name, kNoEffect) && !FComponentManager::findComponent(kModuleCategory, kNoEffect))
         return new PMidiEffectBase(kNoEffect, nullptr, 0, false, false);
-    for (const MakerEntry& entry : makers())
-        if (entry.name == name)
-            return entry.maker ? entry.maker() : nullptr;
-    return nullptr;
+    CmObject* object = FComponentManager::createComponent(nullptr, kModuleCategory, name);
+    PMidiEffectBase* effect = fromObject(object);
+    if (!effect) {
+        if (object)
+            object->release();
+        return nullptr;
+    }
+    effect->setName(name);
+    return effect;
 }
 
-void PMidiEffectBase::registerMaker(const char* name, Maker maker, bool visible)
+FComponent* PMidiEffectBase::registerEffect(const char* name, FComponentFactory factory)
 {
-    if (!name || !*name || std::strcmp(name, kNoEffect) == 0)
-        return;
-    for (MakerEntry& entry : makers())
-        if (entry.name == name) {
-            entry.maker = maker;
-            entry.visible = visible;
-            return;
-        }
-    makers().push_back({name, maker, visible});
+    if (!name || !*name || !factory)
+        return nullptr;
+    if (FComponent* known = FComponentManager::findComponent(kModuleCategory, name))
+        return known;
+    return FComponentManager::registerComponent(kModuleCategory, name, FComponent::kAnyNumber, factory);
 }
 
-std::vector<const char*> PMidiEffectBase::visibleNames()
+void PMidiEffectBase::registerNoEffectComponent()
 {
-    std::vector<const char*> names;
-    for (const MakerEntry& entry : makers())
-        if (entry.visible)
-            names.push_back(entry.name.c_str());
-    return names;
+    if (!FComponentManager::findComponent(kModuleCategory, kNoEffect))
+        FComponentManager::registerComponent(kModuleCategory, kNoEffect, FComponent::kAnyNumber, &makeNoEffect);
 }
-
-void PMidiEffectBase::resetMakersForTesting() { makers().clear(); }
 
 void PMidiEffectBase::makePorts()
 {
-    if (input_)
+    if (portsCreated_)
         return;
-    input_ = new PMidiInput(this, "Input", this);
-    output_ = new PMidiEffectOutput(this, "Output");
-    addInput(input_, false);
-    addOutput(output_, false);
+    isNoEffect_ = isNamed(getName().text(), kNoEffect);
+    const char* name = getName().text();
+    if (!output_) {
+        output_ = isSend_ ? new PExtendedDuplicator(this, name) : new PDuplicator(this, name);
+        addOutput(output_, false);
+    }
+    if (!input_) {
+        input_ = new PEventReader(this, name);
+        addInput(input_, false);
+    }
+    portsCreated_ = true;
+}
+
+// Ports read from an archive become the effect's own when they are of the right kinds.
+void PMidiEffectBase::adoptPorts()
+{
+    if (!input_)
+        input_ = dynamic_cast<PEventReader*>(getNumInputs() > 0 ? getInput(0) : nullptr);
+    if (!output_)
+        output_ = dynamic_cast<PDuplicator*>(getNumOutputs() > 0 ? getOutput(0) : nullptr);
+    if (input_) {
+        input_->setOwnerEffect(this);
+        input_->setHandler(this);
+    }
+    if (output_)
+        output_->setOwnerEffect(this);
 }
 
 void PMidiEffectBase::bind(PMidiEffectHost* host, int32_t index, bool isInsert, bool isSend)
 {
     host_ = host;
     if (index != -1 || (!isInsert && !isSend))
-        index_ = index;
+        index_ = index < 0 ? 0 : index;
     isInsert_ = isInsert;
     isSend_ = isSend;
+    adoptPorts();
+    // A send's output must be able to carry a route.
+    if (isSend_ && output_ && !dynamic_cast<PExtendedDuplicator*>(output_)) {
+        output_->disconnectAll();
+        removeOutput(output_);
+        output_ = nullptr;
+        portsCreated_ = false;
+    }
+    if (!input_ || !output_)
+        portsCreated_ = false;
     makePorts();
+    input_->setOwnerEffect(this);
     input_->setHandler(this);
+    output_->setOwnerEffect(this);
 }
 
-PMidiInput* PMidiEffectBase::getEffectInput()
+PEventReader* PMidiEffectBase::getEffectInput()
 {
     makePorts();
     return input_;
 }
 
-PMidiEffectOutput* PMidiEffectBase::getEffectOutput()
+PDuplicator* PMidiEffectBase::getEffectOutput()
 {
     makePorts();
     return output_;
+}
+
+int32_t PMidiEffectBase::getMidiChannel() const { return host_ ? host_->getHostMidiChannel() : 0; }
+
+bool PMidiEffectBase::isBypassed() const
+{
+    if (!host_)
+        return false;
+    if (isInsert_) {
+        if (index_ > 0 && host_->areInsertsBypassed())
+            return true;
+        if (!host_->isChannelActive())
+            return true;
+        return !host_->isInsertSlotOn(index_);
+    }
+    if (isSend_)
+        return host_->areSendsBypassed() || !host_->isSendOn(index_);
+    return false;
+}
+
+void PMidiEffectBase::handleMidiEvent(int32_t, PMidiEvent* event)
+{
+    if (!event)
+        return;
+    if (isBypassed()) {
+        if (isInsert_ && output_)
+            output_->sendEvent(event);
+        return;
+    }
+    if (event->hasFlag(PMidiEvent::kLiveInputFlag))
+        processLiveEvent(event);
+    else
+        processEvent(event);
+}
+
+bool PMidiEffectBase::processEvent(PEvent* event) { return passOn(event); }
+
+bool PMidiEffectBase::passOn(PEvent* event)
+{
+    if (!event || !output_ || !output_->isConnected())
+        return false;
+    const int32_t channel = isSend_ && host_ ? host_->getSendChannel(index_) : -1;
+    auto* midi = channel < 0 ? nullptr : dynamic_cast<PMidiEvent*>(event);
+    if (!midi) {
+        output_->sendEvent(event);
+        return true;
+    }
+    // The caller keeps its event as it came: the send's channel goes on a copy.
+    auto* copy = static_cast<PMidiEvent*>(midi->clone());
+    if (!copy)
+        return false;
+    copy->setChannel(uint8_t(channel));
+    output_->sendEvent(copy);
+    copy->release();
+    return true;
+}
+
+void PMidiEffectBase::activate()
+{
+    makePorts();
+    output_->removeRoute();
+    output_->addRoute();
+}
+
+void PMidiEffectBase::deactivate()
+{
+    if (output_)
+        output_->removeRoute();
 }
 
 void PMidiEffectBase::start()
@@ -132,7 +491,7 @@ void PMidiEffectBase::stop()
     started_ = false;
 }
 
-bool PMidiEffectBase::closeEditor()
+bool PMidiEffectBase::closeEditors()
 {
     const bool wasOpen = editorOpen_;
     editorOpen_ = false;
@@ -150,63 +509,238 @@ void PMidiEffectBase::addEditorValue(UValue* value)
         editorValues_.push_back(value);
 }
 
-int32_t PMidiEffectBase::getEffectParameterTag(int32_t localIndex) const
+// ---- Parameters
+
+void PMidiEffectBase::addParameter(int32_t localId)
 {
-    if (localIndex < 0 || localIndex >= countEffectParameters())
+    if (UValue* value = queryParameterKind5(localId))
+        value->setWantsEditBrackets(true);
+    parameterIds_.insert(std::upper_bound(parameterIds_.begin(), parameterIds_.end(), localId), localId);
+}
+
+int32_t PMidiEffectBase::makeParameterTag(int32_t position, int32_t localId) const
+{
+    if (localId != -1) {
+        const auto at = std::find(parameterIds_.begin(), parameterIds_.end(), localId);
+        if (at == parameterIds_.end())
+            return localId;
+        position = int32_t(at - parameterIds_.begin());
+    }
+    return makeTag(isSend_, index_, position);
+}
+
+bool PMidiEffectBase::decodeTag(int32_t tag, bool& isSend, int32_t& index, int32_t& position)
+{
+    const int64_t d = int64_t(tag) - kTagBase;
+    if (d < 0 || d >= kTagRange)
+        return false;
+    const auto offset = int32_t(d);
+    isSend = offset >= kSendSpan;
+    index = offset / kSlotSpan - (isSend ? 6 : 0);
+    position = offset % kSlotSpan;
+    return true;
+}
+
+int32_t PMidiEffectBase::localIdForTag(int32_t tag) const
+{
+    bool send = false;
+    int32_t index = 0;
+    int32_t position = 0;
+    if (!decodeTag(tag, send, index, position) || index != index_ || send != isSend_ ||
+        position >= int32_t(parameterIds_.size()))
+        return tag;
+    return parameterIds_[size_t(position)];
+}
+
+int32_t PMidiEffectBase::getEffectParameterTag(int32_t position) const
+{
+    if (position < 0 || position >= countEffectParameters())
         return -1;
-    return encodeEffectTag(isSend_, index_, localIndex);
+    return makeParameterTag(position, -1);
+}
+
+void PMidiEffectBase::appendSlotName(CmStr& text) const
+{
+    static UTranslatedString ins{"Ins"};
+    static UTranslatedString snd{"Snd"};
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", isInsert_ ? index_ : index_ + 1);
+    text += " ";
+    text += isInsert_ ? ins.getText() : snd.getText();
+    text += " ";
+    text += number;
 }
 
 bool PMidiEffectBase::getEffectParameterName(int32_t, CmStr&) const { return false; }
 
-bool PMidiEffectBase::handleParameterEvent(int32_t, double, double) { return false; }
+bool PMidiEffectBase::applyParamEvent(const PParamEvent& event)
+{
+    const int32_t tag = event.getTag();
+    if (tag != kInsertSwitchTag && tag != kSendSwitchTag)
+        return false;
+    if (host_)
+        host_->setSlotSwitch(tag == kInsertSwitchTag, index_, event.getValue() != 0.0F);
+    return true;
+}
+
+bool PMidiEffectBase::handleParameterEvent(int32_t tag, double, double value)
+{
+    if (tag != kInsertSwitchTag && tag != kSendSwitchTag)
+        return false;
+    if (host_)
+        host_->setSlotSwitch(tag == kInsertSwitchTag, index_, value != 0.0);
+    return true;
+}
 
 bool PMidiEffectBase::handleGenericEvent(int32_t, double, double) { return false; }
 
-int32_t PMidiEffectBase::encodeEffectTag(bool isSend, int32_t slot, int32_t index)
+// ---- Storage
+
+bool PMidiEffectBase::writePortList(FArchive& archive, bool inputs)
 {
-    const int32_t slots = isSend ? 4 : 6;
-    if (slot < 0 || slot >= slots || index < 0 || index >= kSlotSpan)
-        return -1;
-    return kEffectTagBase + (isSend ? kKindSpan : 0) + slot * kSlotSpan + index;
+    FByteStream* stream = archive.getStream();
+    const int32_t count = inputs ? getNumInputs() : getNumOutputs();
+    if (!stream || !stream->writeInt32(0) || !stream->writeInt16(int16_t(CmContainer::kModeShared)) ||
+        !stream->writeInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!archive.writeObject(inputs ? getInput(i) : getOutput(i), true))
+            return false;
+    return true;
 }
 
-bool PMidiEffectBase::decodeEffectTag(int32_t tag, bool& isSend, int32_t& slot, int32_t& index)
+bool PMidiEffectBase::readPortList(FArchive& archive, bool inputs)
 {
-    if (tag < kEffectTagBase || tag >= kEffectTagBase + 2 * kKindSpan)
+    FByteStream* stream = archive.getStream();
+    int32_t header = 0;
+    int16_t mode = 0;
+    int32_t count = 0;
+    if (!stream || !stream->readInt32(header) || !stream->readInt16(mode) || !stream->readInt32(count) ||
+        !fitsInArchive(archive, count))
         return false;
-    const int32_t offset = tag - kEffectTagBase;
-    const bool send = offset >= kKindSpan;
-    const int32_t inKind = offset % kKindSpan;
-    const int32_t s = inKind / kSlotSpan;
-    if (s >= (send ? 4 : 6))
-        return false;
-    isSend = send;
-    slot = s;
-    index = inKind % kSlotSpan;
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* object = archive.readObject(inputs ? "PMidiInput" : "PMidiOutput", true);
+        if (!object)
+            return false;
+        auto* port = dynamic_cast<PPort*>(object);
+        const bool keep = port && i == 0 && (inputs ? getNumInputs() : getNumOutputs()) == 0;
+        if (!keep) {
+            // Dropped: the archive holds the reference it handed out.
+            archive.holdObject(object);
+            continue;
+        }
+        if (!(inputs ? addInput(port, false) : addOutput(port, false)))
+            return false;
+    }
     return true;
+}
+
+bool PMidiEffectBase::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    return PDevice::write(archive) && stream && archive.writeString(getName()) && stream->writeInt32(index_) &&
+           stream->writeBool(isInsert_) && stream->writeBool(playInStop_) && writePortList(archive, true) &&
+           writePortList(archive, false);
 }
 
 bool PMidiEffectBase::read(FArchive& archive)
 {
     if (!PDevice::read(archive))
         return false;
-    placeholder_ = std::strcmp(getName().text(), kNoEffect) == 0;
+    FByteStream* stream = archive.getStream();
+    CmStr name;
+    int32_t index = 0;
+    bool isInsert = false;
+    bool playInStop = false;
+    if (!stream || !archive.readString(name) || !stream->readInt32(index) || !stream->readBool(isInsert) ||
+        !stream->readBool(playInStop))
+        return false;
+    bound(name, kMaximumNameLength);
+    setName(name.text());
+    index_ = std::clamp(index, 0, 5);
+    isInsert_ = isInsert;
+    playInStop_ = playInStop;
+    if (!readPortList(archive, true) || !readPortList(archive, false))
+        return false;
+    adoptPorts();
+    portsCreated_ = input_ && output_;
+    makePorts();
     loaded_ = true;
+    return true;
+}
+
+bool PMidiEffectBase::skipStored(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    CmStr name;
+    if (!stream || !archive.readString(name))
+        return false;
+    int32_t index = 0;
+    bool flag = false;
+    if (!stream->readInt32(index) || !stream->readBool(flag) || !stream->readBool(flag))
+        return true;
+    for (int list = 0; list < 2; ++list) {
+        int32_t header = 0;
+        int16_t mode = 0;
+        int32_t count = 0;
+        if (!stream->readInt32(header) || !stream->readInt16(mode) || !stream->readInt32(count) ||
+            !fitsInArchive(archive, count))
+            return true;
+        for (int32_t i = 0; i < count; ++i) {
+            CmObject* object = archive.readObject("CmObject", true);
+            if (!object)
+                return true;
+            archive.holdObject(object);
+        }
+    }
     return true;
 }
 
 bool PMidiEffectBase::saveAttributes(FAttributes& attributes)
 {
-    attributes.setString("Name", getName().text(), true);
-    return true;
+    bool ok = attributes.setString("Name", getName().text(), true) && attributes.setInt("Index", index_) &&
+              attributes.setInt("IsInsert", isInsert_ ? 1 : 0) && attributes.setInt("PlayInStop", playInStop_ ? 1 : 0);
+    for (int32_t i = 0; ok && i < getNumInputs(); ++i)
+        ok = attributes.appendObject("Inputs", getInput(i));
+    for (int32_t i = 0; ok && i < getNumOutputs(); ++i)
+        ok = attributes.appendObject("Outputs", getOutput(i));
+    return ok;
 }
 
 bool PMidiEffectBase::loadAttributes(FAttributes& attributes)
 {
     CmStr name;
-    if (attributes.getString("Name", name))
+    if (attributes.getString("Name", name)) {
+        bound(name, kMaximumNameLength);
         setName(name.text());
+    }
+    int64_t number = 0;
+    if (attributes.getInt64("Index", number))
+        index_ = int32_t(std::clamp<int64_t>(number, 0, 5));
+    if (attributes.getInt64("IsInsert", number))
+        isInsert_ = number > 0;
+    if (attributes.getInt64("PlayInStop", number))
+        playInStop_ = number != 0;
+    // The first port per direction is kept, and only while the effect has none. A tree
+    // kept in memory lends its objects: a port that another live effect owns is not taken.
+    for (const char* name : {"Inputs", "Outputs"}) {
+        const bool inputs = name[0] == 'I';
+        CmObject* member = attributes.getObject(name);
+        const bool handsOver = member && member->isA("CmLinkedList");
+        attributes.rewind(name);
+        while (CmObject* object = attributes.getNextObject(name, inputs ? "PMidiInput" : "PMidiOutput")) {
+            if (!handsOver)
+                object->retain();
+            auto* port = dynamic_cast<PPort*>(object);
+            const bool free = port && (!port->getOwner() || port->getOwner() == this);
+            const bool room = (inputs ? getNumInputs() : getNumOutputs()) == 0;
+            if (!free || !room || !(inputs ? addInput(port, false) : addOutput(port, false)))
+                object->release();
+        }
+    }
+    adoptPorts();
+    portsCreated_ = input_ && output_;
+    makePorts();
     loaded_ = true;
     return true;
 }
@@ -214,48 +748,50 @@ bool PMidiEffectBase::loadAttributes(FAttributes& attributes)
 void PMidiEffectBase::setName(const char* text)
 {
     PDevice::setName(text);
-    placeholder_ = text && std::strcmp(text, kNoEffect) == 0;
+    isNoEffect_ = isNamed(text, kNoEffect);
 }
 
 bool PMidiEffectBase::handleMessage(FMessage* message)
 {
-    if (message && isChainMessage(*message)) {
-        lastMessage_ = message->getID();
-        if (message->is("Advance"))
-            lastPlayerState_ = message->getInt("PlayerState");
-        if (output_)
-            output_->forwardMessage(message);
-        return true;
+    if (!message)
+        return false;
+    lastMessage_ = message->getID();
+    if (message->is("Advance"))
+        lastPlayerState_ = message->getInt("PlayerState");
+    if (!output_ || !output_->isConnected())
+        return false;
+    if (isSend_ && host_ && message->is("Reset MIDI")) {
+        // 1-16 for the send's own channel, 0 while it keeps each event's.
+        ChannelOverride over(message, host_->getSendChannel(index_) + 1);
+        output_->forwardMessage(message);
+        return false;
     }
-    if (message && message->is("Reset MIDI") && isSend_ && host_) {
-        const int32_t channel = host_->getSendChannel(index_);
-        if (channel >= 0)
-            message->setInt("Channel", channel + 1);
-    }
-    return PDevice::handleMessage(message);
+    output_->forwardMessage(message);
+    return false;
 }
 
-void PMidiEffectBase::handleMidiEvent(int32_t, PMidiEvent* event)
+// ---- PUnitEndPoint
+
+bool PUnitEndPoint::processEvent(PEvent* event)
 {
-    if (!event || !output_)
-        return;
-    if (isSend_) {
-        if (!host_ || !host_->isSendOn(index_))
-            return;
-        const int32_t channel = host_->getSendChannel(index_);
-        if (channel < 0) {
-            output_->sendEvent(event);
-            return;
-        }
-        // The main path goes on with the original: the send's events are copies.
-        auto* copy = new PMidiEvent(*event);
-        copy->setChannel(uint8_t(channel));
-        output_->sendEvent(copy);
-        copy->release();
-        return;
-    }
-    // An insert that is off, and every stand-in effect, passes the event on unchanged.
-    output_->sendEvent(event);
+    PDuplicator* output = getEffectOutput();
+    if (!event || !output->isConnected())
+        return false;
+    output->sendEvent(event);
+    return true;
+}
+
+// ---- ThruFilter
+
+bool ThruFilter::processEvent(PEvent* event)
+{
+    PDuplicator* output = getEffectOutput();
+    if (!event || !output->isConnected())
+        return false;
+    if (auto* midi = dynamic_cast<PMidiEvent*>(event); midi && midi->hasFlag(PMidiEvent::kLiveInputFlag))
+        return false;
+    output->sendEvent(event);
+    return true;
 }
 
 // ---- TrackParaEffect
@@ -268,8 +804,20 @@ TrackParaEffect::TrackParaEffect(PMidiEffectHost* host, int32_t slot) : PMidiEff
 
 void registerMidiEffectClasses()
 {
-    registerClass<PMidiEffectOutput>(PMidiOutput::classRecord(), &createDefaultInstance<PMidiEffectOutput>);
+    registerClass<PEventReader>(PMidiInput::classRecord(), &createDefaultInstance<PEventReader>);
+    registerClass<PDuplicator>(PMidiOutput::classRecord(), &createDefaultInstance<PDuplicator>);
+    registerClass<PExtendedDuplicator>(PDuplicator::classRecord(), &createDefaultInstance<PExtendedDuplicator>);
     registerClass<PMidiEffectBase>(PDevice::classRecord(), &createDefaultInstance<PMidiEffectBase>);
+    registerClass<PUnitEndPoint>(PMidiEffectBase::classRecord(), &createDefaultInstance<PUnitEndPoint>);
+    registerClass<ThruFilter>(PMidiEffectBase::classRecord(), &createDefaultInstance<ThruFilter>);
+    // Registered with the classes too, so that whatever registers the effects offers it.
+    PMidiEffectBase::registerNoEffectComponent();
+    static FInitializer noEffect(
+        [] {
+            PMidiEffectBase::registerNoEffectComponent();
+            return true;
+        },
+        "MModulBase");
     registerClass<TrackParaEffect>(PMidiEffectBase::classRecord(), &createDefaultInstance<TrackParaEffect>);
 }
 

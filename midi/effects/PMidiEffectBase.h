@@ -1,13 +1,14 @@
 #pragma once
-// The MIDI effect nodes a MIDI mixer channel chains: a node has one MIDI input and one MIDI
-// output, knows its host channel, its slot index and whether it sits in an insert slot or a
-// send. The node named "No Effect" is the placeholder of an empty slot. Until real MIDI
-// effects exist every node passes what it gets on unchanged, subject to its host's on
-// switches: an insert that is off passes events through, a send that is off passes nothing,
-// and a send that is on gives its copies its host's send channel (-1 keeps theirs).
+// The MIDI effects a MIDI mixer channel chains: each sits in one insert or send slot, reads
+// its events through one input and passes its results on through one output. An empty slot
+// holds "No Effect", which passes events through unchanged. An insert that is bypassed
+// passes events on unprocessed, a bypassed send drops them, and a send with a channel of its
+// own gives the events it sends that channel.
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PMidiPort.h"
+#include "devices/core/PortReference.h"
+#include "foundation/misc/FComponentManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,33 +16,115 @@
 
 namespace lumetra {
 
+class PEvent;
+class PParamEvent;
 class UValue;
+class UView;
 
-// The channel as its effect nodes see it (the mixer layer implements it).
+// The channel as its effect nodes see it (the mixer layer implements it). The switches are
+// read on the thread that sends through the chain, so an implementation keeps them atomic.
 class PMidiEffectHost {
 public:
     virtual bool isInsertSlotOn(int32_t slot) const = 0;
     virtual bool isSendOn(int32_t index) const = 0;
+    // 0-15, or -1 to keep each event's channel.
     virtual int32_t getSendChannel(int32_t index) const = 0;
+    virtual bool areInsertsBypassed() const = 0;
+    virtual bool areSendsBypassed() const = 0;
+    virtual bool isChannelActive() const = 0;
+    // The track's MIDI channel, 0-15.
+    virtual int32_t getHostMidiChannel() const = 0;
+    // An automated slot switch (the main thread's values follow).
+    virtual void setSlotSwitch(bool isInsert, int32_t index, bool on) = 0;
 
 protected:
     ~PMidiEffectHost() = default;
 };
 
-// An effect's output port: the last node of a channel's chain marks its output as the
-// channel's output.
-class PMidiEffectOutput : public PMidiOutput {
-    LUMETRA_DECLARE_CLASS(PMidiEffectOutput, PMidiOutput)
+class PMidiEffectBase;
+
+// An effect's input: hands MIDI events to its effect in the delivery order of the effect
+// framework; parameter events meant for later devices pass on through the effect's output.
+class PEventReader : public PMidiInput {
+    LUMETRA_DECLARE_CLASS(PEventReader, PMidiInput)
 public:
-    PMidiEffectOutput() = default;
-    PMidiEffectOutput(PDevice* owner, const char* name) : PMidiOutput(owner, name) {}
-    PMidiEffectOutput(const PMidiEffectOutput& other) : PMidiOutput(other) {}
-    CmObject* clone() const override { return new PMidiEffectOutput(*this); }
-    void setChannelOutput(bool on) { channelOutput_.store(on, std::memory_order_relaxed); }
-    bool isChannelOutput() const { return channelOutput_.load(std::memory_order_relaxed); }
+    PEventReader() = default;
+    PEventReader(PMidiEffectBase* owner, const char* name);
+    PEventReader(const PEventReader& other) : PMidiInput(other) {}
+    CmObject* clone() const override { return new PEventReader(*this); }
+    intptr_t receiveEvent(CmObject* event) override;
+    // Passed to the effect (false without one).
+    bool handleMessage(FMessage* message) override;
+    // The name and flags: a chain's wiring is its channel's, never stored with the port.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    void setOwnerEffect(PMidiEffectBase* owner) { owner_ = owner; }
+    PMidiEffectBase* getOwnerEffect() const { return owner_; }
 
 private:
+    PMidiEffectBase* owner_ = nullptr; // not counted
+};
+
+// An effect's output: where it feeds several inputs each gets its own copy of an event, and a
+// lone input has the event lent. The last node of a channel's chain marks its output as the
+// channel's output.
+class PDuplicator : public PMidiOutput {
+    LUMETRA_DECLARE_CLASS(PDuplicator, PMidiOutput)
+public:
+    PDuplicator() = default;
+    PDuplicator(PMidiEffectBase* owner, const char* name);
+    PDuplicator(const PDuplicator& other) : PMidiOutput(other) {}
+    CmObject* clone() const override { return new PDuplicator(*this); }
+    intptr_t sendEvent(CmObject* event) override;
+    // As the reader's: the name and flags, no connections.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    virtual void addRoute() {}
+    virtual void removeRoute() {}
+    void setChannelOutput(bool on) { channelOutput_.store(on, std::memory_order_relaxed); }
+    bool isChannelOutput() const { return channelOutput_.load(std::memory_order_relaxed); }
+    void setOwnerEffect(PMidiEffectBase* owner) { owner_ = owner; }
+    PMidiEffectBase* getOwnerEffect() const { return owner_; }
+    // Copies that could not be made (the event pool refused a block).
+    int64_t getLostCopyCount() const { return lostCopies_.load(std::memory_order_relaxed); }
+
+protected:
+    // Each partner's own copy; answers 1 when a partner took one.
+    intptr_t sendCopies(CmObject* event);
+
+private:
+    PMidiEffectBase* owner_ = nullptr; // not counted
     std::atomic<bool> channelOutput_{false};
+    std::atomic<int64_t> lostCopies_{0};
+};
+
+// A send's output: routed to a MIDI port by device and port name ("No": not routed).
+class PExtendedDuplicator : public PDuplicator {
+    LUMETRA_DECLARE_CLASS(PExtendedDuplicator, PDuplicator)
+public:
+    static constexpr const char* kUnrouted = "No";
+    // Stored names are cut to this many bytes.
+    static constexpr int32_t kMaximumNameLength = 255;
+    PExtendedDuplicator();
+    PExtendedDuplicator(PMidiEffectBase* owner, const char* name);
+    PExtendedDuplicator(const PExtendedDuplicator& other);
+    ~PExtendedDuplicator() override;
+    CmObject* clone() const override { return new PExtendedDuplicator(*this); }
+    void addRoute() override;
+    void removeRoute() override;
+    bool connect(PPort* input) override;
+    bool attach(PPort* input) override;
+    PortReference& getRoute();
+    bool isRouted() const;
+    void setRoute(const char* deviceName, const char* portName);
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+private:
+    void remember(PPort* input);
+    PortReference* route_ = nullptr; // owned; made on demand
 };
 
 class PMidiEffectBase : public PDevice, public PMidiInputHandler {
@@ -49,101 +132,177 @@ class PMidiEffectBase : public PDevice, public PMidiInputHandler {
 public:
     static constexpr const char* kNoEffect = "No Effect";
     static constexpr const char* kModuleCategory = "Midi Module Class";
-    // Effect parameter tags: base + kind * kKindSpan + slot * kSlotSpan + index.
-    static constexpr int32_t kEffectTagBase = 20000;
-    static constexpr int32_t kKindSpan = 5000;
-    static constexpr int32_t kSlotSpan = 500;
+    // Parameter tags of the slot effects: kTagBase + kSendSpan (sends) + index * kSlotSpan
+    // + position; the channel's own parameters lie below.
+    static constexpr int32_t kTagBase = 60000;
+    static constexpr int32_t kSendSpan = 768;
+    static constexpr int32_t kSlotSpan = 128;
+    static constexpr int32_t kTagRange = 1280;
+    // The channel's slot switches, as parameter events reach the effects.
+    static constexpr int32_t kInsertSwitchTag = 10052;
+    static constexpr int32_t kSendSwitchTag = 10030;
+    // Names read from archives are cut to this many bytes.
+    static constexpr int32_t kMaximumNameLength = 255;
 
-    // By class name: a placeholder-free node without a host, named "Noname Device".
+    // By class name: "Noname Device", no host, no ports.
     PMidiEffectBase();
     PMidiEffectBase(const char* name, PMidiEffectHost* host, int32_t index, bool isInsert, bool isSend);
     ~PMidiEffectBase() override;
+    // An effect owns its ports and editor values: a slot makes a fresh one by class instead.
     CmObject* clone() const override { return nullptr; }
 
+    // The object itself when it is a MIDI effect; none otherwise.
     static PMidiEffectBase* fromObject(CmObject* object);
-    // The node of that name, from the installed makers ("No Effect": a placeholder).
-    // None for a name that no maker knows.
-    using Maker = PMidiEffectBase* (*)();
+    // The component of that name in "Midi Module Class", as a fresh effect named after it;
+    // none for a name that no component knows.
     static PMidiEffectBase* create(const char* name);
-    // Visible makers are listed in the slots' effect menus, in the order registered.
-    static void registerMaker(const char* name, Maker maker, bool visible);
-    static std::vector<const char*> visibleNames();
-    static void resetMakersForTesting();
+    // "No Effect" in "Midi Module Class" (the start-up hook "MModulBase" runs it).
+    static void registerNoEffectComponent();
+    // An effect offered in the slots' menus (once per name).
+    static FComponent* registerEffect(const char* name, FComponentFactory factory);
 
-    bool isPlaceholder() const { return placeholder_; }
+    bool isNoEffect() const { return isNoEffect_; }
+    bool isPlaceholder() const { return isNoEffect_; }
     bool isLoaded() const { return loaded_; }
     // Stores host, index (-1 keeps the old one) and kind; makes the ports on first use.
-    void bind(PMidiEffectHost* host, int32_t index, bool isInsert, bool isSend);
+    virtual void bind(PMidiEffectHost* host, int32_t index, bool isInsert, bool isSend);
     PMidiEffectHost* getHost() const { return host_; }
     int32_t getIndex() const { return index_; }
     bool isInsert() const { return isInsert_; }
     bool isSend() const { return isSend_; }
-    PMidiInput* getEffectInput();
-    PMidiEffectOutput* getEffectOutput();
+    bool getPlayInStop() const { return playInStop_; }
+    void setPlayInStop(bool on) { playInStop_ = on; }
+    PEventReader* getEffectInput();
+    PDuplicator* getEffectOutput();
 
+    // Delivery of one event from the input, in order: bypass, live input, processEvent.
+    void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
+    // One event; false when nothing took it. The base passes it on (a send in its channel).
+    virtual bool processEvent(PEvent* event);
+    virtual bool processLiveEvent(PEvent* event) { return processEvent(event); }
+    virtual void activate();
+    virtual void deactivate();
+    virtual void advance(int32_t playerState) { (void)playerState; }
+    virtual void sendSettings(double position) { (void)position; }
+    // An editor at all (the inspector's edit switch opens nothing without one), and one that
+    // can be embedded as a view (mode 0; otherwise a window of its own, mode 1).
+    virtual bool hasInspector() const { return false; }
+    virtual bool hasEditor() const { return false; }
+    virtual UView* openEditor(int32_t mode, const char* title)
+    {
+        (void)mode;
+        (void)title;
+        return nullptr;
+    }
+    // Switches off every value of the editor list and empties it; whether a window was open.
+    virtual bool closeEditors();
+    bool closeEditor() { return closeEditors(); }
+    void addEditorValue(UValue* value);
+    bool isEditorOpen() const { return editorOpen_; }
+    void setEditorOpen(bool open) { editorOpen_ = open; }
+    int32_t getMidiChannel() const;
+    virtual bool onStarted() { return false; }
+    virtual bool onStopped() { return false; }
     virtual void start();
     virtual void stop();
     bool isStarted() const { return started_; }
-    // Editors: none unless an effect brings one.
-    virtual bool hasEditor() const { return false; }
-    virtual void openEditor(bool show, const char* title)
-    {
-        (void)show;
-        (void)title;
-    }
-    // Switches off every value of the editor list and empties it; whether a window was open.
-    virtual bool closeEditor();
-    void addEditorValue(UValue* value);
-    bool isEditorOpen() const { return editorOpen_; }
 
-    // The effect's own parameters (none for the stand-in nodes).
-    virtual int32_t countEffectParameters() const { return 0; }
-    virtual int32_t getEffectParameterTag(int32_t localIndex) const;
+    // ---- Parameters
+    // The effect's automatable parameters by local id, kept ascending.
+    void addParameter(int32_t localId);
+    void clearParameters() { parameterIds_.clear(); }
+    const std::vector<int32_t>& getParameterIds() const { return parameterIds_; }
+    // The channel-wide tag of the parameter at `position`, or of `localId` when it is not -1
+    // (an id not registered is answered unchanged).
+    int32_t makeParameterTag(int32_t position, int32_t localId) const;
+    static int32_t makeTag(bool isSend, int32_t index, int32_t position)
+    {
+        return kTagBase + (isSend ? kSendSpan : 0) + index * kSlotSpan + position;
+    }
+    // False for a tag outside the effects' range.
+    static bool decodeTag(int32_t tag, bool& isSend, int32_t& index, int32_t& position);
+    // The local id behind a tag of this slot; any other tag unchanged.
+    int32_t localIdForTag(int32_t tag) const;
+    // " Ins 2" for insert 2, " Snd 1" for send 0.
+    void appendSlotName(CmStr& text) const;
+    // Reads over one stored effect base record; false when its name does not read.
+    static bool skipStored(FArchive& archive);
+    // Slot switches (10052, 10030) go to the host; true for those two tags.
+    virtual bool applyParamEvent(const PParamEvent& event);
+    virtual void receiveParamEvent(const PParamEvent& event) { applyParamEvent(event); }
+    bool isBypassed() const;
+
+    // The channel's view of the parameters.
+    virtual int32_t countEffectParameters() const { return int32_t(parameterIds_.size()); }
+    virtual int32_t getEffectParameterTag(int32_t position) const;
     virtual bool getEffectParameterName(int32_t tag, CmStr& text) const;
-    virtual UValue* getEffectParameterValue(int32_t tag) { return queryParameterKind5(tag); }
+    virtual UValue* getEffectParameterValue(int32_t tag) { return queryParameterKind5(localIdForTag(tag)); }
     virtual bool effectWantsEditBrackets(int32_t tag) const
     {
         (void)tag;
         return false;
     }
-    // Automation for one of the effect's tags: below 60000 its own parameters, from 60000 on
-    // the generic entry. Answers whether the effect took the event.
+    // Automation for one of the effect's tags: below 60000 the channel's slot switches,
+    // from 60000 on the effect's parameters. Answers whether the effect took the event.
     virtual bool handleParameterEvent(int32_t tag, double time, double value);
     virtual bool handleGenericEvent(int32_t tag, double time, double value);
-    static int32_t encodeEffectTag(bool isSend, int32_t slot, int32_t index);
-    // Splits an effect tag; false for tags outside the effects' range.
-    static bool decodeEffectTag(int32_t tag, bool& isSend, int32_t& slot, int32_t& index);
 
-    // The node name through the node's stream form; a node named "No Effect" reads back as
-    // a placeholder.
+    // Name, index, isInsert, playInStop, then the input and output lists; of each stored
+    // list only the first port is kept, and only when the effect has none in that direction.
     bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
     void setName(const char* text) override;
-    // "Advance", "Flush Track", "Deactivate" and "Relocate" pass on through the output; the
-    // last one is kept for those who ask.
+    // Every message goes down the chain; a send's "Reset MIDI" carries its channel meanwhile.
     bool handleMessage(FMessage* message) override;
     uint32_t getLastMessageID() const { return lastMessage_; }
     int32_t getLastPlayerState() const { return lastPlayerState_; }
 
-    void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
+protected:
+    // Sends the event on; for a send with a channel of its own, a copy in that channel.
+    bool passOn(PEvent* event);
 
 private:
     void makePorts();
+    void adoptPorts();
+    bool readPortList(FArchive& archive, bool inputs);
+    bool writePortList(FArchive& archive, bool inputs);
 
     PMidiEffectHost* host_ = nullptr; // not counted
+    int32_t transportState_ = 0;
     int32_t index_ = 0;
     bool isInsert_ = false;
     bool isSend_ = false;
-    bool placeholder_ = false;
+    bool portsCreated_ = false;
+    bool isNoEffect_ = false;
+    bool playInStop_ = false;
     bool loaded_ = false;
     bool started_ = false;
     bool editorOpen_ = false;
-    PMidiInput* input_ = nullptr;         // owned by the device
-    PMidiEffectOutput* output_ = nullptr; // owned by the device
-    std::vector<UValue*> editorValues_;   // not counted
+    PEventReader* input_ = nullptr;     // owned by the device
+    PDuplicator* output_ = nullptr;     // owned by the device
+    std::vector<UValue*> editorValues_; // not counted
+    std::vector<int32_t> parameterIds_;
     uint32_t lastMessage_ = 0;
     int32_t lastPlayerState_ = 0;
+};
+
+// An end point: sends what it gets on unchanged while its output is connected.
+class PUnitEndPoint : public PMidiEffectBase {
+    LUMETRA_DECLARE_CLASS(PUnitEndPoint, PMidiEffectBase)
+public:
+    using PMidiEffectBase::PMidiEffectBase;
+    bool processEvent(PEvent* event) override;
+};
+
+// Lets played-back events through and stops those that come straight from a MIDI input.
+class ThruFilter : public PMidiEffectBase {
+    LUMETRA_DECLARE_CLASS(ThruFilter, PMidiEffectBase)
+public:
+    using PMidiEffectBase::PMidiEffectBase;
+    bool processEvent(PEvent* event) override;
+    bool processLiveEvent(PEvent* event) override { return processEvent(event); }
 };
 
 // Insert slot 0 of every MIDI channel: the track's parameters. Neutral (and so inactive)

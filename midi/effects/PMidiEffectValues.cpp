@@ -1,10 +1,13 @@
 #include "midi/effects/PMidiEffectValues.h"
 
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
 #include "midi/effects/PMidiEffectBase.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -14,13 +17,34 @@ CmObject* PEffectListValue::clone() const { return new PEffectListValue(*this); 
 
 void PEffectListValue::rebuild()
 {
-    const std::string kept = getSelectedName() ? getSelectedName() : PMidiEffectBase::kNoEffect;
+    const char* selected = getValue() >= 0 ? getSelectedName() : nullptr;
+    const std::string kept = selected ? selected : "";
+    std::vector<std::string> names;
+    bool noEffect = false;
+    const char* category = PMidiEffectBase::kModuleCategory;
+    // Walked without a count: counting scans the module folders again, which every slot's
+    // list need not do.
+    for (int32_t i = 0;; ++i) {
+        const FComponent* component = FComponentManager::findComponent(category, i);
+        if (!component)
+            break;
+        if (std::strcmp(component->getName().text(), PMidiEffectBase::kNoEffect) == 0)
+            noEffect = true;
+        else if (component->isAvailable())
+            names.emplace_back(component->getName().text());
+    }
     removeAll();
-    appendString(PMidiEffectBase::kNoEffect);
-    for (const char* name : PMidiEffectBase::visibleNames())
-        appendString(name);
-    if (!selectName(kept.c_str()))
-        findString(PMidiEffectBase::kNoEffect);
+    if (noEffect)
+        appendString(PMidiEffectBase::kNoEffect);
+    for (const std::string& name : names)
+        appendString(name.c_str());
+    if (!kept.empty() && !containsString(kept.c_str()))
+        // An effect no longer offered stays visible in the slot that holds it.
+        appendString(kept.c_str());
+    if (!kept.empty())
+        findString(kept.c_str());
+    else if (countStrings() > 0)
+        findString(getStringAt(0));
 }
 
 bool PEffectListValue::selectName(const char* name)

@@ -7,14 +7,16 @@
 
 namespace lumetra {
 
-// The effects offered for a slot: "No Effect" first, then every visible MIDI effect.
+// The effects offered for a slot: "No Effect" first, then every available component of
+// "Midi Module Class"; an effect that is no longer offered stays listed while selected.
 class PEffectListValue : public UStringListValue {
     LUMETRA_DECLARE_CLASS(PEffectListValue, UStringListValue)
 public:
 
     PEffectListValue();
     CmObject* clone() const override;
-    // Lists the effects again and keeps the selected name where it is still offered.
+    // Lists the effects again; the selected name stays selected (appended when it is no
+    // longer offered).
     void rebuild();
     // Selects the entry of that name (quietly); false when it is not offered.
     bool selectName(const char* name);

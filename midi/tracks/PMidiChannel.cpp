@@ -555,6 +555,15 @@ bool PMidiChannel::isInsertSlotOn(int32_t slot) const
     return slot >= 0 && slot < kInsertSlots && insertOn_[size_t(slot)];
 }
 
+int32_t PMidiChannel::getHostMidiChannel() const { return track_ ? std::clamp(track_->getMidiChannel(), 0, 15) : 0; }
+
+void PMidiChannel::setSlotSwitch(bool isInsert, int32_t index, bool on)
+{
+    if (index < 0 || index >= (isInsert ? kInsertSlots : kSends))
+        return;
+    (isInsert ? insertOnValue_[size_t(index)] : sendOnValue_[size_t(index)]).setValue(on ? 1 : 0);
+}
+
 bool PMidiChannel::isSendOn(int32_t index) const { return index >= 0 && index < kSends && sendOn_[size_t(index)]; }
 
 int32_t PMidiChannel::getSendChannel(int32_t index) const
@@ -575,7 +584,7 @@ void PMidiChannel::rebuildChain()
     // Once the gate is ours no pass is inside the chain, and none enters until it is
     // whole again: arriving events wait at the entry.
     gate_->take();
-    PMidiEffectOutput* split = splitter1_->getEffectOutput();
+    PDuplicator* split = splitter1_->getEffectOutput();
     PMidiInput* exit = splitter2_->getEffectInput();
     split->disconnectAll();
     exit->disconnectAll();
@@ -753,9 +762,11 @@ void PMidiChannel::advance(int32_t playerState)
 
 bool PMidiChannel::handleMessage(FMessage* message)
 {
-    if (message && message->is("Flush Track"))
-        return splitter1_ ? splitter1_->handleMessage(message) : false;
-    return false;
+    // The chain's nodes answer false; the flush is the channel's to answer once sent on.
+    if (!message || !message->is("Flush Track") || !splitter1_)
+        return false;
+    splitter1_->handleMessage(message);
+    return true;
 }
 
 int32_t PMidiChannel::getChildCount() const
@@ -917,8 +928,8 @@ PMidiEffectBase* effectOfTag(const PMidiChannel& channel, int32_t tag)
 {
     bool isSend = false;
     int32_t slot = 0;
-    int32_t index = 0;
-    if (!PMidiEffectBase::decodeEffectTag(tag, isSend, slot, index))
+    int32_t position = 0;
+    if (!PMidiEffectBase::decodeTag(tag, isSend, slot, position))
         return nullptr;
     return isSend ? channel.getSend(slot) : channel.getInsert(slot);
 }
@@ -1102,7 +1113,7 @@ void PMidiChannel::switchEditor(bool isInsert, int32_t slot, bool on)
 {
     PMidiEffectBase* effect = isInsert ? getInsert(slot) : getSend(slot);
     UValue& edit = isInsert ? insertEdit_[size_t(slot)] : sendEdit_[size_t(slot)];
-    if (!effect || !effect->hasEditor()) {
+    if (!effect || !effect->hasInspector()) {
         setQuietly(edit, 0);
         return;
     }
@@ -1121,7 +1132,7 @@ void PMidiChannel::switchEditor(bool isInsert, int32_t slot, bool on)
     }
     const char digit[2] = {char('0' + slot), 0};
     title += digit;
-    effect->openEditor(true, title.text());
+    effect->openEditor(1, title.text());
     effect->addEditorValue(&edit);
 }
 
@@ -1534,7 +1545,8 @@ UValue* PMidiChannel::createChoiceValue(int32_t kind)
 
 const FClassFilter& PMidiChannel::storedClasses()
 {
-    static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect"};
+    static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader",
+                                         "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter"};
     return allowed;
 }
 

@@ -157,12 +157,15 @@ public:
     virtual void releaseEffects();
     // "Advance" with the player state, straight to the first splitter.
     void advance(int32_t playerState);
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return running_.load(std::memory_order_relaxed); }
     // Events that arrived while the chain was rewired and found the entry's ring full.
     int64_t getDroppedEventCount() const;
-    bool isActive() override { return running_; }
-    bool areInsertsBypassed() const { return insertsBypassed_; }
-    bool areSendsBypassed() const { return sendsBypassed_; }
+    bool isActive() override { return isChannelActive(); }
+    bool areInsertsBypassed() const override { return insertsBypassed_.load(std::memory_order_relaxed); }
+    bool areSendsBypassed() const override { return sendsBypassed_.load(std::memory_order_relaxed); }
+    bool isChannelActive() const override { return running_.load(std::memory_order_relaxed); }
+    int32_t getHostMidiChannel() const override;
+    void setSlotSwitch(bool isInsert, int32_t index, bool on) override;
     bool isInsertSlotOn(int32_t slot) const override;
     bool isSendOn(int32_t index) const override;
     int32_t getSendChannel(int32_t index) const override;
@@ -363,8 +366,8 @@ private:
     std::array<PEffectListValue*, kInsertSlots> insertType_{};
     std::array<UValue, kInsertSlots> insertOnValue_;
     std::array<UValue, kInsertSlots> insertEdit_;
-    bool insertsBypassed_ = false;
-    bool sendsBypassed_ = false;
+    std::atomic<bool> insertsBypassed_{false};
+    std::atomic<bool> sendsBypassed_{false};
     PMidiEffectBase* splitter1_ = nullptr; // counted
     PMidiEffectBase* splitter2_ = nullptr; // counted
     std::array<PMidiEffectBase*, kInsertSlots> inserts_{}; // counted
@@ -372,7 +375,7 @@ private:
     InputTransformer* inputTransformer_ = nullptr;         // owned
     std::vector<std::pair<CmObject*, int32_t>> slotViews_; // not counted; with their kind
     int32_t currentSlot_ = -1;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     bool loaded_ = false;
     bool slotsActive_ = false;
     bool rebuilding_ = false;

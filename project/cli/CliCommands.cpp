@@ -5,6 +5,7 @@
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
+#include "midi/effects/PMidiEffectValues.h"
 #include "midi/files/MMidiFilter.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -563,8 +564,43 @@ std::vector<FolderPartRow> folderParts(MEditContext& top, MFolderTrack* folder)
 // or "any" for the events' own). The text line is left out for a channel at its defaults.
 struct MidiChannelInfo {
     std::string text;
+    std::string effectsText; // empty while every slot is empty
     std::string json;
 };
+
+// The effects in a MIDI channel's user slots: inserts 1-5, sends 1-4, by name.
+void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
+{
+    std::string inserts;
+    std::string sends;
+    std::string shown;
+    const auto add = [&shown](const std::string& slot, PMidiEffectBase* effect, std::string& json) {
+        const std::string name = effect ? effect->getName().text() : PMidiEffectBase::kNoEffect;
+        json += (json.empty() ? "" : ",") + jsonString(name);
+        if (effect && !effect->isNoEffect())
+            shown += (shown.empty() ? "" : ", ") + slot + " \"" + name + "\"";
+    };
+    for (int32_t s = 1; s < PMidiChannel::kInsertSlots; ++s)
+        add("insert " + std::to_string(s), channel.getInsert(s), inserts);
+    std::string routes;
+    for (int32_t i = 0; i < PMidiChannel::kSends; ++i) {
+        PMidiEffectBase* send = channel.getSend(i);
+        add("send " + std::to_string(i + 1), send, sends);
+        auto* output = send ? dynamic_cast<PExtendedDuplicator*>(send->getEffectOutput()) : nullptr;
+        const bool routed = output && output->isRouted();
+        routes += std::string(i ? "," : "") +
+                  (routed ? "{\"device\":" + jsonString(output->getRoute().deviceName.text()) +
+                                ",\"port\":" + jsonString(output->getRoute().portName.text()) + "}"
+                          : std::string("null"));
+        if (routed)
+            shown += (shown.empty() ? "" : ", ") + std::string("send ") + std::to_string(i + 1) + " to \"" +
+                     output->getRoute().deviceName.text() + "\" \"" + output->getRoute().portName.text() + "\"";
+    }
+    if (!shown.empty())
+        info.effectsText = "MIDI effects: " + shown;
+    info.json += ",\"midiEffects\":{\"inserts\":[" + inserts + "],\"sends\":[" + sends + "],\"routes\":[" + routes +
+                 "]}";
+}
 
 MidiChannelInfo midiChannelInfo(MTrackEvent* track)
 {
@@ -607,6 +643,7 @@ MidiChannelInfo midiChannelInfo(MTrackEvent* track)
                 ",\"sendsPre\":" + std::to_string(sendsPre) + ",\"insertsBypassed\":" +
                 (channel->areInsertsBypassed() ? "true" : "false") + ",\"sendsBypassed\":" +
                 (channel->areSendsBypassed() ? "true" : "false") + ",\"sendChannels\":[" + sendChannelsJson + "]}";
+    describeMidiEffects(*channel, info);
     return info;
 }
 
@@ -635,6 +672,8 @@ int commandInfo(const CliOptions& options, CliSession& session)
         const MidiChannelInfo channelInfo = midiChannelInfo(track);
         if (!channelInfo.text.empty())
             text += std::string(size_t(2 * level), ' ') + "  " + channelInfo.text + "\n";
+        if (!channelInfo.effectsText.empty())
+            text += std::string(size_t(2 * level), ' ') + "  " + channelInfo.effectsText + "\n";
         const ZOVChannel* strip = trackChannel(root, int32_t(t + 1));
         const StripDescription mixed = strip ? describeStrip(*strip) : StripDescription{};
         // The text names a strip's settings once they are not a new strip's.
@@ -1149,8 +1188,88 @@ std::string plugInNames(AFxManager& manager)
 // The mixer channel of track N, none when the track has none.
 ZOVChannel* trackChannel(MRoot* root, int32_t number) { return trackStrip(root, number); }
 
+// --- MIDI effect slots (midi-insert:TRACK:SLOT, midi-send:TRACK:SLOT) ---
+
+bool isMidiEffectSlot(const std::string& text) { return text.rfind("midi-", 0) == 0; }
+
+// Insert slots 1-5 (slot 0 holds the track's parameters) and sends 1-4 of track N's channel.
+bool parseMidiEffectSlot(const std::string& text, bool& isInsert, int32_t& track, int32_t& slot, std::string& error)
+{
+    const size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    if (kind != "midi-insert" && kind != "midi-send") {
+        error = "unknown slot \"" + text + "\"; MIDI slots are midi-insert:TRACK:SLOT and midi-send:TRACK:SLOT";
+        return false;
+    }
+    isInsert = kind == "midi-insert";
+    const std::string rest = colon == std::string::npos ? "" : text.substr(colon + 1);
+    const size_t second = rest.find(':');
+    int64_t number = 0;
+    int64_t index = 0;
+    if (second == std::string::npos || !parseWholeNumber(rest.substr(0, second), number) || number < 1 ||
+        number > 100000 || !parseWholeNumber(rest.substr(second + 1), index)) {
+        error = "the slot \"" + text + "\" is not " + kind + ":TRACK:SLOT";
+        return false;
+    }
+    const int32_t limit = isInsert ? PMidiChannel::kInsertSlots - 1 : PMidiChannel::kSends;
+    if (index < 1 || index > limit) {
+        error = "there is no slot " + std::to_string(index) + " of that kind; " + kind + " slots count 1 to " +
+                std::to_string(limit);
+        return false;
+    }
+    track = int32_t(number);
+    slot = isInsert ? int32_t(index) : int32_t(index - 1);
+    return true;
+}
+
+int commandSetMidiEffect(const CliOptions& options, CliSession& session)
+{
+    bool isInsert = true;
+    int32_t number = 0;
+    int32_t slot = 0;
+    std::string error;
+    const std::string& slotName = options.operands[1];
+    if (!parseMidiEffectSlot(slotName, isInsert, number, slot, error))
+        return failWith(kExitRefused, error);
+    if (options.program || !options.parameters.empty())
+        return failWith(kExitUsage, "a MIDI effect slot takes no --program or --param");
+    const std::string wanted = options.operands[2] == "none" ? PMidiEffectBase::kNoEffect : options.operands[2];
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(project.root());
+    if (number > int32_t(tracks.size()))
+        return failWith(kExitRefused, "there is no track " + std::to_string(number) + "; the project has " +
+                                          std::to_string(tracks.size()) + " tracks");
+    auto* event = dynamic_cast<MMidiTrackEvent*>(tracks[size_t(number - 1)]);
+    MMidiTrack* midi = event ? event->getMidiTrack() : nullptr;
+    PMidiChannel* channel = midi ? midi->getChannel() : nullptr;
+    if (!channel)
+        return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");
+    // What a slot's menu offers, as a user sees it.
+    const PEffectListValue offered;
+    if (!offered.containsString(wanted.c_str())) {
+        std::string names;
+        for (int32_t i = 0; i < offered.countStrings(); ++i)
+            names += std::string(names.empty() ? "" : ", ") + "\"" + offered.getStringAt(i) + "\"";
+        return failWith(kExitUsage, "no MIDI effect \"" + options.operands[2] + "\"; the MIDI effects are " +
+                                        (names.empty() ? std::string("none") : names));
+    }
+    channel->setEffect(isInsert, slot, wanted.c_str());
+    PMidiEffectBase* effect = isInsert ? channel->getInsert(slot) : channel->getSend(slot);
+    if (!effect || wanted != effect->getName().text())
+        return failWith(kExitRefused, "\"" + wanted + "\" cannot go into " + slotName);
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, slotName + ": " + wanted);
+    printJson(options, "{\"slot\":" + jsonString(slotName) + ",\"effect\":" + jsonString(wanted) + "}");
+    return kExitDone;
+}
+
 int commandSetEffect(const CliOptions& options, CliSession& session)
 {
+    if (isMidiEffectSlot(options.operands[1]))
+        return commandSetMidiEffect(options, session);
     EffectSlot slot;
     std::string error;
     if (!parseEffectSlot(options.operands[1], slot, error))

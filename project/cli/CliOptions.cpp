@@ -273,6 +273,7 @@ const char* usageText()
            "      [--tag KEY=VALUE]...  title, artist, album, year, comment; a file gets no other tag\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
+           "  set-effect P midi-insert:T:S|midi-send:T:S NAME|none\n"
            "  route-midi P --track N --instrument S\n"
            "  play P [--from S] [--to S] [--cycle] [--midi-out PORT] [--allow-rate] [SYNC]\n"
            "  record P --track N [--from S] [--to S] [--cycle] [--allow-rate] [SYNC]\n"

@@ -5,10 +5,15 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
+#include "foundation/object/CmObject.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FClassRegistry.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "ui/controls/UValue.h"
 
@@ -21,140 +26,681 @@ public:
     bool isInsertSlotOn(int32_t slot) const override { return slot >= 0 && slot < 6 && inserts[size_t(slot)]; }
     bool isSendOn(int32_t index) const override { return index >= 0 && index < 4 && sends[size_t(index)]; }
     int32_t getSendChannel(int32_t index) const override { return index >= 0 && index < 4 ? channels[size_t(index)] : -1; }
+    bool areInsertsBypassed() const override { return bypassInserts; }
+    bool areSendsBypassed() const override { return bypassSends; }
+    bool isChannelActive() const override { return active; }
+    int32_t getHostMidiChannel() const override { return 7; }
+    void setSlotSwitch(bool isInsert, int32_t index, bool on) override
+    {
+        if (isInsert && index >= 0 && index < 6)
+            inserts[size_t(index)] = on;
+        else if (!isInsert && index >= 0 && index < 4)
+            sends[size_t(index)] = on;
+    }
     bool inserts[6] = {};
     bool sends[4] = {};
     int32_t channels[4] = {0, 0, 0, 0};
+    bool bypassInserts = false;
+    bool bypassSends = false;
+    bool active = true;
 };
 
 class Ear : public PMidiInput, public PMidiInputHandler {
 public:
     Ear() : PMidiInput(nullptr, "Ear") { setHandler(this); }
-    void handleMidiEvent(int32_t, PMidiEvent* event) override { statuses.push_back(event->getRawStatus()); }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        statuses.push_back(event->getRawStatus());
+        notes.push_back(event->getData1());
+    }
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        if (dynamic_cast<PParamEvent*>(event))
+            ++parameters;
+        return PMidiInput::receiveEvent(event);
+    }
     bool handleMessage(FMessage* message) override
     {
         channel = message->getInt("Channel");
         return true;
     }
     std::vector<uint8_t> statuses;
+    std::vector<uint8_t> notes;
+    int32_t parameters = 0;
     int32_t channel = -100;
 };
 
-TEST(MidiEffectsTest, EffectTagsRoundTripWithinTheirSlotsAndIndexes)
+// An effect that shows it processed an event: the note goes up by one, a live one by two.
+class Transposer : public PMidiEffectBase {
+public:
+    using PMidiEffectBase::PMidiEffectBase;
+    bool processEvent(PEvent* event) override
+    {
+        if (dynamic_cast<PParamEvent*>(event)) {
+            ++ownParameters;
+            return true;
+        }
+        return shift(event, 1);
+    }
+    bool processLiveEvent(PEvent* event) override { return shift(event, 2); }
+    int32_t ownParameters = 0;
+
+private:
+    bool shift(PEvent* event, int step)
+    {
+        auto* midi = static_cast<PMidiEvent*>(event->clone());
+        midi->setData1(uint8_t(midi->getData1() + step));
+        const bool sent = passOn(midi);
+        midi->release();
+        return sent;
+    }
+};
+
+PMidiEvent* note(uint8_t status = 0x90, uint8_t key = 60)
+{
+    return new PMidiEvent(status, key, 100);
+}
+
+TEST(MidiEffectsTest, SlotTagsEncodeAndDecodeAtTheirBounds)
 {
     struct Case {
         bool send;
-        int32_t slot;
         int32_t index;
-        bool valid;
+        int32_t position;
+        int32_t tag;
     };
     const Case cases[] = {
-        {false, -1, 0, false}, {false, 0, 0, true}, {false, 5, 0, true},  {false, 6, 0, false},
-        {true, -1, 0, false},  {true, 0, 0, true},  {true, 3, 0, true},    {true, 4, 0, false},
-        {false, 2, -1, false}, {false, 2, 499, true}, {false, 2, 500, false},
+        {false, 2, 3, 60259}, {true, 1, 0, 60896}, {false, 0, 0, 60000},
+        {false, 5, 127, 60767}, {true, 0, 0, 60768}, {true, 3, 127, 61279},
     };
     for (const Case& c : cases) {
-        const int32_t tag = PMidiEffectBase::encodeEffectTag(c.send, c.slot, c.index);
-        EXPECT_EQ(tag != -1, c.valid) << c.send << " " << c.slot << " " << c.index;
-        if (!c.valid)
-            continue;
+        EXPECT_EQ(PMidiEffectBase::makeTag(c.send, c.index, c.position), c.tag);
         bool send = !c.send;
-        int32_t slot = -1;
         int32_t index = -1;
-        ASSERT_TRUE(PMidiEffectBase::decodeEffectTag(tag, send, slot, index));
-        EXPECT_EQ(send, c.send);
-        EXPECT_EQ(slot, c.slot);
-        EXPECT_EQ(index, c.index);
+        int32_t position = -1;
+        ASSERT_TRUE(PMidiEffectBase::decodeTag(c.tag, send, index, position)) << c.tag;
+        EXPECT_EQ(send, c.send) << c.tag;
+        EXPECT_EQ(index, c.index) << c.tag;
+        EXPECT_EQ(position, c.position) << c.tag;
     }
     bool send = false;
-    int32_t slot = 0;
     int32_t index = 0;
-    // Below the range, the own tags of the channel; the unused insert slots 6-9; past the end.
-    for (int32_t tag : {19999, 1025, 10070, 20000 + 6 * 500, 20000 + 5000 + 4 * 500, 30000, 60000})
-        EXPECT_FALSE(PMidiEffectBase::decodeEffectTag(tag, send, slot, index)) << tag;
+    int32_t position = 0;
+    for (int32_t tag : {59998, 59999, 61280, 61281, 10052, -2147483647 - 1, 2147483647})
+        EXPECT_FALSE(PMidiEffectBase::decodeTag(tag, send, index, position)) << tag;
+    for (int32_t tag : {60000, 60001, 61278, 61279})
+        EXPECT_TRUE(PMidiEffectBase::decodeTag(tag, send, index, position)) << tag;
 }
 
-TEST(MidiEffectsTest, InsertsPassWhileOffSendsPassNothingAndGiveTheirChannel)
+TEST(MidiEffectsTest, ParameterIdsKeepTheirOrderAndMapToTheSlotsTags)
 {
     Host host;
-    auto* insert = new PMidiEffectBase("Insert", &host, 2, true, false);
-    auto* send = new PMidiEffectBase("Send", &host, 1, false, true);
+    auto* effect = new PMidiEffectBase("Effect", &host, 2, true, false);
+    for (int32_t id : {12, 3, 7, 7})
+        effect->addParameter(id);
+    EXPECT_EQ(effect->getParameterIds(), (std::vector<int32_t>{3, 7, 7, 12}));
+    EXPECT_EQ(effect->countEffectParameters(), 4);
+    struct Case {
+        int32_t position;
+        int32_t localId;
+        int32_t tag;
+    };
+    const Case tags[] = {
+        {0, -1, 60256}, {3, -1, 60259}, {0, 12, 60259}, {0, 7, 60257}, {0, 5, 5}, {9, 3, 60256},
+    };
+    for (const Case& c : tags)
+        EXPECT_EQ(effect->makeParameterTag(c.position, c.localId), c.tag) << c.position << " " << c.localId;
+    EXPECT_EQ(effect->getEffectParameterTag(-1), -1);
+    EXPECT_EQ(effect->getEffectParameterTag(3), 60259);
+    EXPECT_EQ(effect->getEffectParameterTag(4), -1);
+    // Back to the local id only for this slot's own tags.
+    struct Back {
+        int32_t tag;
+        int32_t id;
+    };
+    const Back backs[] = {
+        {60256, 3}, {60259, 12}, {60260, 60260}, {60259 - 128, 60259 - 128}, {60259 + 768, 60259 + 768},
+        {59999, 59999}, {61280, 61280}, {1025, 1025},
+    };
+    for (const Back& b : backs)
+        EXPECT_EQ(effect->localIdForTag(b.tag), b.id) << b.tag;
+    effect->clearParameters();
+    EXPECT_EQ(effect->countEffectParameters(), 0);
+    EXPECT_EQ(effect->localIdForTag(60256), 60256);
+    effect->release();
+}
+
+TEST(MidiEffectsTest, InsertsAreBypassedBySwitchesAndActivityButSlotZeroNotByBypassInserts)
+{
+    for (int32_t index = 0; index < 6; ++index)
+        for (bool bypass : {false, true})
+            for (bool on : {false, true})
+                for (bool active : {false, true}) {
+                    Host host;
+                    host.bypassInserts = bypass;
+                    host.inserts[size_t(index)] = on;
+                    host.active = active;
+                    auto* insert = new Transposer("Insert", &host, index, true, false);
+                    Ear ear;
+                    insert->getEffectOutput()->connect(&ear);
+                    const bool bypassed = (bypass && index > 0) || !active || !on;
+                    EXPECT_EQ(insert->isBypassed(), bypassed) << index << bypass << on << active;
+                    PMidiEvent* event = note();
+                    insert->getEffectInput()->receiveEvent(event);
+                    event->release();
+                    // Bypassed: passed on unchanged; otherwise processed (transposed).
+                    EXPECT_EQ(ear.notes, (std::vector<uint8_t>{uint8_t(bypassed ? 60 : 61)}))
+                        << index << bypass << on << active;
+                    ear.disconnectAll();
+                    insert->release();
+                }
+}
+
+TEST(MidiEffectsTest, SendsAreBypassedByBypassSendsOrTheirSwitchAndThenDropEvents)
+{
+    for (bool bypass : {false, true})
+        for (bool on : {false, true})
+            for (bool active : {false, true}) {
+                Host host;
+                host.bypassSends = bypass;
+                host.sends[2] = on;
+                host.active = active;
+                auto* send = new Transposer("Send", &host, 2, false, true);
+                Ear ear;
+                send->getEffectOutput()->connect(&ear);
+                const bool bypassed = bypass || !on;
+                EXPECT_EQ(send->isBypassed(), bypassed) << bypass << on << active;
+                PMidiEvent* event = note();
+                send->getEffectInput()->receiveEvent(event);
+                event->release();
+                EXPECT_EQ(ear.notes, bypassed ? std::vector<uint8_t>{} : std::vector<uint8_t>{61})
+                    << bypass << on << active;
+                ear.disconnectAll();
+                send->release();
+            }
+    // Without a host nothing is bypassed.
+    auto* loose = new Transposer("Loose", nullptr, 1, true, false);
+    EXPECT_FALSE(loose->isBypassed());
+    loose->release();
+}
+
+TEST(MidiEffectsTest, ParameterEventsGoToTheirOwnerOrPassOnAndLiveEventsTakeTheLivePath)
+{
+    Host host;
+    host.inserts[1] = true;
+    host.bypassSends = true;
+    auto* insert = new Transposer("Insert", &host, 1, true, false);
+    auto* send = new Transposer("Send", &host, 0, false, true);
     Ear afterInsert;
     Ear afterSend;
     insert->getEffectOutput()->connect(&afterInsert);
     send->getEffectOutput()->connect(&afterSend);
-    auto* note = new PMidiEvent(0x93, 60, 100);
-    insert->getEffectInput()->receiveEvent(note); // off: unchanged
-    send->getEffectInput()->receiveEvent(note);   // off: nothing
-    host.sends[1] = true;
-    host.channels[1] = 9;
-    send->getEffectInput()->receiveEvent(note);
-    host.channels[1] = -1;
-    send->getEffectInput()->receiveEvent(note);
-    EXPECT_EQ(afterInsert.statuses, (std::vector<uint8_t>{0x93}));
-    EXPECT_EQ(afterSend.statuses, (std::vector<uint8_t>{0x99, 0x93}));
-    EXPECT_EQ(note->getRawStatus(), 0x93) << "the send's event is a copy";
-    note->release();
-    // "Reset MIDI" through a send names the send's channel, counted from 1.
-    host.channels[1] = 4;
-    FMessage reset("Reset MIDI");
-    send->handleMessage(&reset);
-    EXPECT_EQ(reset.getInt("Channel"), 5);
+    auto* own = new PParamEvent(insert, 60256, 0.0, 0.5F);
+    own->setSource(insert);
+    auto* other = new PParamEvent(nullptr, 60384, 0.0, 0.5F);
+    insert->getEffectInput()->receiveEvent(own);
+    insert->getEffectInput()->receiveEvent(other);
+    // A bypassed send still passes parameter events for later devices.
+    send->getEffectInput()->receiveEvent(other);
+    EXPECT_EQ(insert->ownParameters, 1);
+    EXPECT_EQ(afterInsert.parameters, 1);
+    EXPECT_EQ(afterSend.parameters, 1);
+    PMidiEvent* live = note();
+    live->setFlag(PMidiEvent::kLiveInputFlag, true);
+    insert->getEffectInput()->receiveEvent(live);
+    live->release();
+    EXPECT_EQ(afterInsert.notes, (std::vector<uint8_t>{62}));
+    own->release();
+    other->release();
     afterInsert.disconnectAll();
     afterSend.disconnectAll();
     insert->release();
     send->release();
 }
 
-TEST(MidiEffectsTest, NoEffectIsAPlaceholderAlsoAfterReading)
+TEST(MidiEffectsTest, NoEffectPassesEventsThroughOnlyWhileConnectedAndSendsRechannelCopies)
 {
+    Host host;
+    host.sends[1] = true;
+    host.inserts[3] = true;
+    auto* insert = new PMidiEffectBase(PMidiEffectBase::kNoEffect, &host, 3, true, false);
+    PMidiEvent* event = note(0x93);
+    EXPECT_FALSE(insert->processEvent(event)) << "no connection";
+    Ear ear;
+    insert->getEffectOutput()->connect(&ear);
+    EXPECT_TRUE(insert->processEvent(event));
+    EXPECT_EQ(ear.statuses, (std::vector<uint8_t>{0x93}));
+    ear.disconnectAll();
+    insert->release();
+    struct Case {
+        int32_t channel;
+        uint8_t status;
+    };
+    const Case cases[] = {{-1, 0x93}, {0, 0x90}, {4, 0x94}, {15, 0x9F}};
+    for (const Case& c : cases) {
+        auto* send = new PMidiEffectBase(PMidiEffectBase::kNoEffect, &host, 1, false, true);
+        host.channels[1] = c.channel;
+        Ear out;
+        send->getEffectOutput()->connect(&out);
+        send->getEffectInput()->receiveEvent(event);
+        EXPECT_EQ(out.statuses, (std::vector<uint8_t>{c.status})) << c.channel;
+        out.disconnectAll();
+        send->release();
+    }
+    EXPECT_EQ(event->getRawStatus(), 0x93) << "the caller's event is never changed";
+    event->release();
+}
+
+TEST(MidiEffectsTest, ResetMidiThroughASendCarriesItsChannelAndGetsItsOwnBack)
+{
+    struct Case {
+        int32_t sendChannel;
+        bool hasChannel;
+        int32_t original;
+        int32_t seen;
+    };
+    const Case cases[] = {{4, true, 3, 5}, {-1, true, 3, 0}, {15, false, 0, 16}, {0, false, 0, 1}};
+    for (const Case& c : cases) {
+        Host host;
+        host.channels[2] = c.sendChannel;
+        auto* send = new PMidiEffectBase("Send", &host, 2, false, true);
+        Ear ear;
+        send->getEffectOutput()->connect(&ear);
+        FMessage reset("Reset MIDI");
+        if (c.hasChannel)
+            reset.setInt("Channel", c.original);
+        EXPECT_FALSE(send->handleMessage(&reset));
+        EXPECT_EQ(ear.channel, c.seen) << c.sendChannel;
+        int64_t after = -1;
+        EXPECT_EQ(reset.getAttributes().getInt64(FMessage::hashName("Channel"), after), c.hasChannel);
+        if (c.hasChannel) {
+            EXPECT_EQ(after, c.original);
+        }
+        ear.disconnectAll();
+        send->release();
+    }
+    // An insert forwards the message as it is; nothing is forwarded without a connection.
+    Host host;
+    auto* insert = new PMidiEffectBase("Insert", &host, 2, true, false);
+    FMessage reset("Reset MIDI");
+    reset.setInt("Channel", 3);
+    Ear ear;
+    insert->handleMessage(&reset);
+    EXPECT_EQ(ear.channel, -100);
+    insert->getEffectOutput()->connect(&ear);
+    insert->handleMessage(&reset);
+    EXPECT_EQ(ear.channel, 3);
+    ear.disconnectAll();
+    insert->release();
+}
+
+TEST(MidiEffectsTest, SlotNamesNameTheKindAndTheNumberUsersSee)
+{
+    struct Case {
+        bool insert;
+        int32_t index;
+        const char* text;
+    };
+    const Case cases[] = {{true, 0, "Vol Ins 0"}, {true, 2, "Vol Ins 2"}, {true, 5, "Vol Ins 5"},
+                          {false, 0, "Vol Snd 1"}, {false, 3, "Vol Snd 4"}};
+    for (const Case& c : cases) {
+        auto* effect = new PMidiEffectBase("Effect", nullptr, c.index, c.insert, !c.insert);
+        CmStr text("Vol");
+        effect->appendSlotName(text);
+        EXPECT_STREQ(text.text(), c.text);
+        effect->release();
+    }
+}
+
+TEST(MidiEffectsTest, SlotSwitchEventsSetTheHostsSwitches)
+{
+    Host host;
+    auto* insert = new PMidiEffectBase("Insert", &host, 4, true, false);
+    auto* send = new PMidiEffectBase("Send", &host, 2, false, true);
+    PParamEvent on(nullptr, PMidiEffectBase::kInsertSwitchTag, 0.0, 1.0F);
+    PParamEvent sendOn(nullptr, PMidiEffectBase::kSendSwitchTag, 0.0, 0.25F);
+    PParamEvent other(nullptr, 10053, 0.0, 1.0F);
+    EXPECT_TRUE(insert->applyParamEvent(on));
+    EXPECT_TRUE(send->applyParamEvent(sendOn));
+    EXPECT_FALSE(insert->applyParamEvent(other));
+    EXPECT_TRUE(host.inserts[4]);
+    EXPECT_TRUE(host.sends[2]);
+    PParamEvent off(nullptr, PMidiEffectBase::kInsertSwitchTag, 0.0, 0.0F);
+    insert->receiveParamEvent(off);
+    EXPECT_FALSE(host.inserts[4]);
+    insert->release();
+    send->release();
+}
+
+// Writes the effect, then an end marker.
+FMemoryStream* stored(PMidiEffectBase& effect)
+{
+    auto* stream = new FMemoryStream;
+    FBinaryArchive archive(stream, true);
+    EXPECT_TRUE(effect.write(archive));
+    EXPECT_TRUE(stream->writeInt32(0x5EED));
+    return stream;
+}
+
+TEST(MidiEffectsTest, StoredEffectsKeepTheirFieldsAndOnlyTheFirstPortPerDirection)
+{
+    Host host;
+    auto* effect = new PMidiEffectBase("Arp", &host, 3, true, false);
+    effect->setPlayInStop(true);
+    FMemoryStream* stream = stored(*effect);
+    // Into an empty device: the stored ports become its own.
+    stream->rewind();
+    auto* empty = new PMidiEffectBase;
+    {
+        FBinaryArchive archive(stream, false);
+        ASSERT_TRUE(empty->read(archive));
+    }
+    EXPECT_STREQ(empty->getName().text(), "Arp");
+    EXPECT_EQ(empty->getIndex(), 3);
+    EXPECT_TRUE(empty->isInsert());
+    EXPECT_TRUE(empty->getPlayInStop());
+    EXPECT_FALSE(empty->isNoEffect());
+    EXPECT_EQ(empty->getNumInputs(), 1);
+    EXPECT_EQ(empty->getNumOutputs(), 1);
+    EXPECT_EQ(empty->getEffectInput(), empty->getInput(0));
+    EXPECT_EQ(empty->getEffectInput()->getOwnerEffect(), empty);
+    int32_t marker = 0;
+    EXPECT_TRUE(stream->readInt32(marker));
+    EXPECT_EQ(marker, 0x5EED);
+    // Into a bound effect: its own ports stay, the stored ones are dropped.
+    stream->rewind();
+    auto* bound = new PMidiEffectBase("Other", &host, 1, true, false);
+    PPort* input = bound->getEffectInput();
+    PPort* output = bound->getEffectOutput();
+    {
+        FBinaryArchive archive(stream, false);
+        ASSERT_TRUE(bound->read(archive));
+    }
+    EXPECT_EQ(bound->getNumInputs(), 1);
+    EXPECT_EQ(bound->getNumOutputs(), 1);
+    EXPECT_EQ(bound->getInput(0), input);
+    EXPECT_EQ(bound->getOutput(0), output);
+    EXPECT_TRUE(stream->readInt32(marker));
+    EXPECT_EQ(marker, 0x5EED);
+    // Read over without an effect.
+    stream->rewind();
+    {
+        FBinaryArchive archive(stream, false);
+        CmStr deviceName;
+        ASSERT_TRUE(archive.readString(deviceName)); // the device node's own part
+        uint8_t version = 0;
+        uint8_t choice = 0;
+        ASSERT_TRUE(stream->readUInt8(version) && stream->readUInt8(choice));
+        EXPECT_TRUE(PMidiEffectBase::skipStored(archive));
+    }
+    EXPECT_TRUE(stream->readInt32(marker));
+    EXPECT_EQ(marker, 0x5EED);
+    FMemoryStream nothing;
+    {
+        FBinaryArchive archive(&nothing, false);
+        EXPECT_FALSE(PMidiEffectBase::skipStored(archive));
+    }
+    stream->release();
+    empty->release();
+    bound->release();
+    effect->release();
+    FArchive::releaseKeptObjects();
+}
+
+TEST(MidiEffectsTest, ACutRecordFailsAtEachFieldWithoutReadingPastIt)
+{
+    Host host;
+    auto* effect = new PMidiEffectBase("Arp", &host, 3, true, false);
+    FMemoryStream* whole = stored(*effect);
+    const int64_t length = whole->getSize() - 4;
+    for (int64_t cut = 0; cut < length; ++cut) {
+        auto* stream = new FMemoryStream;
+        stream->write(whole->getBuffer(), cut);
+        stream->rewind();
+        auto* read = new PMidiEffectBase;
+        {
+            FBinaryArchive archive(stream, false);
+            const bool whole = read->read(archive);
+            EXPECT_FALSE(whole) << cut << " of " << length;
+        }
+        read->release();
+        stream->release();
+    }
+    whole->release();
+    effect->release();
+    FArchive::releaseKeptObjects();
+}
+
+TEST(MidiEffectsTest, AttributesNameEveryFieldAndEachPort)
+{
+    Host host;
+    auto* effect = new PMidiEffectBase("Arp", &host, 2, true, false);
+    effect->setPlayInStop(true);
+    FAttributes attributes;
+    ASSERT_TRUE(effect->saveAttributes(attributes));
+    CmStr name;
+    EXPECT_TRUE(attributes.getString("Name", name));
+    EXPECT_STREQ(name.text(), "Arp");
+    EXPECT_EQ(attributes.getInt("Index"), 2);
+    EXPECT_EQ(attributes.getInt("IsInsert"), 1);
+    EXPECT_EQ(attributes.getInt("PlayInStop"), 1);
+    auto* copy = new PMidiEffectBase;
+    ASSERT_TRUE(copy->loadAttributes(attributes));
+    EXPECT_STREQ(copy->getName().text(), "Arp");
+    EXPECT_EQ(copy->getIndex(), 2);
+    EXPECT_TRUE(copy->isInsert());
+    EXPECT_TRUE(copy->getPlayInStop());
+    EXPECT_EQ(copy->getNumInputs(), 1);
+    EXPECT_EQ(copy->getNumOutputs(), 1);
+    copy->release();
+    // "IsInsert" counts only above 0; "PlayInStop" whenever it is not 0.
+    struct Case {
+        int64_t isInsert;
+        int64_t playInStop;
+        bool insert;
+        bool play;
+    };
+    const Case cases[] = {{-1, -1, false, true}, {0, 0, false, false}, {1, 1, true, true}, {2, 0, true, false}};
+    for (const Case& c : cases) {
+        FAttributes stored;
+        stored.setString("Name", "X", true);
+        stored.setInt("IsInsert", c.isInsert);
+        stored.setInt("PlayInStop", c.playInStop);
+        auto* loaded = new PMidiEffectBase;
+        loaded->loadAttributes(stored);
+        EXPECT_EQ(loaded->isInsert(), c.insert) << c.isInsert;
+        EXPECT_EQ(loaded->getPlayInStop(), c.play) << c.playInStop;
+        loaded->release();
+    }
+    effect->release();
+}
+
+TEST(MidiEffectsTest, ASendsRouteIsUnroutedUntilNamedAndSurvivesStorage)
+{
+    Host host;
+    auto* send = new PMidiEffectBase("Send", &host, 0, false, true);
+    auto* output = dynamic_cast<PExtendedDuplicator*>(send->getEffectOutput());
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->isRouted());
+    EXPECT_STREQ(output->getRoute().deviceName.text(), "No");
+    const std::string longName(400, 'd');
+    struct Case {
+        const char* device;
+        const char* port;
+        bool routed;
+        size_t deviceLength;
+    };
+    const Case cases[] = {{"Synth", "In 1", true, 5}, {"No", "In 1", false, 2}, {"", "x", false, 2},
+                          {longName.c_str(), "p", true, 255}};
+    for (const Case& c : cases) {
+        output->setRoute(c.device, c.port);
+        auto* stream = new FMemoryStream;
+        {
+            FBinaryArchive archive(stream, true);
+            ASSERT_TRUE(output->write(archive));
+        }
+        stream->rewind();
+        PExtendedDuplicator read;
+        {
+            FBinaryArchive archive(stream, false);
+            ASSERT_TRUE(read.read(archive));
+        }
+        EXPECT_EQ(read.isRouted(), c.routed) << c.device;
+        EXPECT_EQ(size_t(read.getRoute().deviceName.length()), c.deviceLength);
+        FAttributes attributes;
+        ASSERT_TRUE(output->saveAttributes(attributes));
+        PExtendedDuplicator loaded;
+        loaded.loadAttributes(attributes);
+        EXPECT_EQ(loaded.isRouted(), c.routed) << c.device;
+        EXPECT_STREQ(loaded.getRoute().portName.text(), c.port);
+        stream->release();
+    }
+    // Connecting names the route after the input and its device.
+    auto* synth = new PMidiEffectBase("Synth", nullptr, 0, true, false);
+    output->connect(synth->getEffectInput());
+    EXPECT_STREQ(output->getRoute().deviceName.text(), "Synth");
+    EXPECT_TRUE(output->isRouted());
+    output->disconnectAll();
+    send->release();
+    synth->release();
+}
+
+TEST(MidiEffectsTest, ThruFilterAndEndPointPassOnlyWhatTheyShould)
+{
+    auto* thru = new ThruFilter("Thru", nullptr, 1, true, false);
+    auto* end = new PUnitEndPoint("End", nullptr, 0, false, false);
+    PMidiEvent* played = note();
+    PMidiEvent* live = note(0x90, 61);
+    live->setFlag(PMidiEvent::kLiveInputFlag, true);
+    EXPECT_FALSE(thru->processEvent(played));
+    EXPECT_FALSE(end->processEvent(played));
+    Ear ear;
+    thru->getEffectOutput()->connect(&ear);
+    end->getEffectOutput()->connect(&ear);
+    EXPECT_TRUE(thru->processEvent(played));
+    EXPECT_FALSE(thru->processEvent(live));
+    thru->getEffectInput()->receiveEvent(live); // the live path drops it too
+    EXPECT_TRUE(end->processEvent(live));
+    EXPECT_EQ(ear.notes, (std::vector<uint8_t>{60, 61}));
+    ear.disconnectAll();
+    played->release();
+    live->release();
+    thru->release();
+    end->release();
+}
+
+class MidiEffectsComponents : public ::testing::Test {
+protected:
+    void SetUp() override { FComponentManager::resetForTesting(); }
+    void TearDown() override { FComponentManager::resetForTesting(); }
+    static CmObject* makeNamed(CmObject*) { return new PMidiEffectBase("made", nullptr, 0, false, false); }
+};
+
+TEST_F(MidiEffectsComponents, NoEffectIsAComponentThatMakesAPlaceholderAlsoAfterReading)
+{
+    PMidiEffectBase::registerNoEffectComponent();
+    PMidiEffectBase::registerNoEffectComponent(); // once only
+    EXPECT_EQ(FComponentManager::countComponents(PMidiEffectBase::kModuleCategory), 1);
+    FComponent* component = FComponentManager::findComponent(PMidiEffectBase::kModuleCategory, "No Effect");
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->getFlags(), 0x7FFFFFFF);
     PMidiEffectBase* placeholder = PMidiEffectBase::create(PMidiEffectBase::kNoEffect);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->isPlaceholder());
+    EXPECT_TRUE(placeholder->isNoEffect());
     EXPECT_EQ(PMidiEffectBase::create("Nobody"), nullptr);
     EXPECT_EQ(PMidiEffectBase::create(nullptr), nullptr);
-    auto* stream = new FMemoryStream;
-    {
-        FBinaryArchive archive(stream, true);
-        ASSERT_TRUE(placeholder->write(archive));
-    }
+    FMemoryStream* stream = stored(*placeholder);
     stream->rewind();
     auto* copy = new PMidiEffectBase;
-    EXPECT_FALSE(copy->isPlaceholder());
+    EXPECT_FALSE(copy->isNoEffect());
     {
         FBinaryArchive archive(stream, false);
         ASSERT_TRUE(copy->read(archive));
     }
-    EXPECT_TRUE(copy->isPlaceholder());
+    EXPECT_TRUE(copy->isNoEffect());
     EXPECT_TRUE(copy->isLoaded());
+    // A component's effect takes the component's name.
+    FComponentManager::registerComponent(PMidiEffectBase::kModuleCategory, "Arp", 0x7FFFFFFF, &makeNamed);
+    PMidiEffectBase* arp = PMidiEffectBase::create("Arp");
+    ASSERT_NE(arp, nullptr);
+    EXPECT_STREQ(arp->getName().text(), "Arp");
+    arp->release();
     copy->release();
     stream->release();
     placeholder->release();
+    FArchive::releaseKeptObjects();
 }
 
-TEST(MidiEffectsTest, TheSlotListOffersNoEffectFirstThenTheVisibleEffects)
+TEST_F(MidiEffectsComponents, TheSlotListOffersNoEffectFirstThenTheAvailableEffects)
 {
-    PMidiEffectBase::resetMakersForTesting();
-    PEffectListValue before;
-    EXPECT_EQ(before.countStrings(), 1);
-    EXPECT_STREQ(before.getSelectedName(), PMidiEffectBase::kNoEffect);
-    PMidiEffectBase::registerMaker("Arpeggio", [] { return new PMidiEffectBase("Arpeggio", nullptr, 0, false, false); },
-                                   true);
-    PMidiEffectBase::registerMaker("Hidden", [] { return new PMidiEffectBase("Hidden", nullptr, 0, false, false); },
-                                   false);
-    PMidiEffectBase::registerMaker(PMidiEffectBase::kNoEffect, nullptr, true); // never replaced
+    {
+        PEffectListValue none;
+        EXPECT_EQ(none.countStrings(), 0);
+        EXPECT_EQ(none.getMin(), -1);
+        EXPECT_EQ(none.getMax(), -1);
+    }
+    const char* category = PMidiEffectBase::kModuleCategory;
+    FComponentManager::registerComponent(category, "Arpeggio", 0x7FFFFFFF, &makeNamed);
+    FComponent* hidden = FComponentManager::registerComponent(category, "Hidden", 0x7FFFFFFF, &makeNamed);
+    hidden->setAvailable(false);
+    PMidiEffectBase::registerNoEffectComponent(); // after the others: still listed first
     PEffectListValue list;
     ASSERT_EQ(list.countStrings(), 2);
+    EXPECT_STREQ(list.getStringAt(0), "No Effect");
     EXPECT_STREQ(list.getStringAt(1), "Arpeggio");
+    EXPECT_EQ(list.getMin(), 0);
+    EXPECT_EQ(list.getMax(), 1);
+    EXPECT_STREQ(list.getSelectedName(), "No Effect");
     EXPECT_TRUE(list.selectName("Arpeggio"));
     EXPECT_FALSE(list.selectName("Hidden"));
-    EXPECT_STREQ(list.getSelectedName(), "Arpeggio");
-    // A rebuild keeps the chosen entry while it is offered, else falls back to "No Effect".
     list.rebuild();
     EXPECT_STREQ(list.getSelectedName(), "Arpeggio");
-    PMidiEffectBase::resetMakersForTesting();
+    // An effect that is no longer offered stays listed, last, while a slot holds it.
+    hidden->setAvailable(true);
     list.rebuild();
-    EXPECT_STREQ(list.getSelectedName(), PMidiEffectBase::kNoEffect);
-    EXPECT_EQ(PMidiEffectBase::create("Hidden"), nullptr); // its maker is gone with the others
+    EXPECT_TRUE(list.selectName("Hidden"));
+    hidden->setAvailable(false);
+    list.rebuild();
+    ASSERT_EQ(list.countStrings(), 3);
+    EXPECT_STREQ(list.getStringAt(2), "Hidden");
+    EXPECT_STREQ(list.getSelectedName(), "Hidden");
+    EXPECT_EQ(list.getMax(), 2);
+}
+
+TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> bases;
+    };
+    const std::vector<Case> cases = {
+        {"PMidiEffectBase", {"PDevice", "PDeviceNode", "FNode", "FShared", "CmObject"}},
+        {"PUnitEndPoint", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"ThruFilter", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"PEventReader", {"PMidiInput", "PMultiInput", "PPort", "CmObject"}},
+        {"PDuplicator", {"PMidiOutput", "PMultiOutput", "PPort", "CmObject"}},
+        {"PExtendedDuplicator", {"PDuplicator", "PMultiOutput", "PPort", "CmObject"}},
+        {"PMidiCableOutSocket", {"PMultiInput", "PPort", "CmObject"}},
+        {"PMidiCableInSocket", {"PMultiOutput", "PPort", "CmObject"}},
+        {"PpqOscillator", {"CmObject"}},
+        {"MiniSequence", {"CmObject"}},
+        {"NoteVector", {"CmObject"}},
+        {"PEffectListValue", {"UStringListValue", "UValue", "CmObject"}},
+    };
+    for (const Case& c : cases) {
+        CmObject* object = FClassRegistry::getRegistry().createObject(c.name);
+        ASSERT_NE(object, nullptr) << c.name;
+        EXPECT_STREQ(object->getClassName(), c.name);
+        EXPECT_TRUE(object->isA(c.name));
+        EXPECT_TRUE(object->isTypeOf(c.name));
+        for (const char* base : c.bases) {
+            EXPECT_TRUE(object->isA(base)) << c.name << " " << base;
+            EXPECT_FALSE(object->isTypeOf(base)) << c.name << " " << base;
+        }
+        EXPECT_FALSE(object->isA("PMidiEffect")) << c.name;
+        EXPECT_FALSE(object->isTypeOf(std::string(c.name).substr(1).c_str())) << c.name;
+        object->release();
+    }
 }
 
 TEST(MidiEffectsTest, ClosingTheEditorSwitchesOffItsValues)
@@ -167,11 +713,11 @@ TEST(MidiEffectsTest, ClosingTheEditorSwitchesOffItsValues)
     effect->addEditorValue(&first);
     effect->addEditorValue(&first);
     effect->addEditorValue(&second);
-    EXPECT_FALSE(effect->closeEditor()); // no window was open
+    EXPECT_FALSE(effect->closeEditors()); // no window was open
     EXPECT_EQ(first.getValue(), 0);
     EXPECT_EQ(second.getValue(), 0);
     first.setValue(1);
-    effect->closeEditor(); // the list was emptied
+    effect->closeEditors(); // the list was emptied
     EXPECT_EQ(first.getValue(), 1);
     effect->release();
 }

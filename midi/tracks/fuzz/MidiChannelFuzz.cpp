@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream->write(data + 1, int64_t(size - 1));
     stream->rewind();
     // A tree is stored under the class name "Attributes".
-    static FClassAllowList withTrees{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "Attributes",
+    static FClassAllowList withTrees{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator",
+                                     "PExtendedDuplicator", "Attributes",
                                      "FIntList", "FObjectList", "FSubList"};
     const bool tree = (data[0] & 2) != 0;
     CmObject* object = nullptr;

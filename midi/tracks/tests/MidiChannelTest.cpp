@@ -13,6 +13,7 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "framework/UValueProxy.h"
+#include "foundation/misc/FComponentManager.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/io/PMidiInstrument.h"
@@ -73,8 +74,13 @@ class Transposer : public PMidiEffectBase {
 public:
     Transposer() : PMidiEffectBase("Transposer", nullptr, 0, true, false) { ++alive; }
     ~Transposer() override { --alive; }
-    bool hasEditor() const override { return true; }
-    void openEditor(bool, const char* title) override { lastTitle = title ? title : ""; }
+    bool hasInspector() const override { return true; }
+    UView* openEditor(int32_t mode, const char* title) override
+    {
+        lastMode = mode;
+        lastTitle = title ? title : "";
+        return nullptr;
+    }
     int32_t countEffectParameters() const override { return 2; }
     void handleMidiEvent(int32_t input, PMidiEvent* event) override
     {
@@ -89,6 +95,7 @@ public:
     }
     static inline int alive = 0;
     static inline std::string lastTitle;
+    static inline int32_t lastMode = -1;
 };
 
 void registerTransposer()
@@ -108,8 +115,9 @@ protected:
         PMidiSetup::resetForTesting();
         PMidiMixerDevice::resetForTesting();
         registerTransposer();
-        PMidiEffectBase::resetMakersForTesting();
-        PMidiEffectBase::registerMaker("Transposer", [] { return static_cast<PMidiEffectBase*>(new Transposer); }, true);
+        FComponentManager::resetForTesting();
+        PMidiEffectBase::registerNoEffectComponent();
+        PMidiEffectBase::registerEffect("Transposer", [](CmObject*) -> CmObject* { return new Transposer; });
         PMidiChannel::setViewMakers(makers());
         updates().clear();
         track = new MMidiTrack(nullptr, PortReference());
@@ -129,7 +137,8 @@ protected:
         track->flushQueue();
         track->release();
         PMidiChannel::setViewMakers({});
-        PMidiEffectBase::resetMakersForTesting();
+        FComponentManager::resetForTesting();
+        PMidiEffectBase::registerNoEffectComponent();
         PMidiMixerDevice::resetForTesting();
         PMidiSetup::resetForTesting();
         MidiIoTest::TearDown();
@@ -522,6 +531,7 @@ TEST_F(MidiChannelTest, ChoosingAnEffectSwitchesItOnAndOpensItsEditorAndNoEffect
     EXPECT_EQ(channel->getSendOnValue(0).getValue(), 1);
     EXPECT_EQ(channel->getSendEditValue(0).getValue(), 1);
     EXPECT_EQ(Transposer::lastTitle, std::string(channel->getName().text()) + " Send 0");
+    EXPECT_EQ(Transposer::lastMode, 1) << "an editor window of its own";
     channel->getInsertTypeValue(5).setString("Transposer");
     EXPECT_EQ(Transposer::lastTitle, std::string(channel->getName().text()) + " Insert 5");
     EXPECT_EQ(delivered(), (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {0, 4}}));
@@ -564,9 +574,9 @@ TEST_F(MidiChannelTest, ParameterTableThenTheEffectsThenIndexPlusSixtyThousand)
     ASSERT_TRUE(channel->setEffect(true, 3, "Transposer"));
     ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
     EXPECT_EQ(channel->getParameterCount(), 33);
-    EXPECT_EQ(channel->getParameterTagAt(29), PMidiEffectBase::encodeEffectTag(false, 3, 0));
-    EXPECT_EQ(channel->getParameterTagAt(30), PMidiEffectBase::encodeEffectTag(false, 3, 1));
-    EXPECT_EQ(channel->getParameterTagAt(31), PMidiEffectBase::encodeEffectTag(true, 1, 0));
+    EXPECT_EQ(channel->getParameterTagAt(29), PMidiEffectBase::makeTag(false, 3, 0));
+    EXPECT_EQ(channel->getParameterTagAt(30), PMidiEffectBase::makeTag(false, 3, 1));
+    EXPECT_EQ(channel->getParameterTagAt(31), PMidiEffectBase::makeTag(true, 1, 0));
     EXPECT_EQ(channel->getParameterTagAt(33), 33 + 60000);
     // A key hands out its value registered: owner, tag and edit brackets from its row.
     UValue* trackParaOn = channel->getParameterTag("Trackpara On/Off");
@@ -660,7 +670,8 @@ Bytes writeChannel(PMidiChannel& channel, int16_t byteOrder)
 
 bool readChannel(PMidiChannel& channel, const Bytes& bytes, int16_t byteOrder)
 {
-    static FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "Transposer"};
+    static FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "Transposer", "PEventReader",
+                                   "PDuplicator", "PExtendedDuplicator"};
     auto* stream = new FMemoryStream;
     stream->byteOrder = byteOrder;
     stream->write(bytes.data(), int64_t(bytes.size()));
@@ -681,6 +692,25 @@ int32_t wordAt(const Bytes& bytes, size_t at, bool bigEndian)
     for (size_t i = 0; i < 4; ++i)
         word |= uint32_t(bytes[at + i]) << (bigEndian ? 8 * (3 - i) : 8 * i);
     return int32_t(word);
+}
+
+// The chain's wiring is rebuilt by each channel, never stored: a port stored with its
+// connections would come back wired by name to whatever bears that name.
+TEST_F(MidiChannelTest, AReadChannelWritesBackTheBytesItRead)
+{
+    ASSERT_TRUE(channel->setEffect(true, 2, "Transposer"));
+    ASSERT_TRUE(channel->setEffect(false, 1, "Transposer"));
+    const Bytes first = writeChannel(*channel, 1);
+    auto* copy = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*copy, first, 1));
+    const Bytes second = writeChannel(*copy, 1);
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_TRUE(second == first);
+    auto* again = new PMidiChannel;
+    ASSERT_TRUE(readChannel(*again, second, 1));
+    EXPECT_TRUE(writeChannel(*again, 1) == first);
+    again->release();
+    copy->release();
 }
 
 TEST_F(MidiChannelTest, ObjectStreamKeepsEffectsMasksBypassVolumePanAndSendChannelsInBothByteOrders)
@@ -908,8 +938,8 @@ TEST_F(MidiChannelTest, AttributeTreeThroughAnArchiveLoadsIntoANewChannel)
     tree->release();
     stream->rewind();
     // A tree is stored under the class name "Attributes".
-    static FClassAllowList allowed{"Attributes", "FIntList", "FObjectList", "FSubList", "PMidiEffectBase",
-                                   "TrackParaEffect", "Transposer"};
+    static FClassAllowList allowed{"Attributes",      "FIntList",   "FObjectList",  "FSubList",    "PMidiEffectBase",
+                                   "TrackParaEffect", "Transposer", "PEventReader", "PDuplicator", "PExtendedDuplicator"};
     CmObject* read = nullptr;
     {
         FBinaryArchive archive(stream, false);

@@ -9,6 +9,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessenger.h"
 #include "framework/UValueProxy.h"
+#include "foundation/misc/FComponentManager.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/setup/PMidiValues.h"
@@ -25,17 +26,16 @@ namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 // An effect that passes everything: enough to fill a slot.
-PMidiEffectBase* makeThru() { return new PMidiEffectBase("Thru", nullptr, 0, true, false); }
+CmObject* makeThru(CmObject*) { return new PMidiEffectBase("Thru", nullptr, 0, true, false); }
 
 class MidiSlotListTest : public WindowTest {
 protected:
     MidiSlotListTest()
     {
         UIWizard::instance().loadSkinFile(FNPath(LUMETRA_DEFAULT_SKIN_XML, kPathFile));
-        PMidiEffectBase::resetMakersForTesting();
-        PMidiEffectBase::registerMaker("Thru", &makeThru, true);
+        PMidiEffectBase::registerEffect("Thru", &makeThru);
     }
-    ~MidiSlotListTest() override { PMidiEffectBase::resetMakersForTesting(); }
+    ~MidiSlotListTest() override { FComponentManager::resetForTesting(); PMidiEffectBase::registerNoEffectComponent(); }
     void settle()
     {
         run();

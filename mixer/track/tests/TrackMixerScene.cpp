@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessenger.h"
+#include "foundation/misc/FComponentManager.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/tracks/PMidiMixerDevice.h"
 #include "mixer/track/PTrackMixerAttributesSet.h"
@@ -67,7 +68,7 @@ void drainMessages(int rounds)
 }
 
 namespace {
-PMidiEffectBase* makeThru() { return new PMidiEffectBase(TrackMixerScene::kThru, nullptr, 0, true, false); }
+CmObject* makeThru(CmObject*) { return new PMidiEffectBase(TrackMixerScene::kThru, nullptr, 0, true, false); }
 } // namespace
 
 void TrackMixerScene::fillSlots(int32_t channel)
@@ -76,7 +77,7 @@ void TrackMixerScene::fillSlots(int32_t channel)
     if (!midi)
         return;
     if (!madeThru) {
-        PMidiEffectBase::registerMaker(kThru, &makeThru, true);
+        PMidiEffectBase::registerEffect(kThru, &makeThru);
         madeThru = true;
     }
     midi->setEffect(true, 1, kThru);
@@ -99,8 +100,10 @@ TrackMixerScene::~TrackMixerScene()
     audio->release();
     delete studio;
     ChannelGainTable::resetForTesting();
-    if (madeThru)
-        PMidiEffectBase::resetMakersForTesting();
+    if (madeThru) {
+        FComponentManager::resetForTesting();
+        PMidiEffectBase::registerNoEffectComponent();
+    }
 }
 
 } // namespace lumetra::testing

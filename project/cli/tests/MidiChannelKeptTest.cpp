@@ -6,6 +6,8 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "foundation/misc/FComponentManager.h"
+#include "midi/effects/PMidiEffectBase.h"
 #include "midi/setup/PMidiValues.h"
 #include "model/MTrackEvent.h"
 #include "project/document/PAddTracks.h"
@@ -91,6 +93,83 @@ TEST_F(MidiChannelKeptTest, VolumePanSendChannelsMasksAndBypassesSurviveASaveAnd
                             "\"insertsBypassed\":true,\"sendsBypassed\":true,\"sendChannels\":[null,1,16,8]}"),
               std::string::npos)
         << json.out;
+}
+
+TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOffers)
+{
+    const std::string dir = folder / "Effects";
+    const std::string project = dir + "/Effects.lpr";
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"},
+          {"add-track", project, "--kind", "Audio"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    struct Case {
+        const char* slot;
+        const char* effect;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"midi-insert:1:1", "none", 0, ""},
+        {"midi-insert:1:5", "No Effect", 0, ""},
+        {"midi-insert:1:0", "none", 4, "midi-insert slots count 1 to 5"},
+        {"midi-insert:1:6", "none", 4, "midi-insert slots count 1 to 5"},
+        {"midi-send:1:1", "none", 0, ""},
+        {"midi-send:1:4", "none", 0, ""},
+        {"midi-send:1:0", "none", 4, "midi-send slots count 1 to 4"},
+        {"midi-send:1:5", "none", 4, "midi-send slots count 1 to 4"},
+        {"midi-insert:2:1", "none", 4, "track 2 is not a MIDI track"},
+        {"midi-insert:3:1", "none", 4, "there is no track 3"},
+        {"midi-insert:1", "none", 4, "is not midi-insert:TRACK:SLOT"},
+        {"midi-echo:1:1", "none", 4, "MIDI slots are midi-insert:TRACK:SLOT and midi-send:TRACK:SLOT"},
+        {"midi-insert:1:1", "Nobody", 1, "no MIDI effect \"Nobody\"; the MIDI effects are \"No Effect\""},
+        {"midi-send:1:2", "", 1, "no MIDI effect \"\""},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli({"set-effect", project, c.slot, c.effect});
+        EXPECT_EQ(run.code, c.code) << c.slot << " " << c.effect << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.code == 0) {
+            EXPECT_NE(run.out.find(std::string(c.slot) + ": No Effect"), std::string::npos) << run.out;
+        }
+    }
+    const CliRun withParameter = cli({"set-effect", project, "midi-insert:1:1", "none", "--param", "0=1"});
+    EXPECT_EQ(withParameter.code, 1) << withParameter.err;
+    // An effect a component makes and a send's route are kept, and listed by a new process.
+    {
+        test::ProjectInSession opened(folder.path(), project);
+        ASSERT_NE(opened.document(), nullptr) << opened.error;
+        std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+        ASSERT_EQ(channels.size(), 1u);
+        PMidiEffectBase::registerEffect("Thru", [](CmObject*) -> CmObject* {
+            return new ThruFilter("Thru", nullptr, 0, false, false);
+        });
+        ASSERT_TRUE(channels[0]->setEffect(true, 2, "Thru"));
+        ASSERT_STREQ(channels[0]->getInsert(2)->getClassName(), "ThruFilter");
+        auto* route = dynamic_cast<PExtendedDuplicator*>(channels[0]->getSend(1)->getEffectOutput());
+        ASSERT_NE(route, nullptr);
+        route->setRoute("Synth", "In 2");
+        ASSERT_TRUE(opened.save());
+    }
+    const CliRun listed = cli({"info", project});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("MIDI effects: insert 2 \"Thru\", send 2 to \"Synth\" \"In 2\""), std::string::npos)
+        << listed.out;
+    const CliRun json = cli({"info", project, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"midiEffects\":{\"inserts\":[\"No Effect\",\"Thru\",\"No Effect\",\"No Effect\","
+                            "\"No Effect\"],\"sends\":[\"No Effect\",\"No Effect\",\"No Effect\",\"No Effect\"],"
+                            "\"routes\":[null,{\"device\":\"Synth\",\"port\":\"In 2\"},null,null]}"),
+              std::string::npos)
+        << json.out;
+    // Emptied from the command line, the slot is listed empty again.
+    const CliRun emptied = cli({"set-effect", project, "midi-insert:1:2", "none"});
+    ASSERT_EQ(emptied.code, 0) << emptied.err;
+    const CliRun after = cli({"info", project});
+    EXPECT_EQ(after.out.find("insert 2 \"Thru\""), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("send 2 to \"Synth\" \"In 2\""), std::string::npos) << after.out;
 }
 
 }} // namespace

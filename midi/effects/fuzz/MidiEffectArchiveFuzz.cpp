@@ -1,0 +1,97 @@
+// Untrusted bytes as a stored MIDI effect part: bit 0 of the first byte chooses the stream's
+// byte order, bits 1-2 what the rest is: an effect's object record (its base record with its
+// port lists, read with the effect classes allowed only), a send output's record (its route),
+// a step pattern or an oscillator. What was read is used and stored again.
+#include "foundation/object/FArchive.h"
+#include "midi/effects/MidiEffectsRegistration.h"
+#include "midi/effects/PEffectUtilities.h"
+#include "midi/effects/PMidiEffectBase.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FMemoryStream.h"
+
+namespace {
+using namespace lumetra;
+
+void storeAgain(CmObject& object)
+{
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        object.write(archive);
+    }
+    stream->release();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (registerMidiEffects(), true);
+    (void)registered;
+    if (size == 0)
+        return 0;
+    auto* stream = new FMemoryStream;
+    stream->byteOrder = int16_t(data[0] & 1);
+    if (size > 1)
+        stream->write(data + 1, int64_t(size - 1));
+    stream->rewind();
+    static FClassAllowList allowed{"PMidiEffectBase", "PEventReader", "PDuplicator", "PExtendedDuplicator",
+                                   "PUnitEndPoint", "ThruFilter", "TrackParaEffect"};
+    switch ((data[0] >> 1) & 3) {
+    case 0: {
+        CmObject* object = nullptr;
+        {
+            FBinaryArchive archive(stream, false);
+            archive.setClassFilter(&allowed);
+            object = archive.readSharedObject("PMidiEffectBase");
+        }
+        if (auto* effect = PMidiEffectBase::fromObject(object)) {
+            CmStr text;
+            effect->appendSlotName(text);
+            effect->getEffectInput();
+            effect->getEffectOutput();
+            FAttributes attributes;
+            effect->saveAttributes(attributes);
+            storeAgain(*effect);
+        }
+        if (object)
+            object->release();
+        break;
+    }
+    case 1: {
+        auto* output = new PExtendedDuplicator;
+        {
+            FBinaryArchive archive(stream, false);
+            if (output->read(archive)) {
+                (void)output->isRouted();
+                storeAgain(*output);
+            }
+        }
+        output->release();
+        break;
+    }
+    case 2: {
+        MiniSequence sequence;
+        FBinaryArchive archive(stream, false);
+        if (sequence.read(archive)) {
+            storeAgain(sequence);
+            sequence.getSteps().at(sequence.getSteps().getCount());
+            sequence.build();
+        }
+        break;
+    }
+    default: {
+        PpqOscillator oscillator;
+        FBinaryArchive archive(stream, false);
+        if (oscillator.read(archive))
+            for (double t : {0.0, 479.0, 480.0, -1e9, 1e12}) {
+                oscillator.valueAt(t);
+                oscillator.nextStep(t);
+            }
+        break;
+    }
+    }
+    stream->release();
+    FArchive::releaseKeptObjects();
+    return 0;
+}

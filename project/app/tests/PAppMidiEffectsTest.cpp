@@ -1,0 +1,140 @@
+// A MIDI effect chosen as a user chooses it: F3 opens the mixer, a MIDI strip's edit button
+// its channel's settings window, whose slot menus list the "Midi Module Class" components.
+#include "project/app/tests/AppFixture.h"
+
+#include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectValues.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "mixer/track/PTrackMixerDevice.h"
+#include "model/MTrackEvent.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The F3 key of the host keyboard.
+constexpr uint8_t kKeyF3 = 0x63;
+
+UView* controlOf(UView* parent, const UValue* value)
+{
+    if (!parent)
+        return nullptr;
+    std::vector<UView*> children;
+    parent->getChildren(children);
+    for (UView* child : children) {
+        if (auto* control = dynamic_cast<UControl*>(child); control && control->getValue() == value)
+            return control;
+        if (UView* inner = controlOf(child, value))
+            return inner;
+    }
+    return nullptr;
+}
+
+raster::Point centreOf(const UView* view)
+{
+    UPoint at(view->getWidth() / 2, view->getHeight() / 2);
+    view->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+PMidiChannel* midiChannelOf(PArrangement* document)
+{
+    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+        if (auto* event = dynamic_cast<MMidiTrackEvent*>(track))
+            if (MMidiTrack* midi = event->getMidiTrack())
+                return midi->getChannel();
+    return nullptr;
+}
+
+class AppMidiEffects : public AppTest {
+protected:
+    AppMidiEffects() { folders.installProgramSkin(); }
+};
+
+TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePickedOneInTheSlot)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    // A component of the kind an effect library registers when the program loads.
+    PMidiEffectBase::registerEffect("Thru Test", [](CmObject*) -> CmObject* {
+        return new ThruFilter("Thru Test", nullptr, 0, false, false);
+    });
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    host.setStep([] {
+        if (UController* controller = UController::getController())
+            controller->runOnce();
+    });
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PMidiChannel* channel = midiChannelOf(document);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(host.runUntilIdle());
+        host.key(kKeyF3);
+        ASSERT_TRUE(host.runUntilIdle());
+        PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+        ASSERT_NE(mixer, nullptr);
+        ASSERT_NE(mixer->getMixerWindow(), nullptr) << "F3 opens the mixer";
+        auto* mixerWindow = dynamic_cast<UView*>(mixer->getMixerWindow()->getWindowObject());
+        ASSERT_NE(mixerWindow, nullptr);
+        UView* edit = controlOf(mixerWindow, &channel->getEditValue());
+        ASSERT_NE(edit, nullptr) << "the MIDI strip's edit button";
+        host.click(centreOf(edit));
+        ASSERT_TRUE(host.runUntilIdle());
+        auto* settings = dynamic_cast<UView*>(channel->getSettingsWindow());
+        ASSERT_NE(settings, nullptr) << "the edit button opens the channel's settings";
+        UView* menu = controlOf(settings, &channel->getInsertTypeValue(1));
+        ASSERT_NE(menu, nullptr) << "insert slot 1's menu";
+        // The menu opens with the slot's entry ("No Effect") under the pointer; the entry
+        // below it is the component.
+        UPoint origin(0, 0);
+        menu->localToGlobal(origin);
+        host.press(raster::pt(origin.x + 2, origin.y + 2))
+            .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + ui::kMenuItemHeight + 2), 100)
+            .hold(50)
+            .release();
+        ASSERT_TRUE(host.runUntilIdle());
+        ASSERT_NE(channel->getInsert(1), nullptr);
+        EXPECT_STREQ(channel->getInsert(1)->getName().text(), "Thru Test");
+        EXPECT_STREQ(channel->getInsert(1)->getClassName(), "ThruFilter");
+        EXPECT_EQ(channel->getInsertOnValue(1).getValue(), 1) << "a chosen effect starts on";
+        // The menu lists "No Effect" first, then the component.
+        const PEffectListValue& list = channel->getInsertTypeValue(1);
+        ASSERT_GE(list.countStrings(), 2);
+        EXPECT_STREQ(list.getStringAt(0), "No Effect");
+        EXPECT_STREQ(list.getStringAt(1), "Thru Test");
+        EXPECT_STREQ(list.getSelectedName(), "Thru Test");
+        host.moveTo(raster::pt(1200, 780));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().flush();
+        UPoint corner(0, 0);
+        settings->localToGlobal(corner);
+        // Slot 1 shows the component and is on; its edit switch stays off (the component
+        // has no editor); the next slot offers itself.
+        expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
+                                    settings->getHeight()),
+                     LUMETRA_APP_TEST_DATA, "midi-settings-after-choosing-an-effect");
+    });
+    host.setStep([] {});
+    application->release();
+}
+
+}} // namespace
+} // namespace lumetra::testing
