@@ -1,5 +1,7 @@
 #include "project/app/tests/AppFixture.h"
 
+#include "ui/controls/UControl.h"
+
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -304,6 +306,27 @@ URect projectWindowToolBar(PArrangement* document)
     UPoint origin(0, 0);
     bar->localToGlobal(origin);
     return URect(origin.x, origin.y, origin.x + bar->getWidth(), origin.y + bar->getHeight());
+}
+
+raster::Point centreOf(const UView& view)
+{
+    UPoint centre(view.getWidth() / 2, view.getHeight() / 2);
+    view.localToGlobal(centre);
+    return raster::pt(centre.x, centre.y);
+}
+
+UControl* controlOf(UView* root, const UValue* value)
+{
+    if (!root)
+        return nullptr;
+    if (auto* control = dynamic_cast<UControl*>(root); control && control->getValue() == value)
+        return control;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (UControl* found = controlOf(child, value))
+            return found;
+    return nullptr;
 }
 
 raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect)

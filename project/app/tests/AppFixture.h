@@ -18,6 +18,9 @@ namespace lumetra {
 class CmObject;
 class PApplication;
 class PArrangement;
+class UControl;
+class UValue;
+class UView;
 class UWindow;
 }
 
@@ -62,6 +65,11 @@ std::vector<std::string> projectWindowRows(PArrangement* document);
 std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host);
 // The project window's tool bar on the desktop; empty without a window.
 URect projectWindowToolBar(PArrangement* document);
+// The centre of a view on the desktop.
+raster::Point centreOf(const UView& view);
+inline raster::Point centreOf(const UView* view) { return centreOf(*view); }
+// The control of the tree below `root` (itself included) that drives `value`; none.
+UControl* controlOf(UView* root, const UValue* value);
 // The pixels of the rectangle of a shot.
 raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect);
 // The demo window's record line shows the free space of the disk the test runs on: the

@@ -1,6 +1,7 @@
 // The program's browser filtered by a clicked note's type on SDL2: the host window shows the
 // browser as the headless server does, and as the headless app test's golden.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/DemoTwin.h"
 #include "project/app/tests/AppMenuScenes.h"
 
 #include "framework/GAction.h"
@@ -129,17 +130,7 @@ raster::PixelMap showFilteredBrowser(ui::WindowServer& server, const SdlTwin::Sc
 
 TEST(PAppBrowserFilterSdlTwin, TheFilteredBrowserShowsInTheHostWindowAsTheGolden)
 {
-    SdlTwin twin;
-    LUMETRA_NEED_SDL_DISPLAY(twin);
-    AppFolders folders;
-    folders.installProgramSkin();
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script) {
-        return showFilteredBrowser(server, screen, script, project);
-    });
-    expectGolden(twin.headlessCapture(), LUMETRA_APP_TEST_DATA, "browser-event-types");
-    expectGolden(twin.hostCapture(), LUMETRA_APP_TEST_DATA, "browser-event-types");
+    expectDemoTwinShowsGolden(&showFilteredBrowser, "browser-event-types");
 }
 
 }} // namespace

@@ -45,13 +45,6 @@ raster::Point centreOfFramed(const UView& view, URect rect)
     return raster::pt(centre.x, centre.y);
 }
 
-raster::Point centreOf(const UView& view)
-{
-    UPoint centre(view.getWidth() / 2, view.getHeight() / 2);
-    view.localToGlobal(centre);
-    return raster::pt(centre.x, centre.y);
-}
-
 PMidiSetupView* portPageOf(UView* root)
 {
     if (auto* page = dynamic_cast<PMidiSetupView*>(root))

@@ -31,14 +31,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// The centre of a view on the desktop.
-raster::Point centreOf(const UView& view)
-{
-    UPoint centre(view.getWidth() / 2, view.getHeight() / 2);
-    view.localToGlobal(centre);
-    return raster::pt(centre.x, centre.y);
-}
-
 // A check box's box, at the left of its label.
 raster::Point boxOf(const UView& view)
 {

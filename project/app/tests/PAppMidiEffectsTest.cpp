@@ -31,28 +31,6 @@ namespace { namespace LUMETRA_UNIT {
 // The F3 key of the host keyboard.
 constexpr uint8_t kKeyF3 = 0x63;
 
-UView* controlOf(UView* parent, const UValue* value)
-{
-    if (!parent)
-        return nullptr;
-    std::vector<UView*> children;
-    parent->getChildren(children);
-    for (UView* child : children) {
-        if (auto* control = dynamic_cast<UControl*>(child); control && control->getValue() == value)
-            return control;
-        if (UView* inner = controlOf(child, value))
-            return inner;
-    }
-    return nullptr;
-}
-
-raster::Point centreOf(const UView* view)
-{
-    UPoint at(view->getWidth() / 2, view->getHeight() / 2);
-    view->localToGlobal(at);
-    return raster::pt(at.x, at.y);
-}
-
 PMidiChannel* midiChannelOf(PArrangement* document)
 {
     for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))

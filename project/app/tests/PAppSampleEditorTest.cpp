@@ -61,25 +61,6 @@ std::vector<Editor> sampleEditors()
     return found;
 }
 
-UControl* controlOf(UView* view, UValue* value)
-{
-    if (auto* control = dynamic_cast<UControl*>(view); control && control->getValue() == value)
-        return control;
-    std::vector<UView*> children;
-    view->getChildren(children);
-    for (UView* child : children)
-        if (UControl* found = controlOf(child, value))
-            return found;
-    return nullptr;
-}
-
-raster::Point centreOf(const UView* view)
-{
-    UPoint p(view->getWidth() / 2, view->getHeight() / 2);
-    view->localToGlobal(p);
-    return raster::pt(p.x, p.y);
-}
-
 URect globalRectOf(const UView* view)
 {
     UPoint topLeft(0, 0), bottomRight(view->getWidth(), view->getHeight());

@@ -66,14 +66,6 @@ UControl* rowControl(PArrangeController* unit, int32_t row, const char* name)
     return controller ? controlBoundTo(controls, controller->findValue(name)) : nullptr;
 }
 
-// The centre of a view on the desktop.
-raster::Point centreOf(const UView* view)
-{
-    UPoint p(view->getWidth() / 2, view->getHeight() / 2);
-    view->localToGlobal(p);
-    return raster::pt(p.x, p.y);
-}
-
 // The loudest sample of a 16-bit wave file, 0 to 1; -1 when it cannot be read.
 double peakOf(const fs::path& file)
 {

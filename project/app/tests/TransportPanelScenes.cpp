@@ -12,23 +12,6 @@
 
 namespace lumetra::testing {
 
-namespace {
-
-UView* controlOf(UView* parent, const UValue* value)
-{
-    std::vector<UView*> children;
-    parent->getChildren(children);
-    for (UView* child : children) {
-        if (auto* control = dynamic_cast<UControl*>(child); control && control->getValue() == value)
-            return control;
-        if (UView* inner = controlOf(child, value))
-            return inner;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 UView* panelControl(TransportWindow* panel, const char* valueName)
 {
     UValue* value = panel ? panel->getValue(valueName) : nullptr;
