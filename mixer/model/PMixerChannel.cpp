@@ -1,5 +1,7 @@
 #include "mixer/model/PMixerChannel.h"
 
+#include <cstring>
+
 #include "devices/core/PStudio.h"
 #include "foundation/object/FClass.h"
 #include "mixer/model/PMixerDevice.h"
@@ -75,6 +77,15 @@ UValue* PMixerChannel::queryParameterKind5(int32_t tag)
     }
     value->setOwner(this, tag);
     return value;
+}
+
+UValue* PMixerChannel::getParameterTag(const char* name)
+{
+    // A channel's parameter table may leave the name to this class: a layout's name field
+    // asks for it by name.
+    if (name && std::strcmp(name, "name") == 0)
+        return queryParameterKind5(kNameTag);
+    return PChannel::getParameterTag(name);
 }
 
 void PMixerChannel::automateValue(UValue* value, double time)

@@ -62,6 +62,8 @@ public:
     // 1024 the name, 4015 and 4016 the automation switches, 4000 the selection; the
     // parameter table for the rest. The value gets this channel as owner with its tag.
     UValue* queryParameterKind5(int32_t tag) override;
+    // "name" the name value, as a layout binds it; then the node's names.
+    UValue* getParameterTag(const char* name) override;
     // A group-linked value goes to the group first (shift or option rebase the channel
     // within it); then the node's own handling.
     void automateValue(UValue* value, double time) override;

@@ -270,6 +270,14 @@ UValue* PTrackMixerChannelStrip::getValue(const char* name)
     return PChannelStrip::getValue(name);
 }
 
+void PTrackMixerChannelStrip::setIndex(int32_t index)
+{
+    PChannelStrip::setIndex(index);
+    for (UView* child = getFirstChild(); child; child = getChildAfter(child))
+        if (auto* strip = dynamic_cast<PChannelStrip*>(child))
+            strip->setIndex(index);
+}
+
 void PTrackMixerChannelStrip::buildContents()
 {
     ++builds_;
@@ -297,6 +305,9 @@ void PTrackMixerChannelStrip::buildContents()
         if (UView* content = channel->createView(narrow ? kNarrowView : kWideView)) {
             if (auto* strip = dynamic_cast<PChannelView*>(content))
                 strip->setChannel(channel);
+            // A rebuilt strip keeps the number the window gave it.
+            if (auto* strip = dynamic_cast<PChannelStrip*>(content); strip && getIndex() >= 0)
+                strip->setIndex(getIndex());
             const URect frame = content->getFrame();
             content->setFrame(URect(0, bottom, frame.getWidth(), bottom + frame.getHeight()), false);
             addChild(content);

@@ -73,6 +73,8 @@ public:
     bool handleMessage(FMessage* message) override;
     // "ViewType" the view menu, "Hidden" the hidden switch; then the strip's names.
     UValue* getValue(const char* name) override;
+    // The channel's strip below the menu strip shows the number too.
+    void setIndex(int32_t index) override;
 
     void buildContents();
     // Cancels what waits for the strip and posts one "Update View".

@@ -292,6 +292,10 @@ TEST(MixerChannel, ChannelParametersAndNames)
     EXPECT_EQ(first->queryParameterKind5(4015), first->getWriteEnableValue());
     EXPECT_EQ(first->queryParameterKind5(4016), first->getReadEnableValue());
     EXPECT_EQ(first->queryParameterKind5(4000), &first->getSelectionValue());
+    // A layout's name field binds the same value by name.
+    EXPECT_EQ(first->getParameterTag("name"), name);
+    EXPECT_EQ(first->getValue("name"), name);
+    EXPECT_EQ(first->getParameterTag("readEnable"), first->getReadEnableValue());
 
     second->setName("Drums");
     EXPECT_STREQ(second->getName().text(), "Drums") << "the name value keeps the given text";
