@@ -102,7 +102,9 @@ raster::PixelMap showKeyEditorOnDoubleClick(ui::WindowServer& server, const SdlT
                        return;
                    waited = 0;
                    const raster::Point at = raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
-                   const uint32_t now = server.backend().clock().ticks();
+                   // As a user does, after a moment's rest on the opened project (the app
+                   // test holds 300 ms as well): a start-up pass still running takes no click.
+                   const uint32_t now = server.backend().clock().ticks() + 18;
                    feed(twinInput(ui::HostInput::Kind::mouseMove, at, now + 1));
                    feed(twinInput(ui::HostInput::Kind::buttonDown, at, now + 2));
                    feed(twinInput(ui::HostInput::Kind::buttonUp, at, now + 3));
