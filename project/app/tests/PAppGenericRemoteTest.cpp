@@ -1,7 +1,8 @@
 // A generic remote as a user sets one up: Devices > Device Setup..., "Add/Remove", the
 // "Generic Remote" class and Add, its row, its page's MIDI ports set to the virtual
 // "Loop 1", Apply and OK. A surface on that loopback then moves the demo's audio track's
-// fader, and the fader moved in the program sends the surface its new position.
+// fader in the mixer (F3), and dragging that fader with the mouse sends the surface its new
+// position.
 #include "project/app/tests/AppFixture.h"
 
 #include "devices/core/PStudio.h"
@@ -20,6 +21,7 @@
 #include "project/app/PApplication.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMultiPane.h"
+#include "ui/controls/USlider.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -93,6 +96,16 @@ int32_t rowOf(UStringList* list, const char* text)
     return -1;
 }
 
+// The mixer's key, as the platform numbers it.
+constexpr uint8_t kKeyF3 = 0x63;
+
+raster::Point onDesktop(const UView& view, int32_t x, int32_t y)
+{
+    UPoint at(x, y);
+    view.localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
 UValue* audioTrackFader()
 {
     ZOVMixerDevice* mixer = ZOVMixerDevice::get();
@@ -102,6 +115,7 @@ UValue* audioTrackFader()
 
 TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader)
 {
+    folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     midi::VirtualMidi& midi = midi::VirtualMidi::instance();
@@ -124,7 +138,8 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     UValue* fader = nullptr;
     int32_t before = -1, moved = -1, dragged = -1, faderMin = 0, faderMax = 0;
     std::vector<std::vector<uint8_t>> heard;
-    raster::PixelMap picture;
+    raster::PixelMap picture, mixerPicture;
+    USlider* slider = nullptr;
     std::vector<Step> steps = {
         [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
         [&] {
@@ -202,15 +217,34 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             if (!fader)
                 return true;
             moved = fader->getValue();
-            // The fader moved in the program, as its control moves it: the surface hears it.
-            midi.pump();
-            midi.clearCaptures();
-            fader->changeValue(fader->getMin() + (fader->getMax() - fader->getMin()) / 4);
+            host.key(kKeyF3);
             return true;
         },
         [&] {
+            // The mixer drawn, with the audio channel's fader.
+            UWindow* window = UDesktop::getDesktop()->getFrontDocumentWindow();
+            slider = window ? dynamic_cast<USlider*>(controlOf(window, fader)) : nullptr;
+            if (!slider || slider->getWidth() == 0 || !window->getInvalidArea().isEmpty())
+                return false;
+            host.server().flush();
+            mixerPicture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+            midi.pump();
+            midi.clearCaptures();
+            // The thumb's centre, then a third of the travel below it.
+            URect thumb;
+            slider->getThumbRect(thumb, slider->getShownPosition());
+            const int32_t x = (thumb.left + thumb.right) / 2, y = (thumb.top + thumb.bottom) / 2;
+            const int32_t down = std::max<int32_t>(1, (slider->getHeight() - y) / 3);
+            host.drag(onDesktop(*slider, x, y), onDesktop(*slider, x, y + down), 8, 200).hold(100);
+            return true;
+        },
+        [&] {
+            // The drag plays over later passes (the fader tracks it in a loop of its own).
+            if (host.backend().pendingInput() != 0 || fader->getValue() == moved)
+                return false;
             FDependencies::getTable().flushDeferred(nullptr);
             midi.pump();
+            heard.clear();
             for (const auto& capture : midi.captured(loop.destination))
                 heard.push_back(capture.bytes);
             if (heard.empty())
@@ -226,10 +260,12 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     const int64_t range = int64_t(faderMax) - faderMin + 1;
     EXPECT_EQ(moved, faderMin + int32_t(100 * range / 128)) << "B0 07 64 moved the audio track's fader";
     EXPECT_NE(moved, before);
-    ASSERT_FALSE(heard.empty()) << "the moved fader told the surface";
+    EXPECT_LT(dragged, moved) << "the fader was dragged down";
+    ASSERT_FALSE(heard.empty()) << "the dragged fader told the surface";
     const uint8_t expected = uint8_t((int64_t(dragged) - faderMin) * 128 / range);
     EXPECT_EQ(heard.back(), (std::vector<uint8_t>{0xB0, 0x07, expected}));
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "generic-remote-setup");
+    expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "generic-remote-mixer");
 }
 
 }} // namespace
