@@ -124,16 +124,19 @@ JackAudio::JackAudio(JackAudioOptions options)
         },
         this);
     // Ready at once unless a start is held: then ready in the period before the one to roll
-    // from, as the server rolls from the period after its clients are ready.
+    // from, as the server rolls from the period after its clients are ready. It runs on the
+    // process thread before the process callback, so the frame is unwrapped as that does.
     jack_set_sync_callback(
         client,
         [](jack_transport_state_t, jack_position_t*, void* arg) -> int {
             auto* self = static_cast<JackAudio*>(arg);
             const uint64_t held = self->rollAt_.load(std::memory_order_acquire);
             if (held == 0) return 1;
-            const auto now = uint32_t(jack_last_frame_time(jackClient(self->client_)));
+            const jack_nframes_t frame = jack_last_frame_time(jackClient(self->client_));
+            const bool known = self->transport_.periods.load(std::memory_order_relaxed) > 0;
+            const uint64_t now = self->transportGraphFrame_ + uint32_t(frame - self->transportLastFrame_);
             const uint32_t period = self->period_.load(std::memory_order_relaxed);
-            if (int32_t(now + period - uint32_t(held - 1)) < 0) return 0;
+            if (known && now + period < held - 1) return 0;
             uint64_t expected = held;
             self->rollAt_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
             return 1;
