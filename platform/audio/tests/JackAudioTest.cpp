@@ -125,6 +125,15 @@ protected:
         options.connectPorts = connect;
         return std::make_unique<JackAudio>(options);
     }
+    // The device, running the test procedure with `log` (which must outlive it); null when
+    // it is not there or did not start.
+    std::unique_ptr<JackAudio> started(ProcLog& log, bool connect = true) {
+        auto jack = open(connect);
+        if (!jack->present() || jack->deviceAddIOProc(jack->device(), &codeProc, &log) != kNoError ||
+            jack->deviceStart(jack->device(), &codeProc) != kNoError)
+            return nullptr;
+        return jack;
+    }
 
     JackTestServer server_;
 };
@@ -309,12 +318,10 @@ TEST_F(JackAudioTest, ThePeriodAndTheLevelsStayTheStudios) {
 }
 
 TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
-    auto jack = open(false);
-    ASSERT_TRUE(jack->present());
-    const DeviceID d = jack->device();
     ProcLog log;
-    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
-    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    auto jack = started(log, false);
+    ASSERT_TRUE(jack);
+    const DeviceID d = jack->device();
     ASSERT_TRUE(jack->isRunning());
     const std::string self = jack->clientName();
 
@@ -604,12 +611,10 @@ TEST_F(JackAudioTest, TheServerStoppingUnderARunningDeviceIsReportedAndNothingHa
 // passed, or comes before the server could roll anyway, lets the start go as no hold does
 // (well inside the server's own 2-s limit for slow clients).
 TEST_F(JackAudioTest, AHeldStartRollsFromThePeriodItIsHeldFor) {
-    auto jack = open(false);
-    ASSERT_TRUE(jack->present());
-    const DeviceID d = jack->device();
     ProcLog log;
-    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
-    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    auto jack = started(log, false);
+    ASSERT_TRUE(jack);
+    const DeviceID d = jack->device();
     ASSERT_TRUE(waitFor([&] { return jack->transportState().valid; }));
     constexpr uint64_t kAt = 4800;
     struct Case {
