@@ -15,7 +15,7 @@ bool TTransport::start()
 double TTransport::alignStart(double clockSeconds)
 {
     double at = clockSeconds;
-    broadcast([&](TTransportClient& client) { at = std::max(at, client.alignStart(at)); });
+    broadcast([&](TTransportClient& client) { at = std::max(at, client.alignStart(clockSeconds)); });
     return at;
 }
 

@@ -73,7 +73,8 @@ public:
     // The largest latency of the clients; 0 without clients.
     virtual double getMaxLatency();
     double getLatency() override { return getMaxLatency(); }
-    // The latest of the clients' alignments.
+    // The latest of the clients' alignments of the same time (one client aligns in practice:
+    // the driver of an outside transport).
     double alignStart(double clockSeconds) override;
     // Appends (duplicates allowed); removal takes the first equal entry.
     virtual bool addClient(TTransportClient* client);
