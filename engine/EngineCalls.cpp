@@ -580,6 +580,12 @@ int32_t startTransport(double hostTime, bool at)
 int32_t engineStart() { return startTransport(0.0, false); }
 int32_t engineStartAt(double hostTime) { return startTransport(hostTime, true); }
 
+void engineSetStartFrame(double hostTime, uint64_t deviceFrame)
+{
+    if (BusEngine* engine = busEngine())
+        engine->setStartFrame(hostTime, deviceFrame);
+}
+
 int32_t engineStop()
 {
     CallState& s = state();

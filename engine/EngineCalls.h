@@ -120,6 +120,9 @@ int32_t engineLoadPeriod();
 // ---- transport ----
 int32_t engineStart();
 int32_t engineStartAt(double hostTime);
+// The frame on the audio device's own clock at which a start coming for `hostTime` is heard
+// (an outside transport's frame line): that start lands on it exactly.
+void engineSetStartFrame(double hostTime, uint64_t deviceFrame);
 int32_t engineStop();
 int32_t engineLocate(int32_t position);
 int32_t engineStopChannels();

@@ -317,7 +317,7 @@ void TGTransport::executeLocate(double target)
 void TGTransport::executeStart()
 {
     if (getPlayState() == kLocated) {
-        refClock_->setOrigins(getClockTime() + getLeadTime(), getPositionSeconds());
+        refClock_->setOrigins(TTransport::alignStart(getClockTime() + getLeadTime()), getPositionSeconds());
         TTransport::start();
         playState_.store(kStarting, std::memory_order_release);
         return;

@@ -12,6 +12,13 @@ bool TTransport::start()
     return true;
 }
 
+double TTransport::alignStart(double clockSeconds)
+{
+    double at = clockSeconds;
+    broadcast([&](TTransportClient& client) { at = std::max(at, client.alignStart(clockSeconds)); });
+    return at;
+}
+
 bool TTransport::stop()
 {
     broadcast([](TTransportClient& client) { client.stop(); });

@@ -25,6 +25,10 @@ public:
     virtual bool cycleWrapped() { return true; }
     // Seconds the client needs between the start command and the start of playback.
     virtual double getLatency() { return 0.0; }
+    // The clock time a start due at `clockSeconds` is to be heard at instead: a client that
+    // starts another machine on a line of its own moves the start onto that line (never
+    // earlier).
+    virtual double alignStart(double clockSeconds) { return clockSeconds; }
     virtual void setState(int32_t state) { this->state.store(state, std::memory_order_release); }
 
     // 1: driven from outside.
@@ -69,6 +73,9 @@ public:
     // The largest latency of the clients; 0 without clients.
     virtual double getMaxLatency();
     double getLatency() override { return getMaxLatency(); }
+    // The latest of the clients' alignments of the same time (one client aligns in practice:
+    // the driver of an outside transport).
+    double alignStart(double clockSeconds) override;
     // Appends (duplicates allowed); removal takes the first equal entry.
     virtual bool addClient(TTransportClient* client);
     virtual bool removeClient(TTransportClient* client);

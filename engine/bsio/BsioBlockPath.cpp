@@ -83,6 +83,11 @@ void BsioHost::setSyncPoint(double hostTime, double songPosition)
     });
 }
 
+bool BsioHost::blockDeviceFrame(uint64_t* frame)
+{
+    return driverFuture(kBsioBlockDeviceFrame, frame) == kBsioSuccess;
+}
+
 double BsioHost::hostTimeToSamples(double hostTime) const
 {
     double t, p;

@@ -134,6 +134,8 @@ public:
     void blockTimeAndPosition(double* time, double* position) const { readBlockTime(time, position); }
     void setSyncPoint(double hostTime, double songPosition);
     double hostTimeToSamples(double hostTime) const;
+    // The driver's own frame time of the block being rendered; false when it tells none.
+    bool blockDeviceFrame(uint64_t* frame);
     // The device's frames a host second against its nominal rate, as the last block's time
     // info measured it; 0 when the device measures none.
     double clockSpeed() const { return clockSpeed_.load(std::memory_order_relaxed); }

@@ -65,6 +65,9 @@ enum : int32_t {
     kBsioSetInputMonitor = 3,
     kBsioCanInputMonitor = 9,
     kBsioCanTimeInfo = 10,
+    // The device's own frame time of the block being rendered (a uint64_t), on the line of
+    // which an outside transport gives a start's frame.
+    kBsioBlockDeviceFrame = 0x64467274, // 'dFrt'
 };
 
 // A 64-bit count as the driver model carries it.

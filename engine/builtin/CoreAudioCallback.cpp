@@ -41,6 +41,13 @@ double speedOf(const TimeStamp& stamp) {
     return (stamp.flags & kTimeStampRateScalarValid) != 0 ? stamp.rateScalar : 0.0;
 }
 
+// The device's own frame time of the stamp; 0 when it has none.
+uint64_t deviceFrameOf(const TimeStamp& stamp) {
+    return (stamp.flags & kTimeStampSampleTimeValid) != 0 && stamp.sampleTime > 0
+               ? static_cast<uint64_t>(stamp.sampleTime)
+               : 0;
+}
+
 }  // namespace
 
 float miInputRewrite(float sample) {
@@ -236,7 +243,7 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
     return kNoError;
 }
 
-void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed) {
+void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed, uint64_t deviceFrame) {
     // Host time is nanoseconds already.
     BsioTimeInfo& t = timeInfo_.timeInfo;
     t.systemTime = bsioWideFromU64(hostTime);
@@ -252,6 +259,7 @@ void CoreAudioDriver::fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, d
     timeInfo_.timeCode.flags = kBsioTcOnspeed;
     lastPosition_.store(samplePosition, std::memory_order_release);
     lastSystemTime_.store(hostTime, std::memory_order_release);
+    lastDeviceFrame_.store(deviceFrame, std::memory_order_release);
 }
 
 void CoreAudioDriver::callHost(int32_t half) {
@@ -265,7 +273,7 @@ void CoreAudioDriver::handOffBlock(CADevice& device, const CAHalfRecord& half) {
     if (directMode()) {
         if (queued() == 0) {
             const int32_t h = currentHalf();
-            fillTimeInfo(half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime));
+            fillTimeInfo(half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime), deviceFrameOf(half.nowTime));
             callHost(h);
             currentHalf_.store(h ^ 1, std::memory_order_relaxed);
         }
@@ -273,7 +281,8 @@ void CoreAudioDriver::handOffBlock(CADevice& device, const CAHalfRecord& half) {
     }
     const int32_t written = writeCount_.load(std::memory_order_relaxed);
     if (written - readCount_.load(std::memory_order_acquire) < 2) {
-        slots_[written & 1] = {half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime)};
+        slots_[written & 1] = {half.nowTime.hostTime, half.samplePosition, speedOf(half.nowTime),
+                                deviceFrameOf(half.nowTime)};
         writeCount_.store(written + 1, std::memory_order_release);
         currentHalf_.store((written + 1) & 1, std::memory_order_relaxed);
         if (DriverThread* thread = threadForWake_.load(std::memory_order_acquire)) thread->wake();
@@ -365,7 +374,7 @@ int32_t DriverThread::run() {
         RealTimeSection realTime;
         adjustPolicy(written - read);
         const CAQueuedBlock block = driver_->slots_[read & 1];
-        driver_->fillTimeInfo(block.hostTime, block.samplePosition, block.speed);
+        driver_->fillTimeInfo(block.hostTime, block.samplePosition, block.speed, block.deviceFrame);
         if (atomicDecrement(driver_->skip_) < 0) {
             EngineThreads& threads = engineThreads();
             const bool allowed = threads.handOffAllowed();

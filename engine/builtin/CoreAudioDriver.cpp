@@ -528,6 +528,10 @@ BsioError CoreAudioDriver::future(int32_t selector, void* parameter) {
     switch (selector) {
     case kBsioCanTimeInfo:
         return kBsioSuccess;
+    case kBsioBlockDeviceFrame:
+        if (!parameter) return kBsioNotPresent;
+        *static_cast<uint64_t*>(parameter) = lastDeviceFrame_.load(std::memory_order_acquire);
+        return kBsioSuccess;
     case kBuiltInSelectQueueMode:
         if (deviceCount_ != 1 || !parameter) return kBsioNotPresent;
         directMode_.store(*static_cast<const uint8_t*>(parameter) == 0, std::memory_order_relaxed);

@@ -49,6 +49,7 @@ struct CAQueuedBlock {
     uint64_t hostTime = 0;
     uint64_t samplePosition = 0;
     double speed = 1.0;  // the device's frames against its nominal rate
+    uint64_t deviceFrame = 0; // the device's own frame time of the block
 };
 
 // The driver's thread: takes the queued blocks and calls the host with them.
@@ -169,7 +170,7 @@ private:
     void silenceOutput(CADevice& device, audio::BufferList* list);
     void handOffBlock(CADevice& device, const CAHalfRecord& half);
     void measureLatency();
-    void fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed);
+    void fillTimeInfo(uint64_t hostTime, uint64_t samplePosition, double speed, uint64_t deviceFrame);
     void overloadPressure();
     void callHost(int32_t half);
 
@@ -188,6 +189,7 @@ private:
     // Published copies of the last block's time for getSamplePosition.
     std::atomic<uint64_t> lastPosition_{0};
     std::atomic<uint64_t> lastSystemTime_{0};
+    std::atomic<uint64_t> lastDeviceFrame_{0};
     std::atomic<int64_t> blockPeriod_{0};
     int32_t blockSize_ = 256;
     std::atomic<int32_t> currentHalf_{0};

@@ -411,6 +411,12 @@ void BusEngine::setStartTime(double hostTime)
     startPending_.store(hostTime != 0 ? 1 : 0, std::memory_order_release);
 }
 
+void BusEngine::setStartFrame(double hostTime, uint64_t deviceFrame)
+{
+    startFrame_.store(deviceFrame, kRelaxed);
+    startFrameTime_.store(hostTime, std::memory_order_release);
+}
+
 bool BusEngine::pendingStart(double* startTime) const
 {
     *startTime = startTime_.load(kRelaxed);
@@ -484,7 +490,14 @@ void BusEngine::renderBlock(bool direct)
                 // To the nearest frame: a start placed on a device's frame line lands on
                 // its frame whether it lies before or after this block, as JACK MIDI places what is
                 // stamped for the same time.
-                const int32_t e = int32_t(std::lround((blockTime - startTime) * host_.sampleRate() * 1e-9));
+                int32_t e = int32_t(std::lround((blockTime - startTime) * host_.sampleRate() * 1e-9));
+                // A start given on the device's frame line (within a microsecond of its time,
+                // as the time goes through the transport's clock) lands on that frame.
+                uint64_t device = 0;
+                const double framed = startFrameTime_.load(std::memory_order_acquire);
+                if (framed != 0 && std::abs(framed - startTime) < 1000.0 && host_.blockDeviceFrame(&device) &&
+                    device != 0)
+                    e = int32_t(uint32_t(device) - uint32_t(startFrame_.load(kRelaxed)));
                 pool_->setPosition(cue + e);
                 pool_->publishPosition();
                 chaseFrom(e, startTime, cue);

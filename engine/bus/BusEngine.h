@@ -139,6 +139,10 @@ public:
     bool setRenderMode(int32_t mode, void (**driver)() = nullptr);
     void setSuspended(bool flag);
     void setStartTime(double hostTime);
+    // The frame on the device's own line at which the start coming for `hostTime` is heard:
+    // that start is placed by the block's device frame, not by converting host times, so a
+    // move of the clock's line between the two cannot shift it.
+    void setStartFrame(double hostTime, uint64_t deviceFrame);
     void setMeasureRenderTime(bool on) { measure_.store(on, std::memory_order_relaxed); }
 
     // ---- the render path ----
@@ -246,6 +250,8 @@ private:
     std::atomic<uint8_t> on_{0};
     std::atomic<uint8_t> suspended_{0};
     std::atomic<uint8_t> startPending_{0};
+    std::atomic<double> startFrameTime_{0}; // the start time the device frame was given for
+    std::atomic<uint64_t> startFrame_{0};
     std::atomic<uint8_t> externallyDriven_{0};
     std::atomic<uint8_t> inlineRender_{0};
     std::atomic<uint8_t> measure_{1};

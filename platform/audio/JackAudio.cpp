@@ -123,6 +123,25 @@ JackAudio::JackAudio(JackAudioOptions options)
             return 0;
         },
         this);
+    // Ready at once unless a start is held: then ready in the period before the one to roll
+    // from, as the server rolls from the period after its clients are ready. It runs on the
+    // process thread before the process callback, so the frame is unwrapped as that does.
+    jack_set_sync_callback(
+        client,
+        [](jack_transport_state_t, jack_position_t*, void* arg) -> int {
+            auto* self = static_cast<JackAudio*>(arg);
+            const uint64_t held = self->rollAt_.load(std::memory_order_acquire);
+            if (held == 0) return 1;
+            const jack_nframes_t frame = jack_last_frame_time(jackClient(self->client_));
+            const bool known = self->transport_.periods.load(std::memory_order_relaxed) > 0;
+            const uint64_t now = self->transportGraphFrame_ + uint32_t(frame - self->transportLastFrame_);
+            const uint32_t period = self->period_.load(std::memory_order_relaxed);
+            if (known && now + period < held - 1) return 0;
+            uint64_t expected = held;
+            self->rollAt_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+            return 1;
+        },
+        this);
     jack_set_latency_callback(
         client, [](jack_latency_callback_mode_t mode, void* arg) { static_cast<JackAudio*>(arg)->reportLatency(mode == JackCaptureLatency); },
         this);
@@ -352,6 +371,8 @@ bool JackAudio::locateTransport(uint64_t frame) {
     if (!client_ || !alive_.load(std::memory_order_acquire) || frame > UINT32_MAX) return false;
     return jack_transport_locate(jackClient(client_), jack_nframes_t(frame)) == 0;
 }
+
+void JackAudio::holdStart(uint64_t graphFrame) { rollAt_.store(graphFrame + 1, std::memory_order_release); }
 
 bool JackAudio::setTimebase(JackTimebase* answer) {
     if (!client_ || !alive_.load(std::memory_order_acquire)) return false;

@@ -135,6 +135,11 @@ public:
     // installed); null gives the role up. False when the server refuses.
     bool setTimebase(JackTimebase* answer);
     bool isTimebaseMaster() const { return timebase_.load(std::memory_order_acquire) != nullptr; }
+    // Holds a coming start of the transport in "Starting" (the client is a slow-sync client)
+    // so that the server rolls from the period whose first frame on its clock (unwrapped, as
+    // `JackTransportState::graphFrame`) is `graphFrame`: a master that starts its own play
+    // on that period plays on JACK's frames. A hold whose period has passed lets go at once.
+    void holdStart(uint64_t graphFrame);
 
     // --- Backend ------------------------------------------------------------------------
     const char* backendName() const override { return "jack"; }
@@ -271,6 +276,7 @@ private:
     uint64_t transportGraphFrame_ = 0;
     std::atomic<JackTimebase*> timebase_{nullptr};
     std::mutex timebaseLock_; // installs and releases, never taken by JACK's threads
+    std::atomic<uint64_t> rollAt_{0}; // the held start's period (graph frame + 1), 0 for none
 };
 
 } // namespace lumetra::audio

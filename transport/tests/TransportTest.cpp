@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
@@ -140,6 +141,59 @@ TEST_F(TransportFixture, StartWhileStoppedLocatesFirst)
     EXPECT_EQ(transport().getPlayState(), TGTransport::kRunning);
     EXPECT_NEAR(transport().getPositionSeconds(), 12.52, 1e-9);
     transport().removeClient(&slow);
+}
+
+// A client that moves a start by `shift` seconds (onto a line of its own).
+class AligningClient : public RecordingClient {
+public:
+    explicit AligningClient(double shift) : shift_(shift) {}
+    double alignStart(double clockSeconds) override { return clockSeconds + shift_; }
+
+private:
+    double shift_;
+};
+
+// A start from rest is heard where the latest client's line puts it, never earlier than the
+// lead asks for, and playback begins there.
+TEST_F(TransportFixture, AStartGoesWhereTheLatestClientAlignsItButNeverEarlier)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> shifts;
+        double expected; // past the lead
+    } cases[] = {
+        {"no client moves it", {0.0}, 0.0},
+        {"one moves it later", {0.05}, 0.05},
+        {"one would move it earlier", {-0.1}, 0.0},
+        {"the latest of two", {0.02, 0.07}, 0.07},
+        {"the latest of two, in the other order", {0.07, 0.02}, 0.07},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::unique_ptr<AligningClient>> aligning;
+        for (double shift : k.shifts) {
+            aligning.push_back(std::make_unique<AligningClient>(shift));
+            transport().addClient(aligning.back().get());
+        }
+        transport().locate(seconds(2.0));
+        transport().tick();
+        transport().start();
+        const double lead = transport().getLeadTime();
+        const double clockAtStart = transport().getClockTime();
+        transport().tick();
+        EXPECT_NEAR(transport().getRefClock()->getClockOrigin(), clockAtStart + lead + k.expected, 1e-9);
+        EXPECT_EQ(transport().getRefClock()->getTimeOrigin(), 2.0);
+        clock.advanceSeconds(lead + k.expected - 0.01);
+        transport().tick();
+        EXPECT_EQ(transport().getPlayState(), TGTransport::kStarting);
+        clock.advanceSeconds(0.02);
+        transport().tick();
+        EXPECT_EQ(transport().getPlayState(), TGTransport::kRunning);
+        transport().stop();
+        transport().tick();
+        for (const auto& each : aligning)
+            transport().removeClient(each.get());
+    }
 }
 
 TEST_F(TransportFixture, OnlyTheLastQueuedLocateRuns)

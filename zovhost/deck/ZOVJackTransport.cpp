@@ -55,16 +55,23 @@ uint32_t playbackLatency(audio::JackAudio& jack, uint32_t period)
     return latency + period;
 }
 
-// When JACK's transport frame `frame` is heard (ns, the host clock) while JACK rolls as
-// `state` read it: frame F is written in the period whose graph frame is G and heard the
-// playback latency after it. Frames ahead at the nominal rate, as the engine counts the
-// distance to a start from its block's host time (the server's own frames may run off that
-// rate: over the short way from this period to the block that starts, by a fraction of a
-// frame).
-double heardAt(audio::JackAudio& jack, const audio::JackTransportState& state, uint64_t frame)
+// When the frame written `frames` after the period `state` read is heard (ns, the host
+// clock): frame F is written in the period whose graph frame is G and heard the playback
+// latency after it. Frames ahead at the nominal rate; the engine places the start by the
+// graph frame it is also given, so the time only names the start.
+double heardAfter(audio::JackAudio& jack, const audio::JackTransportState& state, int64_t frames)
 {
-    const double ahead = double(int64_t(frame - state.frame)) + double(playbackLatency(jack, state.period));
+    const double ahead = double(frames) + double(playbackLatency(jack, state.period));
     return double(state.hostTime) + ahead * 1e9 / double(state.rate);
+}
+
+// Tells the engine the frame on the server's clock at which a start for `heard` (ns) is heard,
+// `frames` past the state's period, and answers that time in seconds.
+double startOnJacksLine(audio::JackAudio& jack, const audio::JackTransportState& state, int64_t frames)
+{
+    const double heard = heardAfter(jack, state, frames);
+    engineSetStartFrame(heard, state.graphFrame + uint64_t(frames) + playbackLatency(jack, state.period));
+    return heard * 1e-9;
 }
 
 } // namespace
@@ -246,9 +253,9 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         relocking_ = false;
         const uint64_t frame = cueFrame_;
         cueFrame_ = UINT64_MAX;
-        const double heard = heardAt(jack, state, frame);
+        const double heard = startOnJacksLine(jack, state, int64_t(frame - state.frame));
         ownLocate_.store(frame, std::memory_order_release);
-        transport.syncLocate(heard * 1e-9, TTime(gSecondsDomain, double(frame) / rate));
+        transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate));
         startFrame_ = frame;
         mismatches_ = 0;
         locked_.store(true, std::memory_order_release);
@@ -369,6 +376,24 @@ bool ZOVJackTransport::start()
     jack->locateTransport(frameOf(TGTransport::instance().getPositionSeconds()));
     jack->startTransport();
     return true;
+}
+
+double ZOVJackTransport::alignStart(double clockSeconds)
+{
+    audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    if (!drive_.load(std::memory_order_acquire) || !jack)
+        return clockSeconds;
+    const audio::JackTransportState state = jack->transportState();
+    // A start JACK rolls for already is the follower's.
+    if (!state.valid || state.rate == 0 || state.rolling || state.starting)
+        return clockSeconds;
+    // The first period whose write is heard no earlier than the start asked for.
+    const int64_t period = std::max<uint32_t>(state.period, 1);
+    const double latency = double(playbackLatency(*jack, state.period));
+    const double written = (clockSeconds * 1e9 - double(state.hostTime)) * double(state.rate) * 1e-9 - latency;
+    const int64_t periods = std::max<int64_t>(int64_t(std::ceil(written / double(period) - 1e-9)), kHoldPeriods);
+    jack->holdStart(state.graphFrame + uint64_t(periods * period));
+    return startOnJacksLine(*jack, state, periods * period);
 }
 
 bool ZOVJackTransport::stop()

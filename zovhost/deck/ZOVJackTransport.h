@@ -13,7 +13,12 @@
 // started again on JACK's line as after a locate.
 //
 // Master: the program's own starts, stops, locates and cycle jumps go to JACK's transport
-// (setting "JACK Transport", on by default); with "JACK Timebase Master" the program answers
+// (setting "JACK Transport", on by default). A start from rest goes onto JACK's frame line:
+// the transport starts with the first period heard no earlier than it asked, and JACK, held
+// in "Starting" (the device is a slow-sync client), rolls from that period, so the program
+// plays on JACK's frames from its first. Both the follower's and the master's starts reach
+// the engine with their frame on the server's clock, which places them exactly (a host time
+// would move with the clock's line). With "JACK Timebase Master" the program answers
 // JACK's timebase callback with bars, beats and ticks from a published copy of its tempo
 // and signature maps (no lock or allocation in the process thread).
 //
@@ -80,6 +85,9 @@ public:
     // the relocks made in one roll at most.
     static constexpr int32_t kMismatchPeriods = 3;
     static constexpr size_t kMaxRelocks = 8;
+    // Periods after JACK's last one that a start it is held for comes at the earliest: its
+    // locate and start reach the server and the hold its client by then.
+    static constexpr uint64_t kHoldPeriods = 3;
 
     static ZOVJackTransport& instance();
 
@@ -101,6 +109,9 @@ public:
     bool locate(const TTime& position) override;
     void setLocators(const TTime& left, const TTime& right) override;
     bool cycleWrapped() override;
+    // Driving a JACK transport at rest, the start moves onto JACK's line: to the period
+    // that writes it, which JACK is held to roll from.
+    double alignStart(double clockSeconds) override;
 
     // --- audio::JackTimebase (JACK's process thread) ------------------------------------
     bool barPosition(uint64_t frame, uint32_t rate, audio::JackBarPosition& position) noexcept override;

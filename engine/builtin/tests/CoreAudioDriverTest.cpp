@@ -39,6 +39,9 @@ struct FakeHost {
     int32_t block = 256;
     // Input samples seen at the start of each call: channel buffer 0's first frame.
     std::vector<float> firstInput;
+    // The device frame the driver tells for each call's block, while `driver` is set.
+    CoreAudioDriver* driver = nullptr;
+    std::vector<uint64_t> deviceFrames;
 
     int32_t count(int32_t selector) {
         std::lock_guard lock(mutex);
@@ -66,6 +69,11 @@ BsioTime* switchTimeInfo(BsioTime* time, int32_t half, int32_t) {
     gHost->positions.push_back(static_cast<uint64_t>(bsioWideToDouble(time->timeInfo.samplePosition)));
     gHost->flags.push_back(time->timeInfo.flags);
     gHost->speeds.push_back(time->timeInfo.speed);
+    if (gHost->driver) {
+        uint64_t frame = UINT64_MAX;
+        EXPECT_EQ(gHost->driver->future(kBsioBlockDeviceFrame, &frame), kBsioSuccess);
+        gHost->deviceFrames.push_back(frame);
+    }
     for (const BsioBufferInfo& info : gHost->infos) {
         auto* samples = static_cast<float*>(info.buffers[half]);
         if (info.isInput) {
@@ -268,6 +276,7 @@ TEST_F(CoreAudioDriverTest, FutureCallsAnswerTimeInfoOnly) {
     va().addDevice(stereoDevice("Desk"));
     ASSERT_EQ(open("Desk"), kBsioOK);
     EXPECT_EQ(driver().future(kBsioCanTimeInfo, nullptr), kBsioSuccess);
+    EXPECT_EQ(driver().future(kBsioBlockDeviceFrame, nullptr), kBsioNotPresent) << "needs its count";
     for (int32_t selector : std::initializer_list<int32_t>{kBsioEnableTimeCodeRead, kBsioDisableTimeCodeRead, kBsioSetInputMonitor,
                              kBsioCanInputMonitor, 0, 11})
         EXPECT_EQ(driver().future(selector, nullptr), kBsioNotPresent) << selector;
@@ -383,10 +392,13 @@ TEST_F(CoreAudioDriverTest, DirectModeCallsTheHostInEveryCallbackWithAlternating
     EXPECT_EQ(driver().blockPeriod(), int64_t(1e9 * 256 / 44100));
     ASSERT_EQ(driver().start(), kBsioOK);
     va().enableCapture(id, true);
+    host.driver = &driver();
     va().runCycles(4, {id});
     std::lock_guard lock(host.mutex);
     EXPECT_EQ(host.halves, (std::vector<int32_t>{0, 1, 0, 1}));
     EXPECT_EQ(host.positions, (std::vector<uint64_t>{256, 512, 768, 1024}));
+    // The device's own frame time of each block rides with it.
+    EXPECT_EQ(host.deviceFrames, (std::vector<uint64_t>{0, 256, 512, 768}));
     // The virtual device stamps its periods with its rate (the nominal one): the time info
     // gives it as the speed.
     for (uint32_t f : host.flags) EXPECT_EQ(f, 7u | kBsioSpeedValid);
@@ -412,6 +424,7 @@ TEST_F(CoreAudioDriverTest, QueueModeSkipsTheFirstBlockAndThenResyncs) {
     ASSERT_NE(driver().driverThread(), nullptr);
     EXPECT_STREQ(driver().driverThread()->getName(), "BSIOX Thread");
     EXPECT_EQ(driver().driverThread()->getPriority(), 2);
+    host.driver = &driver();
     cycle({id});
     EXPECT_EQ(host.calls(), 0u) << "the first block is skipped";
     EXPECT_EQ(driver().skipCounter(), -1);
@@ -425,6 +438,8 @@ TEST_F(CoreAudioDriverTest, QueueModeSkipsTheFirstBlockAndThenResyncs) {
     std::lock_guard lock(host.mutex);
     EXPECT_EQ(host.halves, (std::vector<int32_t>{1, 0, 1, 0}));
     EXPECT_EQ(host.positions, (std::vector<uint64_t>{512, 768, 1024, 1280}));
+    // Each queued block keeps its own device frame, not the device's latest.
+    EXPECT_EQ(host.deviceFrames, (std::vector<uint64_t>{256, 512, 768, 1024}));
     EXPECT_EQ(driver().readCount(), 5);
 }
 

@@ -126,6 +126,54 @@ TEST_F(BusEngineTest, AStartIsAlignedToItsHostTime)
     EXPECT_EQ(pool().rawPosition(), 512);
 }
 
+// A start given with its frame on the device's own line lands on that frame, whatever the
+// block's host time says (the clock's line may have moved since the frame was taken), when
+// it is the start the frame was given for (its time within a microsecond); any other start,
+// or a driver that tells no frame of its own, is placed by its host time. Only the frames'
+// low 32 bits count, as a JACK server's frames wrap there and two counts of them may have
+// unwrapped differently.
+TEST_F(BusEngineTest, AStartGivenOnTheDevicesFrameLineLandsOnThatFrame)
+{
+    struct Case {
+        const char* name;
+        uint64_t origin;  // the device frame of block 0; 0 for a driver that tells none
+        double keyOffset; // ns between the time the frame was given for and the start's
+        bool acrossWrap;  // the start frame before 2^32, the block after, counted a wrap apart
+        int32_t expected; // frames past the cue at the start block
+    } cases[] = {
+        {"the frame's own start", 1000000, 0, false, 955},
+        {"999 ns off", 1000000, 999, false, 955},
+        {"1000 ns off", 1000000, 1000, false, 960},
+        {"1001 ns off", 1000000, 1001, false, 960},
+        {"across the wrap", 1, 0, true, 955},
+        {"no device frame", 0, 0, false, 960},
+    };
+    constexpr uint64_t kWrap = uint64_t(1) << 32;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        one.config().deviceFrameOrigin = k.origin;
+        build(2);
+        silentBlocks(5000);
+        const EngineBitSet set = all();
+        ASSERT_TRUE(pool().locate(48000, set));
+        const double duration = 1e9 * 256 / 48000;
+        const int64_t block = one.nextBlock();
+        if (k.acrossWrap)
+            one.config().deviceFrameOrigin = kWrap + 500 - uint64_t(block) * 256;
+        // The host time says 960 frames before the block, the frame 955.
+        const double startTime = double(block) * duration - 20e6;
+        const uint64_t blockFrame = one.config().deviceFrameOrigin + uint64_t(block) * 256;
+        bus().setStartFrame(startTime + k.keyOffset, blockFrame - 955 + (k.acrossWrap ? kWrap : 0));
+        ASSERT_TRUE(pool().start(nullptr, set, startTime));
+        one.runBlocks(1);
+        EXPECT_EQ(pool().rawPosition(), 48000 + k.expected);
+        EXPECT_EQ(host().syncPoint().songPosition, 48000.0);
+        one.runBlocks(1);
+        EXPECT_EQ(pool().rawPosition(), 48000 + k.expected + 256);
+        engineDestroy();
+    }
+}
+
 // A start that comes while a block is under way, after the block looked for a start to
 // align: that block plays on as stopped, and only the next one, which aligns the start,
 // begins the channels (behind their delay), so no channel plays a block ahead of its time.

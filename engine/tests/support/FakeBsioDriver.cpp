@@ -289,6 +289,11 @@ BsioError FakeBsioDriver::future(int32_t selector, void* parameter)
     }
     if (selector == kBsioCanTimeInfo)
         return kBsioSuccess;
+    if (selector == kBsioBlockDeviceFrame && config_.deviceFrameOrigin != 0 && parameter) {
+        // The block being delivered is the one before the next.
+        *static_cast<uint64_t*>(parameter) = config_.deviceFrameOrigin + uint64_t(block_) * uint64_t(blockSize_);
+        return kBsioSuccess;
+    }
     return config_.otherFutureAnswer;
 }
 

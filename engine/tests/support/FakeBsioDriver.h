@@ -59,6 +59,7 @@ struct FakeBsioConfig {
     bool directProcess = true;          // the flag handed with every block
     bool timeInfo = true;               // blocks through bufferSwitchTimeInfo, else bufferSwitch
     double timeOrigin = 0;              // system time of block 0, in ns
+    uint64_t deviceFrameOrigin = 0;     // the device's own frame time of block 0 (0: it tells none)
     bool clocked = false;               // a thread of the driver delivers the blocks while started
     int32_t clockPeriodMs = 1;          // pause between clocked blocks
     BsioError inputMonitorAnswer = kBsioNotPresent; // answer of set-input-monitor

@@ -125,6 +125,15 @@ protected:
         options.connectPorts = connect;
         return std::make_unique<JackAudio>(options);
     }
+    // The device, running the test procedure with `log` (which must outlive it); null when
+    // it is not there or did not start.
+    std::unique_ptr<JackAudio> started(ProcLog& log, bool connect = true) {
+        auto jack = open(connect);
+        if (!jack->present() || jack->deviceAddIOProc(jack->device(), &codeProc, &log) != kNoError ||
+            jack->deviceStart(jack->device(), &codeProc) != kNoError)
+            return nullptr;
+        return jack;
+    }
 
     JackTestServer server_;
 };
@@ -309,12 +318,10 @@ TEST_F(JackAudioTest, ThePeriodAndTheLevelsStayTheStudios) {
 }
 
 TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
-    auto jack = open(false);
-    ASSERT_TRUE(jack->present());
-    const DeviceID d = jack->device();
     ProcLog log;
-    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
-    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    auto jack = started(log, false);
+    ASSERT_TRUE(jack);
+    const DeviceID d = jack->device();
     ASSERT_TRUE(jack->isRunning());
     const std::string self = jack->clientName();
 
@@ -597,6 +604,64 @@ TEST_F(JackAudioTest, TheServerStoppingUnderARunningDeviceIsReportedAndNothingHa
     EXPECT_FALSE(jack->isRunning());
     EXPECT_EQ(jack->deviceStart(d, &codeProc), kBadDevice) << "a dead device does not start again";
     jack.reset();  // closes the client of a server that is gone, without hanging
+}
+
+// A held start: JACK stays in "Starting" until the period held for and rolls from it, so a
+// master that starts its own play there plays on JACK's frames. A hold whose period has
+// passed, or comes before the server could roll anyway, lets the start go as no hold does
+// (well inside the server's own 2-s limit for slow clients).
+TEST_F(JackAudioTest, AHeldStartRollsFromThePeriodItIsHeldFor) {
+    ProcLog log;
+    auto jack = started(log, false);
+    ASSERT_TRUE(jack);
+    const DeviceID d = jack->device();
+    ASSERT_TRUE(waitFor([&] { return jack->transportState().valid; }));
+    constexpr uint64_t kAt = 4800;
+    struct Case {
+        const char* name;
+        bool hold;
+        int64_t periods; // ahead of the last period read when the start is asked for
+        bool exact;      // rolls from the held period itself
+    } cases[] = {
+        {"no hold", false, 0, false},
+        {"two periods past", true, -2, false},
+        {"the period read", true, 0, false},
+        {"ten periods on", true, 10, true},
+        {"fifty periods on", true, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A period the server skipped (an xrun) moves its frames past the transport's, so
+        // such a try is made again.
+        bool measured = false;
+        for (int attempt = 0; attempt < 3 && !measured; ++attempt) {
+            const JackTransportState before = jack->transportState();
+            const int64_t period = before.period;
+            const uint64_t held = uint64_t(int64_t(before.graphFrame) + c.periods * period);
+            const uint64_t xruns = jack->xruns();
+            if (c.hold) jack->holdStart(held);
+            ASSERT_TRUE(jack->locateTransport(kAt));
+            ASSERT_TRUE(jack->startTransport());
+            JackTransportState rolling;
+            ASSERT_TRUE(waitFor([&] {
+                rolling = jack->transportState();
+                return rolling.rolling;
+            }));
+            // The period JACK rolled from: the transport's frames run with the server's since.
+            const uint64_t first = rolling.graphFrame - (rolling.frame - kAt);
+            jack->stopTransport();
+            ASSERT_TRUE(waitFor([&] { return !jack->transportState().rolling; }));
+            if (jack->xruns() != xruns) continue;
+            measured = true;
+            EXPECT_GT(first, before.graphFrame);
+            if (c.exact)
+                EXPECT_EQ(first, held);
+            else
+                EXPECT_LT(first, before.graphFrame + uint64_t(0.5 * before.rate)) << "held though its period passed";
+        }
+        EXPECT_TRUE(measured) << "the server skipped periods in every try";
+    }
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
 }
 
 } // namespace

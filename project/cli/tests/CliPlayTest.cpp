@@ -1079,9 +1079,7 @@ TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
 // that period, to the end of the stretch; JACK's stop ends the run. A period the server
 // skipped (an xrun, which the run reports as a dropout) splits a stretch without a command,
 // so such a run is tried again and a run without one is held to its frames.
-// Off: in about one run of eight without a dropout the stretch after the locate plays a few
-// frames (3 to 5) off JACK's until JACK stops; docs/status.md says so.
-TEST_F(CliPlayTest, DISABLED_FollowingJackPlaysTheFramesItsTransportReports)
+TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
 {
     JackTestServer server(kPeriod);
     LUMETRA_NEED_JACK(server);
@@ -1204,10 +1202,9 @@ TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
 
 // The program as JACK's master plays on JACK's frames: it rolls JACK from its start, and every
 // frame it writes from there to the range's end is the float mixdown's frame at the frame JACK
-// reports for that period (the tone from 0.5 s and the noise from 1.2 s included).
-// Off: the program starts on its own line and JACK rolls from the next period after it is
-// asked, so the two lines differ by where that period falls; docs/status.md says so.
-TEST_F(CliPlayTest, DISABLED_AsMasterThePlayWritesTheFramesJackReports)
+// reports for that period (the tone from 0.5 s and the noise from 1.2 s included): the start
+// goes onto JACK's line and JACK is held in "Starting" until the period that plays it.
+TEST_F(CliPlayTest, AsMasterThePlayWritesTheFramesJackReports)
 {
     JackTestServer server(kPeriod);
     LUMETRA_NEED_JACK(server);
