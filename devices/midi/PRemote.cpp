@@ -123,7 +123,8 @@ void PMidiRemote::handleMidiEvent(int32_t, PMidiEvent* event)
         // The payload first, so the main thread finds it when it meets the marker.
         QueuedSysex slot;
         const int32_t length = sysex->getDataLength();
-        if (length > kMaxSysexLength || messages_.getCount() >= messages_.getCapacity()) {
+        if (length > kMaxSysexLength || latest_.load(std::memory_order_acquire) != 0
+            || messages_.getCount() >= messages_.getCapacity()) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -136,7 +137,16 @@ void PMidiRemote::handleMidiEvent(int32_t, PMidiEvent* event)
         }
         message = QueuedMessage{0xF0, 0, 0, 0};
     }
-    if (!messages_.push(message))
+    if (message.status == 0xF0) {
+        if (!messages_.push(message))
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (latest_.load(std::memory_order_acquire) == 0 && messages_.push(message))
+        return;
+    const uint64_t packed = kLatestHeld | uint64_t(message.status) | uint64_t(message.data1) << 8
+        | uint64_t(message.data2) << 16 | uint64_t(message.data3) << 24;
+    if (latest_.exchange(packed, std::memory_order_acq_rel) != 0)
         dropped_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -160,6 +170,17 @@ void PMidiRemote::drain()
         processMidiEvent(event);
         event->release();
     }
+    // The held newest comes after the whole ring; while it is held the ring takes nothing, so
+    // an empty ring here means every older message has been handed on.
+    if (messages_.getCount() != 0)
+        return;
+    const uint64_t held = latest_.exchange(0, std::memory_order_acq_rel);
+    if (held == 0)
+        return;
+    auto* event = new PMidiEvent(uint8_t(held), uint8_t(held >> 8), uint8_t(held >> 16));
+    event->setData3(uint8_t(held >> 24));
+    processMidiEvent(event);
+    event->release();
 }
 
 bool PMidiRemote::handleMessage(FMessage* message)

@@ -65,8 +65,10 @@ public:
     // its passes frequent for them).
     static bool anyActive();
     // Messages waiting for the main thread while it cannot take them (a modal loop): beyond
-    // this many the newest are dropped and counted, since the delivering thread cannot take
-    // the oldest out from under the main thread without a lock.
+    // this many, further messages wait in one slot that each newer one takes over, so the
+    // replaced ones are dropped and counted but the newest (a fader's last position) is
+    // always delivered, after everything queued before it. The delivering thread cannot take
+    // the oldest out of the ring from under the main thread without a lock.
     static constexpr int32_t kMaxQueued = 4096;
     // System-exclusive messages waiting, and the longest one kept; longer ones are dropped
     // and counted.
@@ -123,6 +125,11 @@ private:
     PMidiOutput* output_ = nullptr; // in the output list
     CmSpscRing<QueuedMessage> messages_{kMaxQueued};
     CmSpscRing<QueuedSysex> sysex_{kMaxQueuedSysex};
+    // The newest message past a full ring, packed with kLatestHeld set; 0 when empty. Only the
+    // delivering thread fills it and only the main thread empties it, and while it is full
+    // nothing enters the ring, so every message in the ring is older than it.
+    static constexpr uint64_t kLatestHeld = uint64_t(1) << 32;
+    std::atomic<uint64_t> latest_{0};
     std::atomic<int64_t> dropped_{0};
     bool idleReceiver_ = false;
     bool transportClient_ = false;

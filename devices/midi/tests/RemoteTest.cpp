@@ -317,24 +317,33 @@ TEST_F(MidiRemoteTest, QueuedInputIsProcessedInOrderOnTheNextIdlePassAndBounded)
     idle(*remote);
     EXPECT_EQ(remote->processed, (std::vector<int32_t>{3, 1, 2}));
     remote->processed.clear();
-    // The main thread held: the first kMaxQueued wait, the newer ones are dropped and counted
-    // (the delivering thread never takes one out from under the main thread).
+    // The main thread held: the first kMaxQueued wait in the ring and the newest in one slot
+    // after them, so only those between are dropped and counted (the delivering thread never
+    // takes one out from under the main thread), and a fader's last position always arrives.
     struct Case {
         int32_t arriving;
         int64_t dropped;
     };
+    constexpr int32_t kRing = PMidiRemote::kMaxQueued;
     int64_t droppedBefore = 0;
-    for (const Case& c : {Case{PMidiRemote::kMaxQueued - 1, 0}, Case{PMidiRemote::kMaxQueued, 0},
-                          Case{PMidiRemote::kMaxQueued + 1, 1}, Case{5000, 5000 - PMidiRemote::kMaxQueued}}) {
+    for (const Case& c : {Case{kRing - 1, 0}, Case{kRing, 0}, Case{kRing + 1, 0}, Case{kRing + 2, 1},
+                          Case{5000, 5000 - kRing - 1}}) {
         for (int32_t i = 0; i < c.arriving; ++i)
             arrive(*remote, uint8_t(i & 0x7F));
         idle(*remote);
-        const int32_t kept = std::min(c.arriving, PMidiRemote::kMaxQueued);
+        const int32_t kept = std::min(c.arriving, kRing + 1);
         ASSERT_EQ(int32_t(remote->processed.size()), kept) << c.arriving;
         EXPECT_EQ(remote->processed.front(), 0) << c.arriving;
-        EXPECT_EQ(remote->processed.back(), (kept - 1) & 0x7F) << c.arriving;
+        EXPECT_EQ(remote->processed[std::min(c.arriving, kRing) - 1], (std::min(c.arriving, kRing) - 1) & 0x7F)
+            << c.arriving; // the ring kept the oldest
+        EXPECT_EQ(remote->processed.back(), (c.arriving - 1) & 0x7F) << c.arriving;
         EXPECT_EQ(remote->getDroppedEvents() - droppedBefore, c.dropped) << c.arriving;
         droppedBefore = remote->getDroppedEvents();
+        remote->processed.clear();
+        // The slot is free again: the next message goes through the ring.
+        arrive(*remote, 9);
+        idle(*remote);
+        EXPECT_EQ(remote->processed, (std::vector<int32_t>{9})) << c.arriving;
         remote->processed.clear();
     }
     remote->release();
