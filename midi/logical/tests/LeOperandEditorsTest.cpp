@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -42,135 +42,113 @@ struct Expected {
     bool left;       // a text or time control's text aligned left
 };
 
-// Checks the editor a token answered for a cell against what the case expects.
+// One cell of a token: the token as the window makes it, the column clicked, the editor.
 template <class Token>
-void checkEditor(Token& token, CmObject* editor, const Expected& expected)
+struct EditorCase {
+    const char* what;
+    Token* (*make)();
+    int32_t column;
+    Expected expected;
+};
+
+// Each case's token asked for its cell's editor: the control, the operand it is bound to,
+// its alignment, and the token keeping the one reference.
+template <class Token>
+void checkEditors(std::initializer_list<EditorCase<Token>> cases)
 {
-    ASSERT_EQ(controlOf(editor), expected.control);
-    EXPECT_EQ(token.getEditor(), editor) << "the token keeps the editor it answers";
-    if (!editor)
-        return;
-    EXPECT_EQ(editor->getRetainCount(), 1) << "the token holds the one reference";
-    auto* control = static_cast<UControl*>(editor);
-    EXPECT_EQ(control->getValue(), expected.operand == 1 ? token.getOperand1() : token.getOperand2());
-    if (auto* text = dynamic_cast<UTextDisplay*>(control)) {
-        EXPECT_EQ(text->getAlignment() == UTextDisplay::kAlignLeft, expected.left);
+    const URect cell(0, 0, 80, 16);
+    for (const EditorCase<Token>& c : cases) {
+        SCOPED_TRACE(c.what);
+        Token* token = c.make();
+        CmObject* editor = token->createEditor(cell, c.column);
+        EXPECT_EQ(controlOf(editor), c.expected.control);
+        EXPECT_EQ(token->getEditor(), editor) << "the token keeps the editor it answers";
+        if (auto* control = dynamic_cast<UControl*>(editor)) {
+            EXPECT_EQ(editor->getRetainCount(), 1) << "the token holds the one reference";
+            EXPECT_EQ(control->getValue(), c.expected.operand == 1 ? token->getOperand1() : token->getOperand2());
+            if (auto* text = dynamic_cast<UTextDisplay*>(control)) {
+                EXPECT_EQ(text->getAlignment() == UTextDisplay::kAlignLeft, c.expected.left);
+            }
+        }
+        token->release();
     }
+}
+
+// A condition made as the parser makes it (215: the default operator), or given its operator
+// as the window's operator menu gives it; an action given its code as the action menu does.
+template <class T, int32_t... arguments>
+leConditionTarget* made()
+{
+    return new T(arguments...);
+}
+template <class T, int32_t kindHint, int32_t op>
+leConditionTarget* withOperator()
+{
+    auto* condition = new T(kLeOperatorEnd);
+    condition->setOperator(kindHint, op);
+    return condition;
+}
+template <class T, int32_t kindHint, int32_t code>
+leActionBase* withAction()
+{
+    auto* action = new T;
+    action->setAction(kindHint, code);
+    return action;
+}
+// The bases, with operands they could edit.
+template <class T>
+T* base()
+{
+    auto* token = new T;
+    token->setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
+    return token;
 }
 
 TEST(LeOperandEditors, EachConditionTargetEditsItsOperandsWithItsControl)
 {
-    const URect cell(0, 0, 80, 16);
-    const struct {
-        const char* what;
-        std::function<leConditionTarget*()> make;
-        int32_t column;
-        Expected expected;
-    } cases[] = {
-        {"a position is a time", [] { return new lePositionTarget(kLeEqual); }, 3, {Control::time, 1, true}},
-        {"a position range's end is a time", [] { return new lePositionTarget(kLeInside); }, 4, {Control::time, 2, true}},
-        {"a bar range is typed ticks",
-         [] {
-             auto* c = new lePositionTarget(kLeOperatorEnd);
-             c->setOperator(128, kLeInsideBarRange);
-             return c;
-         },
-         3, {Control::text, 1, true}},
-        {"an outside bar range's end is typed",
-         [] {
-             auto* c = new lePositionTarget(kLeOperatorEnd);
-             c->setOperator(128, kLeOutsideBarRange);
-             return c;
-         },
-         4, {Control::text, 2, true}},
-        {"a value 1 range's end", [] { return new leValue1Target(kLeInside); }, 4, {Control::text, 2, true}},
-        {"a pitch class of notes",
-         [] {
-             auto* c = new leValue1Target(kLeOperatorEnd);
-             c->setOperator(1, kLeNoteEqual);
-             return c;
-         },
-         3, {Control::text, 1, true}},
-        {"a velocity", [] { return new leValue2Target(kLeOperatorEnd); }, 3, {Control::text, 1, true}},
-        {"an off velocity", [] { return new leValue3Target(kLeOperatorEnd); }, 3, {Control::text, 1, true}},
-        {"a channel", [] { return new leChannelTarget(kLeOperatorEnd); }, 3, {Control::text, 1, true}},
-        {"a length",
-         [] {
-             auto* c = new leLengthTarget(kLeOperatorEnd);
-             c->setOperator(1, kLeBigger);
-             return c;
-         },
-         3, {Control::text, 1, true}},
-        {"a property is chosen",
-         [] {
-             auto* c = new leFlagsTarget(kLeFlagSet);
-             c->setOperator(128, kLeFlagSet);
-             return c;
-         },
-         3, {Control::menu, 1, false}},
-        {"a type is chosen", [] { return new leTypesTarget(kLeEqual, 2); }, 3, {Control::menu, 1, false}},
-        {"a type's second operand too", [] { return new leTypesTarget(kLeEqual, 2); }, 4, {Control::menu, 2, false}},
-        {"the column before the operands", [] { return new leValue1Target(kLeEqual); }, 2, {Control::none, 0, false}},
-        {"the column after them", [] { return new leTypesTarget(kLeEqual, 0); }, 5, {Control::none, 0, false}},
-        {"the abstract base edits nothing",
-         [] {
-             auto* c = new leConditionTarget;
-             c->setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
-             return c;
-         },
-         3, {Control::none, 0, false}},
-        {"no operand to edit", [] { return new leValue2Target; }, 3, {Control::none, 0, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        leConditionTarget* token = c.make();
-        checkEditor(*token, token->createEditor(cell, c.column), c.expected);
-        token->release();
-    }
+    constexpr Control time = Control::time, text = Control::text, menu = Control::menu, none = Control::none;
+    checkEditors<leConditionTarget>({
+        {"a position is a time", &made<lePositionTarget, kLeEqual>, 3, {time, 1, true}},
+        {"a position range's end is a time", &made<lePositionTarget, kLeInside>, 4, {time, 2, true}},
+        {"a bar range is typed ticks", &withOperator<lePositionTarget, 128, kLeInsideBarRange>, 3, {text, 1, true}},
+        {"an outside bar range's end", &withOperator<lePositionTarget, 128, kLeOutsideBarRange>, 4, {text, 2, true}},
+        {"a value 1 range's end", &made<leValue1Target, kLeInside>, 4, {text, 2, true}},
+        {"a pitch class of notes", &withOperator<leValue1Target, 1, kLeNoteEqual>, 3, {text, 1, true}},
+        {"a velocity", &made<leValue2Target, kLeOperatorEnd>, 3, {text, 1, true}},
+        {"an off velocity", &made<leValue3Target, kLeOperatorEnd>, 3, {text, 1, true}},
+        {"a channel", &made<leChannelTarget, kLeOperatorEnd>, 3, {text, 1, true}},
+        {"a length", &withOperator<leLengthTarget, 1, kLeBigger>, 3, {text, 1, true}},
+        {"a property is chosen", &withOperator<leFlagsTarget, 128, kLeFlagSet>, 3, {menu, 1, false}},
+        {"a type is chosen", &made<leTypesTarget, kLeEqual, 2>, 3, {menu, 1, false}},
+        {"a type's second operand too", &made<leTypesTarget, kLeEqual, 2>, 4, {menu, 2, false}},
+        {"the column before the operands", &made<leValue1Target, kLeEqual>, 2, {none, 0, false}},
+        {"the column after them", &made<leTypesTarget, kLeEqual, 0>, 5, {none, 0, false}},
+        {"the abstract base edits nothing", &base<leConditionTarget>, 3, {none, 0, false}},
+        {"no operand to edit", &made<leValue2Target>, 3, {none, 0, false}},
+    });
 }
 
 TEST(LeOperandEditors, EachActionTargetEditsItsOperandsWithItsControl)
 {
-    const URect cell(0, 0, 80, 16);
-    auto action = [](leActionBase* token, int32_t hint, int32_t code) {
-        token->setAction(hint, code);
-        return token;
-    };
-    const struct {
-        const char* what;
-        std::function<leActionBase*()> make;
-        int32_t column;
-        Expected expected;
-    } cases[] = {
-        {"a position set to a time", [&] { return action(new leActionTargetStart, 128, 312); }, 2, {Control::time, 1, true}},
-        {"the unused second operand of a time", [&] { return action(new leActionTargetStart, 128, 312); }, 3, {Control::text, 2, true}},
-        {"a position moved by ticks", [&] { return action(new leActionTargetStart, 128, 304); }, 2, {Control::text, 1, true}},
-        {"a length", [&] { return action(new leActionTargetLength, 1, 307); }, 2, {Control::text, 1, true}},
-        {"a scale's root key is chosen", [&] { return action(new leActionTargetValue1, 1, 314); }, 2, {Control::menu, 1, false}},
-        {"and its scale", [&] { return action(new leActionTargetValue1, 1, 314); }, 3, {Control::menu, 2, false}},
-        {"a note set to a pitch", [&] { return action(new leActionTargetValue1, 1, 312); }, 2, {Control::text, 1, true}},
-        {"a random range's end", [&] { return action(new leActionTargetValue2, 128, 311); }, 3, {Control::text, 2, true}},
-        {"a value 3", [&] { return action(new leActionTargetValue3, 128, 304); }, 2, {Control::text, 1, true}},
-        {"a channel", [&] { return action(new leActionTargetChannel, 128, 312); }, 2, {Control::text, 1, true}},
-        {"a type is chosen", [&] { return action(new leActionTargetTypes, 128, 312); }, 2, {Control::menu, 1, false}},
-        {"a type's second operand is typed", [&] { return action(new leActionTargetTypes, 128, 312); }, 3, {Control::text, 2, true}},
-        {"a property has no editor", [&] { return action(new leActionTargetFlags, 128, 323); }, 2, {Control::none, 0, false}},
-        {"the column before the operands", [&] { return action(new leActionTargetValue1, 128, 304); }, 1, {Control::none, 0, false}},
-        {"the column after them", [&] { return action(new leActionTargetValue1, 128, 304); }, 4, {Control::none, 0, false}},
-        {"the base edits nothing",
-         [] {
-             auto* a = new leActionBase;
-             a->setOperands(new LeUIntValue(0, 127), new LeUIntValue(0, 127));
-             return a;
-         },
-         2, {Control::none, 0, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        leActionBase* token = c.make();
-        checkEditor(*token, token->createEditor(cell, c.column), c.expected);
-        token->release();
-    }
+    constexpr Control time = Control::time, text = Control::text, menu = Control::menu, none = Control::none;
+    checkEditors<leActionBase>({
+        {"a position set to a time", &withAction<leActionTargetStart, 128, 312>, 2, {time, 1, true}},
+        {"the unused second operand of a time", &withAction<leActionTargetStart, 128, 312>, 3, {text, 2, true}},
+        {"a position moved by ticks", &withAction<leActionTargetStart, 128, 304>, 2, {text, 1, true}},
+        {"a length", &withAction<leActionTargetLength, 1, 307>, 2, {text, 1, true}},
+        {"a scale's root key is chosen", &withAction<leActionTargetValue1, 1, 314>, 2, {menu, 1, false}},
+        {"and its scale", &withAction<leActionTargetValue1, 1, 314>, 3, {menu, 2, false}},
+        {"a note set to a pitch", &withAction<leActionTargetValue1, 1, 312>, 2, {text, 1, true}},
+        {"a random range's end", &withAction<leActionTargetValue2, 128, 311>, 3, {text, 2, true}},
+        {"a value 3", &withAction<leActionTargetValue3, 128, 304>, 2, {text, 1, true}},
+        {"a channel", &withAction<leActionTargetChannel, 128, 312>, 2, {text, 1, true}},
+        {"a type is chosen", &withAction<leActionTargetTypes, 128, 312>, 2, {menu, 1, false}},
+        {"a type's second operand is typed", &withAction<leActionTargetTypes, 128, 312>, 3, {text, 2, true}},
+        {"a property has no editor", &withAction<leActionTargetFlags, 128, 323>, 2, {none, 0, false}},
+        {"the column before the operands", &withAction<leActionTargetValue1, 128, 304>, 1, {none, 0, false}},
+        {"the column after them", &withAction<leActionTargetValue1, 128, 304>, 4, {none, 0, false}},
+        {"the base edits nothing", &base<leActionBase>, 2, {none, 0, false}},
+    });
 }
 
 TEST(LeOperandEditors, ANewEditorGivesBackThePreviousOne)
