@@ -515,7 +515,8 @@ int32_t leActionTargetStart::apply(leEventRef& event, const leApplyContext& cont
     }
     case 311:
         position = ts + trunc32(a) +
-                   double((int64_t(random15(preset_)) * (int64_t(trunc32(operandFor(event, 1))) - trunc32(a))) / 32767);
+                   double((int64_t(random15(preset_)) * (int64_t(trunc32(operandFor(event, 1))) - trunc32(a))) /
+                          32767);
         break;
     case 312: position = a; break;
     case 325: position = te; break;
@@ -629,7 +630,8 @@ int32_t leActionTargetValue1::apply(leEventRef& event, const leApplyContext&)
         if (!scale)
             return 1;
         const int32_t current = dataByte(event, 1);
-        const int32_t snapped = std::clamp(PMidiScaleValue::snapToScaleClamped(scale->getValue(), current, trunc32(operandFor(event, 0))), 0, 127);
+        const int32_t root = trunc32(operandFor(event, 0));
+        const int32_t snapped = std::clamp(PMidiScaleValue::snapToScaleClamped(scale->getValue(), current, root), 0, 127);
         if (event.liveEvent)
             event.liveEvent->setData1(uint8_t(snapped));
         else if (event.midiEvent)
