@@ -94,7 +94,7 @@ lumetra_layer(midi_effects                   22 core "the MIDI effect nodes of a
 lumetra_layer(midi_tracks                    23 core "MIDI tracks and their track events")
 lumetra_layer(score                          24 core "the score model: the score object, elements, traversal, the bar map, staves, the score context")
 lumetra_layer(midi_logical                   23 core "the logical editor's model: script tables, operand values, conditions, actions, presets")
-lumetra_layer(midi_logical_ui                24 ui   "the logical editor's controls: the in-place menu selector")
+lumetra_layer(midi_logical_ui                24 app  "the logical editor's controls: the in-place menu selector, the operand editors")
 lumetra_layer(devices_browser                24 ui   "the device browser, the preset box, its menu and its browser panel")
 lumetra_layer(audio_tracks                   24 core "audio events and audio tracks")
 lumetra_layer(audio_editing                  25 core "the undoable commands that change the audio of clips")

@@ -111,7 +111,7 @@ int32_t applyByte(leActionBase& token, leEventRef& event, int32_t which, int32_t
     const int32_t current = which == 0 ? channelOf(event) : dataByte(event, which);
     bool noChange = false;
     const double result = leComputeActionValue(token.getPreset(), current, 0.0, max, event, token.getAction(),
-                                               token.cachedFirst(), token.cachedSecond(), noChange);
+                                               token.operandFor(event, 0), token.operandFor(event, 1), noChange);
     if (noChange)
         return 1;
     const int32_t value = trunc32(result);
@@ -332,6 +332,13 @@ void leActionBase::cacheOperands()
     b_ = numberOf(operand2_);
 }
 
+double leActionBase::operandFor(const leEventRef& event, int32_t index) const
+{
+    if (event.liveEvent)
+        return index == 0 ? a_ : b_;
+    return numberOf(index == 0 ? operand1_ : operand2_);
+}
+
 bool leActionBase::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
@@ -377,6 +384,31 @@ bool leActionBase::getOperandText(int32_t index, CmStr& out) const
 {
     leOperandText(operand1_, operand2_, index, out);
     return true;
+}
+
+CmObject* leActionBase::createEditor(const URect& rect, int32_t column)
+{
+    UValue* operand = column == 2 ? operand1_ : column == 3 ? operand2_ : nullptr;
+    LeEditorKind kind = LeEditorKind::textEdit;
+    switch (target_) {
+    case 0:
+    case kLeTargetFlag: operand = nullptr; break;
+    case kLeTargetPosition:
+        if (action_ == 312 && column == 2)
+            kind = LeEditorKind::timeControl;
+        break;
+    case kLeTargetValue1:
+        // The root key and the scale are choices.
+        if (action_ == 314)
+            kind = LeEditorKind::menuSelector;
+        break;
+    case kLeTargetType:
+        if (column == 2)
+            kind = LeEditorKind::menuSelector;
+        break;
+    default: break;
+    }
+    return leMakeEditor(editor_, rect, kind, operand, kind == LeEditorKind::textEdit);
 }
 
 bool leActionBase::appendText(CmStr& out, bool asScript)
@@ -444,7 +476,7 @@ int32_t leActionTargetStart::apply(leEventRef& event, const leApplyContext& cont
         return 1;
     if (!event.liveEvent && !event.midiEvent && !event.otherEvent)
         return 1;
-    double a = a_;
+    double a = operandFor(event, 0);
     const MContext* frame = context.editContext;
     if (action_ == 312)
         if (auto* time = dynamic_cast<const TTimeValue*>(operand1_))
@@ -483,7 +515,8 @@ int32_t leActionTargetStart::apply(leEventRef& event, const leApplyContext& cont
     }
     case 311:
         position = ts + trunc32(a) +
-                   double((int64_t(random15(preset_)) * (int64_t(trunc32(b_)) - trunc32(a))) / 32767);
+                   double((int64_t(random15(preset_)) * (int64_t(trunc32(operandFor(event, 1))) - trunc32(a))) /
+                          32767);
         break;
     case 312: position = a; break;
     case 325: position = te; break;
@@ -549,7 +582,7 @@ int32_t leActionTargetLength::apply(leEventRef& event, const leApplyContext&)
         return 1;
     bool noChange = false;
     const double result = leComputeActionValue(preset_, trunc32(event.midiEvent->getLength()), 0.0, 2147483647.0,
-                                               event, action_, a_, b_, noChange);
+                                               event, action_, operandFor(event, 0), operandFor(event, 1), noChange);
     if (!noChange)
         addCommand(preset_, new MLengthCommand(event.midiEvent, preset_ ? preset_->context.sourceNode : nullptr, result));
     return 1;
@@ -597,7 +630,8 @@ int32_t leActionTargetValue1::apply(leEventRef& event, const leApplyContext&)
         if (!scale)
             return 1;
         const int32_t current = dataByte(event, 1);
-        const int32_t snapped = std::clamp(PMidiScaleValue::snapToScaleClamped(scale->getValue(), current, trunc32(a_)), 0, 127);
+        const int32_t root = trunc32(operandFor(event, 0));
+        const int32_t snapped = std::clamp(PMidiScaleValue::snapToScaleClamped(scale->getValue(), current, root), 0, 127);
         if (event.liveEvent)
             event.liveEvent->setData1(uint8_t(snapped));
         else if (event.midiEvent)
@@ -697,9 +731,10 @@ int32_t leActionTargetFlags::apply(leEventRef& event, const leApplyContext& cont
     if (!event.midiEvent || (action_ != 323 && action_ != 324))
         return 1;
     const bool on = action_ == 323;
-    if (trunc32(a_) == 0)
+    const int32_t property = trunc32(operandFor(event, 0));
+    if (property == 0)
         addCommand(preset_, new MMuteCommand(event.midiEvent, context.sourceNode, on));
-    else if (trunc32(a_) == 1)
+    else if (property == 1)
         event.midiEvent->setSelected(on);
     return 1;
 }
@@ -783,7 +818,7 @@ bool leActionTargetTypes::appendText(CmStr& out, bool asScript)
 
 int32_t leActionTargetTypes::apply(leEventRef& event, const leApplyContext& context)
 {
-    const int32_t t = trunc32(a_);
+    const int32_t t = trunc32(operandFor(event, 0));
     if (event.liveEvent) {
         if (t >= 0x80 && t < 0xF0)
             event.liveEvent->setStatus(uint8_t(t));

@@ -37,6 +37,10 @@ public:
     virtual int32_t apply(leEventRef& event, const leApplyContext& context);
     virtual bool parseOperands(const char* text);
     virtual bool getOperandText(int32_t index, CmStr& out) const;
+    // The in-place editor of column 2 (operand 1) or 3 (operand 2), kept as the token's
+    // editor and answered; the previous editor is given back first. Other columns, the
+    // Property target and the base make none.
+    virtual CmObject* createEditor(const URect& rect, int32_t column);
     virtual bool appendText(CmStr& out, bool asScript);
     // Fresh operands for the action.
     virtual void setAction(int32_t kindHint, int32_t action);
@@ -59,6 +63,10 @@ public:
     virtual void cacheOperands();
     double cachedFirst() const { return a_; }
     double cachedSecond() const { return b_; }
+    // The operand number (0 first, else second) an event is changed by: the cached one for
+    // a live event, the value as it stands for a project event, which an editor may have
+    // changed since the preset was published.
+    double operandFor(const leEventRef& event, int32_t index) const;
 
 protected:
     bool flag_ = false;

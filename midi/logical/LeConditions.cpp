@@ -63,7 +63,22 @@ void appendWord(CmStr& out, const char* word)
 
 const char* targetWord(int32_t code, bool asScript) { return leCodeText(code, asScript); }
 
+// Set once by the control library's registration on the main thread; editors are made
+// there too.
+LeEditorMaker gEditorMaker = nullptr;
+
 } // namespace
+
+void leSetEditorMaker(LeEditorMaker maker) { gEditorMaker = maker; }
+
+CmObject* leMakeEditor(CmObject*& slot, const URect& frame, LeEditorKind kind, UValue* operand, bool alignLeft)
+{
+    leReplaceHeld(slot, static_cast<CmObject*>(nullptr));
+    if (!operand || !gEditorMaker)
+        return nullptr;
+    slot = gEditorMaker(frame, kind, operand, alignLeft);
+    return slot;
+}
 
 void leRetainHeld(std::initializer_list<CmObject*> held)
 {
@@ -248,6 +263,24 @@ bool leConditionTarget::getOperandText(int32_t index, CmStr& out) const
 }
 
 void leConditionTarget::setOperator(int32_t, int32_t op) { operatorCode_ = op; }
+
+CmObject* leConditionTarget::createEditor(const URect& rect, int32_t column)
+{
+    UValue* operand = column == 3 ? operand1_ : column == 4 ? operand2_ : nullptr;
+    LeEditorKind kind = LeEditorKind::textEdit;
+    switch (getTargetCode()) {
+    case 0: operand = nullptr; break; // the abstract base edits nothing
+    case kLeTargetPosition:
+        // Bar ranges are ticks into the bar, typed; other positions are times.
+        if (operatorCode_ != kLeInsideBarRange && operatorCode_ != kLeOutsideBarRange)
+            kind = LeEditorKind::timeControl;
+        break;
+    case kLeTargetFlag:
+    case kLeTargetType: kind = LeEditorKind::menuSelector; break;
+    default: break;
+    }
+    return leMakeEditor(editor_, rect, kind, operand, true);
+}
 
 bool leConditionTarget::compareProperty(double property) const
 {

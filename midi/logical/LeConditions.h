@@ -17,6 +17,7 @@ class MDataNode;
 class MEvent;
 class MMidiEvent;
 class PMidiEvent;
+class URect;
 class UValue;
 
 // What the tokens of one preset read while they work.
@@ -42,6 +43,18 @@ struct leEventRef {
 };
 
 class leConditionTarget;
+
+// The controls that edit an operand in a list cell. A token chooses one; the logical
+// editor's control library makes it and installs its maker when it registers, so that the
+// model (and the live path with it) links no control code.
+enum class LeEditorKind : int32_t { textEdit, timeControl, menuSelector };
+// A new control (one reference, the caller's) of the kind over the operand; text edits and
+// time controls left-aligned when asked.
+using LeEditorMaker = CmObject* (*)(const URect& frame, LeEditorKind kind, UValue* operand, bool alignLeft);
+void leSetEditorMaker(LeEditorMaker maker);
+// Gives back the editor in the slot, then makes the new one into it and answers it; none
+// without an operand or while no control library has registered its maker.
+CmObject* leMakeEditor(CmObject*& slot, const URect& frame, LeEditorKind kind, UValue* operand, bool alignLeft);
 
 // What a token holds counted (its operands and its editor): taken with a copy, given back
 // when replaced and with the token.
@@ -111,6 +124,10 @@ public:
     virtual bool parseOperands(const char* text);
     virtual bool isAction() const { return false; }
     virtual bool getOperandText(int32_t index, CmStr& out) const;
+    // The in-place editor of column 3 (the first operand) or 4 (the second), kept as the
+    // token's editor and answered; the previous editor is given back first. Other columns
+    // and the abstract base make none.
+    virtual CmObject* createEditor(const URect& rect, int32_t column);
     // Fresh operands for the operator.
     virtual void setOperator(int32_t kindHint, int32_t op);
     // Target code of the table (4000 ...); 0 for the base.

@@ -257,6 +257,42 @@ TEST(LeActions, ProjectEventsChangeThroughOneUndoableRun)
     macro->release();
 }
 
+// An operand edited in place after the preset was published: project events are changed by
+// the value as it stands, live events by the number published until the next publish.
+TEST(LeActions, AnEditedOperandChangesProjectEventsAtOnceAndLiveEventsWhenPublished)
+{
+    test::LogicalProject project;
+    PresetHolder holder;
+    logicalPreset* preset = holder.preset;
+    preset->context.sourceNode = project.part(0)->getNode();
+    auto velocity = action<leActionTargetValue2>(preset, 304, 10);
+    velocity->getOperand1()->setString("20"); // as its text edit does
+    PMidiEvent live(0x90, 60, 64);
+    leEventRef liveRef;
+    liveRef.liveEvent = &live;
+    velocity->apply(liveRef, preset->context);
+    EXPECT_EQ(live.getData2(), 74) << "the live path reads only the published number";
+    velocity->cacheOperands();
+    velocity->apply(liveRef, preset->context);
+    EXPECT_EQ(live.getData2(), 94);
+
+    velocity->getOperand1()->setString("30");
+    auto* macro = new MMacroCommand;
+    auto* n72 = static_cast<MMidiNote*>(project.find("n72"));
+    {
+        MEditTransaction transaction(project.root(), macro);
+        preset->transaction = &transaction;
+        leEventRef ref = test::LogicalProject::refOf(n72);
+        velocity->apply(ref, preset->context);
+        preset->transaction = nullptr;
+    }
+    macro->execute();
+    EXPECT_EQ(n72->getData2(), 94) << "64 and the edited 30";
+    macro->undo();
+    EXPECT_EQ(n72->getData2(), 64);
+    macro->release();
+}
+
 // A class named in a Type action makes a new event only when it is a MIDI event class; any
 // other name keeps the old event (a change of type never loses one).
 TEST(LeActions, TypeActionsMakeOnlyMidiEventClasses)

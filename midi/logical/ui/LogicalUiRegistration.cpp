@@ -1,15 +1,18 @@
 #include "midi/logical/ui/LogicalUiRegistration.h"
 
+#include "editors/eventframework/EventFrameworkRegistration.h"
 #include "midi/logical/LogicalRegistration.h"
 #include "midi/logical/ui/LeMenuSelector.h"
+#include "midi/logical/ui/LeOperandEditors.h"
 #include "ui/controls/ControlsRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& logicalUiRegistrationTable()
 {
-    static RegistrationTable table("midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable()},
-                                   {&registerLogicalUiClasses});
+    static RegistrationTable table(
+        "midi_logical_ui", {&logicalRegistrationTable(), &controlsRegistrationTable(), &eventFrameworkRegistrationTable()},
+        {&registerLogicalUiClasses, &registerLogicalOperandEditors});
     return table;
 }
 
