@@ -8,11 +8,14 @@
 #include "score/model/ScoreTime.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace lumetra {
 
 class ElVisitor;
 class El;
+class MCommand;
+class MContext;
 class MDataNode;
 class MEvent;
 class Score;
@@ -63,6 +66,13 @@ public:
     bool refersToEvent() const { return event_ != nullptr; }
     bool equals(const ScEventRef& other) const { return event_ == other.event_ && part_ == other.part_; }
     bool isSelected() const;
+    void setSelected(bool on) const;
+    // The score kind of the event: 1 for a MIDI note, 0 for anything the score does not show
+    // as a symbol yet.
+    int16_t getKind() const;
+    // An undoable move of the event to a score tick of `part` (the event's part); null when
+    // there is nothing to move.
+    MCommand* makeMoveCommand(int32_t ticks, const MContext& part) const;
     // The node that holds the event: the part's, or the one the event names.
     MDataNode* containerNode() const;
 
@@ -142,6 +152,11 @@ public:
     virtual bool isKind(int16_t kind) const { return kind != kElClist && kind == getKind(); }
     virtual bool isKindOf(int16_t kind) const { return elKindIsKindOf(getKind(), kind); }
     virtual bool hasEvent() const { return eventRef && eventRef->refersToEvent(); }
+    // The top-left of the element's full bounds; false without bounds.
+    virtual bool getOrigin(ScPoint& out);
+    // Shows the selection's change: the window redraws the selection rectangles (in device
+    // pixels, through the element's staff); true when any was asked for.
+    virtual bool drawSelection();
     // Length of the element in ticks, for those that have one.
     virtual int32_t getLength() const { return 0; }
     // The quantum of a display-quantize element.
@@ -172,6 +187,25 @@ public:
     // The element whose selection rectangle the action's staff rectangle hits; null when
     // Hidden or missed.
     El* hitTest(ScoreAction& action);
+    // `r` = the bounds of `mode`, `full` = the full bounds when `mode` answered 2; a Hidden
+    // element collapses `r` to its corner and answers 0.
+    uint16_t getBoundsPair(ScRect& r, ScRect& full, int16_t mode);
+    // The width of the mode-0 bounds, 0 without any.
+    int16_t getSpanWidth();
+
+    // --- the elements that show one event (a chord over several staves, a note shown twice)
+    // The earliest of the elements before this one that show its event.
+    El* firstOfEvent();
+    // Every element that shows the element's event, from firstOfEvent on.
+    void forEachOfEvent(const std::function<void(El*)>& visit);
+    // Applies a selection code (7 select, 8 deselect, 15 and 16 the same quietly) to every
+    // visible element that shows `el`'s event; a nested call does nothing.
+    static void syncSelectionOfEvent(int16_t code, El* el, Voice* staff);
+    // Removes the Purge-marked elements that show el's event and deletes the event once.
+    static El* deleteEventElements(El* el);
+    // Undoable move of the element's event to `at` ("Move Event"); the element follows in
+    // `staff` at the snapped tick.
+    bool moveEvent(Voice* staff, int32_t at);
 
     El* next = nullptr;
     El* prev = nullptr;

@@ -2,6 +2,10 @@
 
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
+#include "score/elements/Chord.h"
+#include "score/elements/Note.h"
 #include "score/model/Score.h"
 #include "score/model/Voice.h"
 
@@ -155,6 +159,202 @@ int16_t EventSearchVisitor::filter(El* element)
         return -1;
     }
     return 0;
+}
+
+CollectSelectedVisitor::~CollectSelectedVisitor()
+{
+    const ScElementRef saved = action.element;
+    Voice* savedStaff = action.staff;
+    for (El* e : collected) {
+        action.staff = e->getStaff();
+        action.deleteElement(e, redraw);
+    }
+    action.staff = savedStaff;
+    action.element = saved;
+}
+
+int16_t CollectSelectedVisitor::filter(El* element)
+{
+    if (element->isListEnd() || (element->flags & El::kDeleted))
+        return 0;
+    if (!collected.empty() && !follower && !element->isSelected() &&
+        element->getKind() == collected.front()->getKind())
+        follower = element;
+    if (!element->isSelected() || !element->isVisible() || element->isHidden() || !element->hasEvent())
+        return 0;
+    if ((element->flags & El::kPurge) && element->eventRef)
+        return 0;
+    if (std::find(collected.begin(), collected.end(), element) == collected.end())
+        collected.push_back(element);
+    return 0;
+}
+
+bool FirstSelectedNoteVisitor::visitNote(El* element)
+{
+    if (!element->isSelected())
+        return true;
+    found = element;
+    return false;
+}
+
+bool ToggleInRectVisitor::beginStaff(Voice* s, int16_t)
+{
+    if (!s->isVisible())
+        return false;
+    action.staff = s;
+    action.staffHitRect = s->rectToStaff(action.hitRect);
+    ScRect bounds;
+    return s->getBounds(bounds, 1) && bounds.intersects(action.staffHitRect);
+}
+
+int16_t ToggleInRectVisitor::filter(El* element)
+{
+    if (element->isListEnd() || (element->flags & El::kDeleted))
+        return 0;
+    if (El* hit = element->hitTest(action)) {
+        score->setSelected(hit, staff, !hit->isSelected());
+        ++toggled;
+    }
+    return 0;
+}
+
+int16_t SelectKindFromVisitor::filter(El* element)
+{
+    if (staff != inStaff || element->isListEnd() || element->time < fromTick || (element->flags & El::kDeleted))
+        return 0;
+    if (element->getKind() == kind)
+        score->setSelected(element, staff, true);
+    return element->supports(18) ? int16_t(-1) : int16_t(0);
+}
+
+int16_t ApplyToKindVisitor::filter(El* element)
+{
+    if (!edited || element == edited || element->isListEnd() || (element->flags & El::kDeleted) ||
+        element->getKind() != edited->getKind())
+        return 0;
+    const bool take = mode == kSameTick ? element->time == edited->time : score->elementInSelectionRange(element);
+    if (take) {
+        action.code = 9;
+        action.staff = staff;
+        element->handleAction(action);
+    }
+    return 0;
+}
+
+bool SpacerResetVisitor::visitSpacer(El* element)
+{
+    element->flags &= ~uint32_t(0x8000);
+    return true;
+}
+
+bool MovedNoteStaffVisitor::visitNote(El* element)
+{
+    const auto* note = dynamic_cast<const Note*>(element);
+    if (note && note->staffMove != 0) {
+        if (staff)
+            record.setStaff(staff->trackIndex);
+        if (note->staff)
+            record.setStaff(note->staff->trackIndex);
+    }
+    return true;
+}
+
+bool SelectMatchingFunctor::apply(MEvent* event, const MContext* part)
+{
+    if (!part || !score || !score->context || score->context->trackIndexOfContext(part) != track)
+        return true;
+    if (ScoreContext::eventStart(*part, event) < fromTick)
+        return true;
+    const ScEventRef ref(event, part->getEvent());
+    if (ref.getKind() != kind)
+        return true;
+    if (kind == 1) {
+        const auto* note = dynamic_cast<const MMidiNote*>(event);
+        if (!note || note->getKey() != pitch)
+            return true;
+    }
+    event->setSelected(true);
+    ++selected;
+    EventSearchVisitor search(score, ref);
+    traverse(*score, search);
+    if (search.found)
+        score->setSelected(search.found, search.found->getStaff(), true);
+    return true;
+}
+
+SamePitchTest::SamePitchTest(const El* note)
+{
+    const auto* n = dynamic_cast<const Note*>(note);
+    pitch = n ? n->pitch() : -1;
+}
+
+bool SamePitchTest::test(El* element)
+{
+    if (element->getKind() != kElNote || isContinuationNote(element))
+        return false;
+    const auto* note = dynamic_cast<const Note*>(element);
+    return note && pitch >= 0 && note->pitch() == pitch;
+}
+
+namespace {
+
+// Whether a chord's block, or the element right after the chord, is selected; and whether one
+// of its notes is.
+void chordSelection(const Chord& chord, bool& qualifies, bool& selectedNote)
+{
+    qualifies = chord.next && !chord.next->isListEnd() && chord.next->isSelected();
+    selectedNote = false;
+    chord.forEachMember([&](El* member) {
+        if (member->isSelected()) {
+            qualifies = true;
+            if (member->getKind() == kElNote && !isContinuationNote(member))
+                selectedNote = true;
+        }
+    });
+}
+
+} // namespace
+
+bool forEachSelectedRun(Score& score, RunFunctor& functor)
+{
+    for (Voice* s = score.firstStaff; s; s = s->nextStaff) {
+        if (s != score.firstStaff && (s->flags & Voice::kLaterSystem))
+            break;
+        Chord* first = nullptr;
+        Chord* last = nullptr;
+        bool withNote = false;
+        auto flush = [&]() {
+            bool go = true;
+            if (first && withNote) {
+                const int32_t length = last->time + last->duration - last->trailingOffset - first->time;
+                go = functor.apply(first, last, first->time, length);
+            }
+            first = last = nullptr;
+            withNote = false;
+            return go;
+        };
+        bool staffGoesOn = true;
+        for (El* e = s->next; e && !e->isListEnd() && staffGoesOn; e = e->next) {
+            if (e->getKind() != kElChord && e->getKind() != kElGraceChord)
+                continue;
+            auto* chord = dynamic_cast<Chord*>(e);
+            if (!chord || chord->isPlaceholder())
+                continue;
+            bool qualifies = false, selectedNote = false;
+            chordSelection(*chord, qualifies, selectedNote);
+            if (!qualifies) {
+                staffGoesOn = flush();
+                continue;
+            }
+            if (!first)
+                first = chord;
+            last = chord;
+            withNote = withNote || selectedNote;
+        }
+        if (staffGoesOn)
+            flush();
+    }
+    return true;
 }
 
 } // namespace lumetra

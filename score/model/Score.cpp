@@ -10,6 +10,7 @@
 #include "model/MTrackEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Voice.h"
 #include "transport/TSignatureMap.h"
@@ -57,6 +58,8 @@ Score::~Score()
     if (helper)
         helper->deleteExtraElements(*this);
     barMap.clear();
+    if (editObject)
+        editObject->release();
     if (updateDoneMarker)
         updateDoneMarker->score = nullptr;
     delete pendingUpdate;
@@ -253,10 +256,7 @@ int32_t Score::countUsedStaves() const { return countStaves(); }
 Voice* Score::newStaff(Voice* after)
 {
     auto* staff = new Voice(this);
-    if (after) {
-        staff->nextStaff = after->nextStaff;
-        after->nextStaff = staff;
-    }
+    linkHeaderAfter(staff, after);
     return staff;
 }
 
@@ -290,7 +290,10 @@ Voice* Score::createStaves(int32_t t)
         auto* end = new VoiceEnd(this);
         placeholder->insertAfter(staff);
         end->insertAfter(placeholder);
+        // The list runs from the header to its end, open at both sides.
         staff->prev = nullptr;
+        end->next = nullptr;
+        staff->listEnd = end;
         if (!first)
             first = staff;
         last = staff;
@@ -609,7 +612,7 @@ std::string timeText(const MContext& part, int32_t ticks)
 
 } // namespace
 
-void Score::setCurrentStaff(Voice* staff)
+void Score::setCurrentStaff(Voice* staff, bool)
 {
     currentStaff = staff;
     if (!staff)
@@ -630,26 +633,160 @@ void Score::setCurrentStaff(Voice* staff)
     title_ = "Scores: " + name + ", " + from + " - " + to;
     if (mode)
         mode->setTitle(title_);
+    if (mode) {
+        // Without a track's voice settings: the lower staff of a split track is its own voice.
+        const bool split = stavesOfTrack(staff->trackIndex) > 1;
+        mode->setVoiceButtons(split && staff->voiceIndex >= 4 ? 16 : 1);
+    }
     int16_t index = 0;
     for (Voice* s = firstStaff; s && s != staff; s = s->nextStaff)
         ++index;
     currentStaffIndex = index;
 }
 
+bool Score::makeStaffCurrent(Voice* staff)
+{
+    if (staff && (staff->voiceFlags & Voice::kFurtherVoice))
+        staff = mainHeader(staff);
+    if (!staff || staff == currentStaff || !staff->isVisible())
+        return false;
+    setCurrentStaff(staff, false);
+    return true;
+}
+
+void Score::ensureCurrentStaffVisible()
+{
+    if (!currentStaff || currentStaff->isVisible())
+        return;
+    Voice* found = nullptr;
+    for (Voice* s = currentStaff->nextStaff; s && !found; s = s->nextStaff)
+        if (s->isVisible())
+            found = s;
+    if (!found)
+        found = lastVisibleBefore(currentStaff);
+    if (found)
+        setCurrentStaff(found);
+}
+
+void Score::clearTrackStaves(Voice* staff)
+{
+    if (!staff)
+        return;
+    for (Voice* s = firstStaff; s; s = s->nextStaff)
+        if (s->trackIndex == staff->trackIndex)
+            clearStaff(s);
+}
+
 // ---- selection and edits
 
-void Score::setSelected(El* el, Voice* staff, bool on)
+namespace {
+
+void tell(El* el, Score* score, Voice* staff, int16_t code)
+{
+    ScoreAction action;
+    action.code = code;
+    action.score = score;
+    action.staff = staff;
+    action.element = ScElementRef::of(el);
+    el->handleAction(action);
+}
+
+} // namespace
+
+void Score::setSelected(El* el, Voice* staff, bool on, bool propagate, bool notify)
 {
     if (!el || el->isHidden() || el->isSelected() == on)
         return;
-    if (ScEventRef* ref = el->getEventRef(); ref && ref->getEvent())
-        ref->getEvent()->setSelected(on);
-    if (staff)
-        staff->selectedCount = int16_t(staff->selectedCount + (on ? 1 : -1));
+    if (notify)
+        el->drawSelection();
+    if (propagate) {
+        tell(el, this, staff, on ? 7 : 8);
+        if (ScEventRef* ref = el->getEventRef())
+            ref->setSelected(on);
+        if (staff)
+            staff->selectedCount = int16_t(staff->selectedCount + (on ? 1 : -1));
+    }
     if (on)
         el->flags |= El::kSelected;
     else
         el->flags &= ~El::kSelected;
+    tell(el, this, staff, on ? 15 : 16);
+}
+
+void Score::selectQuiet(El* el, bool on)
+{
+    if (!el)
+        return;
+    if (on)
+        el->flags |= El::kSelected;
+    else
+        el->flags &= ~El::kSelected;
+    tell(el, this, el->getStaff(), on ? 7 : 8);
+    if (ScEventRef* ref = el->getEventRef())
+        ref->setSelected(on);
+}
+
+El* Score::stepSelection(El* from, bool forward)
+{
+    if (!from) {
+        if (!currentStaff)
+            return nullptr;
+        // The current staff's element at the cursor.
+        El* e = currentStaff->next;
+        while (e && !e->isListEnd() && e->time < cursorTick)
+            e = e->next;
+        if (!e || e->isListEnd())
+            return nullptr;
+        from = e;
+    }
+    const bool note = from->isKindOf(kElNote);
+    const int16_t kind = from->getKind();
+    for (El* e = forward ? from->next : from->prev; e && !e->isListEnd(); e = forward ? e->next : e->prev) {
+        if (note ? (e->isKindOf(kElNote) && !isContinuationNote(e) && !e->isMoving())
+                 : (e->getKind() == kind && !e->isHidden()))
+            return e;
+    }
+    return nullptr;
+}
+
+void Score::setEditObject(const ScoreAction& action, CmObject* object)
+{
+    constexpr int16_t kOptionKey = 2;
+    if (!object) {
+        if (editObject)
+            editObject->release();
+        editObject = nullptr;
+        return;
+    }
+    if (editObject || !(action.modifiers & kOptionKey))
+        return;
+    object->retain();
+    editObject = object;
+}
+
+void Score::deleteSelection(bool redraw, bool begin)
+{
+    if (!editState)
+        editState = new ScoreEditState;
+    if (begin)
+        editState->inEdit = true;
+    El* follower = nullptr;
+    {
+        ScoreAction action;
+        action.score = this;
+        CollectSelectedVisitor collect(this, action, redraw);
+        traverse(*this, collect);
+        follower = collect.follower;
+        // Leaving the scope deletes what was collected; deleted elements stay in their lists
+        // (Deleted and Hidden) until the clean-up, so the follower is still there.
+    }
+    deleteSelectedEvents();
+    if (begin) {
+        if (follower && !follower->isHidden())
+            setSelected(follower, follower->getStaff(), true);
+        processUpdates();
+    }
+    editState->inEdit = false;
 }
 
 void Score::deselectAll(bool notesOnly)

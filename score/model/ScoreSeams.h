@@ -98,6 +98,11 @@ struct ScoreAction {
     uint8_t busy = 0;
     ScElementRef element;
     uint8_t firstCall = 1;
+
+    // Deletes an element as an edit does: false when it is moving or refuses (its action 2
+    // answers 0); otherwise it leaves the block of the chord it closes and is marked Deleted
+    // and Hidden for the score's clean-up. With `redraw` a selected element is deselected.
+    bool deleteElement(El* el, bool redraw);
 };
 
 // The bar grid of the score window: the beats of a bar for a tick.
@@ -147,6 +152,13 @@ public:
     virtual void postCloseWindow() = 0;
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }
     virtual ScMeasureGrid* barGrid() { return nullptr; }
+    // The voice that input goes to (0 to 3, counted within a staff half).
+    virtual int16_t activeVoice() const { return 0; }
+    // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
+    virtual uint16_t scoreSwitches() const { return 0; }
+    enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The window's voice buttons: bit k lights voice k (16 the lower staff of a split track).
+    virtual void setVoiceButtons(uint16_t) {}
 
     uint32_t viewFlags = 0;
     uint32_t flags2 = 0;

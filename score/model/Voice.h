@@ -4,6 +4,8 @@
 
 #include "score/model/El.h"
 
+#include <functional>
+
 namespace lumetra {
 
 class Score;
@@ -35,9 +37,15 @@ public:
     int16_t getOrder() const override { return 0; }
     bool isListEnd() const override { return true; }
     bool isVisible() const override { return !isHidden() && !(voiceFlags & kFurtherVoice); }
+    // Action 6 hits the header area left of the staff; other actions are not handled here.
+    intptr_t handleAction(ScoreAction& action) override;
+    // The staff's lines padded by one scaled unit, from its start to one unit past its end.
+    int16_t getSelectionRects(const ScRect& bounds, ScRect out[]) override;
 
     // The elements of the list, from the one after the header up to the list end.
     El* firstElement() const { return next; }
+    // The element that closes the list (the list end), found when not recorded.
+    El* lastElement() const;
     // Unlinks and deletes every element up to the list end or one at 0x7FFFFFFF.
     void clearElements();
     // Deletes every element of the list, its end included.
@@ -59,6 +67,8 @@ public:
     Voice* nextStaff = nullptr;
     Voice* systemFirst = nullptr;
     Voice* systemLast = nullptr;
+    // The element that closes the list; found by walking when not recorded.
+    El* listEnd = nullptr;
     int16_t positionInSystem = 0;
     int16_t trackIndex = 0;
     int16_t verticalSlot = 0;
@@ -87,6 +97,46 @@ public:
     bool accept(ElVisitor& visitor) override;
     int16_t getKind() const override { return kElVoiceEnd; }
 };
+
+// ---- navigation among the score's headers (visible: isVisible answers true)
+
+Voice* previousHeader(const Voice* h);
+// n headers forward (n > 0) or back (n < 0); null when the list ends.
+Voice* headerAtOffset(Voice* h, int32_t n);
+int32_t headerIndexDistance(const Voice* a, const Voice* b);
+// From the nearest visible header at or before each, their distance over visible headers.
+int32_t visibleHeaderDistance(const Voice* a, const Voice* b);
+Voice* visibleHeaderAtOffset(const Voice* h, int32_t n);
+// Inserts `h` after `after` (unlinked without one) with an empty element list.
+void linkHeaderAfter(Voice* h, Voice* after);
+// The header of the staff half that a further voice's header belongs to.
+Voice* mainHeader(Voice* h);
+// The header of the same track and staff half for the score window's active voice.
+Voice* headerForActiveVoice(Voice* h);
+Voice* lastVisibleBefore(const Voice* h);
+Voice* findLowerStaff(Voice* h);
+Voice* nextHeaderAtSamePosition(const Voice* h);
+Voice* firstHeaderOfTrack(const Voice* h);
+Voice* firstVisibleOfTrack(const Voice* h);
+Voice* nextVisibleInSystem(const Voice* h);
+Voice* nextHeaderOfVoice(Voice* h, int8_t voice);
+bool isLastVisibleInSystem(const Voice* h);
+Voice* firstVisibleInSystem(const Voice* h);
+Voice* lastVisibleInSystem(const Voice* h);
+// The header of h's system standing where the header of that vertical slot stands in the
+// system at `tick`; with `nearestBelow`, the nearest one above the slot when none is at it.
+Voice* headerInSystemAt(Voice* h, int16_t slot, bool nearestBelow, int32_t tick);
+// Every header of the score until `visit` answers false; whether all answered true.
+bool forEachHeader(const Score& score, const std::function<bool(Voice*)>& visit);
+// The first note (not a continuation, not moving) after the header, or before its list end.
+El* adjacentNote(const Voice* h, bool forward);
+// The bar of h's system under score x: from and to are the ticks of the measures that lie left
+// and right of it (each at most end - 1); -1 where there is none.
+void barRangeAtX(const Voice* h, int32_t x, int32_t& from, int32_t& to);
+// Whether the header begins the score's (or, by the score switches, the display's) first line.
+bool isOpeningLine(const Voice* h);
+// The left edge of the brace elements at the start of the system's headers; 0 without any.
+int32_t braceLeftEdge(const Voice* h);
 
 // Device pixels from score units and back with the rounding constant of score drawing.
 int32_t scaleRounded(double value, int32_t num, int32_t den);

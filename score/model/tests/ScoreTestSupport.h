@@ -113,6 +113,9 @@ public:
     void setTitle(const std::string& title) override { titles.push_back(title); }
     bool hasWindow() const override { return window; }
     ScMeasureGrid* barGrid() override { return grid; }
+    int16_t activeVoice() const override { return active; }
+    uint16_t scoreSwitches() const override { return switches; }
+    void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
 
@@ -134,6 +137,9 @@ public:
 
     bool window = true;
     ScMeasureGrid* grid = nullptr;
+    int16_t active = 0;
+    uint16_t switches = 0;
+    std::vector<uint16_t> voiceButtons;
     std::vector<std::string> commandNames;
     std::vector<MCommand*> performed;
     std::vector<std::string> steps;
