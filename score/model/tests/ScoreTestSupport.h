@@ -8,6 +8,7 @@
 #include "score/model/ScoreSeams.h"
 #include "transport/TSignatureMap.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,19 @@ public:
         return bounds.isEmpty() ? 0 : 1;
     }
     int32_t getQuantum() const override { return quantum; }
+    // Records the codes it is handed; answers `answer` (0: not handled), or what `onAction`
+    // answers when set.
+    intptr_t handleAction(ScoreAction& action) override
+    {
+        codes.push_back(action.code);
+        return onAction ? onAction(action) : answer;
+    }
+    uint16_t supports(int16_t operation) override { return operation == supported ? 1 : 0; }
 
+    std::vector<int16_t> codes;
+    intptr_t answer = 0;
+    std::function<intptr_t(ScoreAction&)> onAction;
+    int16_t supported = -1;
     ScRect bounds = ScRect::empty();
     int32_t quantum = 0;
     int32_t tag = 0;
