@@ -37,7 +37,8 @@ public:
 // Whether the element is a note that continues an event (it does not count for selections).
 inline bool isContinuationNote(const El* e)
 {
-    return e->getKind() == kElNote && static_cast<const Note*>(e)->isContinuation();
+    const auto* note = e->getKind() == kElNote ? dynamic_cast<const Note*>(e) : nullptr;
+    return note && note->isContinuation();
 }
 
 } // namespace lumetra
