@@ -872,6 +872,227 @@ public:
     int32_t limit = 1000;
 };
 
+TEST_F(ScoreProject, MovingAnElementsEventIsOneCommandAndTheElementFollows)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, kBar, 4 * kBar);
+    MEvent* note = addNote(part, 480, 240);
+    MContext* partContext = contextOf(track, part);
+    open({partContext});
+    Score score(&frame, context);
+    score.init(0);
+    score.shownStart = kBar;
+    Voice* staff = appendStaff(score, 0, kBar, 5 * kBar);
+    auto* quantize = new Probe(kElQuantize, kBar);
+    quantize->quantum = 120;
+    quantize->insertInStaff(staff, kBar);
+    const ScEventRef ref(note, part);
+    auto* shown = new Probe(kElNote, kBar + 480, true, &ref);
+    shown->insertInStaff(staff, kBar + 480);
+    auto* later = new Probe(kElScTextEl, kBar + 1500);
+    later->insertInStaff(staff, kBar + 1500);
+    ASSERT_TRUE(shown->moveEvent(staff, kBar + 1700));
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Move Event"}));
+    EXPECT_EQ(ScoreContext::eventStart(*partContext, note), kBar + 1700);
+    // The element snaps to its quantum and takes its place in the list.
+    EXPECT_EQ(shown->time, kBar + 1680);
+    EXPECT_EQ(later->next, shown);
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kMoved);
+    EXPECT_EQ(frame.posted[0].element.get(), shown);
+    // Before the shown start the element stays at it; the event goes where it was asked.
+    ASSERT_TRUE(shown->moveEvent(staff, 100));
+    EXPECT_EQ(shown->time, kBar);
+    EXPECT_EQ(ScoreContext::eventStart(*partContext, note), 100);
+    frame.undoAll();
+    EXPECT_EQ(ScoreContext::eventStart(*partContext, note), kBar + 480);
+    // Nothing to move: an element without an event, or one of a part the score does not show.
+    Probe bare(kElNote);
+    EXPECT_FALSE(bare.moveEvent(staff, 0));
+    MMidiPartEvent* elsewhere = addPart(track, 8 * kBar, kBar);
+    const ScEventRef foreign(addNote(elsewhere, 0, 240), elsewhere);
+    auto* stranger = new Probe(kElNote, kBar, true, &foreign);
+    stranger->insertInStaff(staff, kBar);
+    EXPECT_FALSE(stranger->moveEvent(staff, kBar + 10));
+    EXPECT_EQ(frame.commandNames.size(), 2u);
+}
+
+TEST_F(ScoreProject, TheMarkedElementsOfAnEventGoWithOneDeletion)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * kBar);
+    MEvent* tied = addNote(part, 1440, 960);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef ref(tied, part);
+    auto* head = new Probe(kElNote, 1440, true, &ref);
+    head->flags |= El::kPurge;
+    head->insertInStaff(staff, 1440);
+    auto* kept = new Probe(kElNote, 1920, true, &ref);
+    kept->insertInStaff(staff, 1920);
+    auto* tail = new Probe(kElNote, 2000, true, &ref);
+    tail->flags |= El::kPurge;
+    tail->insertInStaff(staff, 2000);
+    EXPECT_EQ(El::deleteEventElements(kept), kept);
+    // The event is deleted once; the marked elements go, the one asked for stays.
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event"}));
+    EXPECT_EQ(part->getNode()->getEventCount(), 0);
+    EXPECT_EQ(staff->next, kept);
+    EXPECT_EQ(kept->next, staff->lastElement());
+    ASSERT_EQ(frame.posted.size(), 2u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kDeleted);
+    EXPECT_EQ(frame.posted[1].kind, ScMask::kDeleted);
+    // Nothing marked: nothing happens.
+    EXPECT_EQ(El::deleteEventElements(kept), kept);
+    EXPECT_EQ(frame.commandNames.size(), 1u);
+}
+
+TEST_F(ScoreProject, DeletingTheSelectionDeletesItsElementsAndSelectsWhatFollowed)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * kBar);
+    MEvent* first = addNote(part, 0, 240);
+    MEvent* second = addNote(part, 480, 240);
+    MEvent* third = addNote(part, 960, 240);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef refs[3] = {{first, part}, {second, part}, {third, part}};
+    Probe* elements[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        elements[i] = new Probe(kElScGrafic, 480 * i, false, &refs[i]);
+        elements[i]->insertInStaff(staff, 480 * i);
+        // Deleting removes the event as the element's own action does.
+        Probe* e = elements[i];
+        e->onAction = [e, &score](ScoreAction& a) -> intptr_t {
+            if (a.code == 2)
+                return e->deleteEvent(score) ? 1 : 0;
+            return 0;
+        };
+    }
+    auto* unshown = new Probe(kElScGrafic, 100); // selected, but shows no event
+    unshown->insertInStaff(staff, 100);
+    for (Probe* e : {elements[0], elements[1], unshown})
+        score.setSelected(e, staff, true, true, false);
+    score.deleteSelection(false, true);
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event", "Delete Event"}));
+    EXPECT_EQ(part->getNode()->getEventCount(), 1);
+    // The clean-up ran with the edit's end; the element of the same kind after the first
+    // deleted one is selected; the one without an event stays.
+    EXPECT_EQ(staff->next, unshown);
+    EXPECT_EQ(unshown->next, elements[2]);
+    EXPECT_TRUE(elements[2]->isSelected());
+    EXPECT_TRUE(third->isSelected());
+    EXPECT_TRUE(unshown->isSelected());
+    EXPECT_EQ(frame.finishedEdits, 1);
+    EXPECT_FALSE(score.editState->inEdit);
+}
+
+TEST_F(ScoreProject, MatchingEventsOfATrackAreSelectedWithTheirElements)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    MMidiPartEvent* onA = addPart(a, 0, 4 * kBar);
+    MMidiPartEvent* onB = addPart(b, 0, 4 * kBar);
+    MEvent* early = addNote(onA, 0, 240, 60);
+    MEvent* match = addNote(onA, 960, 240, 60);
+    MEvent* otherPitch = addNote(onA, 1440, 240, 62);
+    MEvent* otherTrack = addNote(onB, 960, 240, 60);
+    open({contextOf(a, onA), contextOf(b, onB)});
+    Score score(&frame, context);
+    score.init(0);
+    score.shownEnd = 4 * kBar;
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef ref(match, onA);
+    auto* shown = new Probe(kElNote, 960, true, &ref);
+    shown->insertInStaff(staff, 960);
+    SelectMatchingFunctor select(&score, 0, 480, 1, 60);
+    EXPECT_TRUE(forEachEvent(score, select));
+    EXPECT_EQ(select.selected, 1);
+    EXPECT_FALSE(early->isSelected());
+    EXPECT_TRUE(match->isSelected());
+    EXPECT_FALSE(otherPitch->isSelected());
+    EXPECT_FALSE(otherTrack->isSelected());
+    EXPECT_TRUE(shown->isSelected());
+    EXPECT_EQ(staff->selectedCount, 1);
+    // Another kind matches no note.
+    SelectMatchingFunctor symbols(&score, 0, 0, 14, 60);
+    forEachEvent(score, symbols);
+    EXPECT_EQ(symbols.selected, 0);
+}
+
+TEST_F(ScoreProject, TheCurrentStaffMovesToVisibleMainHeadersAndLightsItsVoice)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    open({contextOf(a, addPart(a, 0, 4 * kBar)), contextOf(b, addPart(b, 0, 4 * kBar))});
+    Score score(&frame, context);
+    score.init(0);
+    score.setStavesOfTrack(0, 2);
+    Voice* first = score.createStaves(0);
+    ASSERT_NE(first, nullptr);
+    Voice* lower = first->nextStaff;
+    Voice* second = lower->nextStaff;
+    auto* further = new Voice(&score); // a further voice of track B's staff half
+    linkHeaderAfter(further, second);
+    further->trackIndex = 1;
+    further->voiceFlags = Voice::kFurtherVoice;
+    frame.voiceButtons.clear();
+    EXPECT_TRUE(score.makeStaffCurrent(lower));
+    EXPECT_EQ(score.currentStaff, lower);
+    EXPECT_EQ(frame.voiceButtons, (std::vector<uint16_t>{16})); // the lower staff of a split track
+    EXPECT_FALSE(score.makeStaffCurrent(lower)); // already
+    EXPECT_TRUE(score.makeStaffCurrent(further));
+    EXPECT_EQ(score.currentStaff, second);
+    EXPECT_EQ(score.currentStaffIndex, 2);
+    EXPECT_EQ(frame.voiceButtons.back(), 1);
+    lower->flags |= El::kHidden;
+    EXPECT_FALSE(score.makeStaffCurrent(lower));
+    // A current staff that cannot be seen hands over to the next visible one, else the one before.
+    score.currentStaff = lower;
+    score.ensureCurrentStaffVisible();
+    EXPECT_EQ(score.currentStaff, second);
+    second->flags |= El::kHidden;
+    score.currentStaff = second;
+    score.ensureCurrentStaffVisible();
+    EXPECT_EQ(score.currentStaff, first);
+    // Clearing a track's staves.
+    auto* text = new Probe(kElScTextEl, 0);
+    text->insertInStaff(first, 0);
+    auto* onSecond = new Probe(kElScTextEl, 0);
+    onSecond->insertInStaff(second, 0);
+    score.clearTrackStaves(lower);
+    EXPECT_TRUE(first->next->isKind(kElChord)); // the placeholder at 0x7FFFFFFF stays
+    EXPECT_EQ(second->next, onSecond);
+}
+
+TEST_F(ScoreProject, TheEditObjectIsKeptOnlyWithTheOptionKey)
+{
+    Score score(&frame, nullptr);
+    ScoreAction plain;
+    ScoreAction withOption;
+    withOption.modifiers = 2;
+    auto* object = new FShared;
+    auto* other = new FShared;
+    score.setEditObject(plain, object);
+    EXPECT_EQ(score.editObject, nullptr);
+    score.setEditObject(withOption, object);
+    EXPECT_EQ(score.editObject, object);
+    EXPECT_EQ(object->getRetainCount(), 2);
+    score.setEditObject(withOption, other); // one is stored already
+    EXPECT_EQ(score.editObject, object);
+    score.setEditObject(plain, nullptr);
+    EXPECT_EQ(score.editObject, nullptr);
+    EXPECT_EQ(object->getRetainCount(), 1);
+    score.setEditObject(withOption, other); // released with the score
+    object->release();
+    EXPECT_EQ(other->getRetainCount(), 2);
+    other->release();
+}
+
 TEST_F(ScoreProject, DeselectingAllReachesEveryPartsEventsAndTheElements)
 {
     MMidiTrackEvent* a = addTrack("A");
