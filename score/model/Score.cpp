@@ -5,6 +5,8 @@
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/PMarkerDevice.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTrackEvent.h"
@@ -884,6 +886,15 @@ void Score::update(CmObject* sender, int32_t hint)
                 mode->flags2 |= ScoreFrameState::kClosing;
                 mode->postCloseWindow();
             }
+            return;
+        }
+    }
+    // A changed marker track only needs the picture again.
+    if (root && sender == root) {
+        PMarkerDevice* markers = root->getMarkerDevice();
+        MMarkerTrackEvent* track = markers ? markers->getTrack() : nullptr;
+        if (track && track->getNode() && track->getNode()->isModified()) {
+            mode->invalidate(visibleRect);
             return;
         }
     }

@@ -5,6 +5,8 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/PMarkerDevice.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
@@ -1091,6 +1093,27 @@ TEST_F(ScoreProject, TheEditObjectIsKeptOnlyWithTheOptionKey)
     object->release();
     EXPECT_EQ(other->getRetainCount(), 2);
     other->release();
+}
+
+TEST_F(ScoreProject, AChangedMarkerTrackRedrawsWithoutARebuild)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 0, 4 * kBar))});
+    Score score(&frame, context);
+    score.init(0);
+    score.visibleRect = {0, 0, 640, 480};
+    MMarkerTrackEvent* markers = root->getMarkerDevice()->getTrack();
+    ASSERT_NE(markers, nullptr);
+    markers->getNode()->resetChangedRange();
+    score.update(root, 0);
+    EXPECT_TRUE(frame.invalidated.empty());
+    markers->getNode()->extendChangedRange(0.0, 1.0, true);
+    score.update(root, 0);
+    ASSERT_EQ(frame.invalidated.size(), 1u);
+    EXPECT_EQ(frame.invalidated[0], score.visibleRect);
+    EXPECT_TRUE(frame.applied.empty());
+    EXPECT_TRUE(frame.rebuilt.empty());
+    markers->getNode()->resetChangedRange();
 }
 
 TEST_F(ScoreProject, DeselectingAllReachesEveryPartsEventsAndTheElements)
