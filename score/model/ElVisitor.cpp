@@ -241,6 +241,45 @@ int16_t ApplyToKindVisitor::filter(El* element)
     return 0;
 }
 
+bool ActionToSelectedVisitor::beginStaff(Voice* s, int16_t)
+{
+    if (s->isSelected() && s->isVisible() && !s->isMoving()) {
+        action.staff = dropStaff;
+        action.code = code;
+        s->handleAction(action);
+        s->markMoving();
+    }
+    return true;
+}
+
+int16_t ActionToSelectedVisitor::filter(El* element)
+{
+    if (element->isListEnd() || (element->flags & El::kDeleted) || !element->isSelected() || element->isHidden() ||
+        !element->isVisible() || element->isMoving())
+        return 0;
+    Voice* own = element->getStaff();
+    Voice* target = correspondingHeader(own ? own : staff, startStaff, dropStaff);
+    const bool otherNumber = target && own && target->trackIndex != own->trackIndex;
+    action.staff = target;
+    action.code = code;
+    const bool becomesCopy = !element->supports(17) && otherNumber && code != 10;
+    if (becomesCopy)
+        action.code = 4;
+    element->handleAction(action);
+    element->markMoving();
+    if (code == 4) {
+        score->setSelected(element, own, false);
+    } else if (code == 3 && becomesCopy) {
+        // The copy in the other staff stands for it now. A moving element refuses deletion,
+        // and this one was just marked: it stops moving to go.
+        element->clearMoving();
+        action.deleteElement(element, false);
+    }
+    action.staff = dropStaff;
+    action.code = code;
+    return 0;
+}
+
 bool SpacerResetVisitor::visitSpacer(El* element)
 {
     element->flags &= ~uint32_t(0x8000);

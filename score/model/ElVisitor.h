@@ -237,6 +237,24 @@ public:
     int16_t mode;
 };
 
+// Hands a drag's action (code 3 move, 4 copy, 10 spacing) to the selected elements: each
+// goes to the staff that lies to its own as the drop staff (the action's) lies to the staff
+// the drag started on. A move into a staff of another number becomes a copy there and deletes
+// the original, unless the element keeps the move (operation 17); a copy deselects it.
+class ActionToSelectedVisitor : public ElVisitor {
+public:
+    ActionToSelectedVisitor(Score* score, ScoreAction& action, Voice* startStaff)
+        : ElVisitor(score), action(action), startStaff(startStaff), dropStaff(action.staff), code(action.code)
+    {
+    }
+    int16_t filter(El* element) override;
+    bool beginStaff(Voice* staff, int16_t number) override;
+    ScoreAction& action;
+    Voice* startStaff;
+    Voice* dropStaff;
+    int16_t code;
+};
+
 // Clears the moved-by-hand mark (0x8000) of every spacer.
 class SpacerResetVisitor : public ElVisitor {
 public:

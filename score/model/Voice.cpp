@@ -224,6 +224,16 @@ Voice* visibleHeaderAtOffset(const Voice* h, int32_t n)
     return from < 0 ? nullptr : visibleAt(h, from + n);
 }
 
+Voice* correspondingHeader(Voice* h, const Voice* from, Voice* to)
+{
+    if (!h || !from || !to)
+        return to;
+    Voice* found = from->positionInSystem == to->positionInSystem
+                       ? headerAtOffset(h, headerIndexDistance(from, to))
+                       : visibleHeaderAtOffset(h, visibleHeaderDistance(from, to));
+    return found ? found : to;
+}
+
 void linkHeaderAfter(Voice* h, Voice* after)
 {
     if (after) {

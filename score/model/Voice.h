@@ -107,6 +107,10 @@ int32_t headerIndexDistance(const Voice* a, const Voice* b);
 // From the nearest visible header at or before each, their distance over visible headers.
 int32_t visibleHeaderDistance(const Voice* a, const Voice* b);
 Voice* visibleHeaderAtOffset(const Voice* h, int32_t n);
+// The header that stands to `h` as `to` stands to `from`: by index distance when `from` and
+// `to` hold the same position in their systems, else by visible distance; `to` when there is
+// none.
+Voice* correspondingHeader(Voice* h, const Voice* from, Voice* to);
 // Inserts `h` after `after` (unlinked without one) with an empty element list.
 void linkHeaderAfter(Voice* h, Voice* after);
 // The header of the staff half that a further voice's header belongs to.

@@ -231,3 +231,58 @@ TEST_F(ScoreVisitors, SelectedRunsOfChordsEndAtAChordWithoutSelection)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(ScoreVisitors, ADragReachesEverySelectedElementInItsCorrespondingStaff)
+{
+    // Within one system the second staff is one header below the first.
+    EXPECT_EQ(correspondingHeader(staves[0], staves[0], staves[1]), staves[1]);
+    EXPECT_EQ(correspondingHeader(staves[1], staves[0], staves[1]), staves[1]); // none below: the drop staff
+    Probe* stays = add(staves[0], kElScGrafic, 0, 1);
+    stays->supported = 17; // keeps the move across staff numbers
+    Probe* copied = add(staves[0], kElScGrafic, 480, 2);
+    copied->answer = 1;
+    Probe* unselected = add(staves[0], kElScGrafic, 960, 3);
+    Probe* inTarget = add(staves[1], kElScGrafic, 0, 4);
+    for (Probe* p : {stays, copied, inTarget})
+        score.setSelected(p, p->getStaff(), true, true, false);
+    std::vector<std::pair<int16_t, Voice*>> got;
+    for (Probe* p : {stays, copied, inTarget})
+        p->onAction = [&got, p](ScoreAction& a) {
+            if (a.code != 15 && a.code != 16 && a.code != 7 && a.code != 8 && a.code != 2)
+                got.push_back({a.code, a.staff});
+            return p->answer;
+        };
+    ScoreAction action;
+    action.score = &score;
+    action.code = 3;
+    action.staff = staves[1]; // dropped one staff down
+    ActionToSelectedVisitor visitor(&score, action, staves[0]);
+    traverse(score, visitor);
+    const std::vector<std::pair<int16_t, Voice*>> expected = {{3, staves[1]}, {4, staves[1]}, {3, staves[1]}};
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(stays->isMoving());
+    EXPECT_FALSE(stays->flags & El::kDeleted);
+    // Moved into a staff of another number without keeping the move: a copy there, the
+    // original deleted.
+    EXPECT_NE(copied->flags & El::kDeleted, 0u);
+    EXPECT_TRUE(inTarget->isMoving());
+    EXPECT_TRUE(unselected->codes.empty());
+    EXPECT_EQ(action.code, 3);
+    EXPECT_EQ(action.staff, staves[1]);
+    // A copy drag deselects the originals; elements that are moving already are passed by.
+    for (Probe* p : {stays, inTarget})
+        p->clearMoving();
+    got.clear();
+    action.code = 4;
+    ActionToSelectedVisitor copy(&score, action, staves[0]);
+    traverse(score, copy);
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_FALSE(stays->isSelected());
+    EXPECT_FALSE(inTarget->isSelected());
+}
+
+} // namespace
+} // namespace lumetra::test
