@@ -20,6 +20,7 @@
 #include "transport/values/TTimeValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumetra {
 
@@ -50,6 +51,7 @@ Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m),
 
 Score::~Score()
 {
+    setLayoutContainers(nullptr, nullptr);
     if (MRoot* root = context ? context->getRoot() : nullptr)
         root->removeDependent(this);
     if (context)
@@ -873,19 +875,75 @@ bool Score::isSignatureSender(CmObject* sender) const
     return sender == root && map && map->hasPendingChanges();
 }
 
+namespace {
+
+// A tick of a changed range as a container reports it; not a number is an empty end.
+int32_t reportedTick(double value)
+{
+    if (std::isnan(value))
+        return kScoreEmptyEnd;
+    if (value >= double(INT32_MAX))
+        return INT32_MAX;
+    if (value <= double(INT32_MIN))
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+} // namespace
+
+void Score::setLayoutContainers(MDataNode* form, MDataNode* text)
+{
+    for (MDataNode* old : {layoutForm, textPart})
+        if (old)
+            old->removeDependent(this);
+    layoutForm = form;
+    textPart = text;
+    for (MDataNode* node : {layoutForm, textPart})
+        if (node)
+            node->addDependent(this);
+}
+
 void Score::update(CmObject* sender, int32_t hint)
 {
     (void)hint;
     if (!mode || !mode->hasWindow())
         return;
     MRoot* root = context ? context->getRoot() : nullptr;
-    if (!updateDoneMarker && root && sender == root) {
-        ScMask selection;
-        if (!context->collectSelection(selection)) {
-            if (!(mode->flags2 & ScoreFrameState::kClosing)) {
-                mode->flags2 |= ScoreFrameState::kClosing;
-                mode->postCloseWindow();
+    // While the update-done marker lives, the project's notifications are the echo of the
+    // score's own edit, which is up to date already.
+    if (!updateDoneMarker) {
+        ScMask collected;
+        collected.score = this;
+        bool ranged = false;
+        if (auto* node = sender && (sender == layoutForm || sender == textPart) ? static_cast<MDataNode*>(sender)
+                                                                                 : nullptr) {
+            double start = 0.0, end = 0.0;
+            if (node->getChangedRange(start, end)) {
+                collected.from = std::min(collected.from, reportedTick(start));
+                collected.to = std::max(collected.to, reportedTick(end));
+                collected.setAllStaves();
+                ranged = true;
             }
+        }
+        if (root && sender == root) {
+            ScMask selection;
+            if (!context->collectSelection(selection)) {
+                // An edited part holds no data any more: the window goes, once.
+                if (!(mode->flags2 & ScoreFrameState::kClosing)) {
+                    mode->flags2 |= ScoreFrameState::kClosing;
+                    mode->postCloseWindow();
+                }
+                return;
+            }
+            mode->updateInfoView(sender);
+        }
+        if (ranged && !(mode->viewFlags & ScoreFrameState::kSuspendedFull)) {
+            if (!(mode->viewFlags & ScoreFrameState::kDeferred))
+                mode->applyUpdate(collected, true);
+            else if (pendingUpdate)
+                mergeUpdate(*pendingUpdate, collected);
+            else
+                pendingUpdate = new ScMask(collected);
             return;
         }
     }

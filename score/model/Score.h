@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class FMessage;
+class MDataNode;
 class Voice;
 
 // Where pages and screens end; the layout engine answers, and a score without one shows all
@@ -135,6 +136,12 @@ public:
     // none is stored; null releases it.
     void setEditObject(const ScoreAction& action, CmObject* object);
     CmObject* editObject = nullptr;
+
+    // The layout engine's two containers (its form and the score text part): a changed range
+    // they report rebuilds that range of every staff. Not owned; the score follows them.
+    void setLayoutContainers(MDataNode* form, MDataNode* text);
+    MDataNode* layoutForm = nullptr;
+    MDataNode* textPart = nullptr;
 
     // Change notification.
     void update(CmObject* sender, int32_t hint) override;

@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class CmObject;
 class FShared;
 class MCommand;
 class Score;
@@ -150,6 +151,8 @@ public:
     virtual void releaseLater(FShared* object) = 0;
     // Post "closeWindow" to the application's message target.
     virtual void postCloseWindow() = 0;
+    // The window's info line follows a change of the project's selection.
+    virtual void updateInfoView(CmObject*) {}
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }
     virtual ScMeasureGrid* barGrid() { return nullptr; }
     // The voice that input goes to (0 to 3, counted within a staff half).

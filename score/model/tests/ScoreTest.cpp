@@ -1107,6 +1107,7 @@ TEST_F(ScoreProject, AChangedMarkerTrackRedrawsWithoutARebuild)
     markers->getNode()->resetChangedRange();
     score.update(root, 0);
     EXPECT_TRUE(frame.invalidated.empty());
+    EXPECT_EQ(frame.infoUpdates, 1); // the selection may have changed: the info line follows
     markers->getNode()->extendChangedRange(0.0, 1.0, true);
     score.update(root, 0);
     ASSERT_EQ(frame.invalidated.size(), 1u);
@@ -1238,6 +1239,89 @@ TEST(ScoreUpdates, SelectingCountsOnTheStaffAndLeavesHiddenElementsAlone)
     score.setSelected(&element, &staff, false);
     EXPECT_EQ(staff.selectedCount, 0);
     EXPECT_FALSE(element.isSelected());
+}
+
+} // namespace
+} // namespace lumetra::test
+
+#include "model/MListNode.h"
+
+#include <cmath>
+
+namespace lumetra::test {
+namespace {
+
+// A container whose changed range starts at no number.
+class UnnumberedRangeNode : public MListNode {
+public:
+    UnnumberedRangeNode() : MListNode("unnumbered") {}
+    bool getChangedRange(double& start, double& end) const override
+    {
+        start = std::nan("");
+        end = 960.0;
+        return true;
+    }
+};
+
+TEST(ScoreUpdates, ARangeTheLayoutContainersReportRebuildsOrWaits)
+{
+    RecordingFrame frame;
+    auto* form = new MListNode("form");
+    auto* text = new MListNode("text");
+    {
+        Score score(&frame, nullptr);
+        score.setLayoutContainers(form, text);
+        // Nothing changed: nothing to rebuild.
+        score.update(form, 0);
+        EXPECT_TRUE(frame.applied.empty());
+        form->extendChangedRange(480.7, 1920.2, true);
+        score.update(form, 0);
+        ASSERT_EQ(frame.applied.size(), 1u);
+        EXPECT_EQ(frame.applied[0].from, 480);
+        EXPECT_EQ(frame.applied[0].to, 1920);
+        EXPECT_EQ(frame.applied[0].staffMask[3], ~0u);
+        EXPECT_TRUE(frame.appliedFull[0]);
+        // Deferred: the first range becomes the pending update, the next one widens it.
+        frame.viewFlags = ScoreFrameState::kDeferred;
+        score.update(form, 0);
+        text->extendChangedRange(3000.0, 4000.0, true);
+        score.update(text, 0);
+        EXPECT_EQ(frame.applied.size(), 1u);
+        ASSERT_NE(score.pendingUpdate, nullptr);
+        EXPECT_EQ(score.pendingUpdate->from, 480);
+        EXPECT_EQ(score.pendingUpdate->to, 4000);
+        // Suspended: dropped.
+        frame.viewFlags = ScoreFrameState::kSuspendedFull;
+        score.update(text, 0);
+        EXPECT_EQ(frame.applied.size(), 1u);
+        frame.viewFlags = 0;
+        auto* odd = new MListNode("odd");
+        score.setLayoutContainers(odd, nullptr);
+        odd->extendChangedRange(-10.0, 100.0, true);
+        score.update(odd, 0);
+        ASSERT_EQ(frame.applied.size(), 2u);
+        EXPECT_EQ(frame.applied[1].from, -10);
+        auto* unnumbered = new UnnumberedRangeNode;
+        score.setLayoutContainers(nullptr, unnumbered);
+        score.update(unnumbered, 0);
+        ASSERT_EQ(frame.applied.size(), 3u);
+        EXPECT_EQ(frame.applied[2].from, kScoreEmptyEnd);
+        EXPECT_EQ(frame.applied[2].to, 960);
+        score.setLayoutContainers(odd, nullptr);
+        unnumbered->release();
+        // A container the score no longer follows is not heard.
+        score.update(form, 0);
+        EXPECT_EQ(frame.applied.size(), 3u);
+        // While the update-done marker lives, the echo is ignored.
+        score.processUpdates();
+        score.update(odd, 0);
+        EXPECT_EQ(frame.applied.size(), 3u);
+        score.setLayoutContainers(nullptr, nullptr);
+        odd->release();
+    }
+    frame.drainIdle();
+    form->release();
+    text->release();
 }
 
 } // namespace

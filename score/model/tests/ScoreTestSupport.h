@@ -117,6 +117,7 @@ public:
     int16_t activeVoice() const override { return active; }
     uint16_t scoreSwitches() const override { return switches; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
+    void updateInfoView(CmObject*) override { ++infoUpdates; }
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
 
@@ -141,6 +142,7 @@ public:
     int16_t active = 0;
     uint16_t switches = 0;
     std::vector<uint16_t> voiceButtons;
+    int32_t infoUpdates = 0;
     std::vector<std::string> commandNames;
     std::vector<MCommand*> performed;
     std::vector<std::string> steps;
