@@ -58,7 +58,13 @@ void ScEventRef::setSelected(bool on) const
         event_->setSelected(on);
 }
 
-int16_t ScEventRef::getKind() const { return event_ && event_->isA("MMidiNote") ? int16_t(1) : int16_t(0); }
+int16_t ScEventRef::getKind() const { return event_ && event_->isA("MMidiNote") ? int16_t(1) : int16_t(-1); }
+
+int16_t ScEventRef::getPitch() const
+{
+    const auto* note = dynamic_cast<const MMidiNote*>(event_);
+    return note ? int16_t(note->getKey()) : int16_t(-1);
+}
 
 MCommand* ScEventRef::makeMoveCommand(int32_t ticks, const MContext& part) const
 {
@@ -654,11 +660,7 @@ bool Chord::accept(ElVisitor& visitor) { return visitor.visitChord(this); }
 
 bool Note::accept(ElVisitor& visitor) { return visitor.visitNote(this); }
 
-int32_t Note::pitch() const
-{
-    const auto* note = eventRef ? dynamic_cast<const MMidiNote*>(eventRef->getEvent()) : nullptr;
-    return note ? note->getKey() : -1;
-}
+int32_t Note::pitch() const { return eventRef ? eventRef->getPitch() : -1; }
 
 void registerScoreElementClasses()
 {

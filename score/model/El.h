@@ -67,9 +67,11 @@ public:
     bool equals(const ScEventRef& other) const { return event_ == other.event_ && part_ == other.part_; }
     bool isSelected() const;
     void setSelected(bool on) const;
-    // The score kind of the event: 1 for a MIDI note, 0 for anything the score does not show
-    // as a symbol yet.
+    // The score kind of the event: 1 for a MIDI note, -1 for anything else until the score
+    // events bring their kinds.
     int16_t getKind() const;
+    // The pitch of a MIDI note event; -1 for any other event.
+    int16_t getPitch() const;
     // An undoable move of the event to a score tick of `part` (the event's part); null when
     // there is nothing to move.
     MCommand* makeMoveCommand(int32_t ticks, const MContext& part) const;

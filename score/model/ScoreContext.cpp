@@ -331,6 +331,8 @@ bool ScoreEventIterator::partRange(int32_t& start, int32_t& end) const
     return part_ && ScoreContext::partRange(*part_, start, end);
 }
 
+void TrackIndexIterator::init(Score* score) { init(score ? score->context : nullptr); }
+
 // ---- StaffIterator
 
 StaffIterator::StaffIterator(Score* s) : score(s)

@@ -104,6 +104,7 @@ struct TrackIndexIterator {
         context = c;
         index = 0;
     }
+    void init(Score* score);
     void reset() { index = 0; }
     int16_t current() const { return index; }
     bool select(int16_t i)

@@ -182,6 +182,13 @@ struct ScoreEditState {
     int16_t updateKind = 0;
     ScRect rect = ScRect::empty();
     bool inEdit = false;
+    // The editor's edit switch.
+    uint8_t editSwitch = 0;
 };
+inline void setEditSwitch(ScoreEditState* state, bool on)
+{
+    if (state)
+        state->editSwitch = on ? 1 : 0;
+}
 
 } // namespace lumetra

@@ -432,6 +432,15 @@ TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
     } selects[] = {{0, true}, {1, false}, {2, true}, {3, true}, {5, false}, {6, false}, {-1, false}};
     for (const Select& s : selects)
         EXPECT_EQ(StaffIterator(&score).selectStaff(s.number), s.valid) << s.number;
+    // The track indexes of the score's context, -1 past the end.
+    TrackIndexIterator indexes;
+    indexes.init(&score);
+    EXPECT_EQ(indexes.next(), 0);
+    EXPECT_TRUE(indexes.select(2));
+    EXPECT_FALSE(indexes.select(3));
+    EXPECT_EQ(indexes.next(), 2);
+    EXPECT_EQ(indexes.next(), -1);
+    EXPECT_EQ(indexes.next(), -1);
 
     Voice* first = score.createStaves(0);
     ASSERT_EQ(score.staffRowsPerSystem, 4);
