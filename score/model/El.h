@@ -14,6 +14,12 @@ namespace lumetra {
 
 class ElVisitor;
 class El;
+// The contexts of the layout and relink passes, and the records that symbols and texts embed:
+// the classes that carry them define them.
+class ScLayoutContext;
+class ScRelinkContext;
+struct ScoreCoord;
+struct ScoreTextStyle;
 class MCommand;
 class MContext;
 class MDataNode;
@@ -139,8 +145,17 @@ public:
     virtual intptr_t handleAction(ScoreAction&) { return 0; }
     virtual int16_t getSelectionRects(const ScRect& bounds, ScRect out[]);
     virtual uint16_t supports(int16_t) { return 0; }
+    virtual bool prepareLayout(ScLayoutContext&) { return true; }
+    // Called right after the element was created and inserted into a staff.
     virtual void attach(Voice*) {}
+    virtual void relink(ScRelinkContext&) {}
     virtual El* advance();
+    // Shows the selection's change: the window redraws the selection rectangles (in device
+    // pixels, through the element's staff); true when any was asked for.
+    virtual bool drawSelection();
+    virtual ScoreTextStyle* getTextRecord() { return nullptr; }
+    virtual ScoreCoord* getSymbolRecord() { return nullptr; }
+    virtual int16_t getPlacement() const { return 2; }
     virtual int16_t getOrder() const { return (flags & kVoiceBound) ? 18 : 10; }
     virtual bool isMeasureSymbol() const { return false; }
     virtual bool isListEnd() const { return false; }
@@ -156,9 +171,7 @@ public:
     virtual bool hasEvent() const { return eventRef && eventRef->refersToEvent(); }
     // The top-left of the element's full bounds; false without bounds.
     virtual bool getOrigin(ScPoint& out);
-    // Shows the selection's change: the window redraws the selection rectangles (in device
-    // pixels, through the element's staff); true when any was asked for.
-    virtual bool drawSelection();
+    virtual void adjustLayout(ScLayoutContext&) {}
     // Length of the element in ticks, for those that have one.
     virtual int32_t getLength() const { return 0; }
     // The quantum of a display-quantize element.
