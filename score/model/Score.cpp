@@ -839,6 +839,13 @@ void Score::purgeDeleted()
     traverse(*this, visitor);
 }
 
+void Score::drawElement(El* element)
+{
+    ScRect bounds;
+    if (element && !element->isHidden() && element->getBounds(bounds, 1))
+        element->draw(bounds);
+}
+
 // ---- change notification
 
 void Score::queueUpdateDone(const ScMask& mask)

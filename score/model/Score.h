@@ -143,6 +143,9 @@ public:
     MDataNode* layoutForm = nullptr;
     MDataNode* textPart = nullptr;
 
+    // Draws an element in the rectangle its full bounds answer; nothing without bounds.
+    void drawElement(El* element);
+
     // Change notification.
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;

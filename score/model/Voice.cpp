@@ -127,7 +127,27 @@ ScRect Voice::rectToDevice(const ScRect& r) const
 
 namespace lumetra {
 
-// ---- header actions and selection
+// ---- header drawing, actions and selection
+
+void Voice::draw(const ScRect&)
+{
+    if (isHidden())
+        return;
+    selectedCount = isSelected() ? 1 : 0;
+    for (El* e = next; e && e != this && !e->isListEnd(); e = e->next) {
+        if (e->isSelected() && !e->isHidden()) {
+            flags |= kSelectionRedraw;
+            ++selectedCount;
+        }
+        if (e->flags & kLayerMask) {
+            // The symbol layers are drawn over the notes, later.
+            flags |= kLayerRedraw;
+            continue;
+        }
+        if (!e->isNoteOrRest() && score)
+            score->drawElement(e);
+    }
+}
 
 intptr_t Voice::handleAction(ScoreAction& action)
 {

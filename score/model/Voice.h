@@ -37,6 +37,9 @@ public:
     int16_t getOrder() const override { return 0; }
     bool isListEnd() const override { return true; }
     bool isVisible() const override { return !isHidden() && !(voiceFlags & kFurtherVoice); }
+    // Counts the selected elements of the list, marks the layers to redraw and draws every
+    // element that is not a note or rest (notes and rests are drawn by their chords).
+    void draw(const ScRect& rect) override;
     // Action 6 hits the header area left of the staff; other actions are not handled here.
     intptr_t handleAction(ScoreAction& action) override;
     // The staff's lines padded by one scaled unit, from its start to one unit past its end.

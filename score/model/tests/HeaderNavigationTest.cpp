@@ -259,3 +259,47 @@ TEST(ScoreHeader, TheAdjacentNotePassesContinuationsAndMovingNotes)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST(ScoreHeader, DrawingAStaffCountsItsSelectionAndLeavesLayersAndNotes)
+{
+    Score score(nullptr, nullptr);
+    Voice* staff = appendStaff(score, 0, 0, 1920);
+    staff->flags |= El::kSelected;
+    auto* text = new Probe(kElScTextEl, 0);
+    text->bounds = {0, 0, 20, 10};
+    text->flags |= El::kSelected;
+    text->insertInStaff(staff, 0);
+    auto* layered = new Probe(kElScGrafic, 100);
+    layered->bounds = {0, 0, 20, 10};
+    layered->flags |= 0x04000000; // the first symbol layer
+    layered->insertInStaff(staff, 100);
+    auto* note = new Note;
+    note->flags |= El::kSelected;
+    note->insertInStaff(staff, 200);
+    auto* hidden = new Probe(kElScTextEl, 300);
+    hidden->bounds = {0, 0, 20, 10};
+    hidden->flags |= El::kSelected | El::kHidden;
+    hidden->insertInStaff(staff, 300);
+    auto* unbounded = new Probe(kElScTextEl, 400);
+    unbounded->insertInStaff(staff, 400);
+    staff->draw(ScRect{});
+    EXPECT_EQ(staff->selectedCount, 3); // the header, the text and the note
+    EXPECT_NE(staff->flags & Voice::kSelectionRedraw, 0u);
+    EXPECT_NE(staff->flags & Voice::kLayerRedraw, 0u);
+    EXPECT_EQ(text->drawn, (std::vector<ScRect>{{0, 0, 20, 10}}));
+    EXPECT_TRUE(layered->drawn.empty());
+    EXPECT_TRUE(hidden->drawn.empty());
+    EXPECT_TRUE(unbounded->drawn.empty());
+    // A hidden header draws nothing and keeps its count.
+    staff->flags |= El::kHidden;
+    text->flags &= ~El::kSelected;
+    staff->draw(ScRect{});
+    EXPECT_EQ(staff->selectedCount, 3);
+    EXPECT_EQ(text->drawn.size(), 1u);
+}
+
+} // namespace
+} // namespace lumetra::test

@@ -193,8 +193,10 @@ public:
         return onAction ? onAction(action) : answer;
     }
     uint16_t supports(int16_t operation) override { return operation == supported ? 1 : 0; }
+    void draw(const ScRect& rect) override { drawn.push_back(rect); }
 
     std::vector<int16_t> codes;
+    std::vector<ScRect> drawn;
     intptr_t answer = 0;
     std::function<intptr_t(ScoreAction&)> onAction;
     int16_t supported = -1;
