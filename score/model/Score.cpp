@@ -14,6 +14,7 @@
 #include "score/elements/Chord.h"
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/Voice.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTime.h"
@@ -392,11 +393,14 @@ void Score::assignStaffNumbers()
 
 void Score::assignStaffSizes()
 {
+    // Until a track's staff settings exist: the system size 100 % and a line space of 3.
+    constexpr int16_t kSystemPercent = 100;
     constexpr int16_t kLinespace = 3;
     int16_t g = -1;
     for (Voice* s = firstStaff; s; s = s->nextStaff) {
+        s->dims = ScDimInfo::forPercent(pageMode() ? kSystemPercent : int16_t(100));
         s->stepHeight = int16_t(scoreUnit() * kLinespace);
-        s->scaledUnit = int16_t(std::max<int32_t>(1, scoreUnit() * sizePercent / 100));
+        s->dims->stepHeight = s->stepHeight;
         if (s == s->systemFirst)
             g = -1;
         if (s->flags & Voice::kMainHeader)

@@ -1,6 +1,7 @@
 #include "score/model/Voice.h"
 
 #include "score/elements/Note.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 
@@ -42,6 +43,8 @@ uint16_t Voice::supports(int16_t operation)
     default: return 0;
     }
 }
+
+int16_t Voice::scaledUnit() const { return (dims ? dims : ScDimInfo::defaults())->scaledUnit; }
 
 El* Voice::lastElement() const
 {
@@ -89,7 +92,7 @@ int32_t Voice::staffTop(int32_t& bottom) const
 int32_t Voice::paddedStaffTop(int32_t& bottom) const
 {
     int32_t top = staffTop(bottom);
-    const int32_t u = scaledUnit;
+    const int32_t u = scaledUnit();
     const int32_t pad = numLines <= 0 ? 18 * u : numLines <= 3 ? 6 * u : 0;
     top -= pad;
     bottom += pad;
@@ -167,7 +170,8 @@ int16_t Voice::getSelectionRects(const ScRect&, ScRect out[])
 {
     int32_t bottom = 0;
     const int32_t top = paddedStaffTop(bottom);
-    out[0] = {0, top - scaledUnit, length + int32_t(scoreUnit()), bottom + scaledUnit};
+    const int32_t u = scaledUnit();
+    out[0] = {0, top - u, length + int32_t(scoreUnit()), bottom + u};
     return 1;
 }
 

@@ -9,6 +9,7 @@
 namespace lumetra {
 
 class Score;
+struct ScDimInfo;
 
 class Voice : public El {
     LUMETRA_DECLARE_CLASS(Voice, El)
@@ -78,7 +79,6 @@ public:
     int16_t length = 0;
     int16_t stepHeight = 0;
     int16_t numLines = 5;
-    int16_t scaledUnit = 4;
     ScRect bounds = ScRect::empty();
     int16_t extentTop = 0;
     int16_t extentBottom = 0;
@@ -88,6 +88,9 @@ public:
     int8_t transpose = 0;
     uint8_t voiceFlags = 0;
     Score* score = nullptr;
+    // The staff's dimensions (not owned); the defaults' while none are assigned.
+    ScDimInfo* dims = nullptr;
+    int16_t scaledUnit() const;
 };
 
 // The element that closes a staff's list (time 0x7FFFFFFF).

@@ -179,7 +179,6 @@ TEST(ScoreHeader, TheHeaderAreaAndTheStaffSelectionAtTheirEdges)
     Score score(nullptr, nullptr);
     Voice* staff = appendStaff(score, 0, 0, 1920);
     staff->stepHeight = 12; // five lines from 0 to 96
-    staff->scaledUnit = 4;
     staff->length = 400;
     struct Case {
         int32_t x, y;
@@ -299,6 +298,64 @@ TEST(ScoreHeader, DrawingAStaffCountsItsSelectionAndLeavesLayersAndNotes)
     staff->draw(ScRect{});
     EXPECT_EQ(staff->selectedCount, 3);
     EXPECT_EQ(text->drawn.size(), 1u);
+}
+
+} // namespace
+} // namespace lumetra::test
+
+#include "score/model/ScDimInfo.h"
+
+namespace lumetra::test {
+namespace {
+
+TEST(ScoreHeader, AStaffsDimensionsAreCurrentWithinItsScope)
+{
+    ScDimInfo::resetForTesting();
+    struct Case {
+        uint16_t unit;
+        int16_t percent;
+        int16_t staffHeight, clefGap, symbolScale, scaledUnit;
+    } cases[] = {{4, 100, 100, 8, 192, 4}, {4, 50, 50, 4, 96, 2}, {4, 10, 10, 0, 19, 1}, {16, 100, 400, 32, 768, 16},
+                 {16, 75, 300, 24, 576, 12}};
+    for (const Case& c : cases) {
+        setScoreUnit(c.unit);
+        const ScDimInfo* dims = ScDimInfo::forPercent(c.percent);
+        EXPECT_EQ(dims->staffHeight, c.staffHeight) << c.unit << " " << c.percent;
+        EXPECT_EQ(dims->clefGap, c.clefGap) << c.unit << " " << c.percent;
+        EXPECT_EQ(dims->symbolScale, c.symbolScale) << c.unit << " " << c.percent;
+        EXPECT_EQ(dims->scaledUnit, c.scaledUnit) << c.unit << " " << c.percent;
+    }
+    setScoreUnit(4);
+    RecordingFrame frame;
+    Score score(&frame, nullptr);
+    score.sizePercent = 80;
+    Voice* staff = appendStaff(score, 0, 0, 1920);
+    staff->dims = ScDimInfo::forPercent(50);
+    staff->stepHeight = 6;
+    ScDimInfo* before = ScDimInfo::current();
+    const int16_t beforeStep = before->stepHeight;
+    {
+        DimScope scope(staff, false);
+        EXPECT_EQ(ScDimInfo::current(), staff->dims);
+        EXPECT_EQ(ScDimInfo::current()->stepHeight, 6);
+        EXPECT_EQ(scoreDrawPercent(), 100); // outside page mode
+        EXPECT_EQ(staff->scaledUnit(), 2);
+        {
+            DimScope defaults(staff, true);
+            EXPECT_EQ(ScDimInfo::current(), ScDimInfo::defaults());
+            EXPECT_EQ(ScDimInfo::current()->stepHeight, 12);
+        }
+        EXPECT_EQ(ScDimInfo::current(), staff->dims);
+    }
+    EXPECT_EQ(ScDimInfo::current(), before);
+    EXPECT_EQ(before->stepHeight, beforeStep);
+    frame.viewFlags = ScoreFrameState::kPageMode;
+    {
+        DimScope scope(staff, false);
+        EXPECT_EQ(scoreDrawPercent(), 40); // 50 % of a score at 80 %
+    }
+    EXPECT_EQ(scoreDrawPercent(), 100);
+    ScDimInfo::resetForTesting();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
 #include "score/elements/Chord.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -460,6 +461,12 @@ TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
         EXPECT_EQ(s->next->next->time, kScoreNoTime);
         EXPECT_EQ(s->prev, nullptr);
         EXPECT_EQ(s->systemFirst, first);
+        EXPECT_EQ(s->lastElement(), s->next->next);
+        // The dimensions of 100 %, with the step of a line space of 3 units.
+        ASSERT_NE(s->dims, nullptr);
+        EXPECT_EQ(s->dims->percent, 100);
+        EXPECT_EQ(s->stepHeight, 12);
+        EXPECT_EQ(s->dims->stepHeight, 12);
     }
     EXPECT_EQ(trackIndexes, (std::vector<int16_t>{0, 1, 1, 2}));
     EXPECT_EQ(slots, (std::vector<int16_t>{0, 2, 3, 4}));
@@ -475,6 +482,9 @@ TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
     EXPECT_EQ(second->trackIndex, 0);
     EXPECT_EQ(second->positionInSystem, 1);
     EXPECT_EQ(first->flags & Voice::kLaterSystem, 0u);
+    // A header built for a further system starts with an empty list.
+    EXPECT_EQ(second->next, second);
+    EXPECT_EQ(second->lastElement(), nullptr);
 }
 
 // Pages of a fixed number of bars.
@@ -607,7 +617,6 @@ TEST(ScoreStaffGeometry, StaffTopsCentreFewerLinesOnTheMiddleLine)
     for (const Case& c : cases) {
         Voice staff;
         staff.stepHeight = 12;
-        staff.scaledUnit = 4;
         staff.numLines = c.lines;
         int32_t bottom = 0;
         EXPECT_EQ(staff.staffTop(bottom), c.top) << c.lines;
