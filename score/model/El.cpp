@@ -513,6 +513,46 @@ int16_t El::getSpanWidth()
     return getBounds(r, 0) ? int16_t(r.right - r.left) : int16_t(0);
 }
 
+bool El::getStaffBounds(ScRect& r, bool grow)
+{
+    Voice* staff = getStaff();
+    if (!staff || !getBounds(r, 1))
+        return false;
+    r = staff->offsetByHeader(r);
+    if (grow)
+        r.inset(-3, -3);
+    if (getKind() == kElScTextEl)
+        r.right += 6;
+    return true;
+}
+
+bool El::getPageBounds(ScRect& r)
+{
+    Voice* staff = getStaff();
+    if (!staff || !getBounds(r, 1))
+        return false;
+    r = staff->offsetByHeader(r);
+    const int32_t unit = staff->score ? staff->score->unitCopy : scoreUnit();
+    r.inset(-8 * unit, -8 * unit);
+    if (getKind() == kElScTextEl)
+        r.right += 6 * int32_t(scoreUnit());
+    return true;
+}
+
+void El::addStaffBounds(ScRect& acc)
+{
+    ScRect r;
+    if (!getStaffBounds(r, false))
+        return;
+    r.inset(-4, -4);
+    if (acc.left == ScRect::kEmpty) {
+        acc = r;
+        return;
+    }
+    acc = {std::min(acc.left, r.left), std::min(acc.top, r.top), std::max(acc.right, r.right),
+           std::max(acc.bottom, r.bottom)};
+}
+
 El* El::firstOfEvent()
 {
     const ScEventRef* ref = getEventRef();

@@ -207,6 +207,13 @@ public:
     uint16_t getBoundsPair(ScRect& r, ScRect& full, int16_t mode);
     // The width of the mode-0 bounds, 0 without any.
     int16_t getSpanWidth();
+    // The full bounds moved by the element's staff, grown by 3 units with `grow` (a text 6
+    // more on the right); false without bounds or staff.
+    bool getStaffBounds(ScRect& r, bool grow);
+    // The same grown by 8 score units (a text 6 units more on the right), for the page.
+    bool getPageBounds(ScRect& r);
+    // Joins the staff bounds, grown by 4, into `acc` (taken as they are when acc is empty).
+    void addStaffBounds(ScRect& acc);
 
     // --- the elements that show one event (a chord over several staves, a note shown twice)
     // The earliest of the elements before this one that show its event.

@@ -82,6 +82,8 @@ void Score::init(int32_t position)
     unitCopy = scoreUnit();
     setZoomFromMode();
     cursorTick = position;
+    if (mode)
+        mode->setPositionControl(ScoreFrameState::kScrollPosition, shownStart);
 }
 
 void Score::setZoomFromMode()
@@ -140,6 +142,8 @@ void Score::setRange(int32_t position)
         shownStart = rangeStart;
     }
     shownEnd = std::max(shownEnd, rangeEnd);
+    if (mode)
+        mode->setPositionControl(ScoreFrameState::kRangePosition, shownStart);
 }
 
 void Score::rebuildBarMap()
@@ -794,6 +798,8 @@ void Score::deleteSelection(bool redraw, bool begin)
             setSelected(follower, follower->getStaff(), true);
         processUpdates();
     }
+    if (mode)
+        mode->finishClick();
     editState->inEdit = false;
 }
 

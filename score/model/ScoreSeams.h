@@ -151,6 +151,11 @@ public:
     virtual void releaseLater(FShared* object) = 0;
     // Post "closeWindow" to the application's message target.
     virtual void postCloseWindow() = 0;
+    // The window's two position controls: the scroll position and the shown range's start.
+    enum : int16_t { kScrollPosition = 0, kRangePosition = 1 };
+    virtual void setPositionControl(int16_t, int32_t) {}
+    // Ends the click that an edit action ran in (its feedback, the mouse).
+    virtual void finishClick() {}
     // The window's info line follows a change of the project's selection.
     virtual void updateInfoView(CmObject*) {}
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }

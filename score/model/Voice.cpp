@@ -1,8 +1,8 @@
 #include "score/model/Voice.h"
 
 #include "score/elements/Note.h"
-#include "score/model/ScDimInfo.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
 
 #include <algorithm>
@@ -119,6 +119,12 @@ int32_t Voice::staffToDeviceY(int32_t v) const
 ScRect Voice::rectToStaff(const ScRect& r) const
 {
     return {deviceToStaffX(r.left), deviceToStaffY(r.top), deviceToStaffX(r.right), deviceToStaffY(r.bottom)};
+}
+
+ScRect Voice::offsetByHeader(const ScRect& r) const
+{
+    const int32_t dx = int32_t(x), dy = int32_t(y);
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 ScRect Voice::rectToDevice(const ScRect& r) const
@@ -485,15 +491,28 @@ bool isOpeningLine(const Voice* h)
     return (score->mode->scoreSwitches() & ScoreFrameState::kSwitchOpenAtDisplayStart) && h->time == score->shownStart;
 }
 
-int32_t braceLeftEdge(const Voice* h)
+namespace {
+
+// The smallest left edge of the mode-1 bounds of the elements at the start of each header of
+// the system that `take` accepts, each measured in its staff's dimensions when asked.
+template <typename Take>
+int32_t leftEdgeOfSystemStarts(const Voice* h, Take take, bool inDimScope)
 {
     bool any = false;
     int32_t left = 0;
     for (Voice* s = h ? h->systemFirst : nullptr; s; s = s->nextStaff) {
-        // The braces stand at the start of each header's list.
-        for (El* e = s->next; e && !e->isListEnd() && e->time == s->time; e = e->next) {
+        for (El* e = s->next; e && e != s && !e->isListEnd() && e->time == s->time; e = e->next) {
+            if (!take(e))
+                continue;
             ScRect r;
-            if (e->isKindOf(kElBrace) && e->getBounds(r, 1)) {
+            uint16_t has = 0;
+            if (inDimScope) {
+                DimScope scope(s, false);
+                has = e->getBounds(r, 1);
+            } else {
+                has = e->getBounds(r, 1);
+            }
+            if (has) {
                 left = any ? std::min(left, r.left) : r.left;
                 any = true;
             }
@@ -502,6 +521,18 @@ int32_t braceLeftEdge(const Voice* h)
             break;
     }
     return left;
+}
+
+} // namespace
+
+int32_t braceLeftEdge(const Voice* h)
+{
+    return leftEdgeOfSystemStarts(h, [](El* e) { return e->isKindOf(kElBrace); }, false);
+}
+
+int32_t nameLeftEdge(const Score& score)
+{
+    return leftEdgeOfSystemStarts(score.firstStaff, [](El* e) { return e->isKindOf(kElSysName); }, true);
 }
 
 } // namespace lumetra

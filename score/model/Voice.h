@@ -66,6 +66,8 @@ public:
     int32_t staffToDeviceY(int32_t v) const;
     ScRect rectToStaff(const ScRect& r) const;
     ScRect rectToDevice(const ScRect& r) const;
+    // A rectangle moved by the header's position (truncated).
+    ScRect offsetByHeader(const ScRect& r) const;
 
     int32_t end = 0;
     Voice* nextStaff = nullptr;
@@ -147,6 +149,9 @@ void barRangeAtX(const Voice* h, int32_t x, int32_t& from, int32_t& to);
 bool isOpeningLine(const Voice* h);
 // The left edge of the brace elements at the start of the system's headers; 0 without any.
 int32_t braceLeftEdge(const Voice* h);
+// The left edge of the staff names of the first system, each measured in its staff's
+// dimensions; 0 without any.
+int32_t nameLeftEdge(const Score& score);
 
 // Device pixels from score units and back with the rounding constant of score drawing.
 int32_t scaleRounded(double value, int32_t num, int32_t den);

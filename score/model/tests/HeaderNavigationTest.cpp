@@ -360,3 +360,74 @@ TEST(ScoreHeader, AStaffsDimensionsAreCurrentWithinItsScope)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+// A staff name whose width follows the dimensions current when it is measured.
+class MeasuredName : public Probe {
+public:
+    MeasuredName() : Probe(kElSysName) {}
+    uint16_t getBounds(ScRect& out, int16_t) override
+    {
+        const int32_t width = 10 * ScDimInfo::current()->scaledUnit;
+        out = {-width, 0, 0, 10};
+        return 1;
+    }
+};
+
+TEST(ScoreHeader, StaffNamesAreMeasuredInTheirStaffsDimensions)
+{
+    Score score(nullptr, nullptr);
+    score.staffRowsPerSystem = 2;
+    Voice* small = appendStaff(score, 0, 0, 1920);
+    small->dims = ScDimInfo::forPercent(50); // scaled unit 2
+    Voice* large = appendStaff(score, 1, 0, 1920);
+    large->dims = ScDimInfo::forPercent(150); // scaled unit 6
+    Voice* later = appendStaff(score, 0, 1920, 3840, true);
+    score.assignSystems();
+    EXPECT_EQ(nameLeftEdge(score), 0);
+    for (Voice* s : {small, large, later}) {
+        auto* name = new MeasuredName;
+        name->time = s->time;
+        name->insertInStaff(s, s->time);
+    }
+    later->dims = ScDimInfo::forPercent(300); // not of the first system
+    EXPECT_EQ(nameLeftEdge(score), -60);
+    EXPECT_EQ(ScDimInfo::current(), ScDimInfo::defaults());
+}
+
+TEST(ScoreHeader, ElementBoundsOnTheStaffAndThePage)
+{
+    Score score(nullptr, nullptr);
+    Voice* staff = appendStaff(score, 0, 0, 1920);
+    staff->x = 100.7f;
+    staff->y = 50.2f;
+    auto* symbol = new Probe(kElScGrafic, 0);
+    symbol->bounds = {0, 0, 10, 20};
+    symbol->insertInStaff(staff, 0);
+    auto* text = new Probe(kElScTextEl, 0);
+    text->bounds = {0, 0, 10, 20};
+    text->insertInStaff(staff, 0);
+    ScRect r;
+    ASSERT_TRUE(symbol->getStaffBounds(r, false));
+    EXPECT_EQ(r, (ScRect{100, 50, 110, 70}));
+    ASSERT_TRUE(symbol->getStaffBounds(r, true));
+    EXPECT_EQ(r, (ScRect{97, 47, 113, 73}));
+    ASSERT_TRUE(text->getStaffBounds(r, false));
+    EXPECT_EQ(r, (ScRect{100, 50, 116, 70}));
+    score.unitCopy = 4;
+    ASSERT_TRUE(text->getPageBounds(r));
+    EXPECT_EQ(r, (ScRect{68, 18, 166, 102}));
+    ScRect acc = ScRect::empty();
+    symbol->addStaffBounds(acc);
+    EXPECT_EQ(acc, (ScRect{96, 46, 114, 74}));
+    text->addStaffBounds(acc);
+    EXPECT_EQ(acc, (ScRect{96, 46, 120, 74}));
+    Probe unlinked(kElScGrafic);
+    unlinked.bounds = {0, 0, 1, 1};
+    EXPECT_FALSE(unlinked.getStaffBounds(r, false));
+}
+
+} // namespace
+} // namespace lumetra::test

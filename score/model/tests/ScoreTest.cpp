@@ -197,9 +197,14 @@ TEST_F(ScoreProject, TheShownStartFollowsAPositionInsideTheRange)
     } cases[] = {{0, false, 0}, {3 * kBar + 5, false, 3 * kBar}, {8 * kBar, false, 0}, {3 * kBar + 5, true, 0}};
     for (const Case& c : cases) {
         frame.viewFlags = c.pageMode ? ScoreFrameState::kPageMode : 0u;
+        frame.positions.clear();
         Score score(&frame, context);
         score.init(c.position);
         EXPECT_EQ(score.shownStart, c.shownStart) << c.position;
+        // Both position controls of the window show the start.
+        EXPECT_EQ(frame.positions, (std::vector<std::pair<int16_t, int32_t>>{
+                                       {ScoreFrameState::kRangePosition, c.shownStart},
+                                       {ScoreFrameState::kScrollPosition, c.shownStart}}));
         EXPECT_EQ(score.zoomNum, 1);
         EXPECT_EQ(score.zoomDen, c.pageMode ? 16 : 4);
         EXPECT_EQ(scoreUnit(), c.pageMode ? 16 : 4);
@@ -1008,6 +1013,7 @@ TEST_F(ScoreProject, DeletingTheSelectionDeletesItsElementsAndSelectsWhatFollowe
     EXPECT_TRUE(third->isSelected());
     EXPECT_TRUE(unshown->isSelected());
     EXPECT_EQ(frame.finishedEdits, 1);
+    EXPECT_EQ(frame.clicksFinished, 1);
     EXPECT_FALSE(score.editState->inEdit);
 }
 

@@ -118,6 +118,8 @@ public:
     uint16_t scoreSwitches() const override { return switches; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void updateInfoView(CmObject*) override { ++infoUpdates; }
+    void setPositionControl(int16_t which, int32_t tick) override { positions.push_back({which, tick}); }
+    void finishClick() override { ++clicksFinished; }
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
 
@@ -143,6 +145,8 @@ public:
     uint16_t switches = 0;
     std::vector<uint16_t> voiceButtons;
     int32_t infoUpdates = 0;
+    std::vector<std::pair<int16_t, int32_t>> positions;
+    int32_t clicksFinished = 0;
     std::vector<std::string> commandNames;
     std::vector<MCommand*> performed;
     std::vector<std::string> steps;
