@@ -1,4 +1,5 @@
 #include "score/elements/Note.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -256,11 +257,6 @@ TEST(ScoreHeader, TheAdjacentNotePassesContinuationsAndMovingNotes)
     EXPECT_EQ(adjacentNote(staff, false), first);
 }
 
-} // namespace
-} // namespace lumetra::test
-
-namespace lumetra::test {
-namespace {
 
 TEST(ScoreHeader, DrawingAStaffCountsItsSelectionAndLeavesLayersAndNotes)
 {
@@ -300,13 +296,6 @@ TEST(ScoreHeader, DrawingAStaffCountsItsSelectionAndLeavesLayersAndNotes)
     EXPECT_EQ(text->drawn.size(), 1u);
 }
 
-} // namespace
-} // namespace lumetra::test
-
-#include "score/model/ScDimInfo.h"
-
-namespace lumetra::test {
-namespace {
 
 TEST(ScoreHeader, AStaffsDimensionsAreCurrentWithinItsScope)
 {
@@ -358,11 +347,6 @@ TEST(ScoreHeader, AStaffsDimensionsAreCurrentWithinItsScope)
     ScDimInfo::resetForTesting();
 }
 
-} // namespace
-} // namespace lumetra::test
-
-namespace lumetra::test {
-namespace {
 
 // A staff name whose width follows the dimensions current when it is measured.
 class MeasuredName : public Probe {

@@ -229,11 +229,6 @@ TEST_F(ScoreVisitors, SelectedRunsOfChordsEndAtAChordWithoutSelection)
     EXPECT_EQ(one.runs.size(), 1u);
 }
 
-} // namespace
-} // namespace lumetra::test
-
-namespace lumetra::test {
-namespace {
 
 TEST_F(ScoreVisitors, ADragReachesEverySelectedElementInItsCorrespondingStaff)
 {
