@@ -53,6 +53,7 @@ Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m),
 Score::~Score()
 {
     setLayoutContainers(nullptr, nullptr);
+    setTextSettings(nullptr);
     if (MRoot* root = context ? context->getRoot() : nullptr)
         root->removeDependent(this);
     if (context)
@@ -994,6 +995,18 @@ void Score::update(CmObject* sender, int32_t hint)
                 mode->applyUpdate(all, true);
                 return;
             }
+    // The score's text settings: only the picture changes.
+    if (sender && sender == textSettings)
+        mode->invalidate(visibleRect);
+}
+
+void Score::setTextSettings(CmObject* settings)
+{
+    if (textSettings)
+        textSettings->removeDependent(this);
+    textSettings = settings;
+    if (textSettings)
+        textSettings->addDependent(this);
 }
 
 namespace {

@@ -142,6 +142,9 @@ public:
     void setLayoutContainers(MDataNode* form, MDataNode* text);
     MDataNode* layoutForm = nullptr;
     MDataNode* textPart = nullptr;
+    // The program's score text settings, whose change redraws the score. Not owned.
+    void setTextSettings(CmObject* settings);
+    CmObject* textSettings = nullptr;
 
     // Draws an element in the rectangle its full bounds answer; nothing without bounds.
     void drawElement(El* element);

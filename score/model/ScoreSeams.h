@@ -179,6 +179,9 @@ public:
     virtual ~ScoreEditHelper() = default;
     virtual void invalidateScoreCaches() {}
     virtual void deleteExtraElements(Score&) {}
+    // Runs the staff settings of a track (its main header) with the action; false while the
+    // window has no staff settings to run.
+    virtual bool runStaffSettings(Voice&, ScoreAction&) { return false; }
 };
 
 // The editor's edit state of one score: what an edit collected.

@@ -160,6 +160,14 @@ void Voice::draw(const ScRect&)
 
 intptr_t Voice::handleAction(ScoreAction& action)
 {
+    if (action.code == 9) {
+        // The staff settings belong to the track: later systems take them from the first.
+        if (flags & kLaterSystem)
+            return reinterpret_cast<intptr_t>(this);
+        Voice* main = firstHeaderOfTrack(this);
+        ScoreEditHelper* helper = score ? score->helper : nullptr;
+        return helper && helper->runStaffSettings(main ? *main : *this, action) ? reinterpret_cast<intptr_t>(this) : 0;
+    }
     if (action.code != 6)
         return 0;
     // The header area: left of the staff, over its padded height.

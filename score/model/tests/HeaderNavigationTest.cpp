@@ -193,7 +193,7 @@ TEST(ScoreHeader, TheHeaderAreaAndTheStaffSelectionAtTheirEdges)
         EXPECT_EQ(staff->handleAction(action), c.hit ? reinterpret_cast<intptr_t>(staff) : -1) << c.x << "," << c.y;
     }
     ScoreAction other;
-    other.code = 9;
+    other.code = 3;
     EXPECT_EQ(staff->handleAction(other), 0);
     ScRect rects[1];
     ASSERT_EQ(staff->getSelectionRects(ScRect{}, rects), 1);
@@ -201,6 +201,24 @@ TEST(ScoreHeader, TheHeaderAreaAndTheStaffSelectionAtTheirEdges)
     staff->numLines = 1; // 6 units of padding
     staff->getSelectionRects(ScRect{}, rects);
     EXPECT_EQ(rects[0], (ScRect{0, 48 - 24 - 4, 404, 48 + 24 + 4}));
+}
+
+TEST_F(HeaderNavigation, StaffSettingsRunForTheTracksFirstHeaderAndNotFromALaterSystem)
+{
+    CountingEditHelper helper;
+    score.helper = &helper;
+    ScoreAction action;
+    action.code = 9;
+    EXPECT_EQ(h(3)->handleAction(action), reinterpret_cast<intptr_t>(h(3)));
+    EXPECT_EQ(helper.settingsRunFor, (std::vector<Voice*>{h(2)}));
+    // A header of the second system changes nothing.
+    EXPECT_EQ(h(7)->handleAction(action), reinterpret_cast<intptr_t>(h(7)));
+    EXPECT_EQ(helper.settingsRunFor.size(), 1u);
+    // Without staff settings to run the action is not handled.
+    helper.settingsAvailable = false;
+    EXPECT_EQ(h(0)->handleAction(action), 0);
+    score.helper = nullptr;
+    EXPECT_EQ(h(0)->handleAction(action), 0);
 }
 
 TEST(ScoreHeader, OpeningLinesAndTheBracesLeftEdge)

@@ -1342,6 +1342,16 @@ TEST(ScoreUpdates, ARangeTheLayoutContainersReportRebuildsOrWaits)
         EXPECT_EQ(frame.applied.size(), 3u);
         score.setLayoutContainers(nullptr, nullptr);
         odd->release();
+        // A change of the text settings redraws without a rebuild.
+        auto* settings = new FShared;
+        score.setTextSettings(settings);
+        score.visibleRect = {0, 0, 100, 50};
+        frame.invalidated.clear();
+        score.update(settings, 0);
+        EXPECT_EQ(frame.invalidated, (std::vector<ScRect>{score.visibleRect}));
+        EXPECT_EQ(frame.applied.size(), 3u);
+        score.setTextSettings(nullptr);
+        settings->release();
     }
     frame.drainIdle();
     form->release();

@@ -81,6 +81,13 @@ class CountingEditHelper : public ScoreEditHelper {
 public:
     void invalidateScoreCaches() override { ++cacheResets; }
     void deleteExtraElements(Score&) override { ++extraDeletes; }
+    bool runStaffSettings(Voice& main, ScoreAction&) override
+    {
+        settingsRunFor.push_back(&main);
+        return settingsAvailable;
+    }
+    std::vector<Voice*> settingsRunFor;
+    bool settingsAvailable = true;
     int32_t cacheResets = 0;
     int32_t extraDeletes = 0;
 };
