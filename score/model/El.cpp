@@ -366,6 +366,17 @@ void El::reposition()
     insertBefore(findInsertPosInStaff(from, time));
 }
 
+void El::moveToStaff(Voice* staff, int32_t at)
+{
+    time = at;
+    Score* score = staff ? staff->score : nullptr;
+    if (score && !score->unbroken && (at < staff->time || at >= staff->end))
+        if (Voice* other = score->findStaffAt(at, staff->positionInSystem))
+            staff = other;
+    if (staff)
+        insertAt(staff, at, false);
+}
+
 Voice* El::getStaff()
 {
     for (El* e = this; e; e = e->prev) {

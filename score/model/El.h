@@ -188,6 +188,9 @@ public:
     void insertBefore(El* position);
     void insertInStaff(Voice* staff, int32_t at);
     void reposition();
+    // Sets the time and links the element into `staff`, or, in a score broken into systems,
+    // into the staff at the same place of the system that holds the time.
+    void moveToStaff(Voice* staff, int32_t at);
     Voice* getStaff();
     Score* getScore();
     void snapTime(int32_t at);

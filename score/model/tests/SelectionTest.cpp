@@ -184,6 +184,34 @@ TEST_F(ScoreSelection, DeletingAnElementLeavesTheChordsBlockAndWaitsForTheCleanU
     EXPECT_EQ(joined->next, staff->lastElement());
 }
 
+TEST(ScoreElementMoves, AnElementMovedPastItsSystemGoesToTheSameStaffOfTheNext)
+{
+    Score score(nullptr, nullptr);
+    score.unbroken = 0;
+    score.staffRowsPerSystem = 2;
+    Voice* s[4];
+    for (int32_t i = 0; i < 4; ++i)
+        s[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840, i >= 2);
+    score.assignSystems();
+    struct Case {
+        int32_t staff, at, landsIn;
+    } cases[] = {{1, 100, 1}, {1, 3839, 1}, {1, 3840, 3}, {0, 7000, 2}, {2, 3839, 0}, {0, 7680, 0}};
+    for (const Case& c : cases) {
+        auto* e = new Probe(kElScTextEl);
+        e->moveToStaff(s[c.staff], c.at);
+        EXPECT_EQ(e->time, c.at);
+        EXPECT_EQ(e->getStaff(), s[c.landsIn]) << c.staff << " at " << c.at;
+        e->unlinkAndDelete();
+    }
+    // Unbroken: the staff given, whatever the time.
+    score.unbroken = 1;
+    auto* e = new Probe(kElScTextEl);
+    e->moveToStaff(s[1], 5000);
+    EXPECT_EQ(e->getStaff(), s[1]);
+    EXPECT_EQ(e->next, s[1]->lastElement());
+    e->unlinkAndDelete();
+}
+
 TEST_F(ScoreSelection, BoundsPairsWidthsAndOrigins)
 {
     Probe* e = add(kElScTextEl, 0);
