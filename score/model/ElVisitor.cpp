@@ -136,18 +136,28 @@ bool ClearMovingVisitor::beginStaff(Voice* staff, int16_t)
 
 int16_t DeselectAllVisitor::filter(El* element)
 {
-    if (element->isSelected() && (!notesOnly || element->isKindOf(kElNote))) {
+    if (!element->isSelected() || (notesOnly && !element->isKindOf(kElNote)))
+        return 0;
+    if (score && !element->isHidden()) {
+        score->setSelected(element, staff, false, true, false);
+    } else {
+        // Selection calls leave a hidden element alone; it still loses its selection here.
         element->flags &= ~El::kSelected;
-        if (ScEventRef* ref = element->getEventRef(); ref && ref->getEvent())
-            ref->getEvent()->setSelected(false);
+        if (ScEventRef* ref = element->getEventRef())
+            ref->setSelected(false);
     }
     return 0;
 }
 
-bool DeselectAllVisitor::beginStaff(Voice* staff, int16_t)
+bool DeselectAllVisitor::beginStaff(Voice* s, int16_t)
 {
-    if (!notesOnly)
-        staff->flags &= ~El::kSelected;
+    if (!notesOnly && s->isSelected()) {
+        // The header is told too; it does not count itself on its staff.
+        if (score)
+            score->setSelected(s, nullptr, false, true, false);
+        else
+            s->flags &= ~El::kSelected;
+    }
     return true;
 }
 

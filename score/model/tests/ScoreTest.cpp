@@ -1181,9 +1181,17 @@ TEST_F(ScoreProject, DeselectingAllReachesEveryPartsEventsAndTheElements)
     EXPECT_NE(staff->flags & El::kSelected, 0u);
     for (MEvent* event : notes)
         EXPECT_FALSE(event->isSelected());
+    auto* hidden = new Probe(kElScTextEl, 300);
+    hidden->flags |= El::kSelected | El::kHidden;
+    hidden->insertInStaff(staff, 300);
     score.deselectAll(false);
     EXPECT_FALSE(text->isSelected());
+    EXPECT_FALSE(hidden->isSelected());
     EXPECT_EQ(staff->flags & El::kSelected, 0u);
+    // The elements are told.
+    EXPECT_EQ(text->codes, (std::vector<int16_t>{8, 16}));
+    EXPECT_EQ(note->codes, (std::vector<int16_t>{8, 16}));
+    EXPECT_TRUE(hidden->codes.empty());
 }
 
 } // namespace
