@@ -116,7 +116,8 @@ int16_t FindSelectedVisitor::filter(El* element)
     if (!current || !staff || staff->trackIndex != current->trackIndex ||
         staff->positionInSystem != current->positionInSystem)
         return 0;
-    if (element->isListEnd() || !element->isSelected() || !element->isVisible() || element->isHidden())
+    if (element->isListEnd() || !element->isSelected() || !element->isVisible() || element->isHidden() ||
+        isContinuationNote(element))
         return 0;
     found = element;
     return last ? int16_t(0) : int16_t(-1);
