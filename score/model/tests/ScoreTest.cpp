@@ -1203,12 +1203,8 @@ namespace {
 TEST(ScoreStaffGeometry, TheStaffForATickPrefersTheCurrentPosition)
 {
     Score score(nullptr, nullptr);
-    score.unbroken = 0;
-    score.staffRowsPerSystem = 2;
     Voice* s[4];
-    for (int32_t i = 0; i < 4; ++i)
-        s[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840);
-    score.assignSystems();
+    appendTwoSystems(score, s);
     score.currentStaff = s[1];
     struct Case {
         int32_t t;

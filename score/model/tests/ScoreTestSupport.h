@@ -242,6 +242,16 @@ inline Voice* appendStaff(Score& score, int16_t track, int32_t start, int32_t en
     return staff;
 }
 
+// A score broken into two systems of two staves (tracks 0 and 1), each system two 4/4 bars.
+inline void appendTwoSystems(Score& score, Voice* (&staves)[4])
+{
+    score.unbroken = 0;
+    score.staffRowsPerSystem = 2;
+    for (int32_t i = 0; i < 4; ++i)
+        staves[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840);
+    score.assignSystems();
+}
+
 // Elements in list order, each as its tag.
 inline std::vector<int32_t> tagsOf(Voice* staff)
 {

@@ -187,12 +187,8 @@ TEST_F(ScoreSelection, DeletingAnElementLeavesTheChordsBlockAndWaitsForTheCleanU
 TEST(ScoreElementMoves, AnElementMovedPastItsSystemGoesToTheSameStaffOfTheNext)
 {
     Score score(nullptr, nullptr);
-    score.unbroken = 0;
-    score.staffRowsPerSystem = 2;
     Voice* s[4];
-    for (int32_t i = 0; i < 4; ++i)
-        s[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840, i >= 2);
-    score.assignSystems();
+    appendTwoSystems(score, s);
     struct Case {
         int32_t staff, at, landsIn;
     } cases[] = {{1, 100, 1}, {1, 3839, 1}, {1, 3840, 3}, {0, 7000, 2}, {2, 3839, 0}, {0, 7680, 0}};
