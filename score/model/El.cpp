@@ -636,6 +636,13 @@ El* El::deleteEventElements(El* el)
     El* first = marked.front();
     Voice* staff = first->getStaff();
     Score* score = staff ? staff->score : nullptr;
+    // The records posted name the elements: they leave their lists at the score's clean-up,
+    // not while a record may still point at them.
+    auto retire = [score](El* e) {
+        e->flags |= kDeleted | kHidden;
+        if (score)
+            score->cleanupPending = 1;
+    };
     for (size_t i = 1; i < marked.size(); ++i) {
         El* e = marked[i];
         if (score && score->mode) {
@@ -649,12 +656,12 @@ El* El::deleteEventElements(El* el)
             score->mode->postUpdate(update);
         }
         if (e != el)
-            e->unlinkAndDelete();
+            retire(e);
     }
     if (score)
         first->deleteEvent(*score);
     if (first != el)
-        first->unlinkAndDelete();
+        retire(first);
     return el;
 }
 

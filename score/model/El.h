@@ -226,7 +226,8 @@ public:
     // Applies a selection code (7 select, 8 deselect, 15 and 16 the same quietly) to every
     // visible element that shows `el`'s event; a nested call does nothing.
     static void syncSelectionOfEvent(int16_t code, El* el, Voice* staff);
-    // Removes the Purge-marked elements that show el's event and deletes the event once.
+    // Removes the Purge-marked elements that show el's event (at the score's clean-up) and
+    // deletes the event once.
     static El* deleteEventElements(El* el);
     // Undoable move of the element's event to `at` ("Move Event"); the element follows in
     // `staff` at the snapped tick.

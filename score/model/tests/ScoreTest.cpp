@@ -961,14 +961,20 @@ TEST_F(ScoreProject, TheMarkedElementsOfAnEventGoWithOneDeletion)
     tail->flags |= El::kPurge;
     tail->insertInStaff(staff, 2000);
     EXPECT_EQ(El::deleteEventElements(kept), kept);
-    // The event is deleted once; the marked elements go, the one asked for stays.
+    // The event is deleted once; the marked elements go at the clean-up (the records posted
+    // name them until then), the one asked for stays.
     EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event"}));
     EXPECT_EQ(part->getNode()->getEventCount(), 0);
-    EXPECT_EQ(staff->next, kept);
-    EXPECT_EQ(kept->next, staff->lastElement());
     ASSERT_EQ(frame.posted.size(), 2u);
     EXPECT_EQ(frame.posted[0].kind, ScMask::kDeleted);
-    EXPECT_EQ(frame.posted[1].kind, ScMask::kDeleted);
+    EXPECT_EQ(frame.posted[0].element.get(), tail);
+    EXPECT_EQ(frame.posted[1].element.get(), head);
+    EXPECT_TRUE(head->isHidden() && tail->isHidden());
+    EXPECT_FALSE(kept->flags & El::kDeleted);
+    EXPECT_EQ(score.cleanupPending, 1);
+    score.processUpdates();
+    EXPECT_EQ(staff->next, kept);
+    EXPECT_EQ(kept->next, staff->lastElement());
     // Nothing marked: nothing happens.
     EXPECT_EQ(El::deleteEventElements(kept), kept);
     EXPECT_EQ(frame.commandNames.size(), 1u);
