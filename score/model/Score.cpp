@@ -90,7 +90,9 @@ void Score::init(int32_t position)
 void Score::setZoomFromMode()
 {
     zoomNum = 1;
-    zoomDen = pageMode() ? 16 : 4;
+    zoomDen = 4;
+    if (pageMode())
+        mode->pageZoom(zoomNum, zoomDen);
 }
 
 // ---- range and bars

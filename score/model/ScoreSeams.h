@@ -160,6 +160,12 @@ public:
     virtual void updateInfoView(CmObject*) {}
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }
     virtual ScMeasureGrid* barGrid() { return nullptr; }
+    // The zoom of page mode as the window keeps it: device pixels per score unit.
+    virtual void pageZoom(int16_t& num, int16_t& den) const
+    {
+        num = 1;
+        den = 16;
+    }
     // The voice that input goes to (0 to 3, counted within a staff half).
     virtual int16_t activeVoice() const { return 0; }
     // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.

@@ -209,6 +209,14 @@ TEST_F(ScoreProject, TheShownStartFollowsAPositionInsideTheRange)
         EXPECT_EQ(score.zoomDen, c.pageMode ? 16 : 4);
         EXPECT_EQ(scoreUnit(), c.pageMode ? 16 : 4);
     }
+    // Page mode takes the window's page zoom.
+    frame.viewFlags = ScoreFrameState::kPageMode;
+    frame.zoom[0] = 1;
+    frame.zoom[1] = 8;
+    Score zoomed(&frame, context);
+    zoomed.init(0);
+    EXPECT_EQ(zoomed.zoomDen, 8);
+    frame.viewFlags = 0;
     setScoreUnit(4);
 }
 

@@ -122,6 +122,11 @@ public:
     bool hasWindow() const override { return window; }
     ScMeasureGrid* barGrid() override { return grid; }
     int16_t activeVoice() const override { return active; }
+    void pageZoom(int16_t& num, int16_t& den) const override
+    {
+        num = zoom[0];
+        den = zoom[1];
+    }
     uint16_t scoreSwitches() const override { return switches; }
     void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
     void updateInfoView(CmObject*) override { ++infoUpdates; }
@@ -149,6 +154,7 @@ public:
     bool window = true;
     ScMeasureGrid* grid = nullptr;
     int16_t active = 0;
+    int16_t zoom[2] = {1, 16};
     uint16_t switches = 0;
     std::vector<uint16_t> voiceButtons;
     int32_t infoUpdates = 0;
