@@ -4,12 +4,19 @@
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "model/commands/MInsertCommand.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/MContext.h"
+#include "model/commands/MMoveCommand.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/Score.h"
 #include "score/model/ScTimeMap.h"
 #include "score/model/ScoreSeams.h"
 #include "score/model/Voice.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace lumetra {
 
@@ -44,6 +51,29 @@ ScEventRef::~ScEventRef()
 }
 
 bool ScEventRef::isSelected() const { return event_ && event_->isSelected(); }
+
+void ScEventRef::setSelected(bool on) const
+{
+    if (event_)
+        event_->setSelected(on);
+}
+
+int16_t ScEventRef::getKind() const { return event_ && event_->isA("MMidiNote") ? int16_t(1) : int16_t(-1); }
+
+int16_t ScEventRef::getPitch() const
+{
+    const auto* note = dynamic_cast<const MMidiNote*>(event_);
+    return note ? int16_t(note->getKey()) : int16_t(-1);
+}
+
+MCommand* ScEventRef::makeMoveCommand(int32_t ticks, const MContext& part) const
+{
+    MDataNode* node = containerNode();
+    if (!event_ || !node)
+        return nullptr;
+    const double local = part.globalToLocal(part.ppqToSeconds(double(ticks)));
+    return new MSimpleMoveCommand(event_, node, local);
+}
 
 MDataNode* ScEventRef::containerNode() const
 {
@@ -311,6 +341,14 @@ void El::insertAt(El* start, int32_t at, bool staffBounded)
 void El::insertInStaff(Voice* staff, int32_t at)
 {
     insertBefore(findInsertPosInStaff(staff, at));
+    // An element placed right after a chord's last member at the chord's time joins its block.
+    for (El* e = prev; e && !e->isListEnd(); e = e->prev)
+        if (e->isKind(kElChord)) {
+            auto* chord = dynamic_cast<Chord*>(e);
+            if (chord && chord->time == time && chord->attachAnchor && chord->attachAnchor == prev)
+                chord->attachAnchor = this;
+            break;
+        }
 }
 
 void El::reposition()
@@ -326,6 +364,17 @@ void El::reposition()
     El* from = prev;
     unlink();
     insertBefore(findInsertPosInStaff(from, time));
+}
+
+void El::moveToStaff(Voice* staff, int32_t at)
+{
+    time = at;
+    Score* score = staff ? staff->score : nullptr;
+    if (score && !score->unbroken && (at < staff->time || at >= staff->end))
+        if (Voice* other = score->findStaffAt(at, staff->positionInSystem))
+            staff = other;
+    if (staff)
+        insertAt(staff, at, false);
 }
 
 Voice* El::getStaff()
@@ -430,15 +479,253 @@ bool El::deleteEvent(Score& score)
     return true;
 }
 
+bool El::getOrigin(ScPoint& out)
+{
+    ScRect r;
+    if (!getBounds(r, 1))
+        return false;
+    out = {r.left, r.top};
+    return true;
+}
+
+bool El::drawSelection()
+{
+    Voice* staff = getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    ScRect bounds;
+    if (!score || !score->mode || !getBounds(bounds, 1))
+        return false;
+    ScRect rects[16];
+    const int16_t count = getSelectionRects(bounds, rects);
+    for (int16_t i = 0; i < count; ++i)
+        score->mode->invalidate(staff->rectToDevice(rects[i]));
+    return count > 0;
+}
+
+uint16_t El::getBoundsPair(ScRect& r, ScRect& full, int16_t mode)
+{
+    const uint16_t answer = getBounds(r, mode);
+    if (isHidden()) {
+        r.right = r.left;
+        r.bottom = r.top;
+        full = r;
+        return 0;
+    }
+    if (answer == 2)
+        getBounds(full, 1);
+    else
+        full = r;
+    return answer;
+}
+
+int16_t El::getSpanWidth()
+{
+    ScRect r;
+    return getBounds(r, 0) ? int16_t(r.right - r.left) : int16_t(0);
+}
+
+bool El::getStaffBounds(ScRect& r, bool grow)
+{
+    Voice* staff = getStaff();
+    if (!staff || !getBounds(r, 1))
+        return false;
+    r = staff->offsetByHeader(r);
+    if (grow)
+        r.inset(-3, -3);
+    if (getKind() == kElScTextEl)
+        r.right += 6;
+    return true;
+}
+
+bool El::getPageBounds(ScRect& r)
+{
+    Voice* staff = getStaff();
+    if (!staff || !getBounds(r, 1))
+        return false;
+    r = staff->offsetByHeader(r);
+    const int32_t unit = staff->score ? staff->score->unitCopy : scoreUnit();
+    r.inset(-8 * unit, -8 * unit);
+    if (getKind() == kElScTextEl)
+        r.right += 6 * int32_t(scoreUnit());
+    return true;
+}
+
+void El::addStaffBounds(ScRect& acc)
+{
+    ScRect r;
+    if (!getStaffBounds(r, false))
+        return;
+    r.inset(-4, -4);
+    if (acc.left == ScRect::kEmpty) {
+        acc = r;
+        return;
+    }
+    acc = {std::min(acc.left, r.left), std::min(acc.top, r.top), std::max(acc.right, r.right),
+           std::max(acc.bottom, r.bottom)};
+}
+
+El* El::firstOfEvent()
+{
+    const ScEventRef* ref = getEventRef();
+    if (!ref)
+        return this;
+    SameEventTest same(ref);
+    El* first = this;
+    for (El* e = prev; e && !e->isKind(kElVoice); e = e->prev)
+        if (same.test(e))
+            first = e;
+    return first;
+}
+
+void El::forEachOfEvent(const std::function<void(El*)>& visit)
+{
+    const ScEventRef* ref = getEventRef();
+    if (!ref) {
+        visit(this);
+        return;
+    }
+    // The reference is this element's: copy it, a visit may delete the element.
+    const ScEventRef shown(*ref);
+    SameEventTest same(&shown);
+    for (El* e = firstOfEvent(); e && !e->isListEnd();) {
+        El* following = e->next;
+        if (same.test(e))
+            visit(e);
+        e = following;
+    }
+}
+
+namespace {
+// Selecting one element of an event selects its partners, whose own selection would start
+// the same walk again.
+bool gSyncingSelection = false;
+} // namespace
+
+void El::syncSelectionOfEvent(int16_t code, El* el, Voice*)
+{
+    if (gSyncingSelection || !el)
+        return;
+    gSyncingSelection = true;
+    el->forEachOfEvent([code](El* e) {
+        Voice* staff = e->getStaff();
+        Score* score = staff ? staff->score : nullptr;
+        if (e->isHidden() || !score)
+            return;
+        switch (code) {
+        case 7: score->setSelected(e, staff, true, true, true); break;
+        case 8: score->setSelected(e, staff, false, true, true); break;
+        case 15: score->selectQuiet(e, true); break;
+        case 16: score->selectQuiet(e, false); break;
+        default: break;
+        }
+    });
+    gSyncingSelection = false;
+}
+
+El* El::deleteEventElements(El* el)
+{
+    if (!el)
+        return el;
+    std::vector<El*> marked;
+    el->forEachOfEvent([&marked](El* e) {
+        if (e->flags & kPurge)
+            marked.push_back(e);
+    });
+    if (marked.empty())
+        return el;
+    El* first = marked.front();
+    Voice* staff = first->getStaff();
+    Score* score = staff ? staff->score : nullptr;
+    // The records posted name the elements: they leave their lists at the score's clean-up,
+    // not while a record may still point at them.
+    auto retire = [score](El* e) {
+        e->flags |= kDeleted | kHidden;
+        if (score)
+            score->cleanupPending = 1;
+    };
+    for (size_t i = 1; i < marked.size(); ++i) {
+        El* e = marked[i];
+        if (score && score->mode) {
+            ScMask update;
+            update.kind = ScMask::kDeleted;
+            update.score = score;
+            update.element = ScElementRef::of(e);
+            update.from = update.to = e->time;
+            if (Voice* own = e->getStaff())
+                update.setStaff(own->trackIndex);
+            score->mode->postUpdate(update);
+        }
+        if (e != el)
+            retire(e);
+    }
+    if (score)
+        first->deleteEvent(*score);
+    if (first != el)
+        retire(first);
+    return el;
+}
+
+bool El::moveEvent(Voice* staff, int32_t at)
+{
+    Score* score = staff ? staff->score : getScore();
+    const ScEventRef* ref = getEventRef();
+    const MContext* part = score && score->context && ref ? score->context->contextOf(*ref) : nullptr;
+    if (!score || !score->mode || !part || !staff)
+        return false;
+    MCommand* command = ref->makeMoveCommand(at, *part);
+    if (!command)
+        return false;
+    score->mode->performCommand(command, "Move Event");
+    snapTime(at);
+    time = std::max(time, score->shownStart);
+    unlink();
+    insertInStaff(staff, time);
+    ScMask update;
+    update.kind = ScMask::kMoved;
+    update.score = score;
+    update.element = ScElementRef::of(this);
+    update.setStaff(staff->trackIndex);
+    update.from = update.to = time;
+    score->mode->postUpdate(update);
+    return true;
+}
+
+bool ScoreAction::deleteElement(El* el, bool redraw)
+{
+    if (!el || el->isMoving())
+        return false;
+    const int16_t saved = code;
+    code = 2;
+    const intptr_t answer = el->handleAction(*this);
+    code = saved;
+    if (answer == 0)
+        return false;
+    if (redraw && el->isSelected() && score)
+        score->setSelected(el, el->getStaff(), false);
+    for (El* e = el->prev; e && !e->isListEnd(); e = e->prev)
+        if (e->getKind() == kElChord || e->getKind() == kElGraceChord) {
+            if (auto* chord = dynamic_cast<Chord*>(e); chord && chord->attachAnchor == el)
+                chord->attachAnchor = el->prev;
+            break;
+        }
+    el->flags |= El::kDeleted | El::kHidden;
+    return true;
+}
+
 bool InsertList::accept(ElVisitor& visitor) { return visitor.visitInsertList(this); }
 
 bool Chord::accept(ElVisitor& visitor) { return visitor.visitChord(this); }
+
+bool Note::accept(ElVisitor& visitor) { return visitor.visitNote(this); }
+
+int32_t Note::pitch() const { return eventRef ? eventRef->getPitch() : -1; }
 
 void registerScoreElementClasses()
 {
     registerClass<El>(CmObject::classRecord(), nullptr, 0);
     registerClass<InsertList>(El::classRecord(), &createDefaultInstance<InsertList>, 0);
     registerClass<Chord>(El::classRecord(), &createDefaultInstance<Chord>, 0);
+    registerClass<Note>(El::classRecord(), &createDefaultInstance<Note>, 0);
     registerClass<Voice>(El::classRecord(), &createDefaultInstance<Voice>, 0);
     registerClass<VoiceEnd>(Voice::classRecord(), &createDefaultInstance<VoiceEnd>, 0);
     registerClass<ScTime>(El::classRecord(), &createDefaultInstance<ScTime>, 0);

@@ -8,11 +8,20 @@
 #include "score/model/ScoreTime.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace lumetra {
 
 class ElVisitor;
 class El;
+// The contexts of the layout and relink passes, and the records that symbols and texts embed:
+// the classes that carry them define them.
+class ScLayoutContext;
+class ScRelinkContext;
+struct ScoreCoord;
+struct ScoreTextStyle;
+class MCommand;
+class MContext;
 class MDataNode;
 class MEvent;
 class Score;
@@ -63,6 +72,15 @@ public:
     bool refersToEvent() const { return event_ != nullptr; }
     bool equals(const ScEventRef& other) const { return event_ == other.event_ && part_ == other.part_; }
     bool isSelected() const;
+    void setSelected(bool on) const;
+    // The score kind of the event: 1 for a MIDI note, -1 for anything else until the score
+    // events bring their kinds.
+    int16_t getKind() const;
+    // The pitch of a MIDI note event; -1 for any other event.
+    int16_t getPitch() const;
+    // An undoable move of the event to a score tick of `part` (the event's part); null when
+    // there is nothing to move.
+    MCommand* makeMoveCommand(int32_t ticks, const MContext& part) const;
     // The node that holds the event: the part's, or the one the event names.
     MDataNode* containerNode() const;
 
@@ -127,8 +145,17 @@ public:
     virtual intptr_t handleAction(ScoreAction&) { return 0; }
     virtual int16_t getSelectionRects(const ScRect& bounds, ScRect out[]);
     virtual uint16_t supports(int16_t) { return 0; }
+    virtual bool prepareLayout(ScLayoutContext&) { return true; }
+    // Called right after the element was created and inserted into a staff.
     virtual void attach(Voice*) {}
+    virtual void relink(ScRelinkContext&) {}
     virtual El* advance();
+    // Shows the selection's change: the window redraws the selection rectangles (in device
+    // pixels, through the element's staff); true when any was asked for.
+    virtual bool drawSelection();
+    virtual ScoreTextStyle* getTextRecord() { return nullptr; }
+    virtual ScoreCoord* getSymbolRecord() { return nullptr; }
+    virtual int16_t getPlacement() const { return 2; }
     virtual int16_t getOrder() const { return (flags & kVoiceBound) ? 18 : 10; }
     virtual bool isMeasureSymbol() const { return false; }
     virtual bool isListEnd() const { return false; }
@@ -142,6 +169,9 @@ public:
     virtual bool isKind(int16_t kind) const { return kind != kElClist && kind == getKind(); }
     virtual bool isKindOf(int16_t kind) const { return elKindIsKindOf(getKind(), kind); }
     virtual bool hasEvent() const { return eventRef && eventRef->refersToEvent(); }
+    // The top-left of the element's full bounds; false without bounds.
+    virtual bool getOrigin(ScPoint& out);
+    virtual void adjustLayout(ScLayoutContext&) {}
     // Length of the element in ticks, for those that have one.
     virtual int32_t getLength() const { return 0; }
     // The quantum of a display-quantize element.
@@ -158,6 +188,9 @@ public:
     void insertBefore(El* position);
     void insertInStaff(Voice* staff, int32_t at);
     void reposition();
+    // Sets the time and links the element into `staff`, or, in a score broken into systems,
+    // into the staff at the same place of the system that holds the time.
+    void moveToStaff(Voice* staff, int32_t at);
     Voice* getStaff();
     Score* getScore();
     void snapTime(int32_t at);
@@ -172,6 +205,33 @@ public:
     // The element whose selection rectangle the action's staff rectangle hits; null when
     // Hidden or missed.
     El* hitTest(ScoreAction& action);
+    // `r` = the bounds of `mode`, `full` = the full bounds when `mode` answered 2; a Hidden
+    // element collapses `r` to its corner and answers 0.
+    uint16_t getBoundsPair(ScRect& r, ScRect& full, int16_t mode);
+    // The width of the mode-0 bounds, 0 without any.
+    int16_t getSpanWidth();
+    // The full bounds moved by the element's staff, grown by 3 units with `grow` (a text 6
+    // more on the right); false without bounds or staff.
+    bool getStaffBounds(ScRect& r, bool grow);
+    // The same grown by 8 score units (a text 6 units more on the right), for the page.
+    bool getPageBounds(ScRect& r);
+    // Joins the staff bounds, grown by 4, into `acc` (taken as they are when acc is empty).
+    void addStaffBounds(ScRect& acc);
+
+    // --- the elements that show one event (a chord over several staves, a note shown twice)
+    // The earliest of the elements before this one that show its event.
+    El* firstOfEvent();
+    // Every element that shows the element's event, from firstOfEvent on.
+    void forEachOfEvent(const std::function<void(El*)>& visit);
+    // Applies a selection code (7 select, 8 deselect, 15 and 16 the same quietly) to every
+    // visible element that shows `el`'s event; a nested call does nothing.
+    static void syncSelectionOfEvent(int16_t code, El* el, Voice* staff);
+    // Removes the Purge-marked elements that show el's event (at the score's clean-up) and
+    // deletes the event once.
+    static El* deleteEventElements(El* el);
+    // Undoable move of the element's event to `at` ("Move Event"); the element follows in
+    // `staff` at the snapped tick.
+    bool moveEvent(Voice* staff, int32_t at);
 
     El* next = nullptr;
     El* prev = nullptr;

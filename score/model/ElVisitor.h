@@ -3,8 +3,10 @@
 // predicates of the list searches.
 
 #include "score/model/El.h"
+#include "score/model/ScoreSeams.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumetra {
 
@@ -171,6 +173,130 @@ public:
     El* found = nullptr;
 };
 
+// Collects the selected, visible elements that show an event (no element twice; a Purge-marked
+// one with an event reference is left out) and the first element of the first one's kind that
+// follows it unselected. Its end deletes what it collected, in order, through the action.
+class CollectSelectedVisitor : public ElVisitor {
+public:
+    CollectSelectedVisitor(Score* score, ScoreAction& action, bool redraw)
+        : ElVisitor(score), action(action), redraw(redraw)
+    {
+    }
+    ~CollectSelectedVisitor() override;
+    int16_t filter(El* element) override;
+    ScoreAction& action;
+    bool redraw;
+    std::vector<El*> collected;
+    El* follower = nullptr;
+};
+
+// Stops at the first selected note.
+class FirstSelectedNoteVisitor : public ElVisitor {
+public:
+    using ElVisitor::ElVisitor;
+    bool visitNote(El* element) override;
+    El* found = nullptr;
+};
+
+// Toggles the selection of every element that the action's rectangle hits, staff by staff.
+class ToggleInRectVisitor : public ElVisitor {
+public:
+    ToggleInRectVisitor(Score* score, ScoreAction& action) : ElVisitor(score), action(action) {}
+    int16_t filter(El* element) override;
+    bool beginStaff(Voice* staff, int16_t number) override;
+    ScoreAction& action;
+    int32_t toggled = 0;
+};
+
+// From a tick on, selects the elements of a kind in one staff; an element that supports
+// operation 18 ends the run after it.
+class SelectKindFromVisitor : public ElVisitor {
+public:
+    SelectKindFromVisitor(Score* score, Voice* inStaff, int16_t kind, int32_t fromTick)
+        : ElVisitor(score), inStaff(inStaff), kind(kind), fromTick(fromTick)
+    {
+    }
+    int16_t filter(El* element) override;
+    Voice* inStaff;
+    int16_t kind;
+    int32_t fromTick;
+};
+
+// Hands the edit (code 9) of one element to every other element of its kind: at the same tick,
+// or (mode 1) selected inside the score's selection range.
+class ApplyToKindVisitor : public ElVisitor {
+public:
+    enum : int16_t { kSameTick = 0, kSelectionRange = 1 };
+    ApplyToKindVisitor(Score* score, ScoreAction& action, El* edited, int16_t mode)
+        : ElVisitor(score), action(action), edited(edited), mode(mode)
+    {
+    }
+    int16_t filter(El* element) override;
+    ScoreAction& action;
+    El* edited;
+    int16_t mode;
+};
+
+// Hands a drag's action (code 3 move, 4 copy, 10 spacing) to the selected elements: each
+// goes to the staff that lies to its own as the drop staff (the action's) lies to the staff
+// the drag started on. A move into a staff of another number becomes a copy there and deletes
+// the original, unless the element keeps the move (operation 17); a copy deselects it.
+class ActionToSelectedVisitor : public ElVisitor {
+public:
+    ActionToSelectedVisitor(Score* score, ScoreAction& action, Voice* startStaff)
+        : ElVisitor(score), action(action), startStaff(startStaff), dropStaff(action.staff), code(action.code)
+    {
+    }
+    int16_t filter(El* element) override;
+    bool beginStaff(Voice* staff, int16_t number) override;
+    ScoreAction& action;
+    Voice* startStaff;
+    Voice* dropStaff;
+    int16_t code;
+};
+
+// Clears the moved-by-hand mark (0x8000) of every spacer.
+class SpacerResetVisitor : public ElVisitor {
+public:
+    using ElVisitor::ElVisitor;
+    bool visitSpacer(El* element) override;
+};
+
+// Marks in a record the staves of every note drawn on another staff.
+class MovedNoteStaffVisitor : public ElVisitor {
+public:
+    MovedNoteStaffVisitor(Score* score, ScMask& record) : ElVisitor(score), record(record) {}
+    bool visitNote(El* element) override;
+    ScMask& record;
+};
+
+// Selects the events of a track from a tick on whose score kind is `kind` (MIDI notes only of
+// `pitch`), and the elements that show them.
+class SelectMatchingFunctor : public EventFunctor {
+public:
+    SelectMatchingFunctor(Score* score, int16_t track, int32_t fromTick, int16_t kind, int32_t pitch)
+        : score(score), track(track), fromTick(fromTick), kind(kind), pitch(pitch)
+    {
+    }
+    bool apply(MEvent* event, const MContext* part) override;
+    Score* score;
+    int16_t track;
+    int32_t fromTick;
+    int16_t kind;
+    int32_t pitch;
+    int32_t selected = 0;
+};
+
+// What forEachSelectedRun calls for each run of chords with a selected note; false ends the
+// staff.
+class RunFunctor {
+public:
+    virtual ~RunFunctor() = default;
+    virtual bool apply(El* first, El* last, int32_t tick, int32_t length) = 0;
+};
+// The runs of consecutive chords with selected members in every staff of the first system.
+bool forEachSelectedRun(Score& score, RunFunctor& functor);
+
 // Element predicates of the list searches.
 class ElPredicate {
 public:
@@ -202,6 +328,13 @@ public:
         return ref && own && own->equals(*ref);
     }
     const ScEventRef* ref;
+};
+// A note (exactly) that is no continuation, of the same pitch as the given note's event.
+class SamePitchTest : public ElPredicate {
+public:
+    explicit SamePitchTest(const El* note);
+    bool test(El* element) override;
+    int32_t pitch;
 };
 
 } // namespace lumetra

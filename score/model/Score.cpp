@@ -5,18 +5,23 @@
 #include "midi/data/MMidiEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/PMarkerDevice.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTrackEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "score/elements/Chord.h"
+#include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/Voice.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumetra {
 
@@ -47,6 +52,8 @@ Score::Score(ScoreFrameState* m, ScoreContext* c, ScoreEditHelper* h) : mode(m),
 
 Score::~Score()
 {
+    setLayoutContainers(nullptr, nullptr);
+    setTextSettings(nullptr);
     if (MRoot* root = context ? context->getRoot() : nullptr)
         root->removeDependent(this);
     if (context)
@@ -57,6 +64,8 @@ Score::~Score()
     if (helper)
         helper->deleteExtraElements(*this);
     barMap.clear();
+    if (editObject)
+        editObject->release();
     if (updateDoneMarker)
         updateDoneMarker->score = nullptr;
     delete pendingUpdate;
@@ -74,12 +83,16 @@ void Score::init(int32_t position)
     unitCopy = scoreUnit();
     setZoomFromMode();
     cursorTick = position;
+    if (mode)
+        mode->setPositionControl(ScoreFrameState::kScrollPosition, shownStart);
 }
 
 void Score::setZoomFromMode()
 {
     zoomNum = 1;
-    zoomDen = pageMode() ? 16 : 4;
+    zoomDen = 4;
+    if (pageMode())
+        mode->pageZoom(zoomNum, zoomDen);
 }
 
 // ---- range and bars
@@ -132,6 +145,8 @@ void Score::setRange(int32_t position)
         shownStart = rangeStart;
     }
     shownEnd = std::max(shownEnd, rangeEnd);
+    if (mode)
+        mode->setPositionControl(ScoreFrameState::kRangePosition, shownStart);
 }
 
 void Score::rebuildBarMap()
@@ -253,10 +268,7 @@ int32_t Score::countUsedStaves() const { return countStaves(); }
 Voice* Score::newStaff(Voice* after)
 {
     auto* staff = new Voice(this);
-    if (after) {
-        staff->nextStaff = after->nextStaff;
-        after->nextStaff = staff;
-    }
+    linkHeaderAfter(staff, after);
     return staff;
 }
 
@@ -290,7 +302,10 @@ Voice* Score::createStaves(int32_t t)
         auto* end = new VoiceEnd(this);
         placeholder->insertAfter(staff);
         end->insertAfter(placeholder);
+        // The list runs from the header to its end, open at both sides.
         staff->prev = nullptr;
+        end->next = nullptr;
+        staff->listEnd = end;
         if (!first)
             first = staff;
         last = staff;
@@ -385,11 +400,14 @@ void Score::assignStaffNumbers()
 
 void Score::assignStaffSizes()
 {
+    // Until a track's staff settings exist: the system size 100 % and a line space of 3.
+    constexpr int16_t kSystemPercent = 100;
     constexpr int16_t kLinespace = 3;
     int16_t g = -1;
     for (Voice* s = firstStaff; s; s = s->nextStaff) {
+        s->dims = ScDimInfo::forPercent(pageMode() ? kSystemPercent : int16_t(100));
         s->stepHeight = int16_t(scoreUnit() * kLinespace);
-        s->scaledUnit = int16_t(std::max<int32_t>(1, scoreUnit() * sizePercent / 100));
+        s->dims->stepHeight = s->stepHeight;
         if (s == s->systemFirst)
             g = -1;
         if (s->flags & Voice::kMainHeader)
@@ -609,7 +627,7 @@ std::string timeText(const MContext& part, int32_t ticks)
 
 } // namespace
 
-void Score::setCurrentStaff(Voice* staff)
+void Score::setCurrentStaff(Voice* staff, bool)
 {
     currentStaff = staff;
     if (!staff)
@@ -630,26 +648,162 @@ void Score::setCurrentStaff(Voice* staff)
     title_ = "Scores: " + name + ", " + from + " - " + to;
     if (mode)
         mode->setTitle(title_);
+    if (mode) {
+        // Without a track's voice settings: the lower staff of a split track is its own voice.
+        const bool split = stavesOfTrack(staff->trackIndex) > 1;
+        mode->setVoiceButtons(split && staff->voiceIndex >= 4 ? 16 : 1);
+    }
     int16_t index = 0;
     for (Voice* s = firstStaff; s && s != staff; s = s->nextStaff)
         ++index;
     currentStaffIndex = index;
 }
 
+bool Score::makeStaffCurrent(Voice* staff)
+{
+    if (staff && (staff->voiceFlags & Voice::kFurtherVoice))
+        staff = mainHeader(staff);
+    if (!staff || staff == currentStaff || !staff->isVisible())
+        return false;
+    setCurrentStaff(staff, false);
+    return true;
+}
+
+void Score::ensureCurrentStaffVisible()
+{
+    if (!currentStaff || currentStaff->isVisible())
+        return;
+    Voice* found = nullptr;
+    for (Voice* s = currentStaff->nextStaff; s && !found; s = s->nextStaff)
+        if (s->isVisible())
+            found = s;
+    if (!found)
+        found = lastVisibleBefore(currentStaff);
+    if (found)
+        setCurrentStaff(found);
+}
+
+void Score::clearTrackStaves(Voice* staff)
+{
+    if (!staff)
+        return;
+    for (Voice* s = firstStaff; s; s = s->nextStaff)
+        if (s->trackIndex == staff->trackIndex)
+            clearStaff(s);
+}
+
 // ---- selection and edits
 
-void Score::setSelected(El* el, Voice* staff, bool on)
+namespace {
+
+void tell(El* el, Score* score, Voice* staff, int16_t code)
+{
+    ScoreAction action;
+    action.code = code;
+    action.score = score;
+    action.staff = staff;
+    action.element = ScElementRef::of(el);
+    el->handleAction(action);
+}
+
+} // namespace
+
+void Score::setSelected(El* el, Voice* staff, bool on, bool propagate, bool notify)
 {
     if (!el || el->isHidden() || el->isSelected() == on)
         return;
-    if (ScEventRef* ref = el->getEventRef(); ref && ref->getEvent())
-        ref->getEvent()->setSelected(on);
-    if (staff)
-        staff->selectedCount = int16_t(staff->selectedCount + (on ? 1 : -1));
+    if (notify)
+        el->drawSelection();
+    if (propagate) {
+        tell(el, this, staff, on ? 7 : 8);
+        if (ScEventRef* ref = el->getEventRef())
+            ref->setSelected(on);
+        if (staff)
+            staff->selectedCount = int16_t(staff->selectedCount + (on ? 1 : -1));
+    }
     if (on)
         el->flags |= El::kSelected;
     else
         el->flags &= ~El::kSelected;
+    tell(el, this, staff, on ? 15 : 16);
+}
+
+void Score::selectQuiet(El* el, bool on)
+{
+    if (!el)
+        return;
+    if (on)
+        el->flags |= El::kSelected;
+    else
+        el->flags &= ~El::kSelected;
+    tell(el, this, el->getStaff(), on ? 7 : 8);
+    if (ScEventRef* ref = el->getEventRef())
+        ref->setSelected(on);
+}
+
+El* Score::stepSelection(El* from, bool forward)
+{
+    if (!from) {
+        if (!currentStaff)
+            return nullptr;
+        // The current staff's element at the cursor.
+        El* e = currentStaff->next;
+        while (e && !e->isListEnd() && e->time < cursorTick)
+            e = e->next;
+        if (!e || e->isListEnd())
+            return nullptr;
+        from = e;
+    }
+    const bool note = from->isKindOf(kElNote);
+    const int16_t kind = from->getKind();
+    for (El* e = forward ? from->next : from->prev; e && !e->isListEnd(); e = forward ? e->next : e->prev) {
+        if (note ? (e->isKindOf(kElNote) && !isContinuationNote(e) && !e->isMoving())
+                 : (e->getKind() == kind && !e->isHidden()))
+            return e;
+    }
+    return nullptr;
+}
+
+void Score::setEditObject(const ScoreAction& action, CmObject* object)
+{
+    constexpr int16_t kOptionKey = 2;
+    if (!object) {
+        if (editObject)
+            editObject->release();
+        editObject = nullptr;
+        return;
+    }
+    if (editObject || !(action.modifiers & kOptionKey))
+        return;
+    object->retain();
+    editObject = object;
+}
+
+void Score::deleteSelection(bool redraw, bool begin)
+{
+    if (!editState)
+        editState = new ScoreEditState;
+    if (begin)
+        editState->inEdit = true;
+    El* follower = nullptr;
+    {
+        ScoreAction action;
+        action.score = this;
+        CollectSelectedVisitor collect(this, action, redraw);
+        traverse(*this, collect);
+        follower = collect.follower;
+        // Leaving the scope deletes what was collected; deleted elements stay in their lists
+        // (Deleted and Hidden) until the clean-up, so the follower is still there.
+    }
+    deleteSelectedEvents();
+    if (begin) {
+        if (follower && !follower->isHidden())
+            setSelected(follower, follower->getStaff(), true);
+        processUpdates();
+    }
+    if (mode)
+        mode->finishClick();
+    editState->inEdit = false;
 }
 
 void Score::deselectAll(bool notesOnly)
@@ -698,6 +852,13 @@ void Score::purgeDeleted()
     traverse(*this, visitor);
 }
 
+void Score::drawElement(El* element)
+{
+    ScRect bounds;
+    if (element && !element->isHidden() && element->getBounds(bounds, 1))
+        element->draw(bounds);
+}
+
 // ---- change notification
 
 void Score::queueUpdateDone(const ScMask& mask)
@@ -734,19 +895,84 @@ bool Score::isSignatureSender(CmObject* sender) const
     return sender == root && map && map->hasPendingChanges();
 }
 
+namespace {
+
+// A tick of a changed range as a container reports it; not a number is an empty end.
+int32_t reportedTick(double value)
+{
+    if (std::isnan(value))
+        return kScoreEmptyEnd;
+    if (value >= double(INT32_MAX))
+        return INT32_MAX;
+    if (value <= double(INT32_MIN))
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+} // namespace
+
+void Score::setLayoutContainers(MDataNode* form, MDataNode* text)
+{
+    for (MDataNode* old : {layoutForm, textPart})
+        if (old)
+            old->removeDependent(this);
+    layoutForm = form;
+    textPart = text;
+    for (MDataNode* node : {layoutForm, textPart})
+        if (node)
+            node->addDependent(this);
+}
+
 void Score::update(CmObject* sender, int32_t hint)
 {
     (void)hint;
     if (!mode || !mode->hasWindow())
         return;
     MRoot* root = context ? context->getRoot() : nullptr;
-    if (!updateDoneMarker && root && sender == root) {
-        ScMask selection;
-        if (!context->collectSelection(selection)) {
-            if (!(mode->flags2 & ScoreFrameState::kClosing)) {
-                mode->flags2 |= ScoreFrameState::kClosing;
-                mode->postCloseWindow();
+    // While the update-done marker lives, the project's notifications are the echo of the
+    // score's own edit, which is up to date already.
+    if (!updateDoneMarker) {
+        ScMask collected;
+        collected.score = this;
+        bool ranged = false;
+        if (auto* node = sender && (sender == layoutForm || sender == textPart) ? static_cast<MDataNode*>(sender)
+                                                                                 : nullptr) {
+            double start = 0.0, end = 0.0;
+            if (node->getChangedRange(start, end)) {
+                collected.from = std::min(collected.from, reportedTick(start));
+                collected.to = std::max(collected.to, reportedTick(end));
+                collected.setAllStaves();
+                ranged = true;
             }
+        }
+        if (root && sender == root) {
+            ScMask selection;
+            if (!context->collectSelection(selection)) {
+                // An edited part holds no data any more: the window goes, once.
+                if (!(mode->flags2 & ScoreFrameState::kClosing)) {
+                    mode->flags2 |= ScoreFrameState::kClosing;
+                    mode->postCloseWindow();
+                }
+                return;
+            }
+            mode->updateInfoView(sender);
+        }
+        if (ranged && !(mode->viewFlags & ScoreFrameState::kSuspendedFull)) {
+            if (!(mode->viewFlags & ScoreFrameState::kDeferred))
+                mode->applyUpdate(collected, true);
+            else if (pendingUpdate)
+                mergeUpdate(*pendingUpdate, collected);
+            else
+                pendingUpdate = new ScMask(collected);
+            return;
+        }
+    }
+    // A changed marker track only needs the picture again.
+    if (root && sender == root) {
+        PMarkerDevice* markers = root->getMarkerDevice();
+        MMarkerTrackEvent* track = markers ? markers->getTrack() : nullptr;
+        if (track && track->getNode() && track->getNode()->isModified()) {
+            mode->invalidate(visibleRect);
             return;
         }
     }
@@ -771,6 +997,18 @@ void Score::update(CmObject* sender, int32_t hint)
                 mode->applyUpdate(all, true);
                 return;
             }
+    // The score's text settings: only the picture changes.
+    if (sender && sender == textSettings)
+        mode->invalidate(visibleRect);
+}
+
+void Score::setTextSettings(CmObject* settings)
+{
+    if (textSettings)
+        textSettings->removeDependent(this);
+    textSettings = settings;
+    if (textSettings)
+        textSettings->addDependent(this);
 }
 
 namespace {

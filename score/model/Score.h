@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class FMessage;
+class MDataNode;
 class Voice;
 
 // Where pages and screens end; the layout engine answers, and a score without one shows all
@@ -104,14 +105,49 @@ public:
     int32_t toScoreUnits(int32_t device) const;
 
     // Current staff and title.
-    void setCurrentStaff(Voice* staff);
+    void setCurrentStaff(Voice* staff, bool redraw = true);
     const std::string& title() const { return title_; }
+    // The main header of `staff` becomes current, unless it is already or is not visible.
+    bool makeStaffCurrent(Voice* staff);
+    // A current staff that is not visible gives way to the first visible one after it (else
+    // before it).
+    void ensureCurrentStaffVisible();
+    // Every staff of the staff's track loses its elements.
+    void clearTrackStaves(Voice* staff);
 
     // Selection and edits.
-    void setSelected(El* el, Voice* staff, bool on);
+    // With `propagate` the element is told (code 7 or 8), its event follows and the staff
+    // counts it; with `notify` the highlight is redrawn. Hidden elements are left alone.
+    void setSelected(El* el, Voice* staff, bool on, bool propagate = true, bool notify = true);
+    // Selected flag, code 7 or 8 and the event's selection, without count or highlight.
+    void selectQuiet(El* el, bool on);
+    bool elementInSelectionRange(const El* el) const { return inSelectionRange(el->time, el->isSelected()); }
+    // The next element after (or before) `from` that matches it: for a note a note that is
+    // neither a continuation nor moving, else one of the same kind that is not Hidden. Without
+    // `from`, from the current staff's element at the cursor.
+    El* stepSelection(El* from, bool forward);
     void deselectAll(bool notesOnly);
     void deleteSelectedEvents();
+    // Deletes the selected elements that show events, then the selected score events; with
+    // `begin` as an edit of its own that selects what followed and ends with processUpdates.
+    void deleteSelection(bool redraw, bool begin);
     void purgeDeleted();
+    // The object the last element edit left: stored only while the option key is held and
+    // none is stored; null releases it.
+    void setEditObject(const ScoreAction& action, CmObject* object);
+    CmObject* editObject = nullptr;
+
+    // The layout engine's two containers (its form and the score text part): a changed range
+    // they report rebuilds that range of every staff. Not owned; the score follows them.
+    void setLayoutContainers(MDataNode* form, MDataNode* text);
+    MDataNode* layoutForm = nullptr;
+    MDataNode* textPart = nullptr;
+    // The program's score text settings, whose change redraws the score. Not owned.
+    void setTextSettings(CmObject* settings);
+    CmObject* textSettings = nullptr;
+
+    // Draws an element in the rectangle its full bounds answer; nothing without bounds.
+    void drawElement(El* element);
 
     // Change notification.
     void update(CmObject* sender, int32_t hint) override;

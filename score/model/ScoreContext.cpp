@@ -148,12 +148,17 @@ int16_t ScoreContext::indexOfTrack(const MEvent* track) const
 
 int16_t ScoreContext::indexOfTrack(const ScEventRef* ref) const
 {
-    if (!ref)
-        return -1;
+    const MContext* context = ref ? contextOf(*ref) : nullptr;
+    return context ? indexOfTrack(context->getTrackEvent()) : int16_t(-1);
+}
+
+MContext* ScoreContext::contextOf(const ScEventRef& ref) const
+{
     for (MContext* context : contexts_)
-        if (context->getEvent() == ref->getPart() || context == ref->getPart())
-            return indexOfTrack(context->getTrackEvent());
-    return -1;
+        if (context->getEvent() == ref.getPart() || context == ref.getPart() ||
+            (context->getNode() && context->getNode() == ref.containerNode()))
+            return context;
+    return nullptr;
 }
 
 int16_t ScoreContext::trackIndexOfContext(const MContext* context) const
@@ -325,6 +330,8 @@ bool ScoreEventIterator::partRange(int32_t& start, int32_t& end) const
 {
     return part_ && ScoreContext::partRange(*part_, start, end);
 }
+
+void TrackIndexIterator::init(Score* score) { init(score ? score->context : nullptr); }
 
 // ---- StaffIterator
 

@@ -31,6 +31,8 @@ public:
     int16_t indexOfTrack(const MEvent* track) const;
     int16_t indexOfTrack(const ScEventRef* ref) const;
     int16_t trackIndexOfContext(const MContext* context) const;
+    // The edit context of the part that holds the reference's event; null when none does.
+    MContext* contextOf(const ScEventRef& ref) const;
     int32_t firstTickOfTrack(int16_t index) const;
     int32_t lastTickOfTrack(int16_t index) const;
     MRoot* getRoot() const;
@@ -102,6 +104,7 @@ struct TrackIndexIterator {
         context = c;
         index = 0;
     }
+    void init(Score* score);
     void reset() { index = 0; }
     int16_t current() const { return index; }
     bool select(int16_t i)

@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class CmObject;
 class FShared;
 class MCommand;
 class Score;
@@ -98,6 +99,11 @@ struct ScoreAction {
     uint8_t busy = 0;
     ScElementRef element;
     uint8_t firstCall = 1;
+
+    // Deletes an element as an edit does: false when it is moving or refuses (its action 2
+    // answers 0); otherwise it leaves the block of the chord it closes and is marked Deleted
+    // and Hidden for the score's clean-up. With `redraw` a selected element is deselected.
+    bool deleteElement(El* el, bool redraw);
 };
 
 // The bar grid of the score window: the beats of a bar for a tick.
@@ -145,8 +151,28 @@ public:
     virtual void releaseLater(FShared* object) = 0;
     // Post "closeWindow" to the application's message target.
     virtual void postCloseWindow() = 0;
+    // The window's two position controls: the scroll position and the shown range's start.
+    enum : int16_t { kScrollPosition = 0, kRangePosition = 1 };
+    virtual void setPositionControl(int16_t, int32_t) {}
+    // Ends the click that an edit action ran in (its feedback, the mouse).
+    virtual void finishClick() {}
+    // The window's info line follows a change of the project's selection.
+    virtual void updateInfoView(CmObject*) {}
     virtual int32_t snapToEditorGrid(int32_t tick) { return tick; }
     virtual ScMeasureGrid* barGrid() { return nullptr; }
+    // The zoom of page mode as the window keeps it: device pixels per score unit.
+    virtual void pageZoom(int16_t& num, int16_t& den) const
+    {
+        num = 1;
+        den = 16;
+    }
+    // The voice that input goes to (0 to 3, counted within a staff half).
+    virtual int16_t activeVoice() const { return 0; }
+    // The score switches' "Flags" word; bit 0x0080 makes the display start an opening line.
+    virtual uint16_t scoreSwitches() const { return 0; }
+    enum : uint16_t { kSwitchOpenAtDisplayStart = 0x0080 };
+    // The window's voice buttons: bit k lights voice k (16 the lower staff of a split track).
+    virtual void setVoiceButtons(uint16_t) {}
 
     uint32_t viewFlags = 0;
     uint32_t flags2 = 0;
@@ -159,6 +185,9 @@ public:
     virtual ~ScoreEditHelper() = default;
     virtual void invalidateScoreCaches() {}
     virtual void deleteExtraElements(Score&) {}
+    // Runs the staff settings of a track (its main header) with the action; false while the
+    // window has no staff settings to run.
+    virtual bool runStaffSettings(Voice&, ScoreAction&) { return false; }
 };
 
 // The editor's edit state of one score: what an edit collected.
@@ -167,6 +196,13 @@ struct ScoreEditState {
     int16_t updateKind = 0;
     ScRect rect = ScRect::empty();
     bool inEdit = false;
+    // The editor's edit switch.
+    uint8_t editSwitch = 0;
 };
+inline void setEditSwitch(ScoreEditState* state, bool on)
+{
+    if (state)
+        state->editSwitch = on ? 1 : 0;
+}
 
 } // namespace lumetra

@@ -5,10 +5,13 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MMarkerTrackEvent.h"
+#include "model/PMarkerDevice.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
 #include "score/elements/Chord.h"
+#include "score/model/ScDimInfo.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,13 +197,26 @@ TEST_F(ScoreProject, TheShownStartFollowsAPositionInsideTheRange)
     } cases[] = {{0, false, 0}, {3 * kBar + 5, false, 3 * kBar}, {8 * kBar, false, 0}, {3 * kBar + 5, true, 0}};
     for (const Case& c : cases) {
         frame.viewFlags = c.pageMode ? ScoreFrameState::kPageMode : 0u;
+        frame.positions.clear();
         Score score(&frame, context);
         score.init(c.position);
         EXPECT_EQ(score.shownStart, c.shownStart) << c.position;
+        // Both position controls of the window show the start.
+        EXPECT_EQ(frame.positions, (std::vector<std::pair<int16_t, int32_t>>{
+                                       {ScoreFrameState::kRangePosition, c.shownStart},
+                                       {ScoreFrameState::kScrollPosition, c.shownStart}}));
         EXPECT_EQ(score.zoomNum, 1);
         EXPECT_EQ(score.zoomDen, c.pageMode ? 16 : 4);
         EXPECT_EQ(scoreUnit(), c.pageMode ? 16 : 4);
     }
+    // Page mode takes the window's page zoom.
+    frame.viewFlags = ScoreFrameState::kPageMode;
+    frame.zoom[0] = 1;
+    frame.zoom[1] = 8;
+    Score zoomed(&frame, context);
+    zoomed.init(0);
+    EXPECT_EQ(zoomed.zoomDen, 8);
+    frame.viewFlags = 0;
     setScoreUnit(4);
 }
 
@@ -430,6 +446,15 @@ TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
     } selects[] = {{0, true}, {1, false}, {2, true}, {3, true}, {5, false}, {6, false}, {-1, false}};
     for (const Select& s : selects)
         EXPECT_EQ(StaffIterator(&score).selectStaff(s.number), s.valid) << s.number;
+    // The track indexes of the score's context, -1 past the end.
+    TrackIndexIterator indexes;
+    indexes.init(&score);
+    EXPECT_EQ(indexes.next(), 0);
+    EXPECT_TRUE(indexes.select(2));
+    EXPECT_FALSE(indexes.select(3));
+    EXPECT_EQ(indexes.next(), 2);
+    EXPECT_EQ(indexes.next(), -1);
+    EXPECT_EQ(indexes.next(), -1);
 
     Voice* first = score.createStaves(0);
     ASSERT_EQ(score.staffRowsPerSystem, 4);
@@ -449,6 +474,12 @@ TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
         EXPECT_EQ(s->next->next->time, kScoreNoTime);
         EXPECT_EQ(s->prev, nullptr);
         EXPECT_EQ(s->systemFirst, first);
+        EXPECT_EQ(s->lastElement(), s->next->next);
+        // The dimensions of 100 %, with the step of a line space of 3 units.
+        ASSERT_NE(s->dims, nullptr);
+        EXPECT_EQ(s->dims->percent, 100);
+        EXPECT_EQ(s->stepHeight, 12);
+        EXPECT_EQ(s->dims->stepHeight, 12);
     }
     EXPECT_EQ(trackIndexes, (std::vector<int16_t>{0, 1, 1, 2}));
     EXPECT_EQ(slots, (std::vector<int16_t>{0, 2, 3, 4}));
@@ -464,6 +495,9 @@ TEST_F(ScoreProject, StavesOfSplitTracksCountTwiceAndTheirSlotsFollow)
     EXPECT_EQ(second->trackIndex, 0);
     EXPECT_EQ(second->positionInSystem, 1);
     EXPECT_EQ(first->flags & Voice::kLaterSystem, 0u);
+    // A header built for a further system starts with an empty list.
+    EXPECT_EQ(second->next, second);
+    EXPECT_EQ(second->lastElement(), nullptr);
 }
 
 // Pages of a fixed number of bars.
@@ -596,7 +630,6 @@ TEST(ScoreStaffGeometry, StaffTopsCentreFewerLinesOnTheMiddleLine)
     for (const Case& c : cases) {
         Voice staff;
         staff.stepHeight = 12;
-        staff.scaledUnit = 4;
         staff.numLines = c.lines;
         int32_t bottom = 0;
         EXPECT_EQ(staff.staffTop(bottom), c.top) << c.lines;
@@ -872,6 +905,256 @@ public:
     int32_t limit = 1000;
 };
 
+TEST_F(ScoreProject, MovingAnElementsEventIsOneCommandAndTheElementFollows)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, kBar, 4 * kBar);
+    MEvent* note = addNote(part, 480, 240);
+    MContext* partContext = contextOf(track, part);
+    open({partContext});
+    Score score(&frame, context);
+    score.init(0);
+    score.shownStart = kBar;
+    Voice* staff = appendStaff(score, 0, kBar, 5 * kBar);
+    auto* quantize = new Probe(kElQuantize, kBar);
+    quantize->quantum = 120;
+    quantize->insertInStaff(staff, kBar);
+    const ScEventRef ref(note, part);
+    auto* shown = new Probe(kElNote, kBar + 480, true, &ref);
+    shown->insertInStaff(staff, kBar + 480);
+    auto* later = new Probe(kElScTextEl, kBar + 1500);
+    later->insertInStaff(staff, kBar + 1500);
+    ASSERT_TRUE(shown->moveEvent(staff, kBar + 1700));
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Move Event"}));
+    EXPECT_EQ(ScoreContext::eventStart(*partContext, note), kBar + 1700);
+    // The element snaps to its quantum and takes its place in the list.
+    EXPECT_EQ(shown->time, kBar + 1680);
+    EXPECT_EQ(later->next, shown);
+    ASSERT_EQ(frame.posted.size(), 1u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kMoved);
+    EXPECT_EQ(frame.posted[0].element.get(), shown);
+    // Before the shown start the element stays at it; the event goes where it was asked.
+    ASSERT_TRUE(shown->moveEvent(staff, 100));
+    EXPECT_EQ(shown->time, kBar);
+    EXPECT_EQ(ScoreContext::eventStart(*partContext, note), 100);
+    frame.undoAll();
+    EXPECT_EQ(ScoreContext::eventStart(*partContext, note), kBar + 480);
+    // Nothing to move: an element without an event, or one of a part the score does not show.
+    Probe bare(kElNote);
+    EXPECT_FALSE(bare.moveEvent(staff, 0));
+    MMidiPartEvent* elsewhere = addPart(track, 8 * kBar, kBar);
+    const ScEventRef foreign(addNote(elsewhere, 0, 240), elsewhere);
+    auto* stranger = new Probe(kElNote, kBar, true, &foreign);
+    stranger->insertInStaff(staff, kBar);
+    EXPECT_FALSE(stranger->moveEvent(staff, kBar + 10));
+    EXPECT_EQ(frame.commandNames.size(), 2u);
+}
+
+TEST_F(ScoreProject, TheMarkedElementsOfAnEventGoWithOneDeletion)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * kBar);
+    MEvent* tied = addNote(part, 1440, 960);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef ref(tied, part);
+    auto* head = new Probe(kElNote, 1440, true, &ref);
+    head->flags |= El::kPurge;
+    head->insertInStaff(staff, 1440);
+    auto* kept = new Probe(kElNote, 1920, true, &ref);
+    kept->insertInStaff(staff, 1920);
+    auto* tail = new Probe(kElNote, 2000, true, &ref);
+    tail->flags |= El::kPurge;
+    tail->insertInStaff(staff, 2000);
+    EXPECT_EQ(El::deleteEventElements(kept), kept);
+    // The event is deleted once; the marked elements go at the clean-up (the records posted
+    // name them until then), the one asked for stays.
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event"}));
+    EXPECT_EQ(part->getNode()->getEventCount(), 0);
+    ASSERT_EQ(frame.posted.size(), 2u);
+    EXPECT_EQ(frame.posted[0].kind, ScMask::kDeleted);
+    EXPECT_EQ(frame.posted[0].element.get(), tail);
+    EXPECT_EQ(frame.posted[1].element.get(), head);
+    EXPECT_TRUE(head->isHidden() && tail->isHidden());
+    EXPECT_FALSE(kept->flags & El::kDeleted);
+    EXPECT_EQ(score.cleanupPending, 1);
+    score.processUpdates();
+    EXPECT_EQ(staff->next, kept);
+    EXPECT_EQ(kept->next, staff->lastElement());
+    // Nothing marked: nothing happens.
+    EXPECT_EQ(El::deleteEventElements(kept), kept);
+    EXPECT_EQ(frame.commandNames.size(), 1u);
+}
+
+TEST_F(ScoreProject, DeletingTheSelectionDeletesItsElementsAndSelectsWhatFollowed)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    MMidiPartEvent* part = addPart(track, 0, 4 * kBar);
+    MEvent* first = addNote(part, 0, 240);
+    MEvent* second = addNote(part, 480, 240);
+    MEvent* third = addNote(part, 960, 240);
+    open({contextOf(track, part)});
+    Score score(&frame, context);
+    score.init(0);
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef refs[3] = {{first, part}, {second, part}, {third, part}};
+    Probe* elements[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        elements[i] = new Probe(kElScGrafic, 480 * i, false, &refs[i]);
+        elements[i]->insertInStaff(staff, 480 * i);
+        // Deleting removes the event as the element's own action does.
+        Probe* e = elements[i];
+        e->onAction = [e, &score](ScoreAction& a) -> intptr_t {
+            if (a.code == 2)
+                return e->deleteEvent(score) ? 1 : 0;
+            return 0;
+        };
+    }
+    auto* unshown = new Probe(kElScGrafic, 100); // selected, but shows no event
+    unshown->insertInStaff(staff, 100);
+    for (Probe* e : {elements[0], elements[1], unshown})
+        score.setSelected(e, staff, true, true, false);
+    score.deleteSelection(false, true);
+    EXPECT_EQ(frame.commandNames, (std::vector<std::string>{"Delete Event", "Delete Event"}));
+    EXPECT_EQ(part->getNode()->getEventCount(), 1);
+    // The clean-up ran with the edit's end; the element of the same kind after the first
+    // deleted one is selected; the one without an event stays.
+    EXPECT_EQ(staff->next, unshown);
+    EXPECT_EQ(unshown->next, elements[2]);
+    EXPECT_TRUE(elements[2]->isSelected());
+    EXPECT_TRUE(third->isSelected());
+    EXPECT_TRUE(unshown->isSelected());
+    EXPECT_EQ(frame.finishedEdits, 1);
+    EXPECT_EQ(frame.clicksFinished, 1);
+    EXPECT_FALSE(score.editState->inEdit);
+}
+
+TEST_F(ScoreProject, MatchingEventsOfATrackAreSelectedWithTheirElements)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    MMidiPartEvent* onA = addPart(a, 0, 4 * kBar);
+    MMidiPartEvent* onB = addPart(b, 0, 4 * kBar);
+    MEvent* early = addNote(onA, 0, 240, 60);
+    MEvent* match = addNote(onA, 960, 240, 60);
+    MEvent* otherPitch = addNote(onA, 1440, 240, 62);
+    MEvent* otherTrack = addNote(onB, 960, 240, 60);
+    open({contextOf(a, onA), contextOf(b, onB)});
+    Score score(&frame, context);
+    score.init(0);
+    score.shownEnd = 4 * kBar;
+    Voice* staff = appendStaff(score, 0, 0, 4 * kBar);
+    const ScEventRef ref(match, onA);
+    auto* shown = new Probe(kElNote, 960, true, &ref);
+    shown->insertInStaff(staff, 960);
+    SelectMatchingFunctor select(&score, 0, 480, 1, 60);
+    EXPECT_TRUE(forEachEvent(score, select));
+    EXPECT_EQ(select.selected, 1);
+    EXPECT_FALSE(early->isSelected());
+    EXPECT_TRUE(match->isSelected());
+    EXPECT_FALSE(otherPitch->isSelected());
+    EXPECT_FALSE(otherTrack->isSelected());
+    EXPECT_TRUE(shown->isSelected());
+    EXPECT_EQ(staff->selectedCount, 1);
+    // Another kind matches no note.
+    SelectMatchingFunctor symbols(&score, 0, 0, 14, 60);
+    forEachEvent(score, symbols);
+    EXPECT_EQ(symbols.selected, 0);
+}
+
+TEST_F(ScoreProject, TheCurrentStaffMovesToVisibleMainHeadersAndLightsItsVoice)
+{
+    MMidiTrackEvent* a = addTrack("A");
+    MMidiTrackEvent* b = addTrack("B");
+    open({contextOf(a, addPart(a, 0, 4 * kBar)), contextOf(b, addPart(b, 0, 4 * kBar))});
+    Score score(&frame, context);
+    score.init(0);
+    score.setStavesOfTrack(0, 2);
+    Voice* first = score.createStaves(0);
+    ASSERT_NE(first, nullptr);
+    Voice* lower = first->nextStaff;
+    Voice* second = lower->nextStaff;
+    auto* further = new Voice(&score); // a further voice of track B's staff half
+    linkHeaderAfter(further, second);
+    further->trackIndex = 1;
+    further->voiceFlags = Voice::kFurtherVoice;
+    frame.voiceButtons.clear();
+    EXPECT_TRUE(score.makeStaffCurrent(lower));
+    EXPECT_EQ(score.currentStaff, lower);
+    EXPECT_EQ(frame.voiceButtons, (std::vector<uint16_t>{16})); // the lower staff of a split track
+    EXPECT_FALSE(score.makeStaffCurrent(lower)); // already
+    EXPECT_TRUE(score.makeStaffCurrent(further));
+    EXPECT_EQ(score.currentStaff, second);
+    EXPECT_EQ(score.currentStaffIndex, 2);
+    EXPECT_EQ(frame.voiceButtons.back(), 1);
+    lower->flags |= El::kHidden;
+    EXPECT_FALSE(score.makeStaffCurrent(lower));
+    // A current staff that cannot be seen hands over to the next visible one, else the one before.
+    score.currentStaff = lower;
+    score.ensureCurrentStaffVisible();
+    EXPECT_EQ(score.currentStaff, second);
+    second->flags |= El::kHidden;
+    score.currentStaff = second;
+    score.ensureCurrentStaffVisible();
+    EXPECT_EQ(score.currentStaff, first);
+    // Clearing a track's staves.
+    auto* text = new Probe(kElScTextEl, 0);
+    text->insertInStaff(first, 0);
+    auto* onSecond = new Probe(kElScTextEl, 0);
+    onSecond->insertInStaff(second, 0);
+    score.clearTrackStaves(lower);
+    EXPECT_TRUE(first->next->isKind(kElChord)); // the placeholder at 0x7FFFFFFF stays
+    EXPECT_EQ(second->next, onSecond);
+}
+
+TEST_F(ScoreProject, TheEditObjectIsKeptOnlyWithTheOptionKey)
+{
+    Score score(&frame, nullptr);
+    ScoreAction plain;
+    ScoreAction withOption;
+    withOption.modifiers = 2;
+    auto* object = new FShared;
+    auto* other = new FShared;
+    score.setEditObject(plain, object);
+    EXPECT_EQ(score.editObject, nullptr);
+    score.setEditObject(withOption, object);
+    EXPECT_EQ(score.editObject, object);
+    EXPECT_EQ(object->getRetainCount(), 2);
+    score.setEditObject(withOption, other); // one is stored already
+    EXPECT_EQ(score.editObject, object);
+    score.setEditObject(plain, nullptr);
+    EXPECT_EQ(score.editObject, nullptr);
+    EXPECT_EQ(object->getRetainCount(), 1);
+    score.setEditObject(withOption, other); // released with the score
+    object->release();
+    EXPECT_EQ(other->getRetainCount(), 2);
+    other->release();
+}
+
+TEST_F(ScoreProject, AChangedMarkerTrackRedrawsWithoutARebuild)
+{
+    MMidiTrackEvent* track = addTrack("A");
+    open({contextOf(track, addPart(track, 0, 4 * kBar))});
+    Score score(&frame, context);
+    score.init(0);
+    score.visibleRect = {0, 0, 640, 480};
+    MMarkerTrackEvent* markers = root->getMarkerDevice()->getTrack();
+    ASSERT_NE(markers, nullptr);
+    markers->getNode()->resetChangedRange();
+    score.update(root, 0);
+    EXPECT_TRUE(frame.invalidated.empty());
+    EXPECT_EQ(frame.infoUpdates, 1); // the selection may have changed: the info line follows
+    markers->getNode()->extendChangedRange(0.0, 1.0, true);
+    score.update(root, 0);
+    ASSERT_EQ(frame.invalidated.size(), 1u);
+    EXPECT_EQ(frame.invalidated[0], score.visibleRect);
+    EXPECT_TRUE(frame.applied.empty());
+    EXPECT_TRUE(frame.rebuilt.empty());
+    markers->getNode()->resetChangedRange();
+}
+
 TEST_F(ScoreProject, DeselectingAllReachesEveryPartsEventsAndTheElements)
 {
     MMidiTrackEvent* a = addTrack("A");
@@ -912,9 +1195,17 @@ TEST_F(ScoreProject, DeselectingAllReachesEveryPartsEventsAndTheElements)
     EXPECT_NE(staff->flags & El::kSelected, 0u);
     for (MEvent* event : notes)
         EXPECT_FALSE(event->isSelected());
+    auto* hidden = new Probe(kElScTextEl, 300);
+    hidden->flags |= El::kSelected | El::kHidden;
+    hidden->insertInStaff(staff, 300);
     score.deselectAll(false);
     EXPECT_FALSE(text->isSelected());
+    EXPECT_FALSE(hidden->isSelected());
     EXPECT_EQ(staff->flags & El::kSelected, 0u);
+    // The elements are told.
+    EXPECT_EQ(text->codes, (std::vector<int16_t>{8, 16}));
+    EXPECT_EQ(note->codes, (std::vector<int16_t>{8, 16}));
+    EXPECT_TRUE(hidden->codes.empty());
 }
 
 } // namespace
@@ -926,12 +1217,8 @@ namespace {
 TEST(ScoreStaffGeometry, TheStaffForATickPrefersTheCurrentPosition)
 {
     Score score(nullptr, nullptr);
-    score.unbroken = 0;
-    score.staffRowsPerSystem = 2;
     Voice* s[4];
-    for (int32_t i = 0; i < 4; ++i)
-        s[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840);
-    score.assignSystems();
+    appendTwoSystems(score, s);
     score.currentStaff = s[1];
     struct Case {
         int32_t t;
@@ -994,6 +1281,99 @@ TEST(ScoreUpdates, SelectingCountsOnTheStaffAndLeavesHiddenElementsAlone)
     score.setSelected(&element, &staff, false);
     EXPECT_EQ(staff.selectedCount, 0);
     EXPECT_FALSE(element.isSelected());
+}
+
+} // namespace
+} // namespace lumetra::test
+
+#include "model/MListNode.h"
+
+#include <cmath>
+
+namespace lumetra::test {
+namespace {
+
+// A container whose changed range starts at no number.
+class UnnumberedRangeNode : public MListNode {
+public:
+    UnnumberedRangeNode() : MListNode("unnumbered") {}
+    bool getChangedRange(double& start, double& end) const override
+    {
+        start = std::nan("");
+        end = 960.0;
+        return true;
+    }
+};
+
+TEST(ScoreUpdates, ARangeTheLayoutContainersReportRebuildsOrWaits)
+{
+    RecordingFrame frame;
+    auto* form = new MListNode("form");
+    auto* text = new MListNode("text");
+    {
+        Score score(&frame, nullptr);
+        score.setLayoutContainers(form, text);
+        // Nothing changed: nothing to rebuild.
+        score.update(form, 0);
+        EXPECT_TRUE(frame.applied.empty());
+        form->extendChangedRange(480.7, 1920.2, true);
+        score.update(form, 0);
+        ASSERT_EQ(frame.applied.size(), 1u);
+        EXPECT_EQ(frame.applied[0].from, 480);
+        EXPECT_EQ(frame.applied[0].to, 1920);
+        EXPECT_EQ(frame.applied[0].staffMask[3], ~0u);
+        EXPECT_TRUE(frame.appliedFull[0]);
+        // Deferred: the first range becomes the pending update, the next one widens it.
+        frame.viewFlags = ScoreFrameState::kDeferred;
+        score.update(form, 0);
+        text->extendChangedRange(3000.0, 4000.0, true);
+        score.update(text, 0);
+        EXPECT_EQ(frame.applied.size(), 1u);
+        ASSERT_NE(score.pendingUpdate, nullptr);
+        EXPECT_EQ(score.pendingUpdate->from, 480);
+        EXPECT_EQ(score.pendingUpdate->to, 4000);
+        // Suspended: dropped.
+        frame.viewFlags = ScoreFrameState::kSuspendedFull;
+        score.update(text, 0);
+        EXPECT_EQ(frame.applied.size(), 1u);
+        frame.viewFlags = 0;
+        auto* odd = new MListNode("odd");
+        score.setLayoutContainers(odd, nullptr);
+        odd->extendChangedRange(-10.0, 100.0, true);
+        score.update(odd, 0);
+        ASSERT_EQ(frame.applied.size(), 2u);
+        EXPECT_EQ(frame.applied[1].from, -10);
+        auto* unnumbered = new UnnumberedRangeNode;
+        score.setLayoutContainers(nullptr, unnumbered);
+        score.update(unnumbered, 0);
+        ASSERT_EQ(frame.applied.size(), 3u);
+        EXPECT_EQ(frame.applied[2].from, kScoreEmptyEnd);
+        EXPECT_EQ(frame.applied[2].to, 960);
+        score.setLayoutContainers(odd, nullptr);
+        unnumbered->release();
+        // A container the score no longer follows is not heard.
+        score.update(form, 0);
+        EXPECT_EQ(frame.applied.size(), 3u);
+        // While the update-done marker lives, the echo is ignored.
+        score.processUpdates();
+        score.update(odd, 0);
+        EXPECT_EQ(frame.applied.size(), 3u);
+        score.setLayoutContainers(nullptr, nullptr);
+        odd->release();
+        // A change of the text settings redraws without a rebuild.
+        auto* settings = new FShared;
+        score.setTextSettings(settings);
+        score.visibleRect = {0, 0, 100, 50};
+        frame.invalidated.clear();
+        score.update(settings, 0);
+        EXPECT_EQ(frame.invalidated, (std::vector<ScRect>{score.visibleRect}));
+        EXPECT_EQ(frame.applied.size(), 3u);
+        score.setTextSettings(nullptr);
+        settings->release();
+    }
+    frame.drainIdle();
+    form->release();
+    text->release();
 }
 
 } // namespace

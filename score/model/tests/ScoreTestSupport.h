@@ -8,6 +8,7 @@
 #include "score/model/ScoreSeams.h"
 #include "transport/TSignatureMap.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ class CountingEditHelper : public ScoreEditHelper {
 public:
     void invalidateScoreCaches() override { ++cacheResets; }
     void deleteExtraElements(Score&) override { ++extraDeletes; }
+    bool runStaffSettings(Voice& main, ScoreAction&) override
+    {
+        settingsRunFor.push_back(&main);
+        return settingsAvailable;
+    }
+    std::vector<Voice*> settingsRunFor;
+    bool settingsAvailable = true;
     int32_t cacheResets = 0;
     int32_t extraDeletes = 0;
 };
@@ -113,6 +121,17 @@ public:
     void setTitle(const std::string& title) override { titles.push_back(title); }
     bool hasWindow() const override { return window; }
     ScMeasureGrid* barGrid() override { return grid; }
+    int16_t activeVoice() const override { return active; }
+    void pageZoom(int16_t& num, int16_t& den) const override
+    {
+        num = zoom[0];
+        den = zoom[1];
+    }
+    uint16_t scoreSwitches() const override { return switches; }
+    void setVoiceButtons(uint16_t mask) override { voiceButtons.push_back(mask); }
+    void updateInfoView(CmObject*) override { ++infoUpdates; }
+    void setPositionControl(int16_t which, int32_t tick) override { positions.push_back({which, tick}); }
+    void finishClick() override { ++clicksFinished; }
     void releaseLater(FShared* object) override { idle.push_back(object); }
     void postCloseWindow() override { ++closes; }
 
@@ -134,6 +153,13 @@ public:
 
     bool window = true;
     ScMeasureGrid* grid = nullptr;
+    int16_t active = 0;
+    int16_t zoom[2] = {1, 16};
+    uint16_t switches = 0;
+    std::vector<uint16_t> voiceButtons;
+    int32_t infoUpdates = 0;
+    std::vector<std::pair<int16_t, int32_t>> positions;
+    int32_t clicksFinished = 0;
     std::vector<std::string> commandNames;
     std::vector<MCommand*> performed;
     std::vector<std::string> steps;
@@ -176,7 +202,21 @@ public:
         return bounds.isEmpty() ? 0 : 1;
     }
     int32_t getQuantum() const override { return quantum; }
+    // Records the codes it is handed; answers `answer` (0: not handled), or what `onAction`
+    // answers when set.
+    intptr_t handleAction(ScoreAction& action) override
+    {
+        codes.push_back(action.code);
+        return onAction ? onAction(action) : answer;
+    }
+    uint16_t supports(int16_t operation) override { return operation == supported ? 1 : 0; }
+    void draw(const ScRect& rect) override { drawn.push_back(rect); }
 
+    std::vector<int16_t> codes;
+    std::vector<ScRect> drawn;
+    intptr_t answer = 0;
+    std::function<intptr_t(ScoreAction&)> onAction;
+    int16_t supported = -1;
     ScRect bounds = ScRect::empty();
     int32_t quantum = 0;
     int32_t tag = 0;
@@ -206,6 +246,16 @@ inline Voice* appendStaff(Score& score, int16_t track, int32_t start, int32_t en
         last->nextStaff = staff;
     }
     return staff;
+}
+
+// A score broken into two systems of two staves (tracks 0 and 1), each system two 4/4 bars.
+inline void appendTwoSystems(Score& score, Voice* (&staves)[4])
+{
+    score.unbroken = 0;
+    score.staffRowsPerSystem = 2;
+    for (int32_t i = 0; i < 4; ++i)
+        staves[i] = appendStaff(score, int16_t(i % 2), (i / 2) * 3840, (i / 2 + 1) * 3840);
+    score.assignSystems();
 }
 
 // Elements in list order, each as its tag.

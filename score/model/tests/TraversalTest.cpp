@@ -1,3 +1,4 @@
+#include "score/elements/Note.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,11 @@ TEST_F(ScoreTraversal, TheSelectedElementIsFoundInTheCurrentStaffOnly)
     add(other, 0, 1, El::kSelected);
     add(current, 10, 2);
     add(current, 20, 3, El::kSelected | El::kHidden);
+    auto* continued = new Note; // a note continuing its event does not count
+    continued->noteFlags = Note::kContinuation;
+    continued->flags |= El::kSelected;
+    continued->insertInStaff(current, 25);
+    continued->time = 25;
     add(current, 30, 4, El::kSelected);
     add(current, 40, 5, El::kSelected);
     add(current, 50, 6);

@@ -1,0 +1,90 @@
+#include "score/model/ScDimInfo.h"
+
+#include "score/model/Score.h"
+#include "score/model/Voice.h"
+
+#include <algorithm>
+#include <map>
+
+namespace lumetra {
+
+namespace {
+
+struct DimState {
+    std::map<int16_t, ScDimInfo> records;
+    ScDimInfo* current = nullptr;
+    int16_t drawPercent = 100;
+};
+
+DimState& state()
+{
+    static auto* s = new DimState;
+    return *s;
+}
+
+} // namespace
+
+void ScDimInfo::scaleTo(int16_t p)
+{
+    percent = p;
+    const int32_t unit = scoreUnit();
+    auto scaled = [&](int32_t units) { return int16_t(units * unit * p / 100); };
+    staffHeight = scaled(25);
+    clefGap = scaled(2);
+    symbolScale = scaled(48);
+    scaledUnit = int16_t(std::max<int32_t>(1, unit * p / 100));
+}
+
+ScDimInfo* ScDimInfo::forPercent(int16_t percent)
+{
+    ScDimInfo& dims = state().records[percent];
+    dims.scaleTo(percent);
+    return &dims;
+}
+
+ScDimInfo* ScDimInfo::defaults() { return forPercent(100); }
+
+ScDimInfo* ScDimInfo::current()
+{
+    DimState& s = state();
+    return s.current ? s.current : defaults();
+}
+
+void ScDimInfo::setCurrent(ScDimInfo* dims) { state().current = dims; }
+
+void ScDimInfo::resetForTesting()
+{
+    DimState& s = state();
+    s.records.clear();
+    s.current = nullptr;
+    s.drawPercent = 100;
+}
+
+int16_t scoreDrawPercent() { return state().drawPercent; }
+void setScoreDrawPercent(int16_t percent) { state().drawPercent = percent; }
+
+DimScope::DimScope(const Voice* header, bool useDefault)
+    : savedDims_(ScDimInfo::current()), savedStepHeight_(savedDims_->stepHeight), savedPercent_(scoreDrawPercent())
+{
+    if (useDefault || !header || !header->dims) {
+        ScDimInfo* dims = ScDimInfo::defaults();
+        dims->stepHeight = int16_t(3 * scoreUnit());
+        ScDimInfo::setCurrent(dims);
+        setScoreDrawPercent(100);
+        return;
+    }
+    ScDimInfo::setCurrent(header->dims);
+    header->dims->stepHeight = header->stepHeight;
+    const Score* score = header->score;
+    setScoreDrawPercent(score && score->pageMode() ? int16_t(header->dims->percent * score->sizePercent / 100)
+                                                   : int16_t(100));
+}
+
+DimScope::~DimScope()
+{
+    ScDimInfo::setCurrent(savedDims_);
+    savedDims_->stepHeight = savedStepHeight_;
+    setScoreDrawPercent(savedPercent_);
+}
+
+} // namespace lumetra
