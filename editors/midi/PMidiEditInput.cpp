@@ -3,6 +3,8 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PStudio.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MTrackEvent.h"
@@ -69,6 +71,22 @@ bool PMidiEditInput::open(const MEditContext* context, PMidiInputHandler* handle
     std::lock_guard<std::mutex> lock(lock_);
     port_ = port;
     return true;
+}
+
+void PMidiEditInput::postNote(int32_t inputIndex, const PMidiEvent* event, CmObject* receiver, const char* onName,
+                              const char* offName)
+{
+    const PNoteKind kind = event ? noteKindOf(*event) : PNoteKind::kNone;
+    if (kind == PNoteKind::kNone)
+        return;
+    std::lock_guard<std::mutex> lock(lock_);
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (inputIndex != generation_ || !port_ || !messenger)
+        return;
+    auto* message = new FMessage(kind == PNoteKind::kOn ? onName : offName);
+    message->setObject("PMidiEvent", event->clone(), 1);
+    message->setInt("Status", kind == PNoteKind::kOn ? 1 : 0);
+    messenger->post(receiver, message);
 }
 
 bool PMidiEditInput::close()

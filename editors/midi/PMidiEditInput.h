@@ -47,15 +47,13 @@ public:
     PMidiInput* getPort() const { return port_; }
     const PortReference& getSource() const { return source_; }
 
-    // On the input thread: runs post while the port the event came through (its input
-    // index) is still the open one; a close waits for it.
-    template <class Post>
-    void whileOpen(int32_t inputIndex, Post&& post)
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (inputIndex == generation_ && port_)
-            post();
-    }
+    // On the input thread, for an event that came through a port (its input index): while
+    // that port is still the open one, a note-on or note-off is posted to the receiver as a
+    // message of the name its kind picks, holding a copy of the event under "PMidiEvent" and
+    // "Status" 1 for a note-on, 0 for a note-off. Other events are ignored; a close waits for
+    // a post under way.
+    void postNote(int32_t inputIndex, const PMidiEvent* event, CmObject* receiver, const char* onName,
+                  const char* offName);
 
 private:
     const char* portName_;

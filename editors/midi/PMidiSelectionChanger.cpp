@@ -127,19 +127,7 @@ void PMidiSelectionChanger::update(CmObject* sender, int32_t hint)
 
 void PMidiSelectionChanger::handleMidiEvent(int32_t inputIndex, PMidiEvent* event)
 {
-    if (!event)
-        return;
-    const PNoteKind kind = noteKindOf(*event);
-    if (kind == PNoteKind::kNone)
-        return;
-    input_.whileOpen(inputIndex, [&] {
-        FMessenger* messenger = FMessenger::getMessenger();
-        if (!messenger)
-            return;
-        auto* message = new FMessage(kind == PNoteKind::kOn ? kNoteOnMessage : kNoteOffMessage);
-        message->setObject("PMidiEvent", event->clone(), 1);
-        messenger->post(this, message);
-    });
+    input_.postNote(inputIndex, event, this, kNoteOnMessage, kNoteOffMessage);
 }
 
 bool PMidiSelectionChanger::handleMessage(FMessage* message)

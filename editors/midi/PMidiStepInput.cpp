@@ -142,20 +142,7 @@ void PMidiStepInput::update(CmObject* sender, int32_t hint)
 
 void PMidiStepInput::handleMidiEvent(int32_t inputIndex, PMidiEvent* event)
 {
-    if (!event)
-        return;
-    const PNoteKind kind = noteKindOf(*event);
-    if (kind == PNoteKind::kNone)
-        return;
-    input_.whileOpen(inputIndex, [&] {
-        FMessenger* messenger = FMessenger::getMessenger();
-        if (!messenger)
-            return;
-        auto* message = new FMessage(kReceiveMessage);
-        message->setObject("PMidiEvent", event->clone(), 1);
-        message->setInt("Status", kind == PNoteKind::kOn ? 1 : 0);
-        messenger->post(this, message);
-    });
+    input_.postNote(inputIndex, event, this, kReceiveMessage, kReceiveMessage);
 }
 
 bool PMidiStepInput::handleMessage(FMessage* message)

@@ -228,6 +228,19 @@ TEST_F(StepInputTest, WithTheCycleOnAStepThatReachesTheRightLocatorGoesBackToThe
     setPosition(0.0);
     EXPECT_EQ(perform("Navigate", "Left"), 1);
     EXPECT_NEAR(position(), bar2, 1e-9);
+    // Switched on outside the cycle (at its right end or after), step input starts at its left.
+    for (const double outside : {bar2, bar2 + 1.0}) {
+        ASSERT_EQ(perform("Edit", "Toggle Step Input"), 1);
+        ASSERT_FALSE(step->isActive());
+        setPosition(outside);
+        ASSERT_EQ(perform("Edit", "Toggle Step Input"), 1);
+        EXPECT_NEAR(position(), 0.0, 1e-9) << outside;
+    }
+    // Inside it the position stays.
+    ASSERT_EQ(perform("Edit", "Toggle Step Input"), 1);
+    setPosition(lastQuarter);
+    ASSERT_EQ(perform("Edit", "Toggle Step Input"), 1);
+    EXPECT_NEAR(position(), lastQuarter, 1e-9);
 }
 
 TEST_F(StepInputTest, RightAtThePartsEndLengthensItInOneEntryAndInsideOnlyMoves)
