@@ -17,12 +17,10 @@
 #include "model/MTrackEvent.h"
 #include "editors/midi/PMidiSelectionChanger.h"
 #include "editors/midi/PMidiStepInput.h"
-#include "editors/midi/PKeyboardView.h"
-#include "editors/midi/PMidiScaleView.h"
-#include "platform/ui/Events.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
+#include "framework/editors/GTool.h"
 #include "platform/midi/MidiServices.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
@@ -43,7 +41,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,8 +167,8 @@ std::vector<MMidiNote*> notesAt(MEvent* part, double local)
 
 // A keyboard on the virtual MIDI backend plays into the key editor: with the tool bar's "Step
 // Input" a chord is entered at the step position, and with "MIDI Input" a key re-pitches the
-// note the user selected (Command-click on its key of the note scale).
-TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesASelectedNoteByMidiInput)
+// note the user clicked.
+TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClickedNoteByMidiInput)
 {
     folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -267,17 +264,20 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesASelec
                      EXPECT_EQ(history->countUndoActions(), entries + 1);
                      EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
                      EXPECT_GT(stepPosition(), stepStart) << "the position moved on";
-                     // MIDI Input instead; then the user Command-clicks the chord's top key on the
-                     // note scale, which selects the notes of that pitch.
+                     // MIDI Input instead; then the user clicks the chord's top note with the
+                     // select tool, the key editor's first.
                      host.click(centreOf(*midiInputButton)).hold(700);
-                     const int32_t top = std::max({pitches[0], pitches[1], pitches[2]});
-                     PKeyboardView* keys = editor.unit->getScaleView()->getKeyboard();
-                     URect key;
-                     EXPECT_TRUE(keys->getKeyRect(top, key));
-                     UPoint at(key.left + key.getWidth() / 4, key.top + key.getHeight() / 2);
-                     keys->localToGlobal(at);
-                     host.keyDown(ui::kKeyCommand).click(raster::pt(at.x, at.y)).keyUp(ui::kKeyCommand).hold(200);
-                     clicked = chord.front();
+                     clicked = *std::max_element(chord.begin(), chord.end(), [](MMidiNote* a, MMidiNote* b) {
+                         return a->getKey() < b->getKey();
+                     });
+                     PKeyEditViewer* viewer = editor.unit->getKeyViewer();
+                     GTool* tool = viewer->getTool();
+                     EXPECT_TRUE(tool && tool->isA("GSelectTool")) << "the window opens with the select tool";
+                     URect bar;
+                     EXPECT_TRUE(viewer->getEventRect(clicked, context, bar));
+                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(200);
                      return true;
                  },
                  [&] {
@@ -288,14 +288,9 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesASelec
                      EXPECT_FALSE(editor.unit->getStepInput()->isActive()) << "one input at a time";
                      PMidiSelectionChanger* changer = editor.unit->getSelectionChanger();
                      EXPECT_TRUE(changer && changer->isActive());
-                     // The first selected note is the one the key changes.
                      GSelection* selection = editor.unit->getKeyViewer()->getSelection();
-                     std::unique_ptr<CmIterator> first(selection ? selection->newIterator() : nullptr);
-                     clicked = first ? dynamic_cast<MMidiNote*>(first->next()) : nullptr;
-                     EXPECT_NE(clicked, nullptr) << "the Command-click selected the pitch's notes";
-                     if (!clicked)
-                         return true;
-                     EXPECT_EQ(clicked->getKey(), 67);
+                     EXPECT_TRUE(selection && selection->contains(clicked) && selection->getCount() == 1)
+                         << "the click selected the note";
                      play({{0x90, 72, 90}, {0x80, 72, 64}});
                      return true;
                  },
