@@ -24,6 +24,9 @@
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/PMidiScaleView.h"
 #include "editors/midi/tests/KeyEditorFixture.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "ui/controls/UValue.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -574,6 +577,48 @@ TEST_F(KeyEditorTest, APaintStrokeOnTheGridPlacesNotesAndWithOptionExtendsTheLas
     // Another tool paints nothing.
     viewer->setTool(nullptr);
     EXPECT_EQ(viewer->paintStep(1, UPoint(visible.left + 20, y)), 0);
+}
+
+TEST_F(KeyEditorTest, APaintStrokeSoundsEachNoteAsItIsPlacedWhileFeedbackIsOn)
+{
+    open();
+    auto* paint = new PTimeCurveTool();
+    paint->setMode(PCurveTool::kPaint);
+    viewer->setTool(paint);
+    viewer->getTimeEditController()->getSnapValue()->setValue(1);
+    MMidiTrack* track = viewer->getCurrentTrack();
+    ASSERT_TRUE(track && track->getOutputPort());
+    HeardPort heard;
+    ASSERT_TRUE(heard.port->connect(track->getOutputPort()));
+    URect visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible));
+    const int32_t y = visible.top + visible.getHeight() / 2;
+    int32_t pitch = -1;
+    viewer->yToValue(y, pitch);
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    for (const bool feedback : {true, false}) {
+        SCOPED_TRACE(feedback);
+        settings->getEditFeedback()->setValue(feedback ? 1 : 0);
+        heard.heard.clear();
+        viewer->paintStep(1, UPoint(visible.left + 20, y));
+        for (int32_t x = visible.left + 30; x <= visible.left + 420; x += 10)
+            viewer->paintStep(2, UPoint(x, y));
+        const size_t placed = notes().size();
+        ASSERT_GT(placed, 1u);
+        if (feedback) {
+            EXPECT_EQ(PMidiViewer::getSoundingKey(), pitch) << "the last note still sounds";
+        }
+        viewer->paintStep(3, UPoint(visible.left + 420, y));
+        EXPECT_EQ(PMidiViewer::getSoundingKey(), -1) << "the release stops it";
+        size_t ons = 0, offs = 0;
+        for (const Heard& h : heard.heard) {
+            EXPECT_EQ(h.key, pitch);
+            ((h.status & 0xF0) == 0x90 ? ons : offs) += 1;
+        }
+        EXPECT_EQ(ons, feedback ? placed : 0u) << "one note-on a placed note";
+        EXPECT_EQ(offs, ons) << "each one ended";
+        history()->undo();
+    }
 }
 
 // --- The MIDI editor constructor -----------------------------------------------------------
