@@ -43,6 +43,7 @@
 #include "ui/draw/UOffscreen.h"
 #include "ui/draw/UBitmap.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 
 namespace lumetra::testing {
 namespace {
@@ -465,6 +466,45 @@ TEST_F(KeyEditorTest, TheScaleLightsAKeyOnlyWhenThePostedInputArrives)
     scale->handleMidiEvent(0, &controller);
     FMessenger::getMessenger()->dispatch();
     EXPECT_FALSE(keyboard->isKeyPressed(70));
+}
+
+TEST_F(KeyEditorTest, TheScaleDrawsAChangedAreaAtOnceAndOnlyMarksItWhileUpdatesWait)
+{
+    open();
+    PMidiScaleView* scale = unit->getScaleView();
+    ASSERT_NE(scale, nullptr);
+    PKeyboardView* keyboard = scale->getKeyboard();
+    auto shot = [&] {
+        host.server().flush();
+        return host.server().captureContent(static_cast<ui::Window*>(window->getWindowRef()));
+    };
+    run();
+    const raster::PixelMap before = shot();
+    URect visible;
+    ASSERT_TRUE(scale->getVisibleRect(visible));
+    int32_t shown = -1;
+    for (int32_t key = 0; key < PKeyboardView::kNoteCount && shown < 0; ++key) {
+        URect rect;
+        if (keyboard->getKeyRect(key, rect) && rect.top >= scale->getVScrollPosition() + 10 &&
+            rect.bottom <= scale->getVScrollPosition() + visible.getHeight() - 10)
+            shown = key;
+    }
+    ASSERT_GE(shown, 0);
+    // Lit without drawing, then drawn by the scale's update.
+    keyboard->setKeyState(shown, true);
+    window->setUpdateDeferred(true);
+    EXPECT_TRUE(scale->update(visible));
+    EXPECT_EQ(compareImages(shot(), before, 0).count, 0) << "nothing drawn while updates wait";
+    EXPECT_FALSE(window->getInvalidArea().isEmpty()) << "the area waits for the update";
+    window->setUpdateDeferred(false);
+    run();
+    const raster::PixelMap lit = shot();
+    EXPECT_GT(compareImages(lit, before, 0).count, 0) << "the key shows lit";
+    keyboard->setKeyState(shown, false);
+    EXPECT_TRUE(scale->update(visible));
+    EXPECT_EQ(compareImages(shot(), before, 0).count, 0) << "drawn at once, without an update event";
+    scale->hide();
+    EXPECT_FALSE(scale->update(visible)) << "a hidden scale draws nothing";
 }
 
 // A scripted drag from one point of the note display to the other makes the curve tool's
