@@ -311,6 +311,57 @@ TEST_F(StepInputTest, KeysStillDownWhenStepInputStopsEnterNothing)
     EXPECT_TRUE(notes().empty());
 }
 
+// An editor with a step of its own for a pitch, as the drum editor has from its map.
+class PitchStepClient : public PMidiStepInputClient {
+public:
+    explicit PitchStepClient(MEditContext* context) : context_(context) {}
+    MEditContext* getCurrentContext() override { return context_; }
+    bool getStepPosition(TTime& time) override
+    {
+        time = TTime(gSecondsDomain, position);
+        return true;
+    }
+    void setStepPosition(const TTime& time) override { position = time.convertInto(gSecondsDomain); }
+    void stepInputActivated(bool) override {}
+    bool getPitchStep(int32_t pitch, double start, double& length, double& next) override
+    {
+        if (pitch != kOwnPitch)
+            return false;
+        length = 60.0;
+        next = start + 240.0;
+        return true;
+    }
+    static constexpr uint8_t kOwnPitch = 38;
+    double position = 1.0;
+
+private:
+    MEditContext* context_;
+};
+
+TEST_F(MidiInputTest, AnEditorsOwnStepForAPitchGivesTheNotesLengthAndTheNextPosition)
+{
+    PitchStepClient client(partContext);
+    auto* step = new PMidiStepInput(&client);
+    ASSERT_TRUE(step->setActive(true));
+    ASSERT_TRUE(keyboard->connect(step->getInputPort()));
+    struct Case {
+        uint8_t key;
+        double length, advance; // ticks
+    } const cases[] = {{PitchStepClient::kOwnPitch, 60.0, 240.0}, {40, 480.0, 480.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        const double at = client.position;
+        const double startTicks = partContext->secondsToPPQ(at);
+        play({on(c.key), off(c.key)});
+        MMidiNote* note = sortedNotes().back();
+        EXPECT_EQ(note->getKey(), c.key);
+        EXPECT_NEAR(partContext->secondsToPPQ(partContext->eventEndToGlobal(note)) - startTicks, c.length, 1e-6);
+        EXPECT_NEAR(partContext->secondsToPPQ(client.position) - startTicks, c.advance, 1e-6);
+    }
+    keyboard->disconnectAll();
+    step->release();
+}
+
 class SelectionChangerTest : public MidiInputTest {
 protected:
     void SetUp() override
