@@ -61,6 +61,25 @@ int32_t notesOf(MEvent* part)
     return count;
 }
 
+// The imported MIDI part double-clicked once the project window shows it; none before.
+MMidiPartEvent* doubleClickImportedPart(ui::UiTestHost& host)
+{
+    PArrangement* document = activeProject();
+    MMidiPartEvent* part = importedMidiPart(document);
+    const URect shown = partOnDesktop(document, part);
+    if (!part || shown.isEmpty())
+        return nullptr;
+    host.hold(300).doubleClick(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(600);
+    return part;
+}
+
+// Everything scripted so far has been played.
+bool scriptPlayed(ui::UiTestHost& host)
+{
+    const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
+    return ahead < 0 && host.backend().pendingInput() == 0;
+}
+
 using KeyEditorInTheProgram = AppTest;
 
 TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnThePart)
@@ -71,11 +90,7 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     auto* application = new PApplication();
     application->setStartupProjects({project});
     MMidiPartEvent* part = nullptr;
-    raster::Point grip{};
-    auto played = [&] {
-        const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
-        return ahead < 0 && host.backend().pendingInput() == 0;
-    };
+    auto played = [&] { return scriptPlayed(host); };
     // The editor the last gesture opened: one window, titled after the part, on its notes.
     auto checkOpened = [&](const char* how) {
         SCOPED_TRACE(how);
@@ -112,14 +127,10 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     runSteps(*application,
              {
                  [&] {
-                     PArrangement* document = activeProject();
-                     part = importedMidiPart(document);
-                     const URect shown = partOnDesktop(document, part);
-                     if (!part || shown.isEmpty())
+                     part = doubleClickImportedPart(host);
+                     if (!part)
                          return false;
                      EXPECT_GT(notesOf(part), 0);
-                     grip = raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2);
-                     host.hold(300).doubleClick(grip).hold(600);
                      return true;
                  },
                  [&] {
@@ -191,10 +202,7 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClick
     int32_t entries = 0;
     MMidiNote* clicked = nullptr;
     std::vector<MMidiNote*> before; // the part's own notes at the step position
-    auto played = [&] {
-        const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
-        return ahead < 0 && host.backend().pendingInput() == 0;
-    };
+    auto played = [&] { return scriptPlayed(host); };
     auto stepPosition = [&] {
         TTime at;
         return editor.unit->getStepPosition(at) ? at.convertInto(gSecondsDomain) : -1.0;
@@ -202,14 +210,8 @@ TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClick
     runSteps(*application,
              {
                  [&] {
-                     PArrangement* document = activeProject();
-                     part = importedMidiPart(document);
-                     const URect shown = partOnDesktop(document, part);
-                     if (!part || shown.isEmpty())
-                         return false;
-                     host.hold(300).doubleClick(raster::pt(shown.left + shown.getWidth() / 2,
-                                                           shown.top + shown.getHeight() / 2)).hold(600);
-                     return true;
+                     part = doubleClickImportedPart(host);
+                     return part != nullptr;
                  },
                  [&] {
                      std::vector<OpenKeyEditor> editors = openKeyEditors();
