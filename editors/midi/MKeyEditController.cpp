@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
 #include "editors/eventframework/MWindowFactory.h"
 #include "editors/eventframework/PCurveTool.h"
@@ -31,6 +32,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UToolBar.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UIElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindowManager.h"
 
@@ -85,6 +87,14 @@ UView* MKeyEditController::createToolBar(const URect& rect)
         new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin), "Tools");
     bar->addChild(skin);
     return bar;
+}
+
+UView* MKeyEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    if (element && element->getName().compare("toolGroup") == 0)
+        if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
+            return editor->createCustomView(element, description);
+    return MMidiEditController::createCustomView(element, description);
 }
 
 bool MKeyEditController::getTitle(CmStr& text)

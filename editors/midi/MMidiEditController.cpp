@@ -308,11 +308,10 @@ UScrollView* MMidiEditController::addLane(const URect& rect, UView* frame, USepa
     if (PTimeEditController* time = getTimeEditController())
         if (TTimeValue* step = time->getInsertPositionValue(); step && step->isEnabled())
             lane->setMouseLineVisible(true);
+    // The lane takes over the copy's reference, as every viewer does.
     if (GTool* tool = display_->getTool())
-        if (auto* copy = dynamic_cast<GTool*>(tool->clone())) {
+        if (auto* copy = dynamic_cast<GTool*>(tool->clone()))
             lane->setTool(copy);
-            copy->release();
-        }
     return laneScroll; // the scroll view took over the lane
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/midi/PMidiSelectionChanger.h"
 #include "editors/midi/PMidiStepInput.h"
 
 namespace lumetra {

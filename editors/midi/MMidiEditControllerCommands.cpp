@@ -8,7 +8,10 @@
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/TTimeControl.h"
+#include "devices/core/PMidiEvent.h"
 #include "editors/midi/PMidiColorMenu.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
 #include "editors/midi/PMidiControllerView.h"
 #include "editors/midi/PMidiViewer.h"
 #include "editors/timeview/PTimeScale.h"
@@ -95,6 +98,10 @@ void MMidiEditController::releaseInputObjects()
         watchedScale_ = nullptr;
     }
     releaseMember(combiPosDisplay_);
+    if (selectionChanger_)
+        selectionChanger_->clearEditor();
+    if (stepInput_)
+        stepInput_->clearClient();
     releaseMember(selectionChanger_);
     releaseMember(stepInput_);
     releaseMember(colorMenu_);
@@ -402,7 +409,7 @@ int32_t MMidiEditController::answerAction(FMessage* message)
         return 0;
     auto* action = static_cast<GAction*>(object);
     if (action->getCategory().compare("Navigate") == 0 && stepInput_ && stepInput_->isActive())
-        return stepInput_->handleNavigation(message) != 0 ? 1 : 0;
+        return stepInput_->answer(message) != 0 ? 1 : 0;
     if (action->getName().compare("Toggle MIDI Input") == 0) {
         if (!selectionChanger_)
             return -1;
@@ -525,9 +532,9 @@ int32_t MMidiEditController::answer(FMessage* message)
     if (message->is(PMidiSelectionChanger::kNoteOnMessage)) {
         if (!isActiveUnit())
             return 0;
-        CmObject* event = message->getObject("PMidiEvent");
+        auto* event = dynamic_cast<PMidiEvent*>(message->getObject("PMidiEvent"));
         if (event && selectionChanger_ && display_)
-            selectionChanger_->noteReceived(display_, event, getCurrentContext());
+            selectionChanger_->applyNoteOn(display_, event, getCurrentContext());
         return 1;
     }
     if (message->is("Insert New Lane")) {

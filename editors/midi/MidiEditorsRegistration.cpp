@@ -8,6 +8,8 @@
 #include "editors/midi/MMidiEventImage.h"
 #include "editors/midi/PKeyEditViewer.h"
 #include "editors/midi/PMidiScaleView.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
 #include "editors/midi/PCtrlSetupDialog.h"
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/PMidiControllerSelectView.h"
@@ -45,6 +47,9 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiEventImageClasses,
                                        &registerKeyEditViewerClasses,
                                        &registerMidiScaleViewClasses,
+                                       &registerMidiStepInputClasses,
+                                       &registerMidiStepInputHook,
+                                       &registerMidiSelectionChangerClasses,
                                        &registerMidiEditorConstructorClasses,
                                        &registerMidiEditorPreferenceClasses,
                                        &registerKeyEditControllerClasses,

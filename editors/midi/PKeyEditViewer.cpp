@@ -435,6 +435,7 @@ int32_t PKeyEditViewer::paintStep(int32_t step, const UPoint& point)
         auto pitchOf = [&](int32_t y) { return std::clamp(pitchAt(y, viewHeight, zoom), 0, 127); };
         int32_t pitch = hold && s.lastPitch >= 0 ? s.lastPitch : pitchOf(point.y);
         std::vector<MCommand*> pending; // executed together once the columns are walked
+        MMidiNote* placed = nullptr;    // the last note this step makes
         for (int32_t x = a.x; x <= b.x; ++x) {
             TTime at(gSecondsDomain, 0.0);
             if (!scale->pixelToTime(x, at))
@@ -466,6 +467,7 @@ int32_t PKeyEditViewer::paintStep(int32_t step, const UPoint& point)
                 note->setLength(insertLengthAt(t));
                 note->setChannel(getMidiChannel());
                 s.painted.push_back(note);
+                placed = note;
                 pending.push_back(new MInsertCommand(note, node));
                 if (s.last && !snap && rightwards && t > s.last->getStart()) {
                     if (s.lastMade)
@@ -494,6 +496,9 @@ int32_t PKeyEditViewer::paintStep(int32_t step, const UPoint& point)
             command->execute();
             s.macro->addCommand(command);
         }
+        // The note placed last sounds, as a drawn note does.
+        if (placed && isEditFeedbackOn())
+            playFeedback(true, placed, false, true);
         invalidateAll();
         s.previous = point;
         return 1;
@@ -503,6 +508,7 @@ int32_t PKeyEditViewer::paintStep(int32_t step, const UPoint& point)
         s.macro->registerPerformed(gPaintEvents.getText(), currentRoot(), true);
     }
     s.reset();
+    playFeedback(false, nullptr, false, false);
     return 1;
 }
 

@@ -15,6 +15,8 @@
 #include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 
@@ -139,6 +141,17 @@ void PMidiScaleView::update(CmObject* sender, int32_t hint)
         return;
     }
     UScrollView::update(sender, hint);
+}
+
+bool PMidiScaleView::update(const URect& area)
+{
+    if (!isShown())
+        return false;
+    if (isUpdateDeferred())
+        return invalidate(area);
+    // What the scroll view draws goes to the offscreen; the port copies it out on closing.
+    UDrawPort port(this, new UOffscreen(this, area), &area, 0);
+    return UScrollView::update(area);
 }
 
 void PMidiScaleView::keyboardChanged()

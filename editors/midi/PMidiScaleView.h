@@ -47,6 +47,9 @@ public:
 
     using UScrollView::update;
     void update(CmObject* sender, int32_t hint) override;
+    // Draws the area at once as one picture (through an offscreen of it), so that keys
+    // lighting up while playing do not flicker; while updates wait it only marks the area.
+    bool update(const URect& area) override;
     // "Midi Input" ("Pitch", "Note On") presses or releases a key.
     bool handleMessage(FMessage* message) override;
     // On the MIDI input thread: note-ons and note-offs are posted to the main thread.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "devices/core/PMidiEvent.h"
+#include "editors/midi/PMidiEditInput.h"
 #include "foundation/object/FClass.h"
 #include "devices/core/PPort.h"
 #include "editors/eventframework/PSelectionInfoView.h"
@@ -244,17 +245,7 @@ UColor PMidiViewer::getEventColor(MEvent* event, MEditContext* context, int32_t 
 
 MMidiQuantize* PMidiViewer::getQuantize() const { return dynamic_cast<MMidiQuantize*>(quantize_.getPreset()); }
 
-MMidiTrack* PMidiViewer::getCurrentTrack() const
-{
-    MEditContext* context = currentContext();
-    if (!context)
-        return nullptr;
-    for (MEditContext* c = context; c; c = c->getParent())
-        if (auto* trackEvent = dynamic_cast<MTrackEvent*>(c->getTrackEvent()))
-            if (auto* track = dynamic_cast<MMidiTrack*>(trackEvent->getTrack()))
-                return track;
-    return nullptr;
-}
+MMidiTrack* PMidiViewer::getCurrentTrack() const { return midiTrackOf(currentContext()); }
 
 int32_t PMidiViewer::getMidiChannel() const
 {

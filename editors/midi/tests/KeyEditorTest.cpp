@@ -24,6 +24,9 @@
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/PMidiScaleView.h"
 #include "editors/midi/tests/KeyEditorFixture.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "ui/controls/UValue.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
@@ -40,6 +43,7 @@
 #include "ui/draw/UOffscreen.h"
 #include "ui/draw/UBitmap.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 
 namespace lumetra::testing {
 namespace {
@@ -464,6 +468,45 @@ TEST_F(KeyEditorTest, TheScaleLightsAKeyOnlyWhenThePostedInputArrives)
     EXPECT_FALSE(keyboard->isKeyPressed(70));
 }
 
+TEST_F(KeyEditorTest, TheScaleDrawsAChangedAreaAtOnceAndOnlyMarksItWhileUpdatesWait)
+{
+    open();
+    PMidiScaleView* scale = unit->getScaleView();
+    ASSERT_NE(scale, nullptr);
+    PKeyboardView* keyboard = scale->getKeyboard();
+    auto shot = [&] {
+        host.server().flush();
+        return host.server().captureContent(static_cast<ui::Window*>(window->getWindowRef()));
+    };
+    run();
+    const raster::PixelMap before = shot();
+    URect visible;
+    ASSERT_TRUE(scale->getVisibleRect(visible));
+    int32_t shown = -1;
+    for (int32_t key = 0; key < PKeyboardView::kNoteCount && shown < 0; ++key) {
+        URect rect;
+        if (keyboard->getKeyRect(key, rect) && rect.top >= scale->getVScrollPosition() + 10 &&
+            rect.bottom <= scale->getVScrollPosition() + visible.getHeight() - 10)
+            shown = key;
+    }
+    ASSERT_GE(shown, 0);
+    // Lit without drawing, then drawn by the scale's update.
+    keyboard->setKeyState(shown, true);
+    window->setUpdateDeferred(true);
+    EXPECT_TRUE(scale->update(visible));
+    EXPECT_EQ(compareImages(shot(), before, 0).count, 0) << "nothing drawn while updates wait";
+    EXPECT_FALSE(window->getInvalidArea().isEmpty()) << "the area waits for the update";
+    window->setUpdateDeferred(false);
+    run();
+    const raster::PixelMap lit = shot();
+    EXPECT_GT(compareImages(lit, before, 0).count, 0) << "the key shows lit";
+    keyboard->setKeyState(shown, false);
+    EXPECT_TRUE(scale->update(visible));
+    EXPECT_EQ(compareImages(shot(), before, 0).count, 0) << "drawn at once, without an update event";
+    scale->hide();
+    EXPECT_FALSE(scale->update(visible)) << "a hidden scale draws nothing";
+}
+
 // A scripted drag from one point of the note display to the other makes the curve tool's
 // manipulator; the display gets its action as the tool's release sends it.
 class KeyCurveTest : public KeyEditorTest {
@@ -574,6 +617,48 @@ TEST_F(KeyEditorTest, APaintStrokeOnTheGridPlacesNotesAndWithOptionExtendsTheLas
     // Another tool paints nothing.
     viewer->setTool(nullptr);
     EXPECT_EQ(viewer->paintStep(1, UPoint(visible.left + 20, y)), 0);
+}
+
+TEST_F(KeyEditorTest, APaintStrokeSoundsEachNoteAsItIsPlacedWhileFeedbackIsOn)
+{
+    open();
+    auto* paint = new PTimeCurveTool();
+    paint->setMode(PCurveTool::kPaint);
+    viewer->setTool(paint);
+    viewer->getTimeEditController()->getSnapValue()->setValue(1);
+    MMidiTrack* track = viewer->getCurrentTrack();
+    ASSERT_TRUE(track && track->getOutputPort());
+    HeardPort heard;
+    ASSERT_TRUE(heard.port->connect(track->getOutputPort()));
+    URect visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible));
+    const int32_t y = visible.top + visible.getHeight() / 2;
+    int32_t pitch = -1;
+    viewer->yToValue(y, pitch);
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    for (const bool feedback : {true, false}) {
+        SCOPED_TRACE(feedback);
+        settings->getEditFeedback()->setValue(feedback ? 1 : 0);
+        heard.heard.clear();
+        viewer->paintStep(1, UPoint(visible.left + 20, y));
+        for (int32_t x = visible.left + 30; x <= visible.left + 420; x += 10)
+            viewer->paintStep(2, UPoint(x, y));
+        const size_t placed = notes().size();
+        ASSERT_GT(placed, 1u);
+        if (feedback) {
+            EXPECT_EQ(PMidiViewer::getSoundingKey(), pitch) << "the last note still sounds";
+        }
+        viewer->paintStep(3, UPoint(visible.left + 420, y));
+        EXPECT_EQ(PMidiViewer::getSoundingKey(), -1) << "the release stops it";
+        size_t ons = 0, offs = 0;
+        for (const Heard& h : heard.heard) {
+            EXPECT_EQ(h.key, pitch);
+            ((h.status & 0xF0) == 0x90 ? ons : offs) += 1;
+        }
+        EXPECT_EQ(ons, feedback ? placed : 0u) << "one note-on a placed note";
+        EXPECT_EQ(offs, ons) << "each one ended";
+        history()->undo();
+    }
 }
 
 // --- The MIDI editor constructor -----------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PStudio.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/midi/MMidiEditController.h"
 #include "editors/midi/PMidiStepInput.h"
@@ -43,9 +45,18 @@ namespace { namespace LUMETRA_UNIT {
 class MidiEditControllerTest : public MidiEditPaneTest {
 protected:
     PTimeEditController* makeEditor() override { return new MTimeEditController(); }
+    void SetUp() override
+    {
+        MidiEditPaneTest::SetUp();
+        // Step input and MIDI input connect their ports through the studio.
+        studio = new PStudio();
+    }
     void TearDown() override
     {
         MidiEditPaneTest::TearDown();
+        studio->deactivate();
+        studio->clear();
+        delete studio;
         for (const char* name : {MMidiEditController::kStepInputSection, MMidiEditController::kSettingsSection})
             FDefaultPool::removeSection(name, 0);
     }
@@ -57,6 +68,7 @@ protected:
         return offerMessage(unit, &message);
     }
     PMidiEditSettings* settings() { return getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()); }
+    PStudio* studio = nullptr;
     // pitch, note-on velocity, note-off velocity filters and move-insert: enabled or not.
     std::vector<bool> filters()
     {
@@ -136,7 +148,7 @@ TEST_F(MidiEditControllerTest, StepInputAndMidiInputExcludeEachOtherAndSwitchThe
     EXPECT_FALSE(step->isActive());
     EXPECT_EQ(step->getValue("active")->getValue(), 0);
     EXPECT_TRUE(changer->isActive());
-    EXPECT_EQ(changer->getContext(), partContexts[0]);
+    EXPECT_TRUE(changer->isConnected());
     EXPECT_EQ(filters(), (std::vector<bool>{true, true, true, false})) << "filters without move-insert";
     EXPECT_FALSE(editor->isInsertPositionEnabled());
 
@@ -150,25 +162,21 @@ TEST_F(MidiEditControllerTest, StepInputAndMidiInputExcludeEachOtherAndSwitchThe
     EXPECT_FALSE(changer->isActive());
     EXPECT_EQ(filters(), (std::vector<bool>{false, false, false, false}));
 
-    // Notes reach the selection changer only while it is the active unit's.
+    // The active unit takes the selection changer's notes.
     ASSERT_EQ(perform("Edit", "Toggle MIDI Input"), 1);
-    auto* event = new MMidiNote(60, 100);
     FMessage note(PMidiSelectionChanger::kNoteOnMessage);
-    note.setObject("PMidiEvent", event, 1);
+    note.setObject("PMidiEvent", new PMidiEvent(0x90, 60, 100), 1);
     EXPECT_EQ(offerMessage(unit, &note), 1);
-    EXPECT_EQ(changer->countNotes(), 1);
-    EXPECT_EQ(changer->getLastNote(), event);
 }
 
-TEST(MidiSelectionChangerTest, WithoutAnEditorTheValueStillSwitchesIt)
+TEST(MidiSelectionChangerTest, WithoutAnEditorTheValueReturnsToOff)
 {
     auto* changer = new PMidiSelectionChanger(nullptr);
     changer->getValue("active")->changeValue(1);
-    EXPECT_TRUE(changer->isActive());
-    EXPECT_EQ(changer->getContext(), nullptr);
-    EXPECT_FALSE(changer->isConnected()) << "no part, no port";
-    changer->getValue("active")->changeValue(0);
     EXPECT_FALSE(changer->isActive());
+    EXPECT_EQ(changer->getValue("active")->getValue(), 0) << "nobody took it";
+    EXPECT_FALSE(changer->isConnected());
+    EXPECT_FALSE(changer->setActive(true, nullptr)) << "no part, no port";
     EXPECT_EQ(changer->getValue("other"), nullptr);
     changer->release();
 }
@@ -183,15 +191,13 @@ TEST_F(MidiEditControllerTest, MidiInputOfAPaneThatIsNotActiveTakesNoPartAndLeav
     ASSERT_FALSE(unit->isActiveUnit());
     const std::vector<bool> before = filters();
     ASSERT_EQ(perform("Edit", "Toggle MIDI Input"), 1);
-    EXPECT_TRUE(unit->getSelectionChanger()->isActive());
-    EXPECT_EQ(unit->getSelectionChanger()->getContext(), nullptr);
+    EXPECT_FALSE(unit->getSelectionChanger()->isActive()) << "only the active pane switches it";
+    EXPECT_EQ(unit->getSelectionChanger()->getValue("active")->getValue(), 0);
     EXPECT_FALSE(unit->getSelectionChanger()->isConnected());
     EXPECT_EQ(filters(), before);
-    auto* event = new MMidiNote(60, 100);
     FMessage note(PMidiSelectionChanger::kNoteOnMessage);
-    note.setObject("PMidiEvent", event, 1);
-    offerMessage(unit, &note);
-    EXPECT_EQ(unit->getSelectionChanger()->countNotes(), 0) << "notes go to the active pane only";
+    note.setObject("PMidiEvent", new PMidiEvent(0x90, 60, 100), 1);
+    EXPECT_EQ(offerMessage(unit, &note), 0) << "notes go to the active pane only";
     editor->activateUnit(unit);
     editor->removeUnit(other);
     other->release();
@@ -202,12 +208,13 @@ TEST_F(MidiEditControllerTest, NavigationGoesToARunningStepInputFirst)
     open(false);
     unit->getValue("stepInput");
     editor->activateUnit(unit);
-    perform("Navigate", "Left");
-    EXPECT_EQ(unit->getStepInput()->countNavigation(), 0) << "not while step input is off";
+    const double before = editor->getInsertPosition().convertInto(gSecondsDomain);
+    perform("Navigate", "Right");
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), before) << "not while step input is off";
     perform("Edit", "Toggle Step Input");
-    unit->getStepInput()->setNavigationAnswer(1);
-    EXPECT_EQ(perform("Navigate", "Left"), 1);
-    EXPECT_EQ(unit->getStepInput()->countNavigation(), 1);
+    EXPECT_EQ(perform("Navigate", "Right"), 1);
+    EXPECT_GT(editor->getInsertPosition().convertInto(gSecondsDomain), before) << "one step on";
+    EXPECT_EQ(perform("Navigate", "Up"), 0) << "up and down are not step input's";
 }
 
 TEST_F(MidiEditControllerTest, ActivationConnectsTheRunningInputAndAppliesTheStoredStatesOnce)

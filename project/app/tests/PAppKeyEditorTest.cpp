@@ -15,6 +15,14 @@
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
+#include "editors/midi/PMidiSelectionChanger.h"
+#include "editors/midi/PMidiStepInput.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GTool.h"
+#include "platform/midi/MidiServices.h"
+#include "platform/midi/VirtualMidi.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -23,12 +31,16 @@
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
+#include "transport/TTime.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowOwner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +61,25 @@ int32_t notesOf(MEvent* part)
     return count;
 }
 
+// The imported MIDI part double-clicked once the project window shows it; none before.
+MMidiPartEvent* doubleClickImportedPart(ui::UiTestHost& host)
+{
+    PArrangement* document = activeProject();
+    MMidiPartEvent* part = importedMidiPart(document);
+    const URect shown = partOnDesktop(document, part);
+    if (!part || shown.isEmpty())
+        return nullptr;
+    host.hold(300).doubleClick(raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2)).hold(600);
+    return part;
+}
+
+// Everything scripted so far has been played.
+bool scriptPlayed(ui::UiTestHost& host)
+{
+    const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
+    return ahead < 0 && host.backend().pendingInput() == 0;
+}
+
 using KeyEditorInTheProgram = AppTest;
 
 TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnThePart)
@@ -59,11 +90,7 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     auto* application = new PApplication();
     application->setStartupProjects({project});
     MMidiPartEvent* part = nullptr;
-    raster::Point grip{};
-    auto played = [&] {
-        const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
-        return ahead < 0 && host.backend().pendingInput() == 0;
-    };
+    auto played = [&] { return scriptPlayed(host); };
     // The editor the last gesture opened: one window, titled after the part, on its notes.
     auto checkOpened = [&](const char* how) {
         SCOPED_TRACE(how);
@@ -100,14 +127,10 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
     runSteps(*application,
              {
                  [&] {
-                     PArrangement* document = activeProject();
-                     part = importedMidiPart(document);
-                     const URect shown = partOnDesktop(document, part);
-                     if (!part || shown.isEmpty())
+                     part = doubleClickImportedPart(host);
+                     if (!part)
                          return false;
                      EXPECT_GT(notesOf(part), 0);
-                     grip = raster::pt(shown.left + shown.getWidth() / 2, shown.top + shown.getHeight() / 2);
-                     host.hold(300).doubleClick(grip).hold(600);
                      return true;
                  },
                  [&] {
@@ -137,6 +160,152 @@ TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnT
                      return true;
                  },
                  [&] { return played() && checkOpened("Ctrl+E"); },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+
+std::vector<MMidiNote*> notesAt(MEvent* part, double local)
+{
+    std::vector<MMidiNote*> found;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getStart() == local)
+            found.push_back(note);
+    return found;
+}
+
+// A keyboard on the virtual MIDI backend plays into the key editor: with the tool bar's "Step
+// Input" a chord is entered at the step position, and with "MIDI Input" a key re-pitches the
+// note the user clicked.
+TEST_F(KeyEditorInTheProgram, AKeyboardEntersAChordByStepInputAndRepitchesAClickedNoteByMidiInput)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
+    auto play = [&](std::initializer_list<std::vector<uint8_t>> messages) {
+        for (const std::vector<uint8_t>& bytes : messages)
+            midi.inject(keyboard.source, midi::currentHostTime(), bytes.data(), bytes.size());
+        midi.pump();
+    };
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenKeyEditor editor;
+    MEditContext* context = nullptr;
+    UControl* stepButton = nullptr;
+    UControl* midiInputButton = nullptr;
+    double stepStart = 0.0;
+    int32_t entries = 0;
+    MMidiNote* clicked = nullptr;
+    std::vector<MMidiNote*> before; // the part's own notes at the step position
+    auto played = [&] { return scriptPlayed(host); };
+    auto stepPosition = [&] {
+        TTime at;
+        return editor.unit->getStepPosition(at) ? at.convertInto(gSecondsDomain) : -1.0;
+    };
+    runSteps(*application,
+             {
+                 [&] {
+                     part = doubleClickImportedPart(host);
+                     return part != nullptr;
+                 },
+                 [&] {
+                     std::vector<OpenKeyEditor> editors = openKeyEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     editor = editors.front();
+                     context = editor.unit->getCurrentContext();
+                     stepButton = controlOf(editor.window, editor.unit->getValue("stepInput"));
+                     midiInputButton = controlOf(editor.window, editor.unit->getValue("selChanger"));
+                     EXPECT_NE(context, nullptr);
+                     EXPECT_NE(stepButton, nullptr) << "the tool bar's \"Step Input\"";
+                     EXPECT_NE(midiInputButton, nullptr) << "the tool bar's \"MIDI Input\"";
+                     if (!context || !stepButton || !midiInputButton)
+                         return true;
+                     host.click(centreOf(*stepButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     PMidiStepInput* step = editor.unit->getStepInput();
+                     EXPECT_TRUE(step && step->isActive());
+                     EXPECT_TRUE(step && step->getInputPort() && step->getInputPort()->isConnected())
+                         << "the port takes the track's input";
+                     stepStart = stepPosition();
+                     before = notesAt(part, context->globalToLocal(stepStart));
+                     EXPECT_GE(stepStart, 0.0);
+                     entries = context->getRoot()->getActionProcessor()->countUndoActions();
+                     play({{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}, {0x80, 60, 64}, {0x80, 64, 64},
+                           {0x80, 67, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (!stepButton)
+                         return true;
+                     std::vector<MMidiNote*> chord = notesAt(part, context->globalToLocal(stepStart));
+                     chord.erase(std::remove_if(chord.begin(), chord.end(),
+                                                [&](MMidiNote* note) {
+                                                    return std::count(before.begin(), before.end(), note) != 0;
+                                                }),
+                                 chord.end());
+                     if (chord.size() < 3)
+                         return false;
+                     std::vector<int32_t> pitches;
+                     for (MMidiNote* note : chord)
+                         pitches.push_back(note->getKey());
+                     std::sort(pitches.begin(), pitches.end());
+                     EXPECT_EQ(pitches, (std::vector<int32_t>{60, 64, 67}));
+                     GActionProcessorBase* history = context->getRoot()->getActionProcessor();
+                     EXPECT_EQ(history->countUndoActions(), entries + 1);
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "Step Input");
+                     EXPECT_GT(stepPosition(), stepStart) << "the position moved on";
+                     // MIDI Input instead; then the user clicks the chord's top note with the
+                     // select tool, the key editor's first.
+                     host.click(centreOf(*midiInputButton)).hold(700);
+                     clicked = *std::max_element(chord.begin(), chord.end(), [](MMidiNote* a, MMidiNote* b) {
+                         return a->getKey() < b->getKey();
+                     });
+                     PKeyEditViewer* viewer = editor.unit->getKeyViewer();
+                     GTool* tool = viewer->getTool();
+                     EXPECT_TRUE(tool && tool->isA("GSelectTool")) << "the window opens with the select tool";
+                     URect bar;
+                     EXPECT_TRUE(viewer->getEventRect(clicked, context, bar));
+                     UPoint at((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_FALSE(editor.unit->getStepInput()->isActive()) << "one input at a time";
+                     PMidiSelectionChanger* changer = editor.unit->getSelectionChanger();
+                     EXPECT_TRUE(changer && changer->isActive());
+                     GSelection* selection = editor.unit->getKeyViewer()->getSelection();
+                     EXPECT_TRUE(selection && selection->contains(clicked) && selection->getCount() == 1)
+                         << "the click selected the note";
+                     play({{0x90, 72, 90}, {0x80, 72, 64}});
+                     return true;
+                 },
+                 [&] {
+                     if (!clicked)
+                         return true;
+                     if (clicked->getKey() != 72)
+                         return false;
+                     EXPECT_EQ(clicked->getData2(), 90);
+                     GActionProcessorBase* history = context->getRoot()->getActionProcessor();
+                     EXPECT_STREQ(history->getUndoAction()->getDescription().text(), "MIDI Step Input");
+                     return true;
+                 },
              });
     EXPECT_EQ(application->exitCode(), 0);
     application->release();
