@@ -106,7 +106,7 @@ std::vector<int32_t> aiffFirstChannel(const std::string& path, int32_t& bits)
 struct PanelTake {
     bool armed = false, recorded = false, punchedOut = false;
     uint64_t framesFrom = 0, framesTo = 0;
-    double start = -1.0, length = -1.0, stoppedAt = -1.0, punchedOutAt = -1.0;
+    double start = -1.0, length = -1.0, offset = -1.0, stoppedAt = -1.0, punchedOutAt = -1.0;
     std::string file;
 };
 
@@ -580,6 +580,7 @@ PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* righ
                       MContext frame(top, track);
                       result.start = frame.eventStartToGlobal(take);
                       result.length = frame.eventLengthToGlobal(take);
+                      result.offset = take->getOffset();
                       const auto* clip =
                           dynamic_cast<MAudioEvent*>(take) ? dynamic_cast<MAudioEvent*>(take)->getClip() : nullptr;
                       if (const auto* path =
@@ -592,15 +593,20 @@ PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* righ
     return result;
 }
 
-// The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
-// take's frames: the capture's lead before the record start and what followed it.
+// The file holds the input's ramp (a step of 1/4096 of full scale a frame): the capture's
+// lead before the record start, then the take's frames. The event plays it from the record
+// start: its offset into the file (in the clip's frames) is that lead, the engine's start
+// before the transport moved, and the take's frames follow it in the file.
 void expectTheRampFor(const PanelTake& take)
 {
     EXPECT_NE(take.file.find("/Audio/"), std::string::npos) << take.file;
     EXPECT_TRUE(std::filesystem::exists(take.file)) << take.file;
     int32_t bits = 0;
     const std::vector<int32_t> samples = aiffFirstChannel(take.file, bits);
-    EXPECT_GE(double(samples.size()), take.length * 44100.0 - 512.0);
+    EXPECT_GT(take.offset, 0.0);
+    EXPECT_LT(take.offset, 0.5 * 44100.0);
+    EXPECT_GE(double(samples.size()), take.offset + take.length * 44100.0 - 1.0)
+        << "offset " << take.offset << " frames, length " << take.length << " s";
     const int32_t step = bits == 24 ? 2048 : 8;
     size_t ramped = 0;
     for (size_t n = 1; n < samples.size(); ++n)
