@@ -48,6 +48,11 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
+#include "platform/ui/WindowServer.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
+#include "transport/TSignatureMap.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +106,7 @@ std::vector<int32_t> aiffFirstChannel(const std::string& path, int32_t& bits)
 struct PanelTake {
     bool armed = false, recorded = false, punchedOut = false;
     uint64_t framesFrom = 0, framesTo = 0;
-    double start = -1.0, length = -1.0, stoppedAt = -1.0, punchedOutAt = -1.0;
+    double start = -1.0, length = -1.0, offset = -1.0, stoppedAt = -1.0, punchedOutAt = -1.0;
     std::string file;
 };
 
@@ -155,6 +160,58 @@ protected:
                 return true;
             const UPoint at = centreOnDesktop(control);
             host.doubleClick(raster::pt(at.x, at.y)).hold(50).type(text + "\r");
+            return true;
+        };
+    }
+    // Clicks the panel's field of that value once (a value box and a fraction's text start
+    // their text at a click, all of it selected) and types, Return taking it.
+    AppStep clickAndType(const char* valueName, std::string text)
+    {
+        return [this, valueName, text] {
+            UView* control = panelControl(panel(), valueName);
+            EXPECT_NE(control, nullptr) << valueName;
+            if (!control)
+                return true;
+            const UPoint at = centreOnDesktop(control);
+            host.click(raster::pt(at.x, at.y)).hold(50).type(text + "\r");
+            return true;
+        };
+    }
+    // Presses the panel's option menu of that value and lets go over its entry `entry`: the
+    // menu opens with its top at the control's left, at its top or (menu below) its bottom,
+    // moved up as far as it must to fit on the screen, its entries measured as the server
+    // shows them.
+    AppStep chooseFrom(const char* valueName, int32_t entry)
+    {
+        return [this, valueName, entry] {
+            UView* control = panelControl(panel(), valueName);
+            EXPECT_NE(control, nullptr) << valueName;
+            if (!control)
+                return true;
+            UPoint at(0, 0);
+            control->localToGlobal(at);
+            const auto* options = dynamic_cast<UOptionMenu*>(control);
+            EXPECT_NE(options, nullptr) << valueName;
+            const UPoint pressAt(at.x + 2, at.y + 2);
+            if (options && (options->getStyle() & UOptionMenu::kMenuBelow))
+                at.y += control->getHeight();
+            UMenu* menu = UOptionMenu::buildValueMenu(panel()->getValue(valueName), nullptr);
+            menu->install(-1);
+            ui::MenuPane pane;
+            if (const ui::Menu* shown = host.server().menu(menu->getIdentity()))
+                pane = host.server().menuPane(*shown, raster::pt(at.x, at.y));
+            menu->remove();
+            menu->release();
+            EXPECT_LT(size_t(entry), pane.items.size()) << valueName;
+            if (size_t(entry) >= pane.items.size())
+                return true;
+            URect screen;
+            UDesktop::getDesktop()->getScreenRect(UDesktop::getDesktop()->getScreenIndexAt(at), screen);
+            const UPoint top = UMenu::placePopUp(at, screen, pane.frame.bottom - pane.frame.top);
+            const ui::Rect& item = pane.items[size_t(entry)];
+            // The server shows the pane a pixel above the point.
+            const int32_t y = top.y - 1 + (item.top + item.bottom) / 2 - pane.frame.top;
+            host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(raster::pt(at.x + 20, y), 100).hold(50).release();
             return true;
         };
     }
@@ -523,6 +580,7 @@ PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* righ
                       MContext frame(top, track);
                       result.start = frame.eventStartToGlobal(take);
                       result.length = frame.eventLengthToGlobal(take);
+                      result.offset = take->getOffset();
                       const auto* clip =
                           dynamic_cast<MAudioEvent*>(take) ? dynamic_cast<MAudioEvent*>(take)->getClip() : nullptr;
                       if (const auto* path =
@@ -535,15 +593,20 @@ PanelTake AppTransportPanel::recordOnThePanel(const char* left, const char* righ
     return result;
 }
 
-// The file holds the input's ramp (a step of 1/4096 of full scale a frame), at least the
-// take's frames: the capture's lead before the record start and what followed it.
+// The file holds the input's ramp (a step of 1/4096 of full scale a frame): the capture's
+// lead before the record start, then the take's frames. The event plays it from the record
+// start: its offset into the file (in the clip's frames) is that lead, the engine's start
+// before the transport moved, and the take's frames follow it in the file.
 void expectTheRampFor(const PanelTake& take)
 {
     EXPECT_NE(take.file.find("/Audio/"), std::string::npos) << take.file;
     EXPECT_TRUE(std::filesystem::exists(take.file)) << take.file;
     int32_t bits = 0;
     const std::vector<int32_t> samples = aiffFirstChannel(take.file, bits);
-    EXPECT_GE(double(samples.size()), take.length * 44100.0 - 512.0);
+    EXPECT_GT(take.offset, 0.0);
+    EXPECT_LT(take.offset, 0.5 * 44100.0);
+    EXPECT_GE(double(samples.size()), take.offset + take.length * 44100.0 - 1.0)
+        << "offset " << take.offset << " frames, length " << take.length << " s";
     const int32_t step = bits == 24 ? 2048 : 8;
     size_t ramped = 0;
     for (size_t n = 1; n < samples.size(); ++n)
@@ -737,6 +800,113 @@ TEST_F(AppTransportPanel, TempoAndSignatureFieldsShowTheTempoTracksValuesAtTheSo
         EXPECT_EQ(tempos[i], rows[i].tempo);
         EXPECT_EQ(signatures[i], rows[i].signature);
     }
+}
+
+// With the master track off (its lamp clicked), a tempo and a signature typed into the
+// panel's fields become the song's: 140 BPM and 3/4 put bar 2 three beats of 140 BPM in
+// (9/7 s), and the fields show what was typed.
+TEST_F(AppTransportPanel, ATempoAndASignatureTypedIntoThePanelSetTheSongsTempoAndBars)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool fixedTempo = false;
+    float tempo = -1.0f;
+    TBarPosition bar;
+    double located = -1.0;
+    std::string tempoShown, signatureShown;
+    auto idle = [this] { return host.backend().pendingInput() == 0; };
+    auto fieldText = [](const char* name) {
+        CmStr text;
+        if (UValue* value = panel()->getValue(name))
+            value->getString(text);
+        return std::string(text.text());
+    };
+    runSteps(*application,
+             withPanel({click("masterOn"), stepUntil([&] {
+                            return idle() && gTransport().getTempoMap() && gTransport().getTempoMap()->getRehearsalMode();
+                        }),
+                        clickAndType("tempo", "140"), stepUntil(idle), clickAndType("signature", "3/4"),
+                        stepUntil(idle),
+                        [&] {
+                            fixedTempo = gTransport().getTempoMap()->getRehearsalMode();
+                            tempo = gTransport().getTempoMap()->getRehearsalTempo();
+                            if (TSignatureMap* map = gTransport().getSignatureMap())
+                                map->getBarPosition(0, bar);
+                            tempoShown = fieldText("tempo");
+                            signatureShown = fieldText("signature");
+                            return true;
+                        },
+                        typeInto("time", "2.1.1.0"),
+                        stepUntil([&] { return idle() && gTransport().getPositionSeconds() > 0.0; }),
+                        [&] {
+                            located = gTransport().getPositionSeconds();
+                            return true;
+                        }}));
+    application->release();
+    EXPECT_TRUE(fixedTempo);
+    EXPECT_FLOAT_EQ(tempo, 140.0f);
+    EXPECT_EQ(bar.numerator, 3);
+    EXPECT_EQ(bar.denominator, 4);
+    EXPECT_EQ(tempoShown, "140.00");
+    EXPECT_EQ(signatureShown, "3/4");
+    EXPECT_NEAR(located, 3 * 60.0 / 140.0, 1e-6);
+}
+
+// The record mode menus take the entry the user lets go over, which MIDI recording reads;
+// the rolls typed into their fields (in the demo's display format, seconds) are the
+// device's, and with Pre/Post-Roll switched on Play starts the pre-roll before the
+// position.
+TEST_F(AppTransportPanel, TheRecordModeMenusAndTheRollFieldsTakeTheUsersChoices)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    int32_t recordMode = -1, cycleRecordMode = -1;
+    std::string recordModeShown, cycleModeShown;
+    double preRoll = -1.0, postRoll = -1.0, startedAt = -1.0;
+    auto idle = [this] { return host.backend().pendingInput() == 0; };
+    runSteps(*application,
+             withPanel({chooseFrom("recordMode", 1), stepUntil(idle), chooseFrom("cycleRecordMode", 1),
+                        stepUntil(idle),
+                        [&] {
+                            recordMode = device().getRecordMode();
+                            cycleRecordMode = device().getCycleRecordMode();
+                            CmStr text;
+                            panel()->getValue("recordMode")->getString(text);
+                            recordModeShown = text.text();
+                            panel()->getValue("cycleRecordMode")->getString(text);
+                            cycleModeShown = text.text();
+                            return true;
+                        },
+                        typeInto("preRoll", "2.000"), typeInto("postRoll", "1.000"), stepUntil(idle),
+                        [&] {
+                            preRoll = device().getPrerollTime().getValue();
+                            postRoll = device().getPostrollTime().getValue();
+                            return true;
+                        },
+                        click("usePrePost"), stepUntil([&] { return idle() && device().isPrePostRollOn(); }),
+                        typeInto("time", "3.1.1.0"),
+                        stepUntil([&] { return idle() && gTransport().getPositionSeconds() > 0.0; }),
+                        click("start"),
+                        stepUntil([&] {
+                            return device().isRunning() && gTransport().getPlayState() == TGTransport::kRunning;
+                        }),
+                        [&] {
+                            startedAt = gTransport().getPositionSeconds();
+                            return true;
+                        },
+                        click("stop"), stepUntil([&] { return !device().isRunning(); })}));
+    application->release();
+    EXPECT_EQ(recordMode, 1);
+    EXPECT_EQ(recordModeShown, "Merge");
+    EXPECT_EQ(cycleRecordMode, 1);
+    EXPECT_EQ(cycleModeShown, "Overwrite Mode");
+    EXPECT_DOUBLE_EQ(preRoll, 2.0);
+    EXPECT_DOUBLE_EQ(postRoll, 1.0);
+    // From 4 s less the pre-roll's 2 s, to the transport's first step.
+    EXPECT_GE(startedAt, 2.0);
+    EXPECT_LE(startedAt, 2.0 + TGTransport::kStep + 1e-9);
 }
 
 // A project saved with the panel open opens with the panel again, showing the sections
