@@ -1073,10 +1073,11 @@ TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
     EXPECT_EQ(limited.playback, plain.playback);
 }
 
-// Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
-// while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
-// every frame the program writes is the float mixdown's frame at the frame JACK reports for
-// that period, to the end of the stretch; JACK's stop ends the run. A period the server
+// Following JACK's transport: a client of the test's own starts it at 0.75 s, relocates it
+// while rolling to 1.3 s and stops it. JACK waits in "Starting" for the program after each
+// (the device is a slow-sync client), and from the first frame it rolls with to the end of
+// the stretch every frame the program writes is the float mixdown's frame at the frame JACK
+// reports for that period; JACK's stop ends the run. A period the server
 // skipped (an xrun, which the run reports as a dropout) splits a stretch without a command,
 // so such a run is tried again and a run without one is held to its frames.
 TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
@@ -1087,7 +1088,8 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
     const std::string file = project();
     const std::vector<float> mix = floatMixdown(file, 0.0, 3.0);
     ASSERT_EQ(mix.size(), size_t(2 * 3 * kRate));
-    constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
+    // Both in the tone, the second in the noise too, so that a frame off shows.
+    constexpr jack_nframes_t kStart = 36000, kRelocate = 62400;
     constexpr int kAttempts = 4;
     bool quiet = false;
     for (int attempt = 0; attempt < kAttempts && !quiet; ++attempt) {
@@ -1132,10 +1134,10 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
         for (size_t i = 0; i < stretches.size(); ++i) {
             const auto [first, end] = stretches[i];
             EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
-            const size_t from = lockedFrom(tap, mix, stretches[i]);
-            // The follow lead, and for a locate while rolling the transport's stop before it.
-            EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
-            EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
+            // JACK waited in "Starting" until the program was cued: every frame from the first
+            // it rolled with is the mixdown's at JACK's frame.
+            EXPECT_EQ(lockedFrom(tap, mix, stretches[i]), first) << "stretch " << i;
+            EXPECT_GE(end - first, size_t(0.3 * kRate)) << "stretch " << i;
         }
     }
     EXPECT_TRUE(quiet) << "dropouts in each of " << kAttempts << " runs";
