@@ -40,6 +40,7 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using audio::testing::JackTestClient;
 using audio::testing::JackTestServer;
+using audio::testing::countXruns;
 using midi::testing::JackMidiListener;
 using test::CliRun;
 
@@ -510,13 +511,7 @@ public:
                 }
             },
             this);
-        jack_set_xrun_callback(
-            tap_,
-            [](void* self) {
-                static_cast<JackLoopClient*>(self)->xruns_.fetch_add(1);
-                return 0;
-            },
-            this);
+        countXruns(tap_, xruns_);
         jack_activate(tap_);
         jack_activate(loop_);
     }
@@ -603,13 +598,7 @@ public:
         transport_.assign(frames, -1);
         periods_.assign(periods, Period{});
         jack_set_process_callback(client_, &JackTransportTap::process, this);
-        jack_set_xrun_callback(
-            client_,
-            [](void* self) {
-                static_cast<JackTransportTap*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
-                return 0;
-            },
-            this);
+        countXruns(client_, xruns_);
         jack_activate(client_);
     }
     ~JackTransportTap()
