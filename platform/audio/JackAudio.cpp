@@ -123,23 +123,10 @@ JackAudio::JackAudio(JackAudioOptions options)
             return 0;
         },
         this);
-    // Ready at once unless a start is held: then ready in the period before the one to roll
-    // from, as the server rolls from the period after its clients are ready. It runs on the
-    // process thread before the process callback, so the frame is unwrapped as that does.
     jack_set_sync_callback(
         client,
-        [](jack_transport_state_t, jack_position_t*, void* arg) -> int {
-            auto* self = static_cast<JackAudio*>(arg);
-            const uint64_t held = self->rollAt_.load(std::memory_order_acquire);
-            if (held == 0) return 1;
-            const jack_nframes_t frame = jack_last_frame_time(jackClient(self->client_));
-            const bool known = self->transport_.periods.load(std::memory_order_relaxed) > 0;
-            const uint64_t now = self->transportGraphFrame_ + uint32_t(frame - self->transportLastFrame_);
-            const uint32_t period = self->period_.load(std::memory_order_relaxed);
-            if (known && now + period < held - 1) return 0;
-            uint64_t expected = held;
-            self->rollAt_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-            return 1;
+        [](jack_transport_state_t state, jack_position_t* position, void* arg) -> int {
+            return static_cast<JackAudio*>(arg)->syncReady(state == JackTransportStarting, position->frame) ? 1 : 0;
         },
         this);
     jack_set_latency_callback(
@@ -372,7 +359,38 @@ bool JackAudio::locateTransport(uint64_t frame) {
     return jack_transport_locate(jackClient(client_), jack_nframes_t(frame)) == 0;
 }
 
-void JackAudio::holdStart(uint64_t graphFrame) { rollAt_.store(graphFrame + 1, std::memory_order_release); }
+void JackAudio::holdStart(uint64_t graphFrame, uint64_t frame) {
+    // The frame is written between two stores of the period, so that the sync callback, which
+    // reads the period on both sides of it, never pairs one hold's period with another's frame.
+    rollAt_.store(0, std::memory_order_release);
+    heldFrame_.store(frame, std::memory_order_release);
+    rollAt_.store(graphFrame + 1, std::memory_order_release);
+}
+
+void JackAudio::holdStarts(bool hold) { holdsStarts_.store(hold, std::memory_order_release); }
+
+// Ready at once unless a start is held: then ready in the period before the one to roll from,
+// as the server rolls from the period after its clients are ready. A follower's hold is ready
+// only for the frame it is for and only on time; without one a follower holds every start.
+// It runs on the process thread before the process callback, so the frame is unwrapped as
+// that does.
+bool JackAudio::syncReady(bool starting, uint64_t frame) {
+    const bool follows = holdsStarts_.load(std::memory_order_acquire);
+    const uint64_t held = rollAt_.load(std::memory_order_acquire);
+    if (held == 0) return !(follows && starting);
+    const uint64_t heldFrame = heldFrame_.load(std::memory_order_acquire);
+    if (rollAt_.load(std::memory_order_acquire) != held) return false; // a new hold meanwhile
+    if (follows && heldFrame != kAnyFrame && heldFrame != frame) return false;
+    const jack_nframes_t time = jack_last_frame_time(jackClient(client_));
+    const bool known = transport_.periods.load(std::memory_order_relaxed) > 0;
+    const uint64_t now = transportGraphFrame_ + uint32_t(time - transportLastFrame_);
+    const uint32_t period = period_.load(std::memory_order_relaxed);
+    if (known && now + period < held - 1) return false;
+    uint64_t expected = held;
+    rollAt_.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+    // Too late to roll on its period: a follower holds on and makes a new hold.
+    return !(follows && known && now + period > held - 1);
+}
 
 bool JackAudio::setTimebase(JackTimebase* answer) {
     if (!client_ || !alive_.load(std::memory_order_acquire)) return false;

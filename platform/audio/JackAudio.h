@@ -138,8 +138,16 @@ public:
     // Holds a coming start of the transport in "Starting" (the client is a slow-sync client)
     // so that the server rolls from the period whose first frame on its clock (unwrapped, as
     // `JackTransportState::graphFrame`) is `graphFrame`: a master that starts its own play
-    // on that period plays on JACK's frames. A hold whose period has passed lets go at once.
-    void holdStart(uint64_t graphFrame);
+    // on that period plays on JACK's frames. A hold whose period has passed lets go at once,
+    // unless the device holds every start (below).
+    static constexpr uint64_t kAnyFrame = UINT64_MAX;
+    void holdStart(uint64_t graphFrame, uint64_t frame = kAnyFrame);
+    // For a follower: every start and every locate of a rolling transport stays in "Starting"
+    // until a hold for its transport frame (`holdStart`'s `frame`) lets it roll on its period;
+    // a hold for another frame, or one whose period passed, keeps it there (the follower,
+    // seeing JACK still starting, holds it again).
+    void holdStarts(bool hold);
+    bool holdsStarts() const { return holdsStarts_.load(std::memory_order_acquire); }
 
     // --- Backend ------------------------------------------------------------------------
     const char* backendName() const override { return "jack"; }
@@ -199,6 +207,8 @@ private:
 
     static int processCallback(uint32_t frames, void* self);
     void readTransport(uint32_t frames, uint64_t hostTime, double nanosPerFrame);
+    // JACK's sync callback: whether the client is ready to roll from the position.
+    bool syncReady(bool starting, uint64_t frame);
     int process(uint32_t frames);
     void holdLine(bool first, uint32_t frame, const jack::JackFrameClock::Line& line);
     void processPorts(Ports& ports, uint32_t frames, double periodHostTime, double nanosPerFrame);
@@ -277,6 +287,8 @@ private:
     std::atomic<JackTimebase*> timebase_{nullptr};
     std::mutex timebaseLock_; // installs and releases, never taken by JACK's threads
     std::atomic<uint64_t> rollAt_{0}; // the held start's period (graph frame + 1), 0 for none
+    std::atomic<uint64_t> heldFrame_{kAnyFrame}; // the transport frame it is for
+    std::atomic<bool> holdsStarts_{false};
 };
 
 } // namespace lumetra::audio

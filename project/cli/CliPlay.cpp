@@ -487,6 +487,8 @@ public:
     // The line or object while the run waits for JACK's transport to roll.
     void waiting(const std::string& project)
     {
+        // Said once the deck follows: from then on JACK waits for the program to roll.
+        serveUntil([] { return ZOVJackTransport::instance().following(); }, 20.0);
         printJson(options_, std::string("{\"") + verb_ + "\":{\"state\":\"waiting\",\"project\":" +
                                 jsonString(project) + ",\"sync\":\"jack\"}}");
         printText(options_, "Waiting for JACK's transport to roll");

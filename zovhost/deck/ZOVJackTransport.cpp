@@ -182,6 +182,15 @@ void ZOVJackTransport::idle(bool following)
         registered_ = true;
     }
     keepTimebase(jack);
+    // Following, JACK's starts and locates wait in "Starting" for the program (below).
+    audio::JackAudio* holding = jack && following ? jack : nullptr;
+    if (holding_ != holding) {
+        if (holding_)
+            holding_->holdStarts(false);
+        if (holding)
+            holding->holdStarts(true);
+        holding_ = holding;
+    }
     if (!jack || !following) {
         if (following_ && locked_.load())
             showText("Idle");
@@ -206,20 +215,29 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
 {
     TGTransport& transport = TGTransport::instance();
     const double rate = double(state.rate);
+    if (state.starting) {
+        followStart(jack, state);
+        return;
+    }
     if (state.rolling) {
         const int64_t offset = int64_t(state.frame) - int64_t(state.graphFrame);
+        heldFrame_ = UINT64_MAX;
+        cuedFor_ = UINT64_MAX;
         if (wasRolling_ && offset == lockOffset_ && !relocking_) {
             if (!leftJack(jack, state))
                 return;
             // The engine dropped out and plays off JACK's frames: locked again as after a locate.
             relocks_.push_back(mismatch_);
         }
-        // Relocated while rolling: the transport comes to rest first and starts from there
-        // as from a stop (a locate of the running engine into an event lands off its frame).
+        // Rolling where the program did not start it (JACK rolled without waiting for the
+        // device, or the engine left its frames): the transport comes to rest first and
+        // starts from there on JACK's line as from a stop.
         const int32_t play = transport.getPlayState();
         if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
-            if (!relocking_)
+            if (!relocking_) {
+                ownStop_.store(true, std::memory_order_release);
                 transport.stop();
+            }
             relocking_ = true;
             cueFrame_ = UINT64_MAX;
             lockOffset_ = offset;
@@ -264,6 +282,8 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         return;
     }
     cueFrame_ = UINT64_MAX;
+    heldFrame_ = UINT64_MAX;
+    cuedFor_ = UINT64_MAX;
     relocks_.clear();
     relocking_ = false;
     if (wasRolling_) {
@@ -282,6 +302,72 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         }
         stoppedFrame_ = state.frame;
     }
+}
+
+void ZOVJackTransport::followStart(audio::JackAudio& jack, const audio::JackTransportState& state)
+{
+    // JACK starts, or was located while rolling, and waits for its slow-sync clients: the
+    // device holds it there until the transport is cued at JACK's frame and its start is set
+    // for a period, the one JACK then rolls from. So the program plays JACK's frames from the
+    // first one JACK rolls with.
+    TGTransport& transport = TGTransport::instance();
+    const double rate = double(state.rate);
+    const uint64_t period = std::max<uint32_t>(state.period, 1);
+    const uint64_t frame = state.frame;
+    cueFrame_ = UINT64_MAX;
+    relocking_ = false;
+    if (heldFrame_ == frame) {
+        // Held already: JACK rolls from the held period, or, should another client keep it
+        // starting past that (or the hold came too late), the start is made again.
+        if (state.graphFrame < heldAt_)
+            return;
+        heldFrame_ = UINT64_MAX;
+    }
+    const int32_t play = transport.getPlayState();
+    if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
+        // The program's own start that JACK is held for (it drives JACK) rolls as it is.
+        if (masterFrame_.load(std::memory_order_acquire) == frame && heldFrame_ == UINT64_MAX &&
+            masterAt_.load(std::memory_order_acquire) > state.graphFrame) {
+            hold(frame, masterAt_.load(std::memory_order_acquire));
+            return;
+        }
+        // Stopped and cued anew, a take ending there.
+        ownStop_.store(true, std::memory_order_release);
+    }
+    heldFrame_ = UINT64_MAX;
+    if (play != TGTransport::kLocated || std::llround(transport.getPositionSeconds() * rate) != int64_t(frame)) {
+        if (cuedFor_ != frame || play == TGTransport::kStarting || play == TGTransport::kRunning) {
+            cuedFor_ = frame;
+            ownLocate_.store(frame, std::memory_order_release);
+            transport.locate(TTime(gSecondsDomain, double(frame) / rate));
+        }
+        locked_.store(true, std::memory_order_release); // the run follows JACK while it cues
+        return;
+    }
+    cuedFor_ = UINT64_MAX;
+    // Whole periods ahead, far enough for the start to reach the engine and the hold the
+    // server's sync callback in time.
+    const uint64_t ahead =
+        std::max<uint64_t>((uint64_t(std::ceil(kStartMargin * rate)) + period - 1) / period, kHoldPeriods) * period;
+    const uint64_t at = state.graphFrame + ahead;
+    jack.holdStart(at, frame);
+    const double heard = startOnJacksLine(jack, state, int64_t(ahead));
+    transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate));
+    hold(frame, at);
+}
+
+void ZOVJackTransport::hold(uint64_t frame, uint64_t graphFrame)
+{
+    // Rolling from the held period, JACK's frame runs `frame - graphFrame` ahead of its clock.
+    heldFrame_ = frame;
+    heldAt_ = graphFrame;
+    lockOffset_ = int64_t(frame) - int64_t(graphFrame);
+    wasRolling_ = true;
+    startFrame_ = frame;
+    mismatches_ = 0;
+    stoppedFrame_ = UINT64_MAX;
+    locked_.store(true, std::memory_order_release);
+    showText("Lock");
 }
 
 bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTransportState& state)
@@ -392,14 +478,19 @@ double ZOVJackTransport::alignStart(double clockSeconds)
     const double latency = double(playbackLatency(*jack, state.period));
     const double written = (clockSeconds * 1e9 - double(state.hostTime)) * double(state.rate) * 1e-9 - latency;
     const int64_t periods = std::max<int64_t>(int64_t(std::ceil(written / double(period) - 1e-9)), kHoldPeriods);
-    jack->holdStart(state.graphFrame + uint64_t(periods * period));
+    const uint64_t at = state.graphFrame + uint64_t(periods * period);
+    jack->holdStart(at);
+    // A follower of JACK takes this start as the one JACK rolls for.
+    masterAt_.store(at, std::memory_order_release);
+    masterFrame_.store(frameOf(TGTransport::instance().getPositionSeconds()), std::memory_order_release);
     return startOnJacksLine(*jack, state, periods * period);
 }
 
 bool ZOVJackTransport::stop()
 {
     audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
-    if (!drive_.load(std::memory_order_acquire) || !jack)
+    // The follower's own stop, as it cues where JACK was located, goes to JACK no further.
+    if (ownStop_.exchange(false, std::memory_order_acq_rel) || !drive_.load(std::memory_order_acquire) || !jack)
         return true;
     const audio::JackTransportState state = jack->transportState();
     if (state.rolling || state.starting)

@@ -123,6 +123,8 @@ private:
     ZOVJackTransport() = default;
     void follow(audio::JackAudio& jack, const audio::JackTransportState& state);
     void keepTimebase(audio::JackAudio* jack);
+    void followStart(audio::JackAudio& jack, const audio::JackTransportState& state);
+    void hold(uint64_t frame, uint64_t graphFrame);
     bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
     uint64_t frameOf(double seconds) const;
 
@@ -134,6 +136,10 @@ private:
     uint64_t stoppedFrame_ = UINT64_MAX;
     uint64_t cueFrame_ = UINT64_MAX;  // where the transport is cued to start on JACK's line
     uint64_t startFrame_ = 0;         // where the last locked start began
+    uint64_t cuedFor_ = UINT64_MAX;   // the starting JACK's frame the transport is cued to
+    uint64_t heldFrame_ = UINT64_MAX; // the starting JACK's frame the device holds it for,
+    uint64_t heldAt_ = 0;             // until the period with this graph frame
+    audio::JackAudio* holding_ = nullptr; // the device told to hold JACK's starts
     int64_t mismatch_ = 0;            // JACK's frame less the engine's, as last seen off
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
@@ -144,6 +150,11 @@ private:
     std::atomic<bool> drive_{false};
     // The frame of the locate the follower made itself, which goes to JACK no further.
     std::atomic<uint64_t> ownLocate_{UINT64_MAX};
+    // Set for the follower's own stop of a running transport, which goes to JACK no further.
+    std::atomic<bool> ownStop_{false};
+    // The program's own start from rest that JACK is held for: the period and JACK's frame.
+    std::atomic<uint64_t> masterAt_{0};
+    std::atomic<uint64_t> masterFrame_{UINT64_MAX};
     std::atomic<double> left_{0.0};
     std::atomic<uint32_t> rate_{48000};
 

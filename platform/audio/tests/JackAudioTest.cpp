@@ -664,5 +664,99 @@ TEST_F(JackAudioTest, AHeldStartRollsFromThePeriodItIsHeldFor) {
     ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
 }
 
+// A follower holds every start, and every locate of a rolling transport, in "Starting" until
+// its hold for that start's frame: JACK then rolls from the held period, the relocated frame
+// included; a hold for another frame, one whose period passed, or none keeps JACK starting.
+TEST_F(JackAudioTest, AFollowerHoldsEachStartAndLocateUntilItsHoldForThatFrame) {
+    ProcLog log;
+    auto jack = started(log, false);
+    ASSERT_TRUE(jack);
+    const DeviceID d = jack->device();
+    ASSERT_TRUE(waitFor([&] { return jack->transportState().valid; }));
+    jack->holdStarts(true);
+    constexpr uint64_t kAt = 4800, kRelocate = 96000;
+    // Waits `periods` periods and answers whether JACK stayed in "Starting" all along.
+    auto staysStarting = [&](uint64_t periods) {
+        const uint64_t until = jack->transportState().periods + periods;
+        bool starting = true;
+        EXPECT_TRUE(waitFor([&] {
+            const JackTransportState s = jack->transportState();
+            starting = starting && s.starting && !s.rolling;
+            return s.periods >= until;
+        }));
+        return starting;
+    };
+    // Waits for JACK to roll and answers the period it rolled from (its frame `at` there).
+    auto rolledFrom = [&](uint64_t at) {
+        JackTransportState rolling;
+        EXPECT_TRUE(waitFor([&] {
+            rolling = jack->transportState();
+            return rolling.rolling;
+        }));
+        return rolling.graphFrame - (rolling.frame - at);
+    };
+    struct Case {
+        const char* name;
+        int64_t periods; // ahead of the last period read; no hold below -100
+        uint64_t frame;  // the frame the hold is for
+        bool rolls;
+    } cases[] = {
+        {"no hold", -1000, kAt, false},
+        {"another frame's hold", 10, kAt + 1, false},
+        {"a hold two periods past", -2, kAt, false},
+        {"the frame's hold ten periods on", 10, kAt, true},
+        {"the frame's hold fifty periods on", 50, kAt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A period the server skipped (an xrun) moves its frames past the transport's, so
+        // such a try is made again.
+        bool measured = false;
+        for (int attempt = 0; attempt < 3 && !measured; ++attempt) {
+            ASSERT_TRUE(jack->locateTransport(kAt));
+            ASSERT_TRUE(jack->startTransport());
+            ASSERT_TRUE(waitFor([&] { return jack->transportState().starting; }));
+            const JackTransportState before = jack->transportState();
+            const uint64_t xruns = jack->xruns();
+            const uint64_t held = uint64_t(int64_t(before.graphFrame) + c.periods * int64_t(before.period));
+            if (c.periods > -100) jack->holdStart(held, c.frame);
+            if (!c.rolls) {
+                const bool starting = staysStarting(80);
+                jack->stopTransport();
+                ASSERT_TRUE(waitFor([&] { return !jack->transportState().starting; }));
+                if (jack->xruns() != xruns) continue;
+                measured = true;
+                EXPECT_TRUE(starting) << "rolled without its hold";
+                continue;
+            }
+            const uint64_t first = rolledFrom(kAt);
+            // Relocated while rolling: held again until the hold for the new frame.
+            ASSERT_TRUE(jack->locateTransport(kRelocate));
+            ASSERT_TRUE(waitFor([&] { return jack->transportState().starting; }));
+            const JackTransportState relocating = jack->transportState();
+            EXPECT_EQ(relocating.frame, kRelocate);
+            const bool heldThere = staysStarting(10);
+            const uint64_t again = jack->transportState().graphFrame + uint64_t(c.periods) * before.period;
+            jack->holdStart(again, kRelocate);
+            const uint64_t relocated = rolledFrom(kRelocate);
+            jack->stopTransport();
+            ASSERT_TRUE(waitFor([&] { return !jack->transportState().rolling; }));
+            if (jack->xruns() != xruns) continue;
+            measured = true;
+            EXPECT_EQ(first, held);
+            EXPECT_TRUE(heldThere) << "a locate while rolling rolled on without a hold";
+            EXPECT_EQ(relocated, again);
+        }
+        EXPECT_TRUE(measured) << "the server skipped periods in every try";
+    }
+    // No longer following: a start rolls at once.
+    jack->holdStarts(false);
+    const JackTransportState before = jack->transportState();
+    ASSERT_TRUE(jack->startTransport());
+    EXPECT_LT(rolledFrom(kAt), before.graphFrame + uint64_t(0.5 * before.rate));
+    jack->stopTransport();
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+}
+
 } // namespace
 } // namespace lumetra::audio

@@ -137,6 +137,17 @@ private:
 // The code a player writes for a frame: exact in a float, different in every frame of a run.
 inline float frameCode(uint64_t frame) { return static_cast<float>(frame % 65536) / 65536.0f; }
 
+// Counts in `count` (which outlives the client) the xruns the server reports to the client.
+inline void countXruns(jack_client_t* client, std::atomic<uint64_t>& count) {
+    jack_set_xrun_callback(
+        client,
+        [](void* arg) {
+            static_cast<std::atomic<uint64_t>*>(arg)->fetch_add(1, std::memory_order_acq_rel);
+            return 0;
+        },
+        &count);
+}
+
 // A test client: writes frameCode of its frame time to its output ports and records what
 // reaches its inputs, with the frame time of each period, into room made beforehand.
 class JackTestClient {
@@ -157,13 +168,7 @@ public:
         recorded_.assign(inputs_.size(), std::vector<float>(frames, 0.0f));
         frames_.assign(frames, 0);
         jack_set_process_callback(client_, &JackTestClient::process, this);
-        jack_set_xrun_callback(
-            client_,
-            [](void* self) {
-                static_cast<JackTestClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
-                return 0;
-            },
-            this);
+        countXruns(client_, xruns_);
         jack_activate(client_);
     }
     ~JackTestClient() {

@@ -75,6 +75,7 @@ namespace lumetra::midi {
 namespace {
 
 using audio::testing::JackTestServer;
+using audio::testing::countXruns;
 
 uint64_t hostNow()
 {
@@ -128,13 +129,7 @@ public:
         for (auto& s : stampNanos_)
             s.store(0);
         jack_set_process_callback(client_, &MidiProbe::process, this);
-        jack_set_xrun_callback(
-            client_,
-            [](void* self) {
-                static_cast<MidiProbe*>(self)->xruns_.fetch_add(1);
-                return 0;
-            },
-            this);
+        countXruns(client_, xruns_);
         jack_activate(client_);
     }
     ~MidiProbe()

@@ -40,6 +40,7 @@ namespace { namespace LUMETRA_UNIT {
 namespace fs = std::filesystem;
 using audio::testing::JackTestClient;
 using audio::testing::JackTestServer;
+using audio::testing::countXruns;
 using midi::testing::JackMidiListener;
 using test::CliRun;
 
@@ -510,13 +511,7 @@ public:
                 }
             },
             this);
-        jack_set_xrun_callback(
-            tap_,
-            [](void* self) {
-                static_cast<JackLoopClient*>(self)->xruns_.fetch_add(1);
-                return 0;
-            },
-            this);
+        countXruns(tap_, xruns_);
         jack_activate(tap_);
         jack_activate(loop_);
     }
@@ -603,6 +598,7 @@ public:
         transport_.assign(frames, -1);
         periods_.assign(periods, Period{});
         jack_set_process_callback(client_, &JackTransportTap::process, this);
+        countXruns(client_, xruns_);
         jack_activate(client_);
     }
     ~JackTransportTap()
@@ -624,6 +620,8 @@ public:
     const Period& period(size_t n) const { return periods_[n]; }
     // Recorded frames while the transport rolled.
     size_t rollingFrames() const { return rolling_.load(std::memory_order_acquire); }
+    // The xruns the server reported to the tap (a client, any of them, missed its period).
+    uint64_t xruns() const { return xruns_.load(std::memory_order_acquire); }
     // Waits (a poll, bounded by `seconds`) until `frames` more rolling frames were recorded.
     bool waitRolling(size_t frames, double seconds = 30.0) const
     {
@@ -668,6 +666,7 @@ private:
     std::atomic<size_t> filled_{0};
     std::atomic<size_t> periodsFilled_{0};
     std::atomic<size_t> rolling_{0};
+    std::atomic<uint64_t> xruns_{0};
 };
 
 // The stretches a capture rolled over without a jump of JACK's frame: [first, end) of the
@@ -1073,10 +1072,11 @@ TEST_F(CliPlayTest, AMasterInsertsLatencyIsReportedOnTheOutputsToJack)
     EXPECT_EQ(limited.playback, plain.playback);
 }
 
-// Following JACK's transport: a client of the test's own starts it at 0.25 s, relocates it
-// while rolling to 1.3 s and stops it. From the follow lead after each start and locate on,
-// every frame the program writes is the float mixdown's frame at the frame JACK reports for
-// that period, to the end of the stretch; JACK's stop ends the run. A period the server
+// Following JACK's transport: a client of the test's own starts it at 0.75 s, relocates it
+// while rolling to 1.3 s and stops it. JACK waits in "Starting" for the program after each
+// (the device is a slow-sync client), and from the first frame it rolls with to the end of
+// the stretch every frame the program writes is the float mixdown's frame at the frame JACK
+// reports for that period; JACK's stop ends the run. A period the server
 // skipped (an xrun, which the run reports as a dropout) splits a stretch without a command,
 // so such a run is tried again and a run without one is held to its frames.
 TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
@@ -1087,58 +1087,66 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
     const std::string file = project();
     const std::vector<float> mix = floatMixdown(file, 0.0, 3.0);
     ASSERT_EQ(mix.size(), size_t(2 * 3 * kRate));
-    constexpr jack_nframes_t kStart = 12000, kRelocate = 62400;
+    // Both in the tone, the second in the noise too, so that a frame off shows.
+    constexpr jack_nframes_t kStart = 36000, kRelocate = 62400;
     constexpr int kAttempts = 4;
-    bool quiet = false;
-    for (int attempt = 0; attempt < kAttempts && !quiet; ++attempt) {
-        SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
-        JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
-        JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
-        ASSERT_TRUE(tap.ok());
-        ASSERT_TRUE(bay.ok());
-        const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack"},
-                               [&](pid_t, const std::string& out) {
-                                   if (out.find("\"state\":\"waiting\"") == std::string::npos)
-                                       return false;
-                                   tap.record();
-                                   jack_transport_locate(tap.client(), kStart);
-                                   jack_transport_start(tap.client());
-                                   EXPECT_TRUE(tap.waitRolling(kRate / 2));
-                                   jack_transport_locate(tap.client(), kRelocate);
-                                   EXPECT_TRUE(tap.waitRolling(kRate / 2));
-                                   jack_transport_stop(tap.client());
-                                   return true;
-                               });
-        ASSERT_EQ(run.code, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
-        const auto stretches = rollingStretches(tap);
-        const int64_t dropouts = reportedDropouts(run.out);
-        const jack_nframes_t starts[] = {kStart, kRelocate};
-        for (size_t i = 0; i < stretches.size(); ++i) {
-            const auto [first, end] = stretches[i];
-            const size_t from = lockedFrom(tap, mix, stretches[i]);
-            std::printf("stretch %zu from JACK frame %lld: locked after %zu frames for %zu frames; lag at its end "
-                        "%lld\n",
-                        i, (long long)tap.transportFrame(first), from - first, end - from,
-                        (long long)lagAt(tap, mix, end - 128));
+    // Driving JACK as well, the program's own stop and cue for the locate stay its own.
+    for (const bool drive : {false, true}) {
+        SCOPED_TRACE(drive ? "--jack-transport on" : "JACK not driven");
+        bool quiet = false;
+        for (int attempt = 0; attempt < kAttempts && !quiet; ++attempt) {
+            SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+            JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+            JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+            ASSERT_TRUE(tap.ok());
+            ASSERT_TRUE(bay.ok());
+            std::vector<std::string> arguments = {"--json", "--audio", "jack", "play", file, "--sync", "jack"};
+            if (drive)
+                arguments.insert(arguments.end(), {"--jack-transport", "on"});
+            const CliRun run = cli(arguments,
+                                   [&](pid_t, const std::string& out) {
+                                       if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                           return false;
+                                       tap.record();
+                                       jack_transport_locate(tap.client(), kStart);
+                                       jack_transport_start(tap.client());
+                                       EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                                       jack_transport_locate(tap.client(), kRelocate);
+                                       EXPECT_TRUE(tap.waitRolling(kRate / 2));
+                                       jack_transport_stop(tap.client());
+                                       return true;
+                                   });
+            ASSERT_EQ(run.code, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find("{\"play\":{\"state\":\"started\""), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+            const auto stretches = rollingStretches(tap);
+            const int64_t dropouts = reportedDropouts(run.out);
+            const jack_nframes_t starts[] = {kStart, kRelocate};
+            for (size_t i = 0; i < stretches.size(); ++i) {
+                const auto [first, end] = stretches[i];
+                const size_t from = lockedFrom(tap, mix, stretches[i]);
+                std::printf("stretch %zu from JACK frame %lld: locked after %zu frames for %zu frames; lag at its end "
+                            "%lld\n",
+                            i, (long long)tap.transportFrame(first), from - first, end - from,
+                            (long long)lagAt(tap, mix, end - 128));
+            }
+            if (dropouts > 0) {
+                std::printf("%lld dropouts reported: the run is tried again\n", (long long)dropouts);
+                continue;
+            }
+            quiet = true;
+            ASSERT_EQ(stretches.size(), 2u);
+            for (size_t i = 0; i < stretches.size(); ++i) {
+                const auto [first, end] = stretches[i];
+                EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
+                // JACK waited in "Starting" until the program was cued: every frame from the first
+                // it rolled with is the mixdown's at JACK's frame.
+                EXPECT_EQ(lockedFrom(tap, mix, stretches[i]), first) << "stretch " << i;
+                EXPECT_GE(end - first, size_t(0.3 * kRate)) << "stretch " << i;
+            }
         }
-        if (dropouts > 0) {
-            std::printf("%lld dropouts reported: the run is tried again\n", (long long)dropouts);
-            continue;
-        }
-        quiet = true;
-        ASSERT_EQ(stretches.size(), 2u);
-        for (size_t i = 0; i < stretches.size(); ++i) {
-            const auto [first, end] = stretches[i];
-            EXPECT_EQ(tap.transportFrame(first), int64_t(starts[i]));
-            const size_t from = lockedFrom(tap, mix, stretches[i]);
-            // The follow lead, and for a locate while rolling the transport's stop before it.
-            EXPECT_LE(from - first, size_t(0.25 * kRate)) << "stretch " << i;
-            EXPECT_GE(end - from, size_t(0.3 * kRate)) << "stretch " << i;
-        }
+        EXPECT_TRUE(quiet) << "dropouts in each of " << kAttempts << " runs";
     }
-    EXPECT_TRUE(quiet) << "dropouts in each of " << kAttempts << " runs";
 }
 
 // The lock over 30 s: following JACK through 30 s of noise, the program's output every half
@@ -1271,14 +1279,27 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             arguments.insert(arguments.end(), {"--jack-transport", "off"});
         const CliRun run = cli(arguments);
         ASSERT_EQ(run.code, 0) << run.out << run.err;
-        size_t rolling = 0, checked = 0, bars3 = 0;
+        size_t rolling = 0, checked = 0, bars3 = 0, unanswered = 0;
         bool first = true;
+        const jack_position_t* before = nullptr;
         for (size_t p = 0; p < tap.recordedPeriods(); ++p) {
             const JackTransportTap::Period& period = tap.period(p);
-            if (!period.rolling)
+            if (!period.rolling) {
+                before = nullptr;
                 continue;
+            }
             ++rolling;
             const jack_position_t& at = period.position;
+            // A period the program's client missed keeps the bars the master wrote for the
+            // period before while the server moves the frame on (at these tempos each period
+            // answered moves the tick): the server reports such a period as an xrun.
+            const bool kept = before && at.frame != before->frame && at.bar == before->bar &&
+                              at.beat == before->beat && at.tick == before->tick;
+            before = &at;
+            if (kept) {
+                ++unanswered;
+                continue;
+            }
             if (first) {
                 EXPECT_EQ(at.frame, uint32_t(kRate)) << "JACK starts where the play does";
                 first = false;
@@ -1303,11 +1324,17 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             EXPECT_EQ(rolling, 0u) << "JACK rolled though the play was told not to drive it";
             continue;
         }
-        // 2.5 s of rolling periods, less what the server skipped.
-        EXPECT_GE(rolling, size_t(2.4 * kRate / kPeriod));
+        // 2.5 s of rolling periods, less what the server skipped; every one answered with its
+        // own frame's bars but those the program's client missed, which only an xrun leaves.
+        std::printf("%zu rolling periods, %zu of them unanswered; %llu xruns\n", rolling, unanswered,
+                    (unsigned long long)tap.xruns());
+        if (tap.xruns() == 0) {
+            EXPECT_GE(rolling, size_t(2.4 * kRate / kPeriod));
+            EXPECT_EQ(unanswered, 0u);
+        }
         EXPECT_LE(rolling, size_t(2.7 * kRate / kPeriod));
         EXPECT_GT(bars3, 0u);
-        EXPECT_EQ(checked, rolling);
+        EXPECT_EQ(checked + unanswered, rolling);
         EXPECT_FALSE(tap.period(tap.recordedPeriods() - 1).rolling) << "the play's stop stops JACK";
     }
 }
@@ -1636,8 +1663,8 @@ TEST_F(CliPlayTest, RecordFollowingJackTakesWhatJackRollsAndEndsAtItsStop)
     const double start = event["start"].value, end = start + event["length"].value;
     std::printf("JACK rolled %.4f..%.4f s; the take spans %.4f..%.4f s\n", rolledFrom, rolledTo, start, end);
     EXPECT_EQ(rolledFrom, 1.0);
-    // From the follow lead after JACK's start; to JACK's stop, within an idle pass and the
-    // transport's stop.
+    // From Record pressed on the transport that rolls with JACK (an idle pass after it runs);
+    // to JACK's stop, within an idle pass and the transport's stop.
     EXPECT_GE(start, rolledFrom);
     EXPECT_LE(start, rolledFrom + 0.25);
     EXPECT_NEAR(end, rolledTo, 0.1);

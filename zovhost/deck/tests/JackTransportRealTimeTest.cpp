@@ -1,5 +1,6 @@
-// JACK's transport inside the process thread: reading it every period, and answering the
-// timebase callback as master from the published maps, neither allocate nor lock. The
+// JACK's transport inside the process thread: reading it every period, holding its starts for
+// a follower, and answering the timebase callback as master from the published maps, neither
+// allocate nor lock. The
 // device's process thread is watched from its first period on, so every allocation and free
 // on it counts (the transport read, the timebase answer and the server library's own work
 // for them), and the answer runs in a real-time section that counts locks.
@@ -51,7 +52,7 @@ bool waitFor(Condition condition, double seconds = 10.0)
     return true;
 }
 
-TEST(JackTransportRealTime, ReadingTheTransportAndAnsweringAsTimebaseMasterNeitherAllocateNorLock)
+TEST(JackTransportRealTime, ReadingHoldingAndAnsweringAsTimebaseMasterNeitherAllocateNorLock)
 {
     ASSERT_TRUE(realTimeGuardCounts());
     JackTestServer server(256);
@@ -75,9 +76,18 @@ TEST(JackTransportRealTime, ReadingTheTransportAndAnsweringAsTimebaseMasterNeith
 
     // Another client rolls, relocates while rolling and stops the transport; each step is
     // seen in the device's published reading, and the master's bars reach the other client.
+    // The device holds the start and the locate, as for a follower, until its hold for the
+    // frame: the sync callback runs in the process thread too.
+    jack.holdStarts(true);
+    auto holdFor = [&](uint64_t frame) {
+        EXPECT_TRUE(waitFor([&] { return jack.transportState().starting; }));
+        const audio::JackTransportState state = jack.transportState();
+        jack.holdStart(state.graphFrame + 8 * state.period, frame);
+    };
     const uint64_t from = watched.periods.load();
     jack_transport_locate(other, 48000);
     jack_transport_start(other);
+    holdFor(48000);
     EXPECT_TRUE(waitFor([&] { return jack.transportState().rolling; }));
     jack_position_t position{};
     EXPECT_TRUE(waitFor([&] {
@@ -87,7 +97,8 @@ TEST(JackTransportRealTime, ReadingTheTransportAndAnsweringAsTimebaseMasterNeith
     EXPECT_EQ(position.bar, 1);
     EXPECT_GE(position.beat, 3);
     jack_transport_locate(other, 96000 * 2);
-    EXPECT_TRUE(waitFor([&] { return jack.transportState().frame >= 96000 * 2; }));
+    holdFor(96000 * 2);
+    EXPECT_TRUE(waitFor([&] { return jack.transportState().rolling && jack.transportState().frame >= 96000 * 2; }));
     jack_transport_stop(other);
     EXPECT_TRUE(waitFor([&] { return !jack.transportState().rolling; }));
     EXPECT_TRUE(waitFor([&] { return watched.periods.load() >= from + 64; }));
