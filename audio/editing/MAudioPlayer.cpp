@@ -1,6 +1,7 @@
 #include "audio/editing/MAudioPlayer.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/editing/MAudioSegmentCursor.h"
 #include "audio/fades/MCrossFade.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/PAudioSegment.h"
@@ -18,6 +19,7 @@
 #include "transport/TTimeDomain.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace lumetra {
@@ -257,13 +259,48 @@ namespace {
 
 MPlayer* installedPlayer() { return &MAudioPlayer::get(); }
 
+// A track's output reads its queued event segments through the audio event reader, which
+// lets the higher-ranked of overlapping events play, and the segment cursor, which cuts
+// what plays into pieces of files at the project's rate.
+class TrackReader : public PSegmentFeeder::Reader, public PRankedSegmentSource {
+public:
+    TrackReader(MAudioTrack& track, PSegmentFeeder& feeder) : track_(track), feeder_(feeder) {}
+
+    PEvent* read(PEvent*) override { return cursor_.next(); }
+    void reset() override { cursor_.reset(0); }
+
+    PRankedSegment* nextAfter(PRankedSegment*) override
+    {
+        while (PEvent* next = feeder_.nextSegment(nullptr)) {
+            if (auto* segment = dynamic_cast<PAudioSegment*>(next)) {
+                auto* ranked = new PRankedAudioSegment(segment);
+                segment->release();
+                return ranked;
+            }
+            next->release();
+        }
+        return nullptr;
+    }
+    // The player queues each segment once the window it starts in is produced.
+    double horizon() const override { return track_.getPreparedUntil(); }
+
+private:
+    MAudioTrack& track_;
+    PSegmentFeeder& feeder_;
+    PAudioEventReader reader_{this};
+    MAudioSegmentCursor cursor_{&reader_, static_cast<MTrack*>(&track_)};
+};
+
 PEvent* readThroughFeeder(MTrack* track, PEvent* request)
 {
     auto* audio = dynamic_cast<MAudioTrack*>(track);
     if (!audio)
         return nullptr;
     std::lock_guard<FLock> hold(audio->getLock());
-    return audio->getSegmentFeeder().readSegment(request);
+    PSegmentFeeder& feeder = audio->getSegmentFeeder();
+    if (!feeder.getReader())
+        feeder.setReader(std::make_unique<TrackReader>(*audio, feeder));
+    return feeder.readSegment(request);
 }
 
 } // namespace
@@ -278,6 +315,7 @@ void registerAudioPlayerClasses()
 {
     registerClass<MAudioPlayer>(MPlayer::classRecord(), &createDefaultInstance<MAudioPlayer>);
     registerClass<MAudioCollector>(MAudioPlayer::classRecord(), &createDefaultInstance<MAudioCollector>);
+    registerAudioSegmentCursorClasses();
     static FInitializer made(&MAudioPlayer::startUp, "MAudioPlayer");
     static FTerminator destroyed(&MAudioPlayer::shutDown, "MAudioPlayer");
     installAudioPlayer();

@@ -2,6 +2,8 @@
 
 #include "foundation/object/FClass.h"
 
+#include <limits>
+
 namespace lumetra {
 
 namespace {
@@ -30,7 +32,8 @@ bool PLayeredSegmentReader::readOne()
         return false;
     PRankedSegment* read = source_->nextAfter(last_);
     if (!read) {
-        sourceDone_ = true;
+        // A source still being filled gives more later; a finished one would start over.
+        sourceDone_ = source_->horizon() == std::numeric_limits<double>::infinity();
         return false;
     }
     if (last_)
@@ -97,6 +100,27 @@ PEvent* PLayeredSegmentReader::emit(PRankedSegment* segment, double end)
     return out;
 }
 
+double PLayeredSegmentReader::horizon() const
+{
+    return source_ && !sourceDone_ ? source_->horizon() : std::numeric_limits<double>::infinity();
+}
+
+PEvent* PLayeredSegmentReader::emitUpTo(PRankedSegment* p, double end)
+{
+    const double limit = horizon();
+    if (end <= limit)
+        return emit(p, end);
+    // The rest waits for what the source gives up to the horizon, at p's own ranks.
+    const double pEnd = p->getEnd();
+    auto* rest = static_cast<PRankedSegment*>(p->clone());
+    rest->trimStart(limit - rest->getTime());
+    rest->setTime(limit);
+    rest->setEnd(pEnd);
+    queue_.insertSorted(rest);
+    rest->release();
+    return emit(p, limit);
+}
+
 PEvent* PLayeredSegmentReader::next()
 {
     // A loop rather than a call of itself: a long chain of hidden segments cannot run the
@@ -108,6 +132,12 @@ PEvent* PLayeredSegmentReader::next()
             return nullptr;
         const double start = p->getTime();
         const double end = p->getEnd();
+        if (start >= horizon()) {
+            // A segment the source has still to give may start with p and win.
+            queue_.insertSorted(p);
+            p->release();
+            return nullptr;
+        }
         // The last candidate that p outranks and that stays queued; the next candidate
         // follows it (none: the queue's first).
         PEvent* kept = nullptr;
@@ -123,10 +153,13 @@ PEvent* PLayeredSegmentReader::next()
                 q = kept ? kept->getNextEvent() : queue_.getFirstEvent();
             }
             if (!q || q->getTime() >= end)
-                return emit(p, end);
+                return emitUpTo(p, end);
             PRankedSegment* candidate = ranked(q);
             const bool inside = candidate->getEnd() < end;
             if (!p->outranks(*candidate)) {
+                // A queued rest may start past what the source has given.
+                if (candidate->getTime() > horizon())
+                    return emitUpTo(p, candidate->getTime());
                 if (inside) {
                     auto* rest = static_cast<PRankedSegment*>(p->clone());
                     rest->setSubRank(rest->getSubRank() - 1);

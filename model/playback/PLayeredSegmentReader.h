@@ -6,6 +6,7 @@
 // output segment kind (createSegment) and give the source of the segments.
 
 #include <cstdint>
+#include <limits>
 
 #include "model/playback/PEvent.h"
 
@@ -42,6 +43,11 @@ public:
     // The segment after `previous` (none: the first), one reference for the caller; none
     // at the end.
     virtual PRankedSegment* nextAfter(PRankedSegment* previous) = 0;
+    // Every segment the source has still to give starts at or after this time. A source
+    // that already holds all its segments answers infinity; one that is still being filled
+    // (a track's queue during playback) answers how far it is filled, and answering none
+    // then only means "nothing yet".
+    virtual double horizon() const { return std::numeric_limits<double>::infinity(); }
 };
 
 class PLayeredSegmentReader {
@@ -52,7 +58,10 @@ public:
     PLayeredSegmentReader& operator=(const PLayeredSegmentReader&) = delete;
     virtual ~PLayeredSegmentReader();
 
-    // The next segment that plays, in time order (the caller owns it), or none.
+    // The next segment that plays, in time order (the caller owns it), or none. Over a
+    // source that is still being filled a segment reaching past its horizon comes out up
+    // to the horizon only (the rest stays queued), and none comes while the first queued
+    // segment starts at or after it: a segment not given yet could still win there.
     virtual PEvent* next();
     // Starts over from wherever the source now stands: nothing read ahead, nothing cut.
     virtual void reset();
@@ -75,6 +84,11 @@ private:
     // The first queued segment cut to start at the cut time; none when nothing is left.
     PRankedSegment* take();
     PEvent* emit(PRankedSegment* segment, double end);
+    // p out to end, or only up to the source's horizon when that lies before end (the
+    // rest goes back to the queue).
+    PEvent* emitUpTo(PRankedSegment* p, double end);
+    // The source's horizon; infinity once it has ended.
+    double horizon() const;
 
     PEventQueue queue_;
     PRankedSegment* last_ = nullptr;

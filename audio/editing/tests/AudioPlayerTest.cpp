@@ -282,7 +282,7 @@ TEST_F(AudioPlayerTest, TheNoTrackFadesSwitchIsRaisedOnlyDuringACollection)
 
 // Installed, the player is the tracks' one and a track's output reads through its feeder:
 // a faded event's segment leaves as its pieces (fade file, then the clip's own audio), and
-// a locate drops the pieces held back.
+// a locate drops the rest of the event.
 TEST_F(AudioPlayerTest, ATracksOutputHandsOutAFadedSegmentPieceByPiece)
 {
     installAudioPlayer();
@@ -294,6 +294,8 @@ TEST_F(AudioPlayerTest, ATracksOutputHandsOutAFadedSegmentPieceByPiece)
     AudioStream* own = clip->getAudio()->getSegmentAt(0)->getStream();
     FReleasedPtr<MAudioTrack> connection(new MAudioTrack(root, PortReference()));
     MAudioOutput* output = connection->getAudioOutput();
+    // What the player has produced: the output reads no further.
+    MAudioPlayer::get().getWindow().position = 2.0;
     auto queue = [&] {
         FReleasedPtr<PAudioSegment> segment(MAudioPlayer::get().createSegment(inTrack(), event));
         connection->queuePlaybackEvent(segment.get());
@@ -307,12 +309,16 @@ TEST_F(AudioPlayerTest, ATracksOutputHandsOutAFadedSegmentPieceByPiece)
         EXPECT_EQ(piece->getSourceStream(), stream);
     }
     EXPECT_EQ(output->pullSegment(0.0), nullptr);
+    // Played once: the same event queued again lies wholly before what was handed out.
+    queue();
+    EXPECT_EQ(output->pullSegment(0.0), nullptr);
+    EXPECT_TRUE(output->locate(0.0));
     queue();
     FReleasedPtr<PEvent> first(output->pullSegment(0.0));
-    EXPECT_EQ(connection->getSegmentFeeder().getHeldCount(), 1);
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(dynamic_cast<PAudioSegment*>(first.get())->getSourceStream(), in.get());
     EXPECT_TRUE(output->locate(0.0));
-    EXPECT_EQ(connection->getSegmentFeeder().getHeldCount(), 0);
-    EXPECT_EQ(output->pullSegment(0.0), nullptr) << "locating dropped the piece held back";
+    EXPECT_EQ(output->pullSegment(0.0), nullptr) << "locating dropped the rest of the event";
 }
 
 }} // namespace

@@ -1,38 +1,42 @@
 #pragma once
 // PSegmentFeeder: the segment queue of audio tracks. It hands a track's output its audio
-// segments in order; a segment over a cluster (a clip's edited audio, or its audio with
-// rendered fades in place) is handed on as one segment per piece of the cluster's files,
-// since the engine streams files, not clusters.
+// segments in order. The engine streams files, not clusters, and plays one segment at a
+// time: the reader the audio editing layer gives the feeder (the audio event reader and
+// the audio segment cursor over the track) turns the queued event segments into that.
 #include "model/playback/PSegmentQueue.h"
+
+#include <memory>
 
 namespace lumetra {
 
-class PAudioSegment;
-
 class PSegmentFeeder : public PSegmentQueue {
 public:
+    // What reads the queued segments for the output.
+    class Reader {
+    public:
+        virtual ~Reader() = default;
+        // The next segment as the engine plays it (one reference for the caller), or none.
+        virtual PEvent* read(PEvent* request) = 0;
+        // Drops what it has read ahead; called when the feeder is reset.
+        virtual void reset() = 0;
+    };
+
     explicit PSegmentFeeder(PSegmentSource* owner = nullptr);
     ~PSegmentFeeder() override;
 
-    // The segment held back from the previous call, else the next queued one, unchanged;
-    // one reference for the caller.
-    PEvent* nextSegment(PEvent* request);
-    // The next segment as the engine plays it: a cluster segment becomes its pieces, the
-    // first answered now, the others held back for the following calls. A cluster piece
-    // without a stream is silence and gets no segment. One reference for the caller.
+    // The next queued segment, unchanged; one reference for the caller.
+    PEvent* nextSegment(PEvent* request) { return next(request); }
+    // The next segment as the engine plays it: through the reader; without one, the next
+    // queued segment unchanged.
     PEvent* readSegment(PEvent* request);
-    // A new segment (one reference) with the segment's output, flags, gain, lane, priority
-    // and base stream but no times and no source. A segment marked as cut at the play
-    // position loses that mark (and the output side's 0x10) once its first piece is made.
-    PAudioSegment* templateFrom(PAudioSegment& segment);
-    // The base queue's reset, and what is held back is released.
+    // The feeder owns the reader; it reads the feeder through nextSegment.
+    void setReader(std::unique_ptr<Reader> reader);
+    Reader* getReader() const { return reader_.get(); }
+    // The base queue's reset, and the reader's.
     void reset() override;
 
-    int32_t getHeldCount() const { return heldBack_.getCount(); }
-
 private:
-    // The pieces of a cluster segment not yet handed out, in order; owned.
-    CmIDLinkedList heldBack_;
+    std::unique_ptr<Reader> reader_;
 };
 
 } // namespace lumetra

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/object/FAutoRelease.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +124,71 @@ TEST(LayeredSegmentReader, SeededSetsPlayAsTheGridPaintsThem)
             }
         }
         EXPECT_EQ(test::paintOutput(out), test::paintGrid(layers));
+    }
+}
+
+// A source still being filled, as a track's queue is during playback: it gives the layers
+// that start before its horizon, and the test moves the horizon on.
+class GrowingSource : public test::LayerSource {
+public:
+    explicit GrowingSource(std::vector<Layer> layers) : LayerSource(layers), layers_(std::move(layers)) {}
+    PRankedSegment* nextAfter(PRankedSegment* previous) override
+    {
+        const size_t index = previous ? size_t(static_cast<test::LayerSegment*>(previous)->layer()) + 1 : 0;
+        if (index >= layers_.size() || layers_[index].start >= horizon_)
+            return nullptr;
+        return LayerSource::nextAfter(previous);
+    }
+    double horizon() const override { return horizon_; }
+    void setHorizon(double horizon) { horizon_ = horizon; }
+
+private:
+    std::vector<Layer> layers_;
+    double horizon_ = 0.0;
+};
+
+// Reads what the reader gives at each horizon, moving it on by step until past end.
+std::vector<Played> readGrowing(const std::vector<Layer>& layers, double step, double end)
+{
+    GrowingSource source(layers);
+    test::LayerReader reader(&source);
+    std::vector<Played> out;
+    for (double horizon = 0.0; horizon <= end + step; horizon += step) {
+        source.setHorizon(horizon);
+        while (PEvent* segment = reader.next()) {
+            out.push_back(test::played(segment));
+            segment->release();
+            EXPECT_LE(out.back().end, horizon) << "nothing comes out past what the source has given";
+        }
+    }
+    source.setHorizon(std::numeric_limits<double>::infinity());
+    while (PEvent* segment = reader.next()) {
+        out.push_back(test::played(segment));
+        segment->release();
+    }
+    return out;
+}
+
+TEST(LayeredSegmentReader, ASourceStillBeingFilledHoldsBackWhatALaterSegmentCouldWin)
+{
+    // A long take under a higher one the source gives only once its horizon passes 5: the
+    // take comes out up to each horizon, never over the later one's stretch.
+    const std::vector<Layer> layers = {{0, 10, 1, 0, 0}, {5, 2, 0, 1, 0}};
+    EXPECT_EQ(readGrowing(layers, 2.0, 10.0),
+              (std::vector<Played>{{0, 0, 2, 1}, {0, 2, 4, 3}, {0, 4, 5, 5}, {1, 5, 6, 0}, {1, 6, 7, 1}, {0, 7, 8, 8}, {0, 8, 10, 9}}));
+    // Nothing given yet: none, and the reader asks again once there is.
+    GrowingSource source(layers);
+    test::LayerReader reader(&source);
+    EXPECT_EQ(reader.next(), nullptr);
+    source.setHorizon(0.5);
+    FReleasedPtr<PEvent> first(reader.next());
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(test::played(first.get()), (Played{0, 0, 0.5, 1}));
+    EXPECT_EQ(reader.next(), nullptr) << "the horizon at the queued rest's start: it waits";
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<Layer> seeded = test::seededLayers(seed, 2 + int32_t(seed % 49), 4);
+        EXPECT_EQ(test::paintOutput(readGrowing(seeded, 0.75, 12.0)), test::paintGrid(seeded));
     }
 }
 

@@ -1,7 +1,7 @@
 // lumetra-cli export-mixdown of a project whose audio event has rendered fades: the mixdown
 // is sox's linear fade of the unfaded mixdown, within one 16-bit step. The fades are set
 // and rendered in this process through the project operations, saved, and the job run on
-// the saved project.
+// the saved project. Overlapping events without a crossfade mix as the top one alone.
 #include "project/cli/tests/CliJobFixture.h"
 #include "project/cli/tests/FadeRenderSupport.h"
 
@@ -212,6 +212,57 @@ TEST_F(CliFadesTest, ACrossfadedPairMixesAsTheSumOfBothFadedFiles)
     ASSERT_EQ(theirs.size(), ours.size());
     size_t worst = 0;
     EXPECT_LE(largest(ours, theirs, channels, worst), 1.0 / 32768.0) << "at frame " << worst;
+}
+
+// A long take (24 s) and a short one (1 s at 21.5 s, past the player's look-ahead from the
+// start) on one track, no crossfade: where they overlap only the top one plays, the later
+// one while both have the same placement, the long one all through once it is placed over
+// the other; the long one plays on after the short one from where it would have been.
+TEST_F(CliFadesTest, OverlappingEventsMixAsTheTopOneAlone)
+{
+    const std::filesystem::path low = folder / "long.wav", high = folder / "short.wav";
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(low) + " synth 24 sine 440 gain -12"), 0);
+    ASSERT_EQ(sox("-n -r 44100 -c 1 -b 16 " + quoted(high) + " synth 1 sine 1000 gain -12"), 0);
+    const std::string alone = build("Long", {{low.string(), "0"}});
+    const std::string later = build("Short", {{high.string(), "21.5"}});
+    const std::filesystem::path lowMix = folder / "long-mix.wav", highMix = folder / "short-mix.wav";
+    ASSERT_EQ(cli({"export-mixdown", alone, lowMix.string(), "--from", "0", "--to", "24", "--float"}).code, 0);
+    ASSERT_EQ(cli({"export-mixdown", later, highMix.string(), "--from", "0", "--to", "24", "--float"}).code, 0);
+    const std::vector<float> lows = soxFloats(lowMix), highs = soxFloats(highMix);
+    const size_t frames = 24 * 44100;
+    ASSERT_GE(lows.size(), frames);
+    const size_t channels = lows.size() / frames;
+    ASSERT_EQ(highs.size(), lows.size());
+
+    for (const int32_t longOnTop : {0, 1}) {
+        SCOPED_TRACE(longOnTop ? "the long one placed on top" : "the same placement");
+        const std::string name = longOnTop ? "OnTop" : "Pair";
+        const std::string pair = build(name, {{low.string(), "0"}, {high.string(), "21.5"}});
+        if (longOnTop) {
+            PArrangement* document = open(pair, true);
+            ASSERT_NE(document, nullptr);
+            const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(document->getRoot());
+            ASSERT_EQ(tracks.size(), 1u);
+            MDataNode* node = tracks[0]->getNode();
+            ASSERT_EQ(node->getEventCount(), 2);
+            node->getEvent(0)->setPriority(1);
+            ASSERT_TRUE(save(document, pair));
+        }
+        const std::filesystem::path mix = folder / (name + "-mix.wav");
+        const CliRun run = cli({"export-mixdown", pair, mix.string(), "--from", "0", "--to", "24", "--float"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<float> ours = soxFloats(mix);
+        ASSERT_EQ(ours.size(), lows.size());
+        // Frame by frame the one mixdown that should sound there, to the bit.
+        size_t wrong = 0, firstWrong = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const size_t frame = i / channels;
+            const bool shortOne = !longOnTop && frame >= 948150 && frame < 992250;
+            if (ours[i] != (shortOne ? highs[i] : lows[i]) && wrong++ == 0)
+                firstWrong = frame;
+        }
+        EXPECT_EQ(wrong, 0u) << "first at frame " << firstWrong;
+    }
 }
 
 }} // namespace

@@ -1,7 +1,5 @@
-// The segment queue of audio tracks: a segment
-// over an edited cluster handed on as one segment per piece of its files, the cut-at-play
-// mark only on the first piece.
-#include "audio/files/streams/AudioCluster.h"
+// The segment queue of audio tracks: the segment copy its readers make pieces from, and
+// the reader it reads through.
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "audio/files/streams/PAudioSegment.h"
 #include "audio/files/streams/PSegmentFeeder.h"
@@ -11,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
@@ -61,87 +60,41 @@ TEST(SegmentFeederTest, ACopyTakesEverythingButTheTimesWhenAsked)
     EXPECT_EQ(base->getRetainCount(), 2) << "the segment's own reference only";
 }
 
-// A cluster of the clip's file a with b spliced over [100, 200) and silence over
-// [500, 600): a segment from frame 50 for 700 frames plays as four pieces of files.
-TEST(SegmentFeederTest, AClusterSegmentBecomesOnePiecePerFileStretch)
+// Without a reader the feeder hands out what is queued unchanged; with one, what the
+// reader makes of it, and a reset reaches the reader.
+TEST(SegmentFeederTest, TheReaderReadsTheQueueAndIsResetWithIt)
 {
-    FReleasedPtr<AudioMemoryStream> a(memory(1000)), b(memory(100));
-    FReleasedPtr<AudioCluster> cluster(new AudioCluster(a.get()));
-    FReleasedPtr<AudioCluster> over(new AudioCluster(b.get()));
-    ASSERT_TRUE(cluster->replaceRange(100, 100, over.get()));
-    FReleasedPtr<AudioCluster> cut(cluster->cutToSilence(500, 100));
-
-    auto* segment = new PAudioSegment(cluster.get());
-    segment->setStart(10.0);
-    segment->setOffset(50 / kRate);
-    segment->setLength(700 / kRate);
-    segment->setGain(0.25f);
-    segment->setLane(3);
-    segment->setPriority(1);
-    segment->setBaseStream(a.get());
-    segment->setFlags(PAudioSegment::kCutAtPlayFlag | PAudioSegment::kOutputFlag | 0x1);
-    auto* plain = new PAudioSegment(a.get());
-    plain->setStart(20.0);
+    FReleasedPtr<AudioMemoryStream> a(memory(1000));
+    auto* first = new PAudioSegment(a.get());
+    auto* second = new PAudioSegment(a.get());
     ScriptedSource source;
-    source.script = {segment, plain};
+    source.script = {first, second};
     PSegmentFeeder feeder(&source);
+    FReleasedPtr<PEvent> plain(feeder.readSegment(nullptr));
+    EXPECT_EQ(plain.get(), first);
 
-    struct Piece {
-        AudioStream* stream;
-        int64_t at, frames, from;
-        uint16_t flags;
+    struct Halving : PSegmentFeeder::Reader {
+        explicit Halving(PSegmentFeeder& f) : feeder(f) {}
+        PEvent* read(PEvent* request) override
+        {
+            PEvent* next = feeder.nextSegment(request);
+            if (next)
+                static_cast<PAudioSegment*>(next)->setGain(0.5f);
+            return next;
+        }
+        void reset() override { ++resets; }
+        PSegmentFeeder& feeder;
+        int32_t resets = 0;
     };
-    const Piece pieces[] = {
-        {a.get(), 0, 50, 50, 0x91},
-        {b.get(), 50, 100, 0, 0x01},
-        {a.get(), 150, 300, 200, 0x01},
-        {a.get(), 550, 150, 600, 0x01},
-    };
-    for (const Piece& piece : pieces) {
-        FReleasedPtr<PEvent> got(feeder.readSegment(nullptr));
-        auto* part = dynamic_cast<PAudioSegment*>(got.get());
-        ASSERT_NE(part, nullptr);
-        EXPECT_EQ(part->getSourceStream(), piece.stream) << piece.at;
-        EXPECT_NEAR(part->getStart(), 10.0 + piece.at / kRate, 1e-12) << piece.at;
-        EXPECT_NEAR(part->getLength(), piece.frames / kRate, 1e-12) << piece.at;
-        EXPECT_NEAR(part->getOffset(), piece.from / kRate, 1e-12) << piece.at;
-        EXPECT_EQ(part->getFlags(), piece.flags) << piece.at;
-        EXPECT_EQ(part->getGain(), 0.25f);
-        EXPECT_EQ(part->getLane(), 3);
-        EXPECT_EQ(part->getPriority(), 1);
-        EXPECT_EQ(part->getBaseStream(), a.get());
-    }
-    FReleasedPtr<PEvent> next(feeder.readSegment(nullptr));
-    EXPECT_EQ(next.get(), plain) << "a segment over a file passes unchanged";
+    auto reader = std::make_unique<Halving>(feeder);
+    Halving* held = reader.get();
+    feeder.setReader(std::move(reader));
+    FReleasedPtr<PEvent> read(feeder.readSegment(nullptr));
+    ASSERT_EQ(read.get(), second);
+    EXPECT_EQ(second->getGain(), 0.5f);
     EXPECT_EQ(feeder.readSegment(nullptr), nullptr);
-}
-
-TEST(SegmentFeederTest, ResetReleasesWhatIsHeldBack)
-{
-    FReleasedPtr<AudioMemoryStream> a(memory(1000)), b(memory(10));
-    FReleasedPtr<AudioCluster> cluster(new AudioCluster(a.get()));
-    FReleasedPtr<AudioCluster> over(new AudioCluster(b.get()));
-    ASSERT_TRUE(cluster->replaceRange(10, 10, over.get()));
-    auto* segment = new PAudioSegment(cluster.get());
-    segment->setStart(0.0);
-    segment->setLength(1000 / kRate);
-    ScriptedSource source;
-    source.script = {segment};
-    PSegmentFeeder feeder(&source);
-    FReleasedPtr<PEvent> first(feeder.readSegment(nullptr));
-    EXPECT_EQ(feeder.getHeldCount(), 2);
     feeder.reset();
-    EXPECT_EQ(feeder.getHeldCount(), 0);
-    EXPECT_EQ(feeder.readSegment(nullptr), nullptr);
-    // A segment over nothing but silence gives no piece; the next one comes instead.
-    FReleasedPtr<AudioCluster> silent(new AudioCluster(a.get()));
-    FReleasedPtr<AudioCluster> gone(silent->cutToSilence(0, 1000));
-    auto* quiet = new PAudioSegment(silent.get());
-    quiet->setLength(1000 / kRate);
-    auto* after = new PAudioSegment(a.get());
-    source.script = {quiet, after};
-    FReleasedPtr<PEvent> got(feeder.readSegment(nullptr));
-    EXPECT_EQ(got.get(), after);
+    EXPECT_EQ(held->resets, 1);
 }
 
 }} // namespace
