@@ -118,6 +118,12 @@ PSampleEditController::~PSampleEditController()
         clip_->removeDependent(this);
         clip_->release();
     }
+    if (showInfoValue_) {
+        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
+            showInfoValue_->setOwner(nullptr, 0);
+        showInfoValue_->release();
+        showInfoValue_ = nullptr;
+    }
     for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_, levelScaleValue_})
         if (value) {
             value->setOwner(nullptr, 0);
@@ -159,6 +165,22 @@ void PSampleEditController::setPreviewer(PPreviewer* previewer)
         previewer_->retain();
         previewer_->addDependent(this);
     }
+}
+
+void PSampleEditController::setController(GEditController* controller)
+{
+    MEditUnitController::setController(controller);
+    if (showInfoValue_) {
+        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
+            showInfoValue_->setOwner(nullptr, 0);
+        showInfoValue_->release();
+        showInfoValue_ = nullptr;
+    }
+    if (MTimeEditController* frame = getTimeController())
+        if ((showInfoValue_ = frame->getShowInfoValue())) {
+            showInfoValue_->retain();
+            showInfoValue_->setOwner(this, kShowInfoTag);
+        }
 }
 
 GEditUnitController* PSampleEditController::createDefault() { return new PSampleEditController(); }
@@ -312,6 +334,19 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     return frame;
 }
 
+void PSampleEditController::getStart(TTime& time)
+{
+    MEditContext* context = getContext(0);
+    time = TTime(gSecondsDomain, context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0);
+}
+
+void PSampleEditController::getEnd(TTime& time)
+{
+    getStart(time);
+    if (clip_)
+        time = TTime(gSecondsDomain, time.getValue() + double(clip_->getLength()) / sampleRate());
+}
+
 UView* PSampleEditController::createOverview(const URect& rect, bool& alwaysShown, int32_t)
 {
     alwaysShown = true;
@@ -429,7 +464,10 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
         getLevelScaleValue()->changeValue(value != 0 ? 1 : 0);
     // A window stored without it reopens with the information line hidden; "HitpointMode"
     // is not read back (hitpoint mode returns only through the settings).
-    setInfoLineShown(attributes.getInt32("Infoview Visible", value) && value != 0);
+    const bool info = attributes.getInt32("Infoview Visible", value) && value != 0;
+    if (showInfoValue_)
+        showInfoValue_->changeValue(info ? 1 : 0);
+    setInfoLineShown(info);
     MEditUnitController::loadAttributes(attributes);
     return true;
 }
@@ -557,6 +595,19 @@ bool PSampleEditController::startPreview()
     return playRange(range.start, range.count);
 }
 
+bool PSampleEditController::zoomToEvent(bool query)
+{
+    MEditContext* context = getContext(0);
+    MEditContext* parent = context ? context->getParent() : nullptr;
+    MTimeEditController* frame = getTimeController();
+    if (!event_ || !parent || !frame)
+        return false;
+    if (query)
+        return true;
+    return frame->zoomToRange(TTime(gSecondsDomain, parent->eventStartToGlobal(event_)),
+                              TTime(gSecondsDomain, parent->eventEndToGlobal(event_)), true, true);
+}
+
 bool PSampleEditController::canClose()
 {
     if (previewer_ && previewer_->isPlaying() && previewValue_)
@@ -634,6 +685,10 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
             viewer_->setDisplayOption(PSampleViewer::kShowEvent, showEventValue_->getValue() != 0 && event_);
         return;
     }
+    if (sender && sender == showInfoValue_) {
+        setInfoLineShown(showInfoValue_->getValue() != 0);
+        return;
+    }
     if (sender && sender == levelScaleValue_) {
         setLevelScaleShown(levelScaleValue_->getValue() != 0);
         return;
@@ -678,6 +733,8 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     if (!action)
         return 0;
     const bool local = isClipMode();
+    if (action->is("Zoom", "Zoom to Event"))
+        return zoomToEvent(query) ? 1 : -1;
     if (action->is("Transport", "StartStop Preview")) {
         if (!query)
             getPreviewValue()->changeValue(getPreviewValue()->getValue() ? 0 : 1);

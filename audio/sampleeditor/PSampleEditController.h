@@ -89,6 +89,10 @@ public:
     UValue* getValue(const char* name) override;
     bool checkCondition(const char* name);
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
+    // The editor's time range is the whole clip where it lies in the project: from the
+    // context's origin (the clip's first frame) for the clip's length.
+    void getStart(TTime& time) override;
+    void getEnd(TTime& time) override;
     // The overview strip, always shown.
     UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
     PSampleOverview* getOverview() const { return overview_; }
@@ -104,6 +108,10 @@ public:
     void setInfoLineShown(bool shown);
     // The level scale taken away or put back; the waveform and the ruler follow.
     void setLevelScaleShown(bool shown);
+
+    // Joining the window's frame: the frame's "Show Info" value (the tool bar's info button)
+    // shows and hides this editor's own information line.
+    void setController(GEditController* controller) override;
 
     // --- Commands and preview ---------------------------------------------------------------
     bool handleMessage(FMessage* message) override;
@@ -122,6 +130,8 @@ public:
     bool playRange(int64_t start, int64_t count);
     // The preview switch turned on: what the rules choose to play.
     bool startPreview();
+    // "Zoom to Event": the event's start to end in project time, a twentieth of it beside.
+    bool zoomToEvent(bool query);
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.
     void closeWindow();
 
@@ -169,6 +179,7 @@ private:
     UValue* showEventValue_ = nullptr;
     UValue* cursorPosValue_ = nullptr;
     UValue* levelScaleValue_ = nullptr;
+    UValue* showInfoValue_ = nullptr; // the frame's, retained while this unit owns it
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;
     bool previewDeferred_ = true;

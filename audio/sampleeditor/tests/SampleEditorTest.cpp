@@ -14,6 +14,7 @@
 #include "framework/GAction.h"
 #include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
@@ -30,6 +31,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
@@ -531,6 +533,116 @@ TEST_F(SampleEditorTest, ARangeThePreviewerCannotCountIsRefusedNotWrapped)
         }
     }
     unit.setPreviewer(nullptr);
+}
+
+// The offered action's answer from the window's frame controller, as a menu or key sends it.
+int32_t offerAction(UWindow* window, const char* category, const char* name, bool query)
+{
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    FMessage message(query ? kActionQuery : kActionPerform);
+    message.setObject("Action", new GAction(category, name), 1);
+    return frame ? frame->handleOwnerMessage(&message) : 0;
+}
+
+// An event that starts 1000 frames into its clip: "Select Event" selects its frames of the
+// clip and "Zoom to Event" shows its span in the project with a twentieth beside it; the
+// viewer follows the editor's zoom. A pool clip's editor has no event to answer them.
+TEST_F(SampleEditorTest, SelectEventAndZoomToEventTakeTheEditedEventsFrames)
+{
+    test::Ref<PAudioClip> clip(clipOf("event.wav", 5000));
+    test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
+    struct Case {
+        const char* what;
+        double start, offset, length;
+        int64_t first, count;
+    } const cases[] = {
+        {"inside the clip", 1.0, 1000.0, 2000.0, 1000, 2000},
+        {"the whole clip", 0.0, 0.0, 5000.0, 0, 5000},
+        {"a frame short of its end", 2.0, 4999.0, 1.0, 4999, 1},
+        {"half a frame rounds up", 2.0, 1000.4, 1999.2, 1000, 2000},
+        {"reaching past its end", 2.0, 4000.0, 2000.0, 4000, 1000},
+    };
+    for (const Case& c : cases) {
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setStart(c.start);
+        event->setOffset(c.offset);
+        event->setLength(c.length);
+        test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+        CmLinkedList contexts, windows;
+        contexts.add(context.get());
+        PSampleEditorConstructor constructor;
+        ASSERT_TRUE(constructor.openEditor(contexts, windows)) << c.what;
+        auto* window = static_cast<UWindow*>(windows.at(0));
+        window->show();
+        run();
+        auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+        auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+        ASSERT_NE(unit, nullptr);
+        PSampleViewer* viewer = unit->getViewer();
+        EXPECT_EQ(offerAction(window, "Edit", "Select Event", true), 1) << c.what;
+        EXPECT_EQ(offerAction(window, "Edit", "Select Event", false), 1) << c.what;
+        int64_t first = -1, count = -1;
+        EXPECT_TRUE(viewer->getSelectedFrames(first, count));
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+
+        EXPECT_EQ(offerAction(window, "Zoom", "Zoom to Event", true), 1) << c.what;
+        EXPECT_EQ(offerAction(window, "Zoom", "Zoom to Event", false), 1) << c.what;
+        run();
+        // The event's span with a twentieth beside it, kept inside the editor's range: moved
+        // in where it reaches past an end, the whole range where wider.
+        const double start = parent->eventStartToGlobal(event.get()), end = parent->eventEndToGlobal(event.get());
+        const double margin = (end - start) / 20.0;
+        TTime rangeStart(gSecondsDomain, 0.0), rangeEnd(gSecondsDomain, 0.0);
+        frame->getRangeStart(rangeStart);
+        frame->getRangeEnd(rangeEnd);
+        const double clipStart = rangeStart.convertInto(gSecondsDomain), clipEnd = rangeEnd.convertInto(gSecondsDomain);
+        double expectStart = std::max(start - margin, 0.0), expectEnd = end + margin;
+        const double span = expectEnd - expectStart;
+        if (span >= clipEnd - clipStart)
+            expectStart = clipStart, expectEnd = clipEnd;
+        else if (expectEnd > clipEnd)
+            expectEnd = clipEnd, expectStart = clipEnd - span;
+        else if (expectStart < clipStart)
+            expectStart = clipStart, expectEnd = clipStart + span;
+        TTime shownStart, shownEnd;
+        ASSERT_TRUE(frame->getVisibleRange(shownStart, shownEnd));
+        // The scale keeps its resolution in single precision: two columns, or a tenth of a
+        // frame at the finest zooms, of slack.
+        auto* scroll = dynamic_cast<::lumetra::UScrollView*>(viewer->getScrollView());
+        ASSERT_NE(scroll, nullptr);
+        const double slack = std::max(2.0 * (expectEnd - expectStart) / scroll->getClientRect().getWidth(), 0.1 / 44100.0);
+        EXPECT_NEAR(shownStart.convertInto(gSecondsDomain), expectStart, slack) << c.what;
+        EXPECT_NEAR(shownEnd.convertInto(gSecondsDomain), expectEnd, slack) << c.what;
+        // The waveform follows the zoom: a column holds the frames the zoom gives it, and the
+        // frame at the visible start is the one the project's time there plays.
+        const double rate = 44100.0, width = scroll->getClientRect().getWidth();
+        const double spp = (shownEnd.convertInto(gSecondsDomain) - shownStart.convertInto(gSecondsDomain)) * rate / width;
+        EXPECT_NEAR(viewer->getSamplesPerPixel(), spp, 1e-2 * spp) << c.what;
+        const double origin = context->getOrigin().convertInto(gSecondsDomain);
+        EXPECT_NEAR(double(viewer->frameAtX(scroll->getHScrollValue() ? scroll->getHScrollValue()->getValue() : 0)), (shownStart.convertInto(gSecondsDomain) - origin) * rate,
+                    2.0 * spp + 1.0)
+            << c.what;
+        window->close();
+        run();
+    }
+    // A pool clip's editor: refused, nothing selected, the zoom kept.
+    UWindow* pool = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(pool, nullptr);
+    pool->show();
+    run();
+    auto* unit = dynamic_cast<PSampleEditController*>(
+        dynamic_cast<MTimeEditController*>(pool->getOwner()->getOwnerObject())->getUnit(0));
+    const double zoom = unit->getViewer()->getSamplesPerPixel();
+    for (const bool query : {true, false}) {
+        EXPECT_EQ(offerAction(pool, "Edit", "Select Event", query), -1);
+        EXPECT_EQ(offerAction(pool, "Zoom", "Zoom to Event", query), -1);
+    }
+    int64_t first = 0, count = 0;
+    EXPECT_FALSE(unit->getViewer()->getSelectedFrames(first, count));
+    EXPECT_EQ(unit->getViewer()->getSamplesPerPixel(), zoom);
+    pool->close();
+    run();
 }
 
 // The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
