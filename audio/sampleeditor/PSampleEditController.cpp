@@ -14,6 +14,7 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "devices/core/PStudio.h"
+#include "devices/transport/TransportDevice.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MWindowFactory.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -176,11 +177,18 @@ void PSampleEditController::setController(GEditController* controller)
         showInfoValue_->release();
         showInfoValue_ = nullptr;
     }
-    if (MTimeEditController* frame = getTimeController())
-        if ((showInfoValue_ = frame->getShowInfoValue())) {
-            showInfoValue_->retain();
-            showInfoValue_->setOwner(this, kShowInfoTag);
-        }
+    MTimeEditController* frame = getTimeController();
+    if (!frame)
+        return;
+    // A pool clip plays in the editor alone; the editor snaps to nothing.
+    if (isClipMode())
+        frame->setDetached(true);
+    if (UValue* snap = frame->getSnapValue())
+        snap->setValue(0);
+    if ((showInfoValue_ = frame->getShowInfoValue())) {
+        showInfoValue_->retain();
+        showInfoValue_->setOwner(this, kShowInfoTag);
+    }
 }
 
 GEditUnitController* PSampleEditController::createDefault() { return new PSampleEditController(); }
@@ -528,9 +536,74 @@ double PSampleEditController::previewGain() const
 
 int64_t PSampleEditController::cursorFrame() const
 {
+    // In local play mode the editor's own play cursor, else the project's position.
+    MTimeEditController* frame = isLocalPlayMode() ? getTimeController() : nullptr;
+    const double position =
+        frame ? frame->getTransportPosition().convertInto(gSecondsDomain) : TGTransport::instance().getPositionSeconds();
+    return int64_t(std::floor((position - clipOrigin()) * sampleRate()));
+}
+
+bool PSampleEditController::isLocalPlayMode() const
+{
+    MTimeEditController* frame = getTimeController();
+    return frame ? frame->isDetached() : isClipMode();
+}
+
+double PSampleEditController::clipOrigin() const
+{
     MEditContext* context = getContext(0);
-    const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
-    return int64_t(std::floor((TGTransport::instance().getPositionSeconds() - origin) * sampleRate()));
+    return context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
+}
+
+void PSampleEditController::moveCursorToFrame(int64_t frame)
+{
+    // The editor's play cursor only: the project's transport stays where it is.
+    if (MTimeEditController* controller = getTimeController())
+        controller->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, clipOrigin() + double(frame) / sampleRate()));
+}
+
+void PSampleEditController::followPreview(bool ended)
+{
+    MTimeEditController* frame = getTimeController();
+    if (!frame || !previewer_)
+        return;
+    if (ended && !isLocalPlayMode()) {
+        // The project's transport went on without the preview: the cursor shows where it is.
+        const MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        frame->PTimeEditController::setTransportPosition(device ? device->getDisplayedPositionTime()
+                                                                : TGTransport::instance().getPosition());
+        return;
+    }
+    double played = 0.0;
+    if (ended && TransportDevice::returnsToStartOnStop()) {
+        played = 0.0;
+    } else if (ended && previewDeferred_) {
+        // The first preview's end, or one after a click-sized selection: back to the selection.
+        previewDeferred_ = false;
+        int64_t start = 0, count = 0;
+        if (viewer_ && viewer_->getSelectedFrames(start, count))
+            moveCursorToFrame(start);
+        return;
+    } else {
+        played = std::max(previewer_->getPosition(), 0.0);
+    }
+    moveCursorToFrame(previewStart_ + int64_t(played));
+}
+
+bool PSampleEditController::restartPreview(const TTime& time)
+{
+    if (!clip_ || !previewer_)
+        return false;
+    const int64_t p = int64_t((time.convertInto(gSecondsDomain) - clipOrigin()) * sampleRate());
+    const int64_t count = clip_->getLength() - p;
+    // The old playback's stop is not the preview's end; a restart plays once.
+    restarting_ = true;
+    if (previewLoopValue_ && previewLoopValue_->getValue() != 0)
+        previewLoopValue_->changeValue(0);
+    previewer_->setLooping(false);
+    const bool played = playRange(p, count);
+    restarting_ = false;
+    return played;
 }
 
 PSampleEditController::Range PSampleEditController::previewRange(int64_t clipLength, int64_t cursor, bool looping,
@@ -732,7 +805,7 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
     if (!action)
         return 0;
-    const bool local = isClipMode();
+    const bool local = isLocalPlayMode();
     if (action->is("Zoom", "Zoom to Event"))
         return zoomToEvent(query) ? 1 : -1;
     if (action->is("Transport", "StartStop Preview")) {
@@ -782,7 +855,17 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     if (local && action->is("Transport", "Start")) {
         if (query)
             return 0;
+        // A click-sized selection elsewhere while the preview plays: the cursor goes there.
+        if (previewer_ && previewer_->isPlaying() && selected && selCount < kShortestLoopFrames && selStart != previewStart_)
+            moveCursorToFrame(selStart);
         getPreviewValue()->changeValue(1);
+        return 1;
+    }
+    if (local && action->is("Transport", "Return to Zero")) {
+        if (query)
+            return 0;
+        if (MTimeEditController* frame = getTimeController())
+            frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, 0.0));
         return 1;
     }
     if (local && action->is("Transport", "Stop")) {
@@ -812,19 +895,18 @@ bool PSampleEditController::handleMessage(FMessage* message)
     }
     if (message->isID(kIdleMessage)) {
         if (previewer_ && previewer_->isPlaying() && previewer_->getClient() == this)
-            if (MTimeEditController* frame = getTimeController()) {
-                MEditContext* context = getContext(0);
-                const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
-                const double frames = std::max(previewer_->getPosition(), 0.0) + double(previewStart_);
-                // The editor's play cursor only: the project's transport stays where it is.
-                frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, origin + frames / sampleRate()));
-            }
+            followPreview(false);
         return false;
     }
     if (message->is("Post Preview")) {
         if (viewer_)
             viewer_->clearPlayedRange();
-        previewDeferred_ = false;
+        followPreview(true);
+        return true;
+    }
+    if (message->is("RestartPreview")) {
+        auto* time = dynamic_cast<TTime*>(message->getObject("Time"));
+        setMessageAnswer(message, time && restartPreview(*time) ? 1 : -1);
         return true;
     }
     if (message->is("Before Close"))

@@ -132,6 +132,10 @@ public:
     bool startPreview();
     // "Zoom to Event": the event's start to end in project time, a twentieth of it beside.
     bool zoomToEvent(bool query);
+    // "RestartPreview": plays once from the project time to the clip's end.
+    bool restartPreview(const TTime& time);
+    // The editor plays on its own (a pool clip's editor): the transport commands preview.
+    bool isLocalPlayMode() const;
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.
     void closeWindow();
 
@@ -164,6 +168,11 @@ private:
     double sampleRate() const;
     UValue* makeSwitch(UValue*& value, int32_t tag);
     void previewerChanged();
+    // The clip's first frame in project time (seconds).
+    double clipOrigin() const;
+    void moveCursorToFrame(int64_t frame);
+    // The play cursor on the preview: while it plays, or where it ended.
+    void followPreview(bool ended);
 
     PAudioClip* clip_ = nullptr;   // retained, observed
     PPool* pool_ = nullptr;        // retained; its media tree observed

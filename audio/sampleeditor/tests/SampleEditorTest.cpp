@@ -12,6 +12,7 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
+#include "devices/transport/TransportDevice.h"
 #include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
@@ -67,6 +68,8 @@ public:
         plays.push_back({start, length, isLooping(), getVolume()});
         return PPreviewer::startRange(media, start, length, client);
     }
+    double getPosition() const override { return position; }
+    double position = 0.0;
     struct Play {
         int64_t start, count;
         bool loop;
@@ -74,6 +77,15 @@ public:
     };
     std::vector<Play> plays;
 };
+
+// The offered action's answer from the window's frame controller, as a menu or key sends it.
+int32_t offerAction(UWindow* window, const char* category, const char* name, bool query)
+{
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    FMessage message(query ? kActionQuery : kActionPerform);
+    message.setObject("Action", new GAction(category, name), 1);
+    return frame ? frame->handleOwnerMessage(&message) : 0;
+}
 
 class SampleEditorTest : public WindowTest {
 protected:
@@ -535,14 +547,6 @@ TEST_F(SampleEditorTest, ARangeThePreviewerCannotCountIsRefusedNotWrapped)
     unit.setPreviewer(nullptr);
 }
 
-// The offered action's answer from the window's frame controller, as a menu or key sends it.
-int32_t offerAction(UWindow* window, const char* category, const char* name, bool query)
-{
-    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
-    FMessage message(query ? kActionQuery : kActionPerform);
-    message.setObject("Action", new GAction(category, name), 1);
-    return frame ? frame->handleOwnerMessage(&message) : 0;
-}
 
 // An event that starts 1000 frames into its clip: "Select Event" selects its frames of the
 // clip and "Zoom to Event" shows its span in the project with a twentieth beside it; the
@@ -642,6 +646,90 @@ TEST_F(SampleEditorTest, SelectEventAndZoomToEventTakeTheEditedEventsFrames)
     EXPECT_FALSE(unit->getViewer()->getSelectedFrames(first, count));
     EXPECT_EQ(unit->getViewer()->getSamplesPerPixel(), zoom);
     pool->close();
+    run();
+}
+
+
+// A pool clip's editor plays on its own: the transport commands preview, and the editor's
+// play cursor, not the project's, follows the preview and says where it ended.
+TEST_F(SampleEditorTest, APoolClipsEditorPlaysOnItsOwnAndItsCursorFollowsThePreview)
+{
+    test::Ref<PAudioClip> clip(clipOf("local.wav", 30000));
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(frame->isDetached());
+    EXPECT_TRUE(unit->isLocalPlayMode());
+    EXPECT_EQ(frame->getSnapValue()->getValue(), 0);
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    const auto cursorFrame = [&] { return std::llround(frame->getTransportPosition().convertInto(gSecondsDomain) * 44100.0); };
+    const auto postPreview = [&] {
+        FMessage ended("Post Preview");
+        unit->handleMessage(&ended);
+    };
+
+    // "Start" previews from the editor's cursor; the project's transport is not asked.
+    frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, 1000.0 / 44100.0));
+    EXPECT_EQ(offerAction(window, "Transport", "Start", true), 0);
+    EXPECT_EQ(offerAction(window, "Transport", "Start", false), 1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].start, 1000);
+    EXPECT_EQ(previewer->plays[0].count, 29000);
+    // A click-sized selection elsewhere while it plays: "Start" takes the cursor there.
+    unit->getViewer()->setSelectedFrames(5000, 10);
+    EXPECT_EQ(offerAction(window, "Transport", "Start", false), 1);
+    EXPECT_EQ(cursorFrame(), 5000);
+    // While it plays the cursor follows; "Stop" stops the preview, not the project.
+    const int64_t started = unit->getPreviewStart();
+    previewer->position = 2500.0;
+    FMessage idle(PSampleEditController::kIdleMessage);
+    unit->handleMessage(&idle);
+    EXPECT_EQ(cursorFrame(), started + 2500);
+    EXPECT_EQ(offerAction(window, "Transport", "Stop", false), 1);
+    EXPECT_FALSE(previewer->isPlaying());
+
+    // Where the cursor goes when a preview ends: the first end of a new editor goes to the
+    // selection; later ones stay where the preview stopped, or go back to its start when
+    // the transport returns to its start on stop.
+    EXPECT_TRUE(unit->isPreviewDeferred());
+    postPreview();
+    EXPECT_FALSE(unit->isPreviewDeferred());
+    EXPECT_EQ(cursorFrame(), 5000);
+    postPreview();
+    EXPECT_EQ(cursorFrame(), started + 2500);
+    TransportDevice::setPreferencesForTesting(true, false, false);
+    postPreview();
+    TransportDevice::setPreferencesForTesting(false, false, false);
+    EXPECT_EQ(cursorFrame(), started);
+
+    EXPECT_EQ(offerAction(window, "Transport", "Return to Zero", true), 0);
+    EXPECT_EQ(offerAction(window, "Transport", "Return to Zero", false), 1);
+    EXPECT_EQ(cursorFrame(), 0);
+
+    // "RestartPreview" plays once from the time given to the clip's end; without a time it
+    // is refused.
+    unit->getPreviewLoopValue()->changeValue(1);
+    EXPECT_TRUE(previewer->isLooping());
+    previewer->plays.clear();
+    FMessage restart("RestartPreview");
+    restart.setObject("Time", new TTime(gSecondsDomain, 20000.0 / 44100.0), 1);
+    EXPECT_EQ(offerMessage(unit, &restart), 1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].start, 20000);
+    EXPECT_EQ(previewer->plays[0].count, 10000);
+    EXPECT_FALSE(previewer->plays[0].loop);
+    EXPECT_EQ(unit->getPreviewLoopValue()->getValue(), 0);
+    EXPECT_EQ(unit->getPreviewStart(), 20000);
+    FMessage bare("RestartPreview");
+    EXPECT_EQ(offerMessage(unit, &bare), -1);
+    previewer->stop();
+    unit->setPreviewer(nullptr);
+    window->close();
     run();
 }
 
