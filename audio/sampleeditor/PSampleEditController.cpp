@@ -29,6 +29,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GFilteredActionProcessor.h"
@@ -43,7 +44,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -525,6 +528,55 @@ void PSampleEditController::setInfoLineShown(bool shown)
     }
 }
 
+// --- Display toggles ---------------------------------------------------------------------------
+
+void PSampleEditController::appendElementsMenu(UContextMenu& menu)
+{
+    auto* elements = new UMenu(tr("Elements"));
+    const auto item = [&](const char* title, int32_t tag, bool checked) {
+        if (UMenuItem* entry = elements->appendItem(tr(title), tag, this))
+            entry->setChecked(checked);
+    };
+    if (showEventValue_)
+        item("Audio Event", kShowEventTag, showEventValue_->getValue() != 0);
+    item("Info Line", kShowInfoTag, showInfoValue_ ? showInfoValue_->getValue() != 0 : infoShown_);
+    if (levelScale_)
+        item("Level Scale", kLevelScaleTag, getLevelScaleValue()->getValue() != 0);
+    item("Zero Axis", kZeroAxisTag, viewer_ && viewer_->showsZeroAxis());
+    item("Half Level Axis", kHalfLevelAxisTag, viewer_ && viewer_->showsHalfLevelAxis());
+    menu.appendItem(UMenuItem::kSeparator, 0);
+    menu.appendSubMenu(elements);
+    elements->release(); // the item keeps it
+}
+
+bool PSampleEditController::toggleElement(int32_t tag)
+{
+    const auto toggle = [](UValue* value) {
+        if (value)
+            value->changeValue(value->getValue() != 0 ? 0 : 1);
+    };
+    switch (tag) {
+    case kShowEventTag: toggle(showEventValue_); return true;
+    case kShowInfoTag:
+        if (showInfoValue_)
+            toggle(showInfoValue_);
+        else
+            setInfoLineShown(!infoShown_);
+        return true;
+    case kLevelScaleTag: toggle(levelScale_ ? getLevelScaleValue() : nullptr); return true;
+    case kZeroAxisTag:
+    case kHalfLevelAxisTag: {
+        if (!viewer_)
+            return true;
+        const uint32_t flag = tag == kZeroAxisTag ? PSampleViewer::kZeroAxis : PSampleViewer::kHalfLevelAxis;
+        viewer_->setViewFlag(flag, (viewer_->getViewFlags() & flag) == 0);
+        viewer_->invalidate(viewer_->getBounds());
+        return true;
+    }
+    default: return false;
+    }
+}
+
 // --- Preview -----------------------------------------------------------------------------------
 
 double PSampleEditController::previewGain() const
@@ -909,6 +961,18 @@ bool PSampleEditController::handleMessage(FMessage* message)
         setMessageAnswer(message, time && restartPreview(*time) ? 1 : -1);
         return true;
     }
+    if (message->isID(kContextMenu)) {
+        MEditUnitController::handleMessage(message);
+        if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu")))
+            appendElementsMenu(*menu);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message->isID(UController::kMenuCommandMessage))
+        toggleElement(message->getInt("Tag"));
+    // The frame has read its settings: the editor's own follow.
+    if (message->is("Before Open") && !UWindowManager::isLayoutInProgress())
+        readUnitSettings();
     if (message->is("Before Close"))
         writeUnitSettings();
     const bool query = message->isID(kQueryMessage);

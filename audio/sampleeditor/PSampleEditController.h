@@ -21,6 +21,7 @@ class PSampleOverview;
 class PPool;
 class PPreviewer;
 class PSampleViewer;
+class UContextMenu;
 class UValue;
 class UWindow;
 
@@ -112,6 +113,12 @@ public:
     // Joining the window's frame: the frame's "Show Info" value (the tool bar's info button)
     // shows and hides this editor's own information line.
     void setController(GEditController* controller) override;
+
+    // The context menu's "Elements": the audio event, the information line, the level
+    // scale and the two axes, each a checked item that toggles it.
+    void appendElementsMenu(UContextMenu& menu);
+    // A chosen item's tag; false for a tag that is none of them.
+    bool toggleElement(int32_t tag);
 
     // --- Commands and preview ---------------------------------------------------------------
     bool handleMessage(FMessage* message) override;

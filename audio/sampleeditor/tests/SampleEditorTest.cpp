@@ -33,7 +33,10 @@
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowFactory.h"
@@ -729,6 +732,80 @@ TEST_F(SampleEditorTest, APoolClipsEditorPlaysOnItsOwnAndItsCursorFollowsThePrev
     EXPECT_EQ(offerMessage(unit, &bare), -1);
     previewer->stop();
     unit->setPreviewer(nullptr);
+    window->close();
+    run();
+}
+
+// The context menu's "Elements": each display part a checked item that toggles it.
+TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
+{
+    test::Ref<PAudioClip> clip(clipOf("elements.wav", 8000));
+    test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+    CmLinkedList contexts, windows;
+    contexts.add(context.get());
+    PSampleEditorConstructor constructor;
+    ASSERT_TRUE(constructor.openEditor(contexts, windows));
+    auto* window = static_cast<UWindow*>(windows.at(0));
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    PSampleViewer* viewer = unit->getViewer();
+    // Title and check of each item, as the menu shows them.
+    const auto elements = [&] {
+        auto* menu = new UContextMenu("Sample");
+        FMessage message(kContextMenu);
+        message.setObject("ContextMenu", menu, 0);
+        EXPECT_EQ(offerMessage(unit, &message), 1);
+        std::vector<std::pair<std::string, bool>> items;
+        UMenu* bar = menu->getMenu();
+        UMenuItem* last = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1) : nullptr;
+        EXPECT_TRUE(last && last->getSubMenu()) << "no Elements submenu";
+        if (last && last->getSubMenu()) {
+            EXPECT_EQ(last->getTitle(), "Elements");
+            EXPECT_TRUE(bar->getItem(bar->countItems() - 2)->isSeparator());
+            for (int32_t i = 0; i < last->getSubMenu()->countItems(); ++i)
+                items.emplace_back(last->getSubMenu()->getItem(i)->getTitle(), last->getSubMenu()->getItem(i)->isChecked());
+        }
+        menu->release();
+        return items;
+    };
+    const auto choose = [&](int32_t tag) {
+        FMessage message(UController::kMenuCommandMessage);
+        message.setInt("Tag", tag);
+        offerMessage(unit, &message);
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(elements(), (Items{{"Audio Event", true}, {"Info Line", true}, {"Level Scale", true}, {"Zero Axis", true},
+                                 {"Half Level Axis", false}}));
+    choose(PSampleEditController::kShowEventTag);
+    EXPECT_FALSE(viewer->getDisplayOption(PSampleViewer::kShowEvent));
+    choose(PSampleEditController::kShowInfoTag);
+    EXPECT_FALSE(unit->showsInfoLine());
+    EXPECT_EQ(unit->getInfoLine()->getParent(), nullptr);
+    EXPECT_EQ(frame->getShowInfoValue()->getValue(), 0) << "the tool bar's info button follows";
+    choose(PSampleEditController::kLevelScaleTag);
+    EXPECT_EQ(unit->getLevelScale()->getParent(), nullptr);
+    choose(PSampleEditController::kZeroAxisTag);
+    EXPECT_FALSE(viewer->showsZeroAxis());
+    choose(PSampleEditController::kHalfLevelAxisTag);
+    EXPECT_TRUE(viewer->showsHalfLevelAxis());
+    EXPECT_EQ(elements(), (Items{{"Audio Event", false}, {"Info Line", false}, {"Level Scale", false},
+                                 {"Zero Axis", false}, {"Half Level Axis", true}}));
+    // And back.
+    for (const int32_t tag : {PSampleEditController::kShowEventTag, PSampleEditController::kShowInfoTag,
+                              PSampleEditController::kLevelScaleTag, PSampleEditController::kZeroAxisTag,
+                              PSampleEditController::kHalfLevelAxisTag})
+        choose(tag);
+    EXPECT_TRUE(viewer->getDisplayOption(PSampleViewer::kShowEvent));
+    EXPECT_TRUE(unit->showsInfoLine());
+    EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
+    EXPECT_NE(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_TRUE(viewer->showsZeroAxis());
+    EXPECT_FALSE(viewer->showsHalfLevelAxis());
     window->close();
     run();
 }
