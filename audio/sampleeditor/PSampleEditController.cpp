@@ -7,6 +7,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/sampleeditor/MSEFactory.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
@@ -1091,11 +1092,12 @@ bool startup()
                                              });
     auto* constructor = new PSampleEditorConstructor();
     MEditorConstructor::addToRegistry(constructor);
-    // Window layouts store an event's editor under "PSampleEditor" and reopen it through
-    // the constructor filed last. One factory for the program's life.
-    static MTimeWindowFactory* factory = nullptr;
+    // Window layouts store the editor's windows under "PSampleEditor": an event's reopens
+    // through the constructor filed last, a pool clip's by its pool and place. One factory
+    // for the program's life.
+    static MSEFactory* factory = nullptr;
     if (!factory)
-        factory = new MTimeWindowFactory(PSampleEditController::kSectionName);
+        factory = new MSEFactory(PSampleEditController::kSectionName);
     else if (UWindowManager* windows = UWindowManager::getInstance();
              !windows->findFactoryById(PSampleEditController::kSectionName))
         windows->addFactory(factory);

@@ -12,6 +12,7 @@ void registerAudioScaleViewClasses();
 void registerSampleInformationClasses();
 void registerSampleOverviewClasses();
 void registerSampleEditControllerClasses();
+void registerSampleEditorFactoryClasses();
 void registerSampleEditorHook();
 
 RegistrationTable& sampleEditorRegistrationTable()
@@ -19,7 +20,7 @@ RegistrationTable& sampleEditorRegistrationTable()
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
                                     &eventFrameworkRegistrationTable()},
-                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses,
+                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
                                     &registerSampleEditorHook});
     return table;
 }

@@ -5,6 +5,7 @@
 #include "audio/files/streams/AudioStream.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
+#include "audio/sampleeditor/MSEFactory.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
@@ -24,6 +25,8 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -808,6 +811,96 @@ TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
     EXPECT_FALSE(viewer->showsHalfLevelAxis());
     window->close();
     run();
+}
+
+// A window that shows a pool, as the pool window answers the desktop's search for it.
+class PoolWindowStandIn : public UDocWindow {
+public:
+    using UDocWindow::UDocWindow;
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && message->is("ModelCompare") && pool && message->getObject("Model") == pool)
+            return true;
+        return UDocWindow::handleMessage(message);
+    }
+    CmObject* pool = nullptr;
+};
+
+// A pool clip's window in a layout: stored by its pool and its place among the pool's media,
+// reopened for that clip (the first audio clip without a place) under the pool's window;
+// an unknown pool or no window to put it under opens nothing.
+TEST_F(SampleEditorTest, APoolClipsWindowIsStoredByItsPoolAndPlaceAndReopensThere)
+{
+    auto* root = new MRoot(nullptr, "Song");
+    MProject::instance().addRoot(root);
+    MProject::instance().activateRoot(root);
+    PPool* pool = root->getPool();
+    ASSERT_NE(pool, nullptr);
+    test::Ref<PAudioClip> first(clipOf("first.wav", 3000)), second(clipOf("second.wav", 4000));
+    ASSERT_NE(pool->addMedia(first.get()), nullptr);
+    ASSERT_NE(pool->addMedia(second.get()), nullptr);
+    auto* factory = dynamic_cast<MSEFactory*>(UWindowManager::getInstance()->findFactoryById("PSampleEditor"));
+    ASSERT_NE(factory, nullptr);
+    test::Ref<MEditContext> context(new MEditContext(root, second.get()));
+    UWindow* window = openClipEditor(second.get(), context.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+
+    FAttributes stored;
+    ASSERT_TRUE(factory->saveWindowAttributes(window, stored, root));
+    int32_t value = 0;
+    EXPECT_TRUE(stored.getInt32("FromPool", value) && value == 1);
+    EXPECT_TRUE(stored.getInt32("ClipIndex", value) && value == pool->indexOfMedia(second.get()));
+    EXPECT_TRUE(stored.getInt32("PoolID", value) && uint32_t(value) == pool->getPoolId());
+    // Without a project: the mark and the window's own attributes, no pool or place.
+    FAttributes bare;
+    ASSERT_TRUE(factory->saveWindowAttributes(window, bare, nullptr));
+    EXPECT_TRUE(bare.getInt32("FromPool", value) && value == 1);
+    EXPECT_FALSE(bare.getInt32("PoolID", value));
+    EXPECT_FALSE(bare.getInt32("ClipIndex", value));
+    // Another project's layout does not take it.
+    auto* other = new MRoot(nullptr, "Other");
+    FAttributes foreign;
+    EXPECT_FALSE(factory->saveWindowAttributes(window, foreign, other));
+    other->release();
+    window->close();
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 0);
+
+    // No pool window and no project window to put it under: nothing opens.
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, root), nullptr);
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 0);
+    // An unknown pool: nothing opens.
+    FAttributes unknown;
+    unknown.setInt("FromPool", 1);
+    unknown.setInt("PoolID", int64_t(pool->getPoolId()) + 1);
+    EXPECT_EQ(factory->restoreWindowFromAttributes(unknown, root), nullptr);
+
+    auto* poolWindow = open<PoolWindowStandIn>(URect(20, 20, 300, 200), "Pool");
+    poolWindow->pool = pool;
+    run();
+    UWindow* reopened = factory->restoreWindowFromAttributes(stored, root);
+    ASSERT_NE(reopened, nullptr);
+    run();
+    EXPECT_EQ(findSampleEditorWindow(second.get()), reopened);
+    EXPECT_EQ(reopened->getParentWindow(), poolWindow);
+    // Asked again: the open window, brought forward.
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, root), reopened);
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    reopened->close();
+    run();
+    // The mark without a place: the pool's first audio clip, in the active project's pool.
+    UWindow* firstClip = factory->restoreWindowFromAttributes(bare, nullptr);
+    ASSERT_NE(firstClip, nullptr);
+    run();
+    EXPECT_EQ(findSampleEditorWindow(first.get()), firstClip);
+    firstClip->close();
+    poolWindow->close();
+    run();
+    MProject::instance().removeRoot(root);
+    root->release();
 }
 
 // The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
