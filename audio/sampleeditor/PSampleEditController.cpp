@@ -721,6 +721,55 @@ bool PSampleEditController::startPreview()
     return playRange(range.start, range.count);
 }
 
+void PSampleEditController::setClip(PAudioClip* clip)
+{
+    if (!clip || clip == clip_)
+        return;
+    if (viewer_)
+        viewer_->setClip(clip);
+    if (pool_) {
+        if (GTree* tree = pool_->getTree())
+            tree->removeDependent(this);
+        pool_->release();
+        pool_ = nullptr;
+    }
+    if (clip_) {
+        clip_->removeDependent(this);
+        clip_->release();
+    }
+    clip_ = clip;
+    clip_->retain();
+    clip_->addDependent(this);
+    if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
+        pool_->retain();
+        pool_->getTree()->addDependent(this);
+    } else {
+        pool_ = nullptr;
+    }
+    if (actionFilter_)
+        actionFilter_->addClip(clip_);
+    if (overview_)
+        overview_->setClip(clip_);
+}
+
+bool PSampleEditController::updateContexts()
+{
+    if (!viewer_ || !event_ || !event_->getClip() || event_->getClip() == clip_)
+        return MEditUnitController::updateContexts();
+    const bool previewing = previewer_ && previewer_->isPlaying() && previewer_->getClient() == this;
+    setClip(event_->getClip());
+    if (MTimeEditController* frame = getTimeController()) {
+        frame->updateWindowTitle();
+        frame->updateRange(true);
+        frame->fitRangeIfSmaller();
+    }
+    if (previewing && previewValue_) {
+        previewValue_->setValue(0);
+        previewValue_->changeValue(1);
+    }
+    return true;
+}
+
 bool PSampleEditController::zoomToEvent(bool query)
 {
     MEditContext* context = getContext(0);
@@ -1018,8 +1067,11 @@ UWindow* openWindow(PSampleEditController* unit)
     controller->setStateBits(PTimeEditController::kNoInfoLine, true);
     MRoot* root = unit->getRoot();
     if (GActionProcessor* processor = root ? root->getActionProcessor() : nullptr)
-        controller->installActionProcessor(
-            new GFilteredActionProcessor(processor, new SampleEditActionFilter(unit->getClip(), unit->getEvent())));
+    {
+        auto* filter = new SampleEditActionFilter(unit->getClip(), unit->getEvent());
+        unit->setActionFilter(filter);
+        controller->installActionProcessor(new GFilteredActionProcessor(processor, filter));
+    }
     controller->addUnit(unit);
     unit->release();
     UWindow* window = controller->createWindow(sampleEditorRect(UDesktop::getAvailableRect()), 0);

@@ -21,6 +21,7 @@ class PSampleOverview;
 class PPool;
 class PPreviewer;
 class PSampleViewer;
+class SampleEditActionFilter;
 class UContextMenu;
 class UValue;
 class UWindow;
@@ -143,6 +144,14 @@ public:
     bool restartPreview(const TTime& time);
     // The editor plays on its own (a pool clip's editor): the transport commands preview.
     bool isLocalPlayMode() const;
+    // Shows another clip (a new edit version of the event's): the clips this window has
+    // shown stay in its undo scope.
+    void setClip(PAudioClip* clip);
+    // After the project changed: an event that now plays another clip takes the editor with
+    // it (a running preview goes on with the new clip); the rest is the base's.
+    bool updateContexts() override;
+    void setActionFilter(SampleEditActionFilter* filter) { actionFilter_ = filter; }
+    SampleEditActionFilter* getActionFilter() const { return actionFilter_; }
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.
     void closeWindow();
 
@@ -196,6 +205,7 @@ private:
     UValue* cursorPosValue_ = nullptr;
     UValue* levelScaleValue_ = nullptr;
     UValue* showInfoValue_ = nullptr; // the frame's, retained while this unit owns it
+    SampleEditActionFilter* actionFilter_ = nullptr; // the window's, owned by its processor
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;
     bool previewDeferred_ = true;

@@ -60,6 +60,20 @@ PSampleViewer::~PSampleViewer()
 
 PAudioClip* PSampleViewer::getClip() const { return clip_; }
 
+void PSampleViewer::setClip(PAudioClip* clip)
+{
+    if (clip == clip_)
+        return;
+    setSelectedFrames(-1, 0);
+    if (clip)
+        clip->retain();
+    if (clip_)
+        clip_->release();
+    clip_ = clip;
+    resetPeakCache();
+    invalidate(getBounds());
+}
+
 int32_t PSampleViewer::channels() const
 {
     PAudioClip* clip = getClip();

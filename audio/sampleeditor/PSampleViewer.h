@@ -45,6 +45,8 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     PAudioClip* getClip() const;
+    // Another clip shown: no selection, the cache made anew.
+    void setClip(PAudioClip* clip);
     void setEditor(PSampleEditController* controller) { controller_ = controller; }
     PSampleEditController* getEditor() const { return controller_; }
 

@@ -903,6 +903,52 @@ TEST_F(SampleEditorTest, APoolClipsWindowIsStoredByItsPoolAndPlaceAndReopensTher
     root->release();
 }
 
+// A new edit version of the edited event (another clip for it): the open editor shows the
+// new clip, keeps both in its undo scope and previews on with the new one.
+TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
+{
+    auto* root = new MRoot(nullptr, "Versions");
+    test::Ref<PAudioClip> clip(clipOf("version1.wav", 6000)), version(clipOf("version2.wav", 9000));
+    test::Ref<MEditContext> parent(new MEditContext(root));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+    CmLinkedList contexts, windows;
+    contexts.add(context.get());
+    PSampleEditorConstructor constructor;
+    ASSERT_TRUE(constructor.openEditor(contexts, windows));
+    auto* window = static_cast<UWindow*>(windows.at(0));
+    window->show();
+    run();
+    auto* unit = dynamic_cast<PSampleEditController*>(
+        dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject())->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    // Nothing changed: the base's check, which finds nothing to do.
+    EXPECT_FALSE(unit->updateContexts());
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    unit->getPreviewValue()->changeValue(1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].count, 6000);
+
+    ASSERT_TRUE(event->setClip(version.get()));
+    EXPECT_TRUE(unit->updateContexts());
+    EXPECT_EQ(unit->getClip(), version.get());
+    EXPECT_EQ(unit->getViewer()->getClip(), version.get());
+    EXPECT_EQ(unit->getOverview()->getClip(), version.get());
+    ASSERT_EQ(previewer->plays.size(), 2u) << "the preview did not go on";
+    EXPECT_EQ(previewer->plays[1].count, 9000);
+    EXPECT_TRUE(previewer->isPlaying());
+    ASSERT_NE(unit->getActionFilter(), nullptr);
+    EXPECT_EQ(unit->getActionFilter()->getClips(), (std::vector<PAudioClip*>{clip.get(), version.get()}));
+    // The new clip is the one the desktop finds the editor by.
+    EXPECT_EQ(findSampleEditorWindow(version.get()), window);
+    previewer->stop();
+    unit->setPreviewer(nullptr);
+    window->close();
+    run();
+    root->release();
+}
+
 // The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
 // selection and the zero and half-level axes.
 TEST_F(SampleEditorTest, TheViewerDrawsTheWaveStylesAtEachZoom)
