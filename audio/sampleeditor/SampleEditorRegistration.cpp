@@ -1,6 +1,7 @@
 #include "audio/sampleeditor/SampleEditorRegistration.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "devices/transport/DevicesTransportRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
 
@@ -19,7 +20,7 @@ RegistrationTable& sampleEditorRegistrationTable()
 {
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
-                                    &eventFrameworkRegistrationTable()},
+                                    &eventFrameworkRegistrationTable(), &devicesTransportRegistrationTable()},
                                    {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
                                     &registerSampleEditorHook});
     return table;

@@ -6,8 +6,13 @@
 // frames; a second double-click brings the same window forward. (One run of the program:
 // its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "model/PPool.h"
+#include "project/pool/PPoolController.h"
+#include "project/pool/PPoolWindow.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
@@ -99,6 +104,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     raster::Point onSine{};
     Editor editor;
     int32_t waveHeight = 0;
+    PAudioClip* clip = nullptr;
     double opened = 0.0;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
@@ -247,6 +253,44 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             EXPECT_NE(editors.front().unit->getEvent(), nullptr);
             // Opened again, with the information line it had.
             EXPECT_TRUE(editors.front().unit->showsInfoLine());
+            clip = editors.front().unit->getClip();
+            editors.front().window->close();
+        },
+        [&] {
+            EXPECT_TRUE(sampleEditors().empty());
+            // The pool window, from the Project menu.
+            const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
+            ASSERT_EQ(points.size(), 2u);
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            ASSERT_NE(clip, nullptr);
+            PPool* pool = clip->getOwner();
+            ASSERT_NE(pool, nullptr);
+            UWindow* poolWindow = UDesktop::getDesktop()->findWindowForModel("UWindow", pool);
+            ASSERT_NE(poolWindow, nullptr) << "the pool window did not open";
+            PPoolController* controller = PPoolWindow::getPoolController(poolWindow);
+            ASSERT_TRUE(controller && controller->getTreeViewer());
+            GTreeViewer* tree = controller->getTreeViewer();
+            tree->expandAll(true);
+            RowPosition row;
+            row.entry = pool->findEntry(clip);
+            ASSERT_TRUE(tree->locateRow(row));
+            URect rowRect;
+            ASSERT_TRUE(tree->getRowRect(row, rowRect));
+            // The title column comes first: a little way into the row, past the icon.
+            UPoint title(rowRect.left + 60, (rowRect.top + rowRect.bottom) / 2);
+            tree->localToGlobal(title);
+            // A double-click on the clip's title opens the clip's own editor.
+            host.doubleClick(raster::pt(title.x, title.y));
+        },
+        [&] {
+            const std::vector<Editor> editors = sampleEditors();
+            ASSERT_EQ(editors.size(), 1u) << "the pool opened no sample editor";
+            editor = editors.front();
+            EXPECT_EQ(editor.unit->getClip(), clip);
+            EXPECT_TRUE(editor.unit->isClipMode());
+            EXPECT_TRUE(editor.unit->isLocalPlayMode());
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
