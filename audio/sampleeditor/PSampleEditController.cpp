@@ -7,6 +7,7 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/sampleeditor/MSEFactory.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
@@ -14,6 +15,7 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "devices/core/PStudio.h"
+#include "devices/transport/TransportDevice.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MWindowFactory.h"
 #include "editors/timeview/PRangeSelection.h"
@@ -28,6 +30,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GFilteredActionProcessor.h"
@@ -42,7 +45,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -118,6 +123,12 @@ PSampleEditController::~PSampleEditController()
         clip_->removeDependent(this);
         clip_->release();
     }
+    if (showInfoValue_) {
+        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
+            showInfoValue_->setOwner(nullptr, 0);
+        showInfoValue_->release();
+        showInfoValue_ = nullptr;
+    }
     for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_, levelScaleValue_})
         if (value) {
             value->setOwner(nullptr, 0);
@@ -158,6 +169,29 @@ void PSampleEditController::setPreviewer(PPreviewer* previewer)
     if (previewer_) {
         previewer_->retain();
         previewer_->addDependent(this);
+    }
+}
+
+void PSampleEditController::setController(GEditController* controller)
+{
+    MEditUnitController::setController(controller);
+    if (showInfoValue_) {
+        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
+            showInfoValue_->setOwner(nullptr, 0);
+        showInfoValue_->release();
+        showInfoValue_ = nullptr;
+    }
+    MTimeEditController* frame = getTimeController();
+    if (!frame)
+        return;
+    // A pool clip plays in the editor alone; the editor snaps to nothing.
+    if (isClipMode())
+        frame->setDetached(true);
+    if (UValue* snap = frame->getSnapValue())
+        snap->setValue(0);
+    if ((showInfoValue_ = frame->getShowInfoValue())) {
+        showInfoValue_->retain();
+        showInfoValue_->setOwner(this, kShowInfoTag);
     }
 }
 
@@ -312,6 +346,19 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     return frame;
 }
 
+void PSampleEditController::getStart(TTime& time)
+{
+    MEditContext* context = getContext(0);
+    time = TTime(gSecondsDomain, context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0);
+}
+
+void PSampleEditController::getEnd(TTime& time)
+{
+    getStart(time);
+    if (clip_)
+        time = TTime(gSecondsDomain, time.getValue() + double(clip_->getLength()) / sampleRate());
+}
+
 UView* PSampleEditController::createOverview(const URect& rect, bool& alwaysShown, int32_t)
 {
     alwaysShown = true;
@@ -429,7 +476,10 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
         getLevelScaleValue()->changeValue(value != 0 ? 1 : 0);
     // A window stored without it reopens with the information line hidden; "HitpointMode"
     // is not read back (hitpoint mode returns only through the settings).
-    setInfoLineShown(attributes.getInt32("Infoview Visible", value) && value != 0);
+    const bool info = attributes.getInt32("Infoview Visible", value) && value != 0;
+    if (showInfoValue_)
+        showInfoValue_->changeValue(info ? 1 : 0);
+    setInfoLineShown(info);
     MEditUnitController::loadAttributes(attributes);
     return true;
 }
@@ -479,6 +529,55 @@ void PSampleEditController::setInfoLineShown(bool shown)
     }
 }
 
+// --- Display toggles ---------------------------------------------------------------------------
+
+void PSampleEditController::appendElementsMenu(UContextMenu& menu)
+{
+    auto* elements = new UMenu(tr("Elements"));
+    const auto item = [&](const char* title, int32_t tag, bool checked) {
+        if (UMenuItem* entry = elements->appendItem(tr(title), tag, this))
+            entry->setChecked(checked);
+    };
+    if (showEventValue_)
+        item("Audio Event", kShowEventTag, showEventValue_->getValue() != 0);
+    item("Info Line", kShowInfoTag, showInfoValue_ ? showInfoValue_->getValue() != 0 : infoShown_);
+    if (levelScale_)
+        item("Level Scale", kLevelScaleTag, getLevelScaleValue()->getValue() != 0);
+    item("Zero Axis", kZeroAxisTag, viewer_ && viewer_->showsZeroAxis());
+    item("Half Level Axis", kHalfLevelAxisTag, viewer_ && viewer_->showsHalfLevelAxis());
+    menu.appendItem(UMenuItem::kSeparator, 0);
+    menu.appendSubMenu(elements);
+    elements->release(); // the item keeps it
+}
+
+bool PSampleEditController::toggleElement(int32_t tag)
+{
+    const auto toggle = [](UValue* value) {
+        if (value)
+            value->changeValue(value->getValue() != 0 ? 0 : 1);
+    };
+    switch (tag) {
+    case kShowEventTag: toggle(showEventValue_); return true;
+    case kShowInfoTag:
+        if (showInfoValue_)
+            toggle(showInfoValue_);
+        else
+            setInfoLineShown(!infoShown_);
+        return true;
+    case kLevelScaleTag: toggle(levelScale_ ? getLevelScaleValue() : nullptr); return true;
+    case kZeroAxisTag:
+    case kHalfLevelAxisTag: {
+        if (!viewer_)
+            return true;
+        const uint32_t flag = tag == kZeroAxisTag ? PSampleViewer::kZeroAxis : PSampleViewer::kHalfLevelAxis;
+        viewer_->setViewFlag(flag, (viewer_->getViewFlags() & flag) == 0);
+        viewer_->invalidate(viewer_->getBounds());
+        return true;
+    }
+    default: return false;
+    }
+}
+
 // --- Preview -----------------------------------------------------------------------------------
 
 double PSampleEditController::previewGain() const
@@ -490,9 +589,74 @@ double PSampleEditController::previewGain() const
 
 int64_t PSampleEditController::cursorFrame() const
 {
+    // In local play mode the editor's own play cursor, else the project's position.
+    MTimeEditController* frame = isLocalPlayMode() ? getTimeController() : nullptr;
+    const double position =
+        frame ? frame->getTransportPosition().convertInto(gSecondsDomain) : TGTransport::instance().getPositionSeconds();
+    return int64_t(std::floor((position - clipOrigin()) * sampleRate()));
+}
+
+bool PSampleEditController::isLocalPlayMode() const
+{
+    MTimeEditController* frame = getTimeController();
+    return frame ? frame->isDetached() : isClipMode();
+}
+
+double PSampleEditController::clipOrigin() const
+{
     MEditContext* context = getContext(0);
-    const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
-    return int64_t(std::floor((TGTransport::instance().getPositionSeconds() - origin) * sampleRate()));
+    return context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
+}
+
+void PSampleEditController::moveCursorToFrame(int64_t frame)
+{
+    // The editor's play cursor only: the project's transport stays where it is.
+    if (MTimeEditController* controller = getTimeController())
+        controller->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, clipOrigin() + double(frame) / sampleRate()));
+}
+
+void PSampleEditController::followPreview(bool ended)
+{
+    MTimeEditController* frame = getTimeController();
+    if (!frame || !previewer_)
+        return;
+    if (ended && !isLocalPlayMode()) {
+        // The project's transport went on without the preview: the cursor shows where it is.
+        const MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        frame->PTimeEditController::setTransportPosition(device ? device->getDisplayedPositionTime()
+                                                                : TGTransport::instance().getPosition());
+        return;
+    }
+    double played = 0.0;
+    if (ended && TransportDevice::returnsToStartOnStop()) {
+        played = 0.0;
+    } else if (ended && previewDeferred_) {
+        // The first preview's end, or one after a click-sized selection: back to the selection.
+        previewDeferred_ = false;
+        int64_t start = 0, count = 0;
+        if (viewer_ && viewer_->getSelectedFrames(start, count))
+            moveCursorToFrame(start);
+        return;
+    } else {
+        played = std::max(previewer_->getPosition(), 0.0);
+    }
+    moveCursorToFrame(previewStart_ + int64_t(played));
+}
+
+bool PSampleEditController::restartPreview(const TTime& time)
+{
+    if (!clip_ || !previewer_)
+        return false;
+    const int64_t p = int64_t((time.convertInto(gSecondsDomain) - clipOrigin()) * sampleRate());
+    const int64_t count = clip_->getLength() - p;
+    // The old playback's stop is not the preview's end; a restart plays once.
+    restarting_ = true;
+    if (previewLoopValue_ && previewLoopValue_->getValue() != 0)
+        previewLoopValue_->changeValue(0);
+    previewer_->setLooping(false);
+    const bool played = playRange(p, count);
+    restarting_ = false;
+    return played;
 }
 
 PSampleEditController::Range PSampleEditController::previewRange(int64_t clipLength, int64_t cursor, bool looping,
@@ -555,6 +719,68 @@ bool PSampleEditController::startPreview()
                                      selCount, clip_->getMarkerPosition(PAudioClip::kLoopLeft),
                                      clip_->getMarkerPosition(PAudioClip::kLoopRight));
     return playRange(range.start, range.count);
+}
+
+void PSampleEditController::setClip(PAudioClip* clip)
+{
+    if (!clip || clip == clip_)
+        return;
+    if (viewer_)
+        viewer_->setClip(clip);
+    if (pool_) {
+        if (GTree* tree = pool_->getTree())
+            tree->removeDependent(this);
+        pool_->release();
+        pool_ = nullptr;
+    }
+    if (clip_) {
+        clip_->removeDependent(this);
+        clip_->release();
+    }
+    clip_ = clip;
+    clip_->retain();
+    clip_->addDependent(this);
+    if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
+        pool_->retain();
+        pool_->getTree()->addDependent(this);
+    } else {
+        pool_ = nullptr;
+    }
+    if (actionFilter_)
+        actionFilter_->addClip(clip_);
+    if (overview_)
+        overview_->setClip(clip_);
+}
+
+bool PSampleEditController::updateContexts()
+{
+    if (!viewer_ || !event_ || !event_->getClip() || event_->getClip() == clip_)
+        return MEditUnitController::updateContexts();
+    const bool previewing = previewer_ && previewer_->isPlaying() && previewer_->getClient() == this;
+    setClip(event_->getClip());
+    if (MTimeEditController* frame = getTimeController()) {
+        frame->updateWindowTitle();
+        frame->updateRange(true);
+        frame->fitRangeIfSmaller();
+    }
+    if (previewing && previewValue_) {
+        previewValue_->setValue(0);
+        previewValue_->changeValue(1);
+    }
+    return true;
+}
+
+bool PSampleEditController::zoomToEvent(bool query)
+{
+    MEditContext* context = getContext(0);
+    MEditContext* parent = context ? context->getParent() : nullptr;
+    MTimeEditController* frame = getTimeController();
+    if (!event_ || !parent || !frame)
+        return false;
+    if (query)
+        return true;
+    return frame->zoomToRange(TTime(gSecondsDomain, parent->eventStartToGlobal(event_)),
+                              TTime(gSecondsDomain, parent->eventEndToGlobal(event_)), true, true);
 }
 
 bool PSampleEditController::canClose()
@@ -634,6 +860,10 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
             viewer_->setDisplayOption(PSampleViewer::kShowEvent, showEventValue_->getValue() != 0 && event_);
         return;
     }
+    if (sender && sender == showInfoValue_) {
+        setInfoLineShown(showInfoValue_->getValue() != 0);
+        return;
+    }
     if (sender && sender == levelScaleValue_) {
         setLevelScaleShown(levelScaleValue_->getValue() != 0);
         return;
@@ -677,7 +907,9 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
     if (!action)
         return 0;
-    const bool local = isClipMode();
+    const bool local = isLocalPlayMode();
+    if (action->is("Zoom", "Zoom to Event"))
+        return zoomToEvent(query) ? 1 : -1;
     if (action->is("Transport", "StartStop Preview")) {
         if (!query)
             getPreviewValue()->changeValue(getPreviewValue()->getValue() ? 0 : 1);
@@ -725,7 +957,17 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     if (local && action->is("Transport", "Start")) {
         if (query)
             return 0;
+        // A click-sized selection elsewhere while the preview plays: the cursor goes there.
+        if (previewer_ && previewer_->isPlaying() && selected && selCount < kShortestLoopFrames && selStart != previewStart_)
+            moveCursorToFrame(selStart);
         getPreviewValue()->changeValue(1);
+        return 1;
+    }
+    if (local && action->is("Transport", "Return to Zero")) {
+        if (query)
+            return 0;
+        if (MTimeEditController* frame = getTimeController())
+            frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, 0.0));
         return 1;
     }
     if (local && action->is("Transport", "Stop")) {
@@ -755,21 +997,32 @@ bool PSampleEditController::handleMessage(FMessage* message)
     }
     if (message->isID(kIdleMessage)) {
         if (previewer_ && previewer_->isPlaying() && previewer_->getClient() == this)
-            if (MTimeEditController* frame = getTimeController()) {
-                MEditContext* context = getContext(0);
-                const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
-                const double frames = std::max(previewer_->getPosition(), 0.0) + double(previewStart_);
-                // The editor's play cursor only: the project's transport stays where it is.
-                frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, origin + frames / sampleRate()));
-            }
+            followPreview(false);
         return false;
     }
     if (message->is("Post Preview")) {
         if (viewer_)
             viewer_->clearPlayedRange();
-        previewDeferred_ = false;
+        followPreview(true);
         return true;
     }
+    if (message->is("RestartPreview")) {
+        auto* time = dynamic_cast<TTime*>(message->getObject("Time"));
+        setMessageAnswer(message, time && restartPreview(*time) ? 1 : -1);
+        return true;
+    }
+    if (message->isID(kContextMenu)) {
+        MEditUnitController::handleMessage(message);
+        if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu")))
+            appendElementsMenu(*menu);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message->isID(UController::kMenuCommandMessage))
+        toggleElement(message->getInt("Tag"));
+    // The frame has read its settings: the editor's own follow.
+    if (message->is("Before Open") && !UWindowManager::isLayoutInProgress())
+        readUnitSettings();
     if (message->is("Before Close"))
         writeUnitSettings();
     const bool query = message->isID(kQueryMessage);
@@ -814,8 +1067,11 @@ UWindow* openWindow(PSampleEditController* unit)
     controller->setStateBits(PTimeEditController::kNoInfoLine, true);
     MRoot* root = unit->getRoot();
     if (GActionProcessor* processor = root ? root->getActionProcessor() : nullptr)
-        controller->installActionProcessor(
-            new GFilteredActionProcessor(processor, new SampleEditActionFilter(unit->getClip(), unit->getEvent())));
+    {
+        auto* filter = new SampleEditActionFilter(unit->getClip(), unit->getEvent());
+        unit->setActionFilter(filter);
+        controller->installActionProcessor(new GFilteredActionProcessor(processor, filter));
+    }
     controller->addUnit(unit);
     unit->release();
     UWindow* window = controller->createWindow(sampleEditorRect(UDesktop::getAvailableRect()), 0);
@@ -888,11 +1144,12 @@ bool startup()
                                              });
     auto* constructor = new PSampleEditorConstructor();
     MEditorConstructor::addToRegistry(constructor);
-    // Window layouts store an event's editor under "PSampleEditor" and reopen it through
-    // the constructor filed last. One factory for the program's life.
-    static MTimeWindowFactory* factory = nullptr;
+    // Window layouts store the editor's windows under "PSampleEditor": an event's reopens
+    // through the constructor filed last, a pool clip's by its pool and place. One factory
+    // for the program's life.
+    static MSEFactory* factory = nullptr;
     if (!factory)
-        factory = new MTimeWindowFactory(PSampleEditController::kSectionName);
+        factory = new MSEFactory(PSampleEditController::kSectionName);
     else if (UWindowManager* windows = UWindowManager::getInstance();
              !windows->findFactoryById(PSampleEditController::kSectionName))
         windows->addFactory(factory);

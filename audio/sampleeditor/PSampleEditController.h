@@ -21,6 +21,8 @@ class PSampleOverview;
 class PPool;
 class PPreviewer;
 class PSampleViewer;
+class SampleEditActionFilter;
+class UContextMenu;
 class UValue;
 class UWindow;
 
@@ -89,6 +91,10 @@ public:
     UValue* getValue(const char* name) override;
     bool checkCondition(const char* name);
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
+    // The editor's time range is the whole clip where it lies in the project: from the
+    // context's origin (the clip's first frame) for the clip's length.
+    void getStart(TTime& time) override;
+    void getEnd(TTime& time) override;
     // The overview strip, always shown.
     UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
     PSampleOverview* getOverview() const { return overview_; }
@@ -104,6 +110,16 @@ public:
     void setInfoLineShown(bool shown);
     // The level scale taken away or put back; the waveform and the ruler follow.
     void setLevelScaleShown(bool shown);
+
+    // Joining the window's frame: the frame's "Show Info" value (the tool bar's info button)
+    // shows and hides this editor's own information line.
+    void setController(GEditController* controller) override;
+
+    // The context menu's "Elements": the audio event, the information line, the level
+    // scale and the two axes, each a checked item that toggles it.
+    void appendElementsMenu(UContextMenu& menu);
+    // A chosen item's tag; false for a tag that is none of them.
+    bool toggleElement(int32_t tag);
 
     // --- Commands and preview ---------------------------------------------------------------
     bool handleMessage(FMessage* message) override;
@@ -122,6 +138,20 @@ public:
     bool playRange(int64_t start, int64_t count);
     // The preview switch turned on: what the rules choose to play.
     bool startPreview();
+    // "Zoom to Event": the event's start to end in project time, a twentieth of it beside.
+    bool zoomToEvent(bool query);
+    // "RestartPreview": plays once from the project time to the clip's end.
+    bool restartPreview(const TTime& time);
+    // The editor plays on its own (a pool clip's editor): the transport commands preview.
+    bool isLocalPlayMode() const;
+    // Shows another clip (a new edit version of the event's): the clips this window has
+    // shown stay in its undo scope.
+    void setClip(PAudioClip* clip);
+    // After the project changed: an event that now plays another clip takes the editor with
+    // it (a running preview goes on with the new clip); the rest is the base's.
+    bool updateContexts() override;
+    void setActionFilter(SampleEditActionFilter* filter) { actionFilter_ = filter; }
+    SampleEditActionFilter* getActionFilter() const { return actionFilter_; }
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.
     void closeWindow();
 
@@ -154,6 +184,11 @@ private:
     double sampleRate() const;
     UValue* makeSwitch(UValue*& value, int32_t tag);
     void previewerChanged();
+    // The clip's first frame in project time (seconds).
+    double clipOrigin() const;
+    void moveCursorToFrame(int64_t frame);
+    // The play cursor on the preview: while it plays, or where it ended.
+    void followPreview(bool ended);
 
     PAudioClip* clip_ = nullptr;   // retained, observed
     PPool* pool_ = nullptr;        // retained; its media tree observed
@@ -169,6 +204,8 @@ private:
     UValue* showEventValue_ = nullptr;
     UValue* cursorPosValue_ = nullptr;
     UValue* levelScaleValue_ = nullptr;
+    UValue* showInfoValue_ = nullptr; // the frame's, retained while this unit owns it
+    SampleEditActionFilter* actionFilter_ = nullptr; // the window's, owned by its processor
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;
     bool previewDeferred_ = true;

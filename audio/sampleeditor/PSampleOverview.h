@@ -27,6 +27,7 @@ public:
     void setViewer(PSampleViewer* viewer) { viewer_ = viewer; }
     // A new clip: the cache goes and the strip redraws.
     void setClip(PAudioClip* clip);
+    PAudioClip* getClip() const { return clip_; }
     // Frames per column over the whole width (0 without a width).
     double framesPerColumn() const;
     bool hasPeakCache() const { return !peaks_.empty(); }

@@ -6,6 +6,10 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/images/AudioImage.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/object/FClass.h"
 #include "model/MContext.h"
@@ -56,6 +60,20 @@ PSampleViewer::~PSampleViewer()
 
 PAudioClip* PSampleViewer::getClip() const { return clip_; }
 
+void PSampleViewer::setClip(PAudioClip* clip)
+{
+    if (clip == clip_)
+        return;
+    setSelectedFrames(-1, 0);
+    if (clip)
+        clip->retain();
+    if (clip_)
+        clip_->release();
+    clip_ = clip;
+    resetPeakCache();
+    invalidate(getBounds());
+}
+
 int32_t PSampleViewer::channels() const
 {
     PAudioClip* clip = getClip();
@@ -80,7 +98,7 @@ int64_t PSampleViewer::getClipColumns() const
 
 int64_t PSampleViewer::getFirstColumn() const { return firstColumn_; }
 
-void PSampleViewer::setFirstColumn(int64_t column) { firstColumn_ = std::max<int64_t>(column, 0); }
+void PSampleViewer::setFirstColumn(int64_t column) { firstColumn_ = column; }
 
 int64_t PSampleViewer::frameAtX(int32_t x) const
 {
@@ -270,6 +288,7 @@ void PSampleViewer::draw(const URect& area)
     PAudioImage* image = clip ? clip->getImage(false) : nullptr;
     if (!clip || !image)
         return;
+    followScale();
     UDrawPort port(this);
     const URect drawn(area.left, 0, area.right, getHeight());
     port.setBrushColor(gWaveImageStyle == 2 ? kSolidAndFramedBackground : UColor::kWhite);
@@ -293,13 +312,16 @@ void PSampleViewer::draw(const URect& area)
     }
     PAudioImageStyle style(styleFlags(), verticalScale_);
     fillImageStyle(style);
-    // The renderer's rectangle includes its right column.
-    const URect wave(drawn.left, 0, drawn.right - 1, getHeight());
+    // The renderer's rectangle includes its right column; only the clip's own columns have
+    // a waveform.
+    const int64_t clipLeft = -firstColumn_, clipRight = getClipColumns() - firstColumn_;
+    const URect wave(int32_t(std::max<int64_t>(drawn.left, clipLeft)), 0,
+                     int32_t(std::min<int64_t>(drawn.right, clipRight)) - 1, getHeight());
     if (wave.right >= wave.left) {
-        if (cacheInUse_ && fillPeakCache(firstColumn_ + drawn.left, firstColumn_ + drawn.right + 1))
-            image->renderColumns(port, wave, peakCache_.data(), int32_t(firstColumn_ + drawn.left), style);
+        if (cacheInUse_ && fillPeakCache(firstColumn_ + wave.left, firstColumn_ + wave.right + 2))
+            image->renderColumns(port, wave, peakCache_.data(), int32_t(firstColumn_ + wave.left), style);
         else if (samplesPerPixel_ > 0.0)
-            image->draw(port, wave, double(firstColumn_ + drawn.left), samplesPerPixel_, style);
+            image->draw(port, wave, double(firstColumn_ + wave.left), samplesPerPixel_, style);
     }
     drawCursor(drawn, getCursorX());
 }
@@ -307,8 +329,54 @@ void PSampleViewer::draw(const URect& area)
 void PSampleViewer::onResized(const URect& oldFrame)
 {
     MTimeView::onResized(oldFrame);
-    if (oldFrame.getWidth() != getWidth())
-        resetPeakCache();
+    followScale();
+}
+
+void PSampleViewer::followScale()
+{
+    PTimeScale* scale = getTimeScale();
+    PAudioClip* clip = getClip();
+    if (!scale || !clip || scale->getScaleDomain().isMusical())
+        return;
+    const double seconds = TTime(scale->getScaleDomain(), scale->getResolution()).convertInto(gSecondsDomain);
+    if (!(seconds > 0.0))
+        return;
+    // The view starts at the editor's range start; the clip's first frame lies at the edit
+    // context's origin in the project.
+    MEditContext* context = currentContext();
+    TTime rangeStart(gSecondsDomain, 0.0);
+    scale->getStart(rangeStart);
+    const TTime origin(gSecondsDomain, context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0);
+    int32_t x0 = 0, xOrigin = 0;
+    scale->timeToPixel(rangeStart, x0);
+    scale->timeToPixel(origin, xOrigin);
+    firstColumn_ = int64_t(x0) - int64_t(xOrigin);
+    const double spp = seconds * rateOf(context);
+    if (spp != samplesPerPixel_)
+        setSamplesPerPixel(spp);
+}
+
+bool PSampleViewer::handleMessage(FMessage* message)
+{
+    const bool query = message && message->isID(kActionQuery);
+    auto* action = message && (query || message->isID(kActionPerform)) ? dynamic_cast<GAction*>(message->getObject("Action"))
+                                                                         : nullptr;
+    if (action && action->is("Edit", "Select Event")) {
+        MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+        int32_t answer = event && getClip() ? 1 : -1;
+        if (answer > 0 && !query) {
+            // The event's offset and length are frames of its clip; whole frames, rounded.
+            const int64_t first = std::llround(std::max(event->getOffset(), 0.0));
+            const int64_t end = std::min<int64_t>(std::llround(event->getOffset() + event->getLength()), getClip()->getLength());
+            if (end > first)
+                setSelectedFrames(first, end - first);
+            else
+                answer = -1;
+        }
+        setMessageAnswer(message, answer);
+        return true;
+    }
+    return MTimeView::handleMessage(message);
 }
 
 void PSampleViewer::update(CmObject* sender, int32_t hint)

@@ -45,6 +45,8 @@ public:
     CmObject* clone() const override { return nullptr; }
 
     PAudioClip* getClip() const;
+    // Another clip shown: no selection, the cache made anew.
+    void setClip(PAudioClip* clip);
     void setEditor(PSampleEditController* controller) { controller_ = controller; }
     PSampleEditController* getEditor() const { return controller_; }
 
@@ -54,7 +56,8 @@ public:
     void setSamplesPerPixel(double spp);
     // The whole clip's width in columns at the zoom (0 at zoom 0).
     int64_t getClipColumns() const;
-    // The column of the whole clip shown at the view's x = 0 (the editor's scroll).
+    // The column of the whole clip shown at the view's x = 0: negative where the editor's
+    // range starts before the clip.
     int64_t getFirstColumn() const;
     void setFirstColumn(int64_t column);
     // The first frame of a view x (truncated), and the x of a frame.
@@ -108,11 +111,17 @@ public:
     static void setWaveImageStyle(int32_t style);
     static int32_t getWaveImageStyle();
 
+    // "Edit" / "Select Event": the edited event's frames of the clip become the selection.
+    bool handleMessage(FMessage* message) override;
     void draw(const URect& area) override;
+    // The view is as wide as the whole clip at the editor's zoom: a new width is a new zoom.
     void onResized(const URect& oldFrame) override;
     // From the clip (through the controller): audio changes recompute their columns.
     void update(CmObject* sender, int32_t hint) override;
     using MTimeView::update;
+
+    // The zoom and the clip's place taken from the editor's time scale.
+    void followScale();
 
 private:
     int32_t channels() const;

@@ -1,6 +1,7 @@
 #include "audio/sampleeditor/SampleEditorRegistration.h"
 
 #include "audio/clips/ClipsRegistration.h"
+#include "devices/transport/DevicesTransportRegistration.h"
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
 
@@ -12,14 +13,15 @@ void registerAudioScaleViewClasses();
 void registerSampleInformationClasses();
 void registerSampleOverviewClasses();
 void registerSampleEditControllerClasses();
+void registerSampleEditorFactoryClasses();
 void registerSampleEditorHook();
 
 RegistrationTable& sampleEditorRegistrationTable()
 {
     static RegistrationTable table("sample_editor",
                                    {&audioClipsRegistrationTable(), &waveformRegistrationTable(),
-                                    &eventFrameworkRegistrationTable()},
-                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses,
+                                    &eventFrameworkRegistrationTable(), &devicesTransportRegistrationTable()},
+                                   {&registerSampleViewerClasses, &registerAudioScaleViewClasses, &registerSampleInformationClasses, &registerSampleOverviewClasses, &registerSampleEditControllerClasses, &registerSampleEditorFactoryClasses,
                                     &registerSampleEditorHook});
     return table;
 }

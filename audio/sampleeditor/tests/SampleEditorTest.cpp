@@ -5,6 +5,7 @@
 #include "audio/files/streams/AudioStream.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
+#include "audio/sampleeditor/MSEFactory.h"
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
@@ -12,8 +13,10 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
+#include "devices/transport/TransportDevice.h"
 #include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
 #include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
@@ -22,6 +25,8 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -30,7 +35,11 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UDocWindow.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowFactory.h"
@@ -65,6 +74,8 @@ public:
         plays.push_back({start, length, isLooping(), getVolume()});
         return PPreviewer::startRange(media, start, length, client);
     }
+    double getPosition() const override { return position; }
+    double position = 0.0;
     struct Play {
         int64_t start, count;
         bool loop;
@@ -72,6 +83,15 @@ public:
     };
     std::vector<Play> plays;
 };
+
+// The offered action's answer from the window's frame controller, as a menu or key sends it.
+int32_t offerAction(UWindow* window, const char* category, const char* name, bool query)
+{
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    FMessage message(query ? kActionQuery : kActionPerform);
+    message.setObject("Action", new GAction(category, name), 1);
+    return frame ? frame->handleOwnerMessage(&message) : 0;
+}
 
 class SampleEditorTest : public WindowTest {
 protected:
@@ -531,6 +551,402 @@ TEST_F(SampleEditorTest, ARangeThePreviewerCannotCountIsRefusedNotWrapped)
         }
     }
     unit.setPreviewer(nullptr);
+}
+
+
+// An event that starts 1000 frames into its clip: "Select Event" selects its frames of the
+// clip and "Zoom to Event" shows its span in the project with a twentieth beside it; the
+// viewer follows the editor's zoom. A pool clip's editor has no event to answer them.
+TEST_F(SampleEditorTest, SelectEventAndZoomToEventTakeTheEditedEventsFrames)
+{
+    test::Ref<PAudioClip> clip(clipOf("event.wav", 5000));
+    test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
+    struct Case {
+        const char* what;
+        double start, offset, length;
+        int64_t first, count;
+    } const cases[] = {
+        {"inside the clip", 1.0, 1000.0, 2000.0, 1000, 2000},
+        {"the whole clip", 0.0, 0.0, 5000.0, 0, 5000},
+        {"a frame short of its end", 2.0, 4999.0, 1.0, 4999, 1},
+        {"half a frame rounds up", 2.0, 1000.4, 1999.2, 1000, 2000},
+        {"reaching past its end", 2.0, 4000.0, 2000.0, 4000, 1000},
+    };
+    for (const Case& c : cases) {
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setStart(c.start);
+        event->setOffset(c.offset);
+        event->setLength(c.length);
+        test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+        CmLinkedList contexts, windows;
+        contexts.add(context.get());
+        PSampleEditorConstructor constructor;
+        ASSERT_TRUE(constructor.openEditor(contexts, windows)) << c.what;
+        auto* window = static_cast<UWindow*>(windows.at(0));
+        window->show();
+        run();
+        auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+        auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+        ASSERT_NE(unit, nullptr);
+        PSampleViewer* viewer = unit->getViewer();
+        EXPECT_EQ(offerAction(window, "Edit", "Select Event", true), 1) << c.what;
+        EXPECT_EQ(offerAction(window, "Edit", "Select Event", false), 1) << c.what;
+        int64_t first = -1, count = -1;
+        EXPECT_TRUE(viewer->getSelectedFrames(first, count));
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+
+        EXPECT_EQ(offerAction(window, "Zoom", "Zoom to Event", true), 1) << c.what;
+        EXPECT_EQ(offerAction(window, "Zoom", "Zoom to Event", false), 1) << c.what;
+        run();
+        // The event's span with a twentieth beside it, kept inside the editor's range: moved
+        // in where it reaches past an end, the whole range where wider.
+        const double start = parent->eventStartToGlobal(event.get()), end = parent->eventEndToGlobal(event.get());
+        const double margin = (end - start) / 20.0;
+        TTime rangeStart(gSecondsDomain, 0.0), rangeEnd(gSecondsDomain, 0.0);
+        frame->getRangeStart(rangeStart);
+        frame->getRangeEnd(rangeEnd);
+        const double clipStart = rangeStart.convertInto(gSecondsDomain), clipEnd = rangeEnd.convertInto(gSecondsDomain);
+        double expectStart = std::max(start - margin, 0.0), expectEnd = end + margin;
+        const double span = expectEnd - expectStart;
+        if (span >= clipEnd - clipStart)
+            expectStart = clipStart, expectEnd = clipEnd;
+        else if (expectEnd > clipEnd)
+            expectEnd = clipEnd, expectStart = clipEnd - span;
+        else if (expectStart < clipStart)
+            expectStart = clipStart, expectEnd = clipStart + span;
+        TTime shownStart, shownEnd;
+        ASSERT_TRUE(frame->getVisibleRange(shownStart, shownEnd));
+        // The scale keeps its resolution in single precision: two columns, or a tenth of a
+        // frame at the finest zooms, of slack.
+        auto* scroll = dynamic_cast<::lumetra::UScrollView*>(viewer->getScrollView());
+        ASSERT_NE(scroll, nullptr);
+        const double slack = std::max(2.0 * (expectEnd - expectStart) / scroll->getClientRect().getWidth(), 0.1 / 44100.0);
+        EXPECT_NEAR(shownStart.convertInto(gSecondsDomain), expectStart, slack) << c.what;
+        EXPECT_NEAR(shownEnd.convertInto(gSecondsDomain), expectEnd, slack) << c.what;
+        // The waveform follows the zoom: a column holds the frames the zoom gives it, and the
+        // frame at the visible start is the one the project's time there plays.
+        const double rate = 44100.0, width = scroll->getClientRect().getWidth();
+        const double spp = (shownEnd.convertInto(gSecondsDomain) - shownStart.convertInto(gSecondsDomain)) * rate / width;
+        EXPECT_NEAR(viewer->getSamplesPerPixel(), spp, 1e-2 * spp) << c.what;
+        const double origin = context->getOrigin().convertInto(gSecondsDomain);
+        EXPECT_NEAR(double(viewer->frameAtX(scroll->getHScrollValue() ? scroll->getHScrollValue()->getValue() : 0)), (shownStart.convertInto(gSecondsDomain) - origin) * rate,
+                    2.0 * spp + 1.0)
+            << c.what;
+        window->close();
+        run();
+    }
+    // A pool clip's editor: refused, nothing selected, the zoom kept.
+    UWindow* pool = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(pool, nullptr);
+    pool->show();
+    run();
+    auto* unit = dynamic_cast<PSampleEditController*>(
+        dynamic_cast<MTimeEditController*>(pool->getOwner()->getOwnerObject())->getUnit(0));
+    const double zoom = unit->getViewer()->getSamplesPerPixel();
+    for (const bool query : {true, false}) {
+        EXPECT_EQ(offerAction(pool, "Edit", "Select Event", query), -1);
+        EXPECT_EQ(offerAction(pool, "Zoom", "Zoom to Event", query), -1);
+    }
+    int64_t first = 0, count = 0;
+    EXPECT_FALSE(unit->getViewer()->getSelectedFrames(first, count));
+    EXPECT_EQ(unit->getViewer()->getSamplesPerPixel(), zoom);
+    pool->close();
+    run();
+}
+
+
+// A pool clip's editor plays on its own: the transport commands preview, and the editor's
+// play cursor, not the project's, follows the preview and says where it ended.
+TEST_F(SampleEditorTest, APoolClipsEditorPlaysOnItsOwnAndItsCursorFollowsThePreview)
+{
+    test::Ref<PAudioClip> clip(clipOf("local.wav", 30000));
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(frame->isDetached());
+    EXPECT_TRUE(unit->isLocalPlayMode());
+    EXPECT_EQ(frame->getSnapValue()->getValue(), 0);
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    const auto cursorFrame = [&] { return std::llround(frame->getTransportPosition().convertInto(gSecondsDomain) * 44100.0); };
+    const auto postPreview = [&] {
+        FMessage ended("Post Preview");
+        unit->handleMessage(&ended);
+    };
+
+    // "Start" previews from the editor's cursor; the project's transport is not asked.
+    frame->PTimeEditController::setTransportPosition(TTime(gSecondsDomain, 1000.0 / 44100.0));
+    EXPECT_EQ(offerAction(window, "Transport", "Start", true), 0);
+    EXPECT_EQ(offerAction(window, "Transport", "Start", false), 1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].start, 1000);
+    EXPECT_EQ(previewer->plays[0].count, 29000);
+    // A click-sized selection elsewhere while it plays: "Start" takes the cursor there.
+    unit->getViewer()->setSelectedFrames(5000, 10);
+    EXPECT_EQ(offerAction(window, "Transport", "Start", false), 1);
+    EXPECT_EQ(cursorFrame(), 5000);
+    // While it plays the cursor follows; "Stop" stops the preview, not the project.
+    const int64_t started = unit->getPreviewStart();
+    previewer->position = 2500.0;
+    FMessage idle(PSampleEditController::kIdleMessage);
+    unit->handleMessage(&idle);
+    EXPECT_EQ(cursorFrame(), started + 2500);
+    EXPECT_EQ(offerAction(window, "Transport", "Stop", false), 1);
+    EXPECT_FALSE(previewer->isPlaying());
+
+    // Where the cursor goes when a preview ends: the first end of a new editor goes to the
+    // selection; later ones stay where the preview stopped, or go back to its start when
+    // the transport returns to its start on stop.
+    EXPECT_TRUE(unit->isPreviewDeferred());
+    postPreview();
+    EXPECT_FALSE(unit->isPreviewDeferred());
+    EXPECT_EQ(cursorFrame(), 5000);
+    postPreview();
+    EXPECT_EQ(cursorFrame(), started + 2500);
+    TransportDevice::setPreferencesForTesting(true, false, false);
+    postPreview();
+    TransportDevice::setPreferencesForTesting(false, false, false);
+    EXPECT_EQ(cursorFrame(), started);
+
+    EXPECT_EQ(offerAction(window, "Transport", "Return to Zero", true), 0);
+    EXPECT_EQ(offerAction(window, "Transport", "Return to Zero", false), 1);
+    EXPECT_EQ(cursorFrame(), 0);
+
+    // "RestartPreview" plays once from the time given to the clip's end; without a time it
+    // is refused.
+    unit->getPreviewLoopValue()->changeValue(1);
+    EXPECT_TRUE(previewer->isLooping());
+    previewer->plays.clear();
+    FMessage restart("RestartPreview");
+    restart.setObject("Time", new TTime(gSecondsDomain, 20000.0 / 44100.0), 1);
+    EXPECT_EQ(offerMessage(unit, &restart), 1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].start, 20000);
+    EXPECT_EQ(previewer->plays[0].count, 10000);
+    EXPECT_FALSE(previewer->plays[0].loop);
+    EXPECT_EQ(unit->getPreviewLoopValue()->getValue(), 0);
+    EXPECT_EQ(unit->getPreviewStart(), 20000);
+    FMessage bare("RestartPreview");
+    EXPECT_EQ(offerMessage(unit, &bare), -1);
+    previewer->stop();
+    unit->setPreviewer(nullptr);
+    window->close();
+    run();
+}
+
+// The context menu's "Elements": each display part a checked item that toggles it.
+TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
+{
+    test::Ref<PAudioClip> clip(clipOf("elements.wav", 8000));
+    test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+    CmLinkedList contexts, windows;
+    contexts.add(context.get());
+    PSampleEditorConstructor constructor;
+    ASSERT_TRUE(constructor.openEditor(contexts, windows));
+    auto* window = static_cast<UWindow*>(windows.at(0));
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    PSampleViewer* viewer = unit->getViewer();
+    // Title and check of each item, as the menu shows them.
+    const auto elements = [&] {
+        auto* menu = new UContextMenu("Sample");
+        FMessage message(kContextMenu);
+        message.setObject("ContextMenu", menu, 0);
+        EXPECT_EQ(offerMessage(unit, &message), 1);
+        std::vector<std::pair<std::string, bool>> items;
+        UMenu* bar = menu->getMenu();
+        UMenuItem* last = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1) : nullptr;
+        EXPECT_TRUE(last && last->getSubMenu()) << "no Elements submenu";
+        if (last && last->getSubMenu()) {
+            EXPECT_EQ(last->getTitle(), "Elements");
+            EXPECT_TRUE(bar->getItem(bar->countItems() - 2)->isSeparator());
+            for (int32_t i = 0; i < last->getSubMenu()->countItems(); ++i)
+                items.emplace_back(last->getSubMenu()->getItem(i)->getTitle(), last->getSubMenu()->getItem(i)->isChecked());
+        }
+        menu->release();
+        return items;
+    };
+    const auto choose = [&](int32_t tag) {
+        FMessage message(UController::kMenuCommandMessage);
+        message.setInt("Tag", tag);
+        offerMessage(unit, &message);
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(elements(), (Items{{"Audio Event", true}, {"Info Line", true}, {"Level Scale", true}, {"Zero Axis", true},
+                                 {"Half Level Axis", false}}));
+    choose(PSampleEditController::kShowEventTag);
+    EXPECT_FALSE(viewer->getDisplayOption(PSampleViewer::kShowEvent));
+    choose(PSampleEditController::kShowInfoTag);
+    EXPECT_FALSE(unit->showsInfoLine());
+    EXPECT_EQ(unit->getInfoLine()->getParent(), nullptr);
+    EXPECT_EQ(frame->getShowInfoValue()->getValue(), 0) << "the tool bar's info button follows";
+    choose(PSampleEditController::kLevelScaleTag);
+    EXPECT_EQ(unit->getLevelScale()->getParent(), nullptr);
+    choose(PSampleEditController::kZeroAxisTag);
+    EXPECT_FALSE(viewer->showsZeroAxis());
+    choose(PSampleEditController::kHalfLevelAxisTag);
+    EXPECT_TRUE(viewer->showsHalfLevelAxis());
+    EXPECT_EQ(elements(), (Items{{"Audio Event", false}, {"Info Line", false}, {"Level Scale", false},
+                                 {"Zero Axis", false}, {"Half Level Axis", true}}));
+    // And back.
+    for (const int32_t tag : {PSampleEditController::kShowEventTag, PSampleEditController::kShowInfoTag,
+                              PSampleEditController::kLevelScaleTag, PSampleEditController::kZeroAxisTag,
+                              PSampleEditController::kHalfLevelAxisTag})
+        choose(tag);
+    EXPECT_TRUE(viewer->getDisplayOption(PSampleViewer::kShowEvent));
+    EXPECT_TRUE(unit->showsInfoLine());
+    EXPECT_NE(unit->getInfoLine()->getParent(), nullptr);
+    EXPECT_NE(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_TRUE(viewer->showsZeroAxis());
+    EXPECT_FALSE(viewer->showsHalfLevelAxis());
+    window->close();
+    run();
+}
+
+// A window that shows a pool, as the pool window answers the desktop's search for it.
+class PoolWindowStandIn : public UDocWindow {
+public:
+    using UDocWindow::UDocWindow;
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && message->is("ModelCompare") && pool && message->getObject("Model") == pool)
+            return true;
+        return UDocWindow::handleMessage(message);
+    }
+    CmObject* pool = nullptr;
+};
+
+// A pool clip's window in a layout: stored by its pool and its place among the pool's media,
+// reopened for that clip (the first audio clip without a place) under the pool's window;
+// an unknown pool or no window to put it under opens nothing.
+TEST_F(SampleEditorTest, APoolClipsWindowIsStoredByItsPoolAndPlaceAndReopensThere)
+{
+    auto* root = new MRoot(nullptr, "Song");
+    MProject::instance().addRoot(root);
+    MProject::instance().activateRoot(root);
+    PPool* pool = root->getPool();
+    ASSERT_NE(pool, nullptr);
+    test::Ref<PAudioClip> first(clipOf("first.wav", 3000)), second(clipOf("second.wav", 4000));
+    ASSERT_NE(pool->addMedia(first.get()), nullptr);
+    ASSERT_NE(pool->addMedia(second.get()), nullptr);
+    auto* factory = dynamic_cast<MSEFactory*>(UWindowManager::getInstance()->findFactoryById("PSampleEditor"));
+    ASSERT_NE(factory, nullptr);
+    test::Ref<MEditContext> context(new MEditContext(root, second.get()));
+    UWindow* window = openClipEditor(second.get(), context.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+
+    FAttributes stored;
+    ASSERT_TRUE(factory->saveWindowAttributes(window, stored, root));
+    int32_t value = 0;
+    EXPECT_TRUE(stored.getInt32("FromPool", value) && value == 1);
+    EXPECT_TRUE(stored.getInt32("ClipIndex", value) && value == pool->indexOfMedia(second.get()));
+    EXPECT_TRUE(stored.getInt32("PoolID", value) && uint32_t(value) == pool->getPoolId());
+    // Without a project: the mark and the window's own attributes, no pool or place.
+    FAttributes bare;
+    ASSERT_TRUE(factory->saveWindowAttributes(window, bare, nullptr));
+    EXPECT_TRUE(bare.getInt32("FromPool", value) && value == 1);
+    EXPECT_FALSE(bare.getInt32("PoolID", value));
+    EXPECT_FALSE(bare.getInt32("ClipIndex", value));
+    // Another project's layout does not take it.
+    auto* other = new MRoot(nullptr, "Other");
+    FAttributes foreign;
+    EXPECT_FALSE(factory->saveWindowAttributes(window, foreign, other));
+    other->release();
+    window->close();
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 0);
+
+    // No pool window and no project window to put it under: nothing opens.
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, root), nullptr);
+    run();
+    EXPECT_EQ(sampleEditorWindows(), 0);
+    // An unknown pool: nothing opens.
+    FAttributes unknown;
+    unknown.setInt("FromPool", 1);
+    unknown.setInt("PoolID", int64_t(pool->getPoolId()) + 1);
+    EXPECT_EQ(factory->restoreWindowFromAttributes(unknown, root), nullptr);
+
+    auto* poolWindow = open<PoolWindowStandIn>(URect(20, 20, 300, 200), "Pool");
+    poolWindow->pool = pool;
+    run();
+    UWindow* reopened = factory->restoreWindowFromAttributes(stored, root);
+    ASSERT_NE(reopened, nullptr);
+    run();
+    EXPECT_EQ(findSampleEditorWindow(second.get()), reopened);
+    EXPECT_EQ(reopened->getParentWindow(), poolWindow);
+    // Asked again: the open window, brought forward.
+    EXPECT_EQ(factory->restoreWindowFromAttributes(stored, root), reopened);
+    EXPECT_EQ(sampleEditorWindows(), 1);
+    reopened->close();
+    run();
+    // The mark without a place: the pool's first audio clip, in the active project's pool.
+    UWindow* firstClip = factory->restoreWindowFromAttributes(bare, nullptr);
+    ASSERT_NE(firstClip, nullptr);
+    run();
+    EXPECT_EQ(findSampleEditorWindow(first.get()), firstClip);
+    firstClip->close();
+    poolWindow->close();
+    run();
+    MProject::instance().removeRoot(root);
+    root->release();
+}
+
+// A new edit version of the edited event (another clip for it): the open editor shows the
+// new clip, keeps both in its undo scope and previews on with the new one.
+TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
+{
+    auto* root = new MRoot(nullptr, "Versions");
+    test::Ref<PAudioClip> clip(clipOf("version1.wav", 6000)), version(clipOf("version2.wav", 9000));
+    test::Ref<MEditContext> parent(new MEditContext(root));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+    CmLinkedList contexts, windows;
+    contexts.add(context.get());
+    PSampleEditorConstructor constructor;
+    ASSERT_TRUE(constructor.openEditor(contexts, windows));
+    auto* window = static_cast<UWindow*>(windows.at(0));
+    window->show();
+    run();
+    auto* unit = dynamic_cast<PSampleEditController*>(
+        dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject())->getUnit(0));
+    ASSERT_NE(unit, nullptr);
+    // Nothing changed: the base's check, which finds nothing to do.
+    EXPECT_FALSE(unit->updateContexts());
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    unit->getPreviewValue()->changeValue(1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_EQ(previewer->plays[0].count, 6000);
+
+    ASSERT_TRUE(event->setClip(version.get()));
+    EXPECT_TRUE(unit->updateContexts());
+    EXPECT_EQ(unit->getClip(), version.get());
+    EXPECT_EQ(unit->getViewer()->getClip(), version.get());
+    EXPECT_EQ(unit->getOverview()->getClip(), version.get());
+    ASSERT_EQ(previewer->plays.size(), 2u) << "the preview did not go on";
+    EXPECT_EQ(previewer->plays[1].count, 9000);
+    EXPECT_TRUE(previewer->isPlaying());
+    ASSERT_NE(unit->getActionFilter(), nullptr);
+    EXPECT_EQ(unit->getActionFilter()->getClips(), (std::vector<PAudioClip*>{clip.get(), version.get()}));
+    // The new clip is the one the desktop finds the editor by.
+    EXPECT_EQ(findSampleEditorWindow(version.get()), window);
+    previewer->stop();
+    unit->setPreviewer(nullptr);
+    window->close();
+    run();
+    root->release();
 }
 
 // The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a

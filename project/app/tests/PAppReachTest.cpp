@@ -11,7 +11,14 @@
 #include "framework/GAction.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommand.h"
+#include "audio/sampleeditor/PSampleEditController.h"
+#include "editors/eventframework/MTimeView.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "editors/tracklist/PTrackView.h"
+#include "model/MContext.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "ui/windows/UWindow.h"
 #include "editors/tracklist/PTrackViewList.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
@@ -180,8 +187,8 @@ void listItems(UMenu& menu, const std::string& path, std::map<std::string, std::
             key = here + " [" + std::to_string(item->getTag()) + "]";
             handler = tagHandlerOf(*item);
         }
-        // A handler found in any of the states listed counts.
-        if (handler || !handlers.count(key))
+        // A handler found in any of the states listed counts; the first one found is named.
+        if (!handlers.count(key) || (handler && handlers[key].empty()))
             handlers[key] = handler ? handler->getClassName() : "";
     }
 }
@@ -247,6 +254,25 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         range->setTracks(0, 2);
         list->setSelection(range); // the list takes the reference
         listAll();
+        // The sine's sample editor in front, opened as a double-click on its event opens it.
+        MAudioEvent* sine = nullptr;
+        auto* row = dynamic_cast<MTimeView*>(list->getTrackView(0));
+        ASSERT_NE(row, nullptr);
+        for (int32_t x = 0; x < row->getWidth() && !sine; x += 2)
+            sine = dynamic_cast<MAudioEvent*>(row->getObjectAt(UPoint(x, row->getHeight() / 2)));
+        ASSERT_NE(sine, nullptr) << "the demo's first row shows no audio event";
+        MEditContext* track = row->findContext(sine);
+        ASSERT_NE(track, nullptr);
+        auto* context = new MEditContext(track, sine);
+        CmLinkedList contexts, windows;
+        contexts.add(context);
+        const bool opened = PSampleEditorConstructor::getInstance()->openEditor(contexts, windows);
+        context->release();
+        ASSERT_TRUE(opened);
+        auto* editor = static_cast<UWindow*>(windows.at(0));
+        editor->show();
+        listAll();
+        editor->close();
     });
     application->release();
     ASSERT_GT(handlers.size(), 100u);

@@ -1,11 +1,20 @@
 // The sample editor as a user reaches it: a double-click on the demo's sine opens the clip
 // in a window of its own, showing its waveform; the tool bar's preview switch plays the
-// clip through the studio's clip previewer, and a second double-click brings the same
-// window forward.
+// clip through the studio's clip previewer and its info button hides and shows the
+// information line; zoomed in from the Zoom menu, the key of "Zoom to Event" shows the
+// event with a twentieth of it beside it, and the Edit menu's "Select Event" selects its
+// frames; a second double-click brings the same window forward. (One run of the program:
+// its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "model/PPool.h"
+#include "project/pool/PPoolController.h"
+#include "project/pool/PPoolWindow.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/tracklist/PTrackView.h"
@@ -21,12 +30,17 @@
 #include "transport/TTime.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UScrollView.h"
+#include "model/MContext.h"
+#include "model/MRoot.h"
+#include "project/tracks/audio/MAudioEvent.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "foundation/text/CmStr.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,7 +94,7 @@ uint8_t keyOf(char letter)
 
 using PAppSampleEditor = AppTest;
 
-TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitchPlaysIt)
+TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToItsEventAndSelectsIt)
 {
     folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
@@ -89,6 +103,17 @@ TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitc
     application->setStartupProjects({project});
     raster::Point onSine{};
     Editor editor;
+    int32_t waveHeight = 0;
+    PAudioClip* clip = nullptr;
+    double opened = 0.0;
+    const auto shown = [&](double& start, double& end) {
+        auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
+        TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
+        ASSERT_TRUE(frame && frame->getVisibleRange(shownStart, shownEnd));
+        start = shownStart.convertInto(gSecondsDomain);
+        end = shownEnd.convertInto(gSecondsDomain);
+    };
+    const auto scrollOf = [&] { return dynamic_cast<::lumetra::UScrollView*>(editor.unit->getViewer()->getScrollView()); };
     const std::vector<std::function<void()>> steps = {
         [&] {
             PTrackViewList* list = eventAreaOf(*application);
@@ -139,6 +164,74 @@ TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitc
         [&] {
             ASSERT_NE(editor.unit, nullptr);
             EXPECT_EQ(editor.unit->getPreviewValue()->getValue(), 0);
+            // The tool bar's info button takes the information line away; the waveform
+            // grows into its place.
+            ASSERT_TRUE(editor.unit->showsInfoLine());
+            waveHeight = editor.unit->getViewer()->getScrollView()->getHeight();
+            UValue* info = editor.unit->getTimeController()->getShowInfoValue();
+            ASSERT_NE(controlOf(editor.window, info), nullptr) << "the tool bar has no info button";
+            host.click(centreOf(controlOf(editor.window, info)));
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            EXPECT_FALSE(editor.unit->showsInfoLine());
+            EXPECT_EQ(editor.unit->getInfoLine()->getParent(), nullptr);
+            EXPECT_EQ(editor.unit->getViewer()->getScrollView()->getHeight(),
+                      waveHeight + PSampleEditController::kInfoLineHeight);
+            host.click(centreOf(controlOf(editor.window, editor.unit->getTimeController()->getShowInfoValue())));
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            EXPECT_TRUE(editor.unit->showsInfoLine());
+            EXPECT_NE(editor.unit->getInfoLine()->getParent(), nullptr);
+            EXPECT_EQ(editor.unit->getViewer()->getScrollView()->getHeight(), waveHeight);
+            // Zoomed in from the Zoom menu, then back to the event with its key.
+            opened = editor.unit->getViewer()->getSamplesPerPixel();
+            EXPECT_TRUE(host.scriptMenuChoice({"Edit", "Zoom", "Zoom In"}));
+        },
+        [&] { EXPECT_TRUE(host.scriptMenuChoice({"Edit", "Zoom", "Zoom In"})); },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            // The waveform follows the editor's zoom.
+            EXPECT_LT(editor.unit->getViewer()->getSamplesPerPixel(), 0.8 * opened);
+            host.key(keyOf('e'), ui::kShift);
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            MAudioEvent* event = editor.unit->getEvent();
+            MEditContext* parent = editor.unit->getContext(0)->getParent();
+            ASSERT_NE(parent, nullptr);
+            const double start = parent->eventStartToGlobal(event), end = parent->eventEndToGlobal(event);
+            double shownStart = 0.0, shownEnd = 0.0;
+            shown(shownStart, shownEnd);
+            PSampleViewer* viewer = editor.unit->getViewer();
+            ::lumetra::UScrollView* scroll = scrollOf();
+            ASSERT_NE(scroll, nullptr);
+            const double margin = (end - start) / 20.0, width = scroll->getClientRect().getWidth();
+            const double column = (end - start + 2 * margin) / width;
+            EXPECT_NEAR(shownStart, start - margin, column);
+            EXPECT_NEAR(shownEnd, end + margin, 2 * column);
+            // The waveform follows: its columns hold what the ruler's do, and the event's
+            // first frame lies a margin's width from the window's left edge.
+            const double rate = double(editor.unit->getContext(0)->getRoot()->getSampleRate());
+            const double spp = (end - start + 2 * margin) * rate / width;
+            EXPECT_NEAR(viewer->getSamplesPerPixel(), spp, 0.01 * spp);
+            EXPECT_LT(viewer->getSamplesPerPixel(), opened);
+            const int32_t left = scroll->getHScrollValue() ? scroll->getHScrollValue()->getValue() : 0;
+            EXPECT_NEAR(double(viewer->xOfFrame(std::llround(event->getOffset())) - left), margin * rate / spp, 2.0);
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-zoomed-to-event");
+            EXPECT_TRUE(host.scriptMenuChoice({"Edit", "Select", "Select Event"}));
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            MAudioEvent* event = editor.unit->getEvent();
+            int64_t first = -1, count = -1;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count)) << "nothing was selected";
+            EXPECT_EQ(first, std::llround(event->getOffset()));
+            EXPECT_EQ(count, std::llround(event->getLength()));
+            EXPECT_GT(count, 0);
             // Opened again from the project window: the same window, none more.
             host.doubleClick(onSine);
         },
@@ -158,6 +251,46 @@ TEST_F(PAppSampleEditor, ADoubleClickOnTheSineOpensItsWaveformAndThePreviewSwitc
             const std::vector<Editor> editors = sampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_NE(editors.front().unit->getEvent(), nullptr);
+            // Opened again, with the information line it had.
+            EXPECT_TRUE(editors.front().unit->showsInfoLine());
+            clip = editors.front().unit->getClip();
+            editors.front().window->close();
+        },
+        [&] {
+            EXPECT_TRUE(sampleEditors().empty());
+            // The pool window, from the Project menu.
+            const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
+            ASSERT_EQ(points.size(), 2u);
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            ASSERT_NE(clip, nullptr);
+            PPool* pool = clip->getOwner();
+            ASSERT_NE(pool, nullptr);
+            UWindow* poolWindow = UDesktop::getDesktop()->findWindowForModel("UWindow", pool);
+            ASSERT_NE(poolWindow, nullptr) << "the pool window did not open";
+            PPoolController* controller = PPoolWindow::getPoolController(poolWindow);
+            ASSERT_TRUE(controller && controller->getTreeViewer());
+            GTreeViewer* tree = controller->getTreeViewer();
+            tree->expandAll(true);
+            RowPosition row;
+            row.entry = pool->findEntry(clip);
+            ASSERT_TRUE(tree->locateRow(row));
+            URect rowRect;
+            ASSERT_TRUE(tree->getRowRect(row, rowRect));
+            // The title column comes first: a little way into the row, past the icon.
+            UPoint title(rowRect.left + 60, (rowRect.top + rowRect.bottom) / 2);
+            tree->localToGlobal(title);
+            // A double-click on the clip's title opens the clip's own editor.
+            host.doubleClick(raster::pt(title.x, title.y));
+        },
+        [&] {
+            const std::vector<Editor> editors = sampleEditors();
+            ASSERT_EQ(editors.size(), 1u) << "the pool opened no sample editor";
+            editor = editors.front();
+            EXPECT_EQ(editor.unit->getClip(), clip);
+            EXPECT_TRUE(editor.unit->isClipMode());
+            EXPECT_TRUE(editor.unit->isLocalPlayMode());
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
