@@ -41,6 +41,22 @@ protected:
     ~PMidiEffectHost() = default;
 };
 
+// One step of the MIDI player as the timed effects see it.
+struct PMidiPlayerState {
+    bool active = false;
+    bool cycleOn = false;
+    // Cycle passes played so far.
+    int32_t passes = 0;
+    // Seconds.
+    double cycleLength = 0.0;
+    double startOffset = 0.0;
+    // The player's current time, in seconds.
+    double now = 0.0;
+
+    // What the player time runs ahead of the transport's seconds.
+    double getOffset() const { return passes * cycleLength + startOffset; }
+};
+
 class PMidiEffectBase;
 
 // An effect's input: hands MIDI events to its effect in the delivery order of the effect
@@ -182,7 +198,8 @@ public:
     virtual bool processLiveEvent(PEvent* event) { return processEvent(event); }
     virtual void activate();
     virtual void deactivate();
-    virtual void advance(int32_t playerState) { (void)playerState; }
+    // One step of the MIDI player; the base does nothing.
+    virtual void advance(const PMidiPlayerState& state) { (void)state; }
     virtual void sendSettings(double position) { (void)position; }
     // An editor at all (the inspector's edit switch opens nothing without one), and one that
     // can be embedded as a view (mode 0; otherwise a window of its own, mode 1).
