@@ -161,6 +161,14 @@ public:
         }
     }
     int64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // The player's thread: false while the main thread holds the gate (it never waits).
+    bool tryEnter() { return tryTake(); }
+    void leave()
+    {
+        drain();
+        give();
+        settle();
+    }
 
 private:
     struct Cell {
@@ -623,6 +631,11 @@ void PMidiChannel::rebuildChain()
             if (sends_[size_t(i)] && !isSendPre(i))
                 last->connect(sends_[size_t(i)]->getEffectInput());
     splitter2_->getEffectOutput()->setChannelOutput(true);
+    size_t n = 0;
+    for (PMidiEffectBase* insert : inserts_)
+        stepped_[n++] = insert;
+    for (PMidiEffectBase* send : sends_)
+        stepped_[n++] = send;
     gate_->drain();
     gate_->give();
     gate_->settle();
@@ -673,6 +686,8 @@ void PMidiChannel::replaceInsert(PMidiEffectBase* effect, int32_t slot)
     PMidiEffectBase* old = inserts_[size_t(slot)];
     inserts_[size_t(slot)] = effect;
     rebuildChain();
+    if (running_)
+        effect->start();
     if (old && old != effect) {
         old->closeEditor();
         dropNode(old);
@@ -737,6 +752,11 @@ void PMidiChannel::closeEffectWindows()
 void PMidiChannel::releaseEffects()
 {
     closeEffectWindows();
+    if (gate_) {
+        gate_->take();
+        stepped_.fill(nullptr);
+        gate_->give();
+    }
     PPort* feeder = feedingPort();
     if (feeder && splitter1_)
         feeder->disconnect(splitter1_->getEffectInput());
@@ -758,6 +778,16 @@ void PMidiChannel::advance(int32_t playerState)
     FMessage message("Advance");
     message.setInt("PlayerState", playerState);
     splitter1_->handleMessage(&message);
+}
+
+void PMidiChannel::advanceEffects(const PMidiPlayerState& state)
+{
+    if (!gate_ || !gate_->tryEnter())
+        return;
+    for (PMidiEffectBase* effect : stepped_)
+        if (effect)
+            effect->advance(state);
+    gate_->leave();
 }
 
 bool PMidiChannel::handleMessage(FMessage* message)

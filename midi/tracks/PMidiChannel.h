@@ -157,6 +157,10 @@ public:
     virtual void releaseEffects();
     // "Advance" with the player state, straight to the first splitter.
     void advance(int32_t playerState);
+    // One step of the MIDI player for every effect of the chain, inserts first, on the
+    // player's thread: no message is made. A step that finds the chain being rewired is left
+    // out (the next one catches up).
+    void advanceEffects(const PMidiPlayerState& state);
     bool isRunning() const { return running_.load(std::memory_order_relaxed); }
     // Events that arrived while the chain was rewired and found the entry's ring full.
     int64_t getDroppedEventCount() const;
@@ -370,6 +374,8 @@ private:
     std::atomic<bool> sendsBypassed_{false};
     PMidiEffectBase* splitter1_ = nullptr; // counted
     PMidiEffectBase* splitter2_ = nullptr; // counted
+    // The effects a step reaches, as the chain was last wired (changed with the gate held).
+    std::array<PMidiEffectBase*, kInsertSlots + kSends> stepped_{}; // not counted
     std::array<PMidiEffectBase*, kInsertSlots> inserts_{}; // counted
     std::array<PMidiEffectBase*, kSends> sends_{};         // counted
     InputTransformer* inputTransformer_ = nullptr;         // owned
