@@ -1576,7 +1576,8 @@ UValue* PMidiChannel::createChoiceValue(int32_t kind)
 const FClassFilter& PMidiChannel::storedClasses()
 {
     static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader",
-                                         "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter"};
+                                         "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter",
+                                         "PMidiEffect", "PTestEffect"};
     return allowed;
 }
 
