@@ -677,6 +677,8 @@ TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
         {"PMidiEffectBase", {"PDevice", "PDeviceNode", "FNode", "FShared", "CmObject"}},
         {"PUnitEndPoint", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
         {"ThruFilter", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"PMidiEffect", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"PTestEffect", {"PMidiEffect", "PMidiEffectBase", "PDevice", "CmObject"}},
         {"PEventReader", {"PMidiInput", "PMultiInput", "PPort", "CmObject"}},
         {"PDuplicator", {"PMidiOutput", "PMultiOutput", "PPort", "CmObject"}},
         {"PExtendedDuplicator", {"PDuplicator", "PMultiOutput", "PPort", "CmObject"}},
@@ -697,7 +699,8 @@ TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
             EXPECT_TRUE(object->isA(base)) << c.name << " " << base;
             EXPECT_FALSE(object->isTypeOf(base)) << c.name << " " << base;
         }
-        EXPECT_FALSE(object->isA("PMidiEffect")) << c.name;
+        const std::string name = c.name;
+        EXPECT_EQ(object->isA("PMidiEffect"), name == "PMidiEffect" || name == "PTestEffect") << c.name;
         EXPECT_FALSE(object->isTypeOf(std::string(c.name).substr(1).c_str())) << c.name;
         object->release();
     }
