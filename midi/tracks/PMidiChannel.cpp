@@ -227,6 +227,40 @@ private:
     Cell cells_[kCapacity];
 };
 
+namespace {
+// A send's channel, with a copy the thread that sends through the chain reads.
+class SendChannelValue final : public PMidiChannelValue {
+public:
+    void setValue(int32_t value) override
+    {
+        PMidiChannelValue::setValue(value);
+        publish();
+    }
+    void setMin(int32_t min) override
+    {
+        PMidiChannelValue::setMin(min);
+        publish();
+    }
+    void setMax(int32_t max) override
+    {
+        PMidiChannelValue::setMax(max);
+        publish();
+    }
+    int32_t getPlayedValue() const { return played_.load(std::memory_order_relaxed); }
+
+protected:
+    void restoreQuietState(const QuietState& state) override
+    {
+        PMidiChannelValue::restoreQuietState(state);
+        publish();
+    }
+
+private:
+    void publish() { played_.store(getValue(), std::memory_order_relaxed); }
+    std::atomic<int32_t> played_{0};
+};
+} // namespace
+
 // ---- Construction
 
 PMidiChannel::PMidiChannel()
@@ -285,7 +319,7 @@ void PMidiChannel::makeValues()
     for (int32_t i = 0; i < kSends; ++i) {
         sendType_[size_t(i)] = new PEffectListValue;
         sendOut_[size_t(i)] = new UValueProxy;
-        sendChannel_[size_t(i)] = new PMidiChannelValue;
+        sendChannel_[size_t(i)] = new SendChannelValue;
     }
     for (int32_t s = 0; s < kInsertSlots; ++s)
         insertType_[size_t(s)] = new PEffectListValue;
@@ -576,7 +610,8 @@ bool PMidiChannel::isSendOn(int32_t index) const { return index >= 0 && index < 
 
 int32_t PMidiChannel::getSendChannel(int32_t index) const
 {
-    return index >= 0 && index < kSends ? sendChannel_[size_t(index)]->getValue() : -1;
+    return index >= 0 && index < kSends ? static_cast<const SendChannelValue*>(sendChannel_[size_t(index)])->getPlayedValue()
+                                        : -1;
 }
 
 bool PMidiChannel::isSendPre(int32_t index) const
