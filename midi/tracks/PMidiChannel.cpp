@@ -17,6 +17,7 @@
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
+#include "model/MModelServices.h"
 #include "mixer/model/PMixerDevice.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -98,6 +99,25 @@ bool countFits(FArchive& archive, int32_t count, int32_t entryBytes)
 // Whoever holds the gate owns the chain: a pass (any thread, never waiting: it parks its
 // event when the gate is taken) or the main thread while it rewires. The holder first
 // sends what is parked, oldest first, so events keep their order.
+namespace {
+// The channel whose chain the calling thread is inside (a step or an event passing).
+constinit thread_local const PMidiChannel* tInsideChain = nullptr;
+
+class InsideChain {
+public:
+    explicit InsideChain(const PMidiChannel* channel) : previous_(tInsideChain) { tInsideChain = channel; }
+    ~InsideChain() { tInsideChain = previous_; }
+    InsideChain(const InsideChain&) = delete;
+    InsideChain& operator=(const InsideChain&) = delete;
+
+private:
+    const PMidiChannel* previous_;
+};
+
+constexpr uint32_t switchBit(bool isInsert, int32_t index) { return 1u << uint32_t(isInsert ? index : 6 + index); }
+
+} // namespace
+
 class PMidiChannel::ChainGate : public PMidiInputHandler {
 public:
     // A rewiring takes about a millisecond: far more MIDI than a port carries meanwhile.
@@ -178,6 +198,7 @@ private:
     bool tryTake() { return !busy_.test_and_set(std::memory_order_acquire); }
     void pass(PMidiEvent* event)
     {
+        const InsideChain inside(&channel_);
         if (PMidiEffectBase* entry = channel_.splitter1_)
             entry->handleMidiEvent(0, event);
     }
@@ -279,6 +300,7 @@ PMidiChannel::PMidiChannel(MMidiTrack* track) : PMixerChannel(trackName(track), 
 
 PMidiChannel::~PMidiChannel()
 {
+    setIdleReceiver(false);
     if (track_)
         track_->removeDependent(this);
     track_ = nullptr;
@@ -603,7 +625,41 @@ void PMidiChannel::setSlotSwitch(bool isInsert, int32_t index, bool on)
 {
     if (index < 0 || index >= (isInsert ? kInsertSlots : kSends))
         return;
-    (isInsert ? insertOnValue_[size_t(index)] : sendOnValue_[size_t(index)]).setValue(on ? 1 : 0);
+    if (tInsideChain != this) {
+        // Through the owner, so that the switch the chain reads follows.
+        (isInsert ? insertOnValue_[size_t(index)] : sendOnValue_[size_t(index)]).changeValue(on ? 1 : 0);
+        return;
+    }
+    (isInsert ? insertOn_[size_t(index)] : sendOn_[size_t(index)]).store(on, std::memory_order_relaxed);
+    const uint32_t bit = switchBit(isInsert, index);
+    uint32_t requests = switchRequests_.load(std::memory_order_relaxed);
+    while (!switchRequests_.compare_exchange_weak(requests, (requests | bit | (bit << 16)) & ~(on ? 0 : bit << 16),
+                                                  std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+void PMidiChannel::applySwitchRequests()
+{
+    const uint32_t requests = switchRequests_.exchange(0, std::memory_order_acquire);
+    for (int32_t s = 0; s < kInsertSlots; ++s)
+        if (const uint32_t bit = switchBit(true, s); requests & bit)
+            insertOnValue_[size_t(s)].changeValue((requests & (bit << 16)) ? 1 : 0);
+    for (int32_t i = 0; i < kSends; ++i)
+        if (const uint32_t bit = switchBit(false, i); requests & bit)
+            sendOnValue_[size_t(i)].changeValue((requests & (bit << 16)) ? 1 : 0);
+}
+
+void PMidiChannel::setIdleReceiver(bool on)
+{
+    if (on == idleReceiver_)
+        return;
+    if (MIdleHook* idle = MModelServices::instance().idle) {
+        if (on)
+            idle->addIdleReceiver(this);
+        else
+            idle->removeIdleReceiver(this);
+        idleReceiver_ = on;
+    }
 }
 
 bool PMidiChannel::isSendOn(int32_t index) const { return index >= 0 && index < kSends && sendOn_[size_t(index)]; }
@@ -754,6 +810,7 @@ void PMidiChannel::replaceSend(PMidiEffectBase* effect, int32_t index)
 void PMidiChannel::startEffects()
 {
     running_ = true;
+    setIdleReceiver(true);
     for (PMidiEffectBase* insert : inserts_)
         if (insert)
             insert->start();
@@ -772,6 +829,8 @@ void PMidiChannel::stopEffects()
         if (send)
             send->stop();
     running_ = false;
+    setIdleReceiver(false);
+    applySwitchRequests();
 }
 
 void PMidiChannel::closeEffectWindows()
@@ -819,6 +878,7 @@ void PMidiChannel::advanceEffects(const PMidiPlayerState& state)
 {
     if (!gate_ || !gate_->tryEnter())
         return;
+    const InsideChain inside(this);
     for (PMidiEffectBase* effect : stepped_)
         if (effect)
             effect->advance(state);
@@ -827,6 +887,10 @@ void PMidiChannel::advanceEffects(const PMidiPlayerState& state)
 
 bool PMidiChannel::handleMessage(FMessage* message)
 {
+    if (message && message->isID(kIdleMessage)) {
+        applySwitchRequests();
+        return true;
+    }
     // The chain's nodes answer false; the flush is the channel's to answer once sent on.
     if (!message || !message->is("Flush Track") || !splitter1_)
         return false;

@@ -169,7 +169,15 @@ public:
     bool areSendsBypassed() const override { return sendsBypassed_.load(std::memory_order_relaxed); }
     bool isChannelActive() const override { return running_.load(std::memory_order_relaxed); }
     int32_t getHostMidiChannel() const override;
+    // From the thread inside the chain (an effect's switch event) only the switch the chain
+    // reads changes at once; the slot's value follows on the main thread's next idle pass
+    // (applySwitchRequests), since a value's change may rewire the chain.
     void setSlotSwitch(bool isInsert, int32_t index, bool on) override;
+    // The idle pass, which applies them.
+    static constexpr uint32_t kIdleMessage = 1000;
+    // The main thread: the slot values follow the switches the chain changed.
+    void applySwitchRequests();
+    bool hasSwitchRequests() const { return switchRequests_.load(std::memory_order_acquire) != 0; }
     bool isInsertSlotOn(int32_t slot) const override;
     bool isSendOn(int32_t index) const override;
     int32_t getSendChannel(int32_t index) const override;
@@ -382,6 +390,11 @@ private:
     std::vector<std::pair<CmObject*, int32_t>> slotViews_; // not counted; with their kind
     int32_t currentSlot_ = -1;
     std::atomic<bool> running_{false};
+    // Slot switches changed inside the chain: a request bit per slot (inserts 0-5, sends
+    // 6-9) and, 16 bits up, the state asked for.
+    std::atomic<uint32_t> switchRequests_{0};
+    bool idleReceiver_ = false;
+    void setIdleReceiver(bool on);
     bool loaded_ = false;
     bool slotsActive_ = false;
     bool rebuilding_ = false;

@@ -27,6 +27,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "midi/tracks/PMidiMixerDevice.h"
+#include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -391,6 +392,47 @@ TEST_F(MidiChannelTest, ThePlayersStepsDriveATimedInsertThroughTheChannel)
     // The pattern goes before the clock it was given.
     ASSERT_TRUE(channel->setEffect(true, 2, PMidiEffectBase::kNoEffect));
     EXPECT_TRUE(channel->getInsert(2)->isNoEffect());
+}
+
+// Switch events that timed effects apply on the player's thread change the switches the
+// chain reads at once; the slot values, which may rewire the chain, follow on the idle pass.
+TEST_F(MidiChannelTest, SwitchEventsFromInsideTheChainWaitForTheIdlePassToMoveTheSlotValues)
+{
+    static FakeClock clock;
+    channel->startEffects();
+    auto* insert = new PTestEffect;
+    insert->setClock(&clock);
+    channel->replaceInsert(insert, 2);
+    channel->getInsertOnValue(2).changeValue(1);
+    auto* send = new PTestEffect;
+    send->setClock(&clock);
+    channel->replaceSend(send, 1);
+    channel->getSendOnValue(1).changeValue(1);
+    MPlayWindow window;
+    window.position = 0.0;
+    channel->advanceEffects(MMidiPlayer::playerState(window));
+    const PParamEvent insertOff(nullptr, PMidiEffectBase::kInsertSwitchTag, 0.05, 0.0F);
+    insert->receiveParamEvent(insertOff);
+    const PParamEvent sendOff(nullptr, PMidiEffectBase::kSendSwitchTag, 0.05, 0.0F);
+    send->receiveParamEvent(sendOff);
+    window.position = 0.1;
+    channel->advanceEffects(MMidiPlayer::playerState(window));
+    EXPECT_FALSE(channel->isInsertSlotOn(2));
+    EXPECT_FALSE(channel->isSendOn(1));
+    EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 1) << "not from the player's thread";
+    EXPECT_EQ(channel->getSendOnValue(1).getValue(), 1);
+    EXPECT_TRUE(channel->hasSwitchRequests());
+    FMessage idle(PMidiChannel::kIdleMessage);
+    EXPECT_TRUE(channel->handleMessage(&idle));
+    EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 0);
+    EXPECT_EQ(channel->getSendOnValue(1).getValue(), 0);
+    EXPECT_FALSE(channel->hasSwitchRequests());
+    // Outside the chain a switch moves its value at once.
+    channel->setSlotSwitch(true, 2, true);
+    EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 1);
+    EXPECT_TRUE(channel->isInsertSlotOn(2));
+    ASSERT_TRUE(channel->setEffect(true, 2, PMidiEffectBase::kNoEffect));
+    ASSERT_TRUE(channel->setEffect(false, 1, PMidiEffectBase::kNoEffect));
 }
 
 TEST_F(MidiChannelTest, RewiringWhileAnotherThreadSendsLosesAndDoublesNothing)
