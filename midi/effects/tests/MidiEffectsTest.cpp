@@ -11,6 +11,7 @@
 #include "foundation/object/FClassRegistry.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/tests/TimedEffectSupport.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
@@ -20,30 +21,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-// A host with chosen switches and send channels.
-class Host : public PMidiEffectHost {
-public:
-    bool isInsertSlotOn(int32_t slot) const override { return slot >= 0 && slot < 6 && inserts[size_t(slot)]; }
-    bool isSendOn(int32_t index) const override { return index >= 0 && index < 4 && sends[size_t(index)]; }
-    int32_t getSendChannel(int32_t index) const override { return index >= 0 && index < 4 ? channels[size_t(index)] : -1; }
-    bool areInsertsBypassed() const override { return bypassInserts; }
-    bool areSendsBypassed() const override { return bypassSends; }
-    bool isChannelActive() const override { return active; }
-    int32_t getHostMidiChannel() const override { return 7; }
-    void setSlotSwitch(bool isInsert, int32_t index, bool on) override
-    {
-        if (isInsert && index >= 0 && index < 6)
-            inserts[size_t(index)] = on;
-        else if (!isInsert && index >= 0 && index < 4)
-            sends[size_t(index)] = on;
-    }
-    bool inserts[6] = {};
-    bool sends[4] = {};
-    int32_t channels[4] = {0, 0, 0, 0};
-    bool bypassInserts = false;
-    bool bypassSends = false;
-    bool active = true;
-};
+using Host = SwitchHost;
 
 class Ear : public PMidiInput, public PMidiInputHandler {
 public:

@@ -17,6 +17,7 @@ TEST(TimedEffectRealTimeTest, TheTestPatternStepsOverACycleWithoutAllocatingOrLo
     ASSERT_TRUE(realTimeGuardCounts()) << "the guard must see what it counts";
     FakeClock clock;
     SwitchHost host;
+    host.inserts[2] = true;
     Listener ear;
     auto* effect = new PTestEffect;
     effect->setClock(&clock);

@@ -72,14 +72,15 @@ public:
     int32_t clients = 0;
 };
 
+// A host with chosen switches and send channels: every slot off, channels 0, active.
 class SwitchHost : public PMidiEffectHost {
 public:
     bool isInsertSlotOn(int32_t slot) const override { return slot >= 0 && slot < 6 && inserts[size_t(slot)]; }
     bool isSendOn(int32_t index) const override { return index >= 0 && index < 4 && sends[size_t(index)]; }
-    int32_t getSendChannel(int32_t) const override { return -1; }
-    bool areInsertsBypassed() const override { return false; }
-    bool areSendsBypassed() const override { return false; }
-    bool isChannelActive() const override { return true; }
+    int32_t getSendChannel(int32_t index) const override { return index >= 0 && index < 4 ? channels[size_t(index)] : -1; }
+    bool areInsertsBypassed() const override { return bypassInserts; }
+    bool areSendsBypassed() const override { return bypassSends; }
+    bool isChannelActive() const override { return active; }
     int32_t getHostMidiChannel() const override { return 7; }
     void setSlotSwitch(bool isInsert, int32_t index, bool on) override
     {
@@ -88,8 +89,12 @@ public:
         else if (!isInsert && index >= 0 && index < 4)
             sends[size_t(index)] = on;
     }
-    bool inserts[6] = {true, true, true, true, true, true};
-    bool sends[4] = {true, true, true, true};
+    bool inserts[6] = {};
+    bool sends[4] = {};
+    int32_t channels[4] = {0, 0, 0, 0};
+    bool bypassInserts = false;
+    bool bypassSends = false;
+    bool active = true;
 };
 
 // Keeps what it hears in room made in advance, so that it allocates nothing while it listens.

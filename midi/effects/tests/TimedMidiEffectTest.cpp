@@ -48,6 +48,13 @@ PMidiPlayerState step(double now, int32_t passes = 0, bool cycle = false, double
 
 class TimedMidiEffectTest : public ::testing::Test {
 protected:
+    TimedMidiEffectTest()
+    {
+        for (bool& on : host.inserts)
+            on = true;
+        for (bool& on : host.sends)
+            on = true;
+    }
     // An insert in slot 1 on the test's clock, active, its output heard.
     template <class Effect = Probe>
     Effect* make(bool isInsert = true)
