@@ -12,6 +12,7 @@
 #include "midi/io/PMidiInstrument.h"
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/effects/PMidiEffect.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/data/PSmfEvent.h"
@@ -513,6 +514,54 @@ TEST_F(MidiPlayerTest, ChannelEffectsRunFromTheLocateToEachWindowsEnd)
         }
     }
     EXPECT_NEAR(channel->ranges.back().second, player->getWindow().position, 1e-9);
+}
+
+// The transport plays a cycle of 1 s to 3 s: a timed pattern in an insert of the track's
+// channel follows the player's steps, each pass at its own time, and leaves through the
+// channel's output in the track's channel.
+TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleThroughTheChannel)
+{
+    Ear* before = nullptr;
+    MMidiTrackEvent* track = addTrack(before);
+    track->getMidiTrack()->setMidiChannel(3);
+    PMidiChannel* channel = track->getMidiTrack()->getChannel();
+    ASSERT_NE(channel, nullptr);
+    if (!channel->isRunning())
+        channel->startEffects();
+    channel->replaceInsert(new PTestEffect, 1);
+    channel->getInsertOnValue(1).changeValue(1);
+    auto* after = new Ear;
+    channel->getOutputPort()->connect(after);
+    ears.push_back(after);
+    gTransport().setLocators(seconds(1.0), seconds(3.0));
+    gTransport().setCycleOn(true);
+    startAt(1.0);
+    run(4.5);
+    struct Note {
+        double time;
+        uint8_t key;
+        double length;
+    };
+    // A pass from 960 to 2880 ticks: kick every quarter, snare every half, hat every eighth.
+    const Note pass[] = {{1.0, 36, 0.5},  {1.0, 38, 1.0},  {1.0, 42, 0.25},  {1.25, 42, 0.25}, {1.5, 36, 0.5},
+                         {1.5, 42, 0.25}, {1.75, 42, 0.25}, {2.0, 36, 0.5},  {2.0, 38, 1.0},   {2.0, 42, 0.25},
+                         {2.25, 42, 0.25}, {2.5, 36, 0.5}, {2.5, 42, 0.25},  {2.75, 42, 0.25}};
+    constexpr size_t kPass = sizeof pass / sizeof pass[0];
+    const std::vector<Heard> heard = after->only(0x90);
+    ASSERT_GE(heard.size(), 2 * kPass);
+    for (size_t i = 0; i < 2 * kPass; ++i) {
+        SCOPED_TRACE(i);
+        const Note& expected = pass[i % kPass];
+        EXPECT_NEAR(heard[i].time, expected.time + 2.0 * double(i / kPass), 1e-9);
+        EXPECT_EQ(heard[i].status, 0x93);
+        EXPECT_EQ(heard[i].data1, expected.key);
+        EXPECT_NEAR(heard[i].length, expected.length, 1e-9);
+    }
+    EXPECT_TRUE(before->only(0x90).empty()) << "the track itself plays nothing";
+    // The pattern goes while the transport still knows it.
+    gTransport().stop();
+    gTransport().tick();
+    ASSERT_TRUE(channel->setEffect(true, 1, PMidiEffectBase::kNoEffect));
 }
 
 // ---- The collector
