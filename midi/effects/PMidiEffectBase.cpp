@@ -1,5 +1,6 @@
 #include "midi/effects/PMidiEffectBase.h"
 
+#include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "foundation/containers/CmContainer.h"
@@ -593,6 +594,31 @@ bool PMidiEffectBase::handleParameterEvent(int32_t tag, double, double value)
 }
 
 bool PMidiEffectBase::handleGenericEvent(int32_t, double, double) { return false; }
+
+void PMidiEffectBase::parameterEdited(UValue* value, double time)
+{
+    PDeviceAutomation* recorder = host_ ? host_->getEffectRecorder() : nullptr;
+    if (!value || !portsCreated_ || !value->wantsEditBrackets() || !recorder) {
+        parameterChanged(value, time);
+        return;
+    }
+    if (value->getTag() < kTagBase)
+        value->setTag(makeParameterTag(0, value->getTag()));
+    recorder->recordValue(time, this, value);
+}
+
+bool PMidiEffectBase::handleModelMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is("ModelCompare"))
+        return message->getObject("Model") == this;
+    if (message->getID() == 0) {
+        closeEditors();
+        return true;
+    }
+    return false;
+}
 
 // ---- Storage
 

@@ -16,6 +16,7 @@
 
 namespace lumetra {
 
+class PDeviceAutomation;
 class PEvent;
 class PParamEvent;
 class UValue;
@@ -36,6 +37,8 @@ public:
     virtual int32_t getHostMidiChannel() const = 0;
     // An automated slot switch (the main thread's values follow).
     virtual void setSlotSwitch(bool isInsert, int32_t index, bool on) = 0;
+    // The channel's automation recorder, which records its effects' edits; none without.
+    virtual PDeviceAutomation* getEffectRecorder() const { return nullptr; }
 
 protected:
     ~PMidiEffectHost() = default;
@@ -262,6 +265,16 @@ public:
     // Automation for one of the effect's tags: below 60000 the channel's slot switches,
     // from 60000 on the effect's parameters. Answers whether the effect took the event.
     virtual bool handleParameterEvent(int32_t tag, double time, double value);
+    // An edit of one of the effect's values: recorded by the host's recorder when the value
+    // wants edit brackets (its tag becomes the channel-wide one), otherwise applied at once
+    // (parameterChanged). The device node's own recorder is not used.
+    virtual void parameterEdited(UValue* value, double time);
+    virtual bool parameterChanged(UValue* value, double time) { return PDevice::applyValueChange(value, time); }
+    void automateValue(UValue* value, double time) override { parameterEdited(value, time); }
+    bool applyValueChange(UValue* value, double time) override { return parameterChanged(value, time); }
+    // "ModelCompare": whether its "Model" is this effect; message 0 switches off and empties
+    // the editor list. False for any other.
+    bool handleModelMessage(FMessage* message);
     virtual bool handleGenericEvent(int32_t tag, double time, double value);
 
     // Name, index, isInsert, playInStop, then the input and output lists; of each stored

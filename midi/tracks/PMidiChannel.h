@@ -175,6 +175,7 @@ public:
     void setSlotSwitch(bool isInsert, int32_t index, bool on) override;
     // The idle pass, which applies them.
     static constexpr uint32_t kIdleMessage = 1000;
+    PDeviceAutomation* getEffectRecorder() const override { return getAutomation(); }
     // The main thread: the slot values follow the switches the chain changed.
     void applySwitchRequests();
     bool hasSwitchRequests() const { return switchRequests_.load(std::memory_order_acquire) != 0; }

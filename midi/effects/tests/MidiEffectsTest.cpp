@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "foundation/object/CmObject.h"
@@ -682,6 +683,93 @@ TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
         EXPECT_FALSE(object->isTypeOf(std::string(c.name).substr(1).c_str())) << c.name;
         object->release();
     }
+}
+
+// A recorder that writes down what it is handed.
+class Recorder : public PDeviceAutomation {
+public:
+    void setWriteEnabled(bool) override {}
+    void setReadEnabled(bool) override {}
+    bool recordValue(double time, PDeviceNode* node, UValue* value) override
+    {
+        records.push_back({time, node, value ? value->getTag() : -1});
+        return true;
+    }
+    void applyEvent(CmObject*) override {}
+    void setDevice(PDeviceNode*) override {}
+    struct Record {
+        double time;
+        PDeviceNode* node;
+        int32_t tag;
+    };
+    std::vector<Record> records;
+};
+
+// Counts the edits it applies itself.
+class Edited : public PMidiEffectBase {
+public:
+    using PMidiEffectBase::PMidiEffectBase;
+    bool parameterChanged(UValue* value, double time) override
+    {
+        applied.emplace_back(value ? value->getTag() : -1, time);
+        return true;
+    }
+    std::vector<std::pair<int32_t, double>> applied;
+};
+
+TEST(MidiEffectsTest, EditsGoToTheHostsRecorderUnderTheChannelsTagOnlyWhenBracketedAndRecorded)
+{
+    Host host;
+    auto* recorder = new Recorder;
+    auto* effect = new Edited("Edited", &host, 3, true, false);
+    UValue bracketed;
+    bracketed.setTag(12);
+    bracketed.setWantsEditBrackets(true);
+    UValue plain;
+    plain.setTag(13);
+    UValue channelWide;
+    channelWide.setTag(60400);
+    channelWide.setWantsEditBrackets(true);
+    effect->addParameter(5);
+    effect->addParameter(12);
+    // No recorder yet: applied at once.
+    effect->automateValue(&bracketed, 1.0);
+    ASSERT_EQ(effect->applied.size(), 1u);
+    EXPECT_EQ(effect->applied[0], (std::pair<int32_t, double>{12, 1.0}));
+    host.recorder = recorder;
+    effect->automateValue(&plain, 2.0);
+    effect->automateValue(&bracketed, 3.0);
+    effect->automateValue(&channelWide, 4.0);
+    EXPECT_EQ(effect->applied.size(), 2u) << "the plain value is applied";
+    ASSERT_EQ(recorder->records.size(), 2u);
+    EXPECT_EQ(recorder->records[0].node, effect);
+    EXPECT_DOUBLE_EQ(recorder->records[0].time, 3.0);
+    EXPECT_EQ(recorder->records[0].tag, PMidiEffectBase::makeTag(false, 3, 1)) << "its place among the ids";
+    EXPECT_EQ(bracketed.getTag(), 60385);
+    EXPECT_EQ(recorder->records[1].tag, 60400) << "a channel-wide tag stays";
+    effect->release();
+    recorder->release();
+}
+
+TEST(MidiEffectsTest, ModelMessagesCompareTheModelAndMessageZeroClosesTheEditors)
+{
+    auto* effect = new PMidiEffectBase("Effect", nullptr, 1, true, false);
+    auto* other = new PMidiEffectBase("Other", nullptr, 2, true, false);
+    FMessage compare("ModelCompare");
+    compare.setObject("Model", effect, 0);
+    EXPECT_TRUE(effect->handleModelMessage(&compare));
+    EXPECT_FALSE(other->handleModelMessage(&compare));
+    UValue edit;
+    edit.setValue(1);
+    effect->addEditorValue(&edit);
+    FMessage zero(uint32_t(0));
+    EXPECT_TRUE(effect->handleModelMessage(&zero));
+    EXPECT_EQ(edit.getValue(), 0);
+    FMessage another("Something");
+    EXPECT_FALSE(effect->handleModelMessage(&another));
+    EXPECT_FALSE(effect->handleModelMessage(nullptr));
+    other->release();
+    effect->release();
 }
 
 TEST(MidiEffectsTest, ClosingTheEditorSwitchesOffItsValues)

@@ -89,9 +89,11 @@ public:
         else if (!isInsert && index >= 0 && index < 4)
             sends[size_t(index)] = on;
     }
+    PDeviceAutomation* getEffectRecorder() const override { return recorder; }
     bool inserts[6] = {};
     bool sends[4] = {};
     int32_t channels[4] = {0, 0, 0, 0};
+    PDeviceAutomation* recorder = nullptr;
     bool bypassInserts = false;
     bool bypassSends = false;
     bool active = true;
