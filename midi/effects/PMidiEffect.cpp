@@ -399,7 +399,15 @@ void PMidiEffect::advance(const PMidiPlayerState& state)
     flushOutput(startSeconds, clock_->ticksToSeconds(position_) + cycleOffset_);
 }
 
-bool PMidiEffect::processEvent(PEvent* event) { return passOn(event); }
+bool PMidiEffect::processEvent(PEvent* event)
+{
+    // A parameter event for this effect waits for its time in the pending output.
+    if (auto* parameter = dynamic_cast<PParamEvent*>(event)) {
+        receiveParamEvent(*parameter);
+        return true;
+    }
+    return passOn(event);
+}
 
 bool PMidiEffect::processLiveEvent(PEvent* event) { return passOn(event); }
 
@@ -705,7 +713,9 @@ void PTestEffect::bind(PMidiEffectHost* host, int32_t index, bool isInsert, bool
     PMidiEffect::bind(host, index, isInsert, isSend);
     setTimerInterval(double(kBar));
     buildSequences();
-    start();
+    // Unbound (leaving its slot), it stays as it is.
+    if (host)
+        start();
 }
 
 bool PTestEffect::processEvent(PEvent* event)

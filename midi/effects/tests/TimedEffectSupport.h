@@ -5,6 +5,7 @@
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "midi/effects/PMidiEffect.h"
+#include "model/playback/PParamEvent.h"
 
 #include <cmath>
 #include <cstdint>
@@ -111,6 +112,14 @@ public:
         uint16_t flags;
     };
     Listener() : PMidiInput(nullptr, "Listener") { setHandler(this); heard.reserve(4096); }
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        if (dynamic_cast<PParamEvent*>(event))
+            ++parameterCount;
+        return PMidiInput::receiveEvent(event);
+    }
+    int32_t parameters() const { return parameterCount; }
+    int32_t parameterCount = 0;
     void handleMidiEvent(int32_t, PMidiEvent* event) override
     {
         if (heard.size() < heard.capacity())

@@ -227,6 +227,22 @@ TEST_F(TimedMidiEffectTest, ABypassedInsertDropsItsPendingNotesButStillSwitchesI
     EXPECT_EQ(ear.heard[0].note, 64);
 }
 
+TEST_F(TimedMidiEffectTest, AParameterEventForTheEffectWaitsForItsTimeInThePendingOutput)
+{
+    Probe* effect = make();
+    effect->advance(step(0.0));
+    auto* off = new PParamEvent(nullptr, PMidiEffectBase::kInsertSwitchTag, 0.25, 0.0F);
+    off->setSource(effect);
+    effect->getEffectInput()->receiveEvent(off);
+    off->release();
+    EXPECT_EQ(effect->getPendingOutput().getCount(), 1);
+    effect->advance(step(0.2));
+    EXPECT_TRUE(host.inserts[1]) << "not yet";
+    effect->advance(step(0.3));
+    EXPECT_FALSE(host.inserts[1]);
+    EXPECT_EQ(ear.parameters(), 0) << "nothing passed on";
+}
+
 TEST_F(TimedMidiEffectTest, TheNextInputEventHonoursTheToleranceAndAppliesParametersOnTheWay)
 {
     Probe* effect = make();
