@@ -209,8 +209,7 @@ void PMidiEffect::activate()
         stopTimer_ = clock_->addTimer(client_.get(), kStopTimer, timerInterval_ * quarter / kTicksPerQuarter, false,
                                       true);
     }
-    if (!commands_.push(kActivate))
-        lostEvents_.fetch_add(1, std::memory_order_relaxed);
+    wanted_.store((++activations_ << 1) | 1u, std::memory_order_release);
 }
 
 void PMidiEffect::deactivate()
@@ -227,8 +226,7 @@ void PMidiEffect::deactivate()
         clock_->removeTimer(runTimer_);
     stopTimer_ = nullptr;
     runTimer_ = nullptr;
-    if (!commands_.push(kDeactivate))
-        lostEvents_.fetch_add(1, std::memory_order_relaxed);
+    wanted_.store(activations_ << 1, std::memory_order_release);
 }
 
 void PMidiEffect::start()
@@ -258,13 +256,18 @@ bool PMidiEffect::handleMessage(FMessage* message)
 
 void PMidiEffect::applyCommands()
 {
-    int32_t command = 0;
-    while (commands_.pop(command)) {
-        if (command == kActivate)
-            applyActivate();
-        else if (command == kDeactivate)
+    const uint32_t wanted = wanted_.load(std::memory_order_acquire);
+    if (wanted == applied_)
+        return;
+    if ((wanted & 1u) == 0) {
+        applyDeactivate();
+    } else {
+        // Another activation than the one applied: deactivated and activated meanwhile.
+        if ((wanted >> 1) != (applied_ >> 1))
             applyDeactivate();
+        applyActivate();
     }
+    applied_ = wanted;
 }
 
 void PMidiEffect::applyActivate()

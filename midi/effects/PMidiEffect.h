@@ -6,8 +6,8 @@
 //
 // Everything an effect holds is touched on one thread, the one that runs the MIDI player
 // (the transport's "Timer" thread): its steps, the transport's calls and the timers. The
-// main thread's activation and deactivation reach it through a command ring applied at the
-// thread's next call, live input through a ring of its own. Copies of events come from a
+// main thread's activation and deactivation reach it through a request word the thread
+// applies at its next call (only the latest counts), live input through a ring of its own. Copies of events come from a
 // store of events made with the effect, so the player's thread neither allocates, locks
 // nor waits for an effect.
 
@@ -132,8 +132,8 @@ public:
     bool onLocate(double ticks);
     void onSetLocators();
     bool onCycleWrapped();
-    // Activation and deactivation asked for by the main thread; every call of this thread
-    // applies them first.
+    // Activation and deactivation asked for by the main thread, of which only the latest
+    // counts; every call of this thread applies it first.
     void applyCommands();
 
     // ---- Hooks
@@ -209,8 +209,6 @@ protected:
 
 private:
     class Client;
-    enum Command : int32_t { kActivate = 1, kDeactivate = 2 };
-
     void applyActivate();
     void applyDeactivate();
     void drainLiveInput();
@@ -240,7 +238,12 @@ private:
     TTimedCallback* stopTimer_ = nullptr;
     std::atomic<double> tempo_{120.0};
     PMidiPlayerState state_;
-    CmSpscRing<int32_t> commands_{16};
+    // What the main thread asks for: bit 0 active, the rest counts its activations (a new
+    // count is a new activation, so that a deactivate and activate in between re-anchor).
+    std::atomic<uint32_t> wanted_{0};
+    uint32_t activations_ = 0;
+    // The request the player's thread last applied.
+    uint32_t applied_ = 0;
     CmSpscRing<PEvent*> liveInput_{kLiveEvents};
     PEventStore events_{PEventStore::kMidi, kStoredEvents};
     PEventStore parameters_{PEventStore::kParameter, kStoredParameters};

@@ -300,6 +300,36 @@ TEST_F(TimedMidiEffectTest, LiveInputOfThePresentMomentIsStampedWithTheTransport
     later->release();
 }
 
+TEST_F(TimedMidiEffectTest, OnlyTheLatestActivationCountsHoweverOftenTheMainThreadTogglesBetweenSteps)
+{
+    clock.position = 100.0;
+    Probe* effect = make();
+    effect->advance(step(100.0 / 960.0));
+    EXPECT_TRUE(effect->isActive());
+    // Far more toggles than any ring would hold, with the transport moved meanwhile.
+    clock.position = 500.0;
+    for (int32_t i = 0; i < 1000; ++i) {
+        effect->deactivate();
+        effect->activate();
+    }
+    effect->applyCommands();
+    EXPECT_TRUE(effect->isActive());
+    EXPECT_DOUBLE_EQ(effect->getPosition(), 500.0) << "a new activation anchors at the transport";
+    effect->deactivate();
+    effect->activate();
+    effect->deactivate();
+    effect->applyCommands();
+    EXPECT_FALSE(effect->isActive());
+    EXPECT_EQ(effect->getLostEventCount(), 0);
+    // Applied once: later calls change nothing.
+    clock.position = 900.0;
+    effect->activate();
+    effect->applyCommands();
+    effect->applyCommands();
+    EXPECT_TRUE(effect->isActive());
+    EXPECT_DOUBLE_EQ(effect->getPosition(), 900.0);
+}
+
 TEST_F(TimedMidiEffectTest, PlayInStopTimersComeWithActivationAndGoWithDeactivation)
 {
     clock.running = false;
