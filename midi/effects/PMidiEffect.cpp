@@ -241,6 +241,28 @@ void PMidiEffect::stop()
     PMidiEffectBase::stop();
 }
 
+bool PMidiEffect::activatePorts()
+{
+    const bool done = PMidiEffectBase::activatePorts();
+    activate();
+    return done;
+}
+
+bool PMidiEffect::deactivatePorts(bool flag)
+{
+    deactivate();
+    return PMidiEffectBase::deactivatePorts(flag);
+}
+
+bool PMidiEffect::reset(bool flag)
+{
+    const bool wasActive = requested_;
+    const bool done = PMidiEffectBase::reset(flag);
+    if (wasActive)
+        activate();
+    return done;
+}
+
 bool PMidiEffect::handleMessage(FMessage* message)
 {
     if (message && message->is("Relocate")) {
@@ -248,6 +270,8 @@ bool PMidiEffect::handleMessage(FMessage* message)
         activate();
     } else if (message && message->is("Deactivate")) {
         deactivate();
+    } else if (message && message->is("Send Settings")) {
+        sendSettings(double(message->getInt("SongPosition")));
     }
     return PMidiEffectBase::handleMessage(message);
 }

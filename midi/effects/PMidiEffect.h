@@ -113,7 +113,13 @@ public:
     // Port activation then activate; deactivate then the ports.
     void start() override;
     void stop() override;
-    // "Relocate" deactivates and activates, "Deactivate" deactivates; then the base's.
+    // The device's port activation activates the effect after the ports; deactivation
+    // deactivates it first. A reset activates it again when it was active.
+    bool activatePorts() override;
+    bool deactivatePorts(bool flag) override;
+    bool reset(bool flag) override;
+    // "Relocate" deactivates and activates, "Deactivate" deactivates, "Send Settings" calls
+    // sendSettings with its "SongPosition"; then the base's.
     bool handleMessage(FMessage* message) override;
     // Activation asked for and not yet undone.
     bool isActivationRequested() const { return requested_; }

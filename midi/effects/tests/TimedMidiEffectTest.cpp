@@ -2,6 +2,7 @@
 // their timers, and the test pattern that plays through them.
 #include "midi/effects/tests/TimedEffectSupport.h"
 
+#include "foundation/messaging/FMessage.h"
 #include "model/playback/PParamEvent.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,41 @@ TEST_F(TimedMidiEffectTest, OnlyTheLatestActivationCountsHoweverOftenTheMainThre
     effect->applyCommands();
     EXPECT_TRUE(effect->isActive());
     EXPECT_DOUBLE_EQ(effect->getPosition(), 900.0);
+}
+
+TEST_F(TimedMidiEffectTest, MessagesAndTheDevicesPortActivationReachTheEffectsClock)
+{
+    struct Settings : Probe {
+        void sendSettings(double position) override { positions.push_back(position); }
+        std::vector<double> positions;
+    };
+    auto* effect = make<Settings>();
+    clock.position = 300.0;
+    FMessage relocate("Relocate");
+    effect->handleMessage(&relocate);
+    effect->applyCommands();
+    EXPECT_TRUE(effect->isActive());
+    EXPECT_DOUBLE_EQ(effect->getPosition(), 300.0) << "activated anew";
+    FMessage deactivate("Deactivate");
+    effect->handleMessage(&deactivate);
+    EXPECT_FALSE(effect->isActivationRequested());
+    EXPECT_EQ(clock.clients, 0);
+    FMessage settings("Send Settings");
+    settings.setInt("SongPosition", 1920);
+    effect->handleMessage(&settings);
+    ASSERT_EQ(effect->positions.size(), 1u);
+    EXPECT_DOUBLE_EQ(effect->positions[0], 1920.0);
+    EXPECT_TRUE(effect->activatePorts());
+    EXPECT_TRUE(effect->isActivationRequested());
+    EXPECT_TRUE(effect->deactivatePorts(false));
+    EXPECT_FALSE(effect->isActivationRequested());
+    effect->activate();
+    clock.position = 700.0;
+    EXPECT_TRUE(effect->reset(false));
+    effect->applyCommands();
+    EXPECT_TRUE(effect->isActivationRequested()) << "active again after the reset";
+    EXPECT_DOUBLE_EQ(effect->getPosition(), 700.0);
+    EXPECT_EQ(clock.clients, 1);
 }
 
 TEST_F(TimedMidiEffectTest, PlayInStopTimersComeWithActivationAndGoWithDeactivation)
