@@ -10,6 +10,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GModel.h"
@@ -336,6 +337,8 @@ FComponent* PMidiEffectBase::registerEffect(const char* name, FComponentFactory 
         return known;
     return FComponentManager::registerComponent(kModuleCategory, name, FComponent::kAnyNumber, factory);
 }
+
+void PMidiEffectBase::storeModuleAvailability() { FComponentManager::storeAvailability(kModuleCategory); }
 
 void PMidiEffectBase::registerNoEffectComponent()
 {
@@ -841,6 +844,11 @@ void registerMidiEffectClasses()
     static FInitializer noEffect(
         [] {
             PMidiEffectBase::registerNoEffectComponent();
+            static const bool hooked = [] {
+                FDefaultPool::addSaveHook(&PMidiEffectBase::storeModuleAvailability);
+                return true;
+            }();
+            (void)hooked;
             return true;
         },
         "MModulBase");

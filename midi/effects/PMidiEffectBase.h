@@ -177,6 +177,9 @@ public:
     static PMidiEffectBase* create(const char* name);
     // "No Effect" in "Midi Module Class" (the start-up hook "MModulBase" runs it).
     static void registerNoEffectComponent();
+    // Writes which "Midi Module Class" components the user left available to the settings:
+    // the settings' save hook, which the start-up hook "MModulBase" installs.
+    static void storeModuleAvailability();
     // An effect offered in the slots' menus (once per name).
     static FComponent* registerEffect(const char* name, FComponentFactory factory);
 

@@ -575,6 +575,35 @@ protected:
     static CmObject* makeNamed(CmObject*) { return new PMidiEffectBase("made", nullptr, 0, false, false); }
 };
 
+// The module layer's availability store, kept in memory.
+class Availability : public FComponentModules {
+public:
+    int32_t scanModules() override { return 0; }
+    bool readAvailability(const char*, const char*) override { return true; }
+    bool writeAvailability(const char* category, const char* name, bool available) override
+    {
+        written.push_back(std::string(category) + "/" + name + (available ? " on" : " off"));
+        return true;
+    }
+    std::vector<std::string> written;
+};
+
+TEST_F(MidiEffectsComponents, TheSaveHookStoresWhichEffectsTheUserLeftAvailable)
+{
+    Availability store;
+    FComponentModules* before = FComponentManager::getModules();
+    FComponentManager::setModules(&store);
+    PMidiEffectBase::registerNoEffectComponent();
+    PMidiEffectBase::registerEffect("Kept", &makeNamed)->setAvailable(true);
+    PMidiEffectBase::registerEffect("Hidden", &makeNamed)->setAvailable(false);
+    FComponentManager::registerComponent("Audio", "Other", 1, &makeNamed);
+    PMidiEffectBase::storeModuleAvailability();
+    FComponentManager::setModules(before);
+    // Every effect of the category, in the manager's order, and nothing of another.
+    EXPECT_EQ(store.written, (std::vector<std::string>{"Midi Module Class/Hidden off", "Midi Module Class/Kept on",
+                                                       "Midi Module Class/No Effect on"}));
+}
+
 TEST_F(MidiEffectsComponents, NoEffectIsAComponentThatMakesAPlaceholderAlsoAfterReading)
 {
     PMidiEffectBase::registerNoEffectComponent();
