@@ -42,7 +42,7 @@ const FClassFilter& modelArchiveClasses()
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
         // The MIDI track's mixer channel and its effect nodes.
         "PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader", "PDuplicator", "PExtendedDuplicator",
-        "PUnitEndPoint", "ThruFilter",
+        "PUnitEndPoint", "ThruFilter", "PMidiEffect", "PTestEffect",
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",

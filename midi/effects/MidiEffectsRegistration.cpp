@@ -3,6 +3,7 @@
 #include "devices/DevicesRegistration.h"
 #include "midi/effects/PEffectUtilities.h"
 #include "midi/effects/PMidiCableSockets.h"
+#include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
 
@@ -11,7 +12,7 @@ namespace lumetra {
 RegistrationTable& midiEffectsRegistrationTable()
 {
     static RegistrationTable table("midi_effects", {&devicesRegistrationTable()},
-                                   {&registerMidiEffectClasses, &registerMidiEffectValueClasses,
+                                   {&registerMidiEffectClasses, &registerTimedMidiEffectClasses, &registerMidiEffectValueClasses,
                                     &registerEffectUtilityClasses, &registerMidiCableSocketClasses});
     return table;
 }

@@ -1,5 +1,6 @@
 #include "midi/effects/PMidiEffectBase.h"
 
+#include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "foundation/containers/CmContainer.h"
@@ -9,6 +10,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GModel.h"
@@ -336,6 +338,8 @@ FComponent* PMidiEffectBase::registerEffect(const char* name, FComponentFactory 
     return FComponentManager::registerComponent(kModuleCategory, name, FComponent::kAnyNumber, factory);
 }
 
+void PMidiEffectBase::storeModuleAvailability() { FComponentManager::storeAvailability(kModuleCategory); }
+
 void PMidiEffectBase::registerNoEffectComponent()
 {
     if (!FComponentManager::findComponent(kModuleCategory, kNoEffect))
@@ -594,6 +598,31 @@ bool PMidiEffectBase::handleParameterEvent(int32_t tag, double, double value)
 
 bool PMidiEffectBase::handleGenericEvent(int32_t, double, double) { return false; }
 
+void PMidiEffectBase::parameterEdited(UValue* value, double time)
+{
+    PDeviceAutomation* recorder = host_ ? host_->getEffectRecorder() : nullptr;
+    if (!value || !portsCreated_ || !value->wantsEditBrackets() || !recorder) {
+        parameterChanged(value, time);
+        return;
+    }
+    if (value->getTag() < kTagBase)
+        value->setTag(makeParameterTag(0, value->getTag()));
+    recorder->recordValue(time, this, value);
+}
+
+bool PMidiEffectBase::handleModelMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is("ModelCompare"))
+        return message->getObject("Model") == this;
+    if (message->getID() == 0) {
+        closeEditors();
+        return true;
+    }
+    return false;
+}
+
 // ---- Storage
 
 bool PMidiEffectBase::writePortList(FArchive& archive, bool inputs)
@@ -815,6 +844,11 @@ void registerMidiEffectClasses()
     static FInitializer noEffect(
         [] {
             PMidiEffectBase::registerNoEffectComponent();
+            static const bool hooked = [] {
+                FDefaultPool::addSaveHook(&PMidiEffectBase::storeModuleAvailability);
+                return true;
+            }();
+            (void)hooked;
             return true;
         },
         "MModulBase");

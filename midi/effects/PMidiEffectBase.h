@@ -16,6 +16,7 @@
 
 namespace lumetra {
 
+class PDeviceAutomation;
 class PEvent;
 class PParamEvent;
 class UValue;
@@ -36,9 +37,27 @@ public:
     virtual int32_t getHostMidiChannel() const = 0;
     // An automated slot switch (the main thread's values follow).
     virtual void setSlotSwitch(bool isInsert, int32_t index, bool on) = 0;
+    // The channel's automation recorder, which records its effects' edits; none without.
+    virtual PDeviceAutomation* getEffectRecorder() const { return nullptr; }
 
 protected:
     ~PMidiEffectHost() = default;
+};
+
+// One step of the MIDI player as the timed effects see it.
+struct PMidiPlayerState {
+    bool active = false;
+    bool cycleOn = false;
+    // Cycle passes played so far.
+    int32_t passes = 0;
+    // Seconds.
+    double cycleLength = 0.0;
+    double startOffset = 0.0;
+    // The player's current time, in seconds.
+    double now = 0.0;
+
+    // What the player time runs ahead of the transport's seconds.
+    double getOffset() const { return passes * cycleLength + startOffset; }
 };
 
 class PMidiEffectBase;
@@ -158,6 +177,9 @@ public:
     static PMidiEffectBase* create(const char* name);
     // "No Effect" in "Midi Module Class" (the start-up hook "MModulBase" runs it).
     static void registerNoEffectComponent();
+    // Writes which "Midi Module Class" components the user left available to the settings:
+    // the settings' save hook, which the start-up hook "MModulBase" installs.
+    static void storeModuleAvailability();
     // An effect offered in the slots' menus (once per name).
     static FComponent* registerEffect(const char* name, FComponentFactory factory);
 
@@ -182,7 +204,8 @@ public:
     virtual bool processLiveEvent(PEvent* event) { return processEvent(event); }
     virtual void activate();
     virtual void deactivate();
-    virtual void advance(int32_t playerState) { (void)playerState; }
+    // One step of the MIDI player; the base does nothing.
+    virtual void advance(const PMidiPlayerState& state) { (void)state; }
     virtual void sendSettings(double position) { (void)position; }
     // An editor at all (the inspector's edit switch opens nothing without one), and one that
     // can be embedded as a view (mode 0; otherwise a window of its own, mode 1).
@@ -245,6 +268,16 @@ public:
     // Automation for one of the effect's tags: below 60000 the channel's slot switches,
     // from 60000 on the effect's parameters. Answers whether the effect took the event.
     virtual bool handleParameterEvent(int32_t tag, double time, double value);
+    // An edit of one of the effect's values: recorded by the host's recorder when the value
+    // wants edit brackets (its tag becomes the channel-wide one), otherwise applied at once
+    // (parameterChanged). The device node's own recorder is not used.
+    virtual void parameterEdited(UValue* value, double time);
+    virtual bool parameterChanged(UValue* value, double time) { return PDevice::applyValueChange(value, time); }
+    void automateValue(UValue* value, double time) override { parameterEdited(value, time); }
+    bool applyValueChange(UValue* value, double time) override { return parameterChanged(value, time); }
+    // "ModelCompare": whether its "Model" is this effect; message 0 switches off and empties
+    // the editor list. False for any other.
+    bool handleModelMessage(FMessage* message);
     virtual bool handleGenericEvent(int32_t tag, double time, double value);
 
     // Name, index, isInsert, playInStop, then the input and output lists; of each stored

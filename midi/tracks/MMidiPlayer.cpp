@@ -292,14 +292,29 @@ void MMidiPlayer::emitEvent(MPlayWindow& window, const MContext& context, PEvent
 void MMidiPlayer::runProcessor(MMidiTrack& track, const MPlayWindow& window)
 {
     PMidiChannel* channel = track.getChannel();
-    if (channel && channel->hasMidiProcessor())
+    if (!channel)
+        return;
+    if (channel->hasMidiProcessor())
         channel->processMidi(window.locatePosition, window.position);
+    channel->advanceEffects(playerState(window));
+}
+
+PMidiPlayerState MMidiPlayer::playerState(const MPlayWindow& window)
+{
+    PMidiPlayerState state;
+    state.active = true;
+    state.cycleOn = window.cycleActive;
+    state.passes = window.cycleCount;
+    state.cycleLength = window.cycleLength;
+    state.startOffset = window.cycleBase;
+    // The effects make their events as far as the player has made the track's.
+    state.now = window.position;
+    return state;
 }
 
 void MMidiPlayer::afterCollect(MPlayWindow& window)
 {
-    // The channels' MIDI effects run over what exists; the channels keep no play state of
-    // their own to follow.
+    // Each step of the player is one for the channels' MIDI effects too.
     Hold hold(getLock());
     for (MMidiTrack* track : midiTracks_)
         runProcessor(*track, window);

@@ -21,6 +21,7 @@
 namespace lumetra {
 
 class MMidiTrack;
+struct PMidiPlayerState;
 class PMidiEvent;
 
 class MMidiPlayer : public MPlayer {
@@ -78,6 +79,8 @@ public:
     // The timer's period and the least a new window adds.
     double getInterval() override { return getMinimumChunk(); }
     double getMinimumChunk() const { return kMinimumChunk; }
+    // The step as the channels' timed effects see it.
+    static PMidiPlayerState playerState(const MPlayWindow& window);
     PEvent* createPlaybackEvent(const MContext& context, MEvent* event) override
     {
         return makePlaybackEvent(context, event);
@@ -101,6 +104,7 @@ protected:
     static bool fitChasedNote(PEvent& event, double now);
     // The track's channel runs its MIDI effects from the locate to the window's end.
     static void runProcessor(MMidiTrack& track, const MPlayWindow& window);
+
 
 private:
     std::vector<MMidiTrack*> midiTracks_; // not counted; under the player's lock

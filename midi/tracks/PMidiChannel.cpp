@@ -17,6 +17,7 @@
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
+#include "model/MModelServices.h"
 #include "mixer/model/PMixerDevice.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -98,6 +99,25 @@ bool countFits(FArchive& archive, int32_t count, int32_t entryBytes)
 // Whoever holds the gate owns the chain: a pass (any thread, never waiting: it parks its
 // event when the gate is taken) or the main thread while it rewires. The holder first
 // sends what is parked, oldest first, so events keep their order.
+namespace {
+// The channel whose chain the calling thread is inside (a step or an event passing).
+constinit thread_local const PMidiChannel* tInsideChain = nullptr;
+
+class InsideChain {
+public:
+    explicit InsideChain(const PMidiChannel* channel) : previous_(tInsideChain) { tInsideChain = channel; }
+    ~InsideChain() { tInsideChain = previous_; }
+    InsideChain(const InsideChain&) = delete;
+    InsideChain& operator=(const InsideChain&) = delete;
+
+private:
+    const PMidiChannel* previous_;
+};
+
+constexpr uint32_t switchBit(bool isInsert, int32_t index) { return 1u << uint32_t(isInsert ? index : 6 + index); }
+
+} // namespace
+
 class PMidiChannel::ChainGate : public PMidiInputHandler {
 public:
     // A rewiring takes about a millisecond: far more MIDI than a port carries meanwhile.
@@ -161,6 +181,14 @@ public:
         }
     }
     int64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // The player's thread: false while the main thread holds the gate (it never waits).
+    bool tryEnter() { return tryTake(); }
+    void leave()
+    {
+        drain();
+        give();
+        settle();
+    }
 
 private:
     struct Cell {
@@ -170,6 +198,7 @@ private:
     bool tryTake() { return !busy_.test_and_set(std::memory_order_acquire); }
     void pass(PMidiEvent* event)
     {
+        const InsideChain inside(&channel_);
         if (PMidiEffectBase* entry = channel_.splitter1_)
             entry->handleMidiEvent(0, event);
     }
@@ -219,6 +248,40 @@ private:
     Cell cells_[kCapacity];
 };
 
+namespace {
+// A send's channel, with a copy the thread that sends through the chain reads.
+class SendChannelValue final : public PMidiChannelValue {
+public:
+    void setValue(int32_t value) override
+    {
+        PMidiChannelValue::setValue(value);
+        publish();
+    }
+    void setMin(int32_t min) override
+    {
+        PMidiChannelValue::setMin(min);
+        publish();
+    }
+    void setMax(int32_t max) override
+    {
+        PMidiChannelValue::setMax(max);
+        publish();
+    }
+    int32_t getPlayedValue() const { return played_.load(std::memory_order_relaxed); }
+
+protected:
+    void restoreQuietState(const QuietState& state) override
+    {
+        PMidiChannelValue::restoreQuietState(state);
+        publish();
+    }
+
+private:
+    void publish() { played_.store(getValue(), std::memory_order_relaxed); }
+    std::atomic<int32_t> played_{0};
+};
+} // namespace
+
 // ---- Construction
 
 PMidiChannel::PMidiChannel()
@@ -237,6 +300,7 @@ PMidiChannel::PMidiChannel(MMidiTrack* track) : PMixerChannel(trackName(track), 
 
 PMidiChannel::~PMidiChannel()
 {
+    setIdleReceiver(false);
     if (track_)
         track_->removeDependent(this);
     track_ = nullptr;
@@ -277,7 +341,7 @@ void PMidiChannel::makeValues()
     for (int32_t i = 0; i < kSends; ++i) {
         sendType_[size_t(i)] = new PEffectListValue;
         sendOut_[size_t(i)] = new UValueProxy;
-        sendChannel_[size_t(i)] = new PMidiChannelValue;
+        sendChannel_[size_t(i)] = new SendChannelValue;
     }
     for (int32_t s = 0; s < kInsertSlots; ++s)
         insertType_[size_t(s)] = new PEffectListValue;
@@ -561,14 +625,49 @@ void PMidiChannel::setSlotSwitch(bool isInsert, int32_t index, bool on)
 {
     if (index < 0 || index >= (isInsert ? kInsertSlots : kSends))
         return;
-    (isInsert ? insertOnValue_[size_t(index)] : sendOnValue_[size_t(index)]).setValue(on ? 1 : 0);
+    if (tInsideChain != this) {
+        // Through the owner, so that the switch the chain reads follows.
+        (isInsert ? insertOnValue_[size_t(index)] : sendOnValue_[size_t(index)]).changeValue(on ? 1 : 0);
+        return;
+    }
+    (isInsert ? insertOn_[size_t(index)] : sendOn_[size_t(index)]).store(on, std::memory_order_relaxed);
+    const uint32_t bit = switchBit(isInsert, index);
+    uint32_t requests = switchRequests_.load(std::memory_order_relaxed);
+    while (!switchRequests_.compare_exchange_weak(requests, (requests | bit | (bit << 16)) & ~(on ? 0 : bit << 16),
+                                                  std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+void PMidiChannel::applySwitchRequests()
+{
+    const uint32_t requests = switchRequests_.exchange(0, std::memory_order_acquire);
+    for (int32_t s = 0; s < kInsertSlots; ++s)
+        if (const uint32_t bit = switchBit(true, s); requests & bit)
+            insertOnValue_[size_t(s)].changeValue((requests & (bit << 16)) ? 1 : 0);
+    for (int32_t i = 0; i < kSends; ++i)
+        if (const uint32_t bit = switchBit(false, i); requests & bit)
+            sendOnValue_[size_t(i)].changeValue((requests & (bit << 16)) ? 1 : 0);
+}
+
+void PMidiChannel::setIdleReceiver(bool on)
+{
+    if (on == idleReceiver_)
+        return;
+    if (MIdleHook* idle = MModelServices::instance().idle) {
+        if (on)
+            idle->addIdleReceiver(this);
+        else
+            idle->removeIdleReceiver(this);
+        idleReceiver_ = on;
+    }
 }
 
 bool PMidiChannel::isSendOn(int32_t index) const { return index >= 0 && index < kSends && sendOn_[size_t(index)]; }
 
 int32_t PMidiChannel::getSendChannel(int32_t index) const
 {
-    return index >= 0 && index < kSends ? sendChannel_[size_t(index)]->getValue() : -1;
+    return index >= 0 && index < kSends ? static_cast<const SendChannelValue*>(sendChannel_[size_t(index)])->getPlayedValue()
+                                        : -1;
 }
 
 bool PMidiChannel::isSendPre(int32_t index) const
@@ -623,6 +722,11 @@ void PMidiChannel::rebuildChain()
             if (sends_[size_t(i)] && !isSendPre(i))
                 last->connect(sends_[size_t(i)]->getEffectInput());
     splitter2_->getEffectOutput()->setChannelOutput(true);
+    size_t n = 0;
+    for (PMidiEffectBase* insert : inserts_)
+        stepped_[n++] = insert;
+    for (PMidiEffectBase* send : sends_)
+        stepped_[n++] = send;
     gate_->drain();
     gate_->give();
     gate_->settle();
@@ -673,6 +777,8 @@ void PMidiChannel::replaceInsert(PMidiEffectBase* effect, int32_t slot)
     PMidiEffectBase* old = inserts_[size_t(slot)];
     inserts_[size_t(slot)] = effect;
     rebuildChain();
+    if (running_)
+        effect->start();
     if (old && old != effect) {
         old->closeEditor();
         dropNode(old);
@@ -704,6 +810,7 @@ void PMidiChannel::replaceSend(PMidiEffectBase* effect, int32_t index)
 void PMidiChannel::startEffects()
 {
     running_ = true;
+    setIdleReceiver(true);
     for (PMidiEffectBase* insert : inserts_)
         if (insert)
             insert->start();
@@ -722,6 +829,8 @@ void PMidiChannel::stopEffects()
         if (send)
             send->stop();
     running_ = false;
+    setIdleReceiver(false);
+    applySwitchRequests();
 }
 
 void PMidiChannel::closeEffectWindows()
@@ -737,6 +846,11 @@ void PMidiChannel::closeEffectWindows()
 void PMidiChannel::releaseEffects()
 {
     closeEffectWindows();
+    if (gate_) {
+        gate_->take();
+        stepped_.fill(nullptr);
+        gate_->give();
+    }
     PPort* feeder = feedingPort();
     if (feeder && splitter1_)
         feeder->disconnect(splitter1_->getEffectInput());
@@ -760,8 +874,23 @@ void PMidiChannel::advance(int32_t playerState)
     splitter1_->handleMessage(&message);
 }
 
+void PMidiChannel::advanceEffects(const PMidiPlayerState& state)
+{
+    if (!gate_ || !gate_->tryEnter())
+        return;
+    const InsideChain inside(this);
+    for (PMidiEffectBase* effect : stepped_)
+        if (effect)
+            effect->advance(state);
+    gate_->leave();
+}
+
 bool PMidiChannel::handleMessage(FMessage* message)
 {
+    if (message && message->isID(kIdleMessage)) {
+        applySwitchRequests();
+        return true;
+    }
     // The chain's nodes answer false; the flush is the channel's to answer once sent on.
     if (!message || !message->is("Flush Track") || !splitter1_)
         return false;
@@ -1546,7 +1675,8 @@ UValue* PMidiChannel::createChoiceValue(int32_t kind)
 const FClassFilter& PMidiChannel::storedClasses()
 {
     static const FClassAllowList allowed{"PMidiChannel", "PMidiEffectBase", "TrackParaEffect", "PEventReader",
-                                         "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter"};
+                                         "PDuplicator", "PExtendedDuplicator", "PUnitEndPoint", "ThruFilter",
+                                         "PMidiEffect", "PTestEffect"};
     return allowed;
 }
 

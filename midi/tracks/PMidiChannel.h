@@ -157,6 +157,10 @@ public:
     virtual void releaseEffects();
     // "Advance" with the player state, straight to the first splitter.
     void advance(int32_t playerState);
+    // One step of the MIDI player for every effect of the chain, inserts first, on the
+    // player's thread: no message is made. A step that finds the chain being rewired is left
+    // out (the next one catches up).
+    void advanceEffects(const PMidiPlayerState& state);
     bool isRunning() const { return running_.load(std::memory_order_relaxed); }
     // Events that arrived while the chain was rewired and found the entry's ring full.
     int64_t getDroppedEventCount() const;
@@ -165,7 +169,16 @@ public:
     bool areSendsBypassed() const override { return sendsBypassed_.load(std::memory_order_relaxed); }
     bool isChannelActive() const override { return running_.load(std::memory_order_relaxed); }
     int32_t getHostMidiChannel() const override;
+    // From the thread inside the chain (an effect's switch event) only the switch the chain
+    // reads changes at once; the slot's value follows on the main thread's next idle pass
+    // (applySwitchRequests), since a value's change may rewire the chain.
     void setSlotSwitch(bool isInsert, int32_t index, bool on) override;
+    // The idle pass, which applies them.
+    static constexpr uint32_t kIdleMessage = 1000;
+    PDeviceAutomation* getEffectRecorder() const override { return getAutomation(); }
+    // The main thread: the slot values follow the switches the chain changed.
+    void applySwitchRequests();
+    bool hasSwitchRequests() const { return switchRequests_.load(std::memory_order_acquire) != 0; }
     bool isInsertSlotOn(int32_t slot) const override;
     bool isSendOn(int32_t index) const override;
     int32_t getSendChannel(int32_t index) const override;
@@ -370,12 +383,19 @@ private:
     std::atomic<bool> sendsBypassed_{false};
     PMidiEffectBase* splitter1_ = nullptr; // counted
     PMidiEffectBase* splitter2_ = nullptr; // counted
+    // The effects a step reaches, as the chain was last wired (changed with the gate held).
+    std::array<PMidiEffectBase*, kInsertSlots + kSends> stepped_{}; // not counted
     std::array<PMidiEffectBase*, kInsertSlots> inserts_{}; // counted
     std::array<PMidiEffectBase*, kSends> sends_{};         // counted
     InputTransformer* inputTransformer_ = nullptr;         // owned
     std::vector<std::pair<CmObject*, int32_t>> slotViews_; // not counted; with their kind
     int32_t currentSlot_ = -1;
     std::atomic<bool> running_{false};
+    // Slot switches changed inside the chain: a request bit per slot (inserts 0-5, sends
+    // 6-9) and, 16 bits up, the state asked for.
+    std::atomic<uint32_t> switchRequests_{0};
+    bool idleReceiver_ = false;
+    void setIdleReceiver(bool on);
     bool loaded_ = false;
     bool slotsActive_ = false;
     bool rebuilding_ = false;

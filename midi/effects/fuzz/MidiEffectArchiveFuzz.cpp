@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream->write(data + 1, int64_t(size - 1));
     stream->rewind();
     static FClassAllowList allowed{"PMidiEffectBase", "PEventReader", "PDuplicator", "PExtendedDuplicator",
-                                   "PUnitEndPoint", "ThruFilter", "TrackParaEffect"};
+                                   "PUnitEndPoint", "ThruFilter", "TrackParaEffect", "PMidiEffect",
+                                   "PTestEffect"};
     switch ((data[0] >> 1) & 3) {
     case 0: {
         CmObject* object = nullptr;

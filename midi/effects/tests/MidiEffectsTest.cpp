@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
 #include "foundation/object/CmObject.h"
@@ -11,6 +12,7 @@
 #include "foundation/object/FClassRegistry.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/tests/TimedEffectSupport.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
@@ -20,30 +22,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-// A host with chosen switches and send channels.
-class Host : public PMidiEffectHost {
-public:
-    bool isInsertSlotOn(int32_t slot) const override { return slot >= 0 && slot < 6 && inserts[size_t(slot)]; }
-    bool isSendOn(int32_t index) const override { return index >= 0 && index < 4 && sends[size_t(index)]; }
-    int32_t getSendChannel(int32_t index) const override { return index >= 0 && index < 4 ? channels[size_t(index)] : -1; }
-    bool areInsertsBypassed() const override { return bypassInserts; }
-    bool areSendsBypassed() const override { return bypassSends; }
-    bool isChannelActive() const override { return active; }
-    int32_t getHostMidiChannel() const override { return 7; }
-    void setSlotSwitch(bool isInsert, int32_t index, bool on) override
-    {
-        if (isInsert && index >= 0 && index < 6)
-            inserts[size_t(index)] = on;
-        else if (!isInsert && index >= 0 && index < 4)
-            sends[size_t(index)] = on;
-    }
-    bool inserts[6] = {};
-    bool sends[4] = {};
-    int32_t channels[4] = {0, 0, 0, 0};
-    bool bypassInserts = false;
-    bool bypassSends = false;
-    bool active = true;
-};
+using Host = SwitchHost;
 
 class Ear : public PMidiInput, public PMidiInputHandler {
 public:
@@ -596,6 +575,35 @@ protected:
     static CmObject* makeNamed(CmObject*) { return new PMidiEffectBase("made", nullptr, 0, false, false); }
 };
 
+// The module layer's availability store, kept in memory.
+class Availability : public FComponentModules {
+public:
+    int32_t scanModules() override { return 0; }
+    bool readAvailability(const char*, const char*) override { return true; }
+    bool writeAvailability(const char* category, const char* name, bool available) override
+    {
+        written.push_back(std::string(category) + "/" + name + (available ? " on" : " off"));
+        return true;
+    }
+    std::vector<std::string> written;
+};
+
+TEST_F(MidiEffectsComponents, TheSaveHookStoresWhichEffectsTheUserLeftAvailable)
+{
+    Availability store;
+    FComponentModules* before = FComponentManager::getModules();
+    FComponentManager::setModules(&store);
+    PMidiEffectBase::registerNoEffectComponent();
+    PMidiEffectBase::registerEffect("Kept", &makeNamed)->setAvailable(true);
+    PMidiEffectBase::registerEffect("Hidden", &makeNamed)->setAvailable(false);
+    FComponentManager::registerComponent("Audio", "Other", 1, &makeNamed);
+    PMidiEffectBase::storeModuleAvailability();
+    FComponentManager::setModules(before);
+    // Every effect of the category, in the manager's order, and nothing of another.
+    EXPECT_EQ(store.written, (std::vector<std::string>{"Midi Module Class/Hidden off", "Midi Module Class/Kept on",
+                                                       "Midi Module Class/No Effect on"}));
+}
+
 TEST_F(MidiEffectsComponents, NoEffectIsAComponentThatMakesAPlaceholderAlsoAfterReading)
 {
     PMidiEffectBase::registerNoEffectComponent();
@@ -677,6 +685,8 @@ TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
         {"PMidiEffectBase", {"PDevice", "PDeviceNode", "FNode", "FShared", "CmObject"}},
         {"PUnitEndPoint", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
         {"ThruFilter", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"PMidiEffect", {"PMidiEffectBase", "PDevice", "PDeviceNode", "FNode", "CmObject"}},
+        {"PTestEffect", {"PMidiEffect", "PMidiEffectBase", "PDevice", "CmObject"}},
         {"PEventReader", {"PMidiInput", "PMultiInput", "PPort", "CmObject"}},
         {"PDuplicator", {"PMidiOutput", "PMultiOutput", "PPort", "CmObject"}},
         {"PExtendedDuplicator", {"PDuplicator", "PMultiOutput", "PPort", "CmObject"}},
@@ -697,10 +707,98 @@ TEST(MidiEffectsTest, EachClassAnswersItsOwnNameExactlyAndEveryBase)
             EXPECT_TRUE(object->isA(base)) << c.name << " " << base;
             EXPECT_FALSE(object->isTypeOf(base)) << c.name << " " << base;
         }
-        EXPECT_FALSE(object->isA("PMidiEffect")) << c.name;
+        const std::string name = c.name;
+        EXPECT_EQ(object->isA("PMidiEffect"), name == "PMidiEffect" || name == "PTestEffect") << c.name;
         EXPECT_FALSE(object->isTypeOf(std::string(c.name).substr(1).c_str())) << c.name;
         object->release();
     }
+}
+
+// A recorder that writes down what it is handed.
+class Recorder : public PDeviceAutomation {
+public:
+    void setWriteEnabled(bool) override {}
+    void setReadEnabled(bool) override {}
+    bool recordValue(double time, PDeviceNode* node, UValue* value) override
+    {
+        records.push_back({time, node, value ? value->getTag() : -1});
+        return true;
+    }
+    void applyEvent(CmObject*) override {}
+    void setDevice(PDeviceNode*) override {}
+    struct Record {
+        double time;
+        PDeviceNode* node;
+        int32_t tag;
+    };
+    std::vector<Record> records;
+};
+
+// Counts the edits it applies itself.
+class Edited : public PMidiEffectBase {
+public:
+    using PMidiEffectBase::PMidiEffectBase;
+    bool parameterChanged(UValue* value, double time) override
+    {
+        applied.emplace_back(value ? value->getTag() : -1, time);
+        return true;
+    }
+    std::vector<std::pair<int32_t, double>> applied;
+};
+
+TEST(MidiEffectsTest, EditsGoToTheHostsRecorderUnderTheChannelsTagOnlyWhenBracketedAndRecorded)
+{
+    Host host;
+    auto* recorder = new Recorder;
+    auto* effect = new Edited("Edited", &host, 3, true, false);
+    UValue bracketed;
+    bracketed.setTag(12);
+    bracketed.setWantsEditBrackets(true);
+    UValue plain;
+    plain.setTag(13);
+    UValue channelWide;
+    channelWide.setTag(60400);
+    channelWide.setWantsEditBrackets(true);
+    effect->addParameter(5);
+    effect->addParameter(12);
+    // No recorder yet: applied at once.
+    effect->automateValue(&bracketed, 1.0);
+    ASSERT_EQ(effect->applied.size(), 1u);
+    EXPECT_EQ(effect->applied[0], (std::pair<int32_t, double>{12, 1.0}));
+    host.recorder = recorder;
+    effect->automateValue(&plain, 2.0);
+    effect->automateValue(&bracketed, 3.0);
+    effect->automateValue(&channelWide, 4.0);
+    EXPECT_EQ(effect->applied.size(), 2u) << "the plain value is applied";
+    ASSERT_EQ(recorder->records.size(), 2u);
+    EXPECT_EQ(recorder->records[0].node, effect);
+    EXPECT_DOUBLE_EQ(recorder->records[0].time, 3.0);
+    EXPECT_EQ(recorder->records[0].tag, PMidiEffectBase::makeTag(false, 3, 1)) << "its place among the ids";
+    EXPECT_EQ(bracketed.getTag(), 60385);
+    EXPECT_EQ(recorder->records[1].tag, 60400) << "a channel-wide tag stays";
+    effect->release();
+    recorder->release();
+}
+
+TEST(MidiEffectsTest, ModelMessagesCompareTheModelAndMessageZeroClosesTheEditors)
+{
+    auto* effect = new PMidiEffectBase("Effect", nullptr, 1, true, false);
+    auto* other = new PMidiEffectBase("Other", nullptr, 2, true, false);
+    FMessage compare("ModelCompare");
+    compare.setObject("Model", effect, 0);
+    EXPECT_TRUE(effect->handleModelMessage(&compare));
+    EXPECT_FALSE(other->handleModelMessage(&compare));
+    UValue edit;
+    edit.setValue(1);
+    effect->addEditorValue(&edit);
+    FMessage zero(uint32_t(0));
+    EXPECT_TRUE(effect->handleModelMessage(&zero));
+    EXPECT_EQ(edit.getValue(), 0);
+    FMessage another("Something");
+    EXPECT_FALSE(effect->handleModelMessage(&another));
+    EXPECT_FALSE(effect->handleModelMessage(nullptr));
+    other->release();
+    effect->release();
 }
 
 TEST(MidiEffectsTest, ClosingTheEditorSwitchesOffItsValues)

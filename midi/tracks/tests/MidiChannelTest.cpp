@@ -15,15 +15,19 @@
 #include "framework/UValueProxy.h"
 #include "foundation/misc/FComponentManager.h"
 #include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectValues.h"
+#include "midi/effects/tests/TimedEffectSupport.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
+#include "midi/tracks/MMidiPlayer.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "midi/tracks/PMidiMixerDevice.h"
+#include "model/playback/PParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -343,6 +347,92 @@ TEST_F(MidiChannelTest, DoubleBypassToggleSendsDeactivateThenRelocate)
     EXPECT_FALSE(channel->handleMessage(&other));
     EXPECT_EQ(ear.messages, (std::vector<std::string>{"Deactivate", "Relocate", "Advance", "Flush Track"}));
     EXPECT_EQ(channel->getSplitter(0)->getLastPlayerState(), 3);
+}
+
+// The player's steps reach a timed insert, whose pattern leaves through the channel in the
+// track's channel; a pass of the cycle later it plays again, moved by the cycle.
+TEST_F(MidiChannelTest, ThePlayersStepsDriveATimedInsertThroughTheChannel)
+{
+    // Outlives the channel's effects whatever the test's end.
+    static FakeClock clock;
+    channel->startEffects();
+    auto* pattern = new PTestEffect;
+    pattern->setClock(&clock);
+    channel->replaceInsert(pattern, 2);
+    ASSERT_EQ(channel->getInsert(2), pattern);
+    EXPECT_TRUE(pattern->isActivationRequested()) << "a running channel starts what it takes";
+    channel->getInsertOnValue(2).changeValue(1);
+    MPlayWindow window;
+    window.cycleActive = true;
+    window.cycleLength = 2.0;
+    for (int32_t k = 0; k <= 40; ++k) {
+        window.position = k * 0.1;
+        window.cycleCount = k / 20;
+        channel->advanceEffects(MMidiPlayer::playerState(window));
+    }
+    // Kick, snare and hat at the bar's start, as the pattern's first step makes them.
+    ASSERT_EQ(ear.heard.size(), 28u);
+    for (size_t pass : {size_t(0), size_t(14)}) {
+        SCOPED_TRACE(pass);
+        const double start = pass == 0 ? 0.0 : 2.0;
+        EXPECT_EQ(ear.heard[pass], (Heard{0x92, 36, 100, PEvent::kTransportTimeFlag, start}));
+        EXPECT_EQ(ear.heard[pass + 1], (Heard{0x92, 38, 100, PEvent::kTransportTimeFlag, start}));
+        EXPECT_EQ(ear.heard[pass + 2], (Heard{0x92, 42, 100, PEvent::kTransportTimeFlag, start}));
+        EXPECT_EQ(ear.heard[pass + 3], (Heard{0x92, 42, 100, PEvent::kTransportTimeFlag, start + 0.25}));
+    }
+    // Bypassed, the insert is out of the chain and its steps make nothing heard.
+    ear.heard.clear();
+    channel->getInsertsBypassValue().changeValue(1);
+    for (int32_t k = 41; k <= 60; ++k) {
+        window.position = k * 0.1;
+        window.cycleCount = k / 20;
+        channel->advanceEffects(MMidiPlayer::playerState(window));
+    }
+    EXPECT_TRUE(ear.heard.empty());
+    // The pattern goes before the clock it was given.
+    ASSERT_TRUE(channel->setEffect(true, 2, PMidiEffectBase::kNoEffect));
+    EXPECT_TRUE(channel->getInsert(2)->isNoEffect());
+}
+
+// Switch events that timed effects apply on the player's thread change the switches the
+// chain reads at once; the slot values, which may rewire the chain, follow on the idle pass.
+TEST_F(MidiChannelTest, SwitchEventsFromInsideTheChainWaitForTheIdlePassToMoveTheSlotValues)
+{
+    static FakeClock clock;
+    channel->startEffects();
+    auto* insert = new PTestEffect;
+    insert->setClock(&clock);
+    channel->replaceInsert(insert, 2);
+    channel->getInsertOnValue(2).changeValue(1);
+    auto* send = new PTestEffect;
+    send->setClock(&clock);
+    channel->replaceSend(send, 1);
+    channel->getSendOnValue(1).changeValue(1);
+    MPlayWindow window;
+    window.position = 0.0;
+    channel->advanceEffects(MMidiPlayer::playerState(window));
+    const PParamEvent insertOff(nullptr, PMidiEffectBase::kInsertSwitchTag, 0.05, 0.0F);
+    insert->receiveParamEvent(insertOff);
+    const PParamEvent sendOff(nullptr, PMidiEffectBase::kSendSwitchTag, 0.05, 0.0F);
+    send->receiveParamEvent(sendOff);
+    window.position = 0.1;
+    channel->advanceEffects(MMidiPlayer::playerState(window));
+    EXPECT_FALSE(channel->isInsertSlotOn(2));
+    EXPECT_FALSE(channel->isSendOn(1));
+    EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 1) << "not from the player's thread";
+    EXPECT_EQ(channel->getSendOnValue(1).getValue(), 1);
+    EXPECT_TRUE(channel->hasSwitchRequests());
+    FMessage idle(PMidiChannel::kIdleMessage);
+    EXPECT_TRUE(channel->handleMessage(&idle));
+    EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 0);
+    EXPECT_EQ(channel->getSendOnValue(1).getValue(), 0);
+    EXPECT_FALSE(channel->hasSwitchRequests());
+    // Outside the chain a switch moves its value at once.
+    channel->setSlotSwitch(true, 2, true);
+    EXPECT_EQ(channel->getInsertOnValue(2).getValue(), 1);
+    EXPECT_TRUE(channel->isInsertSlotOn(2));
+    ASSERT_TRUE(channel->setEffect(true, 2, PMidiEffectBase::kNoEffect));
+    ASSERT_TRUE(channel->setEffect(false, 1, PMidiEffectBase::kNoEffect));
 }
 
 TEST_F(MidiChannelTest, RewiringWhileAnotherThreadSendsLosesAndDoublesNothing)

@@ -12,11 +12,13 @@
 #include "midi/io/PMidiInstrument.h"
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
+#include "midi/effects/PMidiEffect.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/data/PSmfEvent.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 #include "midi/setup/PMidiSetup.h"
+#include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiPlayer.h"
 #include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -513,6 +515,87 @@ TEST_F(MidiPlayerTest, ChannelEffectsRunFromTheLocateToEachWindowsEnd)
         }
     }
     EXPECT_NEAR(channel->ranges.back().second, player->getWindow().position, 1e-9);
+}
+
+// The transport plays a cycle of 1 s to 3 s over three MIDI tracks: a timed pattern in an
+// insert of the first track's channel follows the player's steps, each pass at its own
+// time, leaves through the channel in the track's channel and through a send on the send's;
+// the other two tracks play their notes through "No Effect" inserts.
+TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleBesideTwoPlainTracks)
+{
+    std::vector<Ear*> outputs;
+    std::vector<PMidiChannel*> channels;
+    for (int32_t t = 0; t < 3; ++t) {
+        Ear* before = nullptr;
+        MMidiTrackEvent* track = addTrack(before);
+        track->getMidiTrack()->setMidiChannel(3 + t);
+        PMidiChannel* channel = track->getMidiTrack()->getChannel();
+        ASSERT_NE(channel, nullptr);
+        if (!channel->isRunning())
+            channel->startEffects();
+        auto* after = new Ear;
+        channel->getOutputPort()->connect(after);
+        ears.push_back(after);
+        outputs.push_back(after);
+        channels.push_back(channel);
+        if (t > 0)
+            addNote(addPart(track, 1.0, 2.0), t == 1 ? 0.5 : 1.25, 0.1, t == 1 ? 60 : 64);
+    }
+    channels[0]->replaceInsert(new PTestEffect, 1);
+    channels[0]->getInsertOnValue(1).changeValue(1);
+    auto* sent = new Ear;
+    ears.push_back(sent);
+    channels[0]->getSend(0)->getEffectOutput()->connect(sent);
+    channels[0]->getSendOnValue(0).changeValue(1);
+    channels[0]->getSendChannelValue(0).setValue(9);
+    gTransport().setLocators(seconds(1.0), seconds(3.0));
+    gTransport().setCycleOn(true);
+    startAt(1.0);
+    run(4.5);
+    struct Note {
+        double time;
+        uint8_t key;
+        double length;
+    };
+    // A pass from 960 to 2880 ticks: kick every quarter, snare every half, hat every eighth.
+    const Note pass[] = {{1.0, 36, 0.5},  {1.0, 38, 1.0},  {1.0, 42, 0.25},  {1.25, 42, 0.25}, {1.5, 36, 0.5},
+                         {1.5, 42, 0.25}, {1.75, 42, 0.25}, {2.0, 36, 0.5},  {2.0, 38, 1.0},   {2.0, 42, 0.25},
+                         {2.25, 42, 0.25}, {2.5, 36, 0.5}, {2.5, 42, 0.25},  {2.75, 42, 0.25}};
+    constexpr size_t kPass = sizeof pass / sizeof pass[0];
+    for (const auto& [ear, status] : {std::pair<Ear*, uint8_t>{outputs[0], 0x93}, {sent, 0x99}}) {
+        SCOPED_TRACE(int(status));
+        const std::vector<Heard> heard = ear->only(0x90);
+        ASSERT_GE(heard.size(), 2 * kPass);
+        for (size_t i = 0; i < 2 * kPass; ++i) {
+            SCOPED_TRACE(i);
+            const Note& expected = pass[i % kPass];
+            EXPECT_NEAR(heard[i].time, expected.time + 2.0 * double(i / kPass), 1e-9);
+            EXPECT_EQ(heard[i].status, status);
+            EXPECT_EQ(heard[i].data1, expected.key);
+            EXPECT_NEAR(heard[i].length, expected.length, 1e-9);
+        }
+    }
+    // The plain tracks: their note in each pass, in their own channel.
+    struct Plain {
+        size_t track;
+        uint8_t status;
+        uint8_t key;
+        double first;
+    };
+    for (const Plain p : {Plain{1, 0x94, 60, 1.5}, Plain{2, 0x95, 64, 2.25}}) {
+        SCOPED_TRACE(p.track);
+        const std::vector<Heard> heard = outputs[p.track]->only(0x90);
+        ASSERT_GE(heard.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(heard[i].time, p.first + 2.0 * double(i), 1e-9);
+            EXPECT_EQ(heard[i].status, p.status);
+            EXPECT_EQ(heard[i].data1, p.key);
+        }
+    }
+    // The pattern goes while the transport still knows it.
+    gTransport().stop();
+    gTransport().tick();
+    ASSERT_TRUE(channels[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
 }
 
 // ---- The collector

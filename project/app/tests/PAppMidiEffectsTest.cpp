@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,11 +85,24 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
         // below it is the component.
         UPoint origin(0, 0);
         menu->localToGlobal(origin);
+        UPoint corner(0, 0);
+        settings->localToGlobal(corner);
+        // The menu as it first shows, over the settings window.
+        std::optional<raster::PixelMap> open;
+        host.server().setMenusShownHook([&] {
+            if (!open)
+                open = croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
+                                      settings->getHeight());
+        });
         host.press(raster::pt(origin.x + 2, origin.y + 2))
             .moveTo(raster::pt(origin.x + 20, origin.y + menu->getHeight() + ui::kMenuItemHeight + 2), 100)
             .hold(50)
             .release();
         ASSERT_TRUE(host.runUntilIdle());
+        host.server().setMenusShownHook(nullptr);
+        ASSERT_TRUE(open.has_value()) << "the slot's menu never opened";
+        // "No Effect" under the pointer, the component below it.
+        expectGolden(*open, LUMETRA_APP_TEST_DATA, "midi-insert-slot-menu-open");
         ASSERT_NE(channel->getInsert(1), nullptr);
         EXPECT_STREQ(channel->getInsert(1)->getName().text(), "Thru Test");
         EXPECT_STREQ(channel->getInsert(1)->getClassName(), "ThruFilter");
@@ -102,8 +116,6 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
         host.moveTo(raster::pt(1200, 780));
         ASSERT_TRUE(host.runUntilIdle());
         host.server().flush();
-        UPoint corner(0, 0);
-        settings->localToGlobal(corner);
         // Slot 1 shows the component and is on; its edit switch stays off (the component
         // has no editor); the next slot offers itself.
         expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),

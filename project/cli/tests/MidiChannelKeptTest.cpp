@@ -7,6 +7,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "foundation/misc/FComponentManager.h"
+#include "midi/effects/PMidiEffect.h"
 #include "midi/effects/PMidiEffectBase.h"
 #include "midi/setup/PMidiValues.h"
 #include "model/MTrackEvent.h"
@@ -170,6 +171,45 @@ TEST_F(MidiChannelKeptTest, SetEffectFillsMidiSlotsByNameAndRefusesWhatNoSlotOff
     const CliRun after = cli({"info", project});
     EXPECT_EQ(after.out.find("insert 2 \"Thru\""), std::string::npos) << after.out;
     EXPECT_NE(after.out.find("send 2 to \"Synth\" \"In 2\""), std::string::npos) << after.out;
+}
+
+TEST_F(MidiChannelKeptTest, ATimedPatternInsertAndASendRouteSurviveASaveAndANewProcess)
+{
+    const std::string dir = folder / "Pattern";
+    const std::string project = dir + "/Pattern.lpr";
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"new", dir}, {"add-track", project, "--kind", "MIDI"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    {
+        test::ProjectInSession opened(folder.path(), project);
+        ASSERT_NE(opened.document(), nullptr) << opened.error;
+        std::vector<PMidiChannel*> channels = midiChannels(opened.document());
+        ASSERT_EQ(channels.size(), 1u);
+        channels[0]->replaceInsert(new PTestEffect, 3);
+        auto* route = dynamic_cast<PExtendedDuplicator*>(channels[0]->getSend(0)->getEffectOutput());
+        ASSERT_NE(route, nullptr);
+        route->setRoute("Synth", "In 1");
+        ASSERT_TRUE(opened.save());
+    }
+    const CliRun listed = cli({"info", project});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("MIDI effects: insert 3 \"PTestEffect\", send 1 to \"Synth\" \"In 1\""),
+              std::string::npos)
+        << listed.out;
+    // Reopened, the slot holds the pattern effect again, bound with its sequences made.
+    test::ProjectInSession reopened(folder.path(), project);
+    ASSERT_NE(reopened.document(), nullptr) << reopened.error;
+    std::vector<PMidiChannel*> channels = midiChannels(reopened.document());
+    ASSERT_EQ(channels.size(), 1u);
+    auto* pattern = dynamic_cast<PTestEffect*>(channels[0]->getInsert(3));
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->getIndex(), 3);
+    EXPECT_TRUE(pattern->isInsert());
+    ASSERT_NE(pattern->getSequence(0), nullptr);
+    EXPECT_EQ(pattern->getSequence(0)->voice(0).note, 36);
+    EXPECT_DOUBLE_EQ(pattern->getTimerInterval(), 1920.0);
 }
 
 }} // namespace
