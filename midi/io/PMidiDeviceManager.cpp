@@ -1,6 +1,7 @@
 #include "midi/io/PMidiDeviceManager.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "devices/core/PPresetBank.h"
@@ -19,26 +20,36 @@
 
 namespace lumetra {
 
-PMidiMessageDefinition::PMidiMessageDefinition(int32_t tag, const char* name, int32_t minimum, int32_t maximum)
-    : tag_(tag), name_(name ? name : ""), minimum_(minimum), maximum_(maximum)
+PMidiParameter::PMidiParameter(int32_t tag, const char* name, MidiMessageFilter* filter, PMidiParameterNode* node,
+                               int32_t initialValue)
+    : tag_(tag), name_(name ? name : ""), filter_(filter), node_(node), initialValue_(initialValue), value_(nullptr)
 {
-}
-
-PMidiParameter::PMidiParameter(int32_t tag, const char* name, PMidiMessageDefinition* definition,
-                               PMidiParameterNode* node, int32_t flags)
-    : tag_(tag), name_(name ? name : ""), definition_(definition), node_(node), flags_(flags),
-      value_(new UIntValue(definition ? definition->getMinimum() : 0, definition ? definition->getMaximum() : 127))
-{
-    if (definition_)
-        definition_->retain();
+    MidiValue* slot = filter_ ? filter_->getMainValue(0) : nullptr;
+    value_ = slot ? new UIntValue(int32_t(slot->getMin()), int32_t(slot->getMax())) : new UIntValue(0, 1);
+    if (filter_)
+        filter_->retain();
     value_->setTag(tag);
+    value_->setValue(initialValue);
 }
 
 PMidiParameter::~PMidiParameter()
 {
     value_->release();
-    if (definition_)
-        definition_->release();
+    if (filter_)
+        filter_->release();
+}
+
+MidiKnownMessage* PMidiParameter::makeMessage(float normalized) const
+{
+    MidiKnownMessage* message = filter_ ? filter_->createMessage() : nullptr;
+    if (!message)
+        return nullptr;
+    if (MidiValue* slot = filter_->getMainValue(0)) {
+        const float minimum = float(slot->getMin());
+        const float maximum = float(slot->getMax());
+        slot->writeTo(*message, int32_t(std::trunc(normalized * (maximum - minimum) + minimum)));
+    }
+    return message;
 }
 
 namespace {
@@ -320,6 +331,46 @@ bool PMidiDeviceNode::read(FArchive& archive)
 
 PMidiDeviceManager::PMidiDeviceManager() : PDevice("MIDI Device Manager") {}
 
+MidiStandardMessageFilter* PMidiDeviceManager::getStandardFilter(MidiMessageFilter* filter)
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry ? registry->getStandardFilter(filter) : nullptr;
+}
+
+bool PMidiDeviceManager::addFilter(MidiStandardMessageFilter* filter)
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry && registry->addFilter(filter);
+}
+
+int32_t PMidiDeviceManager::getFilterCount() const
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry ? registry->getFilterCount() : 0;
+}
+
+MidiStandardMessageFilter* PMidiDeviceManager::getFilter(int32_t index) const
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry ? registry->getFilter(index) : nullptr;
+}
+
+bool PMidiDeviceManager::filtersEqual(const MidiMessageFilter* a, const MidiMessageFilter* b)
+{
+    return MidiFilterRegistry::filtersEqual(a, b);
+}
+
+PMidiString* PMidiDeviceManager::makeMidiString(CmObject* const* objects, int32_t count, double time)
+{
+    return MidiFilterRegistry::makeMidiString(objects, count, time);
+}
+
+PMidiString* PMidiDeviceManager::buildEvents(MidiKnownMessage* const* messages, int32_t count, double time) const
+{
+    std::vector<CmObject*> objects(messages, messages + (count > 0 ? count : 0));
+    return makeMidiString(objects.data(), int32_t(objects.size()), time);
+}
+
 PMidiParameterDevice* PMidiDeviceManager::getDevice(int32_t index) const
 {
     return dynamic_cast<PMidiParameterDevice*>(getChild(index));
@@ -490,8 +541,6 @@ void PMidiDeviceManager::install(PMidiDeviceManager* manager) { gManager.store(m
 
 void registerMidiDeviceManagerClasses()
 {
-    registerClass<PMidiMessageDefinition>(FShared::classRecord(), &createDefaultInstance<PMidiMessageDefinition>);
-    registerClass<PMidiMessage>(FShared::classRecord(), &createDefaultInstance<PMidiMessage>);
     // Made by the device manager only.
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
     registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);

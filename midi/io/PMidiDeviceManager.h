@@ -1,9 +1,8 @@
 #pragma once
-// What the MIDI parameter nodes need of the MIDI device manager: its parameter entries, the
-// message definitions they carry, the nodes it binds to device nodes, and four operations
-// (a parameter's message at a value, the events of messages at a time, a node's default
-// parameters, and comparing definitions). The manager itself is installed by the layer
-// that has it; until then none is installed and parameter nodes send and attach nothing.
+// The MIDI device manager and what it owns: the installed MIDI devices with their node
+// trees, and the filter side the hardware port and channel nodes use (standard filters,
+// filter equality, known messages turned into events). The parameters of those nodes are
+// declared here too, as the manager makes their messages.
 
 #include <cstdint>
 
@@ -18,8 +17,10 @@
 namespace lumetra {
 
 class CmContainer;
+class MidiKnownMessage;
 class MidiMessageFilter;
 class MidiSpecificMessageFilter;
+class MidiStandardMessageFilter;
 class PPresetBank;
 class PParamDeviceOutput;
 class PParamDeviceInput;
@@ -27,56 +28,16 @@ class PMidiParameterNode;
 class PMidiString;
 class UValue;
 
-// How one parameter becomes MIDI: its number in a node's parameters, its name and range.
-class PMidiMessageDefinition : public FShared {
-    LUMETRA_DECLARE_CLASS(PMidiMessageDefinition, FShared)
-public:
-    PMidiMessageDefinition(int32_t tag = -1, const char* name = nullptr, int32_t minimum = 0, int32_t maximum = 127);
-    CmObject* clone() const override { return new PMidiMessageDefinition(*this); }
-
-    int32_t getTag() const { return tag_; }
-    // Null when it has none.
-    const char* getName() const { return name_.isEmpty() ? nullptr : name_.text(); }
-    int32_t getMinimum() const { return minimum_; }
-    int32_t getMaximum() const { return maximum_; }
-
-private:
-    int32_t tag_;
-    CmStr name_;
-    int32_t minimum_;
-    int32_t maximum_;
-};
-
-// What the manager attaches to a node: an object carrying a definition and flags.
-class PMidiParameterSource {
-public:
-    virtual ~PMidiParameterSource() = default;
-    // Lent; null when the source has none.
-    virtual PMidiMessageDefinition* getMessageDefinition() const = 0;
-    virtual int32_t getFlags() const = 0;
-};
-
-// One MIDI message the manager made for a parameter; the node puts its channel in.
-class PMidiMessage : public FShared {
-    LUMETRA_DECLARE_CLASS(PMidiMessage, FShared)
-public:
-    PMidiMessage() = default;
-    CmObject* clone() const override { return new PMidiMessage(*this); }
-    virtual void setChannel(int8_t channel) { channel_ = channel; }
-    int8_t getChannel() const { return channel_; }
-
-private:
-    int8_t channel_ = 0;
-};
-
-// A parameter of a node: its tag there, name, definition (counted), the node and flags,
-// and its own value object, whose range is the definition's. The node owns its entries,
-// so an entry does not count the node (that would keep both alive for ever).
+// A parameter of a hardware port or channel node: the standard filter whose message
+// carries it, and its own value object over the range of the filter's first main slot
+// (0 to 1 when it has none). The node owns its entries, so an entry does not count the
+// node (that would keep both alive for ever).
 class PMidiParameter : public FShared {
     LUMETRA_DECLARE_CLASS(PMidiParameter, FShared)
 public:
-    PMidiParameter(int32_t tag, const char* name, PMidiMessageDefinition* definition, PMidiParameterNode* node,
-                   int32_t flags);
+    // Takes a reference to the filter; the value starts at the initial value.
+    PMidiParameter(int32_t tag, const char* name, MidiMessageFilter* filter, PMidiParameterNode* node,
+                   int32_t initialValue);
     PMidiParameter(const PMidiParameter&) = delete;
     PMidiParameter& operator=(const PMidiParameter&) = delete;
     ~PMidiParameter() override;
@@ -84,17 +45,21 @@ public:
 
     int32_t getTag() const { return tag_; }
     const CmStr& getName() const { return name_; }
-    PMidiMessageDefinition* getDefinition() const { return definition_; }
+    MidiMessageFilter* getFilter() const { return filter_; }
     PMidiParameterNode* getNode() const { return node_; }
-    int32_t getFlags() const { return flags_; }
+    int32_t getInitialValue() const { return initialValue_; }
     UValue* getValue() const { return value_; }
+
+    // The filter's message with trunc(v × (max − min) + min) in its first main slot, v
+    // from 0 to 1 (the caller's reference); null when the filter makes none.
+    MidiKnownMessage* makeMessage(float normalized) const;
 
 private:
     int32_t tag_;
     CmStr name_;
-    PMidiMessageDefinition* definition_;
+    MidiMessageFilter* filter_;
     PMidiParameterNode* node_;
-    int32_t flags_;
+    int32_t initialValue_;
     UValue* value_;
 };
 
@@ -208,17 +173,31 @@ public:
     PMidiDeviceManager();
     CmObject* clone() const override { return nullptr; }
 
-    // The message of the parameter at the normalized value (the caller's reference), or
-    // null when the parameter makes none.
-    virtual PMidiMessage* makeMessage(PMidiParameter&, float) { return nullptr; }
-    // The events of the messages, in order, at the time (the caller's reference), or null.
-    virtual PMidiString* buildEvents(PMidiMessage* const*, int32_t, double) { return nullptr; }
-    // Attaches the node's default parameters (for a channel node those of its channel).
-    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
-    virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b)
+    // The registered standard filter for the filter, with one more reference; an equal
+    // registered one when there is one, else a new one named by a sample message's bytes
+    // ("%02X " each) and registered. Null for null or without the registry.
+    MidiStandardMessageFilter* getStandardFilter(MidiMessageFilter* filter);
+    // Retains it; false for null.
+    bool addFilter(MidiStandardMessageFilter* filter);
+    int32_t getFilterCount() const;
+    MidiStandardMessageFilter* getFilter(int32_t index) const;
+    static bool filtersEqual(const MidiMessageFilter* a, const MidiMessageFilter* b);
+    // One string of events from the known messages among the objects (checksums applied),
+    // each at the time (the caller's reference); null when none converts or one is
+    // malformed.
+    static PMidiString* makeMidiString(CmObject* const* objects, int32_t count, double time);
+
+    // The landed names of the parameter nodes' operations: the parameter's message at the
+    // normalized value, the events of messages, comparing filters.
+    MidiKnownMessage* makeMessage(PMidiParameter& parameter, float normalized) const
     {
-        return a == b;
+        return parameter.makeMessage(normalized);
     }
+    PMidiString* buildEvents(MidiKnownMessage* const* messages, int32_t count, double time) const;
+    bool isSameDefinition(const MidiMessageFilter* a, const MidiMessageFilter* b) const { return filtersEqual(a, b); }
+    // Attaches the node's default parameters (for a channel node those of its channel);
+    // answers false, attaching none, until the default channel parameters exist.
+    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
     // Takes the node out of its device's tree (the landed name of deleteNode).
     virtual bool removeNode(PMidiDeviceNode* node) { return deleteNode(node); }
     // Deactivates the device's ports, removes and releases the node, activates them again;
