@@ -15,7 +15,9 @@
 #include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
+#include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -212,6 +214,142 @@ PParamDeviceOutput* PMidiDeviceNode::getOutputPort() const
     return parent ? parent->getOutputPort() : nullptr;
 }
 
+PDeviceNode* PMidiDeviceNode::findHardwareNode(FNode* node, int32_t channel)
+{
+    if (auto* hardware = dynamic_cast<PMidiParameterNode*>(node)) {
+        if (channel < 0 || channel > 15)
+            return hardware;
+        auto* port = dynamic_cast<PMidiPortNode*>(hardware);
+        if (!port)
+            return findHardwareNode(hardware->getParent(), channel);
+        for (int32_t i = 0; i < port->getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiChannelNode*>(port->getChild(i)); child && child->getChannel() == channel)
+                return child;
+        return nullptr;
+    }
+    if (auto* own = dynamic_cast<PMidiDeviceNode*>(node)) {
+        PParamDeviceOutput* output = own->getOutputPort();
+        PPort* connected = output && output->isConnected() > 0 ? output->getConnection(0) : nullptr;
+        if (auto* interface = connected ? dynamic_cast<PMidiInterface*>(connected->getOwner()) : nullptr)
+            return interface->findPortNode(connected, channel);
+        return findHardwareNode(own->getParent(), channel);
+    }
+    return nullptr;
+}
+
+CmObject* PMidiDeviceNode::findStudioTarget()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return nullptr;
+    PMidiDeviceNode* root = findRootNode();
+    for (int32_t i = 0; i < studio->getDeviceCount(); ++i)
+        if (auto* device = dynamic_cast<PMidiParameterDevice*>(studio->getDevice(i)); device && device->getRoot() == root)
+            return root->isChannelNode() || root->isPortLevel() ? static_cast<CmObject*>(device) : root;
+    return nullptr;
+}
+
+void PMidiDeviceNode::collectTargets(CmContainer& list)
+{
+    CmObject* target = findHardwareNode(this, -1);
+    if (!target)
+        target = dynamic_cast<PMidiParameterDevice*>(getParent());
+    if (!target)
+        target = findStudioTarget();
+    if (target && !list.containsIdentical(target))
+        list.add(target);
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            child->collectTargets(list);
+}
+
+PMidiDeviceNode* PMidiDeviceNode::findNodeForPort(const PPort* port, int32_t channel)
+{
+    if (!port)
+        return nullptr;
+    if (isTopChannelNode() && channel >= 0 && routing_.index == channel)
+        return this;
+    if (isPortLevel() && (port == output_ || port == input_)) {
+        if (channel == -1)
+            return this;
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)); child && child->isTopChannelNode())
+                if (PMidiDeviceNode* found = child->findNodeForPort(port, channel))
+                    return found;
+        return nullptr;
+    }
+    if (isRoot())
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+                if (PMidiDeviceNode* found = child->findNodeForPort(port, channel))
+                    return found;
+    return nullptr;
+}
+
+namespace {
+bool hasConnectionRecord(const PStudio& studio, const PPort* port, const PortReference& target)
+{
+    for (int32_t i = 0; const PConnection* connection = studio.getConnection(i); ++i)
+        if (connection->ownPort == port && connection->target.isSameDevicePort(target))
+            return true;
+    return false;
+}
+
+// Tells each object once that what hangs on it changed.
+void announceTargets(CmObject* first, CmLinkedList& targets)
+{
+    if (first)
+        first->deferChanged(1);
+    for (int32_t i = 0; i < targets.getCount(); ++i)
+        if (CmObject* target = targets.at(i); target && target != first)
+            target->deferChanged(1);
+}
+} // namespace
+
+void PMidiDeviceNode::connect()
+{
+    PDeviceNode* target = nullptr;
+    PStudio* studio = PStudio::getStudio();
+    if (studio && routing_.kind == PortReference::kDevicePort) {
+        if (auto* interface = dynamic_cast<PMidiInterface*>(studio->findDeviceByName(routing_.deviceName.text()))) {
+            for (int32_t i = 0; i < interface->getChildCount(); ++i) {
+                auto* port = dynamic_cast<PMidiPortNode*>(interface->getChild(i));
+                if (!port || port->getName().compare(routing_.portName.text()) != 0)
+                    continue;
+                target = isChannelNode() ? findHardwareNode(port, routing_.index) : port;
+            }
+        }
+        // Recorded even when nothing answers now: the port may come later.
+        if (output_ && !hasConnectionRecord(*studio, output_, routing_))
+            studio->addConnection(output_, routing_);
+    } else if (routing_.index >= 0) {
+        target = dynamic_cast<PMidiChannelNode*>(findHardwareNode(this, routing_.index));
+    }
+    if (target) {
+        CmLinkedList targets;
+        collectTargets(targets);
+        if (attachTo(target))
+            announceTargets(target, targets);
+    }
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            child->connect();
+}
+
+void PMidiDeviceNode::disconnect()
+{
+    CmLinkedList targets;
+    collectTargets(targets);
+    PStudio* studio = PStudio::getStudio();
+    if (output_ && studio)
+        studio->removeConnection(output_, routing_);
+    if (attachTo(nullptr))
+        announceTargets(dynamic_cast<PDeviceNode*>(getParent()), targets);
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            child->disconnect();
+}
+
 bool PMidiDeviceNode::createPorts()
 {
     bool done = true;
@@ -331,6 +469,13 @@ bool PMidiDeviceNode::read(FArchive& archive)
 
 PMidiDeviceManager::PMidiDeviceManager() : PDevice("MIDI Device Manager") {}
 
+PMidiDeviceManager::~PMidiDeviceManager()
+{
+    while (getDeviceCount() > 0)
+        if (!removeDeviceAt(0))
+            break;
+}
+
 MidiStandardMessageFilter* PMidiDeviceManager::getStandardFilter(MidiMessageFilter* filter)
 {
     MidiFilterRegistry* registry = MidiFilterRegistry::get();
@@ -376,12 +521,33 @@ PMidiParameterDevice* PMidiDeviceManager::getDevice(int32_t index) const
     return dynamic_cast<PMidiParameterDevice*>(getChild(index));
 }
 
+namespace {
+// The studio's list flags of the manager (fixed, not listed) and of the devices it
+// installs (not listed, not saved: "Midi Devices" keeps them).
+constexpr uint32_t kManagerCategory = PDeviceDescription::kFixed | PDeviceDescription::kNotListed;
+constexpr uint32_t kInstalledCategory = PDeviceDescription::kNotListed | PDeviceDescription::kNotSaved;
+
+bool isListed(const PStudio& studio, const PDevice* device)
+{
+    for (int32_t i = 0; i < studio.getDeviceCount(); ++i)
+        if (studio.getDevice(i) == device)
+            return true;
+    return false;
+}
+} // namespace
+
 bool PMidiDeviceManager::addDevice(PMidiParameterDevice* device)
 {
     if (!device || !addChild(device))
         return false;
     if (PMidiDeviceNode* root = device->getRoot())
         root->createPorts();
+    // The studio makes the name unique among its devices, finds the device by it for
+    // stored connections and, while active, activates it.
+    if (PStudio* studio = PStudio::getStudio()) {
+        device->retain();
+        studio->addDevice(device, kInstalledCategory);
+    }
     return true;
 }
 
@@ -389,8 +555,12 @@ bool PMidiDeviceManager::removeDevice(PMidiParameterDevice* device)
 {
     if (!device || indexOfChild(device) < 0)
         return false;
-    device->deactivatePorts(false);
     removeChild(device);
+    PStudio* studio = PStudio::getStudio();
+    if (studio && isListed(*studio, device))
+        studio->removeDevice(device); // deactivates it while the studio is active
+    else
+        device->deactivatePorts(false);
     device->release();
     return true;
 }
@@ -475,6 +645,13 @@ bool PMidiDeviceManager::activatePorts()
 {
     // A missing or unreadable file leaves the manager without devices.
     loadDevices();
+    // The studio activates the devices it lists as it activates, and those installed
+    // while it is active; these come while it activates.
+    PStudio* studio = PStudio::getStudio();
+    if (!studio || !studio->isActive())
+        for (int32_t i = 0; i < getDeviceCount(); ++i)
+            if (PMidiParameterDevice* device = getDevice(i))
+                device->activatePorts();
     return PDevice::activatePorts();
 }
 
@@ -491,9 +668,6 @@ namespace {
 
 PMidiDeviceManager* gStarted = nullptr; // counted
 PMidiDeviceManager::PanelOpener gOpener = nullptr;
-
-// The studio's device categories of the manager and of the devices it installs.
-constexpr uint32_t kManagerCategory = 5;
 
 UView* openManagerPanel(int32_t, PPanelMaker*, bool)
 {

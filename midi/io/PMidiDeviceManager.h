@@ -23,6 +23,7 @@ class MidiSpecificMessageFilter;
 class MidiStandardMessageFilter;
 class PPresetBank;
 class PParamDeviceOutput;
+class PPort;
 class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
@@ -126,8 +127,10 @@ public:
     // Rearranging a tree under another node; refused until the parameters bind.
     virtual bool canConnectTo(PDeviceNode*) { return false; }
     virtual bool attachTo(PDeviceNode*) { return false; }
-    // Adds the device nodes a move or removal of this node changes.
-    virtual void collectTargets(CmContainer&) {}
+    // Adds, each once, the objects a move or removal of this node changes: per node the
+    // hardware node behind it, else its parent device, else its studio target; then its
+    // children's.
+    virtual void collectTargets(CmContainer& list);
     // The landed names of the three above.
     bool canMoveTo(PDeviceNode* target) { return canConnectTo(target); }
     bool moveTo(PDeviceNode* target) { return attachTo(target); }
@@ -138,6 +141,26 @@ public:
     void setDevice(PDevice* device) { device_ = device; }
     PParamDeviceOutput* getOutputPort() const;
     PParamDeviceInput* getInputPort() const { return input_; }
+    // The hardware port or channel node behind a node for a channel (-1 for any): a
+    // parameter node answers itself outside 0 to 15, passes the question up when it is
+    // not a port node, and a port node answers its channel node; a device node answers
+    // the interface's node for its output's first connection, else its parent's answer.
+    // Null for anything else.
+    static PDeviceNode* findHardwareNode(FNode* node, int32_t channel);
+    // The first studio device installed with this node's root: the device when the root
+    // is a channel node or port-level, else the root; null without one.
+    CmObject* findStudioTarget();
+    // The node of this subtree that sends to the port on the channel (-1: the port-level
+    // node itself); null for a null port.
+    PMidiDeviceNode* findNodeForPort(const PPort* port, int32_t channel);
+    // From the stored routing: a kind-3 routing records the studio connection of the
+    // node's output port (also when the interface or port is missing) and names the
+    // hardware node; the node is attached to it; then every child connects.
+    virtual void connect();
+    // The studio connection goes, the node is attached to its parent, every child
+    // disconnects.
+    virtual void disconnect();
+
     // Makes the port pairs of this node and every node below it: port-level nodes (and a
     // root that is a top channel node) get one named device + " " + node, its index the
     // device's input count. True when every pair needed was made.
@@ -171,6 +194,8 @@ public:
 
     // "MIDI Device Manager".
     PMidiDeviceManager();
+    // The devices still installed leave the studio with it.
+    ~PMidiDeviceManager() override;
     CmObject* clone() const override { return nullptr; }
 
     // The registered standard filter for the filter, with one more reference; an equal

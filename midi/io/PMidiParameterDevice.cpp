@@ -110,6 +110,34 @@ void PMidiParameterDevice::setName(const char* text)
         rename(getInput(i));
 }
 
+PMidiDeviceNode* PMidiParameterDevice::findNodeForPort(const PPort* port, int32_t channel) const
+{
+    PMidiDeviceNode* root = getRoot();
+    return root && port ? root->findNodeForPort(port, channel) : nullptr;
+}
+
+PMidiDeviceNode* PMidiParameterDevice::getPortLevelRoot() const
+{
+    PMidiDeviceNode* root = getRoot();
+    return root && root->isPortLevel() ? root : nullptr;
+}
+
+bool PMidiParameterDevice::activatePorts()
+{
+    if (PMidiDeviceNode* root = getRoot()) {
+        root->createPorts();
+        root->connect();
+    }
+    return PDevice::activatePorts();
+}
+
+bool PMidiParameterDevice::deactivatePorts(bool flag)
+{
+    if (PMidiDeviceNode* root = getRoot())
+        root->disconnect();
+    return PDevice::deactivatePorts(flag);
+}
+
 void PMidiParameterDevice::handleMidiEvent(int32_t inputIndex, PMidiEvent* event)
 {
     if (!event)

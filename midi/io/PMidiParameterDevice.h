@@ -53,6 +53,18 @@ public:
     // device name.
     void setName(const char* text) override;
 
+    // The node of the tree that sends to the port on the channel; null without a root
+    // or port.
+    PMidiDeviceNode* findNodeForPort(const PPort* port, int32_t channel) const;
+    // The root when it is port-level.
+    PMidiDeviceNode* getPortLevelRoot() const;
+
+    // Missing port pairs are made and every node connects to its stored routing; the
+    // ports activate.
+    bool activatePorts() override;
+    // Every node disconnects; the ports deactivate.
+    bool deactivatePorts(bool flag) override;
+
     // To output i.
     void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
 
