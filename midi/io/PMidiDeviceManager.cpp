@@ -18,6 +18,8 @@
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/text/CmString.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -348,6 +350,26 @@ void PMidiDeviceNode::disconnect()
     for (int32_t i = 0; i < getChildCount(); ++i)
         if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
             child->disconnect();
+}
+
+bool PMidiDeviceNode::handleMessage(FMessage* message)
+{
+    const bool deviceRenamed = message && message->is("DeviceWasRenamed");
+    if (!deviceRenamed && !(message && message->is("PortWasRenamed")))
+        return PDeviceNode::handleMessage(message);
+    if (!output_) {
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+                child->handleMessage(message);
+        return true;
+    }
+    if (message->getObject("OutputPort") != output_)
+        return true;
+    auto* text = dynamic_cast<CmString*>(message->getObject(deviceRenamed ? "DeviceName" : "PortName"));
+    CmStr& name = deviceRenamed ? routing_.deviceName : routing_.portName;
+    if (text && name.compare(text->text()) != 0)
+        name = text->text();
+    return true;
 }
 
 bool PMidiDeviceNode::createPorts()

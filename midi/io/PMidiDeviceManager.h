@@ -166,6 +166,12 @@ public:
     // device's input count. True when every pair needed was made.
     bool createPorts();
 
+    // "DeviceWasRenamed" and "PortWasRenamed" keep the routing's names those of the
+    // renamed hardware: a node with an output port takes the message's "DeviceName" or
+    // "PortName" when its "OutputPort" is that port; other nodes hand it to their
+    // children. True for both.
+    bool handleMessage(FMessage* message) override;
+
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 

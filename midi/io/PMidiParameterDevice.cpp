@@ -7,7 +7,9 @@
 #include "devices/core/PStudio.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/CmString.h"
 #include "midi/io/PMidiDeviceManager.h"
 
 namespace lumetra {
@@ -96,6 +98,9 @@ void PMidiParameterDevice::setName(const char* text)
     auto rename = [&](PPort* port) {
         if (!port)
             return;
+        FMessage device("DeviceWasRenamed");
+        device.setObject("DeviceName", new CmString(now), 1);
+        port->forwardMessage(&device);
         const CmStr& portName = port->getPortName();
         const int32_t cut = std::min(old.length(), portName.length());
         std::string renamed = std::string(now.text()) + std::string(portName.text() + cut);
@@ -103,6 +108,9 @@ void PMidiParameterDevice::setName(const char* text)
             studio->renamePort(port, renamed.c_str());
         else
             port->setPortName(renamed.c_str());
+        FMessage named("PortWasRenamed");
+        named.setObject("PortName", new CmString(renamed.c_str()), 1);
+        port->forwardMessage(&named);
     };
     for (int32_t i = 0; i < getNumOutputs(); ++i)
         rename(getOutput(i));
@@ -136,6 +144,43 @@ bool PMidiParameterDevice::deactivatePorts(bool flag)
     if (PMidiDeviceNode* root = getRoot())
         root->disconnect();
     return PDevice::deactivatePorts(flag);
+}
+
+bool PMidiParameterDevice::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is("ConnectMidiThru") || message->is("DisconnectMidiThru")) {
+        auto* input = dynamic_cast<PMidiInput*>(message->getObject("Input"));
+        if (!input)
+            return false;
+        for (int32_t i = 0; i < getNumOutputs(); ++i) {
+            auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i));
+            if (!output || output->getIndex() != input->getInputIndex() || output->isConnected() <= 0)
+                continue;
+            PPort* hardware = output->getConnection(0);
+            PDevice* owner = hardware ? hardware->getOwner() : nullptr;
+            if (!owner)
+                return false;
+            message->setObject("Input", hardware, 0);
+            return owner->handleMessage(message);
+        }
+        return false;
+    }
+    if (message->is("DeviceWasRenamed") || message->is("PortWasRenamed")) {
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* node = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+                node->handleMessage(message);
+        return true;
+    }
+    if (message->is("Flush Track")) {
+        for (int32_t i = 0; i < getNumOutputs(); ++i)
+            if (auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i)); output && output->isConnected() > 0)
+                if (PPort* hardware = output->getConnection(0))
+                    hardware->handleMessage(message);
+        return true;
+    }
+    return PDevice::handleMessage(message);
 }
 
 void PMidiParameterDevice::handleMidiEvent(int32_t inputIndex, PMidiEvent* event)

@@ -50,8 +50,15 @@ public:
     bool removeBank(PPresetBank* bank);
 
     // Renames the root and the ports with it: a port's name keeps what followed the old
-    // device name.
+    // device name. The ports connected to each port hear "DeviceWasRenamed" (object
+    // "DeviceName") before its rename and "PortWasRenamed" (object "PortName") after.
     void setName(const char* text) override;
+
+    // "ConnectMidiThru"/"DisconnectMidiThru" go to the hardware behind the output
+    // partnering the message's "Input" (which becomes that hardware port); false without
+    // one. Rename messages go to the root, "Flush Track" to the first port connected to
+    // every output.
+    bool handleMessage(FMessage* message) override;
 
     // The node of the tree that sends to the port on the channel; null without a root
     // or port.

@@ -3,9 +3,12 @@
 // the queries that find the hardware, the studio target and the node of a port.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/text/CmString.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -16,6 +19,40 @@ namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
 using lumetra::testing::sixteenChannels;
+
+// A device that writes down the messages its ports pass it, with the text and port
+// objects they carry.
+class Ear : public PDevice {
+public:
+    explicit Ear(const char* name) : PDevice(name)
+    {
+        addInput(new PMidiInput(this, "in"), true);
+        addOutput(new PMidiOutput(this, "out"), true);
+    }
+    CmObject* clone() const override { return nullptr; }
+    bool handleMessage(FMessage* message) override
+    {
+        std::string text;
+        for (const char* key : {"DeviceName", "PortName"})
+            if (auto* name = dynamic_cast<CmString*>(message->getObject(key)))
+                text = name->text();
+        heard.push_back({message->is("ConnectMidiThru")     ? "thru"
+                         : message->is("DisconnectMidiThru") ? "unthru"
+                         : message->is("Flush Track")        ? "flush"
+                         : message->is("DeviceWasRenamed")   ? "device"
+                         : message->is("PortWasRenamed")     ? "port"
+                                                             : "other",
+                         text, message->getObject("Input")});
+        return true;
+    }
+    struct Heard {
+        std::string what;
+        std::string text;
+        CmObject* input;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+};
 
 class MidiDeviceRoutingTest : public MidiIoTest {
 protected:
@@ -165,6 +202,78 @@ TEST_F(MidiDeviceRoutingTest, NodesFindTheHardwareBehindThemAndTheNodeOfAPort)
     root->collectTargets(unrouted);
     ASSERT_EQ(unrouted.getCount(), 1);
     EXPECT_EQ(unrouted.at(0), device);
+}
+
+TEST_F(MidiDeviceRoutingTest, ThruAndFlushReachTheHardwareBehindTheOutputOfTheInputsIndex)
+{
+    auto* ear = new Ear("Ear");
+    studio->addDevice(ear, 0);
+    studio->activate();
+    PMidiParameterDevice* device = sixteenChannels("Synth");
+    device->getRoot()->getRouting().initDevicePort("Ear", "in");
+    ASSERT_TRUE(manager->addDevice(device));
+    PPort* hardware = ear->getInput(0);
+    ASSERT_TRUE(device->getOutput(0)->isConnectedTo(hardware));
+
+    for (const char* name : {"ConnectMidiThru", "DisconnectMidiThru"}) {
+        FMessage thru(name);
+        thru.setObject("Input", device->getInput(0), 0);
+        EXPECT_TRUE(device->handleMessage(&thru));
+        // The hardware port stands for the device's own input.
+        EXPECT_EQ(thru.getObject("Input"), hardware);
+    }
+    FMessage flush("Flush Track");
+    EXPECT_TRUE(device->handleMessage(&flush));
+    EXPECT_EQ(ear->heard, (std::vector<Ear::Heard>{{"thru", "", hardware}, {"unthru", "", hardware},
+                                                   {"flush", "", nullptr}}));
+
+    // No input, an input of no partner, an unconnected partner: not handled.
+    ear->heard.clear();
+    FMessage bare("ConnectMidiThru");
+    EXPECT_FALSE(device->handleMessage(&bare));
+    PMidiInput stray(nullptr, "stray", nullptr, 1);
+    bare.setObject("Input", &stray, 0);
+    EXPECT_FALSE(device->handleMessage(&bare));
+    device->deactivatePorts(false);
+    bare.setObject("Input", device->getInput(0), 0);
+    EXPECT_FALSE(device->handleMessage(&bare));
+    EXPECT_TRUE(device->handleMessage(&flush));
+    EXPECT_TRUE(ear->heard.empty());
+}
+
+TEST_F(MidiDeviceRoutingTest, RenamesAreToldToConnectedPortsAndKeepTheRoutingCurrent)
+{
+    auto* ear = new Ear("Ear");
+    studio->addDevice(ear, 0);
+    studio->activate();
+    PMidiParameterDevice* device = sixteenChannels("Synth");
+    device->getRoot()->getRouting().initDevicePort("Ear", "in");
+    ASSERT_TRUE(manager->addDevice(device));
+    // A track-like output sends to the device's input.
+    ASSERT_TRUE(ear->getOutput(0)->connect(device->getInput(0)));
+
+    device->setName("Lead");
+    EXPECT_STREQ(device->getInput(0)->getPortName().text(), "Lead");
+    EXPECT_EQ(ear->heard, (std::vector<Ear::Heard>{{"device", "Lead", nullptr},
+                                                   {"port", "Lead", nullptr},
+                                                   {"device", "Lead", nullptr},
+                                                   {"port", "Lead", nullptr}}));
+
+    // The hardware renamed: only a message through the node's own output changes the
+    // stored names.
+    const PortReference& routing = device->getRoot()->getRouting();
+    FMessage renamed("DeviceWasRenamed");
+    renamed.setObject("DeviceName", new CmString("Ear B"), 1);
+    EXPECT_TRUE(device->handleMessage(&renamed));
+    EXPECT_STREQ(routing.deviceName.text(), "Ear");
+    EXPECT_TRUE(device->getOutput(0)->handleMessage(&renamed));
+    EXPECT_STREQ(routing.deviceName.text(), "Ear B");
+    FMessage port("PortWasRenamed");
+    port.setObject("PortName", new CmString("in 2"), 1);
+    EXPECT_TRUE(device->getOutput(0)->handleMessage(&port));
+    EXPECT_STREQ(routing.portName.text(), "in 2");
+    EXPECT_STREQ(routing.deviceName.text(), "Ear B");
+    ear->getOutput(0)->disconnectAll();
 }
 
 }} // namespace
