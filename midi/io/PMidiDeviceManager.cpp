@@ -15,6 +15,8 @@
 #include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
+#include "devices/ui/PPortValue.h"
+#include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "foundation/containers/CmLinkedList.h"
@@ -105,6 +107,11 @@ PMidiDeviceNode::PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* par
 
 PMidiDeviceNode::~PMidiDeviceNode()
 {
+    if (portValue_) {
+        portValue_->removeDependent(this);
+        portValue_->setOwner(nullptr, kPortValueTag);
+        portValue_->release();
+    }
     releaseAll(filters_);
     releaseAll(banks_);
 }
@@ -350,6 +357,67 @@ void PMidiDeviceNode::disconnect()
     for (int32_t i = 0; i < getChildCount(); ++i)
         if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
             child->disconnect();
+}
+
+PPortValue* PMidiDeviceNode::getPortValue()
+{
+    if (!portValue_)
+        if (PStudio* studio = PStudio::getStudio()) {
+            // Every kind of port but this one's own device's (flags 61).
+            portValue_ = studio->createPortValue(getOutputPort(), "PMidiEvent", 61);
+            // A choice is announced to the value's dependents.
+            if (portValue_) {
+                portValue_->setOwner(this, kPortValueTag);
+                portValue_->addDependent(this);
+            }
+        }
+    return portValue_;
+}
+
+intptr_t PMidiDeviceNode::queryParameter(int32_t kind, int32_t tag, const char* name)
+{
+    if (kind == kQueryValue && tag == kPortValueTag)
+        return reinterpret_cast<intptr_t>(static_cast<UValue*>(getPortValue()));
+    return PDeviceNode::queryParameter(kind, tag, name);
+}
+
+namespace {
+// The interface behind a chosen port: its own, or that of an instrument's first output's
+// first connection.
+PMidiInterface* interfaceOf(PPort* port)
+{
+    PDevice* owner = port ? port->getOwner() : nullptr;
+    if (auto* interface = dynamic_cast<PMidiInterface*>(owner))
+        return interface;
+    if (auto* instrument = dynamic_cast<PMidiInstrument*>(owner)) {
+        PPort* output = instrument->getNumOutputs() > 0 ? instrument->getOutput(0) : nullptr;
+        PPort* connected = output && output->isConnected() > 0 ? output->getConnection(0) : nullptr;
+        return connected ? dynamic_cast<PMidiInterface*>(connected->getOwner()) : nullptr;
+    }
+    return nullptr;
+}
+} // namespace
+
+void PMidiDeviceNode::update(CmObject* sender, int32_t hint)
+{
+    if (hint != 1 || !sender || sender != static_cast<CmObject*>(portValue_)) {
+        PDeviceNode::update(sender, hint);
+        return;
+    }
+    // Read first: the value follows the port, which disconnecting changes.
+    PPort* chosen = portValue_->getSelectedPort();
+    disconnect();
+    if (!chosen) {
+        routing_.initDefault();
+        routing_.index = -1;
+    } else if (PMidiInterface* interface = interfaceOf(chosen)) {
+        // Connections are stored under the ports' model names.
+        if (PPort* port = interface->findInput(chosen->getName().text())) {
+            routing_.initDevicePort(interface->getName().text(), port->getName().text());
+            routing_.index = getChannel();
+        }
+    }
+    connect();
 }
 
 bool PMidiDeviceNode::handleMessage(FMessage* message)

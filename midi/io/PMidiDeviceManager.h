@@ -24,6 +24,7 @@ class MidiStandardMessageFilter;
 class PPresetBank;
 class PParamDeviceOutput;
 class PPort;
+class PPortValue;
 class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
@@ -74,6 +75,7 @@ public:
     static constexpr int32_t kMaxVersion = 100;
     // Stored trees nest no deeper than this.
     static constexpr int32_t kMaxDepth = 32;
+    static constexpr int32_t kPortValueTag = 4008;
 
     // No bank, no name, no parent, channel -1.
     PMidiDeviceNode() : PMidiDeviceNode(nullptr, nullptr, nullptr, -1) {}
@@ -166,6 +168,15 @@ public:
     // device's input count. True when every pair needed was made.
     bool createPorts();
 
+    // The output-port choice (tag 4008), made on first request over the node's output
+    // port; the node is its owner. Null without a studio.
+    PPortValue* getPortValue();
+    // Tag 4008 answers the port value.
+    intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
+    // A choice in the port value routes the node anew: to the interface port chosen (kind
+    // 3 with the node's channel), or to none (kind 2) when no port is chosen.
+    void update(CmObject* sender, int32_t hint) override;
+
     // "DeviceWasRenamed" and "PortWasRenamed" keep the routing's names those of the
     // renamed hardware: a node with an output port takes the message's "DeviceName" or
     // "PortName" when its "OutputPort" is that port; other nodes hand it to their
@@ -177,6 +188,7 @@ public:
 
 private:
     PDeviceNode* bound_ = nullptr; // not counted
+    PPortValue* portValue_ = nullptr;      // owned
     PDevice* device_ = nullptr;     // the root's device, not counted
     PParamDeviceOutput* output_ = nullptr; // the device's
     PParamDeviceInput* input_ = nullptr;   // the device's

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/CmString.h"
+#include "devices/ui/PPortValue.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -274,6 +276,52 @@ TEST_F(MidiDeviceRoutingTest, RenamesAreToldToConnectedPortsAndKeepTheRoutingCur
     EXPECT_STREQ(routing.portName.text(), "in 2");
     EXPECT_STREQ(routing.deviceName.text(), "Ear B");
     ear->getOutput(0)->disconnectAll();
+}
+
+TEST_F(MidiDeviceRoutingTest, AChoiceInTheNodesPortValueRoutesItAnew)
+{
+    studio->activate();
+    auto* second = new RecordingOutSocket(interface, "out-2");
+    interface->addInput(second, true);
+    PMidiParameterDevice* device = routedTo("Synth", "out-1");
+    ASSERT_TRUE(manager->addDevice(device));
+    PMidiDeviceNode* root = device->getRoot();
+    PParamDeviceOutput* output = root->getOutputPort();
+
+    auto* value = dynamic_cast<PPortValue*>(root->queryParameterKind5(PMidiDeviceNode::kPortValueTag));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value, root->getPortValue());
+    EXPECT_EQ(value->getOwner(), root);
+    EXPECT_EQ(value->getTag(), 4008);
+    EXPECT_EQ(value->getPort(), output);
+    EXPECT_EQ(root->queryParameterKind5(4007), nullptr);
+
+    // The row of the second socket among the candidates.
+    int32_t row = -1;
+    for (int32_t r = 0; r <= value->getMax() && row < 0; ++r)
+        if (const int32_t index = value->getPortIndex(r); index > 0 && studio->getPort(index, true, "PMidiEvent", 61) == second)
+            row = r;
+    ASSERT_GT(row, 0);
+    // The choice reaches the node when the deferred changes are delivered.
+    value->setValue(row);
+    FDependencies::getTable().flushDeferred(nullptr);
+    const PortReference& routing = root->getRouting();
+    EXPECT_EQ(routing.kind, PortReference::kDevicePort);
+    EXPECT_STREQ(routing.deviceName.text(), "Test MIDI");
+    EXPECT_STREQ(routing.portName.text(), "out-2");
+    EXPECT_EQ(routing.index, -1); // the root's channel
+    EXPECT_TRUE(output->isConnectedTo(second));
+    EXPECT_FALSE(output->isConnectedTo(out));
+    EXPECT_EQ(connectionRecords(output), 1);
+
+    // No port: no routing, no connection.
+    value->setValue(0);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(routing.kind, PortReference::kNone);
+    EXPECT_STREQ(routing.deviceName.text(), "");
+    EXPECT_EQ(routing.index, -1);
+    EXPECT_EQ(output->isConnected(), 0);
+    EXPECT_EQ(connectionRecords(output), 0);
 }
 
 }} // namespace
