@@ -21,6 +21,7 @@
 #include "midi/io/PMidiParameterNode.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "persistence/attributes/FAttributes.h"
 #include "foundation/text/CmString.h"
 #include "ui/controls/UValue.h"
 
@@ -420,6 +421,67 @@ void PMidiDeviceNode::update(CmObject* sender, int32_t hint)
     connect();
 }
 
+namespace {
+// The objects of a list member, each with a reference for the caller: a list read from a
+// file hands its references over, one filled in memory only lends them.
+template <class T>
+std::vector<T*> takeObjects(FAttributes& attributes, const char* name, const char* className)
+{
+    CmObject* member = attributes.getObject(name);
+    const bool handsOver = member && member->isA("CmLinkedList");
+    std::vector<T*> out;
+    while (CmObject* object = attributes.getNextObject(name, className)) {
+        if (!handsOver)
+            object->retain();
+        if (auto* item = dynamic_cast<T*>(object))
+            out.push_back(item);
+        else
+            object->release();
+    }
+    return out;
+}
+} // namespace
+
+bool PMidiDeviceNode::saveAttributes(FAttributes& attributes)
+{
+    const bool node = PDeviceNode::saveAttributes(attributes);
+    attributes.setInt("DefChannel", channel_);
+    if (channelFlag_)
+        attributes.setInt("IsChannelNode", 1);
+    if (routing_.kind != PortReference::kNone && !routing_.deviceName.isEmpty()) {
+        attributes.setInt("Connection Type", routing_.kind);
+        attributes.setString("Device Name", routing_.deviceName, true);
+        attributes.setInt("Channel ID", routing_.index);
+        attributes.setString("Port Name", routing_.portName, true);
+    }
+    for (MidiMessageFilter* filter : filters_)
+        attributes.appendObject("Filters", filter);
+    for (PPresetBank* bank : banks_)
+        attributes.appendObject("Banks", bank);
+    return node;
+}
+
+bool PMidiDeviceNode::loadAttributes(FAttributes& attributes)
+{
+    int8_t channel = -1;
+    if (attributes.getInt8("DefChannel", channel))
+        channel_ = channel;
+    int64_t flag = 0;
+    channelFlag_ = attributes.getInt64("IsChannelNode", flag) && flag > 0 ? 1 : 0;
+    int64_t kind = 0;
+    if (attributes.getInt64("Connection Type", kind)) {
+        routing_.kind = int32_t(kind);
+        attributes.getString("Device Name", routing_.deviceName);
+        attributes.getInt32("Channel ID", routing_.index);
+        attributes.getString("Port Name", routing_.portName);
+    }
+    for (MidiMessageFilter* filter : takeObjects<MidiMessageFilter>(attributes, "Filters", "MidiMessageFilter"))
+        filters_.push_back(filter);
+    for (PPresetBank* bank : takeObjects<PPresetBank>(attributes, "Banks", "PPresetBank"))
+        banks_.push_back(bank);
+    return PDeviceNode::loadAttributes(attributes);
+}
+
 bool PMidiDeviceNode::handleMessage(FMessage* message)
 {
     const bool deviceRenamed = message && message->is("DeviceWasRenamed");
@@ -561,10 +623,57 @@ PMidiDeviceManager::PMidiDeviceManager() : PDevice("MIDI Device Manager") {}
 
 PMidiDeviceManager::~PMidiDeviceManager()
 {
+    endImport();
     while (getDeviceCount() > 0)
         if (!removeDeviceAt(0))
             break;
 }
+
+bool PMidiDeviceManager::saveAttributes(FAttributes& attributes)
+{
+    for (int32_t i = 0; i < getDeviceCount(); ++i)
+        if (PMidiParameterDevice* device = getDevice(i))
+            attributes.appendObject("Devices", device);
+    return true;
+}
+
+bool PMidiDeviceManager::loadAttributes(FAttributes& attributes)
+{
+    for (PMidiParameterDevice* device : takeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice"))
+        if (!addDevice(device))
+            device->release();
+    return true;
+}
+
+bool PMidiDeviceManager::beginImport(FAttributes& attributes, std::vector<CmStr>& names)
+{
+    endImport();
+    pending_ = takeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice");
+    for (PMidiParameterDevice* device : pending_)
+        names.push_back(device->getName());
+    return !pending_.empty();
+}
+
+bool PMidiDeviceManager::installImported(const std::vector<int32_t>& indices)
+{
+    for (const int32_t index : indices) {
+        if (index < 0 || index >= int32_t(pending_.size()))
+            continue;
+        PMidiParameterDevice* device = pending_[size_t(index)];
+        // Chosen twice, installed once.
+        if (device->getParent())
+            continue;
+        device->retain(); // the pending list keeps its own
+        if (!addDevice(device)) {
+            device->release();
+            continue;
+        }
+        device->activatePorts();
+    }
+    return true;
+}
+
+void PMidiDeviceManager::endImport() { releaseAll(pending_); }
 
 MidiStandardMessageFilter* PMidiDeviceManager::getStandardFilter(MidiMessageFilter* filter)
 {

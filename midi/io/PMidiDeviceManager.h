@@ -185,6 +185,13 @@ public:
 
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The node's attributes first, then "DefChannel", "IsChannelNode" (1, only for a
+    // channel node), the routing ("Connection Type", "Device Name", "Channel ID", "Port
+    // Name", only for a routing of a device), "Filters" and "Banks".
+    bool saveAttributes(FAttributes& attributes) override;
+    // The same keys; a missing "IsChannelNode" clears the flag, a missing "Connection
+    // Type" keeps the routing; the node's attributes last.
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     PDeviceNode* bound_ = nullptr; // not counted
@@ -262,6 +269,19 @@ public:
     // The filters are held by the archive for the devices that refer to them; the devices
     // read are installed. False at the first missing one; those before it stay.
     bool read(FArchive& archive) override;
+    // Every device, in order, to the object list "Devices" (its ports deactivated while
+    // it is stored); reading installs every device of the list.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+    // Importing devices from a setup file: beginImport reads the tree's "Devices" into a
+    // pending list and their names into `names` (true when there was one);
+    // installImported installs those at the indices given; endImport drops the rest.
+    bool beginImport(FAttributes& attributes, std::vector<CmStr>& names);
+    bool installImported(const std::vector<int32_t>& indices);
+    void endImport();
+    int32_t getPendingImportCount() const { return int32_t(pending_.size()); }
+
     // The file in the settings folder; a failed save leaves the old file.
     bool loadDevices();
     bool saveDevices();
@@ -281,6 +301,9 @@ public:
     // The setup window is made elsewhere; until it is, the panel maker opens none.
     using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
     static void setPanelOpener(PanelOpener opener);
+
+private:
+    std::vector<PMidiParameterDevice*> pending_; // counted
 };
 
 void registerMidiDeviceManagerClasses();

@@ -10,6 +10,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/io/PMidiDeviceManager.h"
 
 namespace lumetra {
@@ -245,6 +246,30 @@ bool PMidiParameterDevice::read(FArchive& archive)
         else if (archive.getError() != kArchiveNoError)
             return false; // a damaged record; a stored null is skipped
     }
+    return true;
+}
+
+bool PMidiParameterDevice::saveAttributes(FAttributes& attributes)
+{
+    const bool node = PDeviceNode::saveAttributes(attributes);
+    for (PPresetBank* bank : banks_)
+        attributes.appendObject("Banks", bank);
+    return node;
+}
+
+bool PMidiParameterDevice::loadAttributes(FAttributes& attributes)
+{
+    CmObject* member = attributes.getObject("Banks");
+    const bool handsOver = member && member->isA("CmLinkedList");
+    while (CmObject* object = attributes.getNextObject("Banks", "PPresetBank")) {
+        if (!handsOver)
+            object->retain();
+        banks_.push_back(static_cast<PPresetBank*>(object));
+    }
+    if (!PDeviceNode::loadAttributes(attributes))
+        return false;
+    if (PMidiDeviceNode* root = getRoot())
+        root->setDevice(this);
     return true;
 }
 

@@ -77,6 +77,10 @@ public:
 
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The node's attributes (the root as its child) and "Banks".
+    bool saveAttributes(FAttributes& attributes) override;
+    // "Banks", then the node's attributes; a root read becomes the device's.
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     std::vector<PPresetBank*> banks_; // counted
