@@ -16,6 +16,7 @@
 
 #include "foundation/object/FClass.h"
 #include "devices/ui/PPortValue.h"
+#include "devices/ui/PPresetChoiceValue.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -108,8 +109,11 @@ PMidiDeviceNode::PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* par
 
 PMidiDeviceNode::~PMidiDeviceNode()
 {
+    if (bankMenu_) {
+        bankMenu_->setOwner(nullptr, 0);
+        bankMenu_->release();
+    }
     if (portValue_) {
-        portValue_->removeDependent(this);
         portValue_->setOwner(nullptr, kPortValueTag);
         portValue_->release();
     }
@@ -173,6 +177,40 @@ bool PMidiDeviceNode::removeBank(PPresetBank* bank)
             return true;
         }
     return false;
+}
+
+bool PMidiDeviceNode::replaceCurrentBank(PPresetBank* bank)
+{
+    if (!bank)
+        return false;
+    if (auto* choice = dynamic_cast<PPresetChoiceValue*>(getPresetChoiceValue()))
+        choice->setBank(bank, 0);
+    if (PPresetBank* current = getPresetBank(0))
+        removeBank(current);
+    return insertBankFirst(bank);
+}
+
+UStringListValue* PMidiDeviceNode::getBankMenuValue()
+{
+    if (!isTopChannelNode())
+        return nullptr;
+    auto* device = dynamic_cast<PMidiParameterDevice*>(getDevice());
+    if (!bankMenu_) {
+        bankMenu_ = new UStringListValue();
+        bankMenu_->setOwner(this, 0);
+    }
+    bankMenu_->removeAll();
+    int32_t chosen = -1;
+    for (int32_t i = 0; device && i < device->getBankCount(); ++i) {
+        PPresetBank* bank = device->getBank(i);
+        bankMenu_->appendString(bank ? bank->getName().text() : "");
+        if (bank && bank == getPresetBank(0))
+            chosen = i;
+    }
+    bankMenu_->setEnabled(bankMenu_->countStrings() > 0);
+    if (chosen >= 0)
+        bankMenu_->setValue(chosen);
+    return bankMenu_;
 }
 
 bool PMidiDeviceNode::isRoot() const { return !dynamic_cast<PMidiDeviceNode*>(getParent()); }
@@ -366,11 +404,9 @@ PPortValue* PMidiDeviceNode::getPortValue()
         if (PStudio* studio = PStudio::getStudio()) {
             // Every kind of port but this one's own device's (flags 61).
             portValue_ = studio->createPortValue(getOutputPort(), "PMidiEvent", 61);
-            // A choice is announced to the value's dependents.
-            if (portValue_) {
+            // A control's choice reaches the owner.
+            if (portValue_)
                 portValue_->setOwner(this, kPortValueTag);
-                portValue_->addDependent(this);
-            }
         }
     return portValue_;
 }
@@ -401,6 +437,13 @@ PMidiInterface* interfaceOf(PPort* port)
 
 void PMidiDeviceNode::update(CmObject* sender, int32_t hint)
 {
+    if (hint == 1 && sender && sender == static_cast<CmObject*>(bankMenu_)) {
+        // Without a bank at the index the node keeps its current one.
+        auto* device = dynamic_cast<PMidiParameterDevice*>(getDevice());
+        if (device)
+            replaceCurrentBank(device->getBank(bankMenu_->getValue()));
+        return;
+    }
     if (hint != 1 || !sender || sender != static_cast<CmObject*>(portValue_)) {
         PDeviceNode::update(sender, hint);
         return;

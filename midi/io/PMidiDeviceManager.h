@@ -25,6 +25,7 @@ class PPresetBank;
 class PParamDeviceOutput;
 class PPort;
 class PPortValue;
+class UStringListValue;
 class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
@@ -110,6 +111,13 @@ public:
     bool addBank(PPresetBank* bank);
     bool insertBankFirst(PPresetBank* bank);
     bool removeBank(PPresetBank* bank);
+    // The bank becomes the node's current one in place of the current one, and the
+    // node's preset choice shows it; a null bank changes nothing.
+    bool replaceCurrentBank(PPresetBank* bank);
+    // The bank choice of a top channel node (null for other nodes): the device's banks by
+    // name, the node's current bank chosen, disabled while the device has none. Made on
+    // first use; the node is its owner, so a choice arrives in update.
+    UStringListValue* getBankMenuValue();
 
     bool isChannelNode() const { return channelFlag_ != 0; }
     int8_t getOwnChannel() const { return channel_; }
@@ -174,7 +182,8 @@ public:
     // Tag 4008 answers the port value.
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
     // A choice in the port value routes the node anew: to the interface port chosen (kind
-    // 3 with the node's channel), or to none (kind 2) when no port is chosen.
+    // 3 with the node's channel), or to none (kind 2) when no port is chosen. A choice in
+    // the bank menu makes the device's bank of that index the current one.
     void update(CmObject* sender, int32_t hint) override;
 
     // "DeviceWasRenamed" and "PortWasRenamed" keep the routing's names those of the
@@ -196,6 +205,7 @@ public:
 private:
     PDeviceNode* bound_ = nullptr; // not counted
     PPortValue* portValue_ = nullptr;      // owned
+    UStringListValue* bankMenu_ = nullptr; // owned
     PDevice* device_ = nullptr;     // the root's device, not counted
     PParamDeviceOutput* output_ = nullptr; // the device's
     PParamDeviceInput* input_ = nullptr;   // the device's

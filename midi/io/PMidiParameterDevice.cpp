@@ -77,9 +77,9 @@ bool PMidiParameterDevice::removeBank(PPresetBank* bank)
         walk(root, [&](PMidiDeviceNode* node) {
             if (node->getPresetBank(0) != bank)
                 return;
-            node->removeBank(bank);
             // A device left without banks leaves its nodes without one.
-            node->insertBankFirst(first);
+            if (!node->replaceCurrentBank(first))
+                node->removeBank(bank);
         });
     }
     bank->release();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/containers/CmLinkedList.h"
-#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/CmString.h"
 #include "devices/ui/PPortValue.h"
@@ -302,9 +301,8 @@ TEST_F(MidiDeviceRoutingTest, AChoiceInTheNodesPortValueRoutesItAnew)
         if (const int32_t index = value->getPortIndex(r); index > 0 && studio->getPort(index, true, "PMidiEvent", 61) == second)
             row = r;
     ASSERT_GT(row, 0);
-    // The choice reaches the node when the deferred changes are delivered.
-    value->setValue(row);
-    FDependencies::getTable().flushDeferred(nullptr);
+    // Chosen as a menu control chooses.
+    value->changeValue(row);
     const PortReference& routing = root->getRouting();
     EXPECT_EQ(routing.kind, PortReference::kDevicePort);
     EXPECT_STREQ(routing.deviceName.text(), "Test MIDI");
@@ -315,8 +313,7 @@ TEST_F(MidiDeviceRoutingTest, AChoiceInTheNodesPortValueRoutesItAnew)
     EXPECT_EQ(connectionRecords(output), 1);
 
     // No port: no routing, no connection.
-    value->setValue(0);
-    FDependencies::getTable().flushDeferred(nullptr);
+    value->changeValue(0);
     EXPECT_EQ(routing.kind, PortReference::kNone);
     EXPECT_STREQ(routing.deviceName.text(), "");
     EXPECT_EQ(routing.index, -1);
