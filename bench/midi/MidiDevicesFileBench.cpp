@@ -20,21 +20,6 @@ using namespace lumetra;
 
 constexpr int32_t kDevices = 64;
 
-std::vector<uint8_t> contentsOf(PMidiDeviceManager& manager)
-{
-    auto* stream = new FMemoryStream;
-    bool ok = false;
-    {
-        FBinaryArchive archive(stream, true);
-        ok = manager.write(archive);
-    }
-    std::vector<uint8_t> out;
-    if (ok)
-        out.assign(stream->getBuffer(), stream->getBuffer() + stream->getSize());
-    stream->release();
-    return out;
-}
-
 struct Devices {
     Devices()
     {
@@ -46,7 +31,7 @@ struct Devices {
             std::snprintf(name, sizeof name, "Synth %d", int(i + 1));
             manager->addDevice(testing::sixteenChannels(name));
         }
-        bytes = contentsOf(*manager);
+        bytes = testing::contentsOf(*manager);
     }
     PMidiDeviceManager* manager = nullptr;
     std::vector<uint8_t> bytes;
@@ -67,7 +52,7 @@ void BM_SaveDevices(benchmark::State& state)
     }
     int64_t written = 0;
     for (auto _ : state)
-        written += int64_t(contentsOf(*d.manager).size());
+        written += int64_t(testing::contentsOf(*d.manager).size());
     benchmark::DoNotOptimize(written);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.bytes.size()));
 }

@@ -90,6 +90,17 @@ bool MidiKnownMessage::readCreator(FArchive& archive)
     return true;
 }
 
+namespace {
+// The field takes over the reference given and lets go of its old one.
+template <class T>
+void takeOver(T*& field, T* value)
+{
+    if (field)
+        field->release();
+    field = value;
+}
+} // namespace
+
 bool MidiKnownMessage::saveCreator(FAttributes& attributes) const
 {
     auto* standard = dynamic_cast<MidiStandardMessageFilter*>(creator_);
@@ -264,12 +275,8 @@ bool MidiCombinedKnownMessage::read(FArchive& archive)
             message2->release();
         return false;
     }
-    if (message1_)
-        message1_->release();
-    if (message2_)
-        message2_->release();
-    message1_ = message1;
-    message2_ = message2;
+    takeOver(message1_, message1);
+    takeOver(message2_, message2);
     return true;
 }
 
@@ -291,12 +298,8 @@ bool MidiCombinedKnownMessage::loadAttributes(FAttributes& attributes)
         return false;
     message1->retain();
     message2->retain();
-    if (message1_)
-        message1_->release();
-    if (message2_)
-        message2_->release();
-    message1_ = message1;
-    message2_ = message2;
+    takeOver(message1_, message1);
+    takeOver(message2_, message2);
     return true;
 }
 
@@ -364,9 +367,7 @@ bool MidiOffsetKnownMessage::read(FArchive& archive)
             message->release();
         return false;
     }
-    if (message_)
-        message_->release();
-    message_ = message;
+    takeOver(message_, static_cast<MidiMessage*>(message));
     offset_ = offset;
     return true;
 }
@@ -387,9 +388,7 @@ bool MidiOffsetKnownMessage::loadAttributes(FAttributes& attributes)
     if (!attributes.getUInt32("Offset", offset) || !message || message == this || !loadCreator(attributes))
         return false;
     message->retain();
-    if (message_)
-        message_->release();
-    message_ = message;
+    takeOver(message_, static_cast<MidiMessage*>(message));
     offset_ = offset;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "midi/devicemanager/AttributeObjects.h"
 #include "persistence/attributes/FAttributes.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
@@ -219,15 +220,7 @@ bool MidiMessageFilter::loadAttributes(FAttributes& attributes)
     MidiFilterRegistry* registry = MidiFilterRegistry::get();
     MidiChecksum* checksum = checksumIndex == 0 && registry ? static_cast<MidiChecksum*>(registry->getChecksum())
                                                             : nullptr;
-    // A list read from a file hands its references over; one filled in memory lends them.
-    CmObject* member = attributes.getObject("Values");
-    const bool handsOver = member && member->isA("CmLinkedList");
-    std::vector<MidiValue*> values;
-    while (CmObject* object = attributes.getNextObject("Values", "MidiValue")) {
-        if (!handsOver)
-            object->retain();
-        values.push_back(static_cast<MidiValue*>(object));
-    }
+    std::vector<MidiValue*> values = takeAttributeObjects<MidiValue>(attributes, "Values", "MidiValue");
     releaseAll(values_);
     values_ = std::move(values);
     setChecksum(checksum);

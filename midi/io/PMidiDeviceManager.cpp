@@ -22,6 +22,7 @@
 #include "midi/io/PMidiParameterNode.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "midi/devicemanager/AttributeObjects.h"
 #include "persistence/attributes/FAttributes.h"
 #include "foundation/text/CmString.h"
 #include "ui/controls/UValue.h"
@@ -464,27 +465,6 @@ void PMidiDeviceNode::update(CmObject* sender, int32_t hint)
     connect();
 }
 
-namespace {
-// The objects of a list member, each with a reference for the caller: a list read from a
-// file hands its references over, one filled in memory only lends them.
-template <class T>
-std::vector<T*> takeObjects(FAttributes& attributes, const char* name, const char* className)
-{
-    CmObject* member = attributes.getObject(name);
-    const bool handsOver = member && member->isA("CmLinkedList");
-    std::vector<T*> out;
-    while (CmObject* object = attributes.getNextObject(name, className)) {
-        if (!handsOver)
-            object->retain();
-        if (auto* item = dynamic_cast<T*>(object))
-            out.push_back(item);
-        else
-            object->release();
-    }
-    return out;
-}
-} // namespace
-
 bool PMidiDeviceNode::saveAttributes(FAttributes& attributes)
 {
     const bool node = PDeviceNode::saveAttributes(attributes);
@@ -518,9 +498,9 @@ bool PMidiDeviceNode::loadAttributes(FAttributes& attributes)
         attributes.getInt32("Channel ID", routing_.index);
         attributes.getString("Port Name", routing_.portName);
     }
-    for (MidiMessageFilter* filter : takeObjects<MidiMessageFilter>(attributes, "Filters", "MidiMessageFilter"))
+    for (MidiMessageFilter* filter : takeAttributeObjects<MidiMessageFilter>(attributes, "Filters", "MidiMessageFilter"))
         filters_.push_back(filter);
-    for (PPresetBank* bank : takeObjects<PPresetBank>(attributes, "Banks", "PPresetBank"))
+    for (PPresetBank* bank : takeAttributeObjects<PPresetBank>(attributes, "Banks", "PPresetBank"))
         banks_.push_back(bank);
     return PDeviceNode::loadAttributes(attributes);
 }
@@ -682,7 +662,7 @@ bool PMidiDeviceManager::saveAttributes(FAttributes& attributes)
 
 bool PMidiDeviceManager::loadAttributes(FAttributes& attributes)
 {
-    for (PMidiParameterDevice* device : takeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice"))
+    for (PMidiParameterDevice* device : takeAttributeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice"))
         if (!addDevice(device))
             device->release();
     return true;
@@ -691,7 +671,7 @@ bool PMidiDeviceManager::loadAttributes(FAttributes& attributes)
 bool PMidiDeviceManager::beginImport(FAttributes& attributes, std::vector<CmStr>& names)
 {
     endImport();
-    pending_ = takeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice");
+    pending_ = takeAttributeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice");
     for (PMidiParameterDevice* device : pending_)
         names.push_back(device->getName());
     return !pending_.empty();

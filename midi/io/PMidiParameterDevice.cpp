@@ -10,6 +10,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
+#include "midi/devicemanager/AttributeObjects.h"
 #include "persistence/attributes/FAttributes.h"
 #include "midi/io/PMidiDeviceManager.h"
 
@@ -259,13 +260,8 @@ bool PMidiParameterDevice::saveAttributes(FAttributes& attributes)
 
 bool PMidiParameterDevice::loadAttributes(FAttributes& attributes)
 {
-    CmObject* member = attributes.getObject("Banks");
-    const bool handsOver = member && member->isA("CmLinkedList");
-    while (CmObject* object = attributes.getNextObject("Banks", "PPresetBank")) {
-        if (!handsOver)
-            object->retain();
-        banks_.push_back(static_cast<PPresetBank*>(object));
-    }
+    for (PPresetBank* bank : takeAttributeObjects<PPresetBank>(attributes, "Banks", "PPresetBank"))
+        banks_.push_back(bank);
     if (!PDeviceNode::loadAttributes(attributes))
         return false;
     if (PMidiDeviceNode* root = getRoot())

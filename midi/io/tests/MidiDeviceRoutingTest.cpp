@@ -81,6 +81,17 @@ protected:
         device->getRoot()->getRouting().index = -1;
         return device;
     }
+    // An "Ear" in the active studio and an installed device whose root sends to its
+    // input; null when the device is not installed.
+    PMidiParameterDevice* installedBeforeEar(Ear*& ear)
+    {
+        ear = new Ear("Ear");
+        studio->addDevice(ear, 0);
+        studio->activate();
+        PMidiParameterDevice* device = sixteenChannels("Synth");
+        device->getRoot()->getRouting().initDevicePort("Ear", "in");
+        return manager->addDevice(device) ? device : nullptr;
+    }
     int32_t connectionRecords(const PPort* port) const
     {
         int32_t count = 0;
@@ -207,12 +218,9 @@ TEST_F(MidiDeviceRoutingTest, NodesFindTheHardwareBehindThemAndTheNodeOfAPort)
 
 TEST_F(MidiDeviceRoutingTest, ThruAndFlushReachTheHardwareBehindTheOutputOfTheInputsIndex)
 {
-    auto* ear = new Ear("Ear");
-    studio->addDevice(ear, 0);
-    studio->activate();
-    PMidiParameterDevice* device = sixteenChannels("Synth");
-    device->getRoot()->getRouting().initDevicePort("Ear", "in");
-    ASSERT_TRUE(manager->addDevice(device));
+    Ear* ear = nullptr;
+    PMidiParameterDevice* device = installedBeforeEar(ear);
+    ASSERT_NE(device, nullptr);
     PPort* hardware = ear->getInput(0);
     ASSERT_TRUE(device->getOutput(0)->isConnectedTo(hardware));
 
@@ -244,12 +252,9 @@ TEST_F(MidiDeviceRoutingTest, ThruAndFlushReachTheHardwareBehindTheOutputOfTheIn
 
 TEST_F(MidiDeviceRoutingTest, RenamesAreToldToConnectedPortsAndKeepTheRoutingCurrent)
 {
-    auto* ear = new Ear("Ear");
-    studio->addDevice(ear, 0);
-    studio->activate();
-    PMidiParameterDevice* device = sixteenChannels("Synth");
-    device->getRoot()->getRouting().initDevicePort("Ear", "in");
-    ASSERT_TRUE(manager->addDevice(device));
+    Ear* ear = nullptr;
+    PMidiParameterDevice* device = installedBeforeEar(ear);
+    ASSERT_NE(device, nullptr);
     // A track-like output sends to the device's input.
     ASSERT_TRUE(ear->getOutput(0)->connect(device->getInput(0)));
 

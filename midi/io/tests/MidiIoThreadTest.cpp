@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "midi/devicemanager/MidiMessageCatalogue.h"
-#include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/io/tests/MidiParameterTestSupport.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -26,24 +26,7 @@ public:
     std::atomic<int32_t> sent{0};
 };
 
-// A specific filter over a controller's own standard filter.
-struct Controller {
-    explicit Controller(int32_t tag)
-        : standard(new MidiStandardMessageFilter(midi_catalogue::getControlChangeFilter(), "P",
-                                                 midi_catalogue::controllerNumberSlot(), 7, tag)),
-          specific(new MidiSpecificMessageFilter(standard, "P", tag, 0))
-    {
-    }
-    Controller(const Controller&) = delete;
-    Controller& operator=(const Controller&) = delete;
-    ~Controller()
-    {
-        specific->release();
-        standard->release();
-    }
-    MidiStandardMessageFilter* standard;
-    MidiSpecificMessageFilter* specific;
-};
+using lumetra::testing::Controller;
 
 class MidiIoThreadTest : public MidiIoTest {
 protected:
@@ -94,7 +77,7 @@ TEST_F(MidiIoThreadTest, ParametersAreSentWhileOthersAreAttached)
     auto* out = new Counting(interface, "out");
     interface->addInput(out, true);
     auto* channel = static_cast<PMidiParameterNode*>(interface->findPortNode(out, 4));
-    Controller first(1);
+    Controller first(7, 1, "P");
     channel->addParameter(first.specific);
     std::atomic<bool> done{false};
     std::thread timer([&] {
@@ -102,7 +85,7 @@ TEST_F(MidiIoThreadTest, ParametersAreSentWhileOthersAreAttached)
             channel->sendParameterValue(-1.0, 1, 0.5f);
     });
     for (int32_t i = 0; i < 200; ++i) {
-        Controller more(4096 + i);
+        Controller more(7, 4096 + i, "P");
         PMidiParameter* entry = channel->addParameter(more.specific);
         EXPECT_TRUE(channel->removeParameter(entry));
     }

@@ -5,6 +5,7 @@
 
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/io/tests/MidiParameterTestSupport.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -13,30 +14,7 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-// A specific filter over a controller's own standard filter.
-class Controller {
-public:
-    Controller(int32_t number, int32_t tag, const char* name, int32_t defaultValue = 0)
-        : standard(new MidiStandardMessageFilter(midi_catalogue::getControlChangeFilter(), name,
-                                                 midi_catalogue::controllerNumberSlot(), number, tag)),
-          specific(new MidiSpecificMessageFilter(standard, name, tag, defaultValue))
-    {
-    }
-    // Over a given standard filter (the caller's reference is kept).
-    explicit Controller(MidiStandardMessageFilter* filter)
-        : standard(filter), specific(new MidiSpecificMessageFilter(filter, "", -1, 0))
-    {
-    }
-    Controller(const Controller&) = delete;
-    Controller& operator=(const Controller&) = delete;
-    ~Controller()
-    {
-        specific->release();
-        standard->release();
-    }
-    MidiStandardMessageFilter* standard;
-    MidiSpecificMessageFilter* specific;
-};
+using lumetra::testing::Controller;
 
 // Records the nodes given their default parameters.
 class FakeManager : public PMidiDeviceManager {

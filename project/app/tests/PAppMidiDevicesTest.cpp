@@ -84,29 +84,6 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
     EXPECT_EQ(bytesOf(path), stored) << "written back as it was read";
 }
 
-PMidiChannel* midiChannelOf(PArrangement* document)
-{
-    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
-        if (auto* event = dynamic_cast<MMidiTrackEvent*>(track))
-            if (MMidiTrack* midi = event->getMidiTrack())
-                return midi->getChannel();
-    return nullptr;
-}
-
-// The row of the port menu that shows the text, chosen as the menu chooses it.
-bool choosePort(PPortValue* value, const char* text)
-{
-    for (int32_t row = 0; value && row <= value->getMax(); ++row) {
-        CmStr shown;
-        value->getStringForValue(row, shown);
-        if (std::string(shown.text()) == text) {
-            value->changeValue(row);
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHardwareItNames)
 {
     folders.installProgramSkin();
