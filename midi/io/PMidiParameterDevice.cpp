@@ -32,6 +32,15 @@ void walk(PMidiDeviceNode* node, Visit visit)
 
 } // namespace
 
+intptr_t PParamDeviceInput::flushEvents(CmObject* source)
+{
+    if (PDevice* device = getOwner())
+        for (int32_t i = 0; i < device->getNumOutputs(); ++i)
+            if (PPort* output = device->getOutput(i))
+                output->flushEvents(source);
+    return reinterpret_cast<intptr_t>(source);
+}
+
 PMidiParameterDevice::PMidiParameterDevice() : PDevice(kNodeText) {}
 
 PMidiParameterDevice::PMidiParameterDevice(PMidiDeviceNode* root, const char* name) : PDevice(name)

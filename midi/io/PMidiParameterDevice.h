@@ -24,6 +24,8 @@ public:
     {
     }
     CmObject* clone() const override { return new PParamDeviceInput(*this); }
+    // A source's flush goes on through every output of the device to the hardware.
+    intptr_t flushEvents(CmObject* source) override;
 };
 
 class PMidiParameterDevice : public PDevice, public PMidiInputHandler {

@@ -146,6 +146,15 @@ TEST_F(MidiDeviceRoutingTest, AnActiveDeviceSendsThroughTheInterfacePortItsRouti
     note->release();
     EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0x92, 60, 100}}));
 
+    // The track's flush goes through the device: what it queued at the socket goes.
+    auto* later = makeEvent(0x92, 62, 90, 20.0, 1.0);
+    later->setSource(&track);
+    track.sendEvent(later);
+    later->release();
+    EXPECT_GT(out->getQueuedCount(), 0);
+    track.flushEvents(&track);
+    EXPECT_EQ(out->getQueuedCount(), 0);
+
     // Activating again records nothing twice; deactivating undoes the connection.
     device->activatePorts();
     EXPECT_EQ(connectionRecords(output), 1);
