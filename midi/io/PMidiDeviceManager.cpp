@@ -17,6 +17,9 @@
 #include "foundation/object/FClass.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PPresetChoiceValue.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UView.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -212,6 +215,60 @@ UStringListValue* PMidiDeviceNode::getBankMenuValue()
     if (chosen >= 0)
         bankMenu_->setValue(chosen);
     return bankMenu_;
+}
+
+namespace {
+// Moves a view's frame to the point, keeping its size.
+void placeAt(UView& view, int32_t x, int32_t y)
+{
+    const URect& frame = view.getFrame();
+    view.setFrame(URect(x, y, x + frame.getWidth(), y + frame.getHeight()), false);
+}
+} // namespace
+
+UView* PMidiDeviceNode::createBankView()
+{
+    UStringListValue* banks = isTopChannelNode() ? getBankMenuValue() : nullptr;
+    if (!banks)
+        return nullptr;
+    auto* view = new UView(URect(0, 0, 0, 0), getName().text());
+    auto* label = new ULabel(URect(0, 0, 0, 16), getName().text(), 0x01, ULabel::kAutoSize);
+    const int32_t x = label->getFrame().right + 10;
+    view->addChild(label);
+    view->addChild(new UOptionMenu(URect(x, 0, x + 100, 16), 0, banks, nullptr, 0));
+    view->sizeToChildren(0, 0);
+    return view;
+}
+
+UView* PMidiDeviceNode::createView(int32_t kind)
+{
+    if (kind != kSetupPanelKind)
+        return nullptr;
+    UView* bankView = isTopChannelNode() ? createBankView() : nullptr;
+    if ((!isPortLevel() && !isRoot()) || !output_)
+        return bankView;
+    // Frame style 3 is titled; the control style 64 is the port menu's.
+    auto* frame = new UFrame(URect(0, 0, 200, 20), 3, getName().text());
+    // A named option menu would size itself to its text: this one keeps its frame.
+    if (PPortValue* port = getPortValue())
+        frame->addChild(new UOptionMenu(URect(5, 5, 150, 25), 64 | UOptionMenu::kFixedFrame, port, "Test Out", 0));
+    if (bankView) {
+        placeAt(*bankView, 10, 30);
+        frame->addChild(bankView);
+    } else {
+        int32_t top = 28;
+        for (int32_t i = 0; i < getChildCount(); ++i) {
+            auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i));
+            UView* panel = child ? child->createView(kSetupPanelKind) : nullptr;
+            if (!panel)
+                continue;
+            placeAt(*panel, 15, top);
+            top = panel->getFrame().bottom + 3;
+            frame->addChild(panel);
+        }
+    }
+    frame->sizeToChildren(10, 10);
+    return frame;
 }
 
 bool PMidiDeviceNode::isRoot() const { return !dynamic_cast<PMidiDeviceNode*>(getParent()); }

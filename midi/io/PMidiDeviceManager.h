@@ -186,6 +186,19 @@ public:
     // the bank menu makes the device's bank of that index the current one.
     void update(CmObject* sender, int32_t hint) override;
 
+    // The request kind of a node's setup panel.
+    static constexpr int32_t kSetupPanelKind = 101;
+    // A top channel node's bank view: its name and, 10 pixels to the right, an option
+    // menu (100 by 16) over the bank menu value; null for other nodes. The caller's
+    // reference.
+    virtual UView* createBankView();
+    // The setup panel (kind 101; none for other kinds), the caller's reference: a node
+    // below the port level answers its bank view; a port-level node or root without an
+    // output port answers its bank view or none; otherwise a frame titled with the node's
+    // name holding the output-port menu "Test Out" and either the bank view or its
+    // children's panels one below the other.
+    UView* createView(int32_t kind) override;
+
     // "DeviceWasRenamed" and "PortWasRenamed" keep the routing's names those of the
     // renamed hardware: a node with an output port takes the message's "DeviceName" or
     // "PortName" when its "OutputPort" is that port; other nodes hand it to their

@@ -141,6 +141,12 @@ PMidiDeviceNode* PMidiParameterDevice::getPortLevelRoot() const
     return root && root->isPortLevel() ? root : nullptr;
 }
 
+UView* PMidiParameterDevice::createView(int32_t kind)
+{
+    PMidiDeviceNode* root = getRoot();
+    return root ? root->createView(kind) : nullptr;
+}
+
 bool PMidiParameterDevice::activatePorts()
 {
     if (PMidiDeviceNode* root = getRoot()) {

@@ -68,6 +68,9 @@ public:
     // The root when it is port-level.
     PMidiDeviceNode* getPortLevelRoot() const;
 
+    // The root's panel of the kind (see PMidiDeviceNode::createView); none without a root.
+    UView* createView(int32_t kind) override;
+
     // Missing port pairs are made and every node connects to its stored routing; the
     // ports activate.
     bool activatePorts() override;

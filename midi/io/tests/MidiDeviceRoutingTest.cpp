@@ -10,6 +10,8 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/text/CmString.h"
 #include "devices/ui/PPortValue.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UView.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -333,6 +335,57 @@ TEST_F(MidiDeviceRoutingTest, AChoiceInTheNodesPortValueRoutesItAnew)
     EXPECT_EQ(routing.index, -1);
     EXPECT_EQ(output->isConnected(), 0);
     EXPECT_EQ(connectionRecords(output), 0);
+}
+
+TEST_F(MidiDeviceRoutingTest, TheSetupPanelHoldsThePortMenuAndTheChannelsBankViewsOneBelowTheOther)
+{
+    studio->activate();
+    PMidiParameterDevice* device = routedTo("Synth", "out-1");
+    ASSERT_TRUE(manager->addDevice(device));
+    PMidiDeviceNode* root = device->getRoot();
+    auto* channel = static_cast<PMidiDeviceNode*>(root->getChild(0));
+
+    // A channel node's panel is its bank view: its name, then the bank menu 10 to the right.
+    UView* bank = channel->createView(PMidiDeviceNode::kSetupPanelKind);
+    ASSERT_NE(bank, nullptr);
+    std::vector<UView*> parts;
+    bank->getChildren(parts);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_STREQ(parts[0]->getName().text(), "Channel 1");
+    auto* menu = dynamic_cast<UOptionMenu*>(parts[1]);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getValue(), channel->getBankMenuValue());
+    EXPECT_EQ(parts[1]->getFrame().left, parts[0]->getFrame().right + 10);
+    EXPECT_EQ(parts[1]->getFrame().getWidth(), 100);
+    EXPECT_EQ(parts[1]->getFrame().getHeight(), 16);
+    bank->release();
+
+    // The root's panel: a frame of its name with the port menu, then sixteen bank views.
+    UView* panel = device->createView(PMidiDeviceNode::kSetupPanelKind);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isA("UFrame"));
+    EXPECT_STREQ(panel->getName().text(), "Synth");
+    std::vector<UView*> rows;
+    panel->getChildren(rows);
+    ASSERT_EQ(rows.size(), 17u);
+    auto* port = dynamic_cast<UOptionMenu*>(rows[0]);
+    ASSERT_NE(port, nullptr);
+    EXPECT_STREQ(port->getName().text(), "Test Out");
+    EXPECT_EQ(port->getValue(), root->getPortValue());
+    EXPECT_EQ(rows[0]->getFrame(), URect(5, 5, 150, 25));
+    EXPECT_EQ(rows[1]->getFrame().left, 15);
+    EXPECT_EQ(rows[1]->getFrame().top, 28);
+    for (size_t i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->getFrame().top, rows[i - 1]->getFrame().bottom + 3) << i;
+    // Fitted to its content with margins of 10.
+    EXPECT_GE(panel->getFrame().getHeight(), rows.back()->getFrame().bottom + 10);
+    panel->release();
+
+    // Other kinds, and a root without its ports, have no panel.
+    EXPECT_EQ(root->createView(100), nullptr);
+    PMidiParameterDevice* loose = sixteenChannels("Loose");
+    EXPECT_EQ(loose->createView(PMidiDeviceNode::kSetupPanelKind), nullptr);
+    loose->release();
 }
 
 }} // namespace
