@@ -247,11 +247,12 @@ UView* PMidiDeviceNode::createView(int32_t kind)
     UView* bankView = isTopChannelNode() ? createBankView() : nullptr;
     if ((!isPortLevel() && !isRoot()) || !output_)
         return bankView;
-    // Frame style 3 is titled; the control style 64 is the port menu's.
+    // Frame style 3 is titled.
     auto* frame = new UFrame(URect(0, 0, 200, 20), 3, getName().text());
-    // A named option menu would size itself to its text: this one keeps its frame.
+    // Framed; a named option menu would size itself to its text: this one keeps its frame.
     if (PPortValue* port = getPortValue())
-        frame->addChild(new UOptionMenu(URect(5, 5, 150, 25), 64 | UOptionMenu::kFixedFrame, port, "Test Out", 0));
+        frame->addChild(new UOptionMenu(URect(5, 5, 150, 25), UOptionMenu::kFramed | UOptionMenu::kFixedFrame, port,
+                                        "Test Out", 0));
     if (bankView) {
         placeAt(*bankView, 10, 30);
         frame->addChild(bankView);

@@ -10,6 +10,10 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
+#include "foundation/text/UTranslatedString.h"
+#include "ui/controls/UDialog.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
 #include "midi/devicemanager/AttributeObjects.h"
 #include "persistence/attributes/FAttributes.h"
 #include "midi/io/PMidiDeviceManager.h"
@@ -39,6 +43,13 @@ intptr_t PParamDeviceInput::flushEvents(CmObject* source)
             if (PPort* output = device->getOutput(i))
                 output->flushEvents(source);
     return reinterpret_cast<intptr_t>(source);
+}
+
+bool PParamDeviceInput::attach(PPort* port)
+{
+    if (auto* device = dynamic_cast<PMidiParameterDevice*>(getOwner()))
+        device->checkOutputsConnected();
+    return PMidiInput::attach(port);
 }
 
 PMidiParameterDevice::PMidiParameterDevice() : PDevice(kNodeText) {}
@@ -139,6 +150,42 @@ PMidiDeviceNode* PMidiParameterDevice::getPortLevelRoot() const
 {
     PMidiDeviceNode* root = getRoot();
     return root && root->isPortLevel() ? root : nullptr;
+}
+
+namespace {
+UTranslatedString setupText{"Setup"};
+
+bool hasTitle(const UWindow* window, const void* title)
+{
+    return window->getName().compare(static_cast<const char*>(title)) == 0;
+}
+} // namespace
+
+void PMidiParameterDevice::checkOutputsConnected()
+{
+    bool connected = true;
+    for (int32_t i = 0; i < getNumOutputs(); ++i)
+        if (auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i)); output && output->isConnected() <= 0)
+            connected = false;
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (connected || !desktop)
+        return;
+    const std::string title = std::string(getName().text()) + " " + setupText.getText();
+    if (UWindow* open = desktop->findWindowIf(&hasTitle, title.c_str())) {
+        open->show();
+        open->bringToFront();
+        return;
+    }
+    UView* panel = createView(PMidiDeviceNode::kSetupPanelKind);
+    if (!panel)
+        return;
+    const URect& frame = panel->getFrame();
+    // A panel window, which lists itself with the controller.
+    auto* window = new UPanel(URect(100, 100, 100 + frame.getWidth(), 100 + frame.getHeight()), UWindow::kStyleCloseBox,
+                              title.c_str());
+    panel->setFrame(URect(0, 0, frame.getWidth(), frame.getHeight()), false);
+    window->addChild(panel); // the window takes over the reference
+    window->show();
 }
 
 UView* PMidiParameterDevice::createView(int32_t kind)

@@ -26,6 +26,8 @@ public:
     CmObject* clone() const override { return new PParamDeviceInput(*this); }
     // A source's flush goes on through every output of the device to the hardware.
     intptr_t flushEvents(CmObject* source) override;
+    // A port connecting shows the device's setup window when an output has no connection.
+    bool attach(PPort* port) override;
 };
 
 class PMidiParameterDevice : public PDevice, public PMidiInputHandler {
@@ -68,6 +70,9 @@ public:
     // The root when it is port-level.
     PMidiDeviceNode* getPortLevelRoot() const;
 
+    // When an output has no connection: the window "<name> Setup" with the root's setup
+    // panel, brought to the front when it is open already. Nothing without a desktop.
+    void checkOutputsConnected();
     // The root's panel of the kind (see PMidiDeviceNode::createView); none without a root.
     UView* createView(int32_t kind) override;
 
