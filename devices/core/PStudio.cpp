@@ -159,7 +159,9 @@ int32_t PStudio::addDevice(PDevice* device, uint32_t flags)
     if (isNameTaken(name, nullptr))
         device->setName(uniqueName(name.text()).text());
     devices_.push_back({device, flags});
-    if (tree_ && tree_->getRootNode()) {
+    // A device that lives below another device (an installed MIDI device below its
+    // manager) stays there.
+    if (tree_ && tree_->getRootNode() && !device->getParent()) {
         FNode::setParent(device, tree_->getRootNode());
         device->retain();
         if (!tree_->addDevice(device))

@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 
@@ -89,6 +90,36 @@ bool MidiKnownMessage::readCreator(FArchive& archive)
     return true;
 }
 
+namespace {
+// The field takes over the reference given and lets go of its old one.
+template <class T>
+void takeOver(T*& field, T* value)
+{
+    if (field)
+        field->release();
+    field = value;
+}
+} // namespace
+
+bool MidiKnownMessage::saveCreator(FAttributes& attributes) const
+{
+    auto* standard = dynamic_cast<MidiStandardMessageFilter*>(creator_);
+    return standard && attributes.setObject("Creator", standard);
+}
+
+bool MidiKnownMessage::loadCreator(FAttributes& attributes)
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    auto* stored = dynamic_cast<MidiStandardMessageFilter*>(attributes.getObject("Creator", "MidiStandardMessageFilter"));
+    MidiStandardMessageFilter* creator = registry && stored ? registry->getStandardFilter(stored->getFilter()) : nullptr;
+    if (!creator)
+        return false;
+    // The registry keeps the creator alive; the message does not count it.
+    creator->release();
+    setCreator(creator);
+    return true;
+}
+
 MidiSimpleKnownMessage::MidiSimpleKnownMessage(const uint8_t* bytes, uint32_t length, uint32_t position)
     : position_(position)
 {
@@ -130,6 +161,25 @@ bool MidiSimpleKnownMessage::read(FArchive& archive)
     }
     std::vector<uint8_t> bytes(length);
     if (!stream->readBytes(bytes.data(), length) || !readCreator(archive))
+        return false;
+    bytes_ = std::move(bytes);
+    position_ = 0;
+    return true;
+}
+
+bool MidiSimpleKnownMessage::saveAttributes(FAttributes& attributes)
+{
+    return !bytes_.empty() && saveCreator(attributes) &&
+           attributes.setBinary("Message", bytes_.data(), int32_t(bytes_.size()), true);
+}
+
+bool MidiSimpleKnownMessage::loadAttributes(FAttributes& attributes)
+{
+    const int32_t size = attributes.getBinarySize("Message");
+    if (size <= 0 || uint32_t(size) > kMaxStoredMessageLength)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!attributes.getBinary("Message", bytes.data(), size) || !loadCreator(attributes))
         return false;
     bytes_ = std::move(bytes);
     position_ = 0;
@@ -225,12 +275,31 @@ bool MidiCombinedKnownMessage::read(FArchive& archive)
             message2->release();
         return false;
     }
-    if (message1_)
-        message1_->release();
-    if (message2_)
-        message2_->release();
-    message1_ = message1;
-    message2_ = message2;
+    takeOver(message1_, message1);
+    takeOver(message2_, message2);
+    return true;
+}
+
+bool MidiCombinedKnownMessage::saveAttributes(FAttributes& attributes)
+{
+    if (!message1_ || !message2_ || !saveCreator(attributes))
+        return false;
+    attributes.setObject("Message1", message1_);
+    attributes.setObject("Message2", message2_);
+    return true;
+}
+
+bool MidiCombinedKnownMessage::loadAttributes(FAttributes& attributes)
+{
+    auto* message1 = dynamic_cast<MidiKnownMessage*>(attributes.getObject("Message1", "MidiKnownMessage"));
+    auto* message2 = dynamic_cast<MidiKnownMessage*>(attributes.getObject("Message2", "MidiKnownMessage"));
+    // A message made of itself would have no end.
+    if (!message1 || !message2 || message1 == this || message2 == this || !loadCreator(attributes))
+        return false;
+    message1->retain();
+    message2->retain();
+    takeOver(message1_, message1);
+    takeOver(message2_, message2);
     return true;
 }
 
@@ -298,9 +367,28 @@ bool MidiOffsetKnownMessage::read(FArchive& archive)
             message->release();
         return false;
     }
-    if (message_)
-        message_->release();
-    message_ = message;
+    takeOver(message_, static_cast<MidiMessage*>(message));
+    offset_ = offset;
+    return true;
+}
+
+bool MidiOffsetKnownMessage::saveAttributes(FAttributes& attributes)
+{
+    if (!message_ || !saveCreator(attributes))
+        return false;
+    attributes.setInt("Offset", offset_);
+    attributes.setObject("Message", message_);
+    return true;
+}
+
+bool MidiOffsetKnownMessage::loadAttributes(FAttributes& attributes)
+{
+    uint32_t offset = 0;
+    auto* message = dynamic_cast<MidiKnownMessage*>(attributes.getObject("Message", "MidiKnownMessage"));
+    if (!attributes.getUInt32("Offset", offset) || !message || message == this || !loadCreator(attributes))
+        return false;
+    message->retain();
+    takeOver(message_, static_cast<MidiMessage*>(message));
     offset_ = offset;
     return true;
 }

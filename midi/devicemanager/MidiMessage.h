@@ -66,6 +66,9 @@ protected:
     // registry; the tail of every known message's record.
     bool writeCreator(FArchive& archive);
     bool readCreator(FArchive& archive);
+    // The same as the attribute "Creator".
+    bool saveCreator(FAttributes& attributes) const;
+    bool loadCreator(FAttributes& attributes);
 
 private:
     MidiMessageFilter* creator_ = nullptr;
@@ -88,6 +91,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Creator" and "Message" (the bytes).
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     std::vector<uint8_t> bytes_;
@@ -115,6 +121,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Creator", "Message1", "Message2".
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     MidiKnownMessage* message1_ = nullptr;
@@ -142,6 +151,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Creator", "Offset", "Message"; reading needs both of the last two.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     MidiMessage* message_ = nullptr;

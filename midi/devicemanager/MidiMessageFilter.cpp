@@ -6,6 +6,8 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "midi/devicemanager/AttributeObjects.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 
@@ -128,7 +130,16 @@ MidiValue* MidiMessageFilter::findValue(int32_t tag) const
 
 bool MidiMessageFilter::isChannelMessage() const
 {
-    return std::find(values_.begin(), values_.end(), midi_catalogue::channelSlot()) != values_.end();
+    // The catalogue's slot, or a copy of it read from a file.
+    const MidiSimpleValue* channel = midi_catalogue::channelSlot();
+    for (MidiValue* value : values_) {
+        if (value == channel)
+            return true;
+        auto* simple = dynamic_cast<MidiSimpleMessageValue*>(value);
+        if (simple && channel && simple->getTag() == channel->getTag() && simple->hasSameBits(*channel))
+            return true;
+    }
+    return false;
 }
 
 int32_t MidiMessageFilter::getMainValueCount() const
@@ -186,6 +197,30 @@ bool MidiMessageFilter::read(FArchive& archive)
         }
         values.push_back(value);
     }
+    releaseAll(values_);
+    values_ = std::move(values);
+    setChecksum(checksum);
+    return true;
+}
+
+bool MidiMessageFilter::saveAttributes(FAttributes& attributes)
+{
+    if (checksum_)
+        attributes.setInt("ChecksumIdx", 0);
+    for (MidiValue* value : values_)
+        attributes.appendObject("Values", value);
+    return true;
+}
+
+bool MidiMessageFilter::loadAttributes(FAttributes& attributes)
+{
+    int64_t checksumIndex = -1;
+    if (attributes.getInt64("ChecksumIdx", checksumIndex) && checksumIndex != 0)
+        return false;
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    MidiChecksum* checksum = checksumIndex == 0 && registry ? static_cast<MidiChecksum*>(registry->getChecksum())
+                                                            : nullptr;
+    std::vector<MidiValue*> values = takeAttributeObjects<MidiValue>(attributes, "Values", "MidiValue");
     releaseAll(values_);
     values_ = std::move(values);
     setChecksum(checksum);
@@ -342,6 +377,34 @@ bool MidiSimpleMessageFilter::read(FArchive& archive)
     return true;
 }
 
+bool MidiSimpleMessageFilter::saveAttributes(FAttributes& attributes)
+{
+    if (pattern_.empty())
+        return false;
+    std::vector<uint8_t> mask;
+    mask.reserve(pattern_.size() * 2);
+    for (const MidiPatternEntry& entry : pattern_)
+        mask.insert(mask.end(), {entry.value, entry.mask});
+    return MidiMessageFilter::saveAttributes(attributes) &&
+           attributes.setBinary("Mask", mask.data(), int32_t(mask.size()), true);
+}
+
+bool MidiSimpleMessageFilter::loadAttributes(FAttributes& attributes)
+{
+    // An odd last byte has no mask: it is left out.
+    const int32_t size = attributes.getBinarySize("Mask");
+    const uint32_t count = size > 0 ? uint32_t(size) / 2 : 0;
+    if (count == 0 || count > kMaxStoredPatternEntries)
+        return false;
+    std::vector<uint8_t> mask(size_t(count) * 2);
+    if (!attributes.getBinary("Mask", mask.data(), int32_t(mask.size())) || !MidiMessageFilter::loadAttributes(attributes))
+        return false;
+    pattern_.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        pattern_[i] = {mask[2 * i], mask[2 * i + 1]};
+    return true;
+}
+
 // ---- combined
 
 MidiCombinedMessageFilter::MidiCombinedMessageFilter(int32_t type, MidiMessageFilter* filter1,
@@ -495,6 +558,31 @@ bool MidiCombinedMessageFilter::read(FArchive& archive)
     return ok;
 }
 
+bool MidiCombinedMessageFilter::saveAttributes(FAttributes& attributes)
+{
+    if (!filter1_ || !filter2_)
+        return false;
+    attributes.setInt("Type", type_);
+    attributes.setObject("Filter1", filter1_);
+    attributes.setObject("Filter2", filter2_);
+    return MidiMessageFilter::saveAttributes(attributes);
+}
+
+bool MidiCombinedMessageFilter::loadAttributes(FAttributes& attributes)
+{
+    auto* filter1 = dynamic_cast<MidiMessageFilter*>(attributes.getObject("Filter1", "MidiMessageFilter"));
+    auto* filter2 = dynamic_cast<MidiMessageFilter*>(attributes.getObject("Filter2", "MidiMessageFilter"));
+    // A filter made of itself would never end a search.
+    if (!filter1 || !filter2 || filter1 == this || filter2 == this || !MidiMessageFilter::loadAttributes(attributes))
+        return false;
+    int32_t type = 0;
+    attributes.getInt32("Type", type);
+    type_ = type;
+    replace(filter1_, filter1);
+    replace(filter2_, filter2);
+    return true;
+}
+
 // ---- standard
 
 MidiStandardMessageFilter::MidiStandardMessageFilter(MidiMessageFilter* filter, const char* name, int32_t tag)
@@ -576,6 +664,32 @@ bool MidiStandardMessageFilter::read(FArchive& archive)
     if (filter)
         filter->release();
     return ok;
+}
+
+bool MidiStandardMessageFilter::saveAttributes(FAttributes& attributes)
+{
+    if (!filter_)
+        return false;
+    attributes.setString("Info", name_, true);
+    attributes.setInt("Tag", tag_);
+    attributes.setObject("Filter", filter_);
+    return true;
+}
+
+bool MidiStandardMessageFilter::loadAttributes(FAttributes& attributes)
+{
+    auto* filter = dynamic_cast<MidiMessageFilter*>(attributes.getObject("Filter", "MidiMessageFilter"));
+    if (!filter || filter == this)
+        return false;
+    CmStr name;
+    attributes.getString("Info", name);
+    int32_t tag = -1;
+    attributes.getInt32("Tag", tag);
+    name_ = name;
+    tag_ = tag;
+    replace(filter_, filter);
+    setChecksum(filter_->getChecksum());
+    return true;
 }
 
 // ---- specific

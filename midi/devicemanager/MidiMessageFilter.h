@@ -43,6 +43,9 @@ public:
     // The base part that every kind writes last.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "ChecksumIdx" (0, only with a checksum) and the slots as "Values".
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 protected:
     void setChecksum(MidiChecksum* checksum);
@@ -79,6 +82,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // The base keys and "Mask" (value and mask of every entry); reading needs an entry.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     bool matches(uint8_t byte, uint32_t entry) const
@@ -115,6 +121,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // The base keys and "Type", "Filter1", "Filter2"; reading needs both filters.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     MidiKnownMessage* candidate(const MidiMessage& buffer, MidiKnownMessage* m1, MidiKnownMessage* m2) const;
@@ -152,6 +161,10 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Info" (the name), "Tag" and "Filter", without the base keys; reading needs the
+    // filter.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     void wrap(MidiMessageFilter* filter);

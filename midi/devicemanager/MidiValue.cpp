@@ -7,6 +7,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/devicemanager/MidiMessage.h"
 
 namespace lumetra {
@@ -242,6 +243,39 @@ bool MidiSimpleValue::read(FArchive& archive)
     return archive.getError() == kArchiveNoError;
 }
 
+bool MidiSimpleValue::saveAttributes(FAttributes& attributes)
+{
+    attributes.setInt("Type", flags_);
+    attributes.setInt("Tag", tag_);
+    attributes.setInt("Bits", bits_);
+    attributes.setInt("BitsPerByte", bitsPerByte_);
+    for (const int32_t position : bytePositions_)
+        attributes.appendInt("Pos", position);
+    return true;
+}
+
+bool MidiSimpleValue::loadAttributes(FAttributes& attributes)
+{
+    int32_t flags = 0, tag = kMidiNoTag;
+    int8_t bits = 0, bitsPerByte = 0;
+    attributes.getInt32("Type", flags);
+    attributes.getInt32("Tag", tag);
+    attributes.getInt8("Bits", bits);
+    attributes.getInt8("BitsPerByte", bitsPerByte);
+    if (bitsPerByte < 1 || bitsPerByte > 8)
+        return false;
+    std::array<int32_t, 4> positions{-1, -1, -1, -1};
+    int64_t position = 0;
+    for (size_t k = 0; k < positions.size() && attributes.getNextInt("Pos", position); ++k)
+        positions[k] = int32_t(position);
+    flags_ = flags;
+    tag_ = tag;
+    bits_ = bits;
+    bitsPerByte_ = bitsPerByte;
+    bytePositions_ = positions;
+    return true;
+}
+
 // ---- offset position
 
 MidiOffsetPositionValue::MidiOffsetPositionValue(int32_t offset, MidiSimpleMessageValue* inner)
@@ -372,6 +406,69 @@ bool MidiPairValue::readPair(FArchive& archive)
     }
     replace(value1_, value1);
     replace(value2_, value2);
+    return true;
+}
+
+bool MidiPairValue::savePair(FAttributes& attributes) const
+{
+    if (!value1_ || !value2_)
+        return false;
+    attributes.setObject("Value1", value1_);
+    attributes.setObject("Value2", value2_);
+    return true;
+}
+
+bool MidiPairValue::loadPair(FAttributes& attributes)
+{
+    auto* value1 = dynamic_cast<MidiValue*>(attributes.getObject("Value1", "MidiValue"));
+    auto* value2 = dynamic_cast<MidiValue*>(attributes.getObject("Value2", "MidiValue"));
+    // A slot made of itself would never end a read or write.
+    if (!value1 || !value2 || value1 == this || value2 == this)
+        return false;
+    // The tree lends them.
+    value1->retain();
+    value2->retain();
+    replace(value1_, value1);
+    replace(value2_, value2);
+    return true;
+}
+
+bool MidiCombinedValue::saveAttributes(FAttributes& attributes)
+{
+    if (!value1_ || !value2_)
+        return false;
+    attributes.setInt("Type", flags_);
+    attributes.setInt("Tag", tag_);
+    return savePair(attributes);
+}
+
+bool MidiCombinedValue::loadAttributes(FAttributes& attributes)
+{
+    int32_t flags = 0, tag = kMidiNoTag;
+    attributes.getInt32("Type", flags);
+    attributes.getInt32("Tag", tag);
+    if (!loadPair(attributes))
+        return false;
+    flags_ = flags;
+    tag_ = tag;
+    return true;
+}
+
+bool MidiMultiOccuranceValue::saveAttributes(FAttributes& attributes)
+{
+    if (!value1_ || !value2_)
+        return false;
+    attributes.setInt("Type", flags_);
+    return savePair(attributes);
+}
+
+bool MidiMultiOccuranceValue::loadAttributes(FAttributes& attributes)
+{
+    int32_t flags = 0;
+    attributes.getInt32("Type", flags);
+    if (!loadPair(attributes))
+        return false;
+    flags_ = flags;
     return true;
 }
 

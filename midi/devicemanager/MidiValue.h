@@ -96,6 +96,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Type" (the flags), "Tag", "Bits", "BitsPerByte" and "Pos" (four byte positions).
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     // A width of bytes outside 1..8 reads and writes nothing.
@@ -146,6 +149,8 @@ public:
 protected:
     bool readPair(FArchive& archive);
     bool writePair(FArchive& archive);
+    bool savePair(FAttributes& attributes) const;
+    bool loadPair(FAttributes& attributes);
     MidiValue* value1_ = nullptr;
     MidiValue* value2_ = nullptr;
 };
@@ -166,6 +171,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Type", "Tag", "Value1", "Value2"; reading needs both values.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 };
 
 // One value carried by both halves, equal in both (the channel of a controller pair).
@@ -186,6 +194,9 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Type", "Value1", "Value2"; reading needs both values.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 };
 
 // A slot of one half of a combined message.

@@ -1,6 +1,7 @@
 #include "midi/io/PMidiDeviceManager.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "devices/core/PPresetBank.h"
@@ -14,31 +15,53 @@
 #include "midi/io/PMidiParameterDevice.h"
 
 #include "foundation/object/FClass.h"
+#include "devices/ui/PPortValue.h"
+#include "devices/ui/PPresetChoiceValue.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UView.h"
+#include "midi/io/PMidiInstrument.h"
+#include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/devicemanager/AttributeObjects.h"
+#include "persistence/attributes/FAttributes.h"
+#include "foundation/text/CmString.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
 
-PMidiMessageDefinition::PMidiMessageDefinition(int32_t tag, const char* name, int32_t minimum, int32_t maximum)
-    : tag_(tag), name_(name ? name : ""), minimum_(minimum), maximum_(maximum)
+PMidiParameter::PMidiParameter(int32_t tag, const char* name, MidiMessageFilter* filter, PMidiParameterNode* node,
+                               int32_t initialValue)
+    : tag_(tag), name_(name ? name : ""), filter_(filter), node_(node), initialValue_(initialValue), value_(nullptr)
 {
-}
-
-PMidiParameter::PMidiParameter(int32_t tag, const char* name, PMidiMessageDefinition* definition,
-                               PMidiParameterNode* node, int32_t flags)
-    : tag_(tag), name_(name ? name : ""), definition_(definition), node_(node), flags_(flags),
-      value_(new UIntValue(definition ? definition->getMinimum() : 0, definition ? definition->getMaximum() : 127))
-{
-    if (definition_)
-        definition_->retain();
+    MidiValue* slot = filter_ ? filter_->getMainValue(0) : nullptr;
+    value_ = slot ? new UIntValue(int32_t(slot->getMin()), int32_t(slot->getMax())) : new UIntValue(0, 1);
+    if (filter_)
+        filter_->retain();
     value_->setTag(tag);
+    value_->setValue(initialValue);
 }
 
 PMidiParameter::~PMidiParameter()
 {
     value_->release();
-    if (definition_)
-        definition_->release();
+    if (filter_)
+        filter_->release();
+}
+
+MidiKnownMessage* PMidiParameter::makeMessage(float normalized) const
+{
+    MidiKnownMessage* message = filter_ ? filter_->createMessage() : nullptr;
+    if (!message)
+        return nullptr;
+    if (MidiValue* slot = filter_->getMainValue(0)) {
+        const float minimum = float(slot->getMin());
+        const float maximum = float(slot->getMax());
+        slot->writeTo(*message, int32_t(std::trunc(normalized * (maximum - minimum) + minimum)));
+    }
+    return message;
 }
 
 namespace {
@@ -90,6 +113,14 @@ PMidiDeviceNode::PMidiDeviceNode(PPresetBank* bank, const char* name, FNode* par
 
 PMidiDeviceNode::~PMidiDeviceNode()
 {
+    if (bankMenu_) {
+        bankMenu_->setOwner(nullptr, 0);
+        bankMenu_->release();
+    }
+    if (portValue_) {
+        portValue_->setOwner(nullptr, kPortValueTag);
+        portValue_->release();
+    }
     releaseAll(filters_);
     releaseAll(banks_);
 }
@@ -152,6 +183,95 @@ bool PMidiDeviceNode::removeBank(PPresetBank* bank)
     return false;
 }
 
+bool PMidiDeviceNode::replaceCurrentBank(PPresetBank* bank)
+{
+    if (!bank)
+        return false;
+    if (auto* choice = dynamic_cast<PPresetChoiceValue*>(getPresetChoiceValue()))
+        choice->setBank(bank, 0);
+    if (PPresetBank* current = getPresetBank(0))
+        removeBank(current);
+    return insertBankFirst(bank);
+}
+
+UStringListValue* PMidiDeviceNode::getBankMenuValue()
+{
+    if (!isTopChannelNode())
+        return nullptr;
+    auto* device = dynamic_cast<PMidiParameterDevice*>(getDevice());
+    if (!bankMenu_) {
+        bankMenu_ = new UStringListValue();
+        bankMenu_->setOwner(this, 0);
+    }
+    bankMenu_->removeAll();
+    int32_t chosen = -1;
+    for (int32_t i = 0; device && i < device->getBankCount(); ++i) {
+        PPresetBank* bank = device->getBank(i);
+        bankMenu_->appendString(bank ? bank->getName().text() : "");
+        if (bank && bank == getPresetBank(0))
+            chosen = i;
+    }
+    bankMenu_->setEnabled(bankMenu_->countStrings() > 0);
+    if (chosen >= 0)
+        bankMenu_->setValue(chosen);
+    return bankMenu_;
+}
+
+namespace {
+// Moves a view's frame to the point, keeping its size.
+void placeAt(UView& view, int32_t x, int32_t y)
+{
+    const URect& frame = view.getFrame();
+    view.setFrame(URect(x, y, x + frame.getWidth(), y + frame.getHeight()), false);
+}
+} // namespace
+
+UView* PMidiDeviceNode::createBankView()
+{
+    UStringListValue* banks = isTopChannelNode() ? getBankMenuValue() : nullptr;
+    if (!banks)
+        return nullptr;
+    auto* view = new UView(URect(0, 0, 0, 0), getName().text());
+    auto* label = new ULabel(URect(0, 0, 0, 16), getName().text(), 0x01, ULabel::kAutoSize);
+    const int32_t x = label->getFrame().right + 10;
+    view->addChild(label);
+    view->addChild(new UOptionMenu(URect(x, 0, x + 100, 16), 0, banks, nullptr, 0));
+    view->sizeToChildren(0, 0);
+    return view;
+}
+
+UView* PMidiDeviceNode::createView(int32_t kind)
+{
+    if (kind != kSetupPanelKind)
+        return nullptr;
+    UView* bankView = isTopChannelNode() ? createBankView() : nullptr;
+    if ((!isPortLevel() && !isRoot()) || !output_)
+        return bankView;
+    // Frame style 3 is titled.
+    auto* frame = new UFrame(URect(0, 0, 200, 20), 3, getName().text());
+    // Framed; a named option menu would size itself to its text: this one keeps its frame.
+    if (PPortValue* port = getPortValue())
+        frame->addChild(new UOptionMenu(URect(5, 5, 150, 25), UOptionMenu::kFramed | UOptionMenu::kFixedFrame, port,
+                                        "Test Out", 0));
+    if (bankView) {
+        placeAt(*bankView, 10, 30);
+        frame->addChild(bankView);
+    } else {
+        int32_t top = 28;
+        for (int32_t i = 0; i < getChildCount(); ++i) {
+            auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i));
+            UView* panel = child ? child->createView(kSetupPanelKind) : nullptr;
+            if (!panel)
+                continue;
+            placeAt(*panel, 15, top);
+            top = panel->getFrame().bottom + 3;
+            frame->addChild(panel);
+        }
+    }
+    frame->sizeToChildren(10, 10);
+    return frame;
+}
+
 bool PMidiDeviceNode::isRoot() const { return !dynamic_cast<PMidiDeviceNode*>(getParent()); }
 
 bool PMidiDeviceNode::isPortLevel() const
@@ -199,6 +319,268 @@ PParamDeviceOutput* PMidiDeviceNode::getOutputPort() const
         return output_;
     auto* parent = dynamic_cast<PMidiDeviceNode*>(getParent());
     return parent ? parent->getOutputPort() : nullptr;
+}
+
+PDeviceNode* PMidiDeviceNode::findHardwareNode(FNode* node, int32_t channel)
+{
+    if (auto* hardware = dynamic_cast<PMidiParameterNode*>(node)) {
+        if (channel < 0 || channel > 15)
+            return hardware;
+        auto* port = dynamic_cast<PMidiPortNode*>(hardware);
+        if (!port)
+            return findHardwareNode(hardware->getParent(), channel);
+        for (int32_t i = 0; i < port->getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiChannelNode*>(port->getChild(i)); child && child->getChannel() == channel)
+                return child;
+        return nullptr;
+    }
+    if (auto* own = dynamic_cast<PMidiDeviceNode*>(node)) {
+        PParamDeviceOutput* output = own->getOutputPort();
+        PPort* connected = output && output->isConnected() > 0 ? output->getConnection(0) : nullptr;
+        if (auto* interface = connected ? dynamic_cast<PMidiInterface*>(connected->getOwner()) : nullptr)
+            return interface->findPortNode(connected, channel);
+        return findHardwareNode(own->getParent(), channel);
+    }
+    return nullptr;
+}
+
+CmObject* PMidiDeviceNode::findStudioTarget()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return nullptr;
+    PMidiDeviceNode* root = findRootNode();
+    for (int32_t i = 0; i < studio->getDeviceCount(); ++i)
+        if (auto* device = dynamic_cast<PMidiParameterDevice*>(studio->getDevice(i)); device && device->getRoot() == root)
+            return root->isChannelNode() || root->isPortLevel() ? static_cast<CmObject*>(device) : root;
+    return nullptr;
+}
+
+void PMidiDeviceNode::collectTargets(CmContainer& list)
+{
+    CmObject* target = findHardwareNode(this, -1);
+    if (!target)
+        target = dynamic_cast<PMidiParameterDevice*>(getParent());
+    if (!target)
+        target = findStudioTarget();
+    if (target && !list.containsIdentical(target))
+        list.add(target);
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            child->collectTargets(list);
+}
+
+PMidiDeviceNode* PMidiDeviceNode::findNodeForPort(const PPort* port, int32_t channel)
+{
+    if (!port)
+        return nullptr;
+    if (isTopChannelNode() && channel >= 0 && routing_.index == channel)
+        return this;
+    if (isPortLevel() && (port == output_ || port == input_)) {
+        if (channel == -1)
+            return this;
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)); child && child->isTopChannelNode())
+                if (PMidiDeviceNode* found = child->findNodeForPort(port, channel))
+                    return found;
+        return nullptr;
+    }
+    if (isRoot())
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+                if (PMidiDeviceNode* found = child->findNodeForPort(port, channel))
+                    return found;
+    return nullptr;
+}
+
+namespace {
+bool hasConnectionRecord(const PStudio& studio, const PPort* port, const PortReference& target)
+{
+    for (int32_t i = 0; const PConnection* connection = studio.getConnection(i); ++i)
+        if (connection->ownPort == port && connection->target.isSameDevicePort(target))
+            return true;
+    return false;
+}
+
+// Tells each object once that what hangs on it changed.
+void announceTargets(CmObject* first, CmLinkedList& targets)
+{
+    if (first)
+        first->deferChanged(1);
+    for (int32_t i = 0; i < targets.getCount(); ++i)
+        if (CmObject* target = targets.at(i); target && target != first)
+            target->deferChanged(1);
+}
+} // namespace
+
+void PMidiDeviceNode::connect()
+{
+    PDeviceNode* target = nullptr;
+    PStudio* studio = PStudio::getStudio();
+    if (studio && routing_.kind == PortReference::kDevicePort) {
+        if (auto* interface = dynamic_cast<PMidiInterface*>(studio->findDeviceByName(routing_.deviceName.text()))) {
+            for (int32_t i = 0; i < interface->getChildCount(); ++i) {
+                auto* port = dynamic_cast<PMidiPortNode*>(interface->getChild(i));
+                if (!port || port->getName().compare(routing_.portName.text()) != 0)
+                    continue;
+                target = isChannelNode() ? findHardwareNode(port, routing_.index) : port;
+            }
+        }
+        // Recorded even when nothing answers now: the port may come later.
+        if (output_ && !hasConnectionRecord(*studio, output_, routing_))
+            studio->addConnection(output_, routing_);
+    } else if (routing_.index >= 0) {
+        target = dynamic_cast<PMidiChannelNode*>(findHardwareNode(this, routing_.index));
+    }
+    if (target) {
+        CmLinkedList targets;
+        collectTargets(targets);
+        if (attachTo(target))
+            announceTargets(target, targets);
+    }
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            child->connect();
+}
+
+void PMidiDeviceNode::disconnect()
+{
+    CmLinkedList targets;
+    collectTargets(targets);
+    PStudio* studio = PStudio::getStudio();
+    if (output_ && studio)
+        studio->removeConnection(output_, routing_);
+    if (attachTo(nullptr))
+        announceTargets(dynamic_cast<PDeviceNode*>(getParent()), targets);
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+            child->disconnect();
+}
+
+PPortValue* PMidiDeviceNode::getPortValue()
+{
+    if (!portValue_)
+        if (PStudio* studio = PStudio::getStudio()) {
+            // Every kind of port but this one's own device's (flags 61).
+            portValue_ = studio->createPortValue(getOutputPort(), "PMidiEvent", 61);
+            // A control's choice reaches the owner.
+            if (portValue_)
+                portValue_->setOwner(this, kPortValueTag);
+        }
+    return portValue_;
+}
+
+intptr_t PMidiDeviceNode::queryParameter(int32_t kind, int32_t tag, const char* name)
+{
+    if (kind == kQueryValue && tag == kPortValueTag)
+        return reinterpret_cast<intptr_t>(static_cast<UValue*>(getPortValue()));
+    return PDeviceNode::queryParameter(kind, tag, name);
+}
+
+namespace {
+// The interface behind a chosen port: its own, or that of an instrument's first output's
+// first connection.
+PMidiInterface* interfaceOf(PPort* port)
+{
+    PDevice* owner = port ? port->getOwner() : nullptr;
+    if (auto* interface = dynamic_cast<PMidiInterface*>(owner))
+        return interface;
+    if (auto* instrument = dynamic_cast<PMidiInstrument*>(owner)) {
+        PPort* output = instrument->getNumOutputs() > 0 ? instrument->getOutput(0) : nullptr;
+        PPort* connected = output && output->isConnected() > 0 ? output->getConnection(0) : nullptr;
+        return connected ? dynamic_cast<PMidiInterface*>(connected->getOwner()) : nullptr;
+    }
+    return nullptr;
+}
+} // namespace
+
+void PMidiDeviceNode::update(CmObject* sender, int32_t hint)
+{
+    if (hint == 1 && sender && sender == static_cast<CmObject*>(bankMenu_)) {
+        // Without a bank at the index the node keeps its current one.
+        auto* device = dynamic_cast<PMidiParameterDevice*>(getDevice());
+        if (device)
+            replaceCurrentBank(device->getBank(bankMenu_->getValue()));
+        return;
+    }
+    if (hint != 1 || !sender || sender != static_cast<CmObject*>(portValue_)) {
+        PDeviceNode::update(sender, hint);
+        return;
+    }
+    // Read first: the value follows the port, which disconnecting changes.
+    PPort* chosen = portValue_->getSelectedPort();
+    disconnect();
+    if (!chosen) {
+        routing_.initDefault();
+        routing_.index = -1;
+    } else if (PMidiInterface* interface = interfaceOf(chosen)) {
+        // Connections are stored under the ports' model names.
+        if (PPort* port = interface->findInput(chosen->getName().text())) {
+            routing_.initDevicePort(interface->getName().text(), port->getName().text());
+            routing_.index = getChannel();
+        }
+    }
+    connect();
+}
+
+bool PMidiDeviceNode::saveAttributes(FAttributes& attributes)
+{
+    const bool node = PDeviceNode::saveAttributes(attributes);
+    attributes.setInt("DefChannel", channel_);
+    if (channelFlag_)
+        attributes.setInt("IsChannelNode", 1);
+    if (routing_.kind != PortReference::kNone && !routing_.deviceName.isEmpty()) {
+        attributes.setInt("Connection Type", routing_.kind);
+        attributes.setString("Device Name", routing_.deviceName, true);
+        attributes.setInt("Channel ID", routing_.index);
+        attributes.setString("Port Name", routing_.portName, true);
+    }
+    for (MidiMessageFilter* filter : filters_)
+        attributes.appendObject("Filters", filter);
+    for (PPresetBank* bank : banks_)
+        attributes.appendObject("Banks", bank);
+    return node;
+}
+
+bool PMidiDeviceNode::loadAttributes(FAttributes& attributes)
+{
+    int8_t channel = -1;
+    if (attributes.getInt8("DefChannel", channel))
+        channel_ = channel;
+    int64_t flag = 0;
+    channelFlag_ = attributes.getInt64("IsChannelNode", flag) && flag > 0 ? 1 : 0;
+    int64_t kind = 0;
+    if (attributes.getInt64("Connection Type", kind)) {
+        routing_.kind = int32_t(kind);
+        attributes.getString("Device Name", routing_.deviceName);
+        attributes.getInt32("Channel ID", routing_.index);
+        attributes.getString("Port Name", routing_.portName);
+    }
+    for (MidiMessageFilter* filter : takeAttributeObjects<MidiMessageFilter>(attributes, "Filters", "MidiMessageFilter"))
+        filters_.push_back(filter);
+    for (PPresetBank* bank : takeAttributeObjects<PPresetBank>(attributes, "Banks", "PPresetBank"))
+        banks_.push_back(bank);
+    return PDeviceNode::loadAttributes(attributes);
+}
+
+bool PMidiDeviceNode::handleMessage(FMessage* message)
+{
+    const bool deviceRenamed = message && message->is("DeviceWasRenamed");
+    if (!deviceRenamed && !(message && message->is("PortWasRenamed")))
+        return PDeviceNode::handleMessage(message);
+    if (!output_) {
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* child = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+                child->handleMessage(message);
+        return true;
+    }
+    if (message->getObject("OutputPort") != output_)
+        return true;
+    auto* text = dynamic_cast<CmString*>(message->getObject(deviceRenamed ? "DeviceName" : "PortName"));
+    CmStr& name = deviceRenamed ? routing_.deviceName : routing_.portName;
+    if (text && name.compare(text->text()) != 0)
+        name = text->text();
+    return true;
 }
 
 bool PMidiDeviceNode::createPorts()
@@ -320,10 +702,119 @@ bool PMidiDeviceNode::read(FArchive& archive)
 
 PMidiDeviceManager::PMidiDeviceManager() : PDevice("MIDI Device Manager") {}
 
+PMidiDeviceManager::~PMidiDeviceManager()
+{
+    endImport();
+    while (getDeviceCount() > 0)
+        if (!removeDeviceAt(0))
+            break;
+}
+
+bool PMidiDeviceManager::saveAttributes(FAttributes& attributes)
+{
+    for (int32_t i = 0; i < getDeviceCount(); ++i)
+        if (PMidiParameterDevice* device = getDevice(i))
+            attributes.appendObject("Devices", device);
+    return true;
+}
+
+bool PMidiDeviceManager::loadAttributes(FAttributes& attributes)
+{
+    for (PMidiParameterDevice* device : takeAttributeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice"))
+        if (!addDevice(device))
+            device->release();
+    return true;
+}
+
+bool PMidiDeviceManager::beginImport(FAttributes& attributes, std::vector<CmStr>& names)
+{
+    endImport();
+    pending_ = takeAttributeObjects<PMidiParameterDevice>(attributes, "Devices", "PMidiParameterDevice");
+    for (PMidiParameterDevice* device : pending_)
+        names.push_back(device->getName());
+    return !pending_.empty();
+}
+
+bool PMidiDeviceManager::installImported(const std::vector<int32_t>& indices)
+{
+    for (const int32_t index : indices) {
+        if (index < 0 || index >= int32_t(pending_.size()))
+            continue;
+        PMidiParameterDevice* device = pending_[size_t(index)];
+        // Chosen twice, installed once.
+        if (device->getParent())
+            continue;
+        device->retain(); // the pending list keeps its own
+        if (!addDevice(device)) {
+            device->release();
+            continue;
+        }
+        device->activatePorts();
+    }
+    return true;
+}
+
+void PMidiDeviceManager::endImport() { releaseAll(pending_); }
+
+MidiStandardMessageFilter* PMidiDeviceManager::getStandardFilter(MidiMessageFilter* filter)
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry ? registry->getStandardFilter(filter) : nullptr;
+}
+
+bool PMidiDeviceManager::addFilter(MidiStandardMessageFilter* filter)
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry && registry->addFilter(filter);
+}
+
+int32_t PMidiDeviceManager::getFilterCount() const
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry ? registry->getFilterCount() : 0;
+}
+
+MidiStandardMessageFilter* PMidiDeviceManager::getFilter(int32_t index) const
+{
+    MidiFilterRegistry* registry = MidiFilterRegistry::get();
+    return registry ? registry->getFilter(index) : nullptr;
+}
+
+bool PMidiDeviceManager::filtersEqual(const MidiMessageFilter* a, const MidiMessageFilter* b)
+{
+    return MidiFilterRegistry::filtersEqual(a, b);
+}
+
+PMidiString* PMidiDeviceManager::makeMidiString(CmObject* const* objects, int32_t count, double time)
+{
+    return MidiFilterRegistry::makeMidiString(objects, count, time);
+}
+
+PMidiString* PMidiDeviceManager::buildEvents(MidiKnownMessage* const* messages, int32_t count, double time) const
+{
+    std::vector<CmObject*> objects(messages, messages + (count > 0 ? count : 0));
+    return makeMidiString(objects.data(), int32_t(objects.size()), time);
+}
+
 PMidiParameterDevice* PMidiDeviceManager::getDevice(int32_t index) const
 {
     return dynamic_cast<PMidiParameterDevice*>(getChild(index));
 }
+
+namespace {
+// The studio's list flags of the manager (fixed, not listed) and of the devices it
+// installs (not listed, not saved: "Midi Devices" keeps them).
+constexpr uint32_t kManagerCategory = PDeviceDescription::kFixed | PDeviceDescription::kNotListed;
+constexpr uint32_t kInstalledCategory = PDeviceDescription::kNotListed | PDeviceDescription::kNotSaved;
+
+bool isListed(const PStudio& studio, const PDevice* device)
+{
+    for (int32_t i = 0; i < studio.getDeviceCount(); ++i)
+        if (studio.getDevice(i) == device)
+            return true;
+    return false;
+}
+} // namespace
 
 bool PMidiDeviceManager::addDevice(PMidiParameterDevice* device)
 {
@@ -331,6 +822,12 @@ bool PMidiDeviceManager::addDevice(PMidiParameterDevice* device)
         return false;
     if (PMidiDeviceNode* root = device->getRoot())
         root->createPorts();
+    // The studio makes the name unique among its devices, finds the device by it for
+    // stored connections and, while active, activates it.
+    if (PStudio* studio = PStudio::getStudio()) {
+        device->retain();
+        studio->addDevice(device, kInstalledCategory);
+    }
     return true;
 }
 
@@ -338,8 +835,12 @@ bool PMidiDeviceManager::removeDevice(PMidiParameterDevice* device)
 {
     if (!device || indexOfChild(device) < 0)
         return false;
-    device->deactivatePorts(false);
     removeChild(device);
+    PStudio* studio = PStudio::getStudio();
+    if (studio && isListed(*studio, device))
+        studio->removeDevice(device); // deactivates it while the studio is active
+    else
+        device->deactivatePorts(false);
     device->release();
     return true;
 }
@@ -424,6 +925,13 @@ bool PMidiDeviceManager::activatePorts()
 {
     // A missing or unreadable file leaves the manager without devices.
     loadDevices();
+    // The studio activates the devices it lists as it activates, and those installed
+    // while it is active; these come while it activates.
+    PStudio* studio = PStudio::getStudio();
+    if (!studio || !studio->isActive())
+        for (int32_t i = 0; i < getDeviceCount(); ++i)
+            if (PMidiParameterDevice* device = getDevice(i))
+                device->activatePorts();
     return PDevice::activatePorts();
 }
 
@@ -440,9 +948,6 @@ namespace {
 
 PMidiDeviceManager* gStarted = nullptr; // counted
 PMidiDeviceManager::PanelOpener gOpener = nullptr;
-
-// The studio's device categories of the manager and of the devices it installs.
-constexpr uint32_t kManagerCategory = 5;
 
 UView* openManagerPanel(int32_t, PPanelMaker*, bool)
 {
@@ -490,8 +995,6 @@ void PMidiDeviceManager::install(PMidiDeviceManager* manager) { gManager.store(m
 
 void registerMidiDeviceManagerClasses()
 {
-    registerClass<PMidiMessageDefinition>(FShared::classRecord(), &createDefaultInstance<PMidiMessageDefinition>);
-    registerClass<PMidiMessage>(FShared::classRecord(), &createDefaultInstance<PMidiMessage>);
     // Made by the device manager only.
     registerClass<PMidiParameter>(FShared::classRecord(), nullptr);
     registerClass<PMidiDeviceNode>(PDeviceNode::classRecord(), &createDefaultInstance<PMidiDeviceNode>);

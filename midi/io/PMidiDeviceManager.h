@@ -1,9 +1,8 @@
 #pragma once
-// What the MIDI parameter nodes need of the MIDI device manager: its parameter entries, the
-// message definitions they carry, the nodes it binds to device nodes, and four operations
-// (a parameter's message at a value, the events of messages at a time, a node's default
-// parameters, and comparing definitions). The manager itself is installed by the layer
-// that has it; until then none is installed and parameter nodes send and attach nothing.
+// The MIDI device manager and what it owns: the installed MIDI devices with their node
+// trees, and the filter side the hardware port and channel nodes use (standard filters,
+// filter equality, known messages turned into events). The parameters of those nodes are
+// declared here too, as the manager makes their messages.
 
 #include <cstdint>
 
@@ -18,65 +17,30 @@
 namespace lumetra {
 
 class CmContainer;
+class MidiKnownMessage;
 class MidiMessageFilter;
 class MidiSpecificMessageFilter;
+class MidiStandardMessageFilter;
 class PPresetBank;
 class PParamDeviceOutput;
+class PPort;
+class PPortValue;
+class UStringListValue;
 class PParamDeviceInput;
 class PMidiParameterNode;
 class PMidiString;
 class UValue;
 
-// How one parameter becomes MIDI: its number in a node's parameters, its name and range.
-class PMidiMessageDefinition : public FShared {
-    LUMETRA_DECLARE_CLASS(PMidiMessageDefinition, FShared)
-public:
-    PMidiMessageDefinition(int32_t tag = -1, const char* name = nullptr, int32_t minimum = 0, int32_t maximum = 127);
-    CmObject* clone() const override { return new PMidiMessageDefinition(*this); }
-
-    int32_t getTag() const { return tag_; }
-    // Null when it has none.
-    const char* getName() const { return name_.isEmpty() ? nullptr : name_.text(); }
-    int32_t getMinimum() const { return minimum_; }
-    int32_t getMaximum() const { return maximum_; }
-
-private:
-    int32_t tag_;
-    CmStr name_;
-    int32_t minimum_;
-    int32_t maximum_;
-};
-
-// What the manager attaches to a node: an object carrying a definition and flags.
-class PMidiParameterSource {
-public:
-    virtual ~PMidiParameterSource() = default;
-    // Lent; null when the source has none.
-    virtual PMidiMessageDefinition* getMessageDefinition() const = 0;
-    virtual int32_t getFlags() const = 0;
-};
-
-// One MIDI message the manager made for a parameter; the node puts its channel in.
-class PMidiMessage : public FShared {
-    LUMETRA_DECLARE_CLASS(PMidiMessage, FShared)
-public:
-    PMidiMessage() = default;
-    CmObject* clone() const override { return new PMidiMessage(*this); }
-    virtual void setChannel(int8_t channel) { channel_ = channel; }
-    int8_t getChannel() const { return channel_; }
-
-private:
-    int8_t channel_ = 0;
-};
-
-// A parameter of a node: its tag there, name, definition (counted), the node and flags,
-// and its own value object, whose range is the definition's. The node owns its entries,
-// so an entry does not count the node (that would keep both alive for ever).
+// A parameter of a hardware port or channel node: the standard filter whose message
+// carries it, and its own value object over the range of the filter's first main slot
+// (0 to 1 when it has none). The node owns its entries, so an entry does not count the
+// node (that would keep both alive for ever).
 class PMidiParameter : public FShared {
     LUMETRA_DECLARE_CLASS(PMidiParameter, FShared)
 public:
-    PMidiParameter(int32_t tag, const char* name, PMidiMessageDefinition* definition, PMidiParameterNode* node,
-                   int32_t flags);
+    // Takes a reference to the filter; the value starts at the initial value.
+    PMidiParameter(int32_t tag, const char* name, MidiMessageFilter* filter, PMidiParameterNode* node,
+                   int32_t initialValue);
     PMidiParameter(const PMidiParameter&) = delete;
     PMidiParameter& operator=(const PMidiParameter&) = delete;
     ~PMidiParameter() override;
@@ -84,17 +48,21 @@ public:
 
     int32_t getTag() const { return tag_; }
     const CmStr& getName() const { return name_; }
-    PMidiMessageDefinition* getDefinition() const { return definition_; }
+    MidiMessageFilter* getFilter() const { return filter_; }
     PMidiParameterNode* getNode() const { return node_; }
-    int32_t getFlags() const { return flags_; }
+    int32_t getInitialValue() const { return initialValue_; }
     UValue* getValue() const { return value_; }
+
+    // The filter's message with trunc(v × (max − min) + min) in its first main slot, v
+    // from 0 to 1 (the caller's reference); null when the filter makes none.
+    MidiKnownMessage* makeMessage(float normalized) const;
 
 private:
     int32_t tag_;
     CmStr name_;
-    PMidiMessageDefinition* definition_;
+    MidiMessageFilter* filter_;
     PMidiParameterNode* node_;
-    int32_t flags_;
+    int32_t initialValue_;
     UValue* value_;
 };
 
@@ -108,6 +76,7 @@ public:
     static constexpr int32_t kMaxVersion = 100;
     // Stored trees nest no deeper than this.
     static constexpr int32_t kMaxDepth = 32;
+    static constexpr int32_t kPortValueTag = 4008;
 
     // No bank, no name, no parent, channel -1.
     PMidiDeviceNode() : PMidiDeviceNode(nullptr, nullptr, nullptr, -1) {}
@@ -142,6 +111,13 @@ public:
     bool addBank(PPresetBank* bank);
     bool insertBankFirst(PPresetBank* bank);
     bool removeBank(PPresetBank* bank);
+    // The bank becomes the node's current one in place of the current one, and the
+    // node's preset choice shows it; a null bank changes nothing.
+    bool replaceCurrentBank(PPresetBank* bank);
+    // The bank choice of a top channel node (null for other nodes): the device's banks by
+    // name, the node's current bank chosen, disabled while the device has none. Made on
+    // first use; the node is its owner, so a choice arrives in update.
+    UStringListValue* getBankMenuValue();
 
     bool isChannelNode() const { return channelFlag_ != 0; }
     int8_t getOwnChannel() const { return channel_; }
@@ -161,8 +137,10 @@ public:
     // Rearranging a tree under another node; refused until the parameters bind.
     virtual bool canConnectTo(PDeviceNode*) { return false; }
     virtual bool attachTo(PDeviceNode*) { return false; }
-    // Adds the device nodes a move or removal of this node changes.
-    virtual void collectTargets(CmContainer&) {}
+    // Adds, each once, the objects a move or removal of this node changes: per node the
+    // hardware node behind it, else its parent device, else its studio target; then its
+    // children's.
+    virtual void collectTargets(CmContainer& list);
     // The landed names of the three above.
     bool canMoveTo(PDeviceNode* target) { return canConnectTo(target); }
     bool moveTo(PDeviceNode* target) { return attachTo(target); }
@@ -173,16 +151,74 @@ public:
     void setDevice(PDevice* device) { device_ = device; }
     PParamDeviceOutput* getOutputPort() const;
     PParamDeviceInput* getInputPort() const { return input_; }
+    // The hardware port or channel node behind a node for a channel (-1 for any): a
+    // parameter node answers itself outside 0 to 15, passes the question up when it is
+    // not a port node, and a port node answers its channel node; a device node answers
+    // the interface's node for its output's first connection, else its parent's answer.
+    // Null for anything else.
+    static PDeviceNode* findHardwareNode(FNode* node, int32_t channel);
+    // The first studio device installed with this node's root: the device when the root
+    // is a channel node or port-level, else the root; null without one.
+    CmObject* findStudioTarget();
+    // The node of this subtree that sends to the port on the channel (-1: the port-level
+    // node itself); null for a null port.
+    PMidiDeviceNode* findNodeForPort(const PPort* port, int32_t channel);
+    // From the stored routing: a kind-3 routing records the studio connection of the
+    // node's output port (also when the interface or port is missing) and names the
+    // hardware node; the node is attached to it; then every child connects.
+    virtual void connect();
+    // The studio connection goes, the node is attached to its parent, every child
+    // disconnects.
+    virtual void disconnect();
+
     // Makes the port pairs of this node and every node below it: port-level nodes (and a
     // root that is a top channel node) get one named device + " " + node, its index the
     // device's input count. True when every pair needed was made.
     bool createPorts();
 
+    // The output-port choice (tag 4008), made on first request over the node's output
+    // port; the node is its owner. Null without a studio.
+    PPortValue* getPortValue();
+    // Tag 4008 answers the port value.
+    intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
+    // A choice in the port value routes the node anew: to the interface port chosen (kind
+    // 3 with the node's channel), or to none (kind 2) when no port is chosen. A choice in
+    // the bank menu makes the device's bank of that index the current one.
+    void update(CmObject* sender, int32_t hint) override;
+
+    // The request kind of a node's setup panel.
+    static constexpr int32_t kSetupPanelKind = 101;
+    // A top channel node's bank view: its name and, 10 pixels to the right, an option
+    // menu (100 by 16) over the bank menu value; null for other nodes. The caller's
+    // reference.
+    virtual UView* createBankView();
+    // The setup panel (kind 101; none for other kinds), the caller's reference: a node
+    // below the port level answers its bank view; a port-level node or root without an
+    // output port answers its bank view or none; otherwise a frame titled with the node's
+    // name holding the output-port menu "Test Out" and either the bank view or its
+    // children's panels one below the other.
+    UView* createView(int32_t kind) override;
+
+    // "DeviceWasRenamed" and "PortWasRenamed" keep the routing's names those of the
+    // renamed hardware: a node with an output port takes the message's "DeviceName" or
+    // "PortName" when its "OutputPort" is that port; other nodes hand it to their
+    // children. True for both.
+    bool handleMessage(FMessage* message) override;
+
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The node's attributes first, then "DefChannel", "IsChannelNode" (1, only for a
+    // channel node), the routing ("Connection Type", "Device Name", "Channel ID", "Port
+    // Name", only for a routing of a device), "Filters" and "Banks".
+    bool saveAttributes(FAttributes& attributes) override;
+    // The same keys; a missing "IsChannelNode" clears the flag, a missing "Connection
+    // Type" keeps the routing; the node's attributes last.
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     PDeviceNode* bound_ = nullptr; // not counted
+    PPortValue* portValue_ = nullptr;      // owned
+    UStringListValue* bankMenu_ = nullptr; // owned
     PDevice* device_ = nullptr;     // the root's device, not counted
     PParamDeviceOutput* output_ = nullptr; // the device's
     PParamDeviceInput* input_ = nullptr;   // the device's
@@ -206,19 +242,35 @@ public:
 
     // "MIDI Device Manager".
     PMidiDeviceManager();
+    // The devices still installed leave the studio with it.
+    ~PMidiDeviceManager() override;
     CmObject* clone() const override { return nullptr; }
 
-    // The message of the parameter at the normalized value (the caller's reference), or
-    // null when the parameter makes none.
-    virtual PMidiMessage* makeMessage(PMidiParameter&, float) { return nullptr; }
-    // The events of the messages, in order, at the time (the caller's reference), or null.
-    virtual PMidiString* buildEvents(PMidiMessage* const*, int32_t, double) { return nullptr; }
-    // Attaches the node's default parameters (for a channel node those of its channel).
-    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
-    virtual bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b)
+    // The registered standard filter for the filter, with one more reference; an equal
+    // registered one when there is one, else a new one named by a sample message's bytes
+    // ("%02X " each) and registered. Null for null or without the registry.
+    MidiStandardMessageFilter* getStandardFilter(MidiMessageFilter* filter);
+    // Retains it; false for null.
+    bool addFilter(MidiStandardMessageFilter* filter);
+    int32_t getFilterCount() const;
+    MidiStandardMessageFilter* getFilter(int32_t index) const;
+    static bool filtersEqual(const MidiMessageFilter* a, const MidiMessageFilter* b);
+    // One string of events from the known messages among the objects (checksums applied),
+    // each at the time (the caller's reference); null when none converts or one is
+    // malformed.
+    static PMidiString* makeMidiString(CmObject* const* objects, int32_t count, double time);
+
+    // The landed names of the parameter nodes' operations: the parameter's message at the
+    // normalized value, the events of messages, comparing filters.
+    MidiKnownMessage* makeMessage(PMidiParameter& parameter, float normalized) const
     {
-        return a == b;
+        return parameter.makeMessage(normalized);
     }
+    PMidiString* buildEvents(MidiKnownMessage* const* messages, int32_t count, double time) const;
+    bool isSameDefinition(const MidiMessageFilter* a, const MidiMessageFilter* b) const { return filtersEqual(a, b); }
+    // Attaches the node's default parameters (for a channel node those of its channel);
+    // answers false, attaching none, until the default channel parameters exist.
+    virtual bool attachDefaults(PMidiParameterNode&) { return false; }
     // Takes the node out of its device's tree (the landed name of deleteNode).
     virtual bool removeNode(PMidiDeviceNode* node) { return deleteNode(node); }
     // Deactivates the device's ports, removes and releases the node, activates them again;
@@ -240,6 +292,19 @@ public:
     // The filters are held by the archive for the devices that refer to them; the devices
     // read are installed. False at the first missing one; those before it stay.
     bool read(FArchive& archive) override;
+    // Every device, in order, to the object list "Devices" (its ports deactivated while
+    // it is stored); reading installs every device of the list.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+    // Importing devices from a setup file: beginImport reads the tree's "Devices" into a
+    // pending list and their names into `names` (true when there was one);
+    // installImported installs those at the indices given; endImport drops the rest.
+    bool beginImport(FAttributes& attributes, std::vector<CmStr>& names);
+    bool installImported(const std::vector<int32_t>& indices);
+    void endImport();
+    int32_t getPendingImportCount() const { return int32_t(pending_.size()); }
+
     // The file in the settings folder; a failed save leaves the old file.
     bool loadDevices();
     bool saveDevices();
@@ -259,6 +324,9 @@ public:
     // The setup window is made elsewhere; until it is, the panel maker opens none.
     using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
     static void setPanelOpener(PanelOpener opener);
+
+private:
+    std::vector<PMidiParameterDevice*> pending_; // counted
 };
 
 void registerMidiDeviceManagerClasses();

@@ -7,7 +7,15 @@
 #include "devices/core/PStudio.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/CmString.h"
+#include "foundation/text/UTranslatedString.h"
+#include "ui/controls/UDialog.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+#include "midi/devicemanager/AttributeObjects.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/io/PMidiDeviceManager.h"
 
 namespace lumetra {
@@ -27,6 +35,22 @@ void walk(PMidiDeviceNode* node, Visit visit)
 }
 
 } // namespace
+
+intptr_t PParamDeviceInput::flushEvents(CmObject* source)
+{
+    if (PDevice* device = getOwner())
+        for (int32_t i = 0; i < device->getNumOutputs(); ++i)
+            if (PPort* output = device->getOutput(i))
+                output->flushEvents(source);
+    return reinterpret_cast<intptr_t>(source);
+}
+
+bool PParamDeviceInput::attach(PPort* port)
+{
+    if (auto* device = dynamic_cast<PMidiParameterDevice*>(getOwner()))
+        device->checkOutputsConnected();
+    return PMidiInput::attach(port);
+}
 
 PMidiParameterDevice::PMidiParameterDevice() : PDevice(kNodeText) {}
 
@@ -74,9 +98,9 @@ bool PMidiParameterDevice::removeBank(PPresetBank* bank)
         walk(root, [&](PMidiDeviceNode* node) {
             if (node->getPresetBank(0) != bank)
                 return;
-            node->removeBank(bank);
             // A device left without banks leaves its nodes without one.
-            node->insertBankFirst(first);
+            if (!node->replaceCurrentBank(first))
+                node->removeBank(bank);
         });
     }
     bank->release();
@@ -96,6 +120,9 @@ void PMidiParameterDevice::setName(const char* text)
     auto rename = [&](PPort* port) {
         if (!port)
             return;
+        FMessage device("DeviceWasRenamed");
+        device.setObject("DeviceName", new CmString(now), 1);
+        port->forwardMessage(&device);
         const CmStr& portName = port->getPortName();
         const int32_t cut = std::min(old.length(), portName.length());
         std::string renamed = std::string(now.text()) + std::string(portName.text() + cut);
@@ -103,11 +130,121 @@ void PMidiParameterDevice::setName(const char* text)
             studio->renamePort(port, renamed.c_str());
         else
             port->setPortName(renamed.c_str());
+        FMessage named("PortWasRenamed");
+        named.setObject("PortName", new CmString(renamed.c_str()), 1);
+        port->forwardMessage(&named);
     };
     for (int32_t i = 0; i < getNumOutputs(); ++i)
         rename(getOutput(i));
     for (int32_t i = 0; i < getNumInputs(); ++i)
         rename(getInput(i));
+}
+
+PMidiDeviceNode* PMidiParameterDevice::findNodeForPort(const PPort* port, int32_t channel) const
+{
+    PMidiDeviceNode* root = getRoot();
+    return root && port ? root->findNodeForPort(port, channel) : nullptr;
+}
+
+PMidiDeviceNode* PMidiParameterDevice::getPortLevelRoot() const
+{
+    PMidiDeviceNode* root = getRoot();
+    return root && root->isPortLevel() ? root : nullptr;
+}
+
+namespace {
+UTranslatedString setupText{"Setup"};
+
+bool hasTitle(const UWindow* window, const void* title)
+{
+    return window->getName().compare(static_cast<const char*>(title)) == 0;
+}
+} // namespace
+
+void PMidiParameterDevice::checkOutputsConnected()
+{
+    bool connected = true;
+    for (int32_t i = 0; i < getNumOutputs(); ++i)
+        if (auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i)); output && output->isConnected() <= 0)
+            connected = false;
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (connected || !desktop)
+        return;
+    const std::string title = std::string(getName().text()) + " " + setupText.getText();
+    if (UWindow* open = desktop->findWindowIf(&hasTitle, title.c_str())) {
+        open->show();
+        open->bringToFront();
+        return;
+    }
+    UView* panel = createView(PMidiDeviceNode::kSetupPanelKind);
+    if (!panel)
+        return;
+    const URect& frame = panel->getFrame();
+    // A panel window, which lists itself with the controller.
+    auto* window = new UPanel(URect(100, 100, 100 + frame.getWidth(), 100 + frame.getHeight()), UWindow::kStyleCloseBox,
+                              title.c_str());
+    panel->setFrame(URect(0, 0, frame.getWidth(), frame.getHeight()), false);
+    window->addChild(panel); // the window takes over the reference
+    window->show();
+}
+
+UView* PMidiParameterDevice::createView(int32_t kind)
+{
+    PMidiDeviceNode* root = getRoot();
+    return root ? root->createView(kind) : nullptr;
+}
+
+bool PMidiParameterDevice::activatePorts()
+{
+    if (PMidiDeviceNode* root = getRoot()) {
+        root->createPorts();
+        root->connect();
+    }
+    return PDevice::activatePorts();
+}
+
+bool PMidiParameterDevice::deactivatePorts(bool flag)
+{
+    if (PMidiDeviceNode* root = getRoot())
+        root->disconnect();
+    return PDevice::deactivatePorts(flag);
+}
+
+bool PMidiParameterDevice::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->is("ConnectMidiThru") || message->is("DisconnectMidiThru")) {
+        auto* input = dynamic_cast<PMidiInput*>(message->getObject("Input"));
+        if (!input)
+            return false;
+        for (int32_t i = 0; i < getNumOutputs(); ++i) {
+            auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i));
+            if (!output || output->getIndex() != input->getInputIndex() || output->isConnected() <= 0)
+                continue;
+            PPort* hardware = output->getConnection(0);
+            PDevice* owner = hardware ? hardware->getOwner() : nullptr;
+            if (!owner)
+                return false;
+            message->setObject("Input", hardware, 0);
+            return owner->handleMessage(message);
+        }
+        return false;
+    }
+    if (message->is("DeviceWasRenamed") || message->is("PortWasRenamed")) {
+        for (int32_t i = 0; i < getChildCount(); ++i)
+            if (auto* node = dynamic_cast<PMidiDeviceNode*>(getChild(i)))
+                node->handleMessage(message);
+        return true;
+    }
+    if (message->is("Flush Track")) {
+        for (int32_t i = 0; i < getNumOutputs(); ++i)
+            if (auto* output = dynamic_cast<PParamDeviceOutput*>(getOutput(i)); output && output->isConnected() > 0)
+                if (PPort* hardware = output->getConnection(0))
+                    hardware->handleMessage(message);
+        return true;
+    }
+    return PDevice::handleMessage(message);
 }
 
 void PMidiParameterDevice::handleMidiEvent(int32_t inputIndex, PMidiEvent* event)
@@ -172,6 +309,25 @@ bool PMidiParameterDevice::read(FArchive& archive)
         else if (archive.getError() != kArchiveNoError)
             return false; // a damaged record; a stored null is skipped
     }
+    return true;
+}
+
+bool PMidiParameterDevice::saveAttributes(FAttributes& attributes)
+{
+    const bool node = PDeviceNode::saveAttributes(attributes);
+    for (PPresetBank* bank : banks_)
+        attributes.appendObject("Banks", bank);
+    return node;
+}
+
+bool PMidiParameterDevice::loadAttributes(FAttributes& attributes)
+{
+    for (PPresetBank* bank : takeAttributeObjects<PPresetBank>(attributes, "Banks", "PPresetBank"))
+        banks_.push_back(bank);
+    if (!PDeviceNode::loadAttributes(attributes))
+        return false;
+    if (PMidiDeviceNode* root = getRoot())
+        root->setDevice(this);
     return true;
 }
 

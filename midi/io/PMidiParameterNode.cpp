@@ -8,6 +8,7 @@
 #include "devices/core/PPort.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiSocket.h"
 #include "ui/controls/UValue.h"
@@ -48,31 +49,30 @@ bool PMidiParameterNode::deactivate()
     return done;
 }
 
-PMidiParameter* PMidiParameterNode::findParameter(const PMidiParameterSource* source)
+PMidiParameter* PMidiParameterNode::findParameter(const MidiSpecificMessageFilter* filter)
 {
-    PMidiDeviceManager* manager = PMidiDeviceManager::get();
-    if (!manager || !source)
+    const MidiStandardMessageFilter* wanted = filter ? filter->getFilter() : nullptr;
+    if (!wanted)
         return nullptr;
-    const PMidiMessageDefinition* wanted = source->getMessageDefinition();
     std::lock_guard<std::mutex> hold(lock_);
     for (PMidiParameter* entry : entries_)
-        if (manager->isSameDefinition(entry->getDefinition(), wanted))
+        if (PMidiDeviceManager::filtersEqual(entry->getFilter(), wanted))
             return entry;
     return nullptr;
 }
 
-PMidiParameter* PMidiParameterNode::addParameter(const PMidiParameterSource* source)
+PMidiParameter* PMidiParameterNode::addParameter(const MidiSpecificMessageFilter* filter)
 {
-    PMidiMessageDefinition* definition = source ? source->getMessageDefinition() : nullptr;
-    if (!definition)
+    MidiStandardMessageFilter* standard = filter ? filter->getFilter() : nullptr;
+    if (!standard)
         return nullptr;
     std::lock_guard<std::mutex> hold(lock_);
-    int32_t tag = definition->getTag();
+    int32_t tag = standard->getTag();
     if (tag < 0 || tag > kHighestOwnTag) {
         const int32_t highest = tags_.empty() ? -1 : *std::max_element(tags_.begin(), tags_.end());
         tag = highest >= kFirstFreeTag ? highest + 1 : kFirstFreeTag;
     }
-    auto* entry = new PMidiParameter(tag, definition->getName(), definition, this, source->getFlags());
+    auto* entry = new PMidiParameter(tag, standard->getName().text(), standard, this, filter->getDefaultValue());
     entries_.push_back(entry);
     tags_.push_back(tag);
     return entry;
@@ -111,7 +111,7 @@ void PMidiParameterNode::sendParameterValue(double time, int32_t tag, float norm
     PMidiParameter* entry = retainEntry(tag);
     if (!entry)
         return;
-    PMidiMessage* message = manager->makeMessage(*entry, normalized);
+    MidiKnownMessage* message = manager->makeMessage(*entry, normalized);
     entry->release();
     if (!message)
         return;
@@ -120,8 +120,11 @@ void PMidiParameterNode::sendParameterValue(double time, int32_t tag, float norm
         message->release();
         return;
     }
+    // The channel slot has tag 0; a combined message's slot writes both halves.
     if (const int8_t channel = getMessageChannel(); channel >= 0)
-        message->setChannel(channel);
+        if (MidiMessageFilter* creator = message->getCreator())
+            if (MidiValue* slot = creator->findValue(0))
+                slot->writeTo(*message, channel);
     if (PMidiString* events = manager->buildEvents(&message, 1, time)) {
         for (int32_t i = 0; i < events->getCount(); ++i)
             if (PMidiEvent* event = events->getEvent(i))

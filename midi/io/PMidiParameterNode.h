@@ -13,8 +13,8 @@
 
 namespace lumetra {
 
+class MidiSpecificMessageFilter;
 class PMidiParameter;
-class PMidiParameterSource;
 class PPort;
 
 class PMidiParameterNode : public PDeviceNode {
@@ -36,11 +36,13 @@ public:
     // nodes are unbound.
     virtual bool deactivate();
     virtual bool isOutputNode() const { return false; }
-    // The first entry whose definition the device manager finds equal to the source's.
-    virtual PMidiParameter* findParameter(const PMidiParameterSource* source);
-    // A new entry for the source, owned by the node (lent to the caller); null without a
-    // source or definition.
-    virtual PMidiParameter* addParameter(const PMidiParameterSource* source);
+    // The first entry whose filter equals the specific filter's standard filter.
+    virtual PMidiParameter* findParameter(const MidiSpecificMessageFilter* filter);
+    // A new entry for the specific filter, owned by the node (lent to the caller): its
+    // standard filter's tag when that lies in 0 to 4095, else a free one, the standard
+    // filter's name and the specific filter's default value. Null without a filter or
+    // standard filter.
+    virtual PMidiParameter* addParameter(const MidiSpecificMessageFilter* filter);
     // False when the entry is not the node's; otherwise it is released.
     virtual bool removeParameter(PMidiParameter* entry);
     // The entry's message at the normalized value, sent at `time` through the output

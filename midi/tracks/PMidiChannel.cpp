@@ -13,6 +13,8 @@
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
+#include "midi/io/PMidiDeviceManager.h"
+#include "midi/io/PMidiParameterDevice.h"
 #include "midi/setup/InputTransformer.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -568,13 +570,18 @@ PDeviceNode* PMidiChannel::findDestination() const
         }
     if (!from)
         return nullptr;
-    // 2: a MIDI interface's node for the channel; 3: the MIDI device manager's (none yet).
+    // 2: a MIDI interface's node for the channel; 3: an installed MIDI device's node for
+    // the port and channel.
     for (int32_t i = 0; PPort* target = from->getConnection(i); ++i) {
         PDevice* owner = target->getOwner();
         if (owner && owner->isA("PMidiInterface"))
             if (PDeviceNode* node = static_cast<PMidiInterface*>(owner)->findPortNode(target, midiChannel))
                 return node;
     }
+    for (int32_t i = 0; PPort* target = from->getConnection(i); ++i)
+        if (auto* device = dynamic_cast<PMidiParameterDevice*>(target->getOwner()))
+            if (PDeviceNode* node = device->findNodeForPort(target, midiChannel))
+                return node;
     // 4: a synth input, through the finder the synth layer installs.
     if (SynthFinder finder = synthFinder())
         for (int32_t i = 0; PPort* target = from->getConnection(i); ++i) {

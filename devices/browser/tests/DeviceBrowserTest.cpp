@@ -118,10 +118,6 @@ private:
 
 class Manager : public PMidiDeviceManager {
 public:
-    PMidiMessage* makeMessage(PMidiParameter&, float) override { return nullptr; }
-    PMidiString* buildEvents(PMidiMessage* const*, int32_t, double) override { return nullptr; }
-    bool attachDefaults(PMidiParameterNode&) override { return false; }
-    bool isSameDefinition(const PMidiMessageDefinition*, const PMidiMessageDefinition*) override { return false; }
     bool removeNode(PMidiDeviceNode* node) override
     {
         removed.push_back(node);

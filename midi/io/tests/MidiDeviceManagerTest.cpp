@@ -13,6 +13,7 @@
 
 using namespace lumetra;
 using lumetra::stored::Fixture;
+using lumetra::testing::contentsOf;
 using lumetra::testing::sixteenChannels;
 
 namespace {
@@ -37,21 +38,6 @@ std::vector<uint8_t> oneDeviceRecord()
     f.text("Synth").raw({2, 0}).end();
     f.text("Synth").raw({2, 0}).i32(0).end();
     return f.bytes;
-}
-
-std::vector<uint8_t> contentsOf(PMidiDeviceManager& manager)
-{
-    auto* stream = new FMemoryStream;
-    bool ok = false;
-    {
-        FBinaryArchive archive(stream, true);
-        ok = manager.write(archive);
-    }
-    std::vector<uint8_t> out;
-    if (ok)
-        out.assign(stream->getBuffer(), stream->getBuffer() + stream->getSize());
-    stream->release();
-    return out;
 }
 
 bool readInto(PMidiDeviceManager& manager, std::vector<uint8_t> bytes)

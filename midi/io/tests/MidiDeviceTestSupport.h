@@ -1,11 +1,16 @@
 #pragma once
 // An installed device as an empty one is made: a root and sixteen channel nodes
-// "Channel 1" to "Channel 16", each holding the bank (none for null).
+// "Channel 1" to "Channel 16", each holding the bank (none for null); and a manager's
+// record as it writes it.
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 
 namespace lumetra::testing {
 
@@ -18,6 +23,22 @@ inline PMidiParameterDevice* sixteenChannels(const char* name, PPresetBank* bank
         root->addChild(new PMidiDeviceNode(bank, title, root, channel));
     }
     return new PMidiParameterDevice(root, name);
+}
+
+// Empty when the write fails.
+inline std::vector<uint8_t> contentsOf(PMidiDeviceManager& manager)
+{
+    auto* stream = new FMemoryStream;
+    bool ok = false;
+    {
+        FBinaryArchive archive(stream, true);
+        ok = manager.write(archive);
+    }
+    std::vector<uint8_t> out;
+    if (ok)
+        out.assign(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+    stream->release();
+    return out;
 }
 
 } // namespace lumetra::testing

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "midi/devicemanager/MidiMessageCatalogue.h"
+#include "midi/io/tests/MidiParameterTestSupport.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -24,32 +26,15 @@ public:
     std::atomic<int32_t> sent{0};
 };
 
-class ChannelManager : public PMidiDeviceManager {
-public:
-    PMidiMessage* makeMessage(PMidiParameter&, float) override { return new PMidiMessage(); }
-    PMidiString* buildEvents(PMidiMessage* const* messages, int32_t count, double) override
-    {
-        auto* events = new PMidiString();
-        for (int32_t i = 0; i < count; ++i)
-            events->addEvent(new PMidiEvent(uint8_t(0xB0 | messages[i]->getChannel()), 7, 1));
-        return events;
-    }
-    bool attachDefaults(PMidiParameterNode&) override { return true; }
-    bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b) override { return a == b; }
+using lumetra::testing::Controller;
+
+class MidiIoThreadTest : public MidiIoTest {
+protected:
+    static void SetUpTestSuite() { midi_catalogue::build(); }
+    static void TearDownTestSuite() { midi_catalogue::clear(); }
 };
 
-class Source : public PMidiParameterSource {
-public:
-    explicit Source(int32_t tag) : definition_(new PMidiMessageDefinition(tag, "P")) {}
-    ~Source() override { definition_->release(); }
-    PMidiMessageDefinition* getMessageDefinition() const override { return definition_; }
-    int32_t getFlags() const override { return 0; }
 
-private:
-    PMidiMessageDefinition* definition_;
-};
-
-using MidiIoThreadTest = MidiIoTest;
 
 TEST_F(MidiIoThreadTest, DispatchPassesAndSocketChangesDoNotOverlap)
 {
@@ -86,22 +71,22 @@ TEST_F(MidiIoThreadTest, DispatchPassesAndSocketChangesDoNotOverlap)
 
 TEST_F(MidiIoThreadTest, ParametersAreSentWhileOthersAreAttached)
 {
-    ChannelManager manager;
+    PMidiDeviceManager manager;
     PMidiDeviceManager::install(&manager);
     auto* interface = new PMidiInterface("Threads");
     auto* out = new Counting(interface, "out");
     interface->addInput(out, true);
     auto* channel = static_cast<PMidiParameterNode*>(interface->findPortNode(out, 4));
-    Source first(1);
-    channel->addParameter(&first);
+    Controller first(7, 1, "P");
+    channel->addParameter(first.specific);
     std::atomic<bool> done{false};
     std::thread timer([&] {
         for (int32_t i = 0; !done.load(std::memory_order_acquire) || i < 200; ++i)
             channel->sendParameterValue(-1.0, 1, 0.5f);
     });
     for (int32_t i = 0; i < 200; ++i) {
-        Source more(4096 + i);
-        PMidiParameter* entry = channel->addParameter(&more);
+        Controller more(7, 4096 + i, "P");
+        PMidiParameter* entry = channel->addParameter(more.specific);
         EXPECT_TRUE(channel->removeParameter(entry));
     }
     done.store(true, std::memory_order_release);

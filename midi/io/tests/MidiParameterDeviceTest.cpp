@@ -10,6 +10,7 @@
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/tests/MidiDeviceTestSupport.h"
+#include "ui/controls/UValue.h"
 
 using namespace lumetra;
 using lumetra::stored::Fixture;
@@ -143,6 +144,44 @@ TEST_F(MidiParameterDeviceTest, RemovingABankRetargetsTheNodesThatUsedIt)
     device->release();
     a->release();
     b->release();
+}
+
+TEST_F(MidiParameterDeviceTest, AChannelNodesBankMenuListsTheDevicesBanksAndMakesTheChosenOneCurrent)
+{
+    auto* a = new Bank("A");
+    auto* b = new Bank("B");
+    auto* c = new Bank("C");
+    PMidiParameterDevice* device = sixteenChannels("Synth", a);
+    for (Bank* bank : {a, b, c})
+        device->addBank(bank);
+    auto* channel = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(3));
+    EXPECT_EQ(device->getRoot()->getBankMenuValue(), nullptr) << "the root is no channel node";
+    UStringListValue* menu = channel->getBankMenuValue();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->countStrings(), 3);
+    EXPECT_STREQ(menu->getStringAt(2), "C");
+    EXPECT_EQ(menu->getValue(), 0);
+    EXPECT_TRUE(menu->isEnabled());
+
+    // Entry 2, as the option menu chooses it: the third bank leads the node's banks.
+    menu->changeValue(2);
+    ASSERT_EQ(channel->getPresetBankCount(), 1);
+    EXPECT_EQ(channel->getPresetBank(0), c);
+    EXPECT_EQ(static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(4))->getPresetBank(0), a);
+    EXPECT_EQ(channel->getBankMenuValue()->getValue(), 2);
+    menu->changeValue(0);
+    EXPECT_EQ(channel->getPresetBank(0), a);
+    device->release();
+
+    // A device without banks offers a disabled menu.
+    PMidiParameterDevice* bare = sixteenChannels("Bare");
+    UStringListValue* none = static_cast<PMidiDeviceNode*>(bare->getRoot()->getChild(0))->getBankMenuValue();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->countStrings(), 0);
+    EXPECT_FALSE(none->isEnabled());
+    bare->release();
+    for (Bank* bank : {a, b, c})
+        bank->release();
 }
 
 TEST_F(MidiParameterDeviceTest, ADeviceIsStoredAsItsRootItsStateAndItsBanks)

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "midi/devicemanager/MidiMessageCatalogue.h"
+#include "midi/devicemanager/MidiMessageFilter.h"
+#include "midi/io/tests/MidiParameterTestSupport.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterNode.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -11,62 +14,15 @@
 namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
-class Source : public PMidiParameterSource {
-public:
-    Source(int32_t tag, const char* name, int32_t flags = 0)
-        : definition_(new PMidiMessageDefinition(tag, name, 0, 127)), flags_(flags)
-    {
-    }
-    ~Source() override { definition_->release(); }
-    PMidiMessageDefinition* getMessageDefinition() const override { return definition_; }
-    int32_t getFlags() const override { return flags_; }
+using lumetra::testing::Controller;
 
-private:
-    PMidiMessageDefinition* definition_;
-    int32_t flags_;
-};
-
-class NoDefinition : public PMidiParameterSource {
-public:
-    PMidiMessageDefinition* getMessageDefinition() const override { return nullptr; }
-    int32_t getFlags() const override { return 0; }
-};
-
-// A controller message per parameter: controller = the tag, value = normalized × 127.
-class ControllerMessage : public PMidiMessage {
-public:
-    ControllerMessage(uint8_t controller, uint8_t value) : controller(controller), value(value) {}
-    uint8_t controller;
-    uint8_t value;
-};
-
+// Records the nodes given their default parameters.
 class FakeManager : public PMidiDeviceManager {
 public:
-    PMidiMessage* makeMessage(PMidiParameter& parameter, float normalized) override
-    {
-        if (parameter.getTag() == 99)
-            return nullptr;
-        return new ControllerMessage(uint8_t(parameter.getTag() & 0x7F), uint8_t(normalized * 127.0f + 0.5f));
-    }
-    PMidiString* buildEvents(PMidiMessage* const* messages, int32_t count, double time) override
-    {
-        auto* events = new PMidiString();
-        for (int32_t i = 0; i < count; ++i) {
-            auto* message = static_cast<ControllerMessage*>(messages[i]);
-            auto* event = new PMidiEvent(uint8_t(0xB0 | message->getChannel()), message->controller, message->value);
-            event->setTime(time);
-            events->addEvent(event);
-        }
-        return events;
-    }
     bool attachDefaults(PMidiParameterNode& node) override
     {
         attached.push_back(node.getName().text());
         return true;
-    }
-    bool isSameDefinition(const PMidiMessageDefinition* a, const PMidiMessageDefinition* b) override
-    {
-        return a && b && a->getTag() == b->getTag();
     }
     std::vector<std::string> attached;
 };
@@ -87,6 +43,8 @@ private:
 
 class MidiParameterNodeTest : public MidiIoTest {
 protected:
+    static void SetUpTestSuite() { midi_catalogue::build(); }
+    static void TearDownTestSuite() { midi_catalogue::clear(); }
     void SetUp() override
     {
         MidiIoTest::SetUp();
@@ -123,11 +81,14 @@ TEST_F(MidiParameterNodeTest, TagsOfTheirOwnAreKeptAndOthersNumberedFrom4096)
     };
     const Case cases[] = {{7, 7}, {0, 0}, {4095, 4095}, {5000, 4096}, {-1, 4097}, {4096, 4098}, {4094, 4094}};
     for (const Case& c : cases) {
-        Source source(c.definitionTag, "Volume");
-        PMidiParameter* entry = port->addParameter(&source);
+        Controller source(7, c.definitionTag, "Volume", 100);
+        PMidiParameter* entry = port->addParameter(source.specific);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getTag(), c.expected) << c.definitionTag;
         EXPECT_EQ(entry->getValue()->getTag(), c.expected);
+        // The specific filter's default value, in the main slot's range.
+        EXPECT_EQ(entry->getValue()->getValue(), 100);
+        EXPECT_EQ(entry->getValue()->getMax(), 127);
     }
     EXPECT_EQ(port->getParameterCount(), 7);
     EXPECT_EQ(port->getParameterValue(3), 4096); // the tag at an index
@@ -140,61 +101,78 @@ TEST_F(MidiParameterNodeTest, TagsOfTheirOwnAreKeptAndOthersNumberedFrom4096)
     EXPECT_NE(port->queryParameterKind5(7), nullptr);
 
     // A node whose tags stay below 4096 starts again at 4096.
-    Source high(6000, nullptr);
-    PMidiParameter* first = node(out, 3)->addParameter(&high);
+    Controller high(1, 6000, nullptr);
+    PMidiParameter* first = node(out, 3)->addParameter(high.specific);
     EXPECT_EQ(first->getTag(), 4096);
     EXPECT_STREQ(first->getName().text(), "");
-    NoDefinition empty;
-    EXPECT_EQ(port->addParameter(&empty), nullptr);
+    // A specific filter without a standard filter gives none.
+    auto* bare = new MidiSpecificMessageFilter();
+    EXPECT_EQ(port->addParameter(bare), nullptr);
+    EXPECT_EQ(port->findParameter(bare), nullptr);
+    bare->release();
     EXPECT_EQ(port->addParameter(nullptr), nullptr);
 }
 
-TEST_F(MidiParameterNodeTest, EntriesAreFoundByDefinitionAndRemoved)
+TEST_F(MidiParameterNodeTest, EntriesAreFoundByEqualStandardFiltersAndRemoved)
 {
     PMidiParameterNode* port = node(out, -1);
-    Source volume(7, "Volume");
-    Source pan(10, "Pan");
-    PMidiParameter* entry = port->addParameter(&volume);
-    port->addParameter(&pan);
-    Source again(7, "Other name");
-    EXPECT_EQ(port->findParameter(&again), entry);
+    Controller volume(7, 7, "Volume");
+    Controller pan(10, 10, "Pan");
+    PMidiParameter* entry = port->addParameter(volume.specific);
+    port->addParameter(pan.specific);
+    // Another filter of the same message, under another name and tag, finds it.
+    Controller again(7, 1025, "Other name");
+    EXPECT_EQ(port->findParameter(again.specific), entry);
     EXPECT_TRUE(port->removeParameter(entry));
-    EXPECT_EQ(port->findParameter(&again), nullptr);
+    EXPECT_EQ(port->findParameter(again.specific), nullptr);
     EXPECT_EQ(port->getParameterIndex(10), 0);
-    Source stray(11, "Stray");
+    Controller stray(11, 11, "Stray");
     PMidiParameterNode* other = node(out, 0);
-    PMidiParameter* foreign = other->addParameter(&stray);
+    PMidiParameter* foreign = other->addParameter(stray.specific);
     EXPECT_FALSE(port->removeParameter(foreign));
     EXPECT_EQ(other->getParameterCount(), 1);
 }
 
 TEST_F(MidiParameterNodeTest, AChannelNodeSendsOnItsChannelThroughTheOutputSocket)
 {
-    Source volume(7, "Volume");
+    Controller volume(7, 7, "Volume");
     PMidiParameterNode* channel9 = node(out, 9);
-    channel9->addParameter(&volume);
+    channel9->addParameter(volume.specific);
     channel9->sendParameterValue(-1.0, 7, 1.0f);
     EXPECT_EQ(out->sent, (std::vector<Sent>{{-1.0, 0xB9, 7, 127}}));
 
     // The port node keeps the message's own channel.
     PMidiParameterNode* port = node(out, -1);
-    port->addParameter(&volume);
+    port->addParameter(volume.specific);
     port->sendParameterValue(-1.0, 7, 0.0f);
     EXPECT_EQ(out->sent.back(), (Sent{-1.0, 0xB0, 7, 0}));
 
-    // Applying an event also shows the value.
+    // Applying an event also shows the value; the message truncates 0.5 × 127.
     channel9->applyParameterEvent(-1.0, 7, 0.5f);
-    EXPECT_EQ(out->sent.back(), (Sent{-1.0, 0xB9, 7, 64}));
+    EXPECT_EQ(out->sent.back(), (Sent{-1.0, 0xB9, 7, 63}));
     EXPECT_EQ(channel9->queryParameterKind5(7)->getValue(), 64);
+
+    // A combined message gets the channel in both halves.
+    Controller bank(midi_catalogue::getBankSelect14());
+    bank.standard->retain();
+    PMidiParameterNode* channel3 = node(out, 3);
+    PMidiParameter* entry = channel3->addParameter(bank.specific);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getValue()->getMax(), 16383);
+    channel3->sendParameterValue(-1.0, entry->getTag(), 1.0f);
+    EXPECT_EQ(std::vector<Sent>(out->sent.end() - 2, out->sent.end()),
+              (std::vector<Sent>{{-1.0, 0xB3, 0, 127}, {-1.0, 0xB3, 32, 127}}));
 
     // No entry, no message, an input socket's node, no manager: nothing is sent.
     const size_t count = out->sent.size();
     channel9->sendParameterValue(-1.0, 8, 1.0f);
-    Source silent(99, "Silent");
-    channel9->addParameter(&silent);
+    auto* empty = new MidiSimpleMessageFilter();
+    Controller silent(new MidiStandardMessageFilter(empty, "Silent", 99));
+    empty->release();
+    channel9->addParameter(silent.specific);
     channel9->sendParameterValue(-1.0, 99, 1.0f);
     PMidiParameterNode* inChannel = node(in, 9);
-    inChannel->addParameter(&volume);
+    inChannel->addParameter(volume.specific);
     inChannel->sendParameterValue(-1.0, 7, 1.0f);
     EXPECT_FALSE(static_cast<PMidiChannelNode*>(inChannel)->isOutputNode());
     PMidiDeviceManager::install(nullptr);

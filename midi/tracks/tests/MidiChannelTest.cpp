@@ -19,6 +19,8 @@
 #include "midi/effects/PMidiEffectValues.h"
 #include "midi/effects/tests/TimedEffectSupport.h"
 #include "midi/io/PMidiInstrument.h"
+#include "midi/io/PMidiParameterDevice.h"
+#include "midi/io/tests/MidiDeviceTestSupport.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiValues.h"
@@ -36,6 +38,7 @@ namespace lumetra::test {
 namespace { namespace LUMETRA_UNIT {
 
 using Bytes = std::vector<uint8_t>;
+using lumetra::testing::sixteenChannels;
 
 struct Heard {
     uint8_t status;
@@ -509,6 +512,14 @@ TEST_F(MidiChannelTest, TheDestinationIsTheInstrumentsNodeForTheTracksChannelOrT
     channel->getOutputPort()->disconnectAll();
     synth->release();
     instrument->release();
+
+    // An installed device answers its node routed to the track's channel.
+    PMidiParameterDevice* installed = sixteenChannels("Installed");
+    ASSERT_TRUE(installed->getRoot()->createPorts());
+    channel->getOutputPort()->connect(installed->getInput(0));
+    EXPECT_EQ(channel->findDestination(), installed->getRoot()->getChild(2));
+    channel->getOutputPort()->disconnectAll();
+    installed->release();
 }
 
 TEST_F(MidiChannelTest, SwitchesFollowTheTrackAndTheChannelValueMovesTheTracksChannel)

@@ -5,7 +5,10 @@
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommandManager.h"
 #include "model/MProject.h"
@@ -13,6 +16,7 @@
 #include "model/MTrackEvent.h"
 #include "platform/raster/PixelMap.h"
 #include "project/app/PApplication.h"
+#include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "project/model/PTrackList.h"
@@ -313,6 +317,28 @@ raster::Point centreOf(const UView& view)
     UPoint centre(view.getWidth() / 2, view.getHeight() / 2);
     view.localToGlobal(centre);
     return raster::pt(centre.x, centre.y);
+}
+
+PMidiChannel* midiChannelOf(PArrangement* document)
+{
+    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+        if (auto* event = dynamic_cast<MMidiTrackEvent*>(track))
+            if (MMidiTrack* midi = event->getMidiTrack())
+                return midi->getChannel();
+    return nullptr;
+}
+
+bool choosePort(PPortValue* value, const char* text)
+{
+    for (int32_t row = 0; value && row <= value->getMax(); ++row) {
+        CmStr shown;
+        value->getStringForValue(row, shown);
+        if (std::string(shown.text()) == text) {
+            value->changeValue(row);
+            return true;
+        }
+    }
+    return false;
 }
 
 UControl* controlOf(UView* root, const UValue* value)

@@ -18,6 +18,8 @@ namespace lumetra {
 class CmObject;
 class PApplication;
 class PArrangement;
+class PMidiChannel;
+class PPortValue;
 class UControl;
 class UValue;
 class UView;
@@ -70,6 +72,11 @@ raster::Point centreOf(const UView& view);
 inline raster::Point centreOf(const UView* view) { return centreOf(*view); }
 // The control of the tree below `root` (itself included) that drives `value`; none.
 UControl* controlOf(UView* root, const UValue* value);
+// The mixer channel of the document's first MIDI track; none.
+PMidiChannel* midiChannelOf(PArrangement* document);
+// Chooses the port menu's row that shows the text, as the menu control chooses it; false
+// when no row shows it.
+bool choosePort(PPortValue* value, const char* text);
 // The pixels of the rectangle of a shot.
 raster::PixelMap cropped(const raster::PixelMap& shot, const URect& rect);
 // The demo window's record line shows the free space of the disk the test runs on: the

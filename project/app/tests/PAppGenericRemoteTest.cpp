@@ -60,19 +60,6 @@ PMidiSetupView* portPageOf(UView* root)
     return nullptr;
 }
 
-bool choosePort(PPortValue* value, const char* text)
-{
-    for (int32_t row = 0; value && row <= value->getMax(); ++row) {
-        CmStr shown;
-        value->getStringForValue(row, shown);
-        if (std::string(shown.text()) == text) {
-            value->changeValue(row);
-            return true;
-        }
-    }
-    return false;
-}
-
 // A point of the list's row on the desktop, found as the list itself finds cells.
 bool rowPoint(UStringList* list, int32_t wanted, raster::Point& out)
 {

@@ -3,7 +3,19 @@
 // deactivates at quit, and the Devices menu's panels list the device manager.
 #include "project/app/tests/AppFixture.h"
 
+#include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
+#include "devices/ui/PPortValue.h"
+#include "foundation/messaging/FDependencies.h"
+#include "framework/UValueProxy.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MTrackEvent.h"
+#include "platform/midi/VirtualMidi.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "ui/windows/UController.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/io/PMidiDeviceManager.h"
@@ -18,6 +30,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
@@ -68,6 +82,73 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
     EXPECT_EQ(outputs, 1);
     EXPECT_TRUE(listed);
     EXPECT_EQ(bytesOf(path), stored) << "written back as it was read";
+}
+
+TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHardwareItNames)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    midi::VirtualMidi& midi = midi::VirtualMidi::instance();
+    const midi::VirtualMidi::Loopback loop = midi.addLoopback();
+    // One device whose root sends to the system interface's "Loop 1".
+    midi_catalogue::build();
+    MidiFilterRegistry::startUp();
+    {
+        PMidiDeviceManager writer;
+        PMidiParameterDevice* synth = sixteenChannels("Synth");
+        synth->getRoot()->getRouting().initDevicePort("MIDI System", "Loop 1");
+        synth->getRoot()->getRouting().index = -1;
+        writer.addDevice(synth);
+        ASSERT_TRUE(writer.saveDevices());
+    }
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    host.setStep([] {
+        if (UController* controller = UController::getController())
+            controller->runOnce();
+    });
+    bool deviceRouted = false, offered = false, trackRouted = false;
+    std::vector<std::vector<uint8_t>> heard;
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        PMidiDeviceManager* manager = PMidiDeviceManager::get();
+        PStudio* studio = PStudio::getStudio();
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(studio, nullptr);
+        ASSERT_EQ(manager->getDeviceCount(), 1);
+        PMidiParameterDevice* device = manager->getDevice(0);
+        PDevice* system = studio->findDeviceByName("MIDI System");
+        PPort* socket = system ? system->findInput("Loop 1") : nullptr;
+        ASSERT_NE(socket, nullptr);
+        deviceRouted = device->getOutput(0)->isConnectedTo(socket);
+
+        // The track's output menu offers the device's port with the hardware behind it.
+        PMidiChannel* channel = midiChannelOf(document);
+        ASSERT_NE(channel, nullptr);
+        auto* menu = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
+        ASSERT_NE(menu, nullptr);
+        offered = choosePort(menu, "Synth (Loop 1)");
+        FDependencies::getTable().flushDeferred(nullptr);
+        trackRouted = channel->getChannelOutput()->isConnectedTo(device->getInput(0));
+
+        // A note the track sends reaches the loop's destination unchanged.
+        midi.clearCaptures();
+        auto* note = new PMidiEvent(0x92, 60, 100);
+        note->setTime(-1.0);
+        channel->getChannelOutput()->sendEvent(note);
+        note->release();
+        midi.pump();
+        for (const auto& capture : midi.captured(loop.destination))
+            heard.push_back(capture.bytes);
+    });
+    application->release();
+    EXPECT_TRUE(deviceRouted) << "the stored routing connects the device's output";
+    EXPECT_TRUE(offered) << "the track's output menu lists the installed device";
+    EXPECT_TRUE(trackRouted);
+    EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
 }
 
 }} // namespace ::LUMETRA_UNIT

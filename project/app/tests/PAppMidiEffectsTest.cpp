@@ -32,15 +32,6 @@ namespace { namespace LUMETRA_UNIT {
 // The F3 key of the host keyboard.
 constexpr uint8_t kKeyF3 = 0x63;
 
-PMidiChannel* midiChannelOf(PArrangement* document)
-{
-    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
-        if (auto* event = dynamic_cast<MMidiTrackEvent*>(track))
-            if (MMidiTrack* midi = event->getMidiTrack())
-                return midi->getChannel();
-    return nullptr;
-}
-
 class AppMidiEffects : public AppTest {
 protected:
     AppMidiEffects() { folders.installProgramSkin(); }
