@@ -753,22 +753,9 @@ leActionTargetTypes::leActionTargetTypes(logicalPreset* preset, int32_t action, 
     setOperands(type, new UIntValue(0, INT32_MAX));
 }
 
-void leActionTargetTypes::setClassNameText(const char* name)
-{
-    className_ = name ? name : "";
-    classMode_ = leIsKnownClass(className_);
-}
+bool leActionTargetTypes::write(FArchive& archive) { return leActionBase::write(archive) && className_.write(archive); }
 
-bool leActionTargetTypes::write(FArchive& archive) { return leActionBase::write(archive) && archive.writeString(className_); }
-
-bool leActionTargetTypes::read(FArchive& archive)
-{
-    CmStr name;
-    if (!leActionBase::read(archive) || !leReadClassName(archive, name))
-        return false;
-    setClassNameText(name.text());
-    return true;
-}
+bool leActionTargetTypes::read(FArchive& archive) { return leActionBase::read(archive) && className_.read(archive); }
 
 int32_t leActionTargetTypes::getActions(int32_t* codes) const
 {
@@ -796,17 +783,17 @@ bool leActionTargetTypes::parseOperands(const char* text)
     char word[leTypesTarget::kMaxClassName + 1] = {};
     if (std::sscanf(text, "%255s", word) == 1)
         setClassNameText(word);
-    if (classMode_)
+    if (className_.known)
         operand1_->setValue(0);
     cacheOperands();
-    return readNumber || classMode_;
+    return readNumber || className_.known;
 }
 
 bool leActionTargetTypes::appendText(CmStr& out, bool asScript)
 {
     appendHead(out, target_, action_, asScript);
-    if (classMode_) {
-        out += className_;
+    if (className_.known) {
+        out += className_.text;
     } else if (operand1_) {
         CmStr text;
         operand1_->getString(text);
@@ -828,9 +815,9 @@ int32_t leActionTargetTypes::apply(leEventRef& event, const leApplyContext& cont
     if (!old)
         return 1;
     MMidiEvent* made = nullptr;
-    if (classMode_) {
+    if (className_.known) {
         // Only MIDI event classes are made from a name.
-        const FClass* record = FClassRegistry::getRegistry().findClass(className_.text());
+        const FClass* record = FClassRegistry::getRegistry().findClass(className_.text.text());
         if (record && record->inheritsFrom("MMidiEvent"))
             made = dynamic_cast<MMidiEvent*>(record->createInstance());
     } else {

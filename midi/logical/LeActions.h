@@ -120,13 +120,12 @@ public:
     bool appendText(CmStr& out, bool asScript) override;
     void setAction(int32_t kindHint, int32_t action) override;
 
-    bool isClassMode() const { return classMode_; }
-    const CmStr& getClassNameText() const { return className_; }
-    void setClassNameText(const char* name);
+    bool isClassMode() const { return className_.known; }
+    const CmStr& getClassNameText() const { return className_.text; }
+    void setClassNameText(const char* name) { className_.set(name); }
 
 private:
-    CmStr className_;
-    bool classMode_ = false;
+    leClassName className_;
 };
 
 // The new value of v under the action with the operand numbers a and b, limited to

@@ -144,6 +144,24 @@ bool leIsKnownClass(const CmStr& name)
            FClassRegistry::getRegistry().findClass(name.text()) != nullptr;
 }
 
+void leClassName::set(const char* name)
+{
+    text = name ? name : "";
+    known = leIsKnownClass(text);
+}
+
+bool leClassName::write(FArchive& archive) const { return archive.writeString(text); }
+
+bool leClassName::read(FArchive& archive)
+{
+    CmStr name;
+    if (!leReadClassName(archive, name))
+        return false;
+    // Looked up only: a stored name never makes an object.
+    set(name.text());
+    return true;
+}
+
 bool leCompareNumbers(int32_t op, double property, double first, double second)
 {
     const int32_t p = comparable(property);
@@ -674,40 +692,26 @@ leTypesTarget::leTypesTarget(int32_t op, const char* className) : leTypesTarget(
     setClassNameText(className);
 }
 
-void leTypesTarget::setClassNameText(const char* name)
-{
-    className_ = name ? name : "";
-    classMode_ = leIsKnownClass(className_);
-}
+bool leTypesTarget::write(FArchive& archive) { return leConditionTarget::write(archive) && className_.write(archive); }
 
-bool leTypesTarget::write(FArchive& archive) { return leConditionTarget::write(archive) && archive.writeString(className_); }
-
-bool leTypesTarget::read(FArchive& archive)
-{
-    CmStr name;
-    if (!leConditionTarget::read(archive) || !leReadClassName(archive, name))
-        return false;
-    // Looked up only: a stored name never makes an object.
-    setClassNameText(name.text());
-    return true;
-}
+bool leTypesTarget::read(FArchive& archive) { return leConditionTarget::read(archive) && className_.read(archive); }
 
 bool leTypesTarget::matches(leEventRef& event)
 {
     if (operatorCode_ == kLeAllTypes)
         return true;
     const int32_t t = valueOf(operand1_) > 0 ? int32_t(valueOf(operand1_)) : 0;
-    bool classMode = classMode_;
-    const char* name = className_.text();
+    bool classMode = className_.known;
+    const char* name = className_.text.text();
     if (t < 0x80) {
         const char* fromCode = leTypeClassName(t);
         classMode = fromCode != nullptr;
         name = fromCode ? fromCode : "";
         // The token keeps what the code stands for (its text shows it); not on the live
         // path, which must not allocate.
-        if (!event.liveEvent && (classMode_ != classMode || std::strcmp(className_.text(), name) != 0)) {
-            className_ = name;
-            classMode_ = classMode;
+        if (!event.liveEvent && (className_.known != classMode || std::strcmp(className_.text.text(), name) != 0)) {
+            className_.text = name;
+            className_.known = classMode;
         }
     }
     MEvent* project = event.midiEvent ? static_cast<MEvent*>(event.midiEvent) : event.otherEvent;
@@ -751,7 +755,7 @@ bool leTypesTarget::parseOperands(const char* text)
     int number = 0;
     const bool readNumber = std::sscanf(text, "%d", &number) == 1;
     setClassNameText(word);
-    return readNumber || classMode_;
+    return readNumber || className_.known;
 }
 
 void leTypesTarget::setOperator(int32_t, int32_t op)
@@ -765,8 +769,8 @@ bool leTypesTarget::appendText(CmStr& out, bool asScript)
     appendWord(out, targetWord(kLeTargetType, asScript));
     appendWord(out, leCodeText(operatorCode_, asScript));
     out += ' ';
-    if (classMode_) {
-        out += className_;
+    if (className_.known) {
+        out += className_.text;
     } else if (operand1_) {
         CmStr text;
         operand1_->getString(text);

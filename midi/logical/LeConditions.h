@@ -79,6 +79,17 @@ bool leReadClassName(FArchive& archive, CmStr& name);
 // Whether the class registry knows a class of that name (looked up, never made).
 bool leIsKnownClass(const CmStr& name);
 
+// A type token's class name and whether the registry knows it (then the token works in class
+// mode), kept and stored alike by the type condition and the type action.
+struct leClassName {
+    CmStr text;
+    bool known = false;
+    void set(const char* name);
+    bool write(FArchive& archive) const;
+    // Reads a stored name (refused above the bound) and looks it up.
+    bool read(FArchive& archive);
+};
+
 // A logic word or bracket (kinds 101-105); conditions derive from it.
 class leToken : public CmObject {
     LUMETRA_DECLARE_CLASS(leToken, CmObject)
@@ -223,13 +234,12 @@ public:
     void setOperator(int32_t kindHint, int32_t op) override;
     int32_t getTargetCode() const override { return kLeTargetType; }
 
-    bool isClassMode() const { return classMode_; }
-    const CmStr& getClassNameText() const { return className_; }
-    void setClassNameText(const char* name);
+    bool isClassMode() const { return className_.known; }
+    const CmStr& getClassNameText() const { return className_.text; }
+    void setClassNameText(const char* name) { className_.set(name); }
 
 private:
-    bool classMode_ = false;
-    CmStr className_;
+    leClassName className_;
 };
 
 // The truth of the property comparison shared by the numeric targets (exposed for tests
