@@ -1344,35 +1344,44 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
 // change to 90 BPM.
 TEST_F(CliPlayTest, SendClockReachesAJackClientTwentyFourTimesAQuarterAtItsTempo)
 {
-    JackTestServer server(kPeriod);
-    LUMETRA_NEED_JACK(server);
-    useServer(server);
-    JackMidiListener clock(server, "clock");
-    ASSERT_TRUE(clock.ok());
+    // A break of the server's timing moves the frames of the clocks after it, so a run with
+    // one before the tempo change's clocks are in is made again; an interval off without one
+    // is a fault.
+    constexpr int kAttempts = 4;
     const std::string file = tempoProject("Clock");
-    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1", "--to", "3.5", "--send-clock", clock.portName()});
-    ASSERT_EQ(run.code, 0) << run.out << run.err;
-    std::vector<JackMidiListener::Event> heard;
-    std::vector<jack_nframes_t> clocks;
-    for (const JackMidiListener::Event& event : clock.events())
-        if (event.bytes[0] == 0xF8) {
-            heard.push_back(event);
-            clocks.push_back(event.frame);
-        }
-    // 1 s at 120 BPM and 1.5 s at 90 BPM: 48 + 54 clocks, give or take the ends.
-    ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
-    // Only the clocks before a break of the server's timing are held to their intervals.
-    const size_t held = JackMidiListener::heldBefore(heard, clock.breaks(), clocks[0]);
     size_t checked = 0;
-    for (size_t i = 1; i < clocks.size() && i < held; ++i) {
-        const double interval = double(uint32_t(clocks[i] - clocks[i - 1])) / kRate;
-        // The first clock is the one at 1 s (beat 3); the 48th after it at 2 s, the change.
-        const double expected = i <= 48 ? 60.0 / (24 * 120.0) : 60.0 / (24 * 90.0);
-        EXPECT_NEAR(interval, expected, 1e-4) << "clock " << i << ": " << interval * 1e3 << " ms";
-        ++checked;
+    for (int attempt = 0; attempt < kAttempts && checked < 80; ++attempt) {
+        SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+        JackTestServer server(kPeriod);
+        LUMETRA_NEED_JACK(server);
+        useServer(server);
+        JackMidiListener clock(server, "clock");
+        ASSERT_TRUE(clock.ok());
+        const CliRun run =
+            cli({"--audio", "jack", "play", file, "--from", "1", "--to", "3.5", "--send-clock", clock.portName()});
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        std::vector<JackMidiListener::Event> heard;
+        std::vector<jack_nframes_t> clocks;
+        for (const JackMidiListener::Event& event : clock.events())
+            if (event.bytes[0] == 0xF8) {
+                heard.push_back(event);
+                clocks.push_back(event.frame);
+            }
+        // 1 s at 120 BPM and 1.5 s at 90 BPM: 48 + 54 clocks, give or take the ends.
+        ASSERT_GE(clocks.size(), 90u) << run.out << run.err;
+        // Only the clocks before a break of the server's timing are held to their intervals.
+        const size_t held = JackMidiListener::heldBefore(heard, clock.breaks(), clocks[0]);
+        checked = 0;
+        for (size_t i = 1; i < clocks.size() && i < held; ++i) {
+            const double interval = double(uint32_t(clocks[i] - clocks[i - 1])) / kRate;
+            // The first clock is the one at 1 s (beat 3); the 48th after it at 2 s, the change.
+            const double expected = i <= 48 ? 60.0 / (24 * 120.0) : 60.0 / (24 * 90.0);
+            EXPECT_NEAR(interval, expected, 1e-4) << "clock " << i << ": " << interval * 1e3 << " ms";
+            ++checked;
+        }
+        std::printf("%zu clocks, %zu intervals checked before a break\n", clocks.size(), checked);
     }
-    std::printf("%zu clocks, %zu intervals checked\n", clocks.size(), checked);
-    EXPECT_GE(checked, 80u);
+    EXPECT_GE(checked, 80u) << "the server's timing broke in every run";
 }
 
 // --mmc PORT: the run's locate, start and stop reach a JACK MIDI client as machine control:
