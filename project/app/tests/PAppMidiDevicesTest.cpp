@@ -1,21 +1,28 @@
 // The installed MIDI devices on the real application: the file "Midi Devices" in the
 // settings folder is read when the studio activates at start and written back when it
-// deactivates at quit, and the Devices menu's panels list the device manager.
+// deactivates at quit, the Devices menu lists the device manager, and the device browser a
+// key opens shows each installed device with its channel nodes.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/MidiDeviceScenes.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "devices/browser/PDeviceTreeController.h"
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FDependencies.h"
+#include "framework/GCommandManager.h"
 #include "framework/UValueProxy.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MTrackEvent.h"
 #include "platform/midi/VirtualMidi.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/io/PMidiDeviceManager.h"
@@ -49,19 +56,9 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
     const std::string path = settingsFilePath(PMidiDeviceManager::kFileName, FProgramType::kBrevantBin);
     ASSERT_FALSE(path.empty());
     auto* application = new PApplication();
-    // The file as a manager with one device of sixteen channels writes it, the catalogue's
-    // filters registered.
-    // (The program's start finds both made and keeps them.)
-    midi_catalogue::build();
-    MidiFilterRegistry::startUp();
-    ASSERT_EQ(MidiFilterRegistry::get()->getFilterCount(), 112);
-    {
-        PMidiDeviceManager writer;
-        writer.addDevice(sixteenChannels("Synth"));
-        ASSERT_TRUE(writer.saveDevices());
-    }
-    const std::string stored = bytesOf(path);
+    const std::string stored = writeSynthDevices();
     ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(MidiFilterRegistry::get()->getFilterCount(), 112);
 
     int32_t devices = -1, outputs = -1;
     bool listed = false;
@@ -92,16 +89,10 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     midi::VirtualMidi& midi = midi::VirtualMidi::instance();
     const midi::VirtualMidi::Loopback loop = midi.addLoopback();
     // One device whose root sends to the system interface's "Loop 1".
-    midi_catalogue::build();
-    MidiFilterRegistry::startUp();
-    {
-        PMidiDeviceManager writer;
-        PMidiParameterDevice* synth = sixteenChannels("Synth");
-        synth->getRoot()->getRouting().initDevicePort("MIDI System", "Loop 1");
-        synth->getRoot()->getRouting().index = -1;
-        writer.addDevice(synth);
-        ASSERT_TRUE(writer.saveDevices());
-    }
+    ASSERT_FALSE(writeSynthDevices([](PMidiParameterDevice& synth) {
+                     synth.getRoot()->getRouting().initDevicePort("MIDI System", "Loop 1");
+                     synth.getRoot()->getRouting().index = -1;
+                 }).empty());
 
     auto* application = new PApplication();
     application->setStartupProjects({project});
@@ -149,6 +140,60 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     EXPECT_TRUE(offered) << "the track's output menu lists the installed device";
     EXPECT_TRUE(trackRouted);
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
+}
+
+TEST_F(AppMidiDevices, TheDeviceBrowserAKeyOpensShowsTheInstalledDeviceWithItsChannels)
+{
+    folders.installProgramSkin();
+    auto* application = new PApplication();
+    ASSERT_FALSE(writeSynthDevices().empty());
+    const UKeyCode browserKey('J', 0, UKeyCode::kCommand);
+    uint8_t code = 0;
+    bool shift = false;
+    ASSERT_TRUE(ui::keyCodeForCharacter('j', code, shift));
+    bool listed = false, keyWasFree = false, shown = false;
+    std::vector<std::string> rows;
+    raster::PixelMap picture;
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  listed = !host.menuPoints({"Devices", "MIDI Device Manager"}, true).empty();
+                  // The Key Commands editor lists the browser's command; a key given to it
+                  // there opens the browser.
+                  GCommandManager& commands = GCommandManager::instance();
+                  EXPECT_NE(commands.findCommand("Devices", "Open Device Browser"), nullptr);
+                  std::vector<GKeyCommand*> taken;
+                  keyWasFree = !commands.findAssignmentByKey(browserKey, taken);
+                  commands.assignKey("Devices", "Open Device Browser", browserKey); // true: the key was taken
+                  host.hold(100).key(code, ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  PDeviceTreeController* unit = deviceBrowserUnit();
+                  if (!unit || !deviceBrowserWindow()->isShown())
+                      return false;
+                  shown = showInstalledDevice(unit, PMidiDeviceManager::get(), 0);
+                  return true;
+              },
+              [&] {
+                  UWindow* window = deviceBrowserWindow();
+                  if (!window || !window->getInvalidArea().isEmpty())
+                      return false;
+                  rows = deviceBrowserRows(deviceBrowserUnit());
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(listed) << "the Devices menu offers the device manager";
+    EXPECT_TRUE(keyWasFree);
+    EXPECT_TRUE(shown) << "the browser lists the manager, its device and the device's root";
+    std::vector<std::string> channels;
+    for (int32_t channel = 1; channel <= 16; ++channel)
+        channels.push_back("Channel " + std::to_string(channel));
+    EXPECT_EQ(rows, channels);
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-browser");
 }
 
 }} // namespace ::LUMETRA_UNIT
