@@ -1,7 +1,8 @@
 // The installed MIDI devices on the real application: the file "Midi Devices" in the
 // settings folder is read when the studio activates at start and written back when it
-// deactivates at quit, the Devices menu lists the device manager, and the device browser a
-// key opens shows each installed device with its channel nodes.
+// deactivates at quit, the Devices menu lists the device manager, and the device browser,
+// opened by a key the user gives it in Key Commands, shows each installed device with its
+// channel nodes.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/MidiDeviceScenes.h"
 
@@ -10,6 +11,8 @@
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FDependencies.h"
+#include "framework/GCommandEditor.h"
+#include "framework/GCommandEditorView.h"
 #include "framework/GCommandManager.h"
 #include "framework/UValueProxy.h"
 #include "midi/tracks/MMidiTrack.h"
@@ -21,7 +24,11 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UTextEdit.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/MidiMessageCatalogue.h"
@@ -34,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -142,15 +150,38 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
 }
 
-TEST_F(AppMidiDevices, TheDeviceBrowserAKeyOpensShowsTheInstalledDeviceWithItsChannels)
+// The centre of a list's row on the desktop, the row scrolled into view; (-1, -1) for none.
+raster::Point centreOfRow(UStringList& list, int32_t row)
+{
+    list.scrollToCell(0, row);
+    URect cell;
+    UMatrixClient* client = list.getMatrixClient();
+    if (!client || !list.getCellRect(0, row, cell))
+        return raster::pt(-1, -1);
+    UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    client->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+int32_t rowOf(UStringList& list, const char* text)
+{
+    for (int32_t row = 0; row < list.getCount(); ++row)
+        if (list.getItem(row).compare(text) == 0)
+            return row;
+    return -1;
+}
+
+TEST_F(AppMidiDevices, AKeyGivenInKeyCommandsOpensTheDeviceBrowserOverTheInstalledDevice)
 {
     folders.installProgramSkin();
     auto* application = new PApplication();
     ASSERT_FALSE(writeSynthDevices().empty());
-    const UKeyCode browserKey('J', 0, UKeyCode::kCommand);
     uint8_t code = 0;
     bool shift = false;
     ASSERT_TRUE(ui::keyCodeForCharacter('j', code, shift));
+    const UKeyCode browserKey('J', 0, UKeyCode::kCommand);
+    GCommandEditorView* keys = nullptr;
+    int32_t devicesRow = -1, browserRow = -1;
     bool listed = false, keyWasFree = false, shown = false;
     std::vector<std::string> rows;
     raster::PixelMap picture;
@@ -159,13 +190,64 @@ TEST_F(AppMidiDevices, TheDeviceBrowserAKeyOpensShowsTheInstalledDeviceWithItsCh
                   if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
                       return false;
                   listed = !host.menuPoints({"Devices", "MIDI Device Manager"}, true).empty();
-                  // The Key Commands editor lists the browser's command; a key given to it
-                  // there opens the browser.
-                  GCommandManager& commands = GCommandManager::instance();
-                  EXPECT_NE(commands.findCommand("Devices", "Open Device Browser"), nullptr);
                   std::vector<GKeyCommand*> taken;
-                  keyWasFree = !commands.findAssignmentByKey(browserKey, taken);
-                  commands.assignKey("Devices", "Open Device Browser", browserKey); // true: the key was taken
+                  keyWasFree = !GCommandManager::instance().findAssignmentByKey(browserKey, taken);
+                  return host.scriptMenuChoice({"File", "Key Commands..."});
+              },
+              [&] {
+                  // The editor's categories list "Devices", whose commands list the browser's.
+                  auto* editor = dynamic_cast<GCommandEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  keys = editor ? editor->getEditorView() : nullptr;
+                  if (!keys)
+                      return false;
+                  devicesRow = rowOf(*keys->getCategoriesList(), "Devices");
+                  EXPECT_GE(devicesRow, 0);
+                  if (devicesRow >= 0)
+                      host.click(centreOfRow(*keys->getCategoriesList(), devicesRow)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (devicesRow < 0)
+                      return true;
+                  if (keys->getCategoryRow() != devicesRow)
+                      return false;
+                  browserRow = rowOf(*keys->getCommandsList(), "Open Device Browser");
+                  EXPECT_GE(browserRow, 0);
+                  if (browserRow >= 0)
+                      host.click(centreOfRow(*keys->getCommandsList(), browserRow)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (browserRow < 0)
+                      return true;
+                  if (keys->getCommandRow() != browserRow)
+                      return false;
+                  host.click(centreOf(keys->getKeyEntry())).hold(200).key(code, ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (browserRow < 0)
+                      return true;
+                  // The entry shows the key as the editor names it.
+                  if (keys->getEntryKey().getText(true) != browserKey.getText(true))
+                      return false;
+                  host.click(centreOf(keys->getButton(GCommandEditorView::kTagAssign))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (browserRow < 0)
+                      return true;
+                  auto* editor = dynamic_cast<GCommandEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  // The command's keys list the assigned one.
+                  const std::vector<std::string> given = keys->keyTexts();
+                  if (!editor || std::find(given.begin(), given.end(), browserKey.getText(true)) == given.end())
+                      return false;
+                  host.click(centreOf(editor->getButton(1))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
                   host.hold(100).key(code, ui::kCommand).hold(300);
                   return true;
               },
