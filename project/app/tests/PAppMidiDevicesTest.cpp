@@ -31,11 +31,8 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
-#include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
-#include "midi/io/tests/MidiDeviceTestSupport.h"
-#include "persistence/archives/FBinaryArchive.h"
 #include "persistence/archives/SettingsFile.h"
 #include "project/app/PApplication.h"
 
