@@ -147,6 +147,31 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
 }
 
+int32_t gSetupRequests = 0;
+
+UView* countSetupRequest(PMidiDeviceManager&)
+{
+    ++gSetupRequests;
+    return nullptr;
+}
+
+TEST_F(AppMidiDevices, TheDevicesMenusDeviceManagerAsksTheManagerForItsSetupWindow)
+{
+    folders.installProgramSkin();
+    auto* application = new PApplication();
+    gSetupRequests = 0;
+    PMidiDeviceManager::setPanelOpener(&countSetupRequest);
+    runSteps(*application, {[&] {
+                                if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                                    return false;
+                                return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+                            },
+                            [&] { return gSetupRequests > 0; }});
+    application->release();
+    PMidiDeviceManager::setPanelOpener(nullptr);
+    EXPECT_EQ(gSetupRequests, 1);
+}
+
 // The centre of a list's row on the desktop, the row scrolled into view; (-1, -1) for none.
 raster::Point centreOfRow(UStringList& list, int32_t row)
 {
