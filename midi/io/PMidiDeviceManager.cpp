@@ -19,7 +19,10 @@
 #include "devices/ui/PPresetChoiceValue.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UView.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowOwner.h"
 #include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiParameterNode.h"
@@ -951,10 +954,28 @@ PMidiDeviceManager::PanelOpener gOpener = nullptr;
 
 UView* openManagerPanel(int32_t, PPanelMaker*, bool)
 {
-    return gStarted && gOpener ? gOpener(*gStarted) : nullptr;
+    return gStarted ? gStarted->createView(PMidiDeviceManager::kSetupWindowKind) : nullptr;
+}
+
+bool isSetupWindow(const UWindow* window, const void*)
+{
+    auto* owner = dynamic_cast<CmObject*>(window->getOwner());
+    return owner && owner->isA("PMidiDeviceSetupController");
 }
 
 } // namespace
+
+UView* PMidiDeviceManager::createView(int32_t kind)
+{
+    if (kind != kSetupWindowKind)
+        return nullptr;
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        if (UWindow* open = desktop->findWindowIf(&isSetupWindow, nullptr)) {
+            open->bringToFront();
+            return nullptr;
+        }
+    return gOpener ? gOpener(*this) : nullptr;
+}
 
 void PMidiDeviceManager::setPanelOpener(PanelOpener opener) { gOpener = opener; }
 

@@ -321,7 +321,12 @@ public:
     // maker "MIDI Device Manager" and registers the catalogue's filters; shutDown undoes it.
     static bool startUp();
     static bool shutDown();
-    // The setup window is made elsewhere; until it is, the panel maker opens none.
+    // The setup window (kind 1000, what the panel maker "MIDI Device Manager" opens): an
+    // open one (its window's owner a "PMidiDeviceSetupController") comes to the front and
+    // none is answered; otherwise the window the opener makes. None for other kinds.
+    static constexpr int32_t kSetupWindowKind = 1000;
+    UView* createView(int32_t kind) override;
+    // The setup window is made elsewhere; until it is, the manager opens none.
     using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
     static void setPanelOpener(PanelOpener opener);
 

@@ -371,6 +371,9 @@ bool PApplication::startupHook()
     const_cast<FFileType&>(programFileType(FProgramType::kSorvaneProject)).setDescription(kSiblingDescription.getText());
     const_cast<FFileType&>(programFileType(FProgramType::kCacheFile)).setDescription(kCacheDescription.getText());
     registerAppKeyTable();
+    // The device browser has no menu item; its command exists so that the Key Commands
+    // editor can give it a key.
+    GCommandManager::instance().getCommand("Devices", "Open Device Browser");
     if (!FFileType::findType("lpr"))
         FFileType::registerType(programFileType(FProgramType::kLumetraProject));
     if (GApplication* application = GApplication::instance())

@@ -43,12 +43,19 @@ public:
 
 } // namespace
 
-BrowserScene::BrowserScene() : studio_(new PStudio())
+StudioBrowserScene::StudioBrowserScene() : studio_(new PStudio()) {}
+
+void StudioBrowserScene::openBrowser()
+{
+    PDeviceTreeController::openBrowser(studio_->getDeviceTree(), 1);
+    window_ = PDeviceTreeController::findBrowser(studio_->getDeviceTree());
+}
+
+BrowserScene::BrowserScene()
 {
     auto* device = new TwoParameterDevice();
     studio_->addDevice(device, 0);
-    PDeviceTreeController::openBrowser(studio_->getDeviceTree(), 1);
-    window_ = PDeviceTreeController::findBrowser(studio_->getDeviceTree());
+    openBrowser();
     if (!window_)
         return;
     auto* owner = dynamic_cast<GEditController*>(window_->getOwner());
@@ -65,7 +72,7 @@ BrowserScene::BrowserScene() : studio_(new PStudio())
     window_->invalidateAll();
 }
 
-BrowserScene::~BrowserScene()
+StudioBrowserScene::~StudioBrowserScene()
 {
     if (window_)
         if (UDesktop* desktop = UDesktop::getDesktop(); desktop && desktop->containsWindow(window_)) {

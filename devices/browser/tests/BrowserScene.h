@@ -12,18 +12,27 @@ class UWindow;
 
 namespace lumetra::testing {
 
-class BrowserScene {
+// A studio of its own with its device browser open; the window goes with the scene.
+class StudioBrowserScene {
 public:
-    BrowserScene();
-    ~BrowserScene();
-    BrowserScene(const BrowserScene&) = delete;
-    BrowserScene& operator=(const BrowserScene&) = delete;
+    StudioBrowserScene();
+    ~StudioBrowserScene();
+    StudioBrowserScene(const StudioBrowserScene&) = delete;
+    StudioBrowserScene& operator=(const StudioBrowserScene&) = delete;
 
     UWindow* window() const { return window_; }
 
-private:
+protected:
+    // Opens the browser over the studio's devices (the window stays none when it fails).
+    void openBrowser();
+
     PStudio* studio_;
     UWindow* window_ = nullptr;
+};
+
+class BrowserScene : public StudioBrowserScene {
+public:
+    BrowserScene();
 };
 
 } // namespace lumetra::testing

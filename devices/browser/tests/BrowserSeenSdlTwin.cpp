@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/browser/tests/BrowserScene.h"
+#include "devices/browser/tests/InstalledDeviceScene.h"
 #include "devices/browser/tests/PresetPanelScene.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
@@ -23,6 +24,18 @@ TEST(BrowserSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
         return showSceneWindow<BrowserScene>(server, screen);
     });
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "device-browser-seen-sdl", 0);
+}
+
+TEST(InstalledDeviceSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showSceneWindow<InstalledDeviceScene>(server, screen);
+    });
+    expectGolden(twin.headlessCapture(), LUMETRA_DEVICES_BROWSER_TEST_DATA, "installed-device-browser-seen", 0);
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "installed-device-browser-seen-sdl", 0);
 }
 
 TEST(PresetPanelSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)

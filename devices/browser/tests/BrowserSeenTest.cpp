@@ -1,8 +1,10 @@
 // The device browser as the headless server shows it: the explorer fills the window, its
-// list pane shows the selected device's values, and the whole window matches its golden.
+// list pane shows the selected device's values, and the whole window matches its golden; an
+// installed MIDI device stands below the device manager with its channel nodes.
 #include <gtest/gtest.h>
 
 #include "devices/browser/tests/BrowserScene.h"
+#include "devices/browser/tests/InstalledDeviceScene.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/windows/UWindow.h"
@@ -37,6 +39,21 @@ TEST_F(BrowserSeen, TheBrowserShowsTheDevicesValuesInItsColumns)
     EXPECT_GT(inkedLeft, 0);
     EXPECT_GT(inkedRight, 0);
     expectGolden(capture, LUMETRA_DEVICES_BROWSER_TEST_DATA, "device-browser-seen", 0);
+}
+
+TEST_F(BrowserSeen, AnInstalledMidiDeviceShowsBelowTheManagerWithItsChannelNodes)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    InstalledDeviceScene scene;
+    ASSERT_NE(scene.window(), nullptr);
+    std::vector<std::string> channels;
+    for (int32_t channel = 1; channel <= 16; ++channel)
+        channels.push_back("Channel " + std::to_string(channel));
+    EXPECT_EQ(deviceBrowserRows(deviceBrowserUnitOf(scene.window())), channels);
+    run();
+    host.server().flush();
+    const raster::PixelMap capture = host.server().captureWindow(static_cast<ui::Window*>(scene.window()->getWindowRef()));
+    expectGolden(capture, LUMETRA_DEVICES_BROWSER_TEST_DATA, "installed-device-browser-seen", 0);
 }
 
 }} // namespace

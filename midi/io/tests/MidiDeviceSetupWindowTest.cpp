@@ -16,6 +16,8 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowOwner.h"
+#include "ui/controls/UDialog.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -90,6 +92,57 @@ TEST_F(MidiDeviceSetupWindow, ADeviceWhoseOutputIsRoutedOpensNone)
     EXPECT_EQ(windowsTitled("Synth Setup"), 0);
     device->getOutput(0)->disconnectAll();
     hardware->release();
+}
+
+// What the setup window's controller answers of its class, as the window's owner.
+class SetupController : public CmObject, public UWindowOwner {
+public:
+    bool isA(const char* name) const override
+    {
+        return std::string(name) == "PMidiDeviceSetupController" || CmObject::isA(name);
+    }
+    int32_t handleOwnerMessage(FMessage*) override { return 0; }
+};
+
+SetupController* gController = nullptr;
+int32_t gOpened = 0;
+
+// Opens a panel "MIDI Devices" owned by the controller, as the setup window's maker would.
+UView* openSetupWindow(PMidiDeviceManager&)
+{
+    ++gOpened;
+    auto* window = new lumetra::UPanel(URect(100, 100, 300, 200), UWindow::kStyleCloseBox, "MIDI Devices");
+    window->setOwner(gController);
+    window->show();
+    return window;
+}
+
+TEST_F(MidiDeviceSetupWindow, TheManagersSetupWindowComesFromItsOpenerAndAnOpenOneComesToTheFront)
+{
+    EXPECT_EQ(manager->createView(PMidiDeviceManager::kSetupWindowKind), nullptr) << "no opener: none";
+    SetupController controller;
+    gController = &controller;
+    gOpened = 0;
+    PMidiDeviceManager::setPanelOpener(&openSetupWindow);
+    for (int32_t kind : {0, 101, 999, 1001})
+        EXPECT_EQ(manager->createView(kind), nullptr) << kind;
+    EXPECT_EQ(gOpened, 0);
+    UView* opened = manager->createView(PMidiDeviceManager::kSetupWindowKind);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened, windowTitled("MIDI Devices"));
+    auto* other = new lumetra::UPanel(URect(150, 150, 350, 250), UWindow::kStyleCloseBox, "Other");
+    other->show();
+    ASSERT_EQ(UDesktop::getDesktop()->getFrontPanel(), other);
+    // A second request brings the open window forward and makes none.
+    EXPECT_EQ(manager->createView(PMidiDeviceManager::kSetupWindowKind), nullptr);
+    EXPECT_EQ(gOpened, 1);
+    EXPECT_EQ(windowsTitled("MIDI Devices"), 1);
+    EXPECT_EQ(UDesktop::getDesktop()->getFrontPanel(), opened);
+    PMidiDeviceManager::setPanelOpener(nullptr);
+    other->close();
+    static_cast<UWindow*>(opened)->setOwner(nullptr);
+    static_cast<UWindow*>(opened)->close();
+    gController = nullptr;
 }
 
 }} // namespace

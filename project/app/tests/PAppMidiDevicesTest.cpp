@@ -1,32 +1,44 @@
 // The installed MIDI devices on the real application: the file "Midi Devices" in the
 // settings folder is read when the studio activates at start and written back when it
-// deactivates at quit, and the Devices menu's panels list the device manager.
+// deactivates at quit, the Devices menu lists the device manager, and the device browser,
+// opened by a key the user gives it in Key Commands, shows each installed device with its
+// channel nodes.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/MidiDeviceScenes.h"
 
 #include "devices/core/PMidiEvent.h"
+#include "devices/browser/PDeviceTreeController.h"
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FDependencies.h"
+#include "framework/GCommandEditor.h"
+#include "framework/GCommandEditorView.h"
+#include "framework/GCommandManager.h"
 #include "framework/UValueProxy.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MTrackEvent.h"
 #include "platform/midi/VirtualMidi.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UTextEdit.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
-#include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
-#include "midi/io/tests/MidiDeviceTestSupport.h"
-#include "persistence/archives/FBinaryArchive.h"
 #include "persistence/archives/SettingsFile.h"
 #include "project/app/PApplication.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -49,19 +61,9 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
     const std::string path = settingsFilePath(PMidiDeviceManager::kFileName, FProgramType::kBrevantBin);
     ASSERT_FALSE(path.empty());
     auto* application = new PApplication();
-    // The file as a manager with one device of sixteen channels writes it, the catalogue's
-    // filters registered.
-    // (The program's start finds both made and keeps them.)
-    midi_catalogue::build();
-    MidiFilterRegistry::startUp();
-    ASSERT_EQ(MidiFilterRegistry::get()->getFilterCount(), 112);
-    {
-        PMidiDeviceManager writer;
-        writer.addDevice(sixteenChannels("Synth"));
-        ASSERT_TRUE(writer.saveDevices());
-    }
-    const std::string stored = bytesOf(path);
+    const std::string stored = writeSynthDevices();
     ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(MidiFilterRegistry::get()->getFilterCount(), 112);
 
     int32_t devices = -1, outputs = -1;
     bool listed = false;
@@ -92,16 +94,10 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     midi::VirtualMidi& midi = midi::VirtualMidi::instance();
     const midi::VirtualMidi::Loopback loop = midi.addLoopback();
     // One device whose root sends to the system interface's "Loop 1".
-    midi_catalogue::build();
-    MidiFilterRegistry::startUp();
-    {
-        PMidiDeviceManager writer;
-        PMidiParameterDevice* synth = sixteenChannels("Synth");
-        synth->getRoot()->getRouting().initDevicePort("MIDI System", "Loop 1");
-        synth->getRoot()->getRouting().index = -1;
-        writer.addDevice(synth);
-        ASSERT_TRUE(writer.saveDevices());
-    }
+    ASSERT_FALSE(writeSynthDevices([](PMidiParameterDevice& synth) {
+                     synth.getRoot()->getRouting().initDevicePort("MIDI System", "Loop 1");
+                     synth.getRoot()->getRouting().index = -1;
+                 }).empty());
 
     auto* application = new PApplication();
     application->setStartupProjects({project});
@@ -149,6 +145,159 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     EXPECT_TRUE(offered) << "the track's output menu lists the installed device";
     EXPECT_TRUE(trackRouted);
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
+}
+
+int32_t gSetupRequests = 0;
+
+UView* countSetupRequest(PMidiDeviceManager&)
+{
+    ++gSetupRequests;
+    return nullptr;
+}
+
+TEST_F(AppMidiDevices, TheDevicesMenusDeviceManagerAsksTheManagerForItsSetupWindow)
+{
+    folders.installProgramSkin();
+    auto* application = new PApplication();
+    gSetupRequests = 0;
+    PMidiDeviceManager::setPanelOpener(&countSetupRequest);
+    runSteps(*application, {[&] {
+                                if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                                    return false;
+                                return host.scriptMenuChoice({"Devices", "MIDI Device Manager"});
+                            },
+                            [&] { return gSetupRequests > 0; }});
+    application->release();
+    PMidiDeviceManager::setPanelOpener(nullptr);
+    EXPECT_EQ(gSetupRequests, 1);
+}
+
+// The centre of a list's row on the desktop, the row scrolled into view; (-1, -1) for none.
+raster::Point centreOfRow(UStringList& list, int32_t row)
+{
+    list.scrollToCell(0, row);
+    URect cell;
+    UMatrixClient* client = list.getMatrixClient();
+    if (!client || !list.getCellRect(0, row, cell))
+        return raster::pt(-1, -1);
+    UPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    client->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+int32_t rowOf(UStringList& list, const char* text)
+{
+    for (int32_t row = 0; row < list.getCount(); ++row)
+        if (list.getItem(row).compare(text) == 0)
+            return row;
+    return -1;
+}
+
+TEST_F(AppMidiDevices, AKeyGivenInKeyCommandsOpensTheDeviceBrowserOverTheInstalledDevice)
+{
+    folders.installProgramSkin();
+    auto* application = new PApplication();
+    ASSERT_FALSE(writeSynthDevices().empty());
+    uint8_t code = 0;
+    bool shift = false;
+    ASSERT_TRUE(ui::keyCodeForCharacter('j', code, shift));
+    const UKeyCode browserKey('J', 0, UKeyCode::kCommand);
+    GCommandEditorView* keys = nullptr;
+    int32_t devicesRow = -1, browserRow = -1;
+    bool listed = false, keyWasFree = false, shown = false;
+    std::vector<std::string> rows;
+    raster::PixelMap picture;
+    runSteps(*application,
+             {[&] {
+                  if (!PStudio::getStudio() || !PStudio::getStudio()->isActive())
+                      return false;
+                  listed = !host.menuPoints({"Devices", "MIDI Device Manager"}, true).empty();
+                  std::vector<GKeyCommand*> taken;
+                  keyWasFree = !GCommandManager::instance().findAssignmentByKey(browserKey, taken);
+                  return host.scriptMenuChoice({"File", "Key Commands..."});
+              },
+              [&] {
+                  // The editor's categories list "Devices", whose commands list the browser's.
+                  auto* editor = dynamic_cast<GCommandEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  keys = editor ? editor->getEditorView() : nullptr;
+                  if (!keys)
+                      return false;
+                  devicesRow = rowOf(*keys->getCategoriesList(), "Devices");
+                  EXPECT_GE(devicesRow, 0);
+                  if (devicesRow >= 0)
+                      host.click(centreOfRow(*keys->getCategoriesList(), devicesRow)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (devicesRow < 0)
+                      return true;
+                  if (keys->getCategoryRow() != devicesRow)
+                      return false;
+                  browserRow = rowOf(*keys->getCommandsList(), "Open Device Browser");
+                  EXPECT_GE(browserRow, 0);
+                  if (browserRow >= 0)
+                      host.click(centreOfRow(*keys->getCommandsList(), browserRow)).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (browserRow < 0)
+                      return true;
+                  if (keys->getCommandRow() != browserRow)
+                      return false;
+                  host.click(centreOf(keys->getKeyEntry())).hold(200).key(code, ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (browserRow < 0)
+                      return true;
+                  // The entry shows the key as the editor names it.
+                  if (keys->getEntryKey().getText(true) != browserKey.getText(true))
+                      return false;
+                  host.click(centreOf(keys->getButton(GCommandEditorView::kTagAssign))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (browserRow < 0)
+                      return true;
+                  auto* editor = dynamic_cast<GCommandEditor*>(UDesktop::getDesktop()->getModalDialog());
+                  // The command's keys list the assigned one.
+                  const std::vector<std::string> given = keys->keyTexts();
+                  if (!editor || std::find(given.begin(), given.end(), browserKey.getText(true)) == given.end())
+                      return false;
+                  host.click(centreOf(editor->getButton(1))).hold(300);
+                  return true;
+              },
+              [&] {
+                  if (UDesktop::getDesktop()->getModalDialog())
+                      return false;
+                  host.hold(100).key(code, ui::kCommand).hold(300);
+                  return true;
+              },
+              [&] {
+                  PDeviceTreeController* unit = deviceBrowserUnit();
+                  if (!unit || !deviceBrowserWindow()->isShown())
+                      return false;
+                  shown = showInstalledDevice(unit, PMidiDeviceManager::get(), 0);
+                  return true;
+              },
+              [&] {
+                  UWindow* window = deviceBrowserWindow();
+                  if (!window || !window->getInvalidArea().isEmpty())
+                      return false;
+                  rows = deviceBrowserRows(deviceBrowserUnit());
+                  host.server().flush();
+                  picture = host.server().captureWindow(static_cast<ui::Window*>(window->getWindowRef()));
+                  return true;
+              }});
+    application->release();
+    EXPECT_TRUE(listed) << "the Devices menu offers the device manager";
+    EXPECT_TRUE(keyWasFree);
+    EXPECT_TRUE(shown) << "the browser lists the manager, its device and the device's root";
+    std::vector<std::string> channels;
+    for (int32_t channel = 1; channel <= 16; ++channel)
+        channels.push_back("Channel " + std::to_string(channel));
+    EXPECT_EQ(rows, channels);
+    expectGolden(picture, LUMETRA_APP_TEST_DATA, "midi-device-browser");
 }
 
 }} // namespace ::LUMETRA_UNIT
