@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "devices/core/PMidiEvent.h"
 #include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FArchive.h"
