@@ -1,13 +1,14 @@
 // The transport panel of the running program on SDL2: the demo project opened, the panel
-// opened by its command, Play pressed, fifty of the transport's steps (one second) played
-// and Stop pressed; the host window shows the panel as the headless window server
-// captures the same run.
+// opened by its command, Play pressed, fifty of the transport's steps (one second) of the
+// virtual audio device's frames played and Stop pressed; the host window shows the panel
+// as the headless window server captures the same run.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FInitializer.h"
 #include "framework/GAction.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/WindowServer.h"
@@ -29,13 +30,15 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// The run's steps, one a pass of the program's loop; the transport's clock moves by one of
-// its steps on every pass once Play was pressed, so that both backends play alike.
+// The run's steps, one a pass of the program's loop; the audio device runs one of the
+// transport's steps of frames on every pass once Play was pressed (the engine on it moving
+// the transport), so that both backends play alike.
 class PanelRun : public CmObject {
 public:
-    PanelRun(PApplication& application, TransportClockDriver& clock, const SdlTwin::Screen& screen,
-             raster::PixelMap& shown, double& stoppedAt)
-        : shown(shown), stoppedAt(stoppedAt), application_(application), clock_(clock), screen_(screen)
+    PanelRun(PApplication& application, VirtualDeviceDriver& audio, const SdlTwin::Screen& screen,
+             raster::PixelMap& shown, double& stoppedAt, bool& engineRan)
+        : shown(shown), stoppedAt(stoppedAt), engineRan(engineRan), application_(application), audio_(audio),
+          screen_(screen)
     {
     }
     bool handleMessage(FMessage* message) override
@@ -43,7 +46,7 @@ public:
         if (!message || !message->isID(UController::kIdleMessage) || done_)
             return false;
         if (playing_)
-            clock_.step();
+            engineRan = audio_.step() && engineRan;
         if (step() || ++passes_ > 5000) {
             done_ = true;
             application_.quitWithoutAsking();
@@ -52,6 +55,7 @@ public:
     }
     raster::PixelMap& shown;
     double& stoppedAt;
+    bool& engineRan;
 
 private:
     static TransportDevice* device() { return TransportDevice::getTransportDevice(); }
@@ -105,7 +109,7 @@ private:
     }
 
     PApplication& application_;
-    TransportClockDriver& clock_;
+    VirtualDeviceDriver& audio_;
     const SdlTwin::Screen& screen_;
     int at_ = 0;
     int passes_ = 0;
@@ -122,20 +126,29 @@ TEST(PAppTransportPanelSdlTwin, ThePlayedPanelShowsOnTheHostAsTheHeadlessServerC
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     std::vector<double> stops;
+    std::vector<bool> engines;
     twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
         ui::WindowServer::setInstance(&server);
         startProgramState();
         raster::PixelMap shown(1, 1, 32);
         {
-            TransportClockDriver clock;
+            VirtualDeviceDriver audio;
             auto* application = new PApplication();
             application->setStartupProjects({project});
-            // The start-up hooks ran in this process's first run only.
-            if (!TransportDevice::getTransportDevice())
-                startTransportDevice();
+            // The start-up hooks run in a process's first program only: a later one's studio
+            // gets its transport device and its audio device (whose activation opens the
+            // engine on the virtual device) as the hooks give them.
+            if (FInitializer::getHookCount() == 0) {
+                if (!TransportDevice::getTransportDevice())
+                    startTransportDevice();
+                startOwnDeck();
+            }
             double stoppedAt = -1.0;
-            runWithIdleReceiver(*application, new PanelRun(*application, clock, screen, shown, stoppedAt));
+            bool engineRan = true;
+            runWithIdleReceiver(*application,
+                                new PanelRun(*application, audio, screen, shown, stoppedAt, engineRan));
             stops.push_back(stoppedAt);
+            engines.push_back(engineRan);
             application->release();
         }
         endProgramState();
@@ -143,6 +156,7 @@ TEST(PAppTransportPanelSdlTwin, ThePlayedPanelShowsOnTheHostAsTheHeadlessServerC
         return shown;
     });
     ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(engines, (std::vector<bool>{true, true})) << "a run's audio device ran no engine";
     EXPECT_GE(stops[0], 1.0 - 1e-9);
     EXPECT_DOUBLE_EQ(stops[0], stops[1]);
     ASSERT_GT(twin.headlessCapture().width(), 1);
