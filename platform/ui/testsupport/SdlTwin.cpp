@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace lumetra::testing {
 
@@ -26,6 +27,19 @@ ui::HostInput twinInput(ui::HostInput::Kind kind, raster::Point where, uint32_t 
     in.when = when;
     in.value = kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
     return in;
+}
+
+void twinClick(ui::WindowServer& server, ui::HeadlessBackend* headless, raster::Point where)
+{
+    const uint32_t now = server.backend().clock().ticks();
+    for (const auto& [kind, after] : {std::pair{ui::HostInput::Kind::mouseMove, 1u},
+                                      {ui::HostInput::Kind::buttonDown, 2u}, {ui::HostInput::Kind::buttonUp, 4u}}) {
+        const ui::HostInput in = twinInput(kind, where, now + after);
+        if (headless)
+            headless->script(in);
+        else
+            server.deliver(in);
+    }
 }
 
 SdlTwin::SdlTwin() : sdl_(ui::SdlBackend::create(1280, 800, &error_)) {}

@@ -25,6 +25,10 @@ bool smokeRequired();
 // One input of a twin's scene at tick `when`: a move, or a press or release of the primary
 // button.
 ui::HostInput twinInput(ui::HostInput::Kind kind, raster::Point where, uint32_t when);
+// A click of the primary button at `where` from the server's next tick: scripted on the
+// headless backend when there is one (a twin's first run), else delivered to the server
+// at once (SDL2's run).
+void twinClick(ui::WindowServer& server, ui::HeadlessBackend* headless, raster::Point where);
 
 class SdlTwin {
 public:

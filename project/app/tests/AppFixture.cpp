@@ -28,6 +28,7 @@
 #include "ui/windows/UWindow.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "ui/windows/UDesktop.h"
+#include "zovhost/deck/ZOVDeck.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +238,14 @@ void endProgramState()
     FDefaultPool::resetForTesting();
     PProjectFiles::resetForTesting();
     MProject::resetForTesting();
+}
+
+void startOwnDeck()
+{
+    const ZOVDeckNeighbours neighbours = ZOVDeck::neighbours();
+    ZOVDeck::resetForTesting();
+    ZOVDeck::neighbours() = neighbours;
+    ZOVDeck::deckStartup();
 }
 
 AppTest::AppTest() { startProgramState(); }

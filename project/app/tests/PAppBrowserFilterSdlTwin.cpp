@@ -55,12 +55,6 @@ raster::PixelMap showFilteredBrowser(ui::WindowServer& server, const SdlTwin::Sc
     // The reset dropped the browser's column defaults, which the program files once at its
     // start (a hook of the process's first run only).
     PArrInformer::registerDefaults();
-    auto feed = [&](const ui::HostInput& in) {
-        if (script)
-            script->script(in);
-        else
-            server.deliver(in);
-    };
     auto* application = new PApplication();
     application->setStartupProjects({project});
     MRoot* root = nullptr;
@@ -104,10 +98,7 @@ raster::PixelMap showFilteredBrowser(ui::WindowServer& server, const SdlTwin::Sc
                    ASSERT_TRUE(table->locateRow(first) && table->getRowRect(first, rect));
                    UPoint at(rect.left + 40, (rect.top + rect.bottom) / 2);
                    table->localToGlobal(at);
-                   const uint32_t now = server.backend().clock().ticks();
-                   feed(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(at.x, at.y), now + 1));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, raster::pt(at.x, at.y), now + 2));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, raster::pt(at.x, at.y), now + 4));
+                   twinClick(server, script, raster::pt(at.x, at.y));
                    clicked = true;
                },
                [&] {

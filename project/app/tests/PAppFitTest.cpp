@@ -51,13 +51,7 @@ protected:
         EXPECT_FALSE(project_.empty());
         auto* application = new PApplication();
         application->setStartupProjects({project_});
-        // The start-up hooks run once a process: the deck an earlier program of this process
-        // made is in no studio of this one. This program's studio gets its own deck, as a
-        // program's first start gives it one.
-        const ZOVDeckNeighbours neighbours = ZOVDeck::neighbours();
-        ZOVDeck::resetForTesting();
-        ZOVDeck::neighbours() = neighbours;
-        ZOVDeck::deckStartup();
+        startOwnDeck();
         return application;
     }
     UWindow* projectWindow(PApplication& application)

@@ -59,11 +59,7 @@ protected:
         audio::VirtualAudio::instance().addDevice(audio::VirtualDeviceSpec::stereo(ZOVJackPanel::kDriverName));
         FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString(ZOVJackPanel::kDriverName), 0);
         auto* application = new PApplication();
-        // This program's studio gets its own deck, as a program's first start gives it one.
-        const ZOVDeckNeighbours neighbours = ZOVDeck::neighbours();
-        ZOVDeck::resetForTesting();
-        ZOVDeck::neighbours() = neighbours;
-        ZOVDeck::deckStartup();
+        startOwnDeck();
         return application;
     }
 };

@@ -1,15 +1,18 @@
 // The transport panel of the running program on SDL2: the demo project opened, the panel
-// opened by its command, Play pressed, fifty of the transport's steps (one second) played
-// and Stop pressed; the host window shows the panel as the headless window server
-// captures the same run.
+// opened by its command, Play clicked, fifty of the transport's steps (one second) of the
+// virtual audio device's frames played and Stop clicked; the host window shows the panel
+// as the headless window server captures the same run, and as the headless app test's
+// golden.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/transport/TransportDevice.h"
 #include "devices/transport/window/TransportWindow.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FInitializer.h"
 #include "framework/GAction.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
@@ -29,21 +32,31 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// The run's steps, one a pass of the program's loop; the transport's clock moves by one of
-// its steps on every pass once Play was pressed, so that both backends play alike.
+// The run's steps, one a pass of the program's loop; the audio device runs one of the
+// transport's steps of frames on every pass once Play was clicked (the engine on it moving
+// the transport), so that both backends play alike. A click goes to the headless backend's
+// script on the first run and to the host's server on SDL2's; between a click and its
+// arrival the device waits, so that both runs start and stop at the same step however many
+// passes the click takes to arrive.
 class PanelRun : public CmObject {
 public:
-    PanelRun(PApplication& application, TransportClockDriver& clock, const SdlTwin::Screen& screen,
-             raster::PixelMap& shown, double& stoppedAt)
-        : shown(shown), stoppedAt(stoppedAt), application_(application), clock_(clock), screen_(screen)
+    PanelRun(PApplication& application, VirtualDeviceDriver& audio, ui::WindowServer& server,
+             ui::HeadlessBackend* script, const SdlTwin::Screen& screen, raster::PixelMap& shown,
+             double& stoppedAt, bool& engineRan)
+        : shown(shown), stoppedAt(stoppedAt), engineRan(engineRan), application_(application), audio_(audio),
+          server_(server), script_(script), screen_(screen)
     {
     }
     bool handleMessage(FMessage* message) override
     {
         if (!message || !message->isID(UController::kIdleMessage) || done_)
             return false;
-        if (playing_)
-            clock_.step();
+        // A click fed on a pass has arrived by the next one's idle call once the headless
+        // script holds no more of it (SDL2's server queued all of it at once).
+        if (clickInFlight_ && (!script_ || script_->pendingInput() == 0))
+            clickInFlight_ = false;
+        if (playing_ && !clickInFlight_)
+            engineRan = audio_.step() && engineRan;
         if (step() || ++passes_ > 5000) {
             done_ = true;
             application_.quitWithoutAsking();
@@ -52,10 +65,22 @@ public:
     }
     raster::PixelMap& shown;
     double& stoppedAt;
+    bool& engineRan;
 
 private:
     static TransportDevice* device() { return TransportDevice::getTransportDevice(); }
     static bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
+    // A click on the panel's button of that value.
+    bool click(const char* valueName)
+    {
+        UView* button = panelControl(findTransportWindow(), valueName);
+        EXPECT_NE(button, nullptr) << valueName;
+        if (!button)
+            return false;
+        const UPoint at = centreOnDesktop(button);
+        twinClick(server_, script_, raster::pt(at.x, at.y));
+        return true;
+    }
     // True when the run is over.
     bool step()
     {
@@ -73,9 +98,9 @@ private:
         case 1:
             if (!drawn(findTransportWindow()))
                 return false;
-            // What a click on Play does to its value.
-            findTransportWindow()->getValue("start")->changeValue(1);
-            playing_ = true;
+            if (!click("start"))
+                return true;
+            playing_ = clickInFlight_ = true;
             break;
         case 2:
             // From the transport's first step: the start's lead comes before it.
@@ -86,7 +111,9 @@ private:
             if (at_ < 53)
                 break;
             if (at_ == 53) {
-                findTransportWindow()->getValue("stop")->changeValue(1);
+                if (!click("stop"))
+                    return true;
+                clickInFlight_ = true;
                 break;
             }
             if (device()->isRunning() || !drawn(findTransportWindow()))
@@ -105,11 +132,14 @@ private:
     }
 
     PApplication& application_;
-    TransportClockDriver& clock_;
+    VirtualDeviceDriver& audio_;
+    ui::WindowServer& server_;
+    ui::HeadlessBackend* script_;
     const SdlTwin::Screen& screen_;
     int at_ = 0;
     int passes_ = 0;
     bool playing_ = false;
+    bool clickInFlight_ = false;
     bool done_ = false;
 };
 
@@ -122,20 +152,29 @@ TEST(PAppTransportPanelSdlTwin, ThePlayedPanelShowsOnTheHostAsTheHeadlessServerC
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     std::vector<double> stops;
-    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+    std::vector<bool> engines;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script) {
         ui::WindowServer::setInstance(&server);
         startProgramState();
         raster::PixelMap shown(1, 1, 32);
         {
-            TransportClockDriver clock;
+            VirtualDeviceDriver audio;
             auto* application = new PApplication();
             application->setStartupProjects({project});
-            // The start-up hooks ran in this process's first run only.
-            if (!TransportDevice::getTransportDevice())
-                startTransportDevice();
+            // The start-up hooks run in a process's first program only: a later one's studio
+            // gets its transport device and its audio device (whose activation opens the
+            // engine on the virtual device) as the hooks give them.
+            if (FInitializer::getHookCount() == 0) {
+                if (!TransportDevice::getTransportDevice())
+                    startTransportDevice();
+                startOwnDeck();
+            }
             double stoppedAt = -1.0;
-            runWithIdleReceiver(*application, new PanelRun(*application, clock, screen, shown, stoppedAt));
+            bool engineRan = true;
+            runWithIdleReceiver(*application,
+                                new PanelRun(*application, audio, server, script, screen, shown, stoppedAt, engineRan));
             stops.push_back(stoppedAt);
+            engines.push_back(engineRan);
             application->release();
         }
         endProgramState();
@@ -143,10 +182,13 @@ TEST(PAppTransportPanelSdlTwin, ThePlayedPanelShowsOnTheHostAsTheHeadlessServerC
         return shown;
     });
     ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(engines, (std::vector<bool>{true, true})) << "a run's audio device ran no engine";
     EXPECT_GE(stops[0], 1.0 - 1e-9);
     EXPECT_DOUBLE_EQ(stops[0], stops[1]);
     ASSERT_GT(twin.headlessCapture().width(), 1);
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "transport-panel-played-sdl", 0);
+    // And as the headless app test's golden of the same run.
+    expectGolden(twin.hostCapture(), LUMETRA_APP_TEST_DATA, "transport-panel-played");
 }
 
 }} // namespace

@@ -345,6 +345,52 @@ TEST_F(AppTransportPanel, F2OpensThePanelWhosePlayAndStopMoveThePositionByTheSec
 }
 
 
+// Transport > Transport Panel and F2 each open the panel when it is closed and close it
+// when it is open, whichever of the two opened it.
+TEST_F(AppTransportPanel, TheMenuItemAndF2EachToggleThePanel)
+{
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    // Open by, close by: the menu item or F2.
+    const std::vector<std::pair<bool, bool>> orders{{true, true}, {false, false}, {true, false}, {false, true}};
+    std::vector<std::string> seen;
+    auto idle = [this] { return host.backend().pendingInput() == 0; };
+    auto shownNow = [] { return panel() && panel()->isShown(); };
+    auto toggle = [this](bool byMenu) -> AppStep {
+        return [this, byMenu] {
+            if (byMenu)
+                EXPECT_TRUE(host.scriptMenuChoice({"Transport", "Transport Panel"}));
+            else
+                host.key(kKeyF2);
+            return true;
+        };
+    };
+    std::vector<AppStep> steps{
+        [&] { return projectWindowOf(dynamic_cast<PArrangement*>(application->getActiveDocument())) != nullptr; }};
+    for (const auto& [openByMenu, closeByMenu] : orders) {
+        const std::string order = std::string(openByMenu ? "menu" : "F2") + ", " + (closeByMenu ? "menu" : "F2");
+        steps.push_back(toggle(openByMenu));
+        steps.push_back(stepUntil([idle] { return idle() && panelShown(); }));
+        // Reached only once the panel showed (else the run ends short of the list below).
+        steps.push_back([&seen, order] {
+            seen.push_back(order + ": open");
+            return true;
+        });
+        steps.push_back(toggle(closeByMenu));
+        steps.push_back(stepUntil([idle, shownNow] { return idle() && !shownNow(); }));
+        steps.push_back([&seen, order] {
+            seen.push_back(order + ": closed");
+            return true;
+        });
+    }
+    runSteps(*application, steps);
+    application->release();
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu, menu: open", "menu, menu: closed", "F2, F2: open",
+                                              "F2, F2: closed", "menu, F2: open", "menu, F2: closed",
+                                              "F2, menu: open", "F2, menu: closed"}));
+}
+
 // Long after the last click (the loop sleeps long once input is a second old), playing
 // still keeps the display following about ten times a second; stopped, the loop makes
 // about two passes a second. Nothing is scripted meanwhile, so the loop's own sleep sets

@@ -34,20 +34,6 @@ uint32_t gCaptureDevice = 0;
 
 } // namespace
 
-TransportClockDriver::TransportClockDriver()
-{
-    clock_.setSeconds(double(kDeviceTimeBase) / 1e9);
-    TMonotonicClock::install(&clock_);
-}
-
-TransportClockDriver::~TransportClockDriver() { TMonotonicClock::install(nullptr); }
-
-void TransportClockDriver::step()
-{
-    clock_.advanceSeconds(TGTransport::kStep);
-    TGTransport::instance().tick();
-}
-
 VirtualDeviceDriver::VirtualDeviceDriver()
 {
     // Once a process: the engine the first run opened on the device stays with it for the

@@ -1,9 +1,12 @@
 #pragma once
 // The transport panel in the running program: finding its controls on the desktop and
-// driving the transport's clock, for the headless tests and the SDL2 twin alike.
+// running the audio device that moves the transport, for the headless tests and the SDL2
+// twin alike.
 
 #include "transport/TMonotonicClock.h"
 #include "ui/draw/UGeometry.h"
+
+#include <cstdint>
 
 namespace lumetra {
 class TransportWindow;
@@ -17,29 +20,12 @@ UView* panelControl(TransportWindow* panel, const char* valueName);
 // The control's centre on the desktop.
 UPoint centreOnDesktop(const UView* view);
 
-// The transport's time base, moved by the test: installed for the life of the object, so
-// that the transport runs no timer thread and moves only when stepped. The SDL2 twin runs
-// on it: its second run in the process has no engine (the start-up hooks that open one run
-// in a process's first run only).
-class TransportClockDriver {
-public:
-    TransportClockDriver();
-    ~TransportClockDriver();
-    TransportClockDriver(const TransportClockDriver&) = delete;
-    TransportClockDriver& operator=(const TransportClockDriver&) = delete;
-
-    // One timer step of the transport (its 20 ms) on the clock.
-    void step();
-    double seconds() const { return double(clock_.nanoseconds()) / 1e9; }
-
-private:
-    TManualClock clock_;
-};
-
 // The program's audio device on the test host: the virtual device the studio's activation
-// opens the engine on, as in the program, whose blocks the test runs itself (manual clock). Its frames are the program's time base: the transport, its
-// timers (no thread: the test ticks them) and the engine all read the device's clock, as in
-// the program they all read the monotonic clock.
+// opens the engine on, as in the program, whose blocks the test runs itself (manual clock).
+// Its frames are the program's time base: the transport, its timers (no thread: the test
+// ticks them) and the engine all read the device's clock, as in the program they all read
+// the monotonic clock. The SDL2 twin's later program runs on it too, once its studio has
+// its own deck.
 class VirtualDeviceDriver : public TMonotonicClock {
 public:
     VirtualDeviceDriver();
