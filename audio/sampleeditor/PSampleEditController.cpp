@@ -92,17 +92,7 @@ PSampleEditController::PSampleEditController(MAudioEvent* event, MEditContext* c
 void PSampleEditController::init()
 {
     setOptions(getOptions() | kStandardLayout);
-    if (clip_) {
-        clip_->retain();
-        clip_->addDependent(this);
-        // A clip that leaves its pool closes its editor.
-        if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
-            pool_->retain();
-            pool_->getTree()->addDependent(this);
-        } else {
-            pool_ = nullptr;
-        }
-    }
+    observeClip();
     PStudio* studio = PStudio::getStudio();
     if (auto* previewer = studio ? dynamic_cast<PPreviewer*>(studio->lookupByName(kPreviewerName)) : nullptr)
         setPreviewer(previewer);
@@ -114,21 +104,8 @@ PSampleEditController::~PSampleEditController()
         if (UController* events = UController::getController())
             events->removeIdleReceiver(this);
     setPreviewer(nullptr);
-    if (pool_) {
-        if (GTree* tree = pool_->getTree())
-            tree->removeDependent(this);
-        pool_->release();
-    }
-    if (clip_) {
-        clip_->removeDependent(this);
-        clip_->release();
-    }
-    if (showInfoValue_) {
-        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
-            showInfoValue_->setOwner(nullptr, 0);
-        showInfoValue_->release();
-        showInfoValue_ = nullptr;
-    }
+    releaseClip();
+    releaseShowInfo();
     for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_, levelScaleValue_})
         if (value) {
             value->setOwner(nullptr, 0);
@@ -154,6 +131,46 @@ PSampleEditController::~PSampleEditController()
         messenger->cancelPosted(this, nullptr);
 }
 
+void PSampleEditController::observeClip()
+{
+    if (!clip_)
+        return;
+    clip_->retain();
+    clip_->addDependent(this);
+    // A clip that leaves its pool closes its editor.
+    if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
+        pool_->retain();
+        pool_->getTree()->addDependent(this);
+    } else {
+        pool_ = nullptr;
+    }
+}
+
+void PSampleEditController::releaseClip()
+{
+    if (pool_) {
+        if (GTree* tree = pool_->getTree())
+            tree->removeDependent(this);
+        pool_->release();
+        pool_ = nullptr;
+    }
+    if (clip_) {
+        clip_->removeDependent(this);
+        clip_->release();
+        clip_ = nullptr;
+    }
+}
+
+void PSampleEditController::releaseShowInfo()
+{
+    if (!showInfoValue_)
+        return;
+    if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
+        showInfoValue_->setOwner(nullptr, 0);
+    showInfoValue_->release();
+    showInfoValue_ = nullptr;
+}
+
 void PSampleEditController::setPreviewer(PPreviewer* previewer)
 {
     if (previewer == previewer_)
@@ -175,12 +192,7 @@ void PSampleEditController::setPreviewer(PPreviewer* previewer)
 void PSampleEditController::setController(GEditController* controller)
 {
     MEditUnitController::setController(controller);
-    if (showInfoValue_) {
-        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
-            showInfoValue_->setOwner(nullptr, 0);
-        showInfoValue_->release();
-        showInfoValue_ = nullptr;
-    }
+    releaseShowInfo();
     MTimeEditController* frame = getTimeController();
     if (!frame)
         return;
@@ -727,25 +739,9 @@ void PSampleEditController::setClip(PAudioClip* clip)
         return;
     if (viewer_)
         viewer_->setClip(clip);
-    if (pool_) {
-        if (GTree* tree = pool_->getTree())
-            tree->removeDependent(this);
-        pool_->release();
-        pool_ = nullptr;
-    }
-    if (clip_) {
-        clip_->removeDependent(this);
-        clip_->release();
-    }
+    releaseClip();
     clip_ = clip;
-    clip_->retain();
-    clip_->addDependent(this);
-    if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
-        pool_->retain();
-        pool_->getTree()->addDependent(this);
-    } else {
-        pool_ = nullptr;
-    }
+    observeClip();
     if (actionFilter_)
         actionFilter_->addClip(clip_);
     if (overview_)

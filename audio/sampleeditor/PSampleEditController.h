@@ -184,6 +184,10 @@ private:
     double sampleRate() const;
     UValue* makeSwitch(UValue*& value, int32_t tag);
     void previewerChanged();
+    // Retains and observes clip_ and its pool's tree; lets both go.
+    void observeClip();
+    void releaseClip();
+    void releaseShowInfo();
     // The clip's first frame in project time (seconds).
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);

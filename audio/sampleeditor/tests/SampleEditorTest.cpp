@@ -122,6 +122,28 @@ protected:
         return count;
     }
 
+    // An event's editor, shown: its window and its unit (the window closes with the test's
+    // own close).
+    struct EventEditor {
+        UWindow* window = nullptr;
+        PSampleEditController* unit = nullptr;
+    };
+    EventEditor openEventEditor(MEditContext* context)
+    {
+        CmLinkedList contexts, windows;
+        contexts.add(context);
+        PSampleEditorConstructor constructor;
+        EventEditor editor;
+        if (!constructor.openEditor(contexts, windows))
+            return editor;
+        editor.window = static_cast<UWindow*>(windows.at(0));
+        editor.window->show();
+        run();
+        auto* frame = dynamic_cast<MTimeEditController*>(editor.window->getOwner()->getOwnerObject());
+        editor.unit = frame ? dynamic_cast<PSampleEditController*>(frame->getUnit(0)) : nullptr;
+        return editor;
+    }
+
     TempFolder folder;
 };
 
@@ -746,16 +768,11 @@ TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
     test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
     test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
     test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
-    CmLinkedList contexts, windows;
-    contexts.add(context.get());
-    PSampleEditorConstructor constructor;
-    ASSERT_TRUE(constructor.openEditor(contexts, windows));
-    auto* window = static_cast<UWindow*>(windows.at(0));
-    window->show();
-    run();
-    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
-    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
-    ASSERT_NE(unit, nullptr);
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    UWindow* window = editor.window;
+    PSampleEditController* unit = editor.unit;
+    auto* frame = unit->getTimeController();
     PSampleViewer* viewer = unit->getViewer();
     // Title and check of each item, as the menu shows them.
     const auto elements = [&] {
@@ -912,16 +929,10 @@ TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
     test::Ref<MEditContext> parent(new MEditContext(root));
     test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
     test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
-    CmLinkedList contexts, windows;
-    contexts.add(context.get());
-    PSampleEditorConstructor constructor;
-    ASSERT_TRUE(constructor.openEditor(contexts, windows));
-    auto* window = static_cast<UWindow*>(windows.at(0));
-    window->show();
-    run();
-    auto* unit = dynamic_cast<PSampleEditController*>(
-        dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject())->getUnit(0));
-    ASSERT_NE(unit, nullptr);
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    UWindow* window = editor.window;
+    PSampleEditController* unit = editor.unit;
     // Nothing changed: the base's check, which finds nothing to do.
     EXPECT_FALSE(unit->updateContexts());
     test::Ref<FakePreviewer> previewer(new FakePreviewer());
