@@ -854,6 +854,9 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == showEventValue_) {
         if (viewer_)
             viewer_->setDisplayOption(PSampleViewer::kShowEvent, showEventValue_->getValue() != 0 && event_);
+        // The overview shades and flags the event only while the viewer shows it.
+        if (overview_)
+            overview_->invalidate(overview_->getBounds());
         return;
     }
     if (sender && sender == showInfoValue_) {

@@ -1,7 +1,9 @@
 // The sample editor: which clips open and in which window, its settings and window
 // attributes with their stored spellings, the viewer's peak cache against a full compute,
 // and what its preview plays.
+#include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "audio/clips/PRegionClip.h"
 #include "audio/files/streams/AudioStream.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
@@ -25,6 +27,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "model/MMarkerEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -999,6 +1002,119 @@ TEST_F(SampleEditorTest, TheViewerDrawsTheWaveStylesAtEachZoom)
         run();
     }
     PSampleViewer::setWaveImageStyle(0);
+}
+
+// The edited event's parts: the clip outside it shaded (the selection still shows there),
+// its start and end flags, the sync point, and in hitpoint mode the hitpoints instead of it.
+TEST_F(SampleEditorTest, TheViewerShadesOutsideTheEventAndFlagsItsEdgesSyncPointAndHitpoints)
+{
+    struct Hit {
+        int32_t column;
+        double level;
+        bool locked, disabled;
+    };
+    struct Case {
+        const char* name;
+        int32_t channels, frames;
+        double spp;
+        int32_t eventStart, eventEnd, sync; // columns
+        bool hitpointMode;
+        bool endDrops;
+    } const cases[] = {
+        {"sample-viewer-event-64-stereo", 2, 40000, 64.0, 40, 160, 90, false, false},
+        {"sample-viewer-hitpoints-64-mono", 1, 40000, 64.0, 20, 210, 90, true, false},
+        // Flags that would overlap: the end flag one row lower.
+        {"sample-viewer-close-flags-1-mono", 1, 400, 1.0, 60, 140, 100, false, true},
+    };
+    // Shown: a plain one, a locked one below the threshold, a disabled one; hidden: one
+    // below the threshold; one outside the event.
+    const Hit hits[] = {{85, 0.8, false, false}, {105, 0.1, true, false}, {125, 0.9, false, true},
+                        {145, 0.1, false, false}, {225, 0.8, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Ref<PAudioClip> clip(clipOf(std::string(c.name) + ".wav", c.frames, c.channels));
+        clip->setHitpointThreshold(0.5);
+        for (const Hit& hit : hits) {
+            auto* made = new MHitPointEvent(int32_t(hit.column * c.spp), hit.level);
+            made->setLocked(hit.locked);
+            made->setFlag(MHitPointEvent::kMuteFlag, hit.disabled);
+            clip->addEvent(made);
+        }
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setOffset(c.eventStart * c.spp);
+        event->setLength((c.eventEnd - c.eventStart) * c.spp);
+        event->setSnapPoint((c.sync - c.eventStart) * c.spp);
+        test::Ref<PSampleEditController> editor(new PSampleEditController(event.get(), nullptr));
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 260, 60 + 130), "viewer");
+        auto* viewer = new PSampleViewer(URect(0, 0, 240, 110), clip.get(), nullptr);
+        ASSERT_TRUE(window->addChild(viewer));
+        viewer->setEditor(editor.get());
+        viewer->setSamplesPerPixel(c.spp);
+        viewer->setDisplayOption(PSampleViewer::kShowEvent, true);
+        viewer->setDisplayOption(PSampleViewer::kShowHitpoints, c.hitpointMode);
+        viewer->setSelectedFrames(int64_t(20 * c.spp), int64_t(40 * c.spp));
+
+        EXPECT_TRUE(viewer->isElementShown(PSampleViewer::kEventElement, nullptr));
+        EXPECT_EQ(viewer->isElementShown(PSampleViewer::kSyncPointElement, nullptr), !c.hitpointMode);
+        std::vector<bool> shown;
+        for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent())
+            shown.push_back(viewer->isElementShown(PSampleViewer::classifyElement(element), element));
+        const std::vector<bool> expected = c.hitpointMode ? std::vector<bool>{true, true, true, false, true} : std::vector<bool>(5, false);
+        EXPECT_EQ(shown, expected);
+        const URect start = viewer->getElementRect(nullptr, PSampleViewer::kEventElement, true);
+        const URect end = viewer->getElementRect(nullptr, PSampleViewer::kEventElement, false);
+        EXPECT_EQ(start.left, c.eventStart);
+        EXPECT_EQ(end.right, c.eventEnd);
+        EXPECT_GE(start.getWidth(), PSampleViewer::kFlagMinWidth);
+        EXPECT_EQ(end.top, c.endDrops ? PSampleViewer::kHandleHeight : 0);
+        const URect sync = viewer->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+        EXPECT_EQ(sync, URect(c.sync, 110 / 2 - 6, c.sync + 12, 110 / 2 + 6));
+        const URect hit = viewer->getElementRect(clip->getEventList().firstEvent(), PSampleViewer::kHitpointElement, true);
+        EXPECT_EQ(hit, URect(85 - 6, 0, 85 + 6, 12));
+
+        window->invalidate(window->getBounds());
+        run();
+        host.server().flush();
+        expectGolden(host.server().captureWindow(window->server()), LUMETRA_SAMPLE_EDITOR_TEST_DATA, c.name);
+        window->close();
+        run();
+    }
+}
+
+TEST(SampleViewerFlags, TheEndFlagDropsARowOnlyWhileItWouldOverlapTheStartFlag)
+{
+    // Width max(text + 4, 60): at the bound, one below and one above.
+    EXPECT_EQ(PSampleViewer::flagWidth(55), 60);
+    EXPECT_EQ(PSampleViewer::flagWidth(56), 60);
+    EXPECT_EQ(PSampleViewer::flagWidth(57), 61);
+    // The end flag's left edge less than its width right of the start flag's left edge.
+    EXPECT_TRUE(PSampleViewer::endFlagDrops(100, 159, 60));
+    EXPECT_FALSE(PSampleViewer::endFlagDrops(100, 160, 60));
+    EXPECT_FALSE(PSampleViewer::endFlagDrops(100, 161, 60));
+    EXPECT_TRUE(PSampleViewer::endFlagDrops(100, 40, 60));
+}
+
+// What a viewer shows of the clip's elements, by kind.
+TEST(SampleViewerFlags, OnlyHitpointsTheEventAndTheSyncPointAreElementsOfTheView)
+{
+    test::Ref<MHitPointEvent> hit(new MHitPointEvent(10, 0.5));
+    test::Ref<MMarkerEvent> marker(new MMarkerEvent());
+    test::Ref<MRegionMarker> region(new MRegionMarker());
+    test::Ref<MAudioEvent> event(new MAudioEvent(nullptr));
+    EXPECT_EQ(PSampleViewer::classifyElement(hit.get()), PSampleViewer::kHitpointElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(marker.get()), PSampleViewer::kRangeMarkerElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(region.get()), PSampleViewer::kRegionElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(event.get()), PSampleViewer::kEventElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(nullptr), PSampleViewer::kNoElement);
+    PSampleViewer viewer;
+    viewer.setDisplayOption(PSampleViewer::kShowEvent, true);
+    for (int32_t kind : {1, 3, 6, 0})
+        EXPECT_FALSE(viewer.isElementShown(kind, nullptr)) << kind;
+    // Without an editor's event: no event flags, the clip's own sync point.
+    EXPECT_FALSE(viewer.isElementShown(PSampleViewer::kEventElement, nullptr));
+    EXPECT_TRUE(viewer.isElementShown(PSampleViewer::kSyncPointElement, nullptr));
+    viewer.setDisplayOption(PSampleViewer::kShowHitpoints, true);
+    EXPECT_FALSE(viewer.isElementShown(PSampleViewer::kSyncPointElement, nullptr));
 }
 
 // A command that names what it changes.
