@@ -309,6 +309,16 @@ void PSampleViewer::draw(const URect& area)
         return;
     followScale();
     UDrawPort port(this);
+    drawContent(port, area);
+    drawCursor(URect(area.left, 0, area.right, getHeight()), getCursorX());
+}
+
+bool PSampleViewer::drawContent(UDrawDevice& port, const URect& area)
+{
+    PAudioClip* clip = getClip();
+    PAudioImage* image = clip ? clip->getImage(false) : nullptr;
+    if (!image)
+        return false;
     const URect drawn(area.left, 0, area.right, getHeight());
     port.setBrushColor(gWaveImageStyle == 2 ? kSolidAndFramedBackground : UColor::kWhite);
     port.fillRect(drawn);
@@ -345,7 +355,7 @@ void PSampleViewer::draw(const URect& area)
             image->draw(port, wave, double(firstColumn_ + wave.left), samplesPerPixel_, style);
     }
     drawElements(port, drawn);
-    drawCursor(drawn, getCursorX());
+    return true;
 }
 
 // --- Elements --------------------------------------------------------------------------------

@@ -148,6 +148,8 @@ public:
     // "Edit" / "Select Event": the edited event's frames of the clip become the selection.
     bool handleMessage(FMessage* message) override;
     void draw(const URect& area) override;
+    // Everything but the cursor, over the area's columns and the full height.
+    bool drawContent(UDrawDevice& port, const URect& area) override;
     // The view is as wide as the whole clip at the editor's zoom: a new width is a new zoom.
     void onResized(const URect& oldFrame) override;
     // From the clip (through the controller): audio changes recompute their columns.
