@@ -7,6 +7,7 @@
 // its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "framework/treeviewers/GTreeViewer.h"
@@ -17,16 +18,11 @@
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
-#include "editors/tracklist/PTrackView.h"
-#include "editors/tracklist/PTrackViewList.h"
 #include "model/PPreviewer.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
-#include "project/document/PArrangement.h"
-#include "project/window/PArrangeController.h"
-#include "project/window/PProjectWindowFactories.h"
 #include "transport/TTime.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
@@ -41,39 +37,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PTrackViewList* eventAreaOf(PApplication& application)
-{
-    UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application.getActiveDocument()));
-    PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(window);
-    return controller ? controller->getTrackViewList() : nullptr;
-}
-
-struct Editor {
-    UWindow* window = nullptr;
-    PSampleEditController* unit = nullptr;
-};
-
-std::vector<Editor> sampleEditors()
-{
-    std::vector<Editor> found;
-    std::vector<UWindow*> windows;
-    if (UDesktop* desktop = UDesktop::getDesktop())
-        desktop->collectWindows("UWindow", windows);
-    for (UWindow* window : windows) {
-        UWindowOwner* owner = window->getOwner();
-        auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
-        if (frame && frame->countUnits() > 0)
-            if (auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0)))
-                found.push_back({window, unit});
-    }
-    return found;
-}
+using Editor = OpenSampleEditor;
 
 URect globalRectOf(const UView* view)
 {
@@ -116,20 +87,13 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     const auto scrollOf = [&] { return dynamic_cast<::lumetra::UScrollView*>(editor.unit->getViewer()->getScrollView()); };
     const std::vector<std::function<void()>> steps = {
         [&] {
-            PTrackViewList* list = eventAreaOf(*application);
-            ASSERT_NE(list, nullptr);
-            PTrackView* row = list->getTrackView(0);
-            ASSERT_NE(row, nullptr);
-            // The sine starts at 1.0 s: a quarter second into it, half-way down its row.
-            int32_t x = 0;
-            ASSERT_TRUE(row->timeToPixel(TTime(gSecondsDomain, 1.25), x));
-            UPoint at(x, row->getHeight() / 2);
-            row->localToGlobal(at);
-            onSine = raster::pt(at.x, at.y);
+            const std::optional<raster::Point> at = sineOnDesktop(*application);
+            ASSERT_TRUE(at.has_value()) << "the project window shows no sine";
+            onSine = *at;
             host.doubleClick(onSine);
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             editor = editors.front();
             ASSERT_NE(editor.unit->getEvent(), nullptr);
@@ -236,19 +200,19 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             host.doubleClick(onSine);
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_EQ(editors.front().window, editor.window);
             editor.window->close();
         },
         [&] {
-            EXPECT_TRUE(sampleEditors().empty());
+            EXPECT_TRUE(openSampleEditors().empty());
             // The sine selected with a click, Command-E opens its editor again.
             host.click(onSine);
             host.key(keyOf('e'), ui::kCommand);
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_NE(editors.front().unit->getEvent(), nullptr);
             // Opened again, with the information line it had.
@@ -257,7 +221,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             editors.front().window->close();
         },
         [&] {
-            EXPECT_TRUE(sampleEditors().empty());
+            EXPECT_TRUE(openSampleEditors().empty());
             // The pool window, from the Project menu.
             const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
             ASSERT_EQ(points.size(), 2u);
@@ -285,7 +249,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             host.doubleClick(raster::pt(title.x, title.y));
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u) << "the pool opened no sample editor";
             editor = editors.front();
             EXPECT_EQ(editor.unit->getClip(), clip);
