@@ -11,7 +11,10 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "framework/treeviewers/GTreeViewer.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "model/PPool.h"
+#include "project/tracks/waveform/PAudioImageStyle.h"
 #include "project/pool/PPoolController.h"
 #include "project/pool/PPoolWindow.h"
 #include "audio/sampleeditor/PSampleEditController.h"
@@ -255,6 +258,23 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             EXPECT_EQ(editor.unit->getClip(), clip);
             EXPECT_TRUE(editor.unit->isClipMode());
             EXPECT_TRUE(editor.unit->isLocalPlayMode());
+            // The audio event display's wave style, taken in the preferences, is the
+            // waveform's too.
+            EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 0);
+            const char* path[] = {"Event Display", "Audio", "Wave Image Style", nullptr};
+            auto* style = dynamic_cast<GPreferenceValue*>(GPreferenceManager::getInstance()->getPreference(path));
+            ASSERT_NE(style, nullptr);
+            style->prepareEditValue();
+            style->getEditValue()->setValue(1);
+            style->apply();
+            EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 1);
+            PAudioImageStyle drawn(0, 1.0);
+            editor.unit->getViewer()->fillImageStyle(drawn);
+            EXPECT_TRUE(drawn.styleFlags & PAudioImageStyle::kOutline);
+            EXPECT_FALSE(drawn.styleFlags & PAudioImageStyle::kFilledOutline);
+            style->getEditValue()->setValue(0);
+            style->apply();
+            EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 0);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
