@@ -11,6 +11,7 @@
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
+#include "audio/sampleeditor/PSampleSelectionValues.h"
 #include "ui/controls/UDecor.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
@@ -45,6 +46,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UIElement.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -111,6 +115,8 @@ PSampleEditController::~PSampleEditController()
             value->setOwner(nullptr, 0);
             value->release();
         }
+    if (selectionValues_)
+        selectionValues_->release();
     if (viewer_) {
         viewer_->setEditor(nullptr);
         viewer_->release();
@@ -291,7 +297,25 @@ UValue* PSampleEditController::getValue(const char* name)
             cursorPosValue_ = new UValue();
         return cursorPosValue_;
     }
-    return nullptr;
+    // The tool bar may be built before the content: the values wait for the viewer.
+    if (!selectionValues_)
+        selectionValues_ = new PSampleSelectionValues(viewer_);
+    return selectionValues_->getValue(name);
+}
+
+UView* PSampleEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    if (!element || std::strcmp(element->getName().text(), kPanelElement) != 0)
+        return MEditUnitController::createCustomView(element, description);
+    const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
+    // The tool bar's panel: the selection's fields (the hitpoint controls' panel is not built).
+    auto* panel = new UView(rect, kPanelElement);
+    if (UView* fields = UIWizard::exists() ? UIWizard::instance().createView(kSelectionTemplate, this) : nullptr) {
+        fields->setFrame(URect(0, 0, rect.getWidth(), rect.getHeight()), false);
+        panel->addChild(fields);
+    }
+    return panel;
 }
 
 bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
@@ -316,6 +340,11 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
     viewer_->setEditor(this);
     viewer_->retain();
+    // The tool bar's fields keep their values: the values follow the new viewer.
+    if (selectionValues_)
+        selectionValues_->setViewer(viewer_);
+    else
+        selectionValues_ = new PSampleSelectionValues(viewer_);
     if (overview_) {
         overview_->setViewer(viewer_);
         overview_->fitToWidth();
@@ -885,6 +914,8 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == static_cast<CmObject*>(clip_)) {
         if (viewer_)
             viewer_->update(sender, hint);
+        if (selectionValues_)
+            selectionValues_->update(sender, hint);
         if (infoLine_)
             infoLine_->invalidate(infoLine_->getBounds());
         if (overview_) {

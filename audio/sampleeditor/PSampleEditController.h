@@ -17,6 +17,9 @@ class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
 class PSampleInformation;
+class PSampleSelectionValues;
+class UIDescription;
+class UIElement;
 class PSampleOverview;
 class PPool;
 class PPreviewer;
@@ -33,6 +36,8 @@ public:
     static constexpr int32_t kSettingsVersion = 0;
     static constexpr const char* kWindowIdentifier = "sampleeditor";
     static constexpr const char* kToolBarTemplate = "SampleEditToolBar";
+    static constexpr const char* kPanelElement = "optionalSampleEditView";
+    static constexpr const char* kSelectionTemplate = "selectionEditView";
     static constexpr const char* kPreviewerName = "PAudioClip";
     static constexpr int32_t kMinimumHeight = 253;
     static constexpr int32_t kMinimumWidth = 529;
@@ -90,6 +95,9 @@ public:
     bool getWindowIdentifier(CmStr& text) const;
     UValue* getValue(const char* name) override;
     bool checkCondition(const char* name);
+    // "optionalSampleEditView": the tool bar's panel with the selection's fields.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    PSampleSelectionValues* getSelectionValues() const { return selectionValues_; }
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
     // The editor's time range is the whole clip where it lies in the project: from the
     // context's origin (the clip's first frame) for the clip's length.
@@ -201,6 +209,7 @@ private:
     PSampleViewer* viewer_ = nullptr; // retained
     PAudioScaleView* levelScale_ = nullptr; // retained
     PSampleInformation* infoLine_ = nullptr; // retained
+    PSampleSelectionValues* selectionValues_ = nullptr;
     PSampleOverview* overview_ = nullptr; // retained
     UValue* previewValue_ = nullptr;
     UValue* previewLoopValue_ = nullptr;

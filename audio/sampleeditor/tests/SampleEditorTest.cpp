@@ -12,6 +12,7 @@
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
+#include "audio/sampleeditor/PSampleSelectionValues.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
@@ -1115,6 +1116,66 @@ TEST(SampleViewerFlags, OnlyHitpointsTheEventAndTheSyncPointAreElementsOfTheView
     EXPECT_TRUE(viewer.isElementShown(PSampleViewer::kSyncPointElement, nullptr));
     viewer.setDisplayOption(PSampleViewer::kShowHitpoints, true);
     EXPECT_FALSE(viewer.isElementShown(PSampleViewer::kSyncPointElement, nullptr));
+}
+
+// The tool bar's selection fields: 1-based edges and the length, and what typing an edge does.
+TEST_F(SampleEditorTest, TheSelectionFieldsShowTheSelectionOneBasedAndTakeTypedEdges)
+{
+    test::Ref<PAudioClip> clip(clipOf("fields.wav", 1000));
+    test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+    test::Ref<PSampleSelectionValues> fields(new PSampleSelectionValues(viewer.get()));
+    UValue* left = fields->getValue("leftSelection");
+    UValue* right = fields->getValue("rightSelection");
+    UValue* range = fields->getValue("selectionRange");
+    ASSERT_TRUE(left && right && range);
+    EXPECT_EQ(fields->getValue("other"), nullptr);
+    EXPECT_EQ(left->getMax(), 1000);
+    const auto shown = [&] { return std::vector<int32_t>{left->getValue(), right->getValue(), range->getValue()}; };
+    const auto selection = [&] {
+        int64_t start = -1, count = -1;
+        viewer->getSelectedFrames(start, count);
+        return std::pair<int64_t, int64_t>(start, count);
+    };
+    // What the viewer selects, the fields show.
+    struct Shown {
+        int64_t start, count;
+        std::vector<int32_t> fields;
+    } const selections[] = {
+        {100, 100, {101, 200, 100}},
+        {0, 0, {1, 0, 0}},        // a position
+        {999, 1, {1000, 1000, 1}}, // the last frame
+        {-1, 0, {0, 0, 0}},       // nothing
+    };
+    for (const Shown& c : selections) {
+        viewer->setSelectedFrames(c.start, c.count);
+        EXPECT_EQ(shown(), c.fields) << c.start << "+" << c.count;
+    }
+    // Typed edges, from a selection: the value typed, then the selection it makes.
+    struct Typed {
+        int64_t start, count;
+        UValue* field;
+        int32_t typed;
+        int64_t newStart, newCount;
+    } const typed[] = {
+        {100, 100, left, 151, 150, 50},  // the start moves, the end stays
+        {100, 100, left, 301, 300, 0},   // past the end: the end follows
+        {100, 100, right, 250, 100, 150}, // the end moves
+        {100, 100, right, 99, 100, 0},   // before the start: the start's position
+        {150, 0, right, 1, 150, 1},      // a position: 1 makes a frame of it
+        {150, 0, right, 160, 150, 10},   // a position: an end after it
+        {150, 0, right, 100, 100, 0},    // a position: one before it moves there
+        {150, 0, right, 150, 150, 0},
+    };
+    for (const Typed& c : typed) {
+        viewer->setSelectedFrames(c.start, c.count);
+        c.field->changeValue(c.typed);
+        EXPECT_EQ(selection(), std::make_pair(c.newStart, c.newCount))
+            << c.start << "+" << c.count << (c.field == left ? " left " : " right ") << c.typed;
+    }
+    // The length is shown only: typing it changes nothing.
+    viewer->setSelectedFrames(100, 100);
+    range->changeValue(7);
+    EXPECT_EQ(selection(), std::make_pair(int64_t(100), int64_t(100)));
 }
 
 // A command that names what it changes.

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra::testing {
@@ -80,6 +81,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     int32_t waveHeight = 0;
     PAudioClip* clip = nullptr;
     double opened = 0.0;
+    std::pair<int64_t, int64_t> selected;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
         TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
@@ -198,7 +200,28 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count)) << "nothing was selected";
             EXPECT_EQ(first, std::llround(event->getOffset()));
             EXPECT_EQ(count, std::llround(event->getLength()));
-            EXPECT_GT(count, 0);
+            EXPECT_GT(count, 200);
+            // The tool bar's fields show the selection 1-based: its first and last frames and
+            // its length.
+            const auto field = [&](const char* name) { return editor.unit->getValue(name); };
+            ASSERT_NE(field("leftSelection"), nullptr);
+            EXPECT_EQ(field("leftSelection")->getValue(), first + 1);
+            EXPECT_EQ(field("rightSelection")->getValue(), first + count);
+            EXPECT_EQ(field("selectionRange")->getValue(), count);
+            UControl* left = controlOf(editor.window, field("leftSelection"));
+            ASSERT_NE(left, nullptr) << "the tool bar has no selection fields";
+            selected = {first, count};
+            // A first frame typed moves the selection's start; its end stays.
+            host.click(centreOf(left));
+            host.type(std::to_string(first + 101) + "\r");
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            int64_t first = -1, count = -1;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count));
+            EXPECT_EQ(first, selected.first + 100);
+            EXPECT_EQ(count, selected.second - 100);
+            EXPECT_EQ(editor.unit->getValue("selectionRange")->getValue(), selected.second - 100);
             // Opened again from the project window: the same window, none more.
             host.doubleClick(onSine);
         },
