@@ -1264,6 +1264,51 @@ TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)
     }
 }
 
+// The overview shades the clip outside the edited event and marks its edges and sync point,
+// only while the viewer shows the event.
+TEST_F(SampleEditorTest, TheOverviewShadesAndFlagsTheEventTheViewerShows)
+{
+    struct Case {
+        const char* what;
+        int64_t offset, length, sync; // frames of a 40000-frame clip over 200 columns
+        bool showEvent;
+        int32_t x0, x1, xs;
+        const char* golden;
+    } const cases[] = {
+        {"a quarter of the clip", 10000, 10000, 15000, true, 50, 100, 75, "sample-overview-event"},
+        {"the whole clip: flags at both ends, no shading", 0, 40000, 0, true, 0, 200, 0, nullptr},
+        {"both edges in column 0", 0, 100, 50, true, 0, 0, 0, nullptr},
+        {"the event display off", 10000, 10000, 15000, false, -1, -1, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Ref<PAudioClip> clip(clipOf("overview-event.wav", 40000, 2));
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setOffset(double(c.offset));
+        event->setLength(double(c.length));
+        event->setSnapPoint(double(c.sync - c.offset));
+        test::Ref<PSampleEditController> editor(new PSampleEditController(event.get(), nullptr));
+        test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+        viewer->setEditor(editor.get());
+        viewer->setDisplayOption(PSampleViewer::kShowEvent, c.showEvent);
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 220, 60 + 60), "overview");
+        auto* overview = new PSampleOverview(URect(0, 0, 200, 40), clip.get(), viewer.get(), nullptr);
+        ASSERT_TRUE(window->addChild(overview));
+        int32_t x0 = 0, x1 = 0, xs = 0;
+        overview->eventColumns(x0, x1, xs);
+        EXPECT_EQ(std::vector<int32_t>({x0, x1, xs}), std::vector<int32_t>({c.x0, c.x1, c.xs}));
+        if (c.golden) {
+            window->invalidate(window->getBounds());
+            run();
+            host.server().flush();
+            expectGolden(host.server().captureWindow(window->server()), LUMETRA_SAMPLE_EDITOR_TEST_DATA, c.golden);
+        }
+        overview->setViewer(nullptr);
+        window->close();
+        run();
+    }
+}
+
 TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
 {
     struct Count {
