@@ -227,6 +227,11 @@ bool PSampleEditController::getMinimumSize(int32_t& height, int32_t& width)
 UView* PSampleEditController::createToolBar(const URect& rect)
 { return createSkinToolBar(kToolBarTemplate, rect); }
 
+UView* PSampleEditController::createTopLeftView(const URect& rect)
+{
+    return levelScale_ ? new PAudioScaleCorner(rect, levelScale_) : nullptr;
+}
+
 bool PSampleEditController::getTitle(CmStr& text)
 {
     text = gTitle.getText();
@@ -377,6 +382,7 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     levelScale_->retain();
     frame->addChild(levelScale_);
     getLevelScaleValue()->setValue(1);
+    levelScale_->setShowValue(getLevelScaleValue());
     // One column per twentieth of a frame's time: the clip's first frames, sample by sample.
     if (MTimeEditController* parent = getTimeController())
         if (PTimeScale* scale = parent->getTimeScale())

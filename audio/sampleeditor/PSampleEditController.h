@@ -90,6 +90,8 @@ public:
     int32_t getLeftInset() override { return kLeftColumnWidth; }
     int32_t getLeftColumnWidth() const { return kLeftColumnWidth; }
     UView* createToolBar(const URect& rect) override;
+    // Above the level scale: its unit, which opens the unit menu.
+    UView* createTopLeftView(const URect& rect) override;
     bool getTitle(CmStr& text) override;
     bool getSettingsName(CmStr& name, int32_t& version) override;
     bool getWindowIdentifier(CmStr& text) const;

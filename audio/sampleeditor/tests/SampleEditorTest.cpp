@@ -97,6 +97,16 @@ int32_t offerAction(UWindow* window, const char* category, const char* name, boo
     return frame ? frame->handleOwnerMessage(&message) : 0;
 }
 
+// A menu's items: title and check.
+using MenuItems = std::vector<std::pair<std::string, bool>>;
+MenuItems itemsOf(const UMenu* menu)
+{
+    MenuItems items;
+    for (int32_t i = 0; menu && i < menu->countItems(); ++i)
+        items.emplace_back(menu->getItem(i)->getTitle(), menu->getItem(i)->isChecked());
+    return items;
+}
+
 class SampleEditorTest : public WindowTest {
 protected:
     SampleEditorTest() { PSampleEditController::initSettings(); }
@@ -784,15 +794,14 @@ TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
         FMessage message(kContextMenu);
         message.setObject("ContextMenu", menu, 0);
         EXPECT_EQ(offerMessage(unit, &message), 1);
-        std::vector<std::pair<std::string, bool>> items;
+        MenuItems items;
         UMenu* bar = menu->getMenu();
         UMenuItem* last = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1) : nullptr;
         EXPECT_TRUE(last && last->getSubMenu()) << "no Elements submenu";
         if (last && last->getSubMenu()) {
             EXPECT_EQ(last->getTitle(), "Elements");
             EXPECT_TRUE(bar->getItem(bar->countItems() - 2)->isSeparator());
-            for (int32_t i = 0; i < last->getSubMenu()->countItems(); ++i)
-                items.emplace_back(last->getSubMenu()->getItem(i)->getTitle(), last->getSubMenu()->getItem(i)->isChecked());
+            items = itemsOf(last->getSubMenu());
         }
         menu->release();
         return items;
@@ -1348,6 +1357,46 @@ TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
     EXPECT_EQ(db[2], std::string("-") + char(0xB0));
     // Below -20 dB whole decibels.
     EXPECT_EQ(PAudioScaleView::labelText(0.05, PAudioScaleView::kDecibels, false), "-26");
+}
+
+// The level scale's unit menu, as its context menu and its corner offer it.
+TEST_F(SampleEditorTest, TheLevelScalesUnitMenuChoosesTheUnitAndHidesTheScale)
+{
+    test::Ref<PAudioScaleView> scale(new PAudioScaleView(URect(0, 0, 40, 100), nullptr));
+    const auto items = [&](CmObject* asked) {
+        auto* menu = new UContextMenu("Scale");
+        FMessage message(UContextMenu::kContextMenuMessage);
+        message.setObject("ContextMenu", menu, 0);
+        EXPECT_TRUE(asked->handleMessage(&message));
+        const MenuItems found = itemsOf(menu->getMenu());
+        menu->release();
+        return found;
+    };
+    const auto choose = [&](int32_t tag) {
+        FMessage message(UController::kMenuCommandMessage);
+        message.setInt("Tag", tag);
+        return scale->handleMessage(&message);
+    };
+    using Items = MenuItems;
+    // Without a show value there is nothing to hide.
+    EXPECT_EQ(items(scale.get()), (Items{{"%", true}, {"dB", false}}));
+    test::Ref<UValue> shown(new UValue());
+    shown->setValue(1);
+    scale->setShowValue(shown.get());
+    EXPECT_EQ(items(scale.get()), (Items{{"%", true}, {"dB", false}, {UMenuItem::kSeparator, false}, {"Hide", false}}));
+    EXPECT_TRUE(choose(PAudioScaleView::kDecibels));
+    EXPECT_EQ(scale->getMode(), PAudioScaleView::kDecibels);
+    EXPECT_TRUE(choose(PAudioScaleView::kDecibels));
+    EXPECT_EQ(scale->getMode(), PAudioScaleView::kDecibels);
+    // The corner offers the same items and names the unit.
+    test::Ref<PAudioScaleCorner> corner(new PAudioScaleCorner(URect(0, 0, 40, 20), scale.get()));
+    EXPECT_EQ(items(corner.get()), (Items{{"%", false}, {"dB", true}, {UMenuItem::kSeparator, false}, {"Hide", false}}));
+    EXPECT_STREQ(PAudioScaleView::unitText(scale->getMode()), "dB");
+    EXPECT_STREQ(PAudioScaleView::unitText(7), "");
+    EXPECT_TRUE(choose(PAudioScaleView::kHideTag));
+    EXPECT_EQ(shown->getValue(), 0);
+    EXPECT_FALSE(choose(99)) << "not the scale's item";
+    scale->setShowValue(nullptr);
 }
 
 TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)
