@@ -121,6 +121,8 @@ PSampleEditController::~PSampleEditController()
         viewer_->setEditor(nullptr);
         viewer_->release();
     }
+    if (corner_)
+        corner_->release();
     if (levelScale_) {
         levelScale_->setViewer(nullptr);
         levelScale_->release();
@@ -229,7 +231,13 @@ UView* PSampleEditController::createToolBar(const URect& rect)
 
 UView* PSampleEditController::createTopLeftView(const URect& rect)
 {
-    return levelScale_ ? new PAudioScaleCorner(rect, levelScale_) : nullptr;
+    if (!levelScale_)
+        return nullptr;
+    if (corner_)
+        corner_->release();
+    corner_ = new PAudioScaleCorner(rect, levelScale_);
+    corner_->retain(); // the window's frame takes the other reference
+    return corner_;
 }
 
 bool PSampleEditController::getTitle(CmStr& text)
@@ -544,6 +552,19 @@ void PSampleEditController::setLevelScaleShown(bool shown)
             levelScale_->release();
     } else if (frame->removeChildShifting(levelScale_, 0, UView::kShiftTowardsEnd)) {
         levelScale_->release(); // the frame's reference came back
+    }
+    // The corner above the scale goes and comes with it, in the content frame's parent.
+    if (corner_) {
+        UView* root = frame->getParent();
+        if (!shown && corner_->getParent()) {
+            corner_->getParent()->invalidate(corner_->getFrame());
+            if (corner_->getParent()->removeChild(corner_))
+                corner_->release();
+        } else if (shown && root && !corner_->getParent()) {
+            corner_->retain();
+            if (!root->addChild(corner_))
+                corner_->release();
+        }
     }
     // The ruler follows the waveform's left edge; this unit has moved its own views.
     if (GEditController* controller = getController()) {

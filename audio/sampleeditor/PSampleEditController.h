@@ -100,6 +100,7 @@ public:
     // "optionalSampleEditView": the tool bar's panel with the selection's fields.
     UView* createCustomView(UIElement* element, UIDescription* description) override;
     PSampleSelectionValues* getSelectionValues() const { return selectionValues_; }
+    UView* getCorner() const { return corner_; }
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
     // The editor's time range is the whole clip where it lies in the project: from the
     // context's origin (the clip's first frame) for the clip's length.
@@ -212,6 +213,7 @@ private:
     PAudioScaleView* levelScale_ = nullptr; // retained
     PSampleInformation* infoLine_ = nullptr; // retained
     PSampleSelectionValues* selectionValues_ = nullptr;
+    UView* corner_ = nullptr; // retained
     PSampleOverview* overview_ = nullptr; // retained
     UValue* previewValue_ = nullptr;
     UValue* previewLoopValue_ = nullptr;

@@ -381,12 +381,18 @@ TEST_F(SampleEditorTest, WindowAttributesRoundTripAndAMissingInfoViewMeansHidden
     EXPECT_EQ(waveform->getFrame().left, 35);
     FAttributes hidden;
     hidden.setInt("Scale Visible", 0);
+    // The corner above it names its unit.
+    ASSERT_NE(unit->getCorner(), nullptr);
+    UView* cornerParent = unit->getCorner()->getParent();
+    EXPECT_NE(cornerParent, nullptr);
     ASSERT_TRUE(unit->loadAttributes(hidden));
     EXPECT_EQ(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(unit->getCorner()->getParent(), nullptr) << "the corner goes with the scale";
     EXPECT_EQ(waveform->getFrame().left, 0);
     EXPECT_EQ(frame->getLeftInset(), 0) << "the ruler was told: \"WorkArea Insets\" 0";
     unit->getLevelScaleValue()->changeValue(1);
     EXPECT_NE(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(unit->getCorner()->getParent(), cornerParent);
     EXPECT_EQ(waveform->getFrame().left, 35);
     EXPECT_EQ(frame->getLeftInset(), 35);
     FAttributes scale;
