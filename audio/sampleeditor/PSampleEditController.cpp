@@ -12,6 +12,10 @@
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
 #include "audio/sampleeditor/PSampleSelectionValues.h"
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MTimeView.h"
+#include "foundation/containers/CmContainer.h"
+#include "framework/GSelection.h"
 #include "ui/controls/UDecor.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
@@ -822,6 +826,49 @@ bool PSampleEditController::updateContexts()
     return true;
 }
 
+int32_t PSampleEditController::followLinkedSelection(FMessage* message)
+{
+    CmObject* initiator = message->getObject("Initiator");
+    CmObject* model = message->getObject("Model");
+    if (!initiator || !model || model != static_cast<CmObject*>(getRoot()) || !MEditContextHolder::isLinkEditors() ||
+        !event_)
+        return 0;
+    auto* view = dynamic_cast<MTimeView*>(initiator);
+    GSelection* selection = view ? view->getSelection() : nullptr;
+    if (!selection)
+        return 0;
+    // The first other audio event the view selected.
+    MAudioEvent* next = nullptr;
+    CmIterator* iterator = selection->newIterator();
+    while (CmObject* object = iterator ? iterator->next() : nullptr) {
+        auto* audio = dynamic_cast<MAudioEvent*>(object);
+        if (audio && audio != event_ && audio->getClip()) {
+            next = audio;
+            break;
+        }
+    }
+    delete iterator;
+    MEditContext* holder = next ? view->findContext(next) : nullptr;
+    MEditContext* old = getContext(0);
+    if (!holder || !old)
+        return 1;
+    auto* fresh = new MEditContext(holder, next);
+    addContext(fresh);
+    removeContext(old);
+    event_ = next;
+    setClip(next->getClip());
+    update(fresh, 1);
+    fresh->release();
+    if (MTimeEditController* frame = getTimeController()) {
+        frame->updateWindowTitle();
+        frame->updateRange(true);
+    }
+    zoomToEvent(false);
+    if (viewer_)
+        viewer_->invalidate(viewer_->getBounds());
+    return 1;
+}
+
 bool PSampleEditController::zoomToEvent(bool query)
 {
     MEditContext* context = getContext(0);
@@ -1067,6 +1114,13 @@ bool PSampleEditController::handleMessage(FMessage* message)
         auto* time = dynamic_cast<TTime*>(message->getObject("Time"));
         setMessageAnswer(message, time && restartPreview(*time) ? 1 : -1);
         return true;
+    }
+    if (message->is("Selection Changed")) {
+        if (const int32_t answer = followLinkedSelection(message)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+        return MEditUnitController::handleMessage(message);
     }
     if (message->isID(kContextMenu)) {
         MEditUnitController::handleMessage(message);

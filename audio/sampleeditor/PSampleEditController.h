@@ -13,6 +13,7 @@
 
 namespace lumetra {
 
+class FMessage;
 class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
@@ -158,6 +159,9 @@ public:
     // Shows another clip (a new edit version of the event's): the clips this window has
     // shown stay in its undo scope.
     void setClip(PAudioClip* clip);
+    // "Selection Changed" from another view of the project while "Link Editors" is on: the
+    // first other audio event it selected becomes the edited event. 0 when not followed.
+    int32_t followLinkedSelection(FMessage* message);
     // After the project changed: an event that now plays another clip takes the editor with
     // it (a running preview goes on with the new clip); the rest is the base's.
     bool updateContexts() override;

@@ -16,6 +16,10 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
+#include "framework/GPreference.h"
+#include "framework/GSelection.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "editors/eventframework/MTimeView.h"
 #include "devices/transport/TransportDevice.h"
 #include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -977,6 +981,64 @@ TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
     window->close();
     run();
     root->release();
+}
+
+// With "Link Editors" on, an audio event selected in another view of the project becomes the
+// edited event: the window shows its clip.
+TEST_F(SampleEditorTest, LinkedEditorsFollowTheAudioEventAnotherViewSelects)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(MTimeEditController::startup());
+    const char* path[] = {"Editing", "Link Editors", nullptr};
+    auto* link = dynamic_cast<GPrefBoolValue*>(manager->getPreference(path));
+    ASSERT_NE(link, nullptr);
+    auto* root = new MRoot(nullptr, "Linked");
+    test::Ref<PAudioClip> first(clipOf("linked1.wav", 6000)), second(clipOf("linked2.wav", 9000));
+    test::Ref<MEditContext> parent(new MEditContext(root));
+    test::Ref<MAudioEvent> edited(new MAudioEvent(first.get())), other(new MAudioEvent(second.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), edited.get()));
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleEditController* unit = editor.unit;
+    {
+        MTimeView source(URect(0, 0, 200, 100), parent.get(), nullptr);
+        source.getSelection()->add(edited.get());
+        source.getSelection()->add(other.get());
+        const auto selectionChanged = [&](CmObject* model) {
+            FMessage changed("Selection Changed");
+            changed.setObject("Initiator", &source, 0);
+            changed.setObject("Model", model, 0);
+            return offerMessage(unit, &changed);
+        };
+        // Off, or from another project: the editor stays with its event.
+        FDefaultPool::setInt("PEventEdit", "Link Editors", 0);
+        link->load();
+        selectionChanged(root);
+        EXPECT_EQ(unit->getEvent(), edited.get());
+        FDefaultPool::setInt("PEventEdit", "Link Editors", 1);
+        link->load();
+        ASSERT_TRUE(MTimeEditController::isLinkEditors());
+        test::Ref<CmObject> elsewhere(new MRoot(nullptr, "Elsewhere"));
+        selectionChanged(elsewhere.get());
+        EXPECT_EQ(unit->getEvent(), edited.get());
+        // On: the first selected event other than the edited one.
+        EXPECT_EQ(selectionChanged(root), 1);
+        EXPECT_EQ(unit->getEvent(), other.get());
+        EXPECT_EQ(unit->getClip(), second.get());
+        EXPECT_EQ(unit->getViewer()->getClip(), second.get());
+        EXPECT_EQ(unit->getOverview()->getClip(), second.get());
+        ASSERT_EQ(unit->getOwnContexts().getCount(), 1);
+        EXPECT_EQ(unit->getContext(0)->getEvent(), other.get());
+        EXPECT_EQ(unit->getActionFilter()->getClips(), (std::vector<PAudioClip*>{first.get(), second.get()}));
+        source.getSelection()->removeAll();
+    }
+    editor.window->close();
+    run();
+    root->release();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+    MTimeEditController::resetForTesting();
+    FDefaultPool::removeSection("PEventEdit", 0);
 }
 
 // The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
