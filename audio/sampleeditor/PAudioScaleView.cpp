@@ -6,7 +6,13 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleViewer.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/UTranslator.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
 
@@ -29,6 +35,8 @@ void PAudioScaleView::setMode(int32_t mode)
         return;
     mode_ = mode;
     invalidate(getBounds());
+    if (corner_)
+        corner_->invalidate(corner_->getBounds());
 }
 
 int32_t PAudioScaleView::labelCount(int32_t p, int32_t unit)
@@ -131,6 +139,112 @@ void PAudioScaleView::draw(const URect& area)
             port.drawTextInRect(label.text.c_str(), box, kRightAligned, 1);
         }
     }
+}
+
+PAudioScaleView::~PAudioScaleView() { setShowValue(nullptr); }
+
+void PAudioScaleView::setShowValue(UValue* value)
+{
+    if (value)
+        value->retain();
+    if (showValue_)
+        showValue_->release();
+    showValue_ = value;
+}
+
+const char* PAudioScaleView::unitText(int32_t unit)
+{
+    switch (unit) {
+    case kPercent: return tr("%");
+    case kDecibels: return "dB";
+    default: return "";
+    }
+}
+
+void PAudioScaleView::appendUnitMenu(UContextMenu& menu)
+{
+    for (int32_t unit : {kPercent, kDecibels})
+        if (UMenuItem* item = menu.appendItem(unitText(unit), unit, this))
+            item->setChecked(unit == mode_);
+    if (showValue_) {
+        menu.appendItem(UMenuItem::kSeparator, 0);
+        menu.appendItem(tr("Hide"), kHideTag, this);
+    }
+}
+
+bool PAudioScaleView::handleMessage(FMessage* message)
+{
+    if (message && message->isID(UContextMenu::kContextMenuMessage)) {
+        if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu")))
+            appendUnitMenu(*menu);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    if (message && message->isID(UController::kMenuCommandMessage)) {
+        const int32_t tag = message->getInt("Tag");
+        if (tag == kPercent || tag == kDecibels) {
+            setMode(tag);
+            return true;
+        }
+        if (tag == kHideTag) {
+            if (showValue_)
+                showValue_->changeValue(0);
+            return true;
+        }
+    }
+    return UView::handleMessage(message);
+}
+
+PAudioScaleCorner::PAudioScaleCorner(const URect& frame, PAudioScaleView* scale) : UView(frame, "UView"), scale_(scale)
+{
+    if (scale_) {
+        scale_->retain();
+        scale_->setCorner(this);
+    }
+}
+
+PAudioScaleCorner::~PAudioScaleCorner()
+{
+    if (scale_) {
+        scale_->setCorner(nullptr);
+        scale_->release();
+    }
+}
+
+void PAudioScaleCorner::draw(const URect& area)
+{
+    // On the frame's own background.
+    if (!scale_ || area.isEmpty())
+        return;
+    UDrawPort port(this);
+    const URect local(0, 0, getWidth(), getHeight());
+    constexpr int32_t kCentred = 0x11;
+    URect shadow = local;
+    shadow.offset(1, 1);
+    port.setPenColor(UColor::kWhite);
+    port.drawTextInRect(PAudioScaleView::unitText(scale_->getMode()), shadow, kCentred, 0);
+    port.setPenColor(UColor::kBlack);
+    port.drawTextInRect(PAudioScaleView::unitText(scale_->getMode()), local, kCentred, 0);
+}
+
+bool PAudioScaleCorner::onMouseDown(const UPoint&)
+{
+    // The menu stays in front until it is closed; it then redraws the unit chosen.
+    UContextMenu menu(nullptr, this);
+    menu.popUp(this, false);
+    invalidate(getBounds());
+    return true;
+}
+
+bool PAudioScaleCorner::handleMessage(FMessage* message)
+{
+    if (scale_ && message && message->isID(UContextMenu::kContextMenuMessage)) {
+        if (auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu")))
+            scale_->appendUnitMenu(*menu);
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    return UView::handleMessage(message);
 }
 
 void registerAudioScaleViewClasses()

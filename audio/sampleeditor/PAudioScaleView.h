@@ -12,6 +12,8 @@
 namespace lumetra {
 
 class PSampleViewer;
+class UContextMenu;
+class UValue;
 
 class PAudioScaleView : public UView {
     LUMETRA_DECLARE_CLASS(PAudioScaleView, UView)
@@ -21,15 +23,32 @@ public:
     static constexpr int32_t kLabelSpacing = 25;
     static constexpr int32_t kPercentGroup = 5;
     static constexpr int32_t kTickWidth = 5;
+    // The unit menu's items: the units by their number, and hiding the scale.
+    static constexpr int32_t kHideTag = 2000;
 
     PAudioScaleView() = default;
     // The viewer gives the channel count and the vertical zoom; not retained.
     PAudioScaleView(const URect& frame, PSampleViewer* viewer);
+    PAudioScaleView(const PAudioScaleView&) = delete;
+    PAudioScaleView& operator=(const PAudioScaleView&) = delete;
+    ~PAudioScaleView() override;
     CmObject* clone() const override { return nullptr; }
 
     void setViewer(PSampleViewer* viewer) { viewer_ = viewer; }
     int32_t getMode() const { return mode_; }
     void setMode(int32_t mode);
+    // The editor's switch that shows the scale (retained); "Hide" sets it to 0.
+    void setShowValue(UValue* value);
+    UValue* getShowValue() const { return showValue_; }
+    // The corner that shows the unit redraws with a new unit (not retained).
+    void setCorner(UView* corner) { corner_ = corner; }
+    // "%" and "dB", the current unit checked, and "Hide" when there is a show value; the
+    // items go to this view.
+    void appendUnitMenu(UContextMenu& menu);
+    // The unit's name as the corner shows it: "%", "dB", "" for another.
+    static const char* unitText(int32_t unit);
+    // The context menu's unit items, and the chosen item.
+    bool handleMessage(FMessage* message) override;
 
     // The number of labels above a lane's centre whose full level lies p pixels away.
     static int32_t labelCount(int32_t p, int32_t unit);
@@ -48,7 +67,28 @@ public:
 
 private:
     PSampleViewer* viewer_ = nullptr;
+    UValue* showValue_ = nullptr;
+    UView* corner_ = nullptr;
     int32_t mode_ = kPercent;
+};
+
+// The corner above the level scale: the scale's unit, and a press opens the unit menu.
+class PAudioScaleCorner : public UView {
+public:
+    // The scale is retained.
+    PAudioScaleCorner(const URect& frame, PAudioScaleView* scale);
+    PAudioScaleCorner(const PAudioScaleCorner&) = delete;
+    PAudioScaleCorner& operator=(const PAudioScaleCorner&) = delete;
+    ~PAudioScaleCorner() override;
+    CmObject* clone() const override { return nullptr; }
+
+    void draw(const URect& area) override;
+    bool onMouseDown(const UPoint& where) override;
+    // The menu it pops up asks it for the scale's unit items.
+    bool handleMessage(FMessage* message) override;
+
+private:
+    PAudioScaleView* scale_;
 };
 
 void registerAudioScaleViewClasses();

@@ -11,6 +11,11 @@
 #include "audio/sampleeditor/PAudioScaleView.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
+#include "audio/sampleeditor/PSampleSelectionValues.h"
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MTimeView.h"
+#include "foundation/containers/CmContainer.h"
+#include "framework/GSelection.h"
 #include "ui/controls/UDecor.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
@@ -45,6 +50,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UIElement.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -92,17 +100,7 @@ PSampleEditController::PSampleEditController(MAudioEvent* event, MEditContext* c
 void PSampleEditController::init()
 {
     setOptions(getOptions() | kStandardLayout);
-    if (clip_) {
-        clip_->retain();
-        clip_->addDependent(this);
-        // A clip that leaves its pool closes its editor.
-        if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
-            pool_->retain();
-            pool_->getTree()->addDependent(this);
-        } else {
-            pool_ = nullptr;
-        }
-    }
+    observeClip();
     PStudio* studio = PStudio::getStudio();
     if (auto* previewer = studio ? dynamic_cast<PPreviewer*>(studio->lookupByName(kPreviewerName)) : nullptr)
         setPreviewer(previewer);
@@ -114,30 +112,21 @@ PSampleEditController::~PSampleEditController()
         if (UController* events = UController::getController())
             events->removeIdleReceiver(this);
     setPreviewer(nullptr);
-    if (pool_) {
-        if (GTree* tree = pool_->getTree())
-            tree->removeDependent(this);
-        pool_->release();
-    }
-    if (clip_) {
-        clip_->removeDependent(this);
-        clip_->release();
-    }
-    if (showInfoValue_) {
-        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
-            showInfoValue_->setOwner(nullptr, 0);
-        showInfoValue_->release();
-        showInfoValue_ = nullptr;
-    }
+    releaseClip();
+    releaseShowInfo();
     for (UValue* value : {previewValue_, previewLoopValue_, hitpointModeValue_, showEventValue_, cursorPosValue_, levelScaleValue_})
         if (value) {
             value->setOwner(nullptr, 0);
             value->release();
         }
+    if (selectionValues_)
+        selectionValues_->release();
     if (viewer_) {
         viewer_->setEditor(nullptr);
         viewer_->release();
     }
+    if (corner_)
+        corner_->release();
     if (levelScale_) {
         levelScale_->setViewer(nullptr);
         levelScale_->release();
@@ -152,6 +141,46 @@ PSampleEditController::~PSampleEditController()
     }
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
+}
+
+void PSampleEditController::observeClip()
+{
+    if (!clip_)
+        return;
+    clip_->retain();
+    clip_->addDependent(this);
+    // A clip that leaves its pool closes its editor.
+    if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
+        pool_->retain();
+        pool_->getTree()->addDependent(this);
+    } else {
+        pool_ = nullptr;
+    }
+}
+
+void PSampleEditController::releaseClip()
+{
+    if (pool_) {
+        if (GTree* tree = pool_->getTree())
+            tree->removeDependent(this);
+        pool_->release();
+        pool_ = nullptr;
+    }
+    if (clip_) {
+        clip_->removeDependent(this);
+        clip_->release();
+        clip_ = nullptr;
+    }
+}
+
+void PSampleEditController::releaseShowInfo()
+{
+    if (!showInfoValue_)
+        return;
+    if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
+        showInfoValue_->setOwner(nullptr, 0);
+    showInfoValue_->release();
+    showInfoValue_ = nullptr;
 }
 
 void PSampleEditController::setPreviewer(PPreviewer* previewer)
@@ -175,12 +204,7 @@ void PSampleEditController::setPreviewer(PPreviewer* previewer)
 void PSampleEditController::setController(GEditController* controller)
 {
     MEditUnitController::setController(controller);
-    if (showInfoValue_) {
-        if (showInfoValue_->getOwner() == static_cast<CmObject*>(this))
-            showInfoValue_->setOwner(nullptr, 0);
-        showInfoValue_->release();
-        showInfoValue_ = nullptr;
-    }
+    releaseShowInfo();
     MTimeEditController* frame = getTimeController();
     if (!frame)
         return;
@@ -208,6 +232,17 @@ bool PSampleEditController::getMinimumSize(int32_t& height, int32_t& width)
 
 UView* PSampleEditController::createToolBar(const URect& rect)
 { return createSkinToolBar(kToolBarTemplate, rect); }
+
+UView* PSampleEditController::createTopLeftView(const URect& rect)
+{
+    if (!levelScale_)
+        return nullptr;
+    if (corner_)
+        corner_->release();
+    corner_ = new PAudioScaleCorner(rect, levelScale_);
+    corner_->retain(); // the window's frame takes the other reference
+    return corner_;
+}
 
 bool PSampleEditController::getTitle(CmStr& text)
 {
@@ -279,7 +314,25 @@ UValue* PSampleEditController::getValue(const char* name)
             cursorPosValue_ = new UValue();
         return cursorPosValue_;
     }
-    return nullptr;
+    // The tool bar may be built before the content: the values wait for the viewer.
+    if (!selectionValues_)
+        selectionValues_ = new PSampleSelectionValues(viewer_);
+    return selectionValues_->getValue(name);
+}
+
+UView* PSampleEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    if (!element || std::strcmp(element->getName().text(), kPanelElement) != 0)
+        return MEditUnitController::createCustomView(element, description);
+    const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
+    // The tool bar's panel: the selection's fields (the hitpoint controls' panel is not built).
+    auto* panel = new UView(rect, kPanelElement);
+    if (UView* fields = UIWizard::exists() ? UIWizard::instance().createView(kSelectionTemplate, this) : nullptr) {
+        fields->setFrame(URect(0, 0, rect.getWidth(), rect.getHeight()), false);
+        panel->addChild(fields);
+    }
+    return panel;
 }
 
 bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
@@ -304,6 +357,11 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
     viewer_->setEditor(this);
     viewer_->retain();
+    // The tool bar's fields keep their values: the values follow the new viewer.
+    if (selectionValues_)
+        selectionValues_->setViewer(viewer_);
+    else
+        selectionValues_ = new PSampleSelectionValues(viewer_);
     if (overview_) {
         overview_->setViewer(viewer_);
         overview_->fitToWidth();
@@ -336,6 +394,7 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     levelScale_->retain();
     frame->addChild(levelScale_);
     getLevelScaleValue()->setValue(1);
+    levelScale_->setShowValue(getLevelScaleValue());
     // One column per twentieth of a frame's time: the clip's first frames, sample by sample.
     if (MTimeEditController* parent = getTimeController())
         if (PTimeScale* scale = parent->getTimeScale())
@@ -497,6 +556,19 @@ void PSampleEditController::setLevelScaleShown(bool shown)
             levelScale_->release();
     } else if (frame->removeChildShifting(levelScale_, 0, UView::kShiftTowardsEnd)) {
         levelScale_->release(); // the frame's reference came back
+    }
+    // The corner above the scale goes and comes with it, in the content frame's parent.
+    if (corner_) {
+        UView* root = frame->getParent();
+        if (!shown && corner_->getParent()) {
+            corner_->getParent()->invalidate(corner_->getFrame());
+            if (corner_->getParent()->removeChild(corner_))
+                corner_->release();
+        } else if (shown && root && !corner_->getParent()) {
+            corner_->retain();
+            if (!root->addChild(corner_))
+                corner_->release();
+        }
     }
     // The ruler follows the waveform's left edge; this unit has moved its own views.
     if (GEditController* controller = getController()) {
@@ -727,25 +799,9 @@ void PSampleEditController::setClip(PAudioClip* clip)
         return;
     if (viewer_)
         viewer_->setClip(clip);
-    if (pool_) {
-        if (GTree* tree = pool_->getTree())
-            tree->removeDependent(this);
-        pool_->release();
-        pool_ = nullptr;
-    }
-    if (clip_) {
-        clip_->removeDependent(this);
-        clip_->release();
-    }
+    releaseClip();
     clip_ = clip;
-    clip_->retain();
-    clip_->addDependent(this);
-    if ((pool_ = clip_->getOwner()) && pool_->getTree()) {
-        pool_->retain();
-        pool_->getTree()->addDependent(this);
-    } else {
-        pool_ = nullptr;
-    }
+    observeClip();
     if (actionFilter_)
         actionFilter_->addClip(clip_);
     if (overview_)
@@ -768,6 +824,49 @@ bool PSampleEditController::updateContexts()
         previewValue_->changeValue(1);
     }
     return true;
+}
+
+int32_t PSampleEditController::followLinkedSelection(FMessage* message)
+{
+    CmObject* initiator = message->getObject("Initiator");
+    CmObject* model = message->getObject("Model");
+    if (!initiator || !model || model != static_cast<CmObject*>(getRoot()) || !MEditContextHolder::isLinkEditors() ||
+        !event_)
+        return 0;
+    auto* view = dynamic_cast<MTimeView*>(initiator);
+    GSelection* selection = view ? view->getSelection() : nullptr;
+    if (!selection)
+        return 0;
+    // The first other audio event the view selected.
+    MAudioEvent* next = nullptr;
+    CmIterator* iterator = selection->newIterator();
+    while (CmObject* object = iterator ? iterator->next() : nullptr) {
+        auto* audio = dynamic_cast<MAudioEvent*>(object);
+        if (audio && audio != event_ && audio->getClip()) {
+            next = audio;
+            break;
+        }
+    }
+    delete iterator;
+    MEditContext* holder = next ? view->findContext(next) : nullptr;
+    MEditContext* old = getContext(0);
+    if (!holder || !old)
+        return 1;
+    auto* fresh = new MEditContext(holder, next);
+    addContext(fresh);
+    removeContext(old);
+    event_ = next;
+    setClip(next->getClip());
+    update(fresh, 1);
+    fresh->release();
+    if (MTimeEditController* frame = getTimeController()) {
+        frame->updateWindowTitle();
+        frame->updateRange(true);
+    }
+    zoomToEvent(false);
+    if (viewer_)
+        viewer_->invalidate(viewer_->getBounds());
+    return 1;
 }
 
 bool PSampleEditController::zoomToEvent(bool query)
@@ -858,6 +957,9 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == showEventValue_) {
         if (viewer_)
             viewer_->setDisplayOption(PSampleViewer::kShowEvent, showEventValue_->getValue() != 0 && event_);
+        // The overview shades and flags the event only while the viewer shows it.
+        if (overview_)
+            overview_->invalidate(overview_->getBounds());
         return;
     }
     if (sender && sender == showInfoValue_) {
@@ -886,6 +988,8 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     if (sender && sender == static_cast<CmObject*>(clip_)) {
         if (viewer_)
             viewer_->update(sender, hint);
+        if (selectionValues_)
+            selectionValues_->update(sender, hint);
         if (infoLine_)
             infoLine_->invalidate(infoLine_->getBounds());
         if (overview_) {
@@ -1010,6 +1114,13 @@ bool PSampleEditController::handleMessage(FMessage* message)
         auto* time = dynamic_cast<TTime*>(message->getObject("Time"));
         setMessageAnswer(message, time && restartPreview(*time) ? 1 : -1);
         return true;
+    }
+    if (message->is("Selection Changed")) {
+        if (const int32_t answer = followLinkedSelection(message)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+        return MEditUnitController::handleMessage(message);
     }
     if (message->isID(kContextMenu)) {
         MEditUnitController::handleMessage(message);

@@ -13,10 +13,14 @@
 
 namespace lumetra {
 
+class FMessage;
 class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
 class PSampleInformation;
+class PSampleSelectionValues;
+class UIDescription;
+class UIElement;
 class PSampleOverview;
 class PPool;
 class PPreviewer;
@@ -33,6 +37,8 @@ public:
     static constexpr int32_t kSettingsVersion = 0;
     static constexpr const char* kWindowIdentifier = "sampleeditor";
     static constexpr const char* kToolBarTemplate = "SampleEditToolBar";
+    static constexpr const char* kPanelElement = "optionalSampleEditView";
+    static constexpr const char* kSelectionTemplate = "selectionEditView";
     static constexpr const char* kPreviewerName = "PAudioClip";
     static constexpr int32_t kMinimumHeight = 253;
     static constexpr int32_t kMinimumWidth = 529;
@@ -85,11 +91,17 @@ public:
     int32_t getLeftInset() override { return kLeftColumnWidth; }
     int32_t getLeftColumnWidth() const { return kLeftColumnWidth; }
     UView* createToolBar(const URect& rect) override;
+    // Above the level scale: its unit, which opens the unit menu.
+    UView* createTopLeftView(const URect& rect) override;
     bool getTitle(CmStr& text) override;
     bool getSettingsName(CmStr& name, int32_t& version) override;
     bool getWindowIdentifier(CmStr& text) const;
     UValue* getValue(const char* name) override;
     bool checkCondition(const char* name);
+    // "optionalSampleEditView": the tool bar's panel with the selection's fields.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    PSampleSelectionValues* getSelectionValues() const { return selectionValues_; }
+    UView* getCorner() const { return corner_; }
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
     // The editor's time range is the whole clip where it lies in the project: from the
     // context's origin (the clip's first frame) for the clip's length.
@@ -147,6 +159,9 @@ public:
     // Shows another clip (a new edit version of the event's): the clips this window has
     // shown stay in its undo scope.
     void setClip(PAudioClip* clip);
+    // "Selection Changed" from another view of the project while "Link Editors" is on: the
+    // first other audio event it selected becomes the edited event. 0 when not followed.
+    int32_t followLinkedSelection(FMessage* message);
     // After the project changed: an event that now plays another clip takes the editor with
     // it (a running preview goes on with the new clip); the rest is the base's.
     bool updateContexts() override;
@@ -184,6 +199,10 @@ private:
     double sampleRate() const;
     UValue* makeSwitch(UValue*& value, int32_t tag);
     void previewerChanged();
+    // Retains and observes clip_ and its pool's tree; lets both go.
+    void observeClip();
+    void releaseClip();
+    void releaseShowInfo();
     // The clip's first frame in project time (seconds).
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);
@@ -197,6 +216,8 @@ private:
     PSampleViewer* viewer_ = nullptr; // retained
     PAudioScaleView* levelScale_ = nullptr; // retained
     PSampleInformation* infoLine_ = nullptr; // retained
+    PSampleSelectionValues* selectionValues_ = nullptr;
+    UView* corner_ = nullptr; // retained
     PSampleOverview* overview_ = nullptr; // retained
     UValue* previewValue_ = nullptr;
     UValue* previewLoopValue_ = nullptr;

@@ -19,6 +19,13 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kWidening = 10;
+constexpr int32_t kMarkerBoxHeight = 4;
+constexpr int32_t kSyncLineColour = 20;
+constexpr int32_t kSyncBoxColour = 4;
+constexpr int32_t kSyncBoxWidth = 4;
+constexpr int32_t kEdgeLineColour = 9;
+constexpr int32_t kEdgeBoxColour = 19;
+constexpr int32_t kEdgeBoxWidth = 8;
 
 } // namespace
 
@@ -65,43 +72,100 @@ void PSampleOverview::clipChanged(int64_t startFrame, int64_t endFrame, bool aud
     invalidate(URect(c0, 0, c1 + 1, getHeight()));
 }
 
+void PSampleOverview::eventColumns(int32_t& start, int32_t& end, int32_t& sync) const
+{
+    start = end = sync = -1;
+    const double spp = framesPerColumn();
+    int64_t first = 0, last = 0, syncFrame = 0;
+    if (spp <= 0.0 || !viewer_ || !viewer_->isElementShown(PSampleViewer::kEventElement, nullptr) ||
+        !viewer_->getEventFrames(first, last))
+        return;
+    const auto column = [spp](int64_t frame) { return int32_t(std::clamp(double(frame) / spp, -1.0e9, 1.0e9)); };
+    start = column(first);
+    end = column(last);
+    if (viewer_->getSyncPointFrame(syncFrame))
+        sync = column(syncFrame);
+}
+
+void PSampleOverview::drawMarker(UDrawDevice& device, int32_t x, int32_t lineColour, int32_t boxColour,
+                                 int32_t boxWidth, Box box)
+{
+    const int32_t h = getHeight();
+    device.setPenColor(lineColour);
+    device.moveTo(UPoint(x, 0));
+    device.lineTo(UPoint(x, h));
+    device.setPenColor(UColor::kWhite);
+    device.moveTo(UPoint(x + 1, 0));
+    device.lineTo(UPoint(x + 1, h));
+    URect rect(x, 0, x + boxWidth, kMarkerBoxHeight);
+    if (box == Box::kLeft)
+        rect.offset(-boxWidth, 0);
+    else if (box == Box::kCentred)
+        rect.offset(0, h / 2 - 2);
+    device.setBrushColor(boxColour);
+    device.fillRect(rect);
+    if (boxColour != UColor::kBlack) {
+        device.setPenColor(UColor::kBlack);
+        device.frameRect(rect);
+    }
+}
+
+void PSampleOverview::drawWaveform(UDrawDevice& device, PAudioImage& image, const URect& area, double spp)
+{
+    if (peaks_.empty() && spp >= 1.0) {
+        peaks_.assign(size_t(getWidth() + 2) * size_t(image.getColumnBytes()), 0);
+        if (!image.getColumnValues(peaks_.data(), 0.0, getWidth(), spp))
+            peaks_.clear();
+    }
+    PAudioImageStyle style(PAudioImageStyle::kOutline | PAudioImageStyle::kFilledOutline, 1.0);
+    style.pen = UPen(UColor(kWaveColour));
+    const URect wave(area.left, 0, std::min(area.right, getWidth()) - 1, getHeight());
+    if (wave.right < wave.left)
+        return;
+    if (!peaks_.empty())
+        image.renderColumns(device, wave, peaks_.data(), wave.left, style);
+    else
+        image.draw(device, wave, double(wave.left), spp, style);
+}
+
 void PSampleOverview::drawOverviewContent(UDrawDevice& device, const URect& area)
 {
     const double spp = framesPerColumn();
     if (spp <= 0.0)
         return;
     const int32_t h = getHeight();
+    int32_t x0 = -1, x1 = -1, xs = -1;
+    eventColumns(x0, x1, xs);
+    const bool eventShown = x0 != x1 || x0 > 0;
+    if (eventShown) {
+        device.setBrushColor(kOutsideEventColour);
+        if (x0 > 0)
+            device.fillRect(URect(0, 0, x0, h));
+        if (x1 < getWidth())
+            device.fillRect(URect(x1, 0, getWidth() + 1, h));
+    }
     int64_t start = 0, count = 0;
     if (viewer_ && viewer_->getSelectedFrames(start, count)) {
-        const int32_t x0 = int32_t(double(start) / spp), x1 = int32_t(double(start + count) / spp);
+        const int32_t left = int32_t(double(start) / spp), right = int32_t(double(start + count) / spp);
         device.setBrush(UBrush(viewer_->getSelectionColor()));
         device.setPen(UPen(viewer_->getSelectionColor()));
-        if (x1 <= x0) {
-            device.moveTo(UPoint(x0, kSelectionMargin));
-            device.lineTo(UPoint(x0, h - kSelectionMargin));
+        if (right <= left) {
+            device.moveTo(UPoint(left, kSelectionMargin));
+            device.lineTo(UPoint(left, h - kSelectionMargin));
         } else {
-            URect selected(std::max(x0, area.left), kSelectionMargin, std::min(x1, area.right), h - kSelectionMargin);
+            URect selected(std::max(left, area.left), kSelectionMargin, std::min(right, area.right), h - kSelectionMargin);
             if (selected.right > selected.left)
                 device.fillRect(selected);
         }
     }
-    PAudioImage* image = clip_->getImage(false);
-    if (!image)
-        return;
-    if (peaks_.empty() && spp >= 1.0) {
-        peaks_.assign(size_t(getWidth() + 2) * size_t(image->getColumnBytes()), 0);
-        if (!image->getColumnValues(peaks_.data(), 0.0, getWidth(), spp))
-            peaks_.clear();
+    if (PAudioImage* image = clip_->getImage(false))
+        drawWaveform(device, *image, area, spp);
+    if (xs >= 0)
+        drawMarker(device, xs, kSyncLineColour, kSyncBoxColour, kSyncBoxWidth, Box::kCentred);
+    if (eventShown) {
+        drawMarker(device, x0, kEdgeLineColour, kEdgeBoxColour, kEdgeBoxWidth, Box::kRight);
+        drawMarker(device, x1, kEdgeLineColour, kEdgeBoxColour, kEdgeBoxWidth, Box::kLeft);
     }
-    PAudioImageStyle style(PAudioImageStyle::kOutline | PAudioImageStyle::kFilledOutline, 1.0);
-    style.pen = UPen(UColor(kWaveColour));
-    const URect wave(area.left, 0, std::min(area.right, getWidth()) - 1, h);
-    if (wave.right < wave.left)
-        return;
-    if (!peaks_.empty())
-        image->renderColumns(device, wave, peaks_.data(), wave.left, style);
-    else
-        image->draw(device, wave, double(wave.left), spp, style);
 }
 
 void PSampleOverview::fitToWidth()

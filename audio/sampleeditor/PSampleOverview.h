@@ -11,6 +11,7 @@
 namespace lumetra {
 
 class PAudioClip;
+class PAudioImage;
 class PSampleViewer;
 
 class PSampleOverview : public PTimeOverview {
@@ -18,6 +19,7 @@ class PSampleOverview : public PTimeOverview {
 public:
     static constexpr int32_t kWaveColour = 10;
     static constexpr int32_t kSelectionMargin = 3;
+    static constexpr int32_t kOutsideEventColour = 8;
 
     PSampleOverview() = default;
     // Neither is retained: the controller keeps both and drops this first.
@@ -40,7 +42,15 @@ public:
     // The whole clip over the width: from the edit context's origin to its end.
     void fitToWidth() override;
 
+    // The columns of the edited event's start and end and of its sync point, -1 each while
+    // the viewer does not show the event.
+    void eventColumns(int32_t& start, int32_t& end, int32_t& sync) const;
+
 private:
+    enum class Box { kRight, kLeft, kCentred };
+    void drawWaveform(UDrawDevice& device, PAudioImage& image, const URect& area, double spp);
+    void drawMarker(UDrawDevice& device, int32_t x, int32_t lineColour, int32_t boxColour, int32_t boxWidth, Box box);
+
     PAudioClip* clip_ = nullptr;
     PSampleViewer* viewer_ = nullptr;
     std::vector<uint8_t> peaks_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "model/MMarkerEvent.h"
 #include "audio/images/AudioImage.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "audio/sampleeditor/PSampleEditController.h"
@@ -18,6 +20,10 @@
 #include "transport/TTime.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UGeometry.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/draw/UScheme.h"
+#include "foundation/text/UTranslator.h"
 
 namespace lumetra {
 
@@ -30,6 +36,19 @@ constexpr int32_t kSolidAndFramedBackground = 6;
 // The style bits of the three wave image styles.
 constexpr int32_t kSolidBits = PAudioImageStyle::kFilledOutline;
 constexpr int32_t kFramedBits = PAudioImageStyle::kOutline;
+
+constexpr int32_t kHitpointTriangle = 6;
+constexpr int32_t kDisabledTriangle = 4;
+
+// The scheme's font 2, which labels the flags.
+UFont flagFont()
+{
+    UScheme* scheme = UScheme::getCurrentScheme();
+    UFont font = scheme ? scheme->getFont(2) : UFont();
+    font.mode = UFont::kTransparent;
+    font.color = UColor(UColor::kBlack);
+    return font;
+}
 
 double rateOf(MEditContext* context)
 {
@@ -290,18 +309,30 @@ void PSampleViewer::draw(const URect& area)
         return;
     followScale();
     UDrawPort port(this);
+    drawContent(port, area);
+    drawCursor(URect(area.left, 0, area.right, getHeight()), getCursorX());
+}
+
+bool PSampleViewer::drawContent(UDrawDevice& port, const URect& area)
+{
+    PAudioClip* clip = getClip();
+    PAudioImage* image = clip ? clip->getImage(false) : nullptr;
+    if (!image)
+        return false;
     const URect drawn(area.left, 0, area.right, getHeight());
     port.setBrushColor(gWaveImageStyle == 2 ? kSolidAndFramedBackground : UColor::kWhite);
     port.fillRect(drawn);
     int64_t selStart = 0, selCount = 0;
+    URect selected(0, 0, 0, 0);
     if (getSelectedFrames(selStart, selCount) && selCount > 0) {
-        URect selected(std::max(drawn.left, xOfFrame(selStart)), 0,
-                       std::min(drawn.right, xOfFrame(selStart + selCount)), getHeight());
+        selected = URect(std::max(drawn.left, xOfFrame(selStart)), 0,
+                         std::min(drawn.right, xOfFrame(selStart + selCount)), getHeight());
         if (selected.right > selected.left) {
             port.setBrush(UBrush(getSelectionColor()));
             port.fillRect(selected);
         }
     }
+    drawOutsideEvent(port, drawn, selected);
     if (playedStart_ >= 0) {
         URect played(std::max(drawn.left, xOfFrame(playedStart_)), 0, std::min(drawn.right, xOfFrame(playedEnd_)),
                      getHeight());
@@ -323,7 +354,212 @@ void PSampleViewer::draw(const URect& area)
         else if (samplesPerPixel_ > 0.0)
             image->draw(port, wave, double(firstColumn_ + wave.left), samplesPerPixel_, style);
     }
-    drawCursor(drawn, getCursorX());
+    drawElements(port, drawn);
+    return true;
+}
+
+// --- Elements --------------------------------------------------------------------------------
+
+int32_t PSampleViewer::classifyElement(const CmObject* element)
+{
+    if (!element)
+        return kNoElement;
+    if (element->isTypeOf("MHitPointEvent"))
+        return kHitpointElement;
+    if (element->isTypeOf("MRegionMarker"))
+        return kRegionElement;
+    if (element->isA("MMarkerEvent"))
+        return kRangeMarkerElement;
+    if (element->isA("MMidiEvent"))
+        return kDetectedNoteElement;
+    if (element->isA("MAudioEvent"))
+        return kEventElement;
+    return kNoElement;
+}
+
+bool PSampleViewer::isElementShown(int32_t kind, const MEvent* element) const
+{
+    const bool hitpoints = getDisplayOption(kShowHitpoints);
+    const bool event = getDisplayOption(kShowEvent) && controller_ && controller_->getEvent();
+    switch (kind) {
+    case kHitpointElement: {
+        const auto* hitpoint = dynamic_cast<const MHitPointEvent*>(element);
+        PAudioClip* clip = getClip();
+        return hitpoints && hitpoint && clip &&
+               (hitpoint->isLocked() || hitpoint->getLevel() >= clip->getHitpointThreshold());
+    }
+    case kEventElement: return event;
+    case kSyncPointElement:
+        return !hitpoints && (!(controller_ && controller_->getEvent()) || getDisplayOption(kShowEvent));
+    default: return false;
+    }
+}
+
+bool PSampleViewer::getEventFrames(int64_t& start, int64_t& end) const
+{
+    MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr;
+    if (!event)
+        return false;
+    start = std::llround(event->getOffset());
+    end = std::llround(event->getOffset() + event->getLength());
+    return true;
+}
+
+bool PSampleViewer::getSyncPointFrame(int64_t& frame) const
+{
+    if (MAudioEvent* event = controller_ ? controller_->getEvent() : nullptr) {
+        frame = std::llround(event->getSnapPosition());
+        return true;
+    }
+    PAudioClip* clip = getClip();
+    if (!clip)
+        return false;
+    MAudioClipAccessor accessor(clip, MAudioClipAccessor::kRead);
+    MMarkerEvent* marker = accessor.findMarker(PAudioClip::kSyncPoint);
+    if (!marker)
+        return false;
+    frame = int64_t(marker->getStart());
+    return true;
+}
+
+URect PSampleViewer::getElementRect(const MEvent* element, int32_t kind, bool startSide) const
+{
+    switch (kind) {
+    case kHitpointElement: {
+        if (!element)
+            break;
+        const int32_t x = xOfFrame(int64_t(element->getStart()));
+        return URect(x - kHitpointHandleWidth / 2, 0, x + kHitpointHandleWidth / 2, kHandleHeight);
+    }
+    case kEventElement: {
+        int64_t start = 0, end = 0;
+        if (!getEventFrames(start, end))
+            break;
+        const UFont font = flagFont();
+        const int32_t startLeft = xOfFrame(start);
+        const int32_t startWidth = flagWidth(measureTextWidth(font, tr("Event Start")));
+        if (startSide)
+            return URect(startLeft, 0, startLeft + startWidth, kHandleHeight);
+        const int32_t endRight = xOfFrame(end);
+        const int32_t endWidth = flagWidth(measureTextWidth(font, tr("Event End")));
+        const int32_t top = endFlagDrops(startLeft, endRight - endWidth, endWidth) ? kHandleHeight : 0;
+        return URect(endRight - endWidth, top, endRight, top + kHandleHeight);
+    }
+    case kSyncPointElement: {
+        int64_t frame = 0;
+        if (!getSyncPointFrame(frame))
+            break;
+        const int32_t x = xOfFrame(frame), middle = getHeight() / 2;
+        return URect(x, middle - kHandleHeight / 2, x + kHandleHeight, middle + kHandleHeight / 2);
+    }
+    default: break;
+    }
+    return URect(0, 0, 0, 0);
+}
+
+void PSampleViewer::drawOutsideEvent(UDrawDevice& port, const URect& drawn, const URect& selected)
+{
+    int64_t start = 0, end = 0;
+    if (!isElementShown(kEventElement, nullptr) || !getEventFrames(start, end))
+        return;
+    const URect outside[] = {URect(drawn.left, 0, std::min(drawn.right, xOfFrame(start)), getHeight()),
+                             URect(std::max(drawn.left, xOfFrame(end)), 0, drawn.right, getHeight())};
+    for (const URect& area : outside) {
+        if (area.right <= area.left)
+            continue;
+        port.setBrushColor(kOutsideEventColour);
+        port.fillRect(area);
+        const URect inside(std::max(area.left, selected.left), 0, std::min(area.right, selected.right), getHeight());
+        if (inside.right > inside.left) {
+            port.setBrush(UBrush(getSelectionColor()));
+            port.fillRect(inside);
+        }
+    }
+}
+
+void PSampleViewer::drawLines(UDrawDevice& port, int32_t x, int32_t beside, int32_t colour)
+{
+    port.setPenColor(UColor::kBlack);
+    port.moveTo(UPoint(x, 0));
+    port.lineTo(UPoint(x, getHeight()));
+    port.setPenColor(colour);
+    port.moveTo(UPoint(beside, 0));
+    port.lineTo(UPoint(beside, getHeight()));
+}
+
+void PSampleViewer::drawFlag(UDrawDevice& port, const URect& handle, int32_t x, int32_t inside, int32_t lineColour,
+                             int32_t boxColour, const char* label)
+{
+    drawLines(port, x, inside, lineColour);
+    port.setBrushColor(boxColour);
+    port.fillRect(handle);
+    port.setPenColor(UColor::kBlack);
+    port.frameRect(handle);
+    // The port's font is the window's: the next views draw with it.
+    const UFont kept = port.getFont();
+    port.setFont(flagFont());
+    port.drawTextInRect(label, handle, 0x11, 0);
+    port.setFont(kept);
+}
+
+void PSampleViewer::drawHitpoint(UDrawDevice& port, const MEvent* element)
+{
+    const auto* hitpoint = static_cast<const MHitPointEvent*>(element);
+    const int32_t x = xOfFrame(int64_t(hitpoint->getStart()));
+    // A triangle pointing down from the top edge.
+    const auto triangle = [](int32_t centre, int32_t half) {
+        UPolygon shape;
+        shape.moveTo(UPoint(centre - half, 0));
+        shape.lineTo(UPoint(centre + half, 0));
+        shape.lineTo(UPoint(centre, half));
+        shape.lineTo(UPoint(centre - half, 0));
+        return shape;
+    };
+    if (hitpoint->isDisabled()) {
+        // A small grey mark, no line: the hitpoint does not count.
+        port.setBrushColor(kOutsideEventColour);
+        port.setPenColor(kOutsideEventColour);
+        port.fillPolygon(triangle(x - 2, kDisabledTriangle));
+        return;
+    }
+    drawLines(port, x, x + 1, kFlagColour);
+    const UPolygon mark = triangle(x, kHitpointTriangle);
+    port.setBrushColor(kFlagColour);
+    port.fillPolygon(mark);
+    port.setPenColor(UColor::kBlack);
+    port.framePolygon(mark);
+}
+
+void PSampleViewer::drawElements(UDrawDevice& port, const URect& area)
+{
+    const auto meets = [&](const URect& handle) { return handle.right >= area.left && handle.left <= area.right; };
+    if (PAudioClip* clip = getClip()) {
+        // The clip's events stand in position order: the walk ends at the first handle right
+        // of the area.
+        for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent()) {
+            const int32_t kind = classifyElement(element);
+            if (!isElementShown(kind, element))
+                continue;
+            const URect handle = getElementRect(element, kind, true);
+            if (handle.left > area.right)
+                break;
+            if (meets(handle) && kind == kHitpointElement)
+                drawHitpoint(port, element);
+        }
+    }
+    if (isElementShown(kEventElement, nullptr)) {
+        const URect end = getElementRect(nullptr, kEventElement, false);
+        const URect start = getElementRect(nullptr, kEventElement, true);
+        if (meets(end))
+            drawFlag(port, end, end.right, end.right - 1, UColor::kGray20, kFlagColour, tr("Event End"));
+        if (meets(start))
+            drawFlag(port, start, start.left, start.left + 1, UColor::kGray20, kFlagColour, tr("Event Start"));
+    }
+    if (isElementShown(kSyncPointElement, nullptr)) {
+        const URect sync = getElementRect(nullptr, kSyncPointElement, true);
+        if (sync.right > sync.left && meets(sync))
+            drawFlag(port, sync, sync.left, sync.left + 1, kSyncLineColour, kSyncBoxColour, "S");
+    }
 }
 
 void PSampleViewer::onResized(const URect& oldFrame)

@@ -12,8 +12,10 @@
 
 namespace lumetra {
 
+class MEvent;
 class PAudioClip;
 class PSampleEditController;
+class UDrawDevice;
 struct PAudioImageStyle;
 
 class PSampleViewer : public MTimeView {
@@ -35,6 +37,22 @@ public:
     static constexpr int32_t kHitpointHandleWidth = 12;
     static constexpr int32_t kFlagMinWidth = 60;
     static constexpr int32_t kFlagTextMargin = 4;
+    // What an element of the clip is (classifyElement); only hitpoints, the event's edges
+    // and the sync point are shown in this view.
+    enum : int32_t {
+        kNoElement = 0,
+        kRangeMarkerElement = 1,
+        kHitpointElement = 2,
+        kDetectedNoteElement = 3,
+        kEventElement = 4,
+        kSyncPointElement = 5,
+        kRegionElement = 6,
+    };
+    // Palette colours of the areas outside the edited event and of the element flags.
+    static constexpr int32_t kOutsideEventColour = 9;
+    static constexpr int32_t kFlagColour = 19;
+    static constexpr int32_t kSyncLineColour = 18;
+    static constexpr int32_t kSyncBoxColour = 3;
 
     PSampleViewer();
     // The clip is the model; the controller passes the clip's notifications on.
@@ -107,6 +125,22 @@ public:
     // the start flag's left edge.
     static bool endFlagDrops(int32_t startLeft, int32_t endLeft, int32_t endWidth) { return endLeft - startLeft < endWidth; }
 
+    // --- Elements ---------------------------------------------------------------------------
+    static int32_t classifyElement(const CmObject* element);
+    // From the editor's "hitpointMode" and "showEvent"; kinds 1, 3 and 6 never.
+    bool isElementShown(int32_t kind, const MEvent* element) const;
+    // The edited event's frames of the clip, whole frames rounded; false without an event.
+    bool getEventFrames(int64_t& start, int64_t& end) const;
+    // The sync point's frame: the edited event's snap position, else the clip's own marker;
+    // false when there is none.
+    bool getSyncPointFrame(int64_t& frame) const;
+    // The handle of an element in view coordinates (a hitpoint, the event's start or end
+    // side, the sync point); empty for any other kind.
+    URect getElementRect(const MEvent* element, int32_t kind, bool startSide) const;
+    // The hitpoints, then the event's end and start flags, then the sync point, where their
+    // handles meet the area.
+    void drawElements(UDrawDevice& port, const URect& area);
+
     // The process-wide wave image style the audio event display's preference mirrors.
     static void setWaveImageStyle(int32_t style);
     static int32_t getWaveImageStyle();
@@ -114,6 +148,8 @@ public:
     // "Edit" / "Select Event": the edited event's frames of the clip become the selection.
     bool handleMessage(FMessage* message) override;
     void draw(const URect& area) override;
+    // Everything but the cursor, over the area's columns and the full height.
+    bool drawContent(UDrawDevice& port, const URect& area) override;
     // The view is as wide as the whole clip at the editor's zoom: a new width is a new zoom.
     void onResized(const URect& oldFrame) override;
     // From the clip (through the controller): audio changes recompute their columns.
@@ -125,6 +161,14 @@ public:
 
 private:
     int32_t channels() const;
+    void drawOutsideEvent(UDrawDevice& port, const URect& drawn, const URect& selected);
+    void drawHitpoint(UDrawDevice& port, const MEvent* hitpoint);
+    // A two-pixel line over the full height: black at x, the colour beside it.
+    void drawLines(UDrawDevice& port, int32_t x, int32_t beside, int32_t colour);
+    // The two-pixel line at x (the second pixel towards inside) and a labelled box of the
+    // handle's rect.
+    void drawFlag(UDrawDevice& port, const URect& handle, int32_t x, int32_t inside, int32_t lineColour,
+                  int32_t boxColour, const char* label);
 
     PSampleEditController* controller_ = nullptr; // not retained: it owns the viewer
     PAudioClip* clip_ = nullptr; // retained

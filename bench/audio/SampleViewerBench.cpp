@@ -1,12 +1,19 @@
 // The sample editor viewer's column values: PAudioImage::getColumnValues for 2000 columns
 // of a 10-minute 44.1 kHz stereo clip at 1, 100 and 10000 frames per column, against the
-// plainest min/max loop over the same 16-bit frames held in memory. Compare the pairs' times
-// from one run.
+// plainest min/max loop over the same 16-bit frames held in memory. And the viewer's full
+// redraw of 2000 columns at the same zooms (its peak cache made anew each time), against the
+// plainest loop that finds each column's peaks in memory and draws them as a line per
+// channel onto the same device. Compare the pairs' times from one run.
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
+#include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditorRegistration.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/UOffscreen.h"
+#include "ui/draw/UScheme.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
 
@@ -23,6 +30,7 @@ namespace {
 constexpr int64_t kTenMinutes = 44100LL * 600;
 constexpr int32_t kColumns = 2000;
 constexpr int64_t kChunk = 16384;
+constexpr int32_t kHeight = 300;
 
 int16_t sampleAt(int64_t i) { return int16_t((i * 7919) % 65536 - 32768); }
 
@@ -62,6 +70,9 @@ PAudioClip* benchClip()
     static PAudioClip* clip = [] {
         registerSampleEditor();
         FInitializer::runAll();
+        auto* scheme = new UScheme();
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
         FNPath* path = new FNPath(clipFile().c_str(), kPathFile);
         auto* made = new PAudioClip(path);
         path->release();
@@ -91,6 +102,18 @@ void computeColumns(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(double(kColumns) * spp));
 }
 
+// The plain peaks of one column of interleaved stereo frames, as 16-bit magnitudes.
+void peaksOf(const std::vector<int16_t>& samples, int64_t from, int64_t to, int32_t channel, int32_t& hi, int32_t& lo)
+{
+    hi = 0;
+    lo = 0;
+    for (int64_t f = from; f < to; ++f) {
+        const int32_t v = samples[size_t(f * 2 + channel)];
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+    }
+}
+
 void plainMinMax(benchmark::State& state)
 {
     const double spp = double(state.range(0));
@@ -104,11 +127,7 @@ void plainMinMax(benchmark::State& state)
             const int64_t from = int64_t(c * spp), to = std::max(int64_t((c + 1) * spp), from + 1);
             for (int32_t ch = 0; ch < 2; ++ch) {
                 int32_t hi = 0, lo = 0;
-                for (int64_t f = from; f < to; ++f) {
-                    const int32_t v = samples[size_t(f * 2 + ch)];
-                    hi = std::max(hi, v);
-                    lo = std::min(lo, v);
-                }
+                peaksOf(samples, from, to, ch, hi, lo);
                 columns[size_t(c * 4 + ch * 2)] = uint8_t(hi >> 7);
                 columns[size_t(c * 4 + ch * 2 + 1)] = uint8_t((-lo) >> 7);
             }
@@ -118,8 +137,68 @@ void plainMinMax(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (frames - 1));
 }
 
+struct Surface {
+    Surface() : bitmap(new UBitmap(UPoint(kColumns, kHeight))), device(new UOffscreen(bitmap)) {}
+    ~Surface()
+    {
+        device->release();
+        bitmap->release();
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    UBitmap* bitmap;
+    UOffscreen* device;
+};
+
+void viewerRedraw(benchmark::State& state)
+{
+    const double spp = double(state.range(0));
+    PAudioClip* clip = benchClip();
+    Surface surface;
+    auto* viewer = new PSampleViewer(URect(0, 0, kColumns, kHeight), clip, nullptr);
+    viewer->setSamplesPerPixel(spp);
+    const URect all(0, 0, kColumns, kHeight);
+    for (auto _ : state) {
+        viewer->resetPeakCache();
+        viewer->drawContent(*surface.device, all);
+    }
+    state.counters["cached"] = viewer->isCacheInUse() ? 1 : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t(double(kColumns) * spp));
+    viewer->release();
+}
+
+void plainRedraw(benchmark::State& state)
+{
+    const double spp = double(state.range(0));
+    const int64_t frames = int64_t(double(kColumns) * spp) + 1;
+    std::vector<int16_t> samples(size_t(frames * 2));
+    for (int64_t i = 0; i < frames * 2; ++i)
+        samples[size_t(i)] = sampleAt(i);
+    Surface surface;
+    UDrawDevice& device = *surface.device;
+    const int32_t lane = kHeight / 2;
+    for (auto _ : state) {
+        device.setBrushColor(UColor::kWhite);
+        device.fillRect(URect(0, 0, kColumns, kHeight));
+        device.setPenColor(UColor::kBlack);
+        for (int32_t c = 0; c < kColumns; ++c) {
+            const int64_t from = int64_t(c * spp), to = std::max(int64_t((c + 1) * spp), from + 1);
+            for (int32_t ch = 0; ch < 2; ++ch) {
+                int32_t hi = 0, lo = 0;
+                peaksOf(samples, from, to, ch, hi, lo);
+                const int32_t centre = ch * lane + lane / 2;
+                device.moveTo(UPoint(c, centre - hi * (lane / 2) / 32768));
+                device.lineTo(UPoint(c, centre - lo * (lane / 2) / 32768));
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (frames - 1));
+}
+
 BENCHMARK(computeColumns)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainMinMax)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(viewerRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plainRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace lumetra

@@ -53,6 +53,7 @@ void registerMasterTrackWindowMaker();
 void registerMarkerWindowMaker();
 void registerProjectWindowDialogs();
 void registerPoolWindowHooks();
+void registerSampleEditorStyleHook();
 
 namespace {
 
@@ -89,6 +90,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerMarkerWindowMaker,
                                        &registerProjectWindowDialogs,
                                        &registerPoolWindowHooks,
+                                       &registerSampleEditorStyleHook,
                                    });
     return table;
 }

@@ -1,7 +1,9 @@
 // The sample editor: which clips open and in which window, its settings and window
 // attributes with their stored spellings, the viewer's peak cache against a full compute,
 // and what its preview plays.
+#include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
+#include "audio/clips/PRegionClip.h"
 #include "audio/files/streams/AudioStream.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
@@ -10,9 +12,14 @@
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleOverview.h"
+#include "audio/sampleeditor/PSampleSelectionValues.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditActionFilter.h"
 #include "framework/GAction.h"
+#include "framework/GPreference.h"
+#include "framework/GSelection.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "editors/eventframework/MTimeView.h"
 #include "devices/transport/TransportDevice.h"
 #include "model/commands/MCommand.h"
 #include "editors/eventframework/MTimeEditController.h"
@@ -25,6 +32,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "model/MMarkerEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -93,6 +101,16 @@ int32_t offerAction(UWindow* window, const char* category, const char* name, boo
     return frame ? frame->handleOwnerMessage(&message) : 0;
 }
 
+// A menu's items: title and check.
+using MenuItems = std::vector<std::pair<std::string, bool>>;
+MenuItems itemsOf(const UMenu* menu)
+{
+    MenuItems items;
+    for (int32_t i = 0; menu && i < menu->countItems(); ++i)
+        items.emplace_back(menu->getItem(i)->getTitle(), menu->getItem(i)->isChecked());
+    return items;
+}
+
 class SampleEditorTest : public WindowTest {
 protected:
     SampleEditorTest() { PSampleEditController::initSettings(); }
@@ -120,6 +138,28 @@ protected:
             count += frame && frame->countUnits() > 0 && frame->getUnit(0)->isA("PSampleEditController") ? 1 : 0;
         }
         return count;
+    }
+
+    // An event's editor, shown: its window and its unit (the window closes with the test's
+    // own close).
+    struct EventEditor {
+        UWindow* window = nullptr;
+        PSampleEditController* unit = nullptr;
+    };
+    EventEditor openEventEditor(MEditContext* context)
+    {
+        CmLinkedList contexts, windows;
+        contexts.add(context);
+        PSampleEditorConstructor constructor;
+        EventEditor editor;
+        if (!constructor.openEditor(contexts, windows))
+            return editor;
+        editor.window = static_cast<UWindow*>(windows.at(0));
+        editor.window->show();
+        run();
+        auto* frame = dynamic_cast<MTimeEditController*>(editor.window->getOwner()->getOwnerObject());
+        editor.unit = frame ? dynamic_cast<PSampleEditController*>(frame->getUnit(0)) : nullptr;
+        return editor;
     }
 
     TempFolder folder;
@@ -345,12 +385,18 @@ TEST_F(SampleEditorTest, WindowAttributesRoundTripAndAMissingInfoViewMeansHidden
     EXPECT_EQ(waveform->getFrame().left, 35);
     FAttributes hidden;
     hidden.setInt("Scale Visible", 0);
+    // The corner above it names its unit.
+    ASSERT_NE(unit->getCorner(), nullptr);
+    UView* cornerParent = unit->getCorner()->getParent();
+    EXPECT_NE(cornerParent, nullptr);
     ASSERT_TRUE(unit->loadAttributes(hidden));
     EXPECT_EQ(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(unit->getCorner()->getParent(), nullptr) << "the corner goes with the scale";
     EXPECT_EQ(waveform->getFrame().left, 0);
     EXPECT_EQ(frame->getLeftInset(), 0) << "the ruler was told: \"WorkArea Insets\" 0";
     unit->getLevelScaleValue()->changeValue(1);
     EXPECT_NE(unit->getLevelScale()->getParent(), nullptr);
+    EXPECT_EQ(unit->getCorner()->getParent(), cornerParent);
     EXPECT_EQ(waveform->getFrame().left, 35);
     EXPECT_EQ(frame->getLeftInset(), 35);
     FAttributes scale;
@@ -746,16 +792,11 @@ TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
     test::Ref<MEditContext> parent(new MEditContext(static_cast<MRoot*>(nullptr)));
     test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
     test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
-    CmLinkedList contexts, windows;
-    contexts.add(context.get());
-    PSampleEditorConstructor constructor;
-    ASSERT_TRUE(constructor.openEditor(contexts, windows));
-    auto* window = static_cast<UWindow*>(windows.at(0));
-    window->show();
-    run();
-    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
-    auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0));
-    ASSERT_NE(unit, nullptr);
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    UWindow* window = editor.window;
+    PSampleEditController* unit = editor.unit;
+    auto* frame = unit->getTimeController();
     PSampleViewer* viewer = unit->getViewer();
     // Title and check of each item, as the menu shows them.
     const auto elements = [&] {
@@ -763,15 +804,14 @@ TEST_F(SampleEditorTest, TheElementsMenuTogglesTheDisplayParts)
         FMessage message(kContextMenu);
         message.setObject("ContextMenu", menu, 0);
         EXPECT_EQ(offerMessage(unit, &message), 1);
-        std::vector<std::pair<std::string, bool>> items;
+        MenuItems items;
         UMenu* bar = menu->getMenu();
         UMenuItem* last = bar->countItems() > 0 ? bar->getItem(bar->countItems() - 1) : nullptr;
         EXPECT_TRUE(last && last->getSubMenu()) << "no Elements submenu";
         if (last && last->getSubMenu()) {
             EXPECT_EQ(last->getTitle(), "Elements");
             EXPECT_TRUE(bar->getItem(bar->countItems() - 2)->isSeparator());
-            for (int32_t i = 0; i < last->getSubMenu()->countItems(); ++i)
-                items.emplace_back(last->getSubMenu()->getItem(i)->getTitle(), last->getSubMenu()->getItem(i)->isChecked());
+            items = itemsOf(last->getSubMenu());
         }
         menu->release();
         return items;
@@ -912,16 +952,10 @@ TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
     test::Ref<MEditContext> parent(new MEditContext(root));
     test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
     test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
-    CmLinkedList contexts, windows;
-    contexts.add(context.get());
-    PSampleEditorConstructor constructor;
-    ASSERT_TRUE(constructor.openEditor(contexts, windows));
-    auto* window = static_cast<UWindow*>(windows.at(0));
-    window->show();
-    run();
-    auto* unit = dynamic_cast<PSampleEditController*>(
-        dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject())->getUnit(0));
-    ASSERT_NE(unit, nullptr);
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    UWindow* window = editor.window;
+    PSampleEditController* unit = editor.unit;
     // Nothing changed: the base's check, which finds nothing to do.
     EXPECT_FALSE(unit->updateContexts());
     test::Ref<FakePreviewer> previewer(new FakePreviewer());
@@ -947,6 +981,64 @@ TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
     window->close();
     run();
     root->release();
+}
+
+// With "Link Editors" on, an audio event selected in another view of the project becomes the
+// edited event: the window shows its clip.
+TEST_F(SampleEditorTest, LinkedEditorsFollowTheAudioEventAnotherViewSelects)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(MTimeEditController::startup());
+    const char* path[] = {"Editing", "Link Editors", nullptr};
+    auto* link = dynamic_cast<GPrefBoolValue*>(manager->getPreference(path));
+    ASSERT_NE(link, nullptr);
+    auto* root = new MRoot(nullptr, "Linked");
+    test::Ref<PAudioClip> first(clipOf("linked1.wav", 6000)), second(clipOf("linked2.wav", 9000));
+    test::Ref<MEditContext> parent(new MEditContext(root));
+    test::Ref<MAudioEvent> edited(new MAudioEvent(first.get())), other(new MAudioEvent(second.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), edited.get()));
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleEditController* unit = editor.unit;
+    {
+        MTimeView source(URect(0, 0, 200, 100), parent.get(), nullptr);
+        source.getSelection()->add(edited.get());
+        source.getSelection()->add(other.get());
+        const auto selectionChanged = [&](CmObject* model) {
+            FMessage changed("Selection Changed");
+            changed.setObject("Initiator", &source, 0);
+            changed.setObject("Model", model, 0);
+            return offerMessage(unit, &changed);
+        };
+        // Off, or from another project: the editor stays with its event.
+        FDefaultPool::setInt("PEventEdit", "Link Editors", 0);
+        link->load();
+        selectionChanged(root);
+        EXPECT_EQ(unit->getEvent(), edited.get());
+        FDefaultPool::setInt("PEventEdit", "Link Editors", 1);
+        link->load();
+        ASSERT_TRUE(MTimeEditController::isLinkEditors());
+        test::Ref<CmObject> elsewhere(new MRoot(nullptr, "Elsewhere"));
+        selectionChanged(elsewhere.get());
+        EXPECT_EQ(unit->getEvent(), edited.get());
+        // On: the first selected event other than the edited one.
+        EXPECT_EQ(selectionChanged(root), 1);
+        EXPECT_EQ(unit->getEvent(), other.get());
+        EXPECT_EQ(unit->getClip(), second.get());
+        EXPECT_EQ(unit->getViewer()->getClip(), second.get());
+        EXPECT_EQ(unit->getOverview()->getClip(), second.get());
+        ASSERT_EQ(unit->getOwnContexts().getCount(), 1);
+        EXPECT_EQ(unit->getContext(0)->getEvent(), other.get());
+        EXPECT_EQ(unit->getActionFilter()->getClips(), (std::vector<PAudioClip*>{first.get(), second.get()}));
+        source.getSelection()->removeAll();
+    }
+    editor.window->close();
+    run();
+    root->release();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+    MTimeEditController::resetForTesting();
+    FDefaultPool::removeSection("PEventEdit", 0);
 }
 
 // The viewer in a window: the three wave styles, fine and coarse zooms, mono and stereo, a
@@ -988,6 +1080,179 @@ TEST_F(SampleEditorTest, TheViewerDrawsTheWaveStylesAtEachZoom)
         run();
     }
     PSampleViewer::setWaveImageStyle(0);
+}
+
+// The edited event's parts: the clip outside it shaded (the selection still shows there),
+// its start and end flags, the sync point, and in hitpoint mode the hitpoints instead of it.
+TEST_F(SampleEditorTest, TheViewerShadesOutsideTheEventAndFlagsItsEdgesSyncPointAndHitpoints)
+{
+    struct Hit {
+        int32_t column;
+        double level;
+        bool locked, disabled;
+    };
+    struct Case {
+        const char* name;
+        int32_t channels, frames;
+        double spp;
+        int32_t eventStart, eventEnd, sync; // columns
+        bool hitpointMode;
+        bool endDrops;
+    } const cases[] = {
+        {"sample-viewer-event-64-stereo", 2, 40000, 64.0, 40, 160, 90, false, false},
+        {"sample-viewer-hitpoints-64-mono", 1, 40000, 64.0, 20, 210, 90, true, false},
+        // Flags that would overlap: the end flag one row lower.
+        {"sample-viewer-close-flags-1-mono", 1, 400, 1.0, 60, 140, 100, false, true},
+    };
+    // Shown: a plain one, a locked one below the threshold, a disabled one; hidden: one
+    // below the threshold; one outside the event.
+    const Hit hits[] = {{85, 0.8, false, false}, {105, 0.1, true, false}, {125, 0.9, false, true},
+                        {145, 0.1, false, false}, {225, 0.8, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Ref<PAudioClip> clip(clipOf(std::string(c.name) + ".wav", c.frames, c.channels));
+        clip->setHitpointThreshold(0.5);
+        for (const Hit& hit : hits) {
+            auto* made = new MHitPointEvent(int32_t(hit.column * c.spp), hit.level);
+            made->setLocked(hit.locked);
+            made->setFlag(MHitPointEvent::kMuteFlag, hit.disabled);
+            clip->addEvent(made);
+        }
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setOffset(c.eventStart * c.spp);
+        event->setLength((c.eventEnd - c.eventStart) * c.spp);
+        event->setSnapPoint((c.sync - c.eventStart) * c.spp);
+        test::Ref<PSampleEditController> editor(new PSampleEditController(event.get(), nullptr));
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 260, 60 + 130), "viewer");
+        auto* viewer = new PSampleViewer(URect(0, 0, 240, 110), clip.get(), nullptr);
+        ASSERT_TRUE(window->addChild(viewer));
+        viewer->setEditor(editor.get());
+        viewer->setSamplesPerPixel(c.spp);
+        viewer->setDisplayOption(PSampleViewer::kShowEvent, true);
+        viewer->setDisplayOption(PSampleViewer::kShowHitpoints, c.hitpointMode);
+        viewer->setSelectedFrames(int64_t(20 * c.spp), int64_t(40 * c.spp));
+
+        EXPECT_TRUE(viewer->isElementShown(PSampleViewer::kEventElement, nullptr));
+        EXPECT_EQ(viewer->isElementShown(PSampleViewer::kSyncPointElement, nullptr), !c.hitpointMode);
+        std::vector<bool> shown;
+        for (MEvent* element = clip->getEventList().firstEvent(); element; element = element->nextEvent())
+            shown.push_back(viewer->isElementShown(PSampleViewer::classifyElement(element), element));
+        const std::vector<bool> expected = c.hitpointMode ? std::vector<bool>{true, true, true, false, true} : std::vector<bool>(5, false);
+        EXPECT_EQ(shown, expected);
+        const URect start = viewer->getElementRect(nullptr, PSampleViewer::kEventElement, true);
+        const URect end = viewer->getElementRect(nullptr, PSampleViewer::kEventElement, false);
+        EXPECT_EQ(start.left, c.eventStart);
+        EXPECT_EQ(end.right, c.eventEnd);
+        EXPECT_GE(start.getWidth(), PSampleViewer::kFlagMinWidth);
+        EXPECT_EQ(end.top, c.endDrops ? PSampleViewer::kHandleHeight : 0);
+        const URect sync = viewer->getElementRect(nullptr, PSampleViewer::kSyncPointElement, true);
+        EXPECT_EQ(sync, URect(c.sync, 110 / 2 - 6, c.sync + 12, 110 / 2 + 6));
+        const URect hit = viewer->getElementRect(clip->getEventList().firstEvent(), PSampleViewer::kHitpointElement, true);
+        EXPECT_EQ(hit, URect(85 - 6, 0, 85 + 6, 12));
+
+        window->invalidate(window->getBounds());
+        run();
+        host.server().flush();
+        expectGolden(host.server().captureWindow(window->server()), LUMETRA_SAMPLE_EDITOR_TEST_DATA, c.name);
+        window->close();
+        run();
+    }
+}
+
+TEST(SampleViewerFlags, TheEndFlagDropsARowOnlyWhileItWouldOverlapTheStartFlag)
+{
+    // Width max(text + 4, 60): at the bound, one below and one above.
+    EXPECT_EQ(PSampleViewer::flagWidth(55), 60);
+    EXPECT_EQ(PSampleViewer::flagWidth(56), 60);
+    EXPECT_EQ(PSampleViewer::flagWidth(57), 61);
+    // The end flag's left edge less than its width right of the start flag's left edge.
+    EXPECT_TRUE(PSampleViewer::endFlagDrops(100, 159, 60));
+    EXPECT_FALSE(PSampleViewer::endFlagDrops(100, 160, 60));
+    EXPECT_FALSE(PSampleViewer::endFlagDrops(100, 161, 60));
+    EXPECT_TRUE(PSampleViewer::endFlagDrops(100, 40, 60));
+}
+
+// What a viewer shows of the clip's elements, by kind.
+TEST(SampleViewerFlags, OnlyHitpointsTheEventAndTheSyncPointAreElementsOfTheView)
+{
+    test::Ref<MHitPointEvent> hit(new MHitPointEvent(10, 0.5));
+    test::Ref<MMarkerEvent> marker(new MMarkerEvent());
+    test::Ref<MRegionMarker> region(new MRegionMarker());
+    test::Ref<MAudioEvent> event(new MAudioEvent(nullptr));
+    EXPECT_EQ(PSampleViewer::classifyElement(hit.get()), PSampleViewer::kHitpointElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(marker.get()), PSampleViewer::kRangeMarkerElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(region.get()), PSampleViewer::kRegionElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(event.get()), PSampleViewer::kEventElement);
+    EXPECT_EQ(PSampleViewer::classifyElement(nullptr), PSampleViewer::kNoElement);
+    PSampleViewer viewer;
+    viewer.setDisplayOption(PSampleViewer::kShowEvent, true);
+    for (int32_t kind : {1, 3, 6, 0})
+        EXPECT_FALSE(viewer.isElementShown(kind, nullptr)) << kind;
+    // Without an editor's event: no event flags, the clip's own sync point.
+    EXPECT_FALSE(viewer.isElementShown(PSampleViewer::kEventElement, nullptr));
+    EXPECT_TRUE(viewer.isElementShown(PSampleViewer::kSyncPointElement, nullptr));
+    viewer.setDisplayOption(PSampleViewer::kShowHitpoints, true);
+    EXPECT_FALSE(viewer.isElementShown(PSampleViewer::kSyncPointElement, nullptr));
+}
+
+// The tool bar's selection fields: 1-based edges and the length, and what typing an edge does.
+TEST_F(SampleEditorTest, TheSelectionFieldsShowTheSelectionOneBasedAndTakeTypedEdges)
+{
+    test::Ref<PAudioClip> clip(clipOf("fields.wav", 1000));
+    test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+    test::Ref<PSampleSelectionValues> fields(new PSampleSelectionValues(viewer.get()));
+    UValue* left = fields->getValue("leftSelection");
+    UValue* right = fields->getValue("rightSelection");
+    UValue* range = fields->getValue("selectionRange");
+    ASSERT_TRUE(left && right && range);
+    EXPECT_EQ(fields->getValue("other"), nullptr);
+    EXPECT_EQ(left->getMax(), 1000);
+    const auto shown = [&] { return std::vector<int32_t>{left->getValue(), right->getValue(), range->getValue()}; };
+    const auto selection = [&] {
+        int64_t start = -1, count = -1;
+        viewer->getSelectedFrames(start, count);
+        return std::pair<int64_t, int64_t>(start, count);
+    };
+    // What the viewer selects, the fields show.
+    struct Shown {
+        int64_t start, count;
+        std::vector<int32_t> fields;
+    } const selections[] = {
+        {100, 100, {101, 200, 100}},
+        {0, 0, {1, 0, 0}},        // a position
+        {999, 1, {1000, 1000, 1}}, // the last frame
+        {-1, 0, {0, 0, 0}},       // nothing
+    };
+    for (const Shown& c : selections) {
+        viewer->setSelectedFrames(c.start, c.count);
+        EXPECT_EQ(shown(), c.fields) << c.start << "+" << c.count;
+    }
+    // Typed edges, from a selection: the value typed, then the selection it makes.
+    struct Typed {
+        int64_t start, count;
+        UValue* field;
+        int32_t typed;
+        int64_t newStart, newCount;
+    } const typed[] = {
+        {100, 100, left, 151, 150, 50},  // the start moves, the end stays
+        {100, 100, left, 301, 300, 0},   // past the end: the end follows
+        {100, 100, right, 250, 100, 150}, // the end moves
+        {100, 100, right, 99, 100, 0},   // before the start: the start's position
+        {150, 0, right, 1, 150, 1},      // a position: 1 makes a frame of it
+        {150, 0, right, 160, 150, 10},   // a position: an end after it
+        {150, 0, right, 100, 100, 0},    // a position: one before it moves there
+        {150, 0, right, 150, 150, 0},
+    };
+    for (const Typed& c : typed) {
+        viewer->setSelectedFrames(c.start, c.count);
+        c.field->changeValue(c.typed);
+        EXPECT_EQ(selection(), std::make_pair(c.newStart, c.newCount))
+            << c.start << "+" << c.count << (c.field == left ? " left " : " right ") << c.typed;
+    }
+    // The length is shown only: typing it changes nothing.
+    viewer->setSelectedFrames(100, 100);
+    range->changeValue(7);
+    EXPECT_EQ(selection(), std::make_pair(int64_t(100), int64_t(100)));
 }
 
 // A command that names what it changes.
@@ -1076,6 +1341,51 @@ TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)
     }
 }
 
+// The overview shades the clip outside the edited event and marks its edges and sync point,
+// only while the viewer shows the event.
+TEST_F(SampleEditorTest, TheOverviewShadesAndFlagsTheEventTheViewerShows)
+{
+    struct Case {
+        const char* what;
+        int64_t offset, length, sync; // frames of a 40000-frame clip over 200 columns
+        bool showEvent;
+        int32_t x0, x1, xs;
+        const char* golden;
+    } const cases[] = {
+        {"a quarter of the clip", 10000, 10000, 15000, true, 50, 100, 75, "sample-overview-event"},
+        {"the whole clip: flags at both ends, no shading", 0, 40000, 0, true, 0, 200, 0, nullptr},
+        {"both edges in column 0", 0, 100, 50, true, 0, 0, 0, nullptr},
+        {"the event display off", 10000, 10000, 15000, false, -1, -1, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Ref<PAudioClip> clip(clipOf("overview-event.wav", 40000, 2));
+        test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+        event->setOffset(double(c.offset));
+        event->setLength(double(c.length));
+        event->setSnapPoint(double(c.sync - c.offset));
+        test::Ref<PSampleEditController> editor(new PSampleEditController(event.get(), nullptr));
+        test::Ref<PSampleViewer> viewer(new PSampleViewer(URect(0, 0, 200, 100), clip.get(), nullptr));
+        viewer->setEditor(editor.get());
+        viewer->setDisplayOption(PSampleViewer::kShowEvent, c.showEvent);
+        UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + 220, 60 + 60), "overview");
+        auto* overview = new PSampleOverview(URect(0, 0, 200, 40), clip.get(), viewer.get(), nullptr);
+        ASSERT_TRUE(window->addChild(overview));
+        int32_t x0 = 0, x1 = 0, xs = 0;
+        overview->eventColumns(x0, x1, xs);
+        EXPECT_EQ(std::vector<int32_t>({x0, x1, xs}), std::vector<int32_t>({c.x0, c.x1, c.xs}));
+        if (c.golden) {
+            window->invalidate(window->getBounds());
+            run();
+            host.server().flush();
+            expectGolden(host.server().captureWindow(window->server()), LUMETRA_SAMPLE_EDITOR_TEST_DATA, c.golden);
+        }
+        overview->setViewer(nullptr);
+        window->close();
+        run();
+    }
+}
+
 TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
 {
     struct Count {
@@ -1115,6 +1425,46 @@ TEST(SampleLevelScale, LabelsComeEveryTwentyFivePixelsOrMoreInDoublingSteps)
     EXPECT_EQ(db[2], std::string("-") + char(0xB0));
     // Below -20 dB whole decibels.
     EXPECT_EQ(PAudioScaleView::labelText(0.05, PAudioScaleView::kDecibels, false), "-26");
+}
+
+// The level scale's unit menu, as its context menu and its corner offer it.
+TEST_F(SampleEditorTest, TheLevelScalesUnitMenuChoosesTheUnitAndHidesTheScale)
+{
+    test::Ref<PAudioScaleView> scale(new PAudioScaleView(URect(0, 0, 40, 100), nullptr));
+    const auto items = [&](CmObject* asked) {
+        auto* menu = new UContextMenu("Scale");
+        FMessage message(UContextMenu::kContextMenuMessage);
+        message.setObject("ContextMenu", menu, 0);
+        EXPECT_TRUE(asked->handleMessage(&message));
+        const MenuItems found = itemsOf(menu->getMenu());
+        menu->release();
+        return found;
+    };
+    const auto choose = [&](int32_t tag) {
+        FMessage message(UController::kMenuCommandMessage);
+        message.setInt("Tag", tag);
+        return scale->handleMessage(&message);
+    };
+    using Items = MenuItems;
+    // Without a show value there is nothing to hide.
+    EXPECT_EQ(items(scale.get()), (Items{{"%", true}, {"dB", false}}));
+    test::Ref<UValue> shown(new UValue());
+    shown->setValue(1);
+    scale->setShowValue(shown.get());
+    EXPECT_EQ(items(scale.get()), (Items{{"%", true}, {"dB", false}, {UMenuItem::kSeparator, false}, {"Hide", false}}));
+    EXPECT_TRUE(choose(PAudioScaleView::kDecibels));
+    EXPECT_EQ(scale->getMode(), PAudioScaleView::kDecibels);
+    EXPECT_TRUE(choose(PAudioScaleView::kDecibels));
+    EXPECT_EQ(scale->getMode(), PAudioScaleView::kDecibels);
+    // The corner offers the same items and names the unit.
+    test::Ref<PAudioScaleCorner> corner(new PAudioScaleCorner(URect(0, 0, 40, 20), scale.get()));
+    EXPECT_EQ(items(corner.get()), (Items{{"%", false}, {"dB", true}, {UMenuItem::kSeparator, false}, {"Hide", false}}));
+    EXPECT_STREQ(PAudioScaleView::unitText(scale->getMode()), "dB");
+    EXPECT_STREQ(PAudioScaleView::unitText(7), "");
+    EXPECT_TRUE(choose(PAudioScaleView::kHideTag));
+    EXPECT_EQ(shown->getValue(), 0);
+    EXPECT_FALSE(choose(99)) << "not the scale's item";
+    scale->setShowValue(nullptr);
 }
 
 TEST(SampleInformationLine, TheFieldsKeepTheirFormatsAndTrailingBlanks)

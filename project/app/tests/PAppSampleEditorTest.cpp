@@ -7,26 +7,25 @@
 // its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/clips/PAudioClip.h"
 #include "framework/treeviewers/GTreeViewer.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "model/PPool.h"
+#include "project/tracks/waveform/PAudioImageStyle.h"
 #include "project/pool/PPoolController.h"
 #include "project/pool/PPoolWindow.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "editors/eventframework/MTimeEditController.h"
-#include "editors/tracklist/PTrackView.h"
-#include "editors/tracklist/PTrackViewList.h"
 #include "model/PPreviewer.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
-#include "project/document/PArrangement.h"
-#include "project/window/PArrangeController.h"
-#include "project/window/PProjectWindowFactories.h"
 #include "transport/TTime.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
@@ -41,39 +40,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PTrackViewList* eventAreaOf(PApplication& application)
-{
-    UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application.getActiveDocument()));
-    PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(window);
-    return controller ? controller->getTrackViewList() : nullptr;
-}
-
-struct Editor {
-    UWindow* window = nullptr;
-    PSampleEditController* unit = nullptr;
-};
-
-std::vector<Editor> sampleEditors()
-{
-    std::vector<Editor> found;
-    std::vector<UWindow*> windows;
-    if (UDesktop* desktop = UDesktop::getDesktop())
-        desktop->collectWindows("UWindow", windows);
-    for (UWindow* window : windows) {
-        UWindowOwner* owner = window->getOwner();
-        auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
-        if (frame && frame->countUnits() > 0)
-            if (auto* unit = dynamic_cast<PSampleEditController*>(frame->getUnit(0)))
-                found.push_back({window, unit});
-    }
-    return found;
-}
+using Editor = OpenSampleEditor;
 
 URect globalRectOf(const UView* view)
 {
@@ -106,6 +81,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     int32_t waveHeight = 0;
     PAudioClip* clip = nullptr;
     double opened = 0.0;
+    std::pair<int64_t, int64_t> selected;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
         TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
@@ -116,20 +92,13 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     const auto scrollOf = [&] { return dynamic_cast<::lumetra::UScrollView*>(editor.unit->getViewer()->getScrollView()); };
     const std::vector<std::function<void()>> steps = {
         [&] {
-            PTrackViewList* list = eventAreaOf(*application);
-            ASSERT_NE(list, nullptr);
-            PTrackView* row = list->getTrackView(0);
-            ASSERT_NE(row, nullptr);
-            // The sine starts at 1.0 s: a quarter second into it, half-way down its row.
-            int32_t x = 0;
-            ASSERT_TRUE(row->timeToPixel(TTime(gSecondsDomain, 1.25), x));
-            UPoint at(x, row->getHeight() / 2);
-            row->localToGlobal(at);
-            onSine = raster::pt(at.x, at.y);
+            const std::optional<raster::Point> at = sineOnDesktop(*application);
+            ASSERT_TRUE(at.has_value()) << "the project window shows no sine";
+            onSine = *at;
             host.doubleClick(onSine);
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             editor = editors.front();
             ASSERT_NE(editor.unit->getEvent(), nullptr);
@@ -231,24 +200,45 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count)) << "nothing was selected";
             EXPECT_EQ(first, std::llround(event->getOffset()));
             EXPECT_EQ(count, std::llround(event->getLength()));
-            EXPECT_GT(count, 0);
+            EXPECT_GT(count, 200);
+            // The tool bar's fields show the selection 1-based: its first and last frames and
+            // its length.
+            const auto field = [&](const char* name) { return editor.unit->getValue(name); };
+            ASSERT_NE(field("leftSelection"), nullptr);
+            EXPECT_EQ(field("leftSelection")->getValue(), first + 1);
+            EXPECT_EQ(field("rightSelection")->getValue(), first + count);
+            EXPECT_EQ(field("selectionRange")->getValue(), count);
+            UControl* left = controlOf(editor.window, field("leftSelection"));
+            ASSERT_NE(left, nullptr) << "the tool bar has no selection fields";
+            selected = {first, count};
+            // A first frame typed moves the selection's start; its end stays.
+            host.click(centreOf(left));
+            host.type(std::to_string(first + 101) + "\r");
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            int64_t first = -1, count = -1;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count));
+            EXPECT_EQ(first, selected.first + 100);
+            EXPECT_EQ(count, selected.second - 100);
+            EXPECT_EQ(editor.unit->getValue("selectionRange")->getValue(), selected.second - 100);
             // Opened again from the project window: the same window, none more.
             host.doubleClick(onSine);
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_EQ(editors.front().window, editor.window);
             editor.window->close();
         },
         [&] {
-            EXPECT_TRUE(sampleEditors().empty());
+            EXPECT_TRUE(openSampleEditors().empty());
             // The sine selected with a click, Command-E opens its editor again.
             host.click(onSine);
             host.key(keyOf('e'), ui::kCommand);
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_NE(editors.front().unit->getEvent(), nullptr);
             // Opened again, with the information line it had.
@@ -257,7 +247,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             editors.front().window->close();
         },
         [&] {
-            EXPECT_TRUE(sampleEditors().empty());
+            EXPECT_TRUE(openSampleEditors().empty());
             // The pool window, from the Project menu.
             const std::vector<raster::Point> points = host.menuPoints({"Project", "Pool"});
             ASSERT_EQ(points.size(), 2u);
@@ -285,12 +275,29 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             host.doubleClick(raster::pt(title.x, title.y));
         },
         [&] {
-            const std::vector<Editor> editors = sampleEditors();
+            const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u) << "the pool opened no sample editor";
             editor = editors.front();
             EXPECT_EQ(editor.unit->getClip(), clip);
             EXPECT_TRUE(editor.unit->isClipMode());
             EXPECT_TRUE(editor.unit->isLocalPlayMode());
+            // The audio event display's wave style, taken in the preferences, is the
+            // waveform's too.
+            EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 0);
+            const char* path[] = {"Event Display", "Audio", "Wave Image Style", nullptr};
+            auto* style = dynamic_cast<GPreferenceValue*>(GPreferenceManager::getInstance()->getPreference(path));
+            ASSERT_NE(style, nullptr);
+            style->prepareEditValue();
+            style->getEditValue()->setValue(1);
+            style->apply();
+            EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 1);
+            PAudioImageStyle drawn(0, 1.0);
+            editor.unit->getViewer()->fillImageStyle(drawn);
+            EXPECT_TRUE(drawn.styleFlags & PAudioImageStyle::kOutline);
+            EXPECT_FALSE(drawn.styleFlags & PAudioImageStyle::kFilledOutline);
+            style->getEditValue()->setValue(0);
+            style->apply();
+            EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 0);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";

@@ -49,6 +49,7 @@ const std::vector<Wanted> kWanted = {
     {"MasterEditToolBar", "the tempo track editor's tool bar"},
     {"AudioPartEditToolBar", "the audio part editor's tool bar"},
     {"SampleEditToolBar", "the sample editor's tool bar"},
+    {"selectionEditView", "the sample editor's selection fields"},
     {"AudioControls", "the audio part editor's audio controls"},
     {"MidiControls", "the MIDI editors' controls"},
     {"ControllerLaneControls", "the MIDI editors' controller lanes"},

@@ -1,0 +1,41 @@
+#pragma once
+// What the sample editor's program tests share: the open sample editors, where the project
+// window shows the demo's sine, and the editor a double-click on the sine opens, as the
+// screen shows it on either window server backend.
+
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+class PApplication;
+class PSampleEditController;
+class UWindow;
+namespace ui {
+class HeadlessBackend;
+class WindowServer;
+}
+}
+
+namespace lumetra::testing {
+
+struct OpenSampleEditor {
+    UWindow* window = nullptr;
+    PSampleEditController* unit = nullptr;
+};
+std::vector<OpenSampleEditor> openSampleEditors();
+
+// A quarter second into the sine's event (it starts at 1.0 s), half-way down its row, on the
+// desktop; none while the project window does not show the row.
+std::optional<raster::Point> sineOnDesktop(PApplication& application);
+
+// Runs the program over the project, double-clicks the sine once its row is shown and
+// answers the sample editor's window as the screen shows it once its waveform is drawn (a
+// 1 x 1 map when it never opened).
+raster::PixelMap showSampleEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
+                                               ui::HeadlessBackend* script, const std::string& project);
+
+} // namespace lumetra::testing
