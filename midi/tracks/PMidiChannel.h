@@ -336,6 +336,8 @@ private:
     void sendController(int32_t tag, int32_t value, double time, bool fromAutomation);
     bool handleParamEvent(int32_t tag, double time, double value, bool immediate);
     void chooseEffect(bool isInsert, int32_t slot);
+    // The channel is stored with the track: what the user changes in it is the project's.
+    void storedEdited();
     void switchEditor(bool isInsert, int32_t slot, bool on);
     void setPortOf(int32_t tag, UValue* value);
     void openSettings();
@@ -394,6 +396,8 @@ private:
     // Slot switches changed inside the chain: a request bit per slot (inserts 0-5, sends
     // 6-9) and, 16 bits up, the state asked for.
     std::atomic<uint32_t> switchRequests_{0};
+    // While the idle pass moves the slot values to what effects switched.
+    bool applyingSwitches_ = false;
     bool idleReceiver_ = false;
     void setIdleReceiver(bool on);
     bool loaded_ = false;

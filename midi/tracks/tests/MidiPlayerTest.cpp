@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/PMidiEffectValues.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/data/PSmfEvent.h"
@@ -596,6 +598,44 @@ TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleBesideTwoPlainT
     gTransport().stop();
     gTransport().tick();
     ASSERT_TRUE(channels[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+}
+
+// The channel is stored with the track: what the user changes in its slots, bypasses, volume
+// and pan makes the project ask to be saved; opening a slot's editor and an effect's switch
+// event do not.
+TEST_F(MidiPlayerTest, ChannelEditsMarkTheProjectModifiedAndEditorsAndSwitchEventsDoNot)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PMidiChannel&)> edit;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"insert chosen", [](PMidiChannel& c) { c.getInsertTypeValue(2).setString(PMidiEffectBase::kNoEffect); }, true},
+        {"send chosen", [](PMidiChannel& c) { c.getSendTypeValue(3).setString(PMidiEffectBase::kNoEffect); }, true},
+        {"insert on", [](PMidiChannel& c) { c.getInsertOnValue(1).changeValue(1); }, true},
+        {"send on", [](PMidiChannel& c) { c.getSendOnValue(0).changeValue(1); }, true},
+        {"send pre", [](PMidiChannel& c) { c.getSendPreValue(1).changeValue(1); }, true},
+        {"inserts bypassed", [](PMidiChannel& c) { c.getInsertsBypassValue().changeValue(1); }, true},
+        {"sends bypassed", [](PMidiChannel& c) { c.getSendsBypassValue().changeValue(1); }, true},
+        {"track parameters bypassed", [](PMidiChannel& c) { c.getTrackParamsBypassValue().changeValue(1); }, true},
+        {"edit switch", [](PMidiChannel& c) { c.getInsertEditValue(1).changeValue(1); }, false},
+        {"volume", [](PMidiChannel& c) { c.getVolumeValue().changeValue(90); }, true},
+        {"pan", [](PMidiChannel& c) { c.getPanValue().changeValue(10); }, true},
+        {"an effect's switch event", [](PMidiChannel& c) { c.setSlotSwitch(true, 1, true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* song = new MRoot(nullptr, "Song");
+        MMidiTrackEvent* track = MMidiTrackEvent::create(song);
+        song->getNode()->addEvent(track);
+        PMidiChannel* channel = track->getMidiTrack()->getChannel();
+        ASSERT_NE(channel, nullptr);
+        ASSERT_FALSE(song->isModified());
+        c.edit(*channel);
+        EXPECT_EQ(song->isModified(), c.marks);
+        song->release();
+    }
 }
 
 // ---- The collector
