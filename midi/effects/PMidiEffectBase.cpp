@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace lumetra {
 
@@ -191,8 +192,11 @@ PEvent* PEventStore::take()
     return nullptr;
 }
 
-bool PEventStore::isPlainMidi(const PEvent* event)
+bool PEventStore::isPlainMidi(const CmObject* event)
 {
+    // Nearly every event is of the class itself: one comparison, on every copy.
+    if (event && typeid(*event) == typeid(PMidiEvent))
+        return true;
     return dynamic_cast<const PMidiEvent*>(event) && !dynamic_cast<const PSysexEvent*>(event) &&
            !dynamic_cast<const PMidiString*>(event);
 }
@@ -273,7 +277,7 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
         return array->ports[0]->receiveEvent(event);
     intptr_t answer = 0;
     PEventStore* store = store_.load(std::memory_order_acquire);
-    const bool plain = store && PEventStore::isPlainMidi(dynamic_cast<PEvent*>(event));
+    const bool plain = store && PEventStore::isPlainMidi(event);
     for (int32_t i = 0; i < count; ++i) {
         // Each input gets a copy of its own, so that what one changes no other sees: from
         // the store while it has one free, from the event pool past that (counted), so that

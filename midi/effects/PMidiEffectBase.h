@@ -104,7 +104,7 @@ public:
     // (counted).
     PMidiEvent* copyMidi(const PMidiEvent& event);
     // A message of three bytes: no bytes of its own (system exclusive, a string of events).
-    static bool isPlainMidi(const PEvent* event);
+    static bool isPlainMidi(const CmObject* event);
     // The status byte as it stands, channel and all.
     static void setRawStatus(PMidiEvent& event, uint8_t status);
     int32_t getCount() const { return count_; }
