@@ -255,6 +255,16 @@ namespace {
 // A send's channel, with a copy the thread that sends through the chain reads.
 class SendChannelValue final : public PMidiChannelValue {
 public:
+    explicit SendChannelValue(PMidiChannel* channel) : channel_(channel) {}
+    // The user's choice (the menu, typing, the wheel) is the project's; reading sets the value.
+    void changeValue(int32_t value) override
+    {
+        PMidiChannelValue::changeValue(value);
+        if (channel_)
+            channel_->storedEdited();
+    }
+    // A control may keep the value past its channel.
+    void detach() { channel_ = nullptr; }
     void setValue(int32_t value) override
     {
         PMidiChannelValue::setValue(value);
@@ -281,6 +291,7 @@ protected:
 
 private:
     void publish() { played_.store(getValue(), std::memory_order_relaxed); }
+    PMidiChannel* channel_;
     std::atomic<int32_t> played_{0};
 };
 } // namespace
@@ -323,8 +334,10 @@ PMidiChannel::~PMidiChannel()
         if (value)
             value->release();
     for (PMidiChannelValue* value : sendChannel_)
-        if (value)
+        if (value) {
+            static_cast<SendChannelValue*>(value)->detach();
             value->release();
+        }
     for (UValueProxy* value : sendOut_)
         if (value)
             value->release();
@@ -344,7 +357,7 @@ void PMidiChannel::makeValues()
     for (int32_t i = 0; i < kSends; ++i) {
         sendType_[size_t(i)] = new PEffectListValue;
         sendOut_[size_t(i)] = new UValueProxy;
-        sendChannel_[size_t(i)] = new SendChannelValue;
+        sendChannel_[size_t(i)] = new SendChannelValue(this);
     }
     for (int32_t s = 0; s < kInsertSlots; ++s)
         insertType_[size_t(s)] = new PEffectListValue;

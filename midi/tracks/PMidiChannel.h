@@ -262,6 +262,8 @@ public:
     UValue& getSendEditValue(int32_t index) { return sendEdit_[size_t(clampSend(index))]; }
     UValueProxy& getSendOutValue(int32_t index) { return *sendOut_[size_t(clampSend(index))]; }
     PMidiChannelValue& getSendChannelValue(int32_t index) { return *sendChannel_[size_t(clampSend(index))]; }
+    // The channel is stored with the track: what the user changes in it is the project's.
+    void storedEdited();
 
     // ---- Skin client and views
     // "meter", the slot names for the current slot, "insertEdit1".."insertEdit5", then the
@@ -336,8 +338,6 @@ private:
     void sendController(int32_t tag, int32_t value, double time, bool fromAutomation);
     bool handleParamEvent(int32_t tag, double time, double value, bool immediate);
     void chooseEffect(bool isInsert, int32_t slot);
-    // The channel is stored with the track: what the user changes in it is the project's.
-    void storedEdited();
     void switchEditor(bool isInsert, int32_t slot, bool on);
     void setPortOf(int32_t tag, UValue* value);
     void openSettings();

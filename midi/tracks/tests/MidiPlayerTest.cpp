@@ -600,8 +600,8 @@ TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleBesideTwoPlainT
     ASSERT_TRUE(channels[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
 }
 
-// The channel is stored with the track: what the user changes in its slots, bypasses, volume
-// and pan makes the project ask to be saved; opening a slot's editor and an effect's switch
+// The channel is stored with the track: what the user changes in its slots, bypasses, send
+// channels, volume and pan makes the project ask to be saved; opening a slot's editor and an effect's switch
 // event do not.
 TEST_F(MidiPlayerTest, ChannelEditsMarkTheProjectModifiedAndEditorsAndSwitchEventsDoNot)
 {
@@ -622,6 +622,7 @@ TEST_F(MidiPlayerTest, ChannelEditsMarkTheProjectModifiedAndEditorsAndSwitchEven
         {"edit switch", [](PMidiChannel& c) { c.getInsertEditValue(1).changeValue(1); }, false},
         {"volume", [](PMidiChannel& c) { c.getVolumeValue().changeValue(90); }, true},
         {"pan", [](PMidiChannel& c) { c.getPanValue().changeValue(10); }, true},
+        {"send channel", [](PMidiChannel& c) { c.getSendChannelValue(2).setString("10"); }, true},
         {"an effect's switch event", [](PMidiChannel& c) { c.setSlotSwitch(true, 1, true); }, false},
     };
     for (const Case& c : cases) {
