@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
@@ -164,14 +165,27 @@ protected:
     }
 
     static TTime seconds(double value) { return TTime(gSecondsDomain, value); }
-    // One tick of the transport per 20 ms of clock time.
+    // One tick of the transport per 20 ms of clock time; with `onTimerThread` the ticks run
+    // on a thread of their own, as the transport's timer runs them, while this one waits.
     void run(double duration)
     {
-        for (double done = 0.0; done < duration - 1e-9; done += 0.02) {
-            clock.advanceSeconds(0.02);
-            gTransport().tick();
+        auto ticks = [this, duration] {
+            for (double done = 0.0; done < duration - 1e-9; done += 0.02) {
+                clock.advanceSeconds(0.02);
+                gTransport().tick();
+            }
+        };
+        if (!onTimerThread) {
+            ticks();
+            return;
         }
+        std::thread timer(ticks);
+        timer.join();
     }
+    bool onTimerThread = false;
+    // Three MIDI tracks over two passes of a cycle: a timed pattern insert and a send on the
+    // first, a note each on the other two.
+    void playTimedPatternBesideTwoPlainTracks();
     void locate(double position)
     {
         gTransport().locate(seconds(position));
@@ -524,6 +538,18 @@ TEST_F(MidiPlayerTest, ChannelEffectsRunFromTheLocateToEachWindowsEnd)
 // time, leaves through the channel in the track's channel and through a send on the send's;
 // the other two tracks play their notes through "No Effect" inserts.
 TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleBesideTwoPlainTracks)
+{
+    playTimedPatternBesideTwoPlainTracks();
+}
+
+// The same, with the player's steps on another thread than the one that set up the effects.
+TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysTheSameWhenThePlayersStepsRunOnTheirOwnThread)
+{
+    onTimerThread = true;
+    playTimedPatternBesideTwoPlainTracks();
+}
+
+void MidiPlayerTest::playTimedPatternBesideTwoPlainTracks()
 {
     std::vector<Ear*> outputs;
     std::vector<PMidiChannel*> channels;
