@@ -54,65 +54,12 @@ private:
 
 bool isParameter(const PEvent* event) { return dynamic_cast<const PParamEvent*>(event) != nullptr; }
 
-void clearEvent(PEvent& event)
-{
-    event.setTime(-1.0);
-    event.setLength(0.0);
-    event.setOffset(0.0);
-    event.setFlags(0);
-    event.setOrigin(nullptr);
-    event.setChase(0);
-    event.setCounter(0);
-}
-
-// The status byte as it stands, channel and all.
-void setRawStatus(PMidiEvent& event, uint8_t status)
-{
-    event.setStatus(0xF0);
-    if (status >= 0xF0) {
-        event.setStatus(status);
-        return;
-    }
-    event.setStatus(status);
-    event.setChannel(uint8_t(status & 0x0F));
-}
-
 } // namespace
 
 PMidiEffectClock& PMidiEffectClock::transport()
 {
     static TransportClock clock;
     return clock;
-}
-
-// ---- PEventStore
-
-PEventStore::PEventStore(Kind kind, int32_t count) : events_(new PEvent*[size_t(count)]), count_(count), kind_(kind)
-{
-    for (int32_t i = 0; i < count_; ++i)
-        events_[size_t(i)] = kind_ == kMidi ? static_cast<PEvent*>(new PMidiEvent) : new PParamEvent;
-}
-
-PEventStore::~PEventStore()
-{
-    // Events still out (in another queue or port) go with their last reference.
-    for (int32_t i = 0; i < count_; ++i)
-        events_[size_t(i)]->release();
-}
-
-PEvent* PEventStore::take()
-{
-    for (int32_t n = 0; n < count_; ++n) {
-        PEvent* event = events_[size_t(cursor_)];
-        cursor_ = cursor_ + 1 == count_ ? 0 : cursor_ + 1;
-        if (event->getRetainCount() != 1)
-            continue;
-        event->retain();
-        clearEvent(*event);
-        return event;
-    }
-    refused_.fetch_add(1, std::memory_order_relaxed);
-    return nullptr;
 }
 
 // ---- The transport's client and timer receiver
@@ -460,7 +407,7 @@ PMidiEvent* PMidiEffect::makeMidiEvent(uint8_t status, uint8_t data1, uint8_t da
     auto* event = static_cast<PMidiEvent*>(events_.take());
     if (!event)
         return nullptr;
-    setRawStatus(*event, status);
+    PEventStore::setRawStatus(*event, status);
     event->setData1(data1);
     event->setData2(data2);
     event->setData3(0);
@@ -475,36 +422,25 @@ PEvent* PMidiEffect::copyOf(PEvent* event)
             copy->copyFrom(*parameter);
         return copy;
     }
-    auto* midi = dynamic_cast<PMidiEvent*>(event);
     // A message with bytes of its own (system exclusive, a string of events) is not held.
-    if (!midi || dynamic_cast<PSysexEvent*>(midi) || dynamic_cast<PMidiString*>(midi)) {
+    if (!PEventStore::isPlainMidi(event)) {
         lostEvents_.fetch_add(1, std::memory_order_relaxed);
         return nullptr;
     }
-    PMidiEvent* copy = makeMidiEvent(midi->getRawStatus(), midi->getData1(), midi->getData2());
-    if (!copy)
-        return nullptr;
-    copy->setData3(midi->getData3());
-    copy->setTime(midi->getTime());
-    copy->setLength(midi->getLength());
-    copy->setOffset(midi->getOffset());
-    copy->setFlags(uint16_t(midi->getFlags() & ~PMidiEvent::kNoteExtraFlag));
-    copy->setNoteExtra(midi->getNoteExtra());
-    copy->setOrigin(midi->getOrigin());
-    return copy;
+    return events_.copyMidi(*static_cast<PMidiEvent*>(event));
 }
 
 void PMidiEffect::takeInput(PEvent* event)
 {
-    auto* midi = dynamic_cast<PMidiEvent*>(event);
-    if (!midi || dynamic_cast<PSysexEvent*>(midi) || dynamic_cast<PMidiString*>(midi)) {
+    if (!PEventStore::isPlainMidi(event)) {
         lostEvents_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    auto* midi = static_cast<PMidiEvent*>(event);
     auto* copy = static_cast<PMidiEvent*>(liveEvents_.take());
     if (!copy)
         return;
-    setRawStatus(*copy, midi->getRawStatus());
+    PEventStore::setRawStatus(*copy, midi->getRawStatus());
     copy->setData1(midi->getData1());
     copy->setData2(midi->getData2());
     copy->setData3(midi->getData3());

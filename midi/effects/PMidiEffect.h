@@ -58,29 +58,6 @@ public:
     static PMidiEffectClock& transport();
 };
 
-// A fixed number of events made in advance: one that only the store holds is free to be
-// handed out again. Made and destroyed on the main thread; take is for one thread only.
-class PEventStore {
-public:
-    enum Kind : int32_t { kMidi = 0, kParameter = 1 };
-    PEventStore(Kind kind, int32_t count);
-    ~PEventStore();
-    PEventStore(const PEventStore&) = delete;
-    PEventStore& operator=(const PEventStore&) = delete;
-    // A cleared event the caller owns one reference of; none when every one is in use
-    // (counted).
-    PEvent* take();
-    int32_t getCount() const { return count_; }
-    int64_t getRefusedCount() const { return refused_.load(std::memory_order_relaxed); }
-
-private:
-    std::unique_ptr<PEvent*[]> events_;
-    int32_t count_ = 0;
-    int32_t cursor_ = 0;
-    Kind kind_;
-    std::atomic<int64_t> refused_{0};
-};
-
 class PMidiEffect : public PMidiEffectBase {
     LUMETRA_DECLARE_CLASS(PMidiEffect, PMidiEffectBase)
 public:

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace lumetra {
 
@@ -139,11 +140,123 @@ bool PEventReader::write(FArchive& archive) { return writeChainPort(*this, archi
 
 bool PEventReader::read(FArchive& archive) { return readChainPort(*this, archive); }
 
+// ---- PEventStore
+
+namespace {
+void clearEvent(PEvent& event)
+{
+    event.setTime(-1.0);
+    event.setLength(0.0);
+    event.setOffset(0.0);
+    event.setFlags(0);
+    event.setOrigin(nullptr);
+    event.setChase(0);
+    event.setCounter(0);
+}
+} // namespace
+
+PEventStore::PEventStore(Kind kind, int32_t count)
+    : events_(new PEvent*[size_t(count)]), claims_(new std::atomic<bool>[size_t(count)]), count_(count), kind_(kind)
+{
+    for (int32_t i = 0; i < count_; ++i) {
+        events_[size_t(i)] = kind_ == kMidi ? static_cast<PEvent*>(new PMidiEvent) : new PParamEvent;
+        claims_[size_t(i)].store(false, std::memory_order_relaxed);
+    }
+}
+
+PEventStore::~PEventStore()
+{
+    // Events still out (in another queue or port) go with their last reference.
+    for (int32_t i = 0; i < count_; ++i)
+        events_[size_t(i)]->release();
+}
+
+PEvent* PEventStore::take()
+{
+    for (int32_t n = 0; n < count_; ++n) {
+        const auto at = size_t(cursor_.fetch_add(1, std::memory_order_relaxed) % uint32_t(count_));
+        // Another thread looking at this event passes it by rather than waiting.
+        if (claims_[at].exchange(true, std::memory_order_acquire))
+            continue;
+        PEvent* event = events_[at];
+        const bool free = event->getRetainCount() == 1;
+        if (free)
+            event->retain();
+        claims_[at].store(false, std::memory_order_release);
+        if (!free)
+            continue;
+        clearEvent(*event);
+        return event;
+    }
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+}
+
+bool PEventStore::isPlainMidi(const CmObject* event)
+{
+    // Nearly every event is of the class itself: one comparison, on every copy.
+    if (event && typeid(*event) == typeid(PMidiEvent))
+        return true;
+    return dynamic_cast<const PMidiEvent*>(event) && !dynamic_cast<const PSysexEvent*>(event) &&
+           !dynamic_cast<const PMidiString*>(event);
+}
+
+void PEventStore::setRawStatus(PMidiEvent& event, uint8_t status)
+{
+    event.setStatus(0xF0);
+    if (status >= 0xF0) {
+        event.setStatus(status);
+        return;
+    }
+    event.setStatus(status);
+    event.setChannel(uint8_t(status & 0x0F));
+}
+
+PMidiEvent* PEventStore::copyMidi(const PMidiEvent& event)
+{
+    auto* copy = kind_ == kMidi ? static_cast<PMidiEvent*>(take()) : nullptr;
+    if (!copy)
+        return nullptr;
+    setRawStatus(*copy, event.getRawStatus());
+    copy->setData1(event.getData1());
+    copy->setData2(event.getData2());
+    copy->setData3(event.getData3());
+    copy->setTime(event.getTime());
+    copy->setLength(event.getLength());
+    copy->setOffset(event.getOffset());
+    copy->setFlags(uint16_t(event.getFlags() & ~PMidiEvent::kNoteExtraFlag));
+    copy->setNoteExtra(event.getNoteExtra());
+    copy->setOrigin(event.getOrigin());
+    copy->setSource(event.getSource());
+    return copy;
+}
+
 // ---- PDuplicator
+
+PDuplicator::PDuplicator() = default;
 
 PDuplicator::PDuplicator(PMidiEffectBase* owner, const char* name) : PMidiOutput(owner, name), owner_(owner) {}
 
+PDuplicator::PDuplicator(const PDuplicator& other) : PMidiOutput(other) {}
+
+PDuplicator::~PDuplicator() { delete store_.load(std::memory_order_acquire); }
+
 intptr_t PDuplicator::sendEvent(CmObject* event) { return sendCopies(event); }
+
+bool PDuplicator::connect(PPort* port)
+{
+    const bool connected = PMidiOutput::connect(port);
+    const PPartnerArray* array = loadPartners();
+    if (connected && array && array->count > 1 && !store_.load(std::memory_order_relaxed))
+        store_.store(new PEventStore(PEventStore::kMidi, kStoredCopies), std::memory_order_release);
+    return connected;
+}
+
+int64_t PDuplicator::getOverflowCount() const
+{
+    const PEventStore* store = store_.load(std::memory_order_acquire);
+    return store ? store->getRefusedCount() : 0;
+}
 
 bool PDuplicator::write(FArchive& archive) { return writeChainPort(*this, archive); }
 
@@ -163,9 +276,15 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
     if (count == 1)
         return array->ports[0]->receiveEvent(event);
     intptr_t answer = 0;
+    PEventStore* store = store_.load(std::memory_order_acquire);
+    const bool plain = store && PEventStore::isPlainMidi(event);
     for (int32_t i = 0; i < count; ++i) {
-        // Each input gets a copy of its own, so that what one changes no other sees.
-        CmObject* copy = event->clone();
+        // Each input gets a copy of its own, so that what one changes no other sees: from
+        // the store while it has one free, from the event pool past that (counted), so that
+        // no event is lost.
+        CmObject* copy = plain ? store->copyMidi(*static_cast<PMidiEvent*>(event)) : nullptr;
+        if (!copy)
+            copy = event->clone();
         if (!copy) {
             lostCopies_.fetch_add(1, std::memory_order_relaxed);
             continue;

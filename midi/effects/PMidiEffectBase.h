@@ -12,12 +12,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
 
 class PDeviceAutomation;
 class PEvent;
+class PMidiEvent;
 class PParamEvent;
 class UValue;
 class UView;
@@ -84,17 +86,56 @@ private:
     PMidiEffectBase* owner_ = nullptr; // not counted
 };
 
+// A fixed number of events made in advance: one that only the store holds is free to be
+// handed out again. Made and destroyed on the main thread; any thread may take, so that
+// the player's thread and the MIDI input thread share one.
+class PEventStore {
+public:
+    enum Kind : int32_t { kMidi = 0, kParameter = 1 };
+    PEventStore(Kind kind, int32_t count);
+    ~PEventStore();
+    PEventStore(const PEventStore&) = delete;
+    PEventStore& operator=(const PEventStore&) = delete;
+    // A cleared event the caller owns one reference of; none when every one is in use
+    // (counted).
+    PEvent* take();
+    // For a MIDI store: a copy of a message of three bytes as a clone makes it (its bytes,
+    // times, flags, note extra, origin and source); none when every event is in use
+    // (counted).
+    PMidiEvent* copyMidi(const PMidiEvent& event);
+    // A message of three bytes: no bytes of its own (system exclusive, a string of events).
+    static bool isPlainMidi(const CmObject* event);
+    // The status byte as it stands, channel and all.
+    static void setRawStatus(PMidiEvent& event, uint8_t status);
+    int32_t getCount() const { return count_; }
+    int64_t getRefusedCount() const { return refused_.load(std::memory_order_relaxed); }
+
+private:
+    std::unique_ptr<PEvent*[]> events_;
+    // Held by the one thread that is looking at the event beside it.
+    std::unique_ptr<std::atomic<bool>[]> claims_;
+    int32_t count_ = 0;
+    std::atomic<uint32_t> cursor_{0};
+    Kind kind_;
+    std::atomic<int64_t> refused_{0};
+};
+
 // An effect's output: where it feeds several inputs each gets its own copy of an event, and a
 // lone input has the event lent. The last node of a channel's chain marks its output as the
 // channel's output.
 class PDuplicator : public PMidiOutput {
     LUMETRA_DECLARE_CLASS(PDuplicator, PMidiOutput)
 public:
-    PDuplicator() = default;
+    // Copies of the events a duplicator that feeds several inputs hands out at once.
+    static constexpr int32_t kStoredCopies = 256;
+    PDuplicator();
     PDuplicator(PMidiEffectBase* owner, const char* name);
-    PDuplicator(const PDuplicator& other) : PMidiOutput(other) {}
+    PDuplicator(const PDuplicator& other);
+    ~PDuplicator() override;
     CmObject* clone() const override { return new PDuplicator(*this); }
     intptr_t sendEvent(CmObject* event) override;
+    // A second input makes the store the copies come from.
+    bool connect(PPort* port) override;
     // As the reader's: the name and flags, no connections.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
@@ -106,6 +147,8 @@ public:
     PMidiEffectBase* getOwnerEffect() const { return owner_; }
     // Copies that could not be made (the event pool refused a block).
     int64_t getLostCopyCount() const { return lostCopies_.load(std::memory_order_relaxed); }
+    // Copies of MIDI messages the store could not hold, made by the event pool instead.
+    int64_t getOverflowCount() const;
 
 protected:
     // Each partner's own copy; answers 1 when a partner took one.
@@ -115,6 +158,8 @@ private:
     PMidiEffectBase* owner_ = nullptr; // not counted
     std::atomic<bool> channelOutput_{false};
     std::atomic<int64_t> lostCopies_{0};
+    // Made on the main thread with the second input, kept while the duplicator lives.
+    std::atomic<PEventStore*> store_{nullptr};
 };
 
 // A send's output: routed to a MIDI port by device and port name ("No": not routed).

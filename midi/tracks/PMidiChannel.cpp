@@ -20,6 +20,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "model/MModelServices.h"
+#include "model/MRoot.h"
 #include "mixer/model/PMixerDevice.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -254,6 +255,16 @@ namespace {
 // A send's channel, with a copy the thread that sends through the chain reads.
 class SendChannelValue final : public PMidiChannelValue {
 public:
+    explicit SendChannelValue(PMidiChannel* channel) : channel_(channel) {}
+    // The user's choice (the menu, typing, the wheel) is the project's; reading sets the value.
+    void changeValue(int32_t value) override
+    {
+        PMidiChannelValue::changeValue(value);
+        if (channel_)
+            channel_->storedEdited();
+    }
+    // A control may keep the value past its channel.
+    void detach() { channel_ = nullptr; }
     void setValue(int32_t value) override
     {
         PMidiChannelValue::setValue(value);
@@ -280,6 +291,7 @@ protected:
 
 private:
     void publish() { played_.store(getValue(), std::memory_order_relaxed); }
+    PMidiChannel* channel_;
     std::atomic<int32_t> played_{0};
 };
 } // namespace
@@ -322,8 +334,10 @@ PMidiChannel::~PMidiChannel()
         if (value)
             value->release();
     for (PMidiChannelValue* value : sendChannel_)
-        if (value)
+        if (value) {
+            static_cast<SendChannelValue*>(value)->detach();
             value->release();
+        }
     for (UValueProxy* value : sendOut_)
         if (value)
             value->release();
@@ -343,7 +357,7 @@ void PMidiChannel::makeValues()
     for (int32_t i = 0; i < kSends; ++i) {
         sendType_[size_t(i)] = new PEffectListValue;
         sendOut_[size_t(i)] = new UValueProxy;
-        sendChannel_[size_t(i)] = new SendChannelValue;
+        sendChannel_[size_t(i)] = new SendChannelValue(this);
     }
     for (int32_t s = 0; s < kInsertSlots; ++s)
         insertType_[size_t(s)] = new PEffectListValue;
@@ -634,7 +648,9 @@ void PMidiChannel::setSlotSwitch(bool isInsert, int32_t index, bool on)
         return;
     if (tInsideChain != this) {
         // Through the owner, so that the switch the chain reads follows.
+        applyingSwitches_ = true;
         (isInsert ? insertOnValue_[size_t(index)] : sendOnValue_[size_t(index)]).changeValue(on ? 1 : 0);
+        applyingSwitches_ = false;
         return;
     }
     (isInsert ? insertOn_[size_t(index)] : sendOn_[size_t(index)]).store(on, std::memory_order_relaxed);
@@ -648,12 +664,14 @@ void PMidiChannel::setSlotSwitch(bool isInsert, int32_t index, bool on)
 void PMidiChannel::applySwitchRequests()
 {
     const uint32_t requests = switchRequests_.exchange(0, std::memory_order_acquire);
+    applyingSwitches_ = true;
     for (int32_t s = 0; s < kInsertSlots; ++s)
         if (const uint32_t bit = switchBit(true, s); requests & bit)
             insertOnValue_[size_t(s)].changeValue((requests & (bit << 16)) ? 1 : 0);
     for (int32_t i = 0; i < kSends; ++i)
         if (const uint32_t bit = switchBit(false, i); requests & bit)
             sendOnValue_[size_t(i)].changeValue((requests & (bit << 16)) ? 1 : 0);
+    applyingSwitches_ = false;
 }
 
 void PMidiChannel::setIdleReceiver(bool on)
@@ -1304,6 +1322,16 @@ void PMidiChannel::chooseEffect(bool isInsert, int32_t slot)
         switchEditor(isInsert, slot, true);
     recomputeIndicators();
     postSlotUpdate(isInsert ? 0 : 1, isInsert ? slot - 1 : slot);
+    storedEdited();
+}
+
+void PMidiChannel::storedEdited()
+{
+    // The switches effects play (their switch events) are not the user's edits.
+    if (applyingSwitches_)
+        return;
+    if (MRoot* root = track_ ? track_->getRoot() : nullptr)
+        root->setModified();
 }
 
 void PMidiChannel::setPortOf(int32_t tag, UValue* value)
@@ -1331,6 +1359,7 @@ bool PMidiChannel::applyValueChange(UValue* value, double time)
     case kVolumeTag:
     case kPanTag: {
         changed(1);
+        storedEdited();
         const int32_t v = value->getValue();
         if ((tag == kVolumeTag && v == kVolumeOff) || (tag == kPanTag && v == kPanOff))
             return false;
@@ -1417,14 +1446,17 @@ bool PMidiChannel::applyValueChange(UValue* value, double time)
             if (splitter1_)
                 splitter1_->handleMessage(&relocate);
         }
+        storedEdited();
         return true;
     case kSendsBypassTag:
         sendsBypassed_ = isOn(sendsBypass_);
         rebuildChain();
+        storedEdited();
         return true;
     case kTrackParamsBypassTag:
         setQuietly(insertOnValue_[0], isOn(tparamsBypass_) ? 0 : 1);
         insertOn_[0] = !isOn(tparamsBypass_);
+        storedEdited();
         return true;
     case kInsertActiveTag:
     case kSendActiveTag:
@@ -1457,6 +1489,7 @@ bool PMidiChannel::applyValueChange(UValue* value, double time)
             insertOn_[size_t(slot)] = on;
         }
         recomputeIndicators();
+        storedEdited();
         return true;
     }
     if (tag >= kSendOutTag && tag < kSendOutTag + kSends) {
@@ -1471,6 +1504,7 @@ bool PMidiChannel::applyValueChange(UValue* value, double time)
         }
         if (ports)
             ports->synchronize();
+        storedEdited();
         return true;
     }
     if (tag >= kSendPreTag && tag < kSendPreTag + kSends) {
@@ -1481,6 +1515,7 @@ bool PMidiChannel::applyValueChange(UValue* value, double time)
             send->start();
         }
         rebuildChain();
+        storedEdited();
         return true;
     }
     if (tag >= kSendEditTag && tag < kSendEditTag + kSends) {

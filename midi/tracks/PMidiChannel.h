@@ -262,6 +262,8 @@ public:
     UValue& getSendEditValue(int32_t index) { return sendEdit_[size_t(clampSend(index))]; }
     UValueProxy& getSendOutValue(int32_t index) { return *sendOut_[size_t(clampSend(index))]; }
     PMidiChannelValue& getSendChannelValue(int32_t index) { return *sendChannel_[size_t(clampSend(index))]; }
+    // The channel is stored with the track: what the user changes in it is the project's.
+    void storedEdited();
 
     // ---- Skin client and views
     // "meter", the slot names for the current slot, "insertEdit1".."insertEdit5", then the
@@ -394,6 +396,8 @@ private:
     // Slot switches changed inside the chain: a request bit per slot (inserts 0-5, sends
     // 6-9) and, 16 bits up, the state asked for.
     std::atomic<uint32_t> switchRequests_{0};
+    // While the idle pass moves the slot values to what effects switched.
+    bool applyingSwitches_ = false;
     bool idleReceiver_ = false;
     void setIdleReceiver(bool on);
     bool loaded_ = false;

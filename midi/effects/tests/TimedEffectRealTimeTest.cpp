@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace lumetra::test {
@@ -64,6 +66,119 @@ TEST(TimedEffectRealTimeTest, TheTestPatternStepsOverACycleWithoutAllocatingOrLo
         event->release();
     effect->getEffectOutput()->disconnectAll();
     effect->release();
+}
+
+// Keeps what it hears until told to let go, as an output port holds events until their time.
+class Holder : public PMidiInput {
+public:
+    Holder() : PMidiInput(nullptr, "Holder") { held.reserve(1024); }
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        if (held.size() < held.capacity()) {
+            event->retain();
+            held.push_back(static_cast<PMidiEvent*>(event));
+        }
+        return 1;
+    }
+    void letGo()
+    {
+        for (PMidiEvent* event : held)
+            event->release();
+        held.clear();
+    }
+    std::vector<PMidiEvent*> held;
+};
+
+// An effect's output that feeds two inputs hands each a copy of its own from the store made
+// when the second was connected: nothing is allocated on the thread while the store has a
+// free copy; past that the copies come from the event pool and are counted, and none is lost.
+TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreAndCountsWhatItCannot)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    PDuplicator output(nullptr, "Output");
+    Holder first;
+    Holder second;
+    ASSERT_TRUE(output.connect(&first));
+    EXPECT_EQ(output.getOverflowCount(), 0);
+    ASSERT_TRUE(output.connect(&second));
+    std::vector<PMidiEvent*> played;
+    for (int32_t k = 0; k < PDuplicator::kStoredCopies; ++k) {
+        auto* event = new PMidiEvent(uint8_t(0x90 | (k % 16)), uint8_t(k % 128), 100);
+        event->setTime(k * 0.01);
+        event->setLength(0.25);
+        played.push_back(event);
+    }
+    struct Case {
+        int32_t sent;     // events sent, each copied twice
+        int64_t overflow; // copies the pool made (which may reuse a block it keeps)
+    };
+    // The store's copies: one short of filling it, filling it exactly, one past it.
+    for (const Case c : {Case{PDuplicator::kStoredCopies / 2 - 1, 0}, Case{PDuplicator::kStoredCopies / 2, 0},
+                         Case{PDuplicator::kStoredCopies / 2 + 1, 2}}) {
+        SCOPED_TRACE(c.sent);
+        const int64_t before = output.getOverflowCount();
+        resetRealTimeCounts();
+        {
+            RealTimeSection section;
+            for (int32_t k = 0; k < c.sent; ++k)
+                output.sendEvent(played[size_t(k)]);
+        }
+        const RealTimeCounts counts = realTimeCounts();
+        if (c.overflow == 0) {
+            EXPECT_EQ(counts.allocations, 0u);
+            EXPECT_EQ(counts.violations, 0u);
+        }
+        EXPECT_EQ(output.getOverflowCount() - before, c.overflow);
+        EXPECT_EQ(output.getLostCopyCount(), 0);
+        ASSERT_EQ(first.held.size(), size_t(c.sent));
+        ASSERT_EQ(second.held.size(), size_t(c.sent));
+        for (int32_t k = 0; k < c.sent; ++k) {
+            const PMidiEvent* sent = played[size_t(k)];
+            for (const PMidiEvent* copy : {first.held[size_t(k)], second.held[size_t(k)]}) {
+                EXPECT_NE(copy, sent) << "a copy of its own";
+                EXPECT_EQ(copy->getRawStatus(), sent->getRawStatus());
+                EXPECT_EQ(copy->getData1(), sent->getData1());
+                EXPECT_EQ(copy->getData2(), sent->getData2());
+                EXPECT_DOUBLE_EQ(copy->getTime(), sent->getTime());
+                EXPECT_DOUBLE_EQ(copy->getLength(), sent->getLength());
+            }
+            EXPECT_NE(first.held[size_t(k)], second.held[size_t(k)]);
+        }
+        // Let go, the copies are free to be handed out again.
+        first.letGo();
+        second.letGo();
+    }
+    for (PMidiEvent* event : played)
+        event->release();
+    output.disconnectAll();
+}
+
+// Two threads take from one store and give back at once: no event is handed to both.
+TEST(TimedEffectRealTimeTest, TwoThreadsTakingFromOneStoreNeverShareAnEvent)
+{
+    PEventStore store(PEventStore::kMidi, 8);
+    std::atomic<int32_t> shared{0};
+    std::atomic<bool> go{false};
+    auto work = [&](uint8_t mark) {
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        for (int32_t k = 0; k < 20000; ++k) {
+            auto* event = static_cast<PMidiEvent*>(store.take());
+            if (!event)
+                continue;
+            event->setData1(mark);
+            event->setData2(mark);
+            if (event->getData1() != mark || event->getData2() != mark || event->getRetainCount() != 2)
+                shared.fetch_add(1, std::memory_order_relaxed);
+            event->release();
+        }
+    };
+    std::thread one(work, uint8_t(1));
+    std::thread two(work, uint8_t(2));
+    go.store(true, std::memory_order_release);
+    one.join();
+    two.join();
+    EXPECT_EQ(shared.load(), 0);
 }
 
 } } // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
@@ -13,6 +15,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/effects/PMidiEffect.h"
+#include "midi/effects/PMidiEffectValues.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/data/PSmfEvent.h"
@@ -162,14 +165,27 @@ protected:
     }
 
     static TTime seconds(double value) { return TTime(gSecondsDomain, value); }
-    // One tick of the transport per 20 ms of clock time.
+    // One tick of the transport per 20 ms of clock time; with `onTimerThread` the ticks run
+    // on a thread of their own, as the transport's timer runs them, while this one waits.
     void run(double duration)
     {
-        for (double done = 0.0; done < duration - 1e-9; done += 0.02) {
-            clock.advanceSeconds(0.02);
-            gTransport().tick();
+        auto ticks = [this, duration] {
+            for (double done = 0.0; done < duration - 1e-9; done += 0.02) {
+                clock.advanceSeconds(0.02);
+                gTransport().tick();
+            }
+        };
+        if (!onTimerThread) {
+            ticks();
+            return;
         }
+        std::thread timer(ticks);
+        timer.join();
     }
+    bool onTimerThread = false;
+    // Three MIDI tracks over two passes of a cycle: a timed pattern insert and a send on the
+    // first, a note each on the other two.
+    void playTimedPatternBesideTwoPlainTracks();
     void locate(double position)
     {
         gTransport().locate(seconds(position));
@@ -523,6 +539,18 @@ TEST_F(MidiPlayerTest, ChannelEffectsRunFromTheLocateToEachWindowsEnd)
 // the other two tracks play their notes through "No Effect" inserts.
 TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleBesideTwoPlainTracks)
 {
+    playTimedPatternBesideTwoPlainTracks();
+}
+
+// The same, with the player's steps on another thread than the one that set up the effects.
+TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysTheSameWhenThePlayersStepsRunOnTheirOwnThread)
+{
+    onTimerThread = true;
+    playTimedPatternBesideTwoPlainTracks();
+}
+
+void MidiPlayerTest::playTimedPatternBesideTwoPlainTracks()
+{
     std::vector<Ear*> outputs;
     std::vector<PMidiChannel*> channels;
     for (int32_t t = 0; t < 3; ++t) {
@@ -596,6 +624,45 @@ TEST_F(MidiPlayerTest, ATimedPatternInsertPlaysEachPassOfTheCycleBesideTwoPlainT
     gTransport().stop();
     gTransport().tick();
     ASSERT_TRUE(channels[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+}
+
+// The channel is stored with the track: what the user changes in its slots, bypasses, send
+// channels, volume and pan makes the project ask to be saved; opening a slot's editor and an effect's switch
+// event do not.
+TEST_F(MidiPlayerTest, ChannelEditsMarkTheProjectModifiedAndEditorsAndSwitchEventsDoNot)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PMidiChannel&)> edit;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"insert chosen", [](PMidiChannel& c) { c.getInsertTypeValue(2).setString(PMidiEffectBase::kNoEffect); }, true},
+        {"send chosen", [](PMidiChannel& c) { c.getSendTypeValue(3).setString(PMidiEffectBase::kNoEffect); }, true},
+        {"insert on", [](PMidiChannel& c) { c.getInsertOnValue(1).changeValue(1); }, true},
+        {"send on", [](PMidiChannel& c) { c.getSendOnValue(0).changeValue(1); }, true},
+        {"send pre", [](PMidiChannel& c) { c.getSendPreValue(1).changeValue(1); }, true},
+        {"inserts bypassed", [](PMidiChannel& c) { c.getInsertsBypassValue().changeValue(1); }, true},
+        {"sends bypassed", [](PMidiChannel& c) { c.getSendsBypassValue().changeValue(1); }, true},
+        {"track parameters bypassed", [](PMidiChannel& c) { c.getTrackParamsBypassValue().changeValue(1); }, true},
+        {"edit switch", [](PMidiChannel& c) { c.getInsertEditValue(1).changeValue(1); }, false},
+        {"volume", [](PMidiChannel& c) { c.getVolumeValue().changeValue(90); }, true},
+        {"pan", [](PMidiChannel& c) { c.getPanValue().changeValue(10); }, true},
+        {"send channel", [](PMidiChannel& c) { c.getSendChannelValue(2).setString("10"); }, true},
+        {"an effect's switch event", [](PMidiChannel& c) { c.setSlotSwitch(true, 1, true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* song = new MRoot(nullptr, "Song");
+        MMidiTrackEvent* track = MMidiTrackEvent::create(song);
+        song->getNode()->addEvent(track);
+        PMidiChannel* channel = track->getMidiTrack()->getChannel();
+        ASSERT_NE(channel, nullptr);
+        ASSERT_FALSE(song->isModified());
+        c.edit(*channel);
+        EXPECT_EQ(song->isModified(), c.marks);
+        song->release();
+    }
 }
 
 // ---- The collector

@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace lumetra::testing {
@@ -198,6 +199,19 @@ std::string demoCliCommand(const std::filesystem::path& folder)
 {
     return "ASAN_OPTIONS=detect_leaks=0 " + quoted(LUMETRA_CLI_PROGRAM) + " --config-home " + quoted(folder / "config") +
            " --data-home " + quoted(folder / "data") + " ";
+}
+
+std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project)
+{
+    const std::string command = demoCliCommand(folder) + "info " + quoted(project) + " 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 std::string makeDemoProject(const std::filesystem::path& folder)

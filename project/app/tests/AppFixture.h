@@ -54,6 +54,9 @@ std::string quoted(const std::filesystem::path& path);
 // lumetra-cli over the settings of the demo's `folder`, as makeDemoProject runs it: the
 // start of a command line, its arguments to follow.
 std::string demoCliCommand(const std::filesystem::path& folder);
+// What `lumetra-cli info` prints of the project (its standard output and errors), run in
+// a process of its own over the settings of the demo's `folder`.
+std::string demoProjectInfo(const std::filesystem::path& folder, const std::filesystem::path& project);
 // The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
 // 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
 std::string makeDemoProject(const std::filesystem::path& folder);

@@ -149,11 +149,7 @@ std::string fileBytes(const std::string& path)
 // "at S s" of the named event as `lumetra-cli info` reads the project from its file.
 std::string storedStart(const std::filesystem::path& folder, const std::string& project, const std::string& name)
 {
-    const std::filesystem::path listing = folder / "info.txt";
-    runCommand("ASAN_OPTIONS=detect_leaks=0 '" + std::string(LUMETRA_CLI_PROGRAM) + "' --config-home '" +
-               (folder / "config").string() + "' --data-home '" + (folder / "data").string() + "' info '" + project +
-               "' >'" + listing.string() + "' 2>/dev/null");
-    const std::string out = fileBytes(listing.string());
+    const std::string out = demoProjectInfo(folder, project);
     const std::string mark = "\"" + name + "\" at ";
     const size_t at = out.find(mark);
     if (at == std::string::npos)

@@ -57,6 +57,7 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
         PMidiChannel* channel = midiChannelOf(document);
         ASSERT_NE(channel, nullptr);
         ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_FALSE(document->needsSave()) << "the project opened modified";
         host.key(kKeyF3);
         ASSERT_TRUE(host.runUntilIdle());
         PTrackMixerDevice* mixer = PTrackMixerDevice::get();
@@ -112,9 +113,20 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
         expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, settings->getWidth(),
                                     settings->getHeight()),
                      LUMETRA_APP_TEST_DATA, "midi-settings-after-choosing-an-effect");
+        // The choice is the project's: it asks to be saved, and Ctrl+S writes it.
+        EXPECT_TRUE(document->needsSave()) << "the chosen effect would be lost on closing";
+        uint8_t save = 0;
+        bool shift = false;
+        ASSERT_TRUE(ui::keyCodeForCharacter('s', save, shift));
+        host.key(save, ui::kCommand).hold(300);
+        ASSERT_TRUE(host.runUntilIdle());
+        EXPECT_FALSE(document->needsSave()) << "Ctrl+S left the project modified";
     });
     host.setStep([] {});
     application->release();
+    // A new process reads the effect back in its slot.
+    const std::string info = demoProjectInfo(folders.root() / "demo", project);
+    EXPECT_NE(info.find("MIDI effects: insert 1 \"Thru Test\""), std::string::npos) << info;
 }
 
 }} // namespace

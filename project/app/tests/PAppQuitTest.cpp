@@ -71,18 +71,7 @@ std::string bytesOf(const fs::path& path)
 // What lumetra-cli reads from the project file: its tracks and events, one per line.
 std::string projectInfo(const fs::path& project)
 {
-    const fs::path home = project.parent_path().parent_path();
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(LUMETRA_CLI_PROGRAM) +
-                                "' --config-home '" + (home / "config").string() + "' --data-home '" +
-                                (home / "data").string() + "' info '" + project.string() + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return demoProjectInfo(project.parent_path().parent_path(), project);
 }
 
 constexpr const char* kDemoAtItsPlace = "Event 1: \"sine\" at 1.000 s";

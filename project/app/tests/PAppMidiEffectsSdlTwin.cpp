@@ -1,0 +1,91 @@
+// The MIDI channel settings window's slot menu on SDL2: opened by a press on insert slot 1's
+// menu, it shows in the host window the pixels of the headless golden.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
+#include "project/app/tests/DemoTwin.h"
+
+#include "midi/effects/PMidiEffectBase.h"
+#include "midi/effects/PMidiEffectValues.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "ui/controls/UControl.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+raster::PixelMap showMidiSlotMenu(ui::WindowServer& server, const SdlTwin::Screen& screen,
+                                  ui::HeadlessBackend* script, const std::string& project)
+{
+    ui::WindowServer::setInstance(&server);
+    startProgramState();
+    PMidiEffectBase::registerEffect("Thru Test", [](CmObject*) -> CmObject* {
+        return new ThruFilter("Thru Test", nullptr, 0, false, false);
+    });
+    const auto feed = twinFeed(server, script);
+    // Scripted input long after the scene keeps the headless menu tracking going while the
+    // scene lets the menu go itself.
+    if (script)
+        script->script(twinInput(ui::HostInput::Kind::mouseMove, raster::pt(1200, 780), 1000000));
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::optional<raster::PixelMap> shown;
+    bool pressing = false;
+    int shows = 0;
+    PMidiChannel* channel = nullptr;
+    runStages(*application, [&] { return !pressing; },
+              {[&] {
+                   auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+                   ASSERT_NE(document, nullptr);
+                   channel = midiChannelOf(document);
+                   ASSERT_NE(channel, nullptr);
+                   // The strip's edit button's value: the channel's settings open.
+                   channel->getEditValue().changeValue(1);
+               },
+               [&] {
+                   auto* settings = channel ? dynamic_cast<UView*>(channel->getSettingsWindow()) : nullptr;
+                   ASSERT_NE(settings, nullptr);
+                   UView* menu = controlOf(settings, &channel->getInsertTypeValue(1));
+                   ASSERT_NE(menu, nullptr);
+                   UPoint origin(0, 0);
+                   menu->localToGlobal(origin);
+                   UPoint corner(0, 0);
+                   settings->localToGlobal(corner);
+                   const raster::Point on = raster::pt(origin.x + 2, origin.y + 2);
+                   const raster::Rect frame =
+                       raster::rect(corner.x, corner.y, corner.x + settings->getWidth(), corner.y + settings->getHeight());
+                   server.setMenusShownHook([&, on, frame] {
+                       if (++shows != 4)
+                           return;
+                       // A few showings in, the press has reached the server on either backend.
+                       shown = croppedPicture(screen(), frame.left, frame.top, frame.right - frame.left,
+                                              frame.bottom - frame.top);
+                       // Let go where it was pressed: the slot keeps its "No Effect".
+                       feed(twinInput(ui::HostInput::Kind::buttonUp, on, server.backend().clock().ticks() + 1));
+                       pressing = false;
+                   });
+                   pressing = true;
+                   const uint32_t now = server.backend().clock().ticks();
+                   feed(twinInput(ui::HostInput::Kind::mouseMove, on, now + 1));
+                   feed(twinInput(ui::HostInput::Kind::buttonDown, on, now + 2));
+               },
+               [&] { server.setMenusShownHook(nullptr); }});
+    application->release();
+    endProgramState();
+    EXPECT_GE(shows, 4) << "the menu never stayed open";
+    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+}
+
+TEST(PAppMidiEffectsSdlTwin, TheOpenMidiSlotMenuShowsInTheHostWindowAsTheGolden)
+{
+    expectDemoTwinShowsGolden(&showMidiSlotMenu, "midi-insert-slot-menu-open");
+}
+
+}} // namespace
+} // namespace lumetra::testing
