@@ -1,11 +1,15 @@
-// A generic remote as a user sets one up: Devices > Device Setup..., "Add/Remove", the
-// "Generic Remote" class and Add, its row, its page's MIDI ports set to the virtual
-// "Loop 1", Apply and OK. A surface on that loopback then moves the demo's audio track's
-// fader in the mixer (F3), and dragging that fader with the mouse sends the surface its new
-// position.
+// Remotes as a user sets them up in Devices > Device Setup..., "Add/Remove".
+// A generic remote: the "Generic Remote" class and Add, its row, its page's MIDI ports set
+// to the virtual "Loop 1", Apply and OK. A surface on that loopback then moves the demo's
+// audio track's fader in the mixer (F3), and dragging that fader with the mouse sends the
+// surface its new position.
+// A joystick: the "Joystick" class and Add, OK; with the audio track's volume and pan
+// assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
+// it leaves them where they are.
 #include "project/app/tests/AppFixture.h"
 
 #include "devices/core/PStudio.h"
+#include "devices/remote/PJoystickDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
 #include "devices/ui/PPortValue.h"
@@ -14,6 +18,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
 #include "platform/midi/MidiServices.h"
+#include "platform/joystick/tests/VirtualStick.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
@@ -30,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -93,11 +101,148 @@ raster::Point onDesktop(const UView& view, int32_t x, int32_t y)
     return raster::pt(at.x, at.y);
 }
 
-UValue* audioTrackFader()
+UValue* audioTrackParameter(int32_t tag)
 {
     ZOVMixerDevice* mixer = ZOVMixerDevice::get();
     PDeviceNode* channel = mixer ? mixer->getChannel(0) : nullptr;
-    return channel ? channel->queryParameterKind5(1025) : nullptr;
+    return channel ? channel->queryParameterKind5(tag) : nullptr;
+}
+
+UValue* audioTrackFader() { return audioTrackParameter(1025); }
+
+// Devices > Device Setup..., its "Add/Remove" tab, the class's row and Add: the steps up to
+// the new device in the studio, found by the class's name.
+template <class Device>
+void addThroughDeviceSetup(ui::UiTestHost& host, std::vector<AppStep>& steps, const char* className,
+                           PStudioSetupDialog*& setup, Device*& device)
+{
+    steps.push_back([&host] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); });
+    steps.push_back([&host, &setup] {
+        setup = PStudioSetupDialog::getOpenDialog();
+        if (!setup || !setup->isShown())
+            return false;
+        host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(1)));
+        return true;
+    });
+    steps.push_back([&setup] { return setup->getPanes()->getActivePane() == 1; });
+    steps.push_back([&host, &setup, className] {
+        UStringList* classes = setup->getClassList();
+        const int32_t row = rowOf(classes, className);
+        if (row < 0) {
+            ADD_FAILURE() << "no \"" << className << "\" among the device classes";
+            host.key(ui::kKeyEscape);
+            return true;
+        }
+        raster::Point at;
+        if (!rowPoint(classes, row, at))
+            return false;
+        host.click(at).hold(100).click(centreOf(*setup->getAddButton()));
+        return true;
+    });
+    steps.push_back([&device, className] {
+        device = dynamic_cast<Device*>(PStudio::getStudio()->findDeviceByName(className));
+        return device != nullptr;
+    });
+}
+
+TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    joystick::testing::useDummyDrivers();
+    // The test's own hold on SDL's joysticks, so that its stick outlives the device's reader.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    std::optional<joystick::testing::VirtualStick> stick;
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PJoystickDevice* device = nullptr;
+    UValue* volume = nullptr;
+    UValue* pan = nullptr;
+    struct Position {
+        int16_t x, y;
+    };
+    const std::vector<Position> positions = {{-32768, -32768}, {0, 0}, {32767, 32767}, {-16384, 16384}};
+    std::vector<std::pair<int32_t, int32_t>> followed;
+    bool wasActive = false;
+    std::string statusWithStick, statusUnplugged;
+    std::pair<int32_t, int32_t> leftAfterUnplug;
+    std::vector<Step> steps;
+    addThroughDeviceSetup(host, steps, PJoystickDevice::kDeviceClass, setup, device);
+    steps.insert(steps.end(), {
+        [&] {
+            host.click(centreOf(*setup->getDefaultButton()));
+            return true;
+        },
+        [&] {
+            if (UDesktop::getDesktop()->getModalDialog())
+                return false;
+            wasActive = device->isActive();
+            // The demo's audio track in the mixer (the project may still be opening).
+            volume = audioTrackParameter(1025);
+            pan = audioTrackParameter(1026);
+            if (!volume || !pan)
+                return false;
+            device->assignTargets(volume, pan);
+            stick.emplace();
+            EXPECT_TRUE(stick->isPluggedIn()) << SDL_GetError();
+            return true;
+        },
+    });
+    // Each position is read on one of the program's next passes.
+    int passes = 0;
+    for (const Position& position : positions) {
+        steps.push_back([&, position] {
+            if (stick)
+                stick->move(position.x, position.y);
+            passes = 0;
+            return true;
+        });
+        steps.push_back([&] {
+            if (++passes < 3)
+                return false;
+            if (volume && pan)
+                followed.emplace_back(volume->getValue(), pan->getValue());
+            return true;
+        });
+    }
+    steps.insert(steps.end(), {
+        [&] {
+            statusWithStick = device->getStatusText();
+            stick->unplug();
+            passes = 0;
+            return true;
+        },
+        [&] {
+            if (std::string(device->getStatusText()) != PJoystickDevice::kStatusNoJoystick)
+                return false;
+            statusUnplugged = device->getStatusText();
+            // A few passes more, in case the unplugged stick still moved something.
+            return ++passes > 3;
+        },
+        [&] {
+            leftAfterUnplug = {volume->getValue(), pan->getValue()};
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    application->release();
+    stick.reset();
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    EXPECT_TRUE(wasActive) << "the device added is active at once";
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(pan, nullptr);
+    // The stick's ends are the values' ends (0..32767 both); between them the faders' 0..127
+    // steps: the centre is step 64 of 127, -16384 step 32 and 16384 step 95, truncated onto
+    // the values.
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 0}, {16512, 16512}, {32767, 32767}, {8256, 24510}};
+    EXPECT_EQ(followed, expected);
+    EXPECT_NE(statusWithStick, PJoystickDevice::kStatusNoJoystick);
+    EXPECT_FALSE(statusWithStick.empty());
+    EXPECT_EQ(statusUnplugged, PJoystickDevice::kStatusNoJoystick);
+    EXPECT_EQ(leftAfterUnplug, expected.back()) << "unplugged, the stick moves nothing";
 }
 
 TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader)
@@ -127,34 +272,10 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     std::vector<std::vector<uint8_t>> heard;
     raster::PixelMap picture, mixerPicture;
     USlider* slider = nullptr;
-    std::vector<Step> steps = {
-        [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
+    std::vector<Step> steps;
+    addThroughDeviceSetup(host, steps, PUniRemote::kDeviceClass, setup, remote);
+    steps.insert(steps.end(), {
         [&] {
-            setup = PStudioSetupDialog::getOpenDialog();
-            if (!setup || !setup->isShown())
-                return false;
-            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(1)));
-            return true;
-        },
-        [&] { return setup->getPanes()->getActivePane() == 1; },
-        [&] {
-            UStringList* classes = setup->getClassList();
-            const int32_t row = rowOf(classes, PUniRemote::kDeviceClass);
-            if (row < 0) {
-                ADD_FAILURE() << "no \"Generic Remote\" among the device classes";
-                host.key(ui::kKeyEscape);
-                return true;
-            }
-            raster::Point at;
-            if (!rowPoint(classes, row, at))
-                return false;
-            host.click(at).hold(100).click(centreOf(*setup->getAddButton()));
-            return true;
-        },
-        [&] {
-            remote = dynamic_cast<PUniRemote*>(PStudio::getStudio()->findDeviceByName(PUniRemote::kDeviceClass));
-            if (!remote)
-                return false;
             // Its row in the devices list, then its page on the "Setup" tab.
             UStringList* devices = setup->getDeviceList();
             const int32_t row = rowOf(devices, PUniRemote::kDeviceClass);
@@ -239,7 +360,7 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             dragged = fader->getValue();
             return true;
         },
-    };
+    });
     runSteps(*application, steps);
     application->release();
     ASSERT_NE(fader, nullptr); // the application is gone: only what the steps kept is read
