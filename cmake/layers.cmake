@@ -88,6 +88,7 @@ lumetra_layer(midi_data                      22 core "MIDI events and parts, the
 lumetra_layer(devices_midi                   22 core "the MIDI system driver, the MIDI device base, the metronome")
 lumetra_layer(devices_midi_views             23 ui   "the MIDI devices' setup view")
 lumetra_layer(devices_remote                 23 app  "the generic MIDI remote: control map, banks, description file; the joystick remote")
+lumetra_layer(devices_remote_views           24 app  "the generic remote's views: its device setup page and its control table")
 lumetra_layer(devices_transport              23 core "the transport device: the panel's values, key commands, settings")
 lumetra_layer(devices_transport_window       24 ui   "the transport panel built from the skin: its sections, layouts and window factory")
 lumetra_layer(fade_models                    23 core "fades and crossfades, their files and render jobs")

@@ -12,6 +12,8 @@
 #include "devices/remote/PJoystickDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
+#include "devices/remote/PUniRemoteControlMap.h"
+#include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FDependencies.h"
@@ -25,11 +27,13 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
 #include "ui/controls/UMultiPane.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
@@ -54,18 +58,6 @@ raster::Point centreOfFramed(const UView& view, URect rect)
     if (const UView* parent = view.getParent())
         parent->localToGlobal(centre);
     return raster::pt(centre.x, centre.y);
-}
-
-PMidiSetupView* portPageOf(UView* root)
-{
-    if (auto* page = dynamic_cast<PMidiSetupView*>(root))
-        return page;
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (PMidiSetupView* found = portPageOf(child))
-            return found;
-    return nullptr;
 }
 
 // A point of the list's row on the desktop, found as the list itself finds cells.
@@ -99,6 +91,37 @@ raster::Point onDesktop(const UView& view, int32_t x, int32_t y)
     UPoint at(x, y);
     view.localToGlobal(at);
     return raster::pt(at.x, at.y);
+}
+
+template <class Kind>
+Kind* viewOf(UView* root)
+{
+    if (auto* found = dynamic_cast<Kind*>(root))
+        return found;
+    std::vector<UView*> children;
+    if (root)
+        root->getChildren(children);
+    for (UView* child : children)
+        if (Kind* found = viewOf<Kind>(child))
+            return found;
+    return nullptr;
+}
+
+// The height of the menu's items as the window server lays them out (the theme measures
+// them); the menu is released.
+int32_t menuItemHeight(ui::UiTestHost& host, UMenu* menu)
+{
+    if (!menu)
+        return 0;
+    menu->install(-1);
+    int32_t height = 0;
+    if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
+        const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(0, 0));
+        height = pane.items[0].bottom - pane.items[0].top;
+    }
+    menu->remove();
+    menu->release();
+    return height;
 }
 
 UValue* audioTrackParameter(int32_t tag)
@@ -272,6 +295,8 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     std::vector<std::vector<uint8_t>> heard;
     raster::PixelMap picture, mixerPicture;
     USlider* slider = nullptr;
+    PUniCtrlEntryListView* controls = nullptr;
+    CmStr addedName, addedStatus;
     std::vector<Step> steps;
     addThroughDeviceSetup(host, steps, PUniRemote::kDeviceClass, setup, remote);
     steps.insert(steps.end(), {
@@ -286,12 +311,46 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             return true;
         },
         [&] {
-            PMidiSetupView* ports = setup->getPage() ? portPageOf(setup->getPage()) : nullptr;
+            PMidiSetupView* ports = setup->getPage() ? viewOf<PMidiSetupView>(setup->getPage()) : nullptr;
             if (!ports || setup->getPanes()->getActivePane() != 0 || setup->getShownDevice() != remote)
                 return false;
             // The two port menus' choices, as the menus offer them.
             EXPECT_TRUE(choosePort(ports->getInputValue(), "Loop 1"));
             EXPECT_TRUE(choosePort(ports->getOutputValue(), "Loop 1"));
+            return true;
+        },
+        [&] {
+            // The page's control table below the ports: "Add" appends "Untitled".
+            controls = viewOf<PUniCtrlEntryListView>(setup->getPage());
+            if (!controls) {
+                ADD_FAILURE() << "the remote's page has no control table";
+                return true;
+            }
+            host.click(centreOf(*controls->getButton(PUniCtrlEntryListView::kAddTag)));
+            return true;
+        },
+        [&] {
+            if (!controls)
+                return true;
+            if (remote->getControlMap()->getControlCount() != 2 || !setup->getInvalidArea().isEmpty())
+                return false;
+            // The new row's status cell, and its menu's "Ctrl-NRPN" (the seventh kind).
+            UMatrixClient* client = controls->getTable()->getMatrixClient();
+            URect cell;
+            EXPECT_TRUE(client->getCellRect(PUniCtrlEntryListDef::kStatus, 1, cell));
+            const int32_t itemHeight = menuItemHeight(host, controls->getDefinition()->makeMenu(PUniCtrlEntryListDef::kStatus, 1));
+            const raster::Point press = onDesktop(*client, cell.left + 2, cell.top + 2);
+            host.press(press).moveTo(raster::pt(press.h + 20, press.v - 2 + 6 * itemHeight + 4), 100).hold(50).release();
+            return true;
+        },
+        [&] {
+            if (!controls)
+                return true;
+            const PUniRemoteControlEntry* added = remote->getControlMap()->getControl(1);
+            if (added->status == 176)
+                return false;
+            added->getStatusText(addedStatus);
+            addedName = added->name;
             return true;
         },
         [&] {
@@ -372,6 +431,9 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     ASSERT_FALSE(heard.empty()) << "the dragged fader told the surface";
     const uint8_t expected = uint8_t((int64_t(dragged) - faderMin) * 128 / range);
     EXPECT_EQ(heard.back(), (std::vector<uint8_t>{0xB0, 0x07, expected}));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_STREQ(addedName.text(), "Untitled");
+    EXPECT_STREQ(addedStatus.text(), "Ctrl-NRPN") << "the status cell's menu chose the seventh kind";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "generic-remote-setup");
     expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "generic-remote-mixer");
 }

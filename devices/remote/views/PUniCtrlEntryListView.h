@@ -1,0 +1,92 @@
+#pragma once
+// The generic remote's control table: one row per control of its map with the control's
+// name, MIDI status, channel, address, maximum and flags; a click on the status, channel
+// or flags cell pops up its choices. Below the table, "Add" appends a control (a copy of
+// the selected one, else "Untitled"), "Delete" removes the selected one and "Learn" gives
+// the selected one the last message the remote received.
+
+#include <cstdint>
+
+#include "foundation/text/CmStr.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/windows/UView.h"
+
+namespace lumetra {
+
+class PUniRemote;
+class PUniRemoteControlEntry;
+class UControl;
+class UMatrixView;
+class UMenu;
+
+class PUniCtrlEntryListDef : public UMatrixDef {
+    LUMETRA_DECLARE_CLASS(PUniCtrlEntryListDef, UMatrixDef)
+public:
+    enum Column : int32_t { kName, kStatus, kChannel, kAddress, kMax, kFlags, kColumnCount };
+
+    PUniCtrlEntryListDef() = default;
+    explicit PUniCtrlEntryListDef(PUniRemote* remote) : remote_(remote) {}
+
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
+    // A click on the status, channel or flags cell pops up its menu at the cell.
+    bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+    const char* getRowText(int32_t row) override;
+
+    PUniRemoteControlEntry* getControl(int32_t row) const;
+    CmStr getCellText(int32_t column, int32_t row) const;
+    // The menu the cell pops up (the caller releases it); null where the cell has none.
+    UMenu* makeMenu(int32_t column, int32_t row) const;
+    // A choice of that menu by entry index (-1: dismissed): the control changes, announces
+    // it, and its row redraws.
+    void choose(int32_t column, int32_t row, int32_t index);
+    // Clears the remote (it goes away before the table).
+    void forgetRemote() { remote_ = nullptr; }
+
+private:
+    PUniRemote* remote_ = nullptr; // not owned: the view watches it
+    int32_t editRow_ = -1;
+};
+
+class PUniCtrlEntryListView : public UView {
+    LUMETRA_DECLARE_CLASS(PUniCtrlEntryListView, UView)
+public:
+    static constexpr int32_t kWidth = 500;
+    static constexpr int32_t kHeight = 240;
+    static constexpr int32_t kColumnWidth = 80;
+    static constexpr int32_t kHeaderHeight = 16;
+    static constexpr int32_t kButtonWidth = 80;
+    static constexpr int32_t kButtonHeight = 20;
+    static constexpr int32_t kMargin = 4;
+    enum Button : int32_t { kAddTag = 1, kDeleteTag, kLearnTag };
+
+    PUniCtrlEntryListView() : PUniCtrlEntryListView(nullptr) {}
+    explicit PUniCtrlEntryListView(PUniRemote* remote);
+    ~PUniCtrlEntryListView() override;
+
+    UMatrixView* getTable() const { return table_; }
+    PUniCtrlEntryListDef* getDefinition() const { return definition_; }
+    UControl* getButton(Button which) const;
+    // The selected row, -1 for none.
+    int32_t getSelectedRow() const;
+
+    void addControl();
+    void deleteControl();
+    void learn();
+
+    using UView::update;
+    void update(CmObject* sender, int32_t hint) override;
+
+private:
+    void forgetRemote();
+
+    PUniRemote* remote_ = nullptr; // watched
+    UMatrixView* table_ = nullptr;
+    PUniCtrlEntryListDef* definition_ = nullptr; // owned by the table
+    UControl* add_ = nullptr;
+    UControl* delete_ = nullptr;
+    UControl* learn_ = nullptr;
+};
+
+void registerCtrlEntryListClasses();
+
+} // namespace lumetra
