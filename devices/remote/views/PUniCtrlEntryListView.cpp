@@ -3,10 +3,14 @@
 #include "devices/midi/views/PCommandListView.h"
 
 #include <cstdio>
+#include <string>
 
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "foundation/object/FClass.h"
+#include "persistence/files/FPath.h"
+#include "persistence/files/ProgramFileTypes.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/controls/UMatrixView.h"
@@ -167,13 +171,15 @@ PUniCtrlEntryListView::PUniCtrlEntryListView(PUniRemote* remote)
     table_ = new UMatrixView(URect(0, 0, kWidth, tableBottom), kTableStyle, definition_, columns, kHeaderHeight);
     table_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight | kAttachBottom));
     addChild(table_);
-    // "Import" and "Export" are not offered yet: the description is read and written
-    // through the remote's settings only.
     const struct {
         const char* title;
         int32_t tag;
         UControl** control;
-    } buttons[] = {{"Add", kAddTag, &add_}, {"Delete", kDeleteTag, &delete_}, {"Learn", kLearnTag, &learn_}};
+    } buttons[] = {{"Import", kImportTag, &import_},
+                   {"Export", kExportTag, &export_},
+                   {"Add", kAddTag, &add_},
+                   {"Delete", kDeleteTag, &delete_},
+                   {"Learn", kLearnTag, &learn_}};
     int32_t left = kMargin;
     for (const auto& button : buttons) {
         const URect at(left, kHeight - kMargin - kButtonHeight, left + kButtonWidth, kHeight - kMargin);
@@ -205,6 +211,8 @@ void PUniCtrlEntryListView::forgetRemote()
 UControl* PUniCtrlEntryListView::getButton(Button which) const
 {
     switch (which) {
+    case kImportTag: return import_;
+    case kExportTag: return export_;
     case kAddTag: return add_;
     case kDeleteTag: return delete_;
     case kLearnTag: return learn_;
@@ -218,6 +226,44 @@ int32_t PUniCtrlEntryListView::getSelectedRow() const
         if (table_->isRowSelected(row))
             return row;
     return -1;
+}
+
+namespace {
+
+// The dialog for the description's XML form; the chosen native path, empty when cancelled.
+std::string askForDescription(dialogs::DialogMode mode, const char* title, const char* proposed)
+{
+    const FFileType& type = programFileType(FProgramType::kGenericRemoteXml);
+    dialogs::DialogRequest request;
+    request.mode = mode;
+    request.title = tr(title);
+    request.filters.push_back({type.getDescription(), {type.getExtension()}});
+    if (proposed && *proposed)
+        request.startName = std::string(proposed) + "." + type.getExtension();
+    const dialogs::DialogAnswer answer = dialogs::backend().run(request);
+    return answer.paths.empty() ? std::string() : answer.paths.front();
+}
+
+} // namespace
+
+void PUniCtrlEntryListView::importDescription()
+{
+    if (!remote_)
+        return;
+    const std::string path = askForDescription(dialogs::DialogMode::openFile, kImportTitle, nullptr);
+    if (path.empty())
+        return;
+    // The remote announces the new map, and the rows follow it.
+    remote_->readDescription(FNPath(path.c_str(), kPathFile));
+}
+
+bool PUniCtrlEntryListView::exportDescription()
+{
+    PUniRemoteControlMap* map = remote_ ? remote_->getControlMap() : nullptr;
+    if (!map)
+        return false;
+    const std::string path = askForDescription(dialogs::DialogMode::saveFile, kExportTitle, map->getName().text());
+    return !path.empty() && remote_->writeDescription(FNPath(path.c_str(), kPathFile));
 }
 
 void PUniCtrlEntryListView::addControl()
@@ -284,6 +330,8 @@ void PUniCtrlEntryListView::update(CmObject* sender, int32_t hint)
     if (!value || hint != UValue::kHintChanged || value->getOwner() != this)
         return UView::update(sender, hint);
     switch (value->getTag()) {
+    case kImportTag: importDescription(); break;
+    case kExportTag: exportDescription(); break;
     case kAddTag: addControl(); break;
     case kDeleteTag: deleteControl(); break;
     case kLearnTag: learn(); break;

@@ -1,9 +1,10 @@
 #pragma once
 // The generic remote's control table: one row per control of its map with the control's
 // name, MIDI status, channel, address, maximum and flags; a click on the status, channel
-// or flags cell pops up its choices. Below the table, "Add" appends a control (a copy of
-// the selected one, else "Untitled"), "Delete" removes the selected one and "Learn" gives
-// the selected one the last message the remote received.
+// or flags cell pops up its choices. Below the table, "Import" and "Export" read and write
+// the remote's description file through the file dialog, "Add" appends a control (a copy
+// of the selected one, else "Untitled"), "Delete" removes the selected one and "Learn"
+// gives the selected one the last message the remote received.
 
 #include <cstdint>
 
@@ -57,7 +58,9 @@ public:
     static constexpr int32_t kButtonWidth = 80;
     static constexpr int32_t kButtonHeight = 20;
     static constexpr int32_t kMargin = 4;
-    enum Button : int32_t { kAddTag = 1, kDeleteTag, kLearnTag };
+    enum Button : int32_t { kImportTag = 1, kExportTag, kAddTag, kDeleteTag, kLearnTag };
+    static constexpr const char* kImportTitle = "Import Generic Remote";
+    static constexpr const char* kExportTitle = "Export Generic Remote";
 
     PUniCtrlEntryListView() : PUniCtrlEntryListView(nullptr) {}
     explicit PUniCtrlEntryListView(PUniRemote* remote);
@@ -69,6 +72,10 @@ public:
     // The selected row, -1 for none.
     int32_t getSelectedRow() const;
 
+    // A file that fails to read leaves the remote as it was; a dialog cancelled does nothing.
+    void importDescription();
+    // False when the file could not be written (or the dialog was cancelled).
+    bool exportDescription();
     void addControl();
     void deleteControl();
     void learn();
@@ -82,6 +89,8 @@ private:
     PUniRemote* remote_ = nullptr; // watched
     UMatrixView* table_ = nullptr;
     PUniCtrlEntryListDef* definition_ = nullptr; // owned by the table
+    UControl* import_ = nullptr;
+    UControl* export_ = nullptr;
     UControl* add_ = nullptr;
     UControl* delete_ = nullptr;
     UControl* learn_ = nullptr;

@@ -20,6 +20,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
 #include "platform/midi/MidiServices.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/joystick/tests/VirtualStick.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/ui/KeyCodes.h"
@@ -42,8 +43,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -297,6 +301,8 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     USlider* slider = nullptr;
     PUniCtrlEntryListView* controls = nullptr;
     CmStr addedName, addedStatus;
+    dialogs::ScriptedDialogs files;
+    const std::filesystem::path exported = folders.root() / "exported.xml";
     std::vector<Step> steps;
     addThroughDeviceSetup(host, steps, PUniRemote::kDeviceClass, setup, remote);
     steps.insert(steps.end(), {
@@ -351,6 +357,16 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
                 return false;
             added->getStatusText(addedStatus);
             addedName = added->name;
+            // "Export" through the file dialog.
+            dialogs::setBackend(&files);
+            files.choose({exported.string()});
+            host.click(centreOf(*controls->getButton(PUniCtrlEntryListView::kExportTag)));
+            return true;
+        },
+        [&] {
+            if (controls && !std::filesystem::exists(exported))
+                return false;
+            dialogs::setBackend(nullptr);
             return true;
         },
         [&] {
@@ -434,6 +450,16 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     ASSERT_NE(controls, nullptr);
     EXPECT_STREQ(addedName.text(), "Untitled");
     EXPECT_STREQ(addedStatus.text(), "Ctrl-NRPN") << "the status cell's menu chose the seventh kind";
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(files.requests()[0].title, "Export Generic Remote");
+    const std::filesystem::path goldenPath = std::filesystem::path(LUMETRA_APP_TEST_DATA) / "generic-remote-export.xml";
+    // As the pictures' goldens: LUMETRA_UPDATE_GOLDEN=1 writes it anew.
+    if (std::getenv("LUMETRA_UPDATE_GOLDEN") && std::filesystem::exists(exported))
+        std::filesystem::copy_file(exported, goldenPath, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream written(exported, std::ios::binary), golden(goldenPath, std::ios::binary);
+    ASSERT_TRUE(golden.good()) << "no golden description";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), std::string(std::istreambuf_iterator<char>(golden), {}))
+        << "the exported description";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "generic-remote-setup");
     expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "generic-remote-mixer");
 }

@@ -2,6 +2,9 @@
 // the control map, the status, channel and flags menus by real clicks, and the buttons.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteContainerView.h"
+#include "persistence/files/tests/TempFolder.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
@@ -34,6 +39,7 @@ protected:
         auto* scheme = new UScheme();
         UScheme::setSchemes(scheme, scheme, scheme);
         scheme->release();
+        dialogs::setBackend(&files);
         studio = new PStudio();
         remote = new PUniRemote(PUniRemote::kDeviceClass);
         remote->buildDefaultMap();
@@ -54,6 +60,7 @@ protected:
         studio->deactivate();
         studio->clear();
         delete studio;
+        dialogs::setBackend(nullptr);
         UScheme::resetSchemes();
     }
     PUniRemoteControlMap& map() const { return *remote->getControlMap(); }
@@ -105,6 +112,8 @@ protected:
         run();
     }
 
+    dialogs::ScriptedDialogs files;
+    TempFolder dir;
     PStudio* studio = nullptr;
     PUniRemote* remote = nullptr;
     UDocWindow* window = nullptr;
@@ -243,6 +252,65 @@ TEST_F(CtrlEntryListTest, ClicksInTheCellsChooseStatusChannelAndFlags)
     EXPECT_EQ(map().getControl(1)->flags, flags ^ PUniRemoteControlEntry::kRelative);
 }
 
+TEST_F(CtrlEntryListTest, ExportWritesTheDescriptionThatImportReadsBack)
+{
+    view->getTable()->selectRow(0);
+    click(view->getButton(View::kDeleteTag));
+    click(view->getButton(View::kAddTag));
+    // The controls' part of the description (a bank's empty entries are not read back).
+    const auto controls = [this] {
+        std::string xml;
+        map().writeXml(xml);
+        return xml;
+    };
+    const std::string described = controls();
+    const std::string path = (std::filesystem::path(dir.path()) / "surface.xml").string();
+    files.choose({path});
+    click(view->getButton(View::kExportTag));
+    ASSERT_EQ(files.requests().size(), 1u);
+    const dialogs::DialogRequest& save = files.requests()[0];
+    EXPECT_EQ(save.mode, dialogs::DialogMode::saveFile);
+    EXPECT_EQ(save.title, "Export Generic Remote");
+    ASSERT_EQ(save.filters.size(), 1u);
+    EXPECT_EQ(save.filters[0].description, "Generic Remote");
+    EXPECT_EQ(save.filters[0].extensions, std::vector<std::string>{"xml"});
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    // Another map, then the file read back: the same controls, and the table follows.
+    ASSERT_TRUE(remote->readDescriptionText("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r<remotedescription version=\"1.0\">\r"
+                                            "<ctrltable name=\"One\">\r<ctrl><name>Knob</name><stat>176</stat>"
+                                            "<chan>0</chan><addr>1</addr><max>127</max><flags>1</flags></ctrl>\r"
+                                            "</ctrltable>\r<bank name=\"B\">\r</bank>\r</remotedescription>\r"));
+    ASSERT_EQ(view->getTable()->getRowCount(), 1);
+    ASSERT_TRUE(controls() != described);
+    files.choose({path});
+    click(view->getButton(View::kImportTag));
+    ASSERT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[1].mode, dialogs::DialogMode::openFile);
+    EXPECT_EQ(files.requests()[1].title, "Import Generic Remote");
+    EXPECT_TRUE(controls() == described) << "the exported controls read back";
+    EXPECT_EQ(view->getTable()->getRowCount(), map().getControlCount());
+    EXPECT_EQ(row(map().getControlCount() - 1)[0], "Untitled");
+}
+
+TEST_F(CtrlEntryListTest, AnImportThatFailsOrIsCancelledLeavesTheRemoteAsItWas)
+{
+    const std::string before = remote->describe();
+    const int32_t rows = view->getTable()->getRowCount();
+    const std::string bad = (std::filesystem::path(dir.path()) / "bad.xml").string();
+    std::ofstream(bad) << "<remotedescription version=\"1.0\"><ctrltable name=\"x\"><ctrl><name>";
+    for (const std::string& path : {bad, (std::filesystem::path(dir.path()) / "missing.xml").string()}) {
+        files.choose({path});
+        click(view->getButton(View::kImportTag));
+        EXPECT_TRUE(remote->describe() == before) << path;
+    }
+    files.cancel();
+    click(view->getButton(View::kImportTag));
+    EXPECT_TRUE(remote->describe() == before);
+    EXPECT_EQ(view->getTable()->getRowCount(), rows);
+    EXPECT_EQ(files.requests().size(), 3u);
+}
+
 TEST_F(CtrlEntryListTest, ARemoteGoneLeavesAnEmptyTableWhoseButtonsDoNothing)
 {
     remote->release();
@@ -250,7 +318,10 @@ TEST_F(CtrlEntryListTest, ARemoteGoneLeavesAnEmptyTableWhoseButtonsDoNothing)
     EXPECT_EQ(view->getTable()->getRowCount(), 0);
     click(view->getButton(View::kAddTag));
     click(view->getButton(View::kDeleteTag));
+    click(view->getButton(View::kImportTag));
+    click(view->getButton(View::kExportTag));
     EXPECT_EQ(view->getDefinition()->getControl(0), nullptr);
+    EXPECT_TRUE(files.requests().empty()) << "no dialog without a remote";
 }
 
 } } // namespace
