@@ -2,6 +2,7 @@
 
 #include "devices/midi/views/PCommandListView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,8 +17,10 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UTextButton.h"
+#include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
 
 namespace lumetra {
@@ -141,20 +144,96 @@ void PUniCtrlEntryListDef::choose(int32_t column, int32_t row, int32_t index)
         view_->redrawRow(row);
 }
 
+PUniCtrlEntryListDef::~PUniCtrlEntryListDef() { closeField(); }
+
+int32_t PUniCtrlEntryListDef::getValueLimit(uint8_t status)
+{
+    return status == Entry::kKindRpn || status == Entry::kKindNrpn ? 32767 : 127;
+}
+
+void PUniCtrlEntryListDef::forgetRemote()
+{
+    closeField();
+    remote_ = nullptr;
+}
+
+void PUniCtrlEntryListDef::closeField()
+{
+    if (!field_)
+        return;
+    field_->setOwner(nullptr, 0);
+    field_->release();
+    field_ = nullptr;
+    fieldColumn_ = -1;
+    editRow_ = -1;
+}
+
+void PUniCtrlEntryListDef::openField(const URect& cell, int32_t column, int32_t row)
+{
+    const Entry* control = getControl(row);
+    if (!control || !view_)
+        return;
+    closeField();
+    if (column == kName) {
+        field_ = new UStringValue(control->name.text());
+    } else {
+        const int32_t limit = getValueLimit(control->status);
+        auto* number = new UIntValue(0, limit);
+        number->setValue(int32_t(column == kAddress ? control->address : std::min<uint32_t>(control->max, uint32_t(limit))));
+        field_ = number;
+    }
+    field_->setOwner(this, column);
+    fieldColumn_ = column;
+    editRow_ = row;
+    view_->setCellEditor(new UTextEdit(cell, 0, field_, nullptr, 0));
+}
+
+void PUniCtrlEntryListDef::update(CmObject* sender, int32_t hint)
+{
+    if (!field_ || sender != field_ || hint != UValue::kHintChanged)
+        return UMatrixDef::update(sender, hint);
+    Entry* control = getControl(editRow_);
+    if (!control)
+        return;
+    if (fieldColumn_ == kName) {
+        std::string text = static_cast<UStringValue*>(field_)->getText().text();
+        if (text.size() > size_t(kMaxNameLength))
+            text.resize(size_t(kMaxNameLength));
+        control->name = text.c_str();
+    } else if (fieldColumn_ == kAddress) {
+        control->address = uint16_t(field_->getValue());
+    } else if (fieldColumn_ == kMax) {
+        control->max = uint32_t(field_->getValue());
+    } else {
+        return;
+    }
+    control->changed(UValue::kHintChanged);
+    if (view_)
+        view_->redrawRow(editRow_);
+}
+
 bool PUniCtrlEntryListDef::editCell(const URect& cell, int32_t column, int32_t row, bool)
 {
     if (row < 0 || !getControl(row))
         return false;
+    if (column == kAddress || column == kMax) {
+        openField(cell, column, row);
+        return true;
+    }
+    if (column == kName) {
+        UController* controller = UController::getController();
+        if (controller && controller->isDoubleClick())
+            openField(cell, column, row);
+        return true;
+    }
     UMenu* menu = makeMenu(column, row);
     if (!menu)
         return true;
-    editRow_ = row;
     const int32_t chosen = popUpAtTableCell(view_, menu, cell);
     menu->release();
     // The menu's own loop may have taken the remote away.
     if (remote_)
         choose(column, row, chosen);
-    editRow_ = -1;
     return true;
 }
 

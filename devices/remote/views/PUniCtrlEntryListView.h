@@ -1,7 +1,8 @@
 #pragma once
 // The generic remote's control table: one row per control of its map with the control's
 // name, MIDI status, channel, address, maximum and flags; a click on the status, channel
-// or flags cell pops up its choices. Below the table, "Import" and "Export" read and write
+// or flags cell pops up its choices, a click on the address or maximum and a double click
+// on the name open an in-place field. Below the table, "Import" and "Export" read and write
 // the remote's description file through the file dialog, "Add" appends a control (a copy
 // of the selected one, else "Untitled"), "Delete" removes the selected one and "Learn"
 // gives the selected one the last message the remote received.
@@ -19,14 +20,23 @@ class PUniRemoteControlEntry;
 class UControl;
 class UMatrixView;
 class UMenu;
+class UValue;
 
 class PUniCtrlEntryListDef : public UMatrixDef {
     LUMETRA_DECLARE_CLASS(PUniCtrlEntryListDef, UMatrixDef)
 public:
     enum Column : int32_t { kName, kStatus, kChannel, kAddress, kMax, kFlags, kColumnCount };
 
+    // What the name field keeps of a longer text.
+    static constexpr int32_t kMaxNameLength = 63;
+
     PUniCtrlEntryListDef() = default;
     explicit PUniCtrlEntryListDef(PUniRemote* remote) : remote_(remote) {}
+    ~PUniCtrlEntryListDef() override;
+
+    // The largest address and maximum of a control of the kind: 14 bits for the parameter
+    // numbers (kinds 1 and 2), 7 for the rest.
+    static int32_t getValueLimit(uint8_t status);
 
     bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
     // A click on the status, channel or flags cell pops up its menu at the cell.
@@ -41,11 +51,21 @@ public:
     // it, and its row redraws.
     void choose(int32_t column, int32_t row, int32_t index);
     // Clears the remote (it goes away before the table).
-    void forgetRemote() { remote_ = nullptr; }
+    void forgetRemote();
+    // The open field's value (null when none): its change goes into the control.
+    UValue* getFieldValue() const { return field_; }
+    using UMatrixDef::update;
+    void update(CmObject* sender, int32_t hint) override;
 
 private:
+    // The in-place field of a name, address or maximum cell over a value of the def's.
+    void openField(const URect& cell, int32_t column, int32_t row);
+    void closeField();
+
+    UValue* field_ = nullptr; // owned
+    int32_t fieldColumn_ = -1;
     PUniRemote* remote_ = nullptr; // not owned: the view watches it
-    int32_t editRow_ = -1;
+    int32_t editRow_ = -1;         // the open field's row
 };
 
 class PUniCtrlEntryListView : public UView {

@@ -357,6 +357,21 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
                 return false;
             added->getStatusText(addedStatus);
             addedName = added->name;
+            // Its address: a click opens the field, 133 typed and Return.
+            UMatrixClient* client = controls->getTable()->getMatrixClient();
+            URect cell;
+            EXPECT_TRUE(client->getCellRect(PUniCtrlEntryListDef::kAddress, 1, cell));
+            host.click(onDesktop(*client, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2))
+                .hold(100)
+                .type("133")
+                .key(ui::kKeyReturn);
+            return true;
+        },
+        [&] {
+            if (!controls)
+                return true;
+            if (remote->getControlMap()->getControl(1)->address != 133)
+                return false;
             // "Export" through the file dialog.
             dialogs::setBackend(&files);
             files.choose({exported.string()});

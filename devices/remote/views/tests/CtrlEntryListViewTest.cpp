@@ -17,6 +17,7 @@
 #include "devices/remote/views/PUniRemoteContainerView.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UMatrixView.h"
@@ -250,6 +251,57 @@ TEST_F(CtrlEntryListTest, ClicksInTheCellsChooseStatusChannelAndFlags)
     EXPECT_EQ(map().getControl(1)->flags, flags);
     chooseInCell(Def::kFlags, 1, 2);
     EXPECT_EQ(map().getControl(1)->flags, flags ^ PUniRemoteControlEntry::kRelative);
+}
+
+TEST_F(CtrlEntryListTest, TheAddressAndMaximumFieldsTakeFourteenBitsForParameterNumbersElseSeven)
+{
+    struct Case {
+        int32_t status; // the status menu's entry
+        int32_t column;
+        const char* typed;
+        uint32_t stored;
+    };
+    const Case cases[] = {
+        {0, Def::kAddress, "126", 126},  {0, Def::kAddress, "127", 127},   {0, Def::kAddress, "128", 127},
+        {0, Def::kMax, "0", 0},          {0, Def::kMax, "128", 127},       {6, Def::kAddress, "133", 133},
+        {6, Def::kAddress, "32766", 32766}, {6, Def::kAddress, "32767", 32767}, {6, Def::kAddress, "32768", 32767},
+        {7, Def::kMax, "32768", 32767},  {7, Def::kMax, "1000", 1000},     {8, Def::kAddress, "1000", 127},
+    };
+    for (const Case& c : cases) {
+        view->getDefinition()->choose(Def::kStatus, 1, c.status);
+        UMatrixClient* client = view->getTable()->getMatrixClient();
+        URect cell;
+        ASSERT_TRUE(client->getCellRect(c.column, 1, cell));
+        UPoint centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        client->localToGlobal(centre);
+        host.click(raster::pt(centre.x, centre.y));
+        run();
+        ASSERT_NE(view->getTable()->getCellEditor(), nullptr) << c.typed;
+        host.type(c.typed).key(ui::kKeyReturn);
+        run();
+        const PUniRemoteControlEntry* control = map().getControl(1);
+        EXPECT_EQ(c.column == Def::kAddress ? control->address : control->max, c.stored)
+            << "status entry " << c.status << " typed " << c.typed;
+    }
+}
+
+TEST_F(CtrlEntryListTest, OnlyADoubleClickOpensTheNameFieldWhichKeepsSixtyThreeCharacters)
+{
+    UMatrixClient* client = view->getTable()->getMatrixClient();
+    URect cell;
+    ASSERT_TRUE(client->getCellRect(Def::kName, 1, cell));
+    UPoint centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    client->localToGlobal(centre);
+    host.click(raster::pt(centre.x, centre.y));
+    run();
+    EXPECT_EQ(view->getTable()->getCellEditor(), nullptr) << "a single click only selects";
+    host.doubleClick(raster::pt(centre.x, centre.y));
+    run();
+    ASSERT_NE(view->getTable()->getCellEditor(), nullptr);
+    const std::string typed(64, 'k');
+    host.type(typed).key(ui::kKeyReturn);
+    run();
+    EXPECT_EQ(std::string(map().getControl(1)->name.text()), std::string(63, 'k'));
 }
 
 TEST_F(CtrlEntryListTest, ExportWritesTheDescriptionThatImportReadsBack)
