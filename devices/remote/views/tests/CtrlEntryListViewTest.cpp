@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
@@ -209,6 +210,26 @@ TEST_F(CtrlEntryListTest, LearnBeforeAnyMessageChangesNothing)
     const std::vector<std::string> before = row(0);
     click(view->getButton(View::kLearnTag));
     EXPECT_EQ(row(0), before);
+}
+
+TEST_F(CtrlEntryListTest, LearnGivesTheSelectedControlTheLastMessageAndWithoutASelectionNothing)
+{
+    // Controller 21 on channel 4, as a surface sends it.
+    auto* event = new PMidiEvent(0xB3, 21, 64);
+    remote->processMidiEvent(event);
+    event->release();
+    const std::vector<std::string> first = row(0);
+    click(view->getButton(View::kLearnTag));
+    EXPECT_EQ(row(0), first) << "no row selected";
+    view->getDefinition()->choose(Def::kStatus, 1, 4); // "Note On"
+    view->getTable()->selectRow(1);
+    const uint32_t flags = map().getControl(1)->flags;
+    click(view->getButton(View::kLearnTag));
+    const PUniRemoteControlEntry* learnt = map().getControl(1);
+    EXPECT_EQ(learnt->status, 176);
+    EXPECT_EQ(learnt->channel, 3);
+    EXPECT_EQ(learnt->address, 21);
+    EXPECT_EQ(learnt->flags & flags, flags) << "flags are only gained";
 }
 
 TEST_F(CtrlEntryListTest, TheStatusMenuOffersTheElevenKindsInOrderAndMarksTheControls)
