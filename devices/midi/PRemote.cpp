@@ -49,6 +49,33 @@ UView* PRemote::createView(int32_t kind)
     return kind == kSetupPageKind && gPageMaker ? gPageMaker(this) : nullptr;
 }
 
+namespace {
+std::atomic<int32_t> gActive{0};
+} // namespace
+
+bool PRemote::anyActive() { return gActive.load(std::memory_order_relaxed) > 0; }
+
+void PRemote::startIdlePasses()
+{
+    if (idleReceiver_)
+        return;
+    if (MIdleHook* idle = MModelServices::instance().idle) {
+        idle->addIdleReceiver(this);
+        idleReceiver_ = true;
+        gActive.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void PRemote::stopIdlePasses()
+{
+    if (!idleReceiver_)
+        return;
+    if (MIdleHook* idle = MModelServices::instance().idle)
+        idle->removeIdleReceiver(this);
+    idleReceiver_ = false;
+    gActive.fetch_sub(1, std::memory_order_relaxed);
+}
+
 bool PRemote::activatePorts()
 {
     if (active_)
@@ -107,12 +134,6 @@ PMidiRemote::PMidiRemote(const char* name) : PRemote(name)
 }
 
 PMidiRemote::~PMidiRemote() { deactivatePorts(false); }
-
-namespace {
-std::atomic<int32_t> gActive{0};
-} // namespace
-
-bool PMidiRemote::anyActive() { return gActive.load(std::memory_order_relaxed) > 0; }
 
 void PMidiRemote::handleMidiEvent(int32_t, PMidiEvent* event)
 {
@@ -260,12 +281,7 @@ void PMidiRemote::connectFromSettings()
 bool PMidiRemote::activatePorts()
 {
     PRemote::activatePorts();
-    if (!idleReceiver_)
-        if (MIdleHook* idle = MModelServices::instance().idle) {
-            idle->addIdleReceiver(this);
-            idleReceiver_ = true;
-            gActive.fetch_add(1, std::memory_order_relaxed);
-        }
+    startIdlePasses();
     connectFromSettings();
     if (!transportClient_)
         transportClient_ = gTransport().addClient(this);
@@ -275,12 +291,7 @@ bool PMidiRemote::activatePorts()
 bool PMidiRemote::deactivatePorts(bool flag)
 {
     PRemote::deactivatePorts(flag);
-    if (idleReceiver_) {
-        if (MIdleHook* idle = MModelServices::instance().idle)
-            idle->removeIdleReceiver(this);
-        idleReceiver_ = false;
-        gActive.fetch_sub(1, std::memory_order_relaxed);
-    }
+    stopIdlePasses();
     if (transportClient_) {
         gTransport().removeClient(this);
         transportClient_ = false;

@@ -24,6 +24,10 @@ class PRemote : public PDevice {
     LUMETRA_DECLARE_CLASS(PRemote, PDevice)
 public:
     static constexpr int32_t kSuspendDocument = 0;
+    static constexpr uint32_t kIdleMessage = 1000;
+    // Whether any remote takes its input on the idle passes now (the event loop keeps its
+    // passes frequent for them).
+    static bool anyActive();
 
     PRemote() : PRemote("") {}
     explicit PRemote(const char* name);
@@ -52,18 +56,22 @@ public:
     bool resume(bool reason) override;
 
 protected:
+    // Message 1000 on every pass of the main thread's loop, through the model's idle hook;
+    // without a hook installed nothing arrives.
+    void startIdlePasses();
+    void stopIdlePasses();
+
     std::vector<PRemoteCommandButton*> commandButtons_; // retained
     bool active_ = false;
     bool wasActive_ = false;
+
+private:
+    bool idleReceiver_ = false;
 };
 
 class PMidiRemote : public PRemote, public PMidiInputHandler, public TTransportClient {
     LUMETRA_DECLARE_CLASS(PMidiRemote, PRemote)
 public:
-    static constexpr uint32_t kIdleMessage = 1000;
-    // Whether any remote takes its events on the idle passes now (the event loop keeps
-    // its passes frequent for them).
-    static bool anyActive();
     // Messages waiting for the main thread while it cannot take them (a modal loop): beyond
     // this many, further messages wait in one slot that each newer one takes over, so the
     // replaced ones are dropped and counted but the newest (a fader's last position) is
@@ -131,7 +139,6 @@ private:
     static constexpr uint64_t kLatestHeld = uint64_t(1) << 32;
     std::atomic<uint64_t> latest_{0};
     std::atomic<int64_t> dropped_{0};
-    bool idleReceiver_ = false;
     bool transportClient_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "devices/remote/DevicesRemoteRegistration.h"
 
 #include "devices/midi/DevicesMidiRegistration.h"
+#include "devices/remote/PJoystickDevice.h"
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteBank.h"
 #include "devices/remote/PUniRemoteControlMap.h"
@@ -15,6 +16,8 @@ RegistrationTable& devicesRemoteRegistrationTable()
                                        &registerRemoteBankClasses,
                                        &registerUniRemoteClasses,
                                        &registerUniRemoteHooks,
+                                       &registerJoystickDeviceClasses,
+                                       &registerJoystickDeviceHooks,
                                    });
     return table;
 }

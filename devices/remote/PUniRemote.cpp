@@ -942,6 +942,20 @@ void PUniRemote::saveSettings()
     PMidiRemote::saveSettings();
 }
 
+namespace {
+PUniRemote::ViewMaker gViewMaker = nullptr;
+} // namespace
+
+void PUniRemote::setViewMaker(ViewMaker maker) { gViewMaker = maker; }
+
+UView* PUniRemote::createView(int32_t kind)
+{
+    if (gViewMaker)
+        if (UView* view = gViewMaker(this, kind))
+            return view;
+    return PMidiRemote::createView(kind);
+}
+
 bool PUniRemote::getLastMessage(uint8_t& status, uint8_t& channel, uint16_t& address, uint32_t& flags) const
 {
     if ((lastStatus_ & 0xF0) == 0xF0)

@@ -59,6 +59,14 @@ public:
 
     // The remote made last, while it exists.
     static PUniRemote* current();
+    // The remote's views are made above the devices: the views' library installs its maker,
+    // which answers null for a kind it does not make.
+    static constexpr int32_t kControlListKind = 2000;
+    static constexpr int32_t kBankListKind = 2001;
+    using ViewMaker = UView* (*)(PUniRemote* remote, int32_t kind);
+    static void setViewMaker(ViewMaker maker);
+    // The maker's view; where it makes none, the remote's page as every remote has it.
+    UView* createView(int32_t kind) override;
     // Milliseconds for the jog's settling time; none restores the steady clock.
     using Clock = int32_t (*)();
     static void setClock(Clock clock);

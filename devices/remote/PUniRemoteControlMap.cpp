@@ -113,9 +113,7 @@ void PUniRemoteControlEntry::getAddressText(CmStr& text) const
 
 void PUniRemoteControlEntry::getFlagsText(CmStr& text) const
 {
-    static const uint32_t bits[3] = {kReceive, kTransmit, kRelative};
-    static const char* const names[3] = {"Receive", "Transmit", "Relative"};
-    remoteFlagLetters(flags, bits, names, text);
+    remoteFlagLetters(flags, kShownFlags, kShownFlagNames, text);
 }
 
 PUniRemoteControlMap::PUniRemoteControlMap(const char* name)

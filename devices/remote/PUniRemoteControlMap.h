@@ -33,6 +33,9 @@ public:
     static constexpr uint32_t kHighResolution = 0x10;
     // The kinds the status menu offers, in its order.
     static constexpr uint8_t kMenuKinds[11] = {176, 192, 208, 160, 144, 128, 2, 1, 3, 5, 6};
+    // The flags the flags column shows and its menu switches, in their order.
+    static constexpr uint32_t kShownFlags[3] = {kReceive, kTransmit, kRelative};
+    static constexpr const char* kShownFlagNames[3] = {"Receive", "Transmit", "Relative"};
 
     PUniRemoteControlEntry() = default;
     PUniRemoteControlEntry(const char* name, uint8_t status, uint8_t channel, uint16_t address, uint32_t max,

@@ -189,7 +189,7 @@ ControllerModifiers gModifiers;
 
 // The loop's passes at their full rate while the transport moves (the position display,
 // the project window's cursor and the panel follow it), while the deck follows JACK's
-// transport, which its idle pass reads, and while a MIDI remote is active.
+// transport, which its idle pass reads, and while a remote is active.
 bool transportMoves()
 {
     const int32_t state = gTransport().getPlayState();
@@ -198,8 +198,8 @@ bool transportMoves()
     const TransportDevice* device = TransportDevice::getTransportDevice();
     if (device && (device->isForwarding() || device->isRewinding()))
         return true;
-    // A MIDI remote's events wait in its queue for the idle pass.
-    return ZOVJackTransport::instance().following() || PMidiRemote::anyActive();
+    // A MIDI remote's events wait in its queue for the idle pass, a joystick is read there.
+    return ZOVJackTransport::instance().following() || PRemote::anyActive();
 }
 
 } // namespace

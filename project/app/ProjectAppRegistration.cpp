@@ -11,6 +11,7 @@
 #include "devices/browser/DevicesBrowserRegistration.h"
 #include "devices/midi/views/MidiViewsRegistration.h"
 #include "devices/remote/DevicesRemoteRegistration.h"
+#include "devices/remote/views/RemoteViewsRegistration.h"
 #include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
@@ -78,7 +79,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),
                                     &projectCleanupViewsRegistrationTable(), &pluginInfoRegistrationTable(),
-                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &logicalUiRegistrationTable(),
+                                    &markerViewsRegistrationTable(), &devicesRemoteRegistrationTable(), &devicesRemoteViewsRegistrationTable(), &logicalUiRegistrationTable(),
                                     &sampleEditorRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,

@@ -77,13 +77,24 @@ CmStr PCommandListDef::getCellText(int32_t column, int32_t row) const
     return CmStr();
 }
 
+void drawTableCellText(UDrawPort* port, const CmStr& text, const URect& cell)
+{
+    if (port && !text.isEmpty())
+        port->drawTextInRect(text.text(), cell, kLeftAligned, PCommandListDef::kTextInset);
+}
+
+int32_t popUpAtTableCell(const UMatrixView* table, UMenu* menu, const URect& cell)
+{
+    UPoint corner(cell.left, cell.top);
+    if (table)
+        if (UView* client = table->getMatrixClient())
+            client->localToGlobal(corner);
+    return menu->popUp(corner, -1, nullptr);
+}
+
 bool PCommandListDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
 {
-    if (!port)
-        return true;
-    const CmStr text = getCellText(column, row);
-    if (!text.isEmpty())
-        port->drawTextInRect(text.text(), cell, kLeftAligned, kTextInset);
+    drawTableCellText(port, getCellText(column, row), cell);
     return true;
 }
 
@@ -159,15 +170,6 @@ void PCommandListDef::chooseCommand(int32_t row, int32_t index)
         view_->redrawRow(row);
 }
 
-int32_t PCommandListDef::popUpAt(UMenu* menu, const URect& cell) const
-{
-    UPoint corner(cell.left, cell.top);
-    if (view_)
-        if (UView* client = view_->getMatrixClient())
-            client->localToGlobal(corner);
-    return menu->popUp(corner, -1, nullptr);
-}
-
 void PCommandListDef::announceChange() const
 {
     if (UView* parent = view_ ? view_->getParent() : nullptr)
@@ -180,7 +182,7 @@ bool PCommandListDef::editCell(const URect& cell, int32_t column, int32_t row, b
         return false;
     if (column == kCategoryColumn) {
         if (UMenu* menu = makeCategoryMenu(row)) {
-            const int32_t chosen = popUpAt(menu, cell);
+            const int32_t chosen = popUpAtTableCell(view_, menu, cell);
             menu->release();
             chooseCategory(row, chosen);
         }
@@ -188,7 +190,7 @@ bool PCommandListDef::editCell(const URect& cell, int32_t column, int32_t row, b
         UMenu* menu = makeCommandMenu(row);
         if (!menu)
             return true;
-        const int32_t chosen = popUpAt(menu, cell);
+        const int32_t chosen = popUpAtTableCell(view_, menu, cell);
         menu->release();
         chooseCommand(row, chosen);
     }

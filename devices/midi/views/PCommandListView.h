@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/text/CmStr.h"
 #include "ui/controls/UMatrixDef.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/windows/UView.h"
@@ -15,6 +16,7 @@ namespace lumetra {
 
 class PCommandDesc;
 class PRemote;
+class UDrawPort;
 class UMatrixView;
 class UMenu;
 
@@ -48,8 +50,6 @@ public:
 
 private:
     const char* buttonName(int32_t row) const;
-    // Pops the menu up at the cell's corner; the chosen entry's index, or -1.
-    int32_t popUpAt(UMenu* menu, const URect& cell) const;
     void announceChange() const;
 
     PRemote* remote_ = nullptr; // not owned
@@ -91,6 +91,11 @@ public:
     // "Apply" goes to every child in order.
     bool handleMessage(FMessage* message) override;
 };
+
+// What the remotes' tables do in a cell: its text drawn left-aligned and inset; a menu
+// popped up at its top left corner, answering the chosen entry's index or -1.
+void drawTableCellText(UDrawPort* port, const CmStr& text, const URect& cell);
+int32_t popUpAtTableCell(const UMatrixView* table, UMenu* menu, const URect& cell);
 
 // The setup pages of the remotes (kind 101).
 void installRemotePageMakers();

@@ -1,37 +1,53 @@
-// A generic remote as a user sets one up: Devices > Device Setup..., "Add/Remove", the
-// "Generic Remote" class and Add, its row, its page's MIDI ports set to the virtual
-// "Loop 1", Apply and OK. A surface on that loopback then moves the demo's audio track's
-// fader in the mixer (F3), and dragging that fader with the mouse sends the surface its new
-// position.
+// Remotes as a user sets them up in Devices > Device Setup..., "Add/Remove".
+// A generic remote: the "Generic Remote" class and Add, its row, its page's MIDI ports set
+// to the virtual "Loop 1", Apply and OK. A surface on that loopback then moves the demo's
+// audio track's fader in the mixer (F3), and dragging that fader with the mouse sends the
+// surface its new position.
+// A joystick: the "Joystick" class and Add, OK; with the audio track's volume and pan
+// assigned, an SDL virtual stick moves both on the program's own idle passes, and unplugged
+// it leaves them where they are.
 #include "project/app/tests/AppFixture.h"
 
 #include "devices/core/PStudio.h"
+#include "devices/remote/PJoystickDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
+#include "devices/remote/PUniRemoteControlMap.h"
+#include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
 #include "platform/midi/MidiServices.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/joystick/tests/VirtualStick.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UMatrixView.h"
 #include "ui/controls/UMultiPane.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,18 +62,6 @@ raster::Point centreOfFramed(const UView& view, URect rect)
     if (const UView* parent = view.getParent())
         parent->localToGlobal(centre);
     return raster::pt(centre.x, centre.y);
-}
-
-PMidiSetupView* portPageOf(UView* root)
-{
-    if (auto* page = dynamic_cast<PMidiSetupView*>(root))
-        return page;
-    std::vector<UView*> children;
-    root->getChildren(children);
-    for (UView* child : children)
-        if (PMidiSetupView* found = portPageOf(child))
-            return found;
-    return nullptr;
 }
 
 // A point of the list's row on the desktop, found as the list itself finds cells.
@@ -93,11 +97,179 @@ raster::Point onDesktop(const UView& view, int32_t x, int32_t y)
     return raster::pt(at.x, at.y);
 }
 
-UValue* audioTrackFader()
+template <class Kind>
+Kind* viewOf(UView* root)
+{
+    if (auto* found = dynamic_cast<Kind*>(root))
+        return found;
+    std::vector<UView*> children;
+    if (root)
+        root->getChildren(children);
+    for (UView* child : children)
+        if (Kind* found = viewOf<Kind>(child))
+            return found;
+    return nullptr;
+}
+
+// The height of the menu's items as the window server lays them out (the theme measures
+// them); the menu is released.
+int32_t menuItemHeight(ui::UiTestHost& host, UMenu* menu)
+{
+    if (!menu)
+        return 0;
+    menu->install(-1);
+    int32_t height = 0;
+    if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
+        const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(0, 0));
+        height = pane.items[0].bottom - pane.items[0].top;
+    }
+    menu->remove();
+    menu->release();
+    return height;
+}
+
+UValue* audioTrackParameter(int32_t tag)
 {
     ZOVMixerDevice* mixer = ZOVMixerDevice::get();
     PDeviceNode* channel = mixer ? mixer->getChannel(0) : nullptr;
-    return channel ? channel->queryParameterKind5(1025) : nullptr;
+    return channel ? channel->queryParameterKind5(tag) : nullptr;
+}
+
+UValue* audioTrackFader() { return audioTrackParameter(1025); }
+
+// Devices > Device Setup..., its "Add/Remove" tab, the class's row and Add: the steps up to
+// the new device in the studio, found by the class's name.
+template <class Device>
+void addThroughDeviceSetup(ui::UiTestHost& host, std::vector<AppStep>& steps, const char* className,
+                           PStudioSetupDialog*& setup, Device*& device)
+{
+    steps.push_back([&host] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); });
+    steps.push_back([&host, &setup] {
+        setup = PStudioSetupDialog::getOpenDialog();
+        if (!setup || !setup->isShown())
+            return false;
+        host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(1)));
+        return true;
+    });
+    steps.push_back([&setup] { return setup->getPanes()->getActivePane() == 1; });
+    steps.push_back([&host, &setup, className] {
+        UStringList* classes = setup->getClassList();
+        const int32_t row = rowOf(classes, className);
+        if (row < 0) {
+            ADD_FAILURE() << "no \"" << className << "\" among the device classes";
+            host.key(ui::kKeyEscape);
+            return true;
+        }
+        raster::Point at;
+        if (!rowPoint(classes, row, at))
+            return false;
+        host.click(at).hold(100).click(centreOf(*setup->getAddButton()));
+        return true;
+    });
+    steps.push_back([&device, className] {
+        device = dynamic_cast<Device*>(PStudio::getStudio()->findDeviceByName(className));
+        return device != nullptr;
+    });
+}
+
+TEST_F(AppTest, AJoystickAddedInTheDeviceSetupMovesTheAudioTracksVolumeAndPan)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    joystick::testing::useDummyDrivers();
+    // The test's own hold on SDL's joysticks, so that its stick outlives the device's reader.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    std::optional<joystick::testing::VirtualStick> stick;
+
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PStudioSetupDialog* setup = nullptr;
+    PJoystickDevice* device = nullptr;
+    UValue* volume = nullptr;
+    UValue* pan = nullptr;
+    struct Position {
+        int16_t x, y;
+    };
+    const std::vector<Position> positions = {{-32768, -32768}, {0, 0}, {32767, 32767}, {-16384, 16384}};
+    std::vector<std::pair<int32_t, int32_t>> followed;
+    bool wasActive = false;
+    std::string statusWithStick, statusUnplugged;
+    std::pair<int32_t, int32_t> leftAfterUnplug;
+    std::vector<Step> steps;
+    addThroughDeviceSetup(host, steps, PJoystickDevice::kDeviceClass, setup, device);
+    steps.insert(steps.end(), {
+        [&] {
+            host.click(centreOf(*setup->getDefaultButton()));
+            return true;
+        },
+        [&] {
+            if (UDesktop::getDesktop()->getModalDialog())
+                return false;
+            wasActive = device->isActive();
+            // The demo's audio track in the mixer (the project may still be opening).
+            volume = audioTrackParameter(1025);
+            pan = audioTrackParameter(1026);
+            if (!volume || !pan)
+                return false;
+            device->assignTargets(volume, pan);
+            stick.emplace();
+            EXPECT_TRUE(stick->isPluggedIn()) << SDL_GetError();
+            return true;
+        },
+    });
+    // Each position is read on one of the program's next passes.
+    int passes = 0;
+    for (const Position& position : positions) {
+        steps.push_back([&, position] {
+            if (stick)
+                stick->move(position.x, position.y);
+            passes = 0;
+            return true;
+        });
+        steps.push_back([&] {
+            if (++passes < 3)
+                return false;
+            if (volume && pan)
+                followed.emplace_back(volume->getValue(), pan->getValue());
+            return true;
+        });
+    }
+    steps.insert(steps.end(), {
+        [&] {
+            statusWithStick = device->getStatusText();
+            stick->unplug();
+            passes = 0;
+            return true;
+        },
+        [&] {
+            if (std::string(device->getStatusText()) != PJoystickDevice::kStatusNoJoystick)
+                return false;
+            statusUnplugged = device->getStatusText();
+            // A few passes more, in case the unplugged stick still moved something.
+            return ++passes > 3;
+        },
+        [&] {
+            leftAfterUnplug = {volume->getValue(), pan->getValue()};
+            return true;
+        },
+    });
+    runSteps(*application, steps);
+    application->release();
+    stick.reset();
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    EXPECT_TRUE(wasActive) << "the device added is active at once";
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(pan, nullptr);
+    // The stick's ends are the values' ends (0..32767 both); between them the faders' 0..127
+    // steps: the centre is step 64 of 127, -16384 step 32 and 16384 step 95, truncated onto
+    // the values.
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 0}, {16512, 16512}, {32767, 32767}, {8256, 24510}};
+    EXPECT_EQ(followed, expected);
+    EXPECT_NE(statusWithStick, PJoystickDevice::kStatusNoJoystick);
+    EXPECT_FALSE(statusWithStick.empty());
+    EXPECT_EQ(statusUnplugged, PJoystickDevice::kStatusNoJoystick);
+    EXPECT_EQ(leftAfterUnplug, expected.back()) << "unplugged, the stick moves nothing";
 }
 
 TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader)
@@ -127,34 +299,14 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     std::vector<std::vector<uint8_t>> heard;
     raster::PixelMap picture, mixerPicture;
     USlider* slider = nullptr;
-    std::vector<Step> steps = {
-        [&] { return host.scriptMenuChoice({"Devices", "Device Setup..."}); },
+    PUniCtrlEntryListView* controls = nullptr;
+    CmStr addedName, addedStatus;
+    dialogs::ScriptedDialogs files;
+    const std::filesystem::path exported = folders.root() / "exported.xml";
+    std::vector<Step> steps;
+    addThroughDeviceSetup(host, steps, PUniRemote::kDeviceClass, setup, remote);
+    steps.insert(steps.end(), {
         [&] {
-            setup = PStudioSetupDialog::getOpenDialog();
-            if (!setup || !setup->isShown())
-                return false;
-            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(1)));
-            return true;
-        },
-        [&] { return setup->getPanes()->getActivePane() == 1; },
-        [&] {
-            UStringList* classes = setup->getClassList();
-            const int32_t row = rowOf(classes, PUniRemote::kDeviceClass);
-            if (row < 0) {
-                ADD_FAILURE() << "no \"Generic Remote\" among the device classes";
-                host.key(ui::kKeyEscape);
-                return true;
-            }
-            raster::Point at;
-            if (!rowPoint(classes, row, at))
-                return false;
-            host.click(at).hold(100).click(centreOf(*setup->getAddButton()));
-            return true;
-        },
-        [&] {
-            remote = dynamic_cast<PUniRemote*>(PStudio::getStudio()->findDeviceByName(PUniRemote::kDeviceClass));
-            if (!remote)
-                return false;
             // Its row in the devices list, then its page on the "Setup" tab.
             UStringList* devices = setup->getDeviceList();
             const int32_t row = rowOf(devices, PUniRemote::kDeviceClass);
@@ -165,12 +317,71 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             return true;
         },
         [&] {
-            PMidiSetupView* ports = setup->getPage() ? portPageOf(setup->getPage()) : nullptr;
+            PMidiSetupView* ports = setup->getPage() ? viewOf<PMidiSetupView>(setup->getPage()) : nullptr;
             if (!ports || setup->getPanes()->getActivePane() != 0 || setup->getShownDevice() != remote)
                 return false;
             // The two port menus' choices, as the menus offer them.
             EXPECT_TRUE(choosePort(ports->getInputValue(), "Loop 1"));
             EXPECT_TRUE(choosePort(ports->getOutputValue(), "Loop 1"));
+            return true;
+        },
+        [&] {
+            // The page's control table below the ports: "Add" appends "Untitled".
+            controls = viewOf<PUniCtrlEntryListView>(setup->getPage());
+            if (!controls) {
+                ADD_FAILURE() << "the remote's page has no control table";
+                return true;
+            }
+            host.click(centreOf(*controls->getButton(PUniCtrlEntryListView::kAddTag)));
+            return true;
+        },
+        [&] {
+            if (!controls)
+                return true;
+            if (remote->getControlMap()->getControlCount() != 2 || !setup->getInvalidArea().isEmpty())
+                return false;
+            // The new row's status cell, and its menu's "Ctrl-NRPN" (the seventh kind).
+            UMatrixClient* client = controls->getTable()->getMatrixClient();
+            URect cell;
+            EXPECT_TRUE(client->getCellRect(PUniCtrlEntryListDef::kStatus, 1, cell));
+            const int32_t itemHeight = menuItemHeight(host, controls->getDefinition()->makeMenu(PUniCtrlEntryListDef::kStatus, 1));
+            const raster::Point press = onDesktop(*client, cell.left + 2, cell.top + 2);
+            host.press(press).moveTo(raster::pt(press.h + 20, press.v - 2 + 6 * itemHeight + 4), 100).hold(50).release();
+            return true;
+        },
+        [&] {
+            if (!controls)
+                return true;
+            const PUniRemoteControlEntry* added = remote->getControlMap()->getControl(1);
+            if (added->status == 176)
+                return false;
+            added->getStatusText(addedStatus);
+            addedName = added->name;
+            // Its address: a click opens the field, 133 typed and Return.
+            UMatrixClient* client = controls->getTable()->getMatrixClient();
+            URect cell;
+            EXPECT_TRUE(client->getCellRect(PUniCtrlEntryListDef::kAddress, 1, cell));
+            host.click(onDesktop(*client, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2))
+                .hold(100)
+                .type("133")
+                .key(ui::kKeyReturn);
+            return true;
+        },
+        [&] {
+            if (!controls)
+                return true;
+            if (remote->getControlMap()->getControl(1)->address != 133)
+                return false;
+            // "Export" through the file dialog.
+            dialogs::setBackend(&files);
+            files.choose({exported.string()});
+            host.click(centreOf(*controls->getButton(PUniCtrlEntryListView::kExportTag)));
+            return true;
+        },
+        [&] {
+            if (controls && !std::filesystem::exists(exported))
+                return false;
+            dialogs::setBackend(nullptr);
             return true;
         },
         [&] {
@@ -239,7 +450,7 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             dragged = fader->getValue();
             return true;
         },
-    };
+    });
     runSteps(*application, steps);
     application->release();
     ASSERT_NE(fader, nullptr); // the application is gone: only what the steps kept is read
@@ -251,6 +462,19 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     ASSERT_FALSE(heard.empty()) << "the dragged fader told the surface";
     const uint8_t expected = uint8_t((int64_t(dragged) - faderMin) * 128 / range);
     EXPECT_EQ(heard.back(), (std::vector<uint8_t>{0xB0, 0x07, expected}));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_STREQ(addedName.text(), "Untitled");
+    EXPECT_STREQ(addedStatus.text(), "Ctrl-NRPN") << "the status cell's menu chose the seventh kind";
+    ASSERT_EQ(files.requests().size(), 1u);
+    EXPECT_EQ(files.requests()[0].title, "Export Generic Remote");
+    const std::filesystem::path goldenPath = std::filesystem::path(LUMETRA_APP_TEST_DATA) / "generic-remote-export.xml";
+    // As the pictures' goldens: LUMETRA_UPDATE_GOLDEN=1 writes it anew.
+    if (std::getenv("LUMETRA_UPDATE_GOLDEN") && std::filesystem::exists(exported))
+        std::filesystem::copy_file(exported, goldenPath, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream written(exported, std::ios::binary), golden(goldenPath, std::ios::binary);
+    ASSERT_TRUE(golden.good()) << "no golden description";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), std::string(std::istreambuf_iterator<char>(golden), {}))
+        << "the exported description";
     expectGolden(picture, LUMETRA_APP_TEST_DATA, "generic-remote-setup");
     expectGolden(mixerPicture, LUMETRA_APP_TEST_DATA, "generic-remote-mixer");
 }

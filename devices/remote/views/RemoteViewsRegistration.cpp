@@ -1,0 +1,24 @@
+#include "devices/remote/views/RemoteViewsRegistration.h"
+
+#include "devices/midi/views/MidiViewsRegistration.h"
+#include "devices/remote/DevicesRemoteRegistration.h"
+#include "devices/remote/views/PUniCtrlEntryListView.h"
+#include "devices/remote/views/PUniRemoteContainerView.h"
+
+namespace lumetra {
+
+RegistrationTable& devicesRemoteViewsRegistrationTable()
+{
+    static RegistrationTable table("devices_remote_views",
+                                   {&devicesRemoteRegistrationTable(), &devicesMidiViewsRegistrationTable()},
+                                   {
+                                       &registerCtrlEntryListClasses,
+                                       &registerUniRemoteContainerClasses,
+                                       &installUniRemoteViewMaker,
+                                   });
+    return table;
+}
+
+void registerDevicesRemoteViews() { devicesRemoteViewsRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,87 @@
+#include "platform/joystick/JoystickReader.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace lumetra::joystick {
+
+namespace {
+SDL_Joystick* handle(void* joystick) { return static_cast<SDL_Joystick*>(joystick); }
+} // namespace
+
+JoystickReader::~JoystickReader() { stop(); }
+
+bool JoystickReader::start()
+{
+    if (started_)
+        return true;
+    // The program's windows need not have the focus for the stick to move its targets.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        status_ = Status::kNoSupport;
+        return false;
+    }
+    started_ = true;
+    status_ = Status::kNoJoystick;
+    return true;
+}
+
+void JoystickReader::stop()
+{
+    if (!started_)
+        return;
+    close();
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    started_ = false;
+    status_ = Status::kNoSupport;
+}
+
+void JoystickReader::close()
+{
+    if (joystick_)
+        SDL_JoystickClose(handle(joystick_));
+    joystick_ = nullptr;
+    name_.clear();
+}
+
+Reading JoystickReader::poll()
+{
+    Reading reading;
+    if (!started_)
+        return reading;
+    SDL_JoystickUpdate();
+    if (joystick_ && !SDL_JoystickGetAttached(handle(joystick_))) {
+        close();
+        status_ = Status::kNoJoystick;
+    }
+    if (!joystick_ && SDL_NumJoysticks() > 0) {
+        if (SDL_Joystick* opened = SDL_JoystickOpen(0)) {
+            joystick_ = opened;
+            const char* name = SDL_JoystickName(opened);
+            name_ = name ? name : "";
+            status_ = Status::kReading;
+            // The values of a joystick just opened are read on the next update.
+            SDL_JoystickUpdate();
+        }
+    }
+    // Nobody else may take the joystick events SDL queues; they must not pile up.
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
+    if (!joystick_)
+        return reading;
+    SDL_Joystick* stick = handle(joystick_);
+    reading.attached = true;
+    reading.x = SDL_JoystickNumAxes(stick) > 0 ? SDL_JoystickGetAxis(stick, 0) : 0;
+    reading.y = SDL_JoystickNumAxes(stick) > 1 ? SDL_JoystickGetAxis(stick, 1) : 0;
+    reading.button = SDL_JoystickNumButtons(stick) > 0 && SDL_JoystickGetButton(stick, 0) != 0;
+    return reading;
+}
+
+int32_t JoystickReader::scale(int32_t axis, int32_t maximum)
+{
+    const int64_t offset = int64_t(std::clamp(axis, -32768, 32767)) + 32768;
+    // Rounded, so that the centre lands in the middle of an odd range.
+    return int32_t((offset * maximum + 32767) / 65535);
+}
+
+} // namespace lumetra::joystick
