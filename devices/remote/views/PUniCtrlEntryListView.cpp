@@ -20,6 +20,7 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
 
@@ -332,8 +333,11 @@ void PUniCtrlEntryListView::importDescription()
     const std::string path = askForDescription(dialogs::DialogMode::openFile, kImportTitle, nullptr);
     if (path.empty())
         return;
-    // The remote announces the new map, and the rows follow it.
-    remote_->readDescription(FNPath(path.c_str(), kPathFile));
+    // The remote announces the new map, and the rows follow it; one that cannot be read
+    // leaves the remote as it was and says why.
+    std::string why;
+    if (!remote_->readDescription(FNPath(path.c_str(), kPathFile), &why))
+        showNoteAlert((std::string(tr("The generic remote could not be imported from")) + " \"" + path + "\":\n" + why).c_str());
 }
 
 bool PUniCtrlEntryListView::exportDescription()
@@ -342,7 +346,12 @@ bool PUniCtrlEntryListView::exportDescription()
     if (!map)
         return false;
     const std::string path = askForDescription(dialogs::DialogMode::saveFile, kExportTitle, map->getName().text());
-    return !path.empty() && remote_->writeDescription(FNPath(path.c_str(), kPathFile));
+    if (path.empty())
+        return false;
+    if (remote_->writeDescription(FNPath(path.c_str(), kPathFile)))
+        return true;
+    showNoteAlert((std::string(tr("The generic remote could not be exported to")) + " \"" + path + "\".").c_str());
+    return false;
 }
 
 void PUniCtrlEntryListView::addControl()

@@ -17,6 +17,7 @@
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteContainerView.h"
 #include "persistence/files/tests/TempFolder.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
@@ -42,6 +43,7 @@ protected:
         UScheme::setSchemes(scheme, scheme, scheme);
         scheme->release();
         dialogs::setBackend(&files);
+        dialogs::setAlertBackend(&alerts);
         studio = new PStudio();
         remote = new PUniRemote(PUniRemote::kDeviceClass);
         remote->buildDefaultMap();
@@ -63,6 +65,7 @@ protected:
         studio->clear();
         delete studio;
         dialogs::setBackend(nullptr);
+        dialogs::setAlertBackend(nullptr);
         UScheme::resetSchemes();
     }
     PUniRemoteControlMap& map() const { return *remote->getControlMap(); }
@@ -115,6 +118,7 @@ protected:
     }
 
     dialogs::ScriptedDialogs files;
+    dialogs::ScriptedAlerts alerts;
     TempFolder dir;
     PStudio* studio = nullptr;
     PUniRemote* remote = nullptr;
@@ -373,15 +377,41 @@ TEST_F(CtrlEntryListTest, AnImportThatFailsOrIsCancelledLeavesTheRemoteAsItWas)
     const std::string bad = (std::filesystem::path(dir.path()) / "bad.xml").string();
     std::ofstream(bad) << "<remotedescription version=\"1.0\"><ctrltable name=\"x\"><ctrl><name>";
     for (const std::string& path : {bad, (std::filesystem::path(dir.path()) / "missing.xml").string()}) {
+        alerts.clear();
         files.choose({path});
         click(view->getButton(View::kImportTag));
         EXPECT_TRUE(remote->describe() == before) << path;
+        // The user is told, with the file and the reason.
+        ASSERT_EQ(alerts.records().size(), 1u) << path;
+        const std::string& said = alerts.records()[0].request.message;
+        EXPECT_NE(said.find("could not be imported"), std::string::npos) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
     }
     files.cancel();
     click(view->getButton(View::kImportTag));
     EXPECT_TRUE(remote->describe() == before);
     EXPECT_EQ(view->getTable()->getRowCount(), rows);
     EXPECT_EQ(files.requests().size(), 3u);
+}
+
+TEST_F(CtrlEntryListTest, AnExportThatCannotBeWrittenSaysSo)
+{
+    // A "folder" that is a file: nothing can be made in it.
+    const std::filesystem::path plain = std::filesystem::path(dir.path()) / "plain";
+    std::ofstream(plain) << "x";
+    const std::string path = (plain / "surface.xml").string();
+    files.choose({path});
+    click(view->getButton(View::kExportTag));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(alerts.records().size(), 1u);
+    const std::string& said = alerts.records()[0].request.message;
+    EXPECT_NE(said.find("could not be exported"), std::string::npos) << said;
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    // A written export says nothing.
+    alerts.clear();
+    files.choose({(std::filesystem::path(dir.path()) / "surface.xml").string()});
+    click(view->getButton(View::kExportTag));
+    EXPECT_TRUE(alerts.records().empty());
 }
 
 TEST_F(CtrlEntryListTest, ARemoteGoneLeavesAnEmptyTableWhoseButtonsDoNothing)
