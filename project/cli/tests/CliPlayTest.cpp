@@ -1266,6 +1266,11 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
         const double seconds = double(frame) / kRate;
         return seconds < 2.0 ? seconds * 960.0 : 1920.0 + (seconds - 2.0) * 480.0 / 0.666667;
     };
+    // Whether a period's bars, beat and tick are those of the frame (its tick the map's, less
+    // the fraction).
+    auto barsOf = [&](const jack_position_t& at, uint64_t frame) {
+        return std::abs(at.bar_start_tick + 480.0 * (at.beat - 1) + at.tick - (ticksOf(frame) - 0.5)) <= 0.5;
+    };
     for (const bool drive : {true, false}) {
         SCOPED_TRACE(drive ? "driving JACK" : "--jack-transport off");
         JackTestServer server(kPeriod);
@@ -1279,7 +1284,7 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             arguments.insert(arguments.end(), {"--jack-transport", "off"});
         const CliRun run = cli(arguments);
         ASSERT_EQ(run.code, 0) << run.out << run.err;
-        size_t rolling = 0, checked = 0, bars3 = 0, unanswered = 0;
+        size_t rolling = 0, checked = 0, bars3 = 0, missed = 0, answeredLate = 0;
         bool first = true;
         const jack_position_t* before = nullptr;
         for (size_t p = 0; p < tap.recordedPeriods(); ++p) {
@@ -1292,17 +1297,21 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             const jack_position_t& at = period.position;
             // A period the program's client missed keeps the bars the master wrote for the
             // period before while the server moves the frame on (at these tempos each period
-            // answered moves the tick): the server reports such a period as an xrun.
+            // answered moves the tick); one it answered late, after the server had moved the
+            // frame on, carries the bars of the frame a period before. The server reports
+            // either as an xrun.
             const bool kept = before && at.frame != before->frame && at.bar == before->bar &&
                               at.beat == before->beat && at.tick == before->tick;
+            const bool late = at.frame >= kPeriod && (at.valid & JackPositionBBT) &&
+                              !barsOf(at, at.frame) && barsOf(at, at.frame - kPeriod);
             before = &at;
-            if (kept) {
-                ++unanswered;
-                continue;
-            }
             if (first) {
                 EXPECT_EQ(at.frame, uint32_t(kRate)) << "JACK starts where the play does";
                 first = false;
+            }
+            if (kept || late) {
+                ++(kept ? missed : answeredLate);
+                continue;
             }
             ASSERT_TRUE(at.valid & JackPositionBBT) << "period " << p << " at frame " << at.frame;
             const bool four = ticksOf(at.frame) < 1920.0;
@@ -1325,13 +1334,17 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             continue;
         }
         // 2.5 s of rolling periods, less what the server skipped; every one answered with its
-        // own frame's bars but those the program's client missed, which only an xrun leaves.
-        std::printf("%zu rolling periods, %zu of them unanswered; %llu xruns\n", rolling, unanswered,
-                    (unsigned long long)tap.xruns());
+        // own frame's bars but those the program's client missed or answered late, which only
+        // an xrun leaves.
+        const size_t unanswered = missed + answeredLate;
+        std::printf("%zu rolling periods, %zu of them missed and %zu answered late; %llu xruns\n", rolling, missed,
+                    answeredLate, (unsigned long long)tap.xruns());
         if (tap.xruns() == 0) {
             EXPECT_GE(rolling, size_t(2.4 * kRate / kPeriod));
             EXPECT_EQ(unanswered, 0u);
         }
+        // Missed or late answers are the load's, not a master that answers its periods late.
+        EXPECT_GT(checked, unanswered);
         EXPECT_LE(rolling, size_t(2.7 * kRate / kPeriod));
         EXPECT_GT(bars3, 0u);
         EXPECT_EQ(checked + unanswered, rolling);
