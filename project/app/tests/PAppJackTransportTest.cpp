@@ -1,8 +1,9 @@
 // The program following JACK's transport as a user sets it up: the audio deck as timecode
 // source on the JACK driver, the transport panel's Sync switch clicked on; a client of the
-// test's own then starts and stops JACK's transport, and the program's transport rolls and
-// stops with it, the transport's message saying "Lock" while it rolls and "Idle" once stopped.
-// On a JACK server of the test's own (skipped without jackd).
+// test's own then starts, locates and stops JACK's transport, and the program's transport
+// rolls, moves and stops with it, the transport's message saying "Lock" while it rolls and
+// "Idle" once stopped; the panel's Stop, the program's own, stops JACK. On a JACK server of
+// the test's own (skipped without jackd).
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
@@ -41,7 +42,8 @@ using audio::testing::JackTestServer;
 
 constexpr uint8_t kKeyF2 = 0x78;
 constexpr uint32_t kRate = 48000;
-constexpr jack_nframes_t kStartFrame = kRate; // 1 s
+constexpr jack_nframes_t kStartFrame = kRate;         // 1 s
+constexpr jack_nframes_t kLocateFrame = 3 * kRate;    // 3 s
 
 TransportDevice& device() { return *TransportDevice::getTransportDevice(); }
 
@@ -139,7 +141,7 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     std::string driver, beforeSync, whileRolling, afterStop;
     bool followedBeforeSync = true;
     int32_t syncAfterClick = -1;
-    double rolledFrom = -1.0, stoppedAt = -1.0;
+    double rolledFrom = -1.0, relocatedTo = -1.0, stoppedAt = -1.0;
     jack_position_t stoppedJack{};
     const std::vector<AppStep> steps = {
         [&] {
@@ -181,6 +183,35 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
         },
         until("half a second rolled", [&] { return gTransport().getPositionSeconds() >= rolledFrom + 0.5; }),
         [&] {
+            // Located while rolling: the follower stops and cues the transport there, its
+            // own stop, which goes to JACK no further.
+            jack_transport_locate(jack_, kLocateFrame);
+            return true;
+        },
+        until("the transport rolls on from JACK's new frame",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning &&
+                         gTransport().getPositionSeconds() >= double(kLocateFrame) / kRate &&
+                         gTransport().getPositionSeconds() < double(kLocateFrame) / kRate + 0.5 &&
+                         jackState() == JackTransportRolling;
+              }),
+        [&] {
+            relocatedTo = gTransport().getPositionSeconds();
+            // Stopped on the panel: the program drives JACK too (the default), so its own stop
+            // stops JACK, the follower's stop before it notwithstanding.
+            const UPoint at = centreOnDesktop(panelControl(findTransportWindow(), "stop"));
+            host.click(raster::pt(at.x, at.y));
+            return true;
+        },
+        until("the panel's Stop stops JACK", [&] { return jackState() == JackTransportStopped; }, 5.0),
+        [&] {
+            // Rolled again by JACK and stopped by it.
+            jack_transport_start(jack_);
+            return true;
+        },
+        until("the transport rolls with JACK again",
+              [&] { return gTransport().getPlayState() == TGTransport::kRunning && jackState() == JackTransportRolling; }),
+        [&] {
             jack_transport_stop(jack_);
             return true;
         },
@@ -202,8 +233,9 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     };
     runSteps(*application, steps, 100000);
     application->release();
-    std::printf("before Sync \"%s\"; rolled from %.3f s, stopped at %.3f s, JACK at %.3f s\n", beforeSync.c_str(),
-                rolledFrom, stoppedAt, double(stoppedJack.frame) / kRate);
+    std::printf("before Sync \"%s\"; rolled from %.3f s, from %.3f s after the locate, stopped at %.3f s, JACK at "
+                "%.3f s\n",
+                beforeSync.c_str(), rolledFrom, relocatedTo, stoppedAt, double(stoppedJack.frame) / kRate);
     EXPECT_EQ(driver, "JACK");
     EXPECT_FALSE(followedBeforeSync);
     EXPECT_NE(beforeSync, "Lock");
@@ -212,6 +244,7 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     // The transport rolled from JACK's start frame on.
     EXPECT_GE(rolledFrom, double(kStartFrame) / kRate);
     EXPECT_LT(rolledFrom, double(kStartFrame) / kRate + 0.5);
+    EXPECT_GE(relocatedTo, double(kLocateFrame) / kRate);
     EXPECT_EQ(afterStop, "Idle");
     // Stopped where JACK stopped, to two of the transport's steps.
     ASSERT_GE(stoppedAt, 0.0);

@@ -1149,6 +1149,39 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
     }
 }
 
+// Following and driving JACK, the follower's own stop and cue for a locate while rolling go
+// no further than the program, and the run's own stop (at --to) still reaches JACK: the
+// transport stops there and no client reads JACK rolling after the run.
+TEST_F(CliPlayTest, FollowingAndDrivingJackTheRunsOwnStopAfterALocateStopsJack)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    ASSERT_TRUE(tap.ok());
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "on",
+                            "--to", "2.2"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), 36000);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(kRate / 4));
+                               jack_transport_locate(tap.client(), 62400);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+    jack_position_t position{};
+    const jack_transport_state_t state = jack_transport_query(tap.client(), &position);
+    EXPECT_EQ(state, JackTransportStopped) << "JACK still rolls at frame " << position.frame;
+    // Stopped past the locate's frame, near the run's end (2.2 s), not at the follower's stop.
+    EXPECT_GE(position.frame, 62400u);
+    EXPECT_LE(position.frame, uint32_t(2.2 * kRate) + 4 * kPeriod);
+}
+
 // The lock over 30 s: following JACK through 30 s of noise, the program's output every half
 // second holds the mixdown's frames at the frames JACK reports (0 frames between them).
 TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
