@@ -324,20 +324,21 @@ void ZOVJackTransport::followStart(audio::JackAudio& jack, const audio::JackTran
         heldFrame_ = UINT64_MAX;
     }
     const int32_t play = transport.getPlayState();
-    if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
-        // The program's own start that JACK is held for (it drives JACK) rolls as it is.
-        if (masterFrame_.load(std::memory_order_acquire) == frame && heldFrame_ == UINT64_MAX &&
-            masterAt_.load(std::memory_order_acquire) > state.graphFrame) {
-            hold(frame, masterAt_.load(std::memory_order_acquire));
-            return;
-        }
-        // Stopped and cued anew, a take ending there.
-        ownStop_.store(true, std::memory_order_release);
+    const bool moving = play == TGTransport::kStarting || play == TGTransport::kRunning;
+    // The program's own start that JACK is held for (it drives JACK) rolls as it is.
+    if (moving && masterFrame_.load(std::memory_order_acquire) == frame && heldFrame_ == UINT64_MAX &&
+        masterAt_.load(std::memory_order_acquire) > state.graphFrame) {
+        hold(frame, masterAt_.load(std::memory_order_acquire));
+        return;
     }
     heldFrame_ = UINT64_MAX;
     if (play != TGTransport::kLocated || std::llround(transport.getPositionSeconds() * rate) != int64_t(frame)) {
-        if (cuedFor_ != frame || play == TGTransport::kStarting || play == TGTransport::kRunning) {
+        // Cued once (again only if something located the transport elsewhere meanwhile); a
+        // moving transport stops first, a take ending there, and that stop is the follower's.
+        if (cuedFor_ != frame || play == TGTransport::kLocated) {
             cuedFor_ = frame;
+            if (moving)
+                ownStop_.store(true, std::memory_order_release);
             ownLocate_.store(frame, std::memory_order_release);
             transport.locate(TTime(gSecondsDomain, double(frame) / rate));
         }

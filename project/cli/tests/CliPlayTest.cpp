@@ -1149,6 +1149,39 @@ TEST_F(CliPlayTest, FollowingJackPlaysTheFramesItsTransportReports)
     }
 }
 
+// Following and driving JACK, the follower's own stop and cue for a locate while rolling go
+// no further than the program, and the run's own stop (at --to) still reaches JACK: the
+// transport stops there and no client reads JACK rolling after the run.
+TEST_F(CliPlayTest, FollowingAndDrivingJackTheRunsOwnStopAfterALocateStopsJack)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTransportTap tap(server, size_t(kRate) * 20, size_t(kRate) * 20 / kPeriod);
+    ASSERT_TRUE(tap.ok());
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--sync", "jack", "--jack-transport", "on",
+                            "--to", "2.2"},
+                           [&](pid_t, const std::string& out) {
+                               if (out.find("\"state\":\"waiting\"") == std::string::npos)
+                                   return false;
+                               tap.record();
+                               jack_transport_locate(tap.client(), 36000);
+                               jack_transport_start(tap.client());
+                               EXPECT_TRUE(tap.waitRolling(kRate / 4));
+                               jack_transport_locate(tap.client(), 62400);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << run.out;
+    jack_position_t position{};
+    const jack_transport_state_t state = jack_transport_query(tap.client(), &position);
+    EXPECT_EQ(state, JackTransportStopped) << "JACK still rolls at frame " << position.frame;
+    // Stopped past the locate's frame, near the run's end (2.2 s), not at the follower's stop.
+    EXPECT_GE(position.frame, 62400u);
+    EXPECT_LE(position.frame, uint32_t(2.2 * kRate) + 4 * kPeriod);
+}
+
 // The lock over 30 s: following JACK through 30 s of noise, the program's output every half
 // second holds the mixdown's frames at the frames JACK reports (0 frames between them).
 TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
@@ -1266,6 +1299,11 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
         const double seconds = double(frame) / kRate;
         return seconds < 2.0 ? seconds * 960.0 : 1920.0 + (seconds - 2.0) * 480.0 / 0.666667;
     };
+    // Whether a period's bars, beat and tick are those of the frame (its tick the map's, less
+    // the fraction).
+    auto barsOf = [&](const jack_position_t& at, uint64_t frame) {
+        return std::abs(at.bar_start_tick + 480.0 * (at.beat - 1) + at.tick - (ticksOf(frame) - 0.5)) <= 0.5;
+    };
     for (const bool drive : {true, false}) {
         SCOPED_TRACE(drive ? "driving JACK" : "--jack-transport off");
         JackTestServer server(kPeriod);
@@ -1279,7 +1317,7 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             arguments.insert(arguments.end(), {"--jack-transport", "off"});
         const CliRun run = cli(arguments);
         ASSERT_EQ(run.code, 0) << run.out << run.err;
-        size_t rolling = 0, checked = 0, bars3 = 0, unanswered = 0;
+        size_t rolling = 0, checked = 0, bars3 = 0, missed = 0, answeredLate = 0;
         bool first = true;
         const jack_position_t* before = nullptr;
         for (size_t p = 0; p < tap.recordedPeriods(); ++p) {
@@ -1292,17 +1330,21 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             const jack_position_t& at = period.position;
             // A period the program's client missed keeps the bars the master wrote for the
             // period before while the server moves the frame on (at these tempos each period
-            // answered moves the tick): the server reports such a period as an xrun.
+            // answered moves the tick); one it answered late, after the server had moved the
+            // frame on, carries the bars of the frame a period before. The server reports
+            // either as an xrun.
             const bool kept = before && at.frame != before->frame && at.bar == before->bar &&
                               at.beat == before->beat && at.tick == before->tick;
+            const bool late = at.frame >= kPeriod && (at.valid & JackPositionBBT) &&
+                              !barsOf(at, at.frame) && barsOf(at, at.frame - kPeriod);
             before = &at;
-            if (kept) {
-                ++unanswered;
-                continue;
-            }
             if (first) {
                 EXPECT_EQ(at.frame, uint32_t(kRate)) << "JACK starts where the play does";
                 first = false;
+            }
+            if (kept || late) {
+                ++(kept ? missed : answeredLate);
+                continue;
             }
             ASSERT_TRUE(at.valid & JackPositionBBT) << "period " << p << " at frame " << at.frame;
             const bool four = ticksOf(at.frame) < 1920.0;
@@ -1325,13 +1367,17 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
             continue;
         }
         // 2.5 s of rolling periods, less what the server skipped; every one answered with its
-        // own frame's bars but those the program's client missed, which only an xrun leaves.
-        std::printf("%zu rolling periods, %zu of them unanswered; %llu xruns\n", rolling, unanswered,
-                    (unsigned long long)tap.xruns());
+        // own frame's bars but those the program's client missed or answered late, which only
+        // an xrun leaves.
+        const size_t unanswered = missed + answeredLate;
+        std::printf("%zu rolling periods, %zu of them missed and %zu answered late; %llu xruns\n", rolling, missed,
+                    answeredLate, (unsigned long long)tap.xruns());
         if (tap.xruns() == 0) {
             EXPECT_GE(rolling, size_t(2.4 * kRate / kPeriod));
             EXPECT_EQ(unanswered, 0u);
         }
+        // Missed or late answers are the load's, not a master that answers its periods late.
+        EXPECT_GT(checked, unanswered);
         EXPECT_LE(rolling, size_t(2.7 * kRate / kPeriod));
         EXPECT_GT(bars3, 0u);
         EXPECT_EQ(checked + unanswered, rolling);
