@@ -31,12 +31,22 @@ PTrackControlList::PTrackControlList(const URect& frame, PTrackList* list) : UVi
     setWantsFocus(true);
     if (list_) {
         list_->addDependent(this);
+        // The rows' heights change on the scale alone (a zoom, the height slider).
+        scale_ = list_->getScale();
+        if (scale_) {
+            scale_->retain();
+            scale_->addDependent(this);
+        }
         sync();
     }
 }
 
 PTrackControlList::~PTrackControlList()
 {
+    if (scale_) {
+        scale_->removeDependent(this);
+        scale_->release();
+    }
     if (list_)
         list_->removeDependent(this);
     for (Row& row : rows_)
@@ -120,8 +130,12 @@ void PTrackControlList::layout()
 
 void PTrackControlList::update(CmObject* sender, int32_t hint)
 {
-    if (list_ && (sender == list_ || sender == list_->getScale())) {
+    if (list_ && sender == list_) {
         sync();
+        return;
+    }
+    if (scale_ && sender == scale_) {
+        layout();
         return;
     }
     UView::update(sender, hint);

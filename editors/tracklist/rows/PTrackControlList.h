@@ -18,6 +18,7 @@ class MEvent;
 class PTrackControls;
 class PTrackList;
 class PTrackListEntry;
+class UScale;
 
 class PTrackControlList : public UView {
     LUMETRA_DECLARE_CLASS(PTrackControlList, UView)
@@ -74,6 +75,7 @@ private:
     void layout();
 
     PTrackList* list_ = nullptr;
+    UScale* scale_ = nullptr; // the list's row scale, retained; a dependent of it
     std::vector<Row> rows_;
 };
 

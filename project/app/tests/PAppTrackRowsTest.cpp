@@ -9,6 +9,8 @@
 #include "devices/core/SoloMuteSwitch.h"
 #include "editors/eventframework/MEventController.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
+#include "ui/controls/UUpDownBox.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -35,6 +37,8 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/deck/ZOVDeck.h"
 
@@ -530,6 +534,81 @@ TEST_F(TrackRows, TheLowerEdgeOfARowDragsItsHeightAndOnePixelHigherMovesTheTrack
         auto kind = [](const std::string& row) { return row.substr(row.find(':')); };
         EXPECT_EQ(kind(after[0]), kind(before[1]));
         EXPECT_EQ(kind(after[1]), kind(before[0]));
+    });
+}
+
+// The first view of the class in the tree under the view, depth first; none.
+template <class View>
+View* findInTree(UView* view)
+{
+    if (auto* found = dynamic_cast<View*>(view))
+        return found;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (View* found = findInTree<View>(child))
+            return found;
+    return nullptr;
+}
+
+// The button under the rows' scroll bar opens the track zoom menu: "Zoom Tracks 2 Rows"
+// gives every row two rows, "Snap Track Heights" switches the snapping off, and the menu
+// then lists the track-count zooms first.
+TEST_F(TrackRows, TheZoomMenuUnderTheScrollBarSetsTheRowsHeights)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackList* list = unit->getTrackList();
+        auto* memory = findInTree<PTrackControlMemory>(projectWindowOf(document));
+        ASSERT_NE(memory, nullptr);
+        ASSERT_EQ(memory->getTrackList(), list);
+        // Pressed, the button pops the menu up at the view's lower left corner (raised to
+        // stand whole on the screen); let go on the item's middle.
+        auto choose = [&](int32_t tag) {
+            UMenu* menu = memory->createMenu();
+            int32_t number = 0;
+            for (int32_t i = 0; i < menu->countItems() && number == 0; ++i)
+                if (!menu->getItem(i)->isSeparator() && menu->getItem(i)->getTag() == tag)
+                    number = i + 1;
+            ASSERT_GT(number, 0) << tag;
+            // Where the server shows the pane, measured as the pop-up measures it.
+            UPoint corner(0, memory->getHeight());
+            memory->localToGlobal(corner);
+            menu->install(-1);
+            ui::Menu* shown = host.server().menu(menu->getIdentity());
+            ASSERT_NE(shown, nullptr);
+            const ui::MenuPane measured = host.server().menuPane(*shown, raster::pt(corner.x, corner.y));
+            URect screen;
+            UDesktop* desktop = UDesktop::getDesktop();
+            desktop->getScreenRect(desktop->getScreenIndexAt(corner), screen);
+            const UPoint at = UMenu::placePopUp(corner, screen, measured.frame.bottom - measured.frame.top);
+            const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(at.x, at.y - 1));
+            const raster::Rect item = pane.items[size_t(number - 1)];
+            menu->remove();
+            menu->release();
+            host.press(centreOf(static_cast<UView*>(memory->getButton())))
+                .moveTo(raster::pt(item.left + 20, (item.top + item.bottom) / 2), 100)
+                .hold(50)
+                .release();
+            play();
+        };
+        const bool snapped = list->isSnapped();
+        choose(1235);
+
+        ASSERT_GT(list->getEntryCount(), 1);
+        for (int32_t i = 0; i < list->getEntryCount(); ++i)
+            EXPECT_EQ(list->getEntry(i)->getRows(), 2) << i;
+        const int32_t twoRows = rowControls(unit, 0)->getHeight();
+        for (int32_t i = 1; i < list->getEntryCount(); ++i)
+            EXPECT_EQ(rowControls(unit, i)->getHeight(), twoRows) << "the rows show it";
+        choose(PTrackControlMemory::kSnapTag);
+        EXPECT_EQ(list->isSnapped(), !snapped);
+        UMenu* menu = memory->createMenu();
+        EXPECT_EQ(menu->getItem(0)->getTag(), list->isSnapped() ? 1234 : 1242);
+        menu->release();
+        choose(1234);
+        for (int32_t i = 0; i < list->getEntryCount(); ++i)
+            EXPECT_EQ(list->getEntry(i)->getRows(), 1) << i;
+        EXPECT_LT(rowControls(unit, 0)->getHeight(), twoRows) << "the rows follow the zoom";
     });
 }
 
