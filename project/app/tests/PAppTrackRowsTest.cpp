@@ -36,6 +36,8 @@
 #include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
@@ -487,6 +489,62 @@ TEST_F(TrackRows, DraggingTheThirdTracksControlsAboveTheFirstMovesItThere)
         host.key(z, ui::kCommand);
         play();
         EXPECT_EQ(projectWindowRows(document), before);
+    });
+}
+
+// The pictures a row drag shows, drawn over the column of the program's window: the thin
+// line where the tracks cannot go, the bar where they would go (an outer line around an
+// inner one), the arrow into a folder.
+TEST_F(TrackRows, TheDragPicturesDrawInTheSchemesColoursOverTheColumn)
+{
+    withDemoWindow([&](PArrangement*, PArrangeController* unit) {
+        PTrackControlList* column = unit->getControlList();
+        UWindow* window = column->getWindow();
+        ASSERT_NE(window, nullptr);
+        UScheme* scheme = UScheme::getCurrentScheme();
+        ASSERT_NE(scheme, nullptr);
+        auto pack = [](const UColor& c) {
+            return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+        };
+        const uint32_t neutral = pack(scheme->getColor(12)), edge = pack(scheme->getColor(15)),
+                       inner = pack(scheme->getColor(17));
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        UPoint origin(0, 0);
+        column->localToWindow(origin);
+        // Each 20 pixels high, about its middle, one below the other over the column's width.
+        using Image = PTrackControlList::DragImage;
+        const Image images[] = {Image::kNeutral, Image::kInsertion, Image::kIntoFolder};
+        {
+            UDrawPort port(window);
+            for (int32_t i = 0; i < 3; ++i)
+                PTrackControlList::drawDragImage(
+                    port, URect(origin.x, origin.y + 20 * i, origin.x + column->getWidth(), origin.y + 20 * i + 20),
+                    images[i]);
+        }
+        host.server().flush();
+        UPoint global(0, 0);
+        column->localToGlobal(global);
+        const raster::PixelMap& desktop = host.server().composite();
+        auto at = [&](int32_t x, int32_t y) { return desktop.color(global.x + x, global.y + y).packed(); };
+        // The line: rows 9 and 10.
+        EXPECT_EQ(at(3, 9), neutral);
+        EXPECT_EQ(at(3, 10), neutral);
+        EXPECT_NE(at(3, 11), neutral);
+        EXPECT_NE(at(3, 8), neutral);
+        // The bar: rows 28 to 31, its inner rows 29 and 30 inset by one across.
+        EXPECT_EQ(at(0, 29), edge);
+        EXPECT_EQ(at(3, 28), edge);
+        EXPECT_EQ(at(3, 29), inner);
+        EXPECT_EQ(at(3, 30), inner);
+        EXPECT_EQ(at(3, 31), edge);
+        // The arrow: its shaft at the middle row 50 from the column's middle to 15 pixels
+        // from its left, none beyond.
+        EXPECT_EQ(at(column->getWidth() / 2 - 2, 50), edge);
+        EXPECT_EQ(at(16, 50), edge);
+        EXPECT_NE(at(column->getWidth() / 2 + 4, 50), edge);
+        expectGolden(croppedPicture(desktop, global.x, global.y, column->getWidth(), 60), LUMETRA_APP_TEST_DATA,
+                     "track-drag-pictures");
     });
 }
 
