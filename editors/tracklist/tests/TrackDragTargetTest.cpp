@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/tests/FolderTracks.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "model/MFolderTrack.h"
-#include "model/MProject.h"
-#include "model/MRoot.h"
 #include "model/MTrackList.h"
 #include "project/model/PTrackList.h"
 #include "ui/controls/UScale.h"
@@ -22,7 +21,6 @@ class TrackDragTargetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = new MRoot(nullptr, "Song");
         MDataNode* top = root->getTrackList();
         a = add("A", top);
         b = add("B", top);
@@ -37,18 +35,8 @@ protected:
         root->getNode()->clearChangeFlags(MDataNode::kChangedEvents);
         column = new PTrackControlList(URect(0, 0, 200, 1000), list);
     }
-    void TearDown() override
-    {
-        column->release();
-        MProject::resetForTesting();
-        root->release();
-    }
-    MFolderTrack* add(const char* name, MDataNode* into)
-    {
-        auto* track = new MFolderTrack(root, name);
-        EXPECT_TRUE(into->addEvent(track));
-        return track;
-    }
+    void TearDown() override { column->release(); }
+    MFolderTrack* add(const char* name, MDataNode* into) const { return song.add(name, into); }
     int32_t top(int32_t row) const
     {
         int32_t y = 0;
@@ -67,7 +55,8 @@ protected:
                                     dragged);
     }
 
-    MRoot* root = nullptr;
+    testing::FolderTracks song;
+    MRoot* root = song.root;
     PTrackList* list = nullptr;
     PTrackControlList* column = nullptr;
     MFolderTrack *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
