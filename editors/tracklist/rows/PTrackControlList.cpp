@@ -3,7 +3,9 @@
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "foundation/messaging/FMessage.h"
 #include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MAccessor.h"
@@ -21,12 +23,15 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/draw/USprite.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UScroller.h"
 #include "ui/windows/UWindow.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -145,6 +150,54 @@ void PTrackControlList::update(CmObject* sender, int32_t hint)
         return;
     }
     UView::update(sender, hint);
+}
+
+bool PTrackControlList::handleMessage(FMessage* message)
+{
+    if (!message || message->getID() != UContextMenu::kContextMenuMessage)
+        return UView::handleMessage(message);
+    if (auto* where = dynamic_cast<UPoint*>(message->getObject("Where")); where && list_) {
+        UView* hit = findViewAt(*where, false);
+        PTrackListEntry* entry =
+            hit && hit != this && hit->isA("PTrackControls") ? static_cast<PTrackControls*>(hit)->getEntry() : nullptr;
+        if (entry && !entry->isSelected()) {
+            list_->deselectAll();
+            entry->setSelected(true);
+        }
+    }
+    CmObject* object = message->getObject("ContextMenu");
+    if (object && object->isA("UContextMenu")) {
+        auto* menu = static_cast<UContextMenu*>(object);
+        const char* const kTrackClass = "Track Class";
+        for (int32_t i = 0; i < FComponentManager::countComponents(kTrackClass); ++i) {
+            const char* kind = FComponentManager::getComponentName(kTrackClass, i);
+            if (!kind)
+                continue;
+            // The translated text's "%s" takes the kind's name; nothing else of it is read
+            // as a format.
+            std::string title = tr("Add %s Track");
+            if (const size_t at = title.find("%s"); at != std::string::npos)
+                title.replace(at, 2, tr(kind));
+            menu->appendCommand("AddTrack", kind, title.c_str());
+        }
+        if (UMenu* items = menu->getMenu(); items && items->countItems() > 0)
+            items->addSeparator();
+        menu->appendCommand("AddTrack", "Multiple", tr("Add Multiple Tracks..."));
+        struct ProjectCommand {
+            const char* name;
+            const char* title; // none: the command's own
+        };
+        for (const ProjectCommand& c : {ProjectCommand{"Remove Track", "Remove Selected Tracks"},
+                                        ProjectCommand{"Show Used Automation", "Show Used Automation For All Tracks"},
+                                        ProjectCommand{"Hide All Automation", nullptr}}) {
+            GCommand* command = GCommandManager::instance().findCommand("Project", c.name);
+            if (command && command->isEnabled())
+                menu->appendCommand("Project", c.name, c.title ? tr(c.title) : command->getDisplayName().text());
+        }
+    }
+    // The views around the column add their items after these.
+    setMessageAnswer(message, 2);
+    return true;
 }
 
 void PTrackControlList::onResized(const URect& oldBounds)

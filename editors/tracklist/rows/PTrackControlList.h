@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class CmLinkedList;
+class FMessage;
 class MDataNode;
 class MEvent;
 class PTrackControls;
@@ -47,6 +48,11 @@ public:
     // the click first and leaves the selection alone. A double click below the rows adds a
     // track ("AddTrack"/"Default").
     bool onMouseDown(const UPoint& where) override;
+
+    // The context menu (2005): the row under the pointer selected unless it is, then an
+    // "Add ... Track" item for each track kind, "Add Multiple Tracks..." and the enabled
+    // track commands of the project; the views around the column add theirs after these.
+    bool handleMessage(FMessage* message) override;
 
     // The lower edge of a row's controls, clear of its left edge, where a drag sets heights.
     static bool isInResizeZone(const UPoint& point, const UView* controls);

@@ -39,6 +39,9 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
@@ -545,6 +548,69 @@ TEST_F(TrackRows, TheDragPicturesDrawInTheSchemesColoursOverTheColumn)
         EXPECT_NE(at(column->getWidth() / 2 + 4, 50), edge);
         expectGolden(croppedPicture(desktop, global.x, global.y, column->getWidth(), 60), LUMETRA_APP_TEST_DATA,
                      "track-drag-pictures");
+    });
+}
+
+// The column's own context menu: below the rows it offers a track of each kind, "Add
+// Multiple Tracks..." and the project's enabled track commands; over a row it first
+// selects the row. A secondary press below the rows, let go on the MIDI item, adds a MIDI
+// track.
+TEST_F(TrackRows, TheColumnsContextMenuAddsATrackOfEachKindAndSelectsTheRowUnderIt)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackControlList* column = unit->getControlList();
+        PTrackList* list = unit->getTrackList();
+        const int32_t rows = list->getEntryCount();
+        const int32_t below = rowControls(unit, rows - 1)->getFrame().bottom + 10;
+        std::vector<std::string> kinds;
+        for (int32_t i = 0; i < FComponentManager::countComponents("Track Class"); ++i)
+            kinds.emplace_back(FComponentManager::getComponentName("Track Class", i));
+        ASSERT_FALSE(kinds.empty());
+        // The titles the column adds for a press at the point.
+        auto titlesAt = [&](const UPoint& where) {
+            auto* menu = new UContextMenu(nullptr, column);
+            auto* message = new FMessage(UContextMenu::kContextMenuMessage);
+            message->setObject("ContextMenu", menu, 0);
+            message->setObject("Where", new UPoint(where), 1);
+            EXPECT_EQ(offerMessage(column, message), 2) << "the views around add theirs";
+            message->release();
+            std::vector<std::string> titles;
+            for (int32_t i = 0; i < menu->getMenu()->countItems(); ++i) {
+                UMenuItem* item = menu->getMenu()->getItem(i);
+                titles.emplace_back(item->isSeparator() ? "-" : item->getTitle());
+            }
+            menu->release();
+            return titles;
+        };
+        list->deselectAll();
+        std::vector<std::string> expected;
+        for (const std::string& kind : kinds)
+            expected.push_back("Add " + kind + " Track");
+        expected.emplace_back("-");
+        expected.emplace_back("Add Multiple Tracks...");
+        std::vector<std::string> shown = titlesAt(UPoint(20, below));
+        ASSERT_GE(shown.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + long(expected.size())), expected);
+        // Over the second row, not selected: it becomes the one selected, and the selected
+        // tracks can be removed.
+        shown = titlesAt(UPoint(20, rowControls(unit, 1)->getFrame().top + 4));
+        EXPECT_TRUE(list->getEntry(1)->isSelected());
+        EXPECT_FALSE(list->getEntry(0)->isSelected());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "Remove Selected Tracks"), shown.end());
+
+        const auto midi = std::find(kinds.begin(), kinds.end(), "MIDI");
+        ASSERT_NE(midi, kinds.end());
+        UPoint at(20, below);
+        column->localToGlobal(at);
+        const int32_t item = int32_t(midi - kinds.begin());
+        host.press(raster::pt(at.x, at.y), 2)
+            .moveTo(raster::pt(at.x + 20, at.y + item * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
+            .hold(50)
+            .release(2);
+        play();
+        const std::vector<std::string> after = projectWindowRows(document);
+        ASSERT_EQ(int32_t(after.size()), rows + 1);
+        EXPECT_NE(after.back().find("MIDI"), std::string::npos) << after.back();
     });
 }
 
