@@ -28,9 +28,8 @@
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UUpDownBox.h"
-#include "ui/draw/UDrawPort.h"
-#include "ui/draw/UScheme.h"
 #include "ui/windows/UMenu.h"
+#include "ui/windows/UViewBackground.h"
 
 namespace lumetra {
 
@@ -98,14 +97,7 @@ MMarkerTrackEvent* PZoomMemory::getMarkers() const
 
 void PZoomMemory::draw(const URect& area)
 {
-    {
-        UDrawPort port(this);
-        URect local;
-        getLocalRect(local);
-        if (UScheme* scheme = getScheme())
-            port.setBrush(scheme->getBrush(0));
-        port.fillRect(local);
-    }
+    fillWithSchemeBrush(this, 0);
     UView::draw(area);
 }
 

@@ -3,7 +3,9 @@
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
+#include "foundation/messaging/FMessage.h"
 #include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MAccessor.h"
@@ -17,10 +19,19 @@
 #include "model/commands/MInsertCommand.h"
 #include "project/model/PTrackList.h"
 #include "ui/controls/UScale.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/draw/USprite.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/UScroller.h"
+#include "ui/windows/UWindow.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -31,12 +42,22 @@ PTrackControlList::PTrackControlList(const URect& frame, PTrackList* list) : UVi
     setWantsFocus(true);
     if (list_) {
         list_->addDependent(this);
+        // The rows' heights change on the scale alone (a zoom, the height slider).
+        scale_ = list_->getScale();
+        if (scale_) {
+            scale_->retain();
+            scale_->addDependent(this);
+        }
         sync();
     }
 }
 
 PTrackControlList::~PTrackControlList()
 {
+    if (scale_) {
+        scale_->removeDependent(this);
+        scale_->release();
+    }
     if (list_)
         list_->removeDependent(this);
     for (Row& row : rows_)
@@ -120,11 +141,63 @@ void PTrackControlList::layout()
 
 void PTrackControlList::update(CmObject* sender, int32_t hint)
 {
-    if (list_ && (sender == list_ || sender == list_->getScale())) {
+    if (list_ && sender == list_) {
         sync();
         return;
     }
+    if (scale_ && sender == scale_) {
+        layout();
+        return;
+    }
     UView::update(sender, hint);
+}
+
+bool PTrackControlList::handleMessage(FMessage* message)
+{
+    if (!message || message->getID() != UContextMenu::kContextMenuMessage)
+        return UView::handleMessage(message);
+    if (auto* where = dynamic_cast<UPoint*>(message->getObject("Where")); where && list_) {
+        UView* hit = findViewAt(*where, false);
+        PTrackListEntry* entry =
+            hit && hit != this && hit->isA("PTrackControls") ? static_cast<PTrackControls*>(hit)->getEntry() : nullptr;
+        if (entry && !entry->isSelected()) {
+            list_->deselectAll();
+            entry->setSelected(true);
+        }
+    }
+    CmObject* object = message->getObject("ContextMenu");
+    if (object && object->isA("UContextMenu")) {
+        auto* menu = static_cast<UContextMenu*>(object);
+        const char* const kTrackClass = "Track Class";
+        for (int32_t i = 0; i < FComponentManager::countComponents(kTrackClass); ++i) {
+            const char* kind = FComponentManager::getComponentName(kTrackClass, i);
+            if (!kind)
+                continue;
+            // The translated text's "%s" takes the kind's name; nothing else of it is read
+            // as a format.
+            std::string title = tr("Add %s Track");
+            if (const size_t at = title.find("%s"); at != std::string::npos)
+                title.replace(at, 2, tr(kind));
+            menu->appendCommand("AddTrack", kind, title.c_str());
+        }
+        if (UMenu* items = menu->getMenu(); items && items->countItems() > 0)
+            items->addSeparator();
+        menu->appendCommand("AddTrack", "Multiple", tr("Add Multiple Tracks..."));
+        struct ProjectCommand {
+            const char* name;
+            const char* title; // none: the command's own
+        };
+        for (const ProjectCommand& c : {ProjectCommand{"Remove Track", "Remove Selected Tracks"},
+                                        ProjectCommand{"Show Used Automation", "Show Used Automation For All Tracks"},
+                                        ProjectCommand{"Hide All Automation", nullptr}}) {
+            GCommand* command = GCommandManager::instance().findCommand("Project", c.name);
+            if (command && command->isEnabled())
+                menu->appendCommand("Project", c.name, c.title ? tr(c.title) : command->getDisplayName().text());
+        }
+    }
+    // The views around the column add their items after these.
+    setMessageAnswer(message, 2);
+    return true;
 }
 
 void PTrackControlList::onResized(const URect& oldBounds)
@@ -371,59 +444,191 @@ bool PTrackControlList::dropTracks(int32_t targetRow, bool beyondLast, bool into
     return moved;
 }
 
-void PTrackControlList::moveTracks(const UPoint& start, PTrackControls* clicked)
+void PTrackControlList::drawDragImage(UDrawPort& port, const URect& r, DragImage image)
 {
-    UController* application = UController::getController();
-    UScale* scale = list_ ? list_->getScale() : nullptr;
-    PTrackListEntry* entry = clicked ? clicked->getEntry() : nullptr;
-    if (!application || !scale || !entry)
-        return;
-    const URect frame = clicked->getFrame();
+    // The colour numbers name the current drawing scheme's colours.
+    UScheme* scheme = UScheme::getCurrentScheme();
+    auto colour = [scheme](int32_t n) { return scheme ? scheme->getColor(n) : UColor(); };
+    const int32_t m = r.top + r.getHeight() / 2;
+    switch (image) {
+    case DragImage::kInsertion: {
+        URect bar(r.left, m - 2, r.right, m + 2);
+        port.setBrush(UBrush(colour(kInsertionEdgeColor)));
+        port.fillRect(bar);
+        port.setBrush(UBrush(colour(kInsertionColor)));
+        port.fillRect(bar.inset(1));
+        break;
+    }
+    case DragImage::kIntoFolder: {
+        UPen pen(colour(kInsertionEdgeColor));
+        pen.width = 2;
+        port.setPen(pen);
+        const UPoint tip(r.left + 15, m);
+        port.moveTo(UPoint(r.right - r.getWidth() / 2, m));
+        port.lineTo(tip);
+        port.lineTo(UPoint(r.left + 20, m - 5));
+        port.moveTo(tip);
+        port.lineTo(UPoint(r.left + 20, m + 5));
+        break;
+    }
+    case DragImage::kNeutral:
+        port.setBrush(UBrush(colour(kNeutralColor)));
+        port.fillRect(URect(r.left, m - 1, r.right, m + 1));
+        break;
+    }
+}
+
+namespace {
+
+template <PTrackControlList::DragImage image>
+void paintDragImage(UDrawPort& port, USprite& sprite)
+{
+    PTrackControlList::drawDragImage(port, sprite.getRect(), image);
+}
+
+USprite::DrawCallback callbackOf(PTrackControlList::DragImage image)
+{
+    using Image = PTrackControlList::DragImage;
+    switch (image) {
+    case Image::kInsertion:
+        return &paintDragImage<Image::kInsertion>;
+    case Image::kIntoFolder:
+        return &paintDragImage<Image::kIntoFolder>;
+    case Image::kNeutral:
+        break;
+    }
+    return &paintDragImage<Image::kNeutral>;
+}
+
+} // namespace
+
+int32_t PTrackControlList::lowestBottom() const
+{
     int32_t maxBottom = 0;
     std::vector<UView*> children;
     getChildren(children);
     for (UView* child : children)
         maxBottom = std::max(maxBottom, child->getFrame().bottom);
+    return maxBottom;
+}
+
+PTrackControlList::DragTarget PTrackControlList::dragTargetAt(const UPoint& p, const UPoint& start, const URect& clicked,
+                                                              int32_t maxBottom, MEvent* first,
+                                                              const CmLinkedList& dragged) const
+{
+    DragTarget target;
+    target.y = p.y;
+    UScale* scale = list_ ? list_->getScale() : nullptr;
+    if (!scale || clicked.pointInside(p))
+        return target;
+    const int32_t count = list_->getEntryCount();
+    int32_t insertion = count;
+    if (p.y < maxBottom) {
+        if (!scale->getRowAt(p.y, target.row))
+            target.row = -1;
+        insertion = target.row >= 0 && p.y > start.y ? target.row + 1 : target.row;
+    } else {
+        target.row = count;
+        target.beyondLast = true;
+    }
+    if (target.row < 0)
+        return target;
+    PTrackListEntry* e = target.row < count ? list_->getEntry(target.row) : nullptr;
+    MTrackEvent* onto = e ? e->getTrackEvent() : nullptr;
+    // Onto the dragged track itself or one of its own: the row is kept, nothing moves there.
+    if (onto && holds(dragged, onto))
+        return target;
+    int32_t mid = 0;
+    if (onto && onto->isFolder()) {
+        int32_t t0 = 0, t1 = 0;
+        scale->getPosition(target.row, t0);
+        scale->getPosition(target.row + 1, t1);
+        // The half of the folder's row nearer to where the drag came from.
+        mid = (t0 + t1) / 2;
+        target.intoFolder = (p.y > start.y && p.y < mid) || (p.y <= start.y && p.y > mid);
+    }
+    MDataNode* destination = onto ? (target.intoFolder ? onto->getNode() : onto->getParentNode())
+                                  : (list_->getSource() ? list_->getSource()->getTrackList() : nullptr);
+    if (destination && !canMoveInto(destination, first)) {
+        target.row = -1;
+        target.intoFolder = false;
+        return target;
+    }
+    if (target.intoFolder) {
+        target.image = DragImage::kIntoFolder;
+        target.y = mid;
+    } else {
+        target.image = DragImage::kInsertion;
+        scale->getPosition(insertion, target.y);
+    }
+    return target;
+}
+
+void PTrackControlList::moveTracks(const UPoint& start, PTrackControls* clicked)
+{
+    UController* application = UController::getController();
+    PTrackListEntry* entry = clicked ? clicked->getEntry() : nullptr;
+    UWindow* window = getWindow();
+    if (!application || !list_ || !list_->getScale() || !entry || !window)
+        return;
+    // A name being typed into is finished before its track moves.
+    application->endEdit(window);
+    const URect frame = clicked->getFrame();
+    const int32_t maxBottom = lowestBottom();
     MTrackEvent* first = entry->getTrackEvent();
     CmLinkedList dragged;
     collectTrack(first, dragged);
-    int32_t targetRow = -1;
-    bool intoFolder = false;
+
+    // The image lies in the window, over the column's width, centred on its reference y
+    // and shifted with the mouse across; the mouse-down point is its grab point.
+    UPoint grab = start;
+    localToWindow(grab);
+    UPoint origin(0, start.y);
+    localToWindow(origin);
+    const URect image(origin.x, origin.y - kDragImageHalf, origin.x + getWidth(), origin.y + kDragImageHalf);
+    auto* sprite = new USprite(image, int32_t(0), callbackOf(DragImage::kNeutral), grab, uintptr_t(0));
+    URect visible;
+    window->getLocalRect(visible);
+    {
+        UDrawPort port(window);
+        sprite->show(port, visible);
+    }
+    UScroller scroller(kDragScrollMargin);
+    DragTarget target;
+    DragImage shownImage = DragImage::kNeutral;
+    UPoint shownAt = grab;
     UPoint p = start;
     while ((getMouseButtons() & kPrimaryButton) != 0 && application->runOnce()) {
+        // The column scrolls near its visible edge; the image stays out of the moved pixels.
+        if (scroller.check(this)) {
+            UDrawPort port(window);
+            sprite->hide(port);
+            scroller.apply();
+            window->handleUpdateEvent();
+            sprite->show(port, visible);
+        }
         getMousePosition(p);
-        if (frame.pointInside(p)) {
-            targetRow = -1;
+        target = dragTargetAt(p, start, frame, maxBottom, first, dragged);
+        UPoint at(p.x, target.y);
+        localToWindow(at);
+        if (at == shownAt && target.image == shownImage)
             continue;
-        }
-        const int32_t count = list_->getEntryCount();
-        if (p.y < maxBottom) {
-            if (!scale->getRowAt(p.y, targetRow))
-                targetRow = -1;
-        } else {
-            targetRow = count;
-        }
-        PTrackListEntry* e = targetRow >= 0 && targetRow < count ? list_->getEntry(targetRow) : nullptr;
-        MTrackEvent* onto = e ? e->getTrackEvent() : nullptr;
-        // Onto the dragged track itself or one of its own: nothing moves there.
-        if (onto && holds(dragged, onto))
-            continue;
-        intoFolder = false;
-        if (onto && onto->isFolder()) {
-            int32_t t0 = 0, t1 = 0;
-            scale->getPosition(targetRow, t0);
-            scale->getPosition(targetRow + 1, t1);
-            // The half of the folder's row nearer to where the drag came from.
-            const int32_t mid = (t0 + t1) / 2;
-            intoFolder = (p.y > start.y && p.y < mid) || (p.y <= start.y && p.y > mid);
-        }
-        MDataNode* destination = onto ? (intoFolder ? onto->getNode() : onto->getParentNode())
-                                      : (list_->getSource() ? list_->getSource()->getTrackList() : nullptr);
-        if (targetRow >= 0 && destination && !canMoveInto(destination, first))
-            targetRow = -1;
+        // A new picture is drawn anew where it goes.
+        UDrawPort port(window);
+        sprite->hide(port);
+        sprite->setCallback(callbackOf(target.image));
+        sprite->setPosition(at);
+        sprite->show(port, visible);
+        shownImage = target.image;
+        shownAt = at;
     }
-    if (targetRow >= 0)
-        dropTracks(targetRow, p.y >= maxBottom, intoFolder, p.y > start.y);
+    {
+        UDrawPort port(window);
+        sprite->hide(port);
+    }
+    sprite->release();
+    if (target.row >= 0)
+        dropTracks(target.row, target.beyondLast, target.intoFolder, p.y > start.y);
 }
 
 void registerTrackControlListClasses()

@@ -3,8 +3,8 @@
 // track list, stacked on the list's row scale and kept in step with the list. Each row's
 // controls come from the component manager's "Track Control View" factory of the track's
 // class, know their entry and are registered with it. A track kind without such a factory
-// (or a skin without its panel) leaves its row empty here. Clicks select rows; the rows'
-// heights and places are not dragged here.
+// (or a skin without its panel) leaves its row empty here. Clicks select rows, a drag from
+// a row's lower edge sets heights and a drag of a row moves the selected tracks.
 
 #include "ui/windows/UView.h"
 
@@ -13,11 +13,14 @@
 namespace lumetra {
 
 class CmLinkedList;
+class FMessage;
 class MDataNode;
 class MEvent;
 class PTrackControls;
 class PTrackList;
 class PTrackListEntry;
+class UDrawPort;
+class UScale;
 
 class PTrackControlList : public UView {
     LUMETRA_DECLARE_CLASS(PTrackControlList, UView)
@@ -46,6 +49,11 @@ public:
     // track ("AddTrack"/"Default").
     bool onMouseDown(const UPoint& where) override;
 
+    // The context menu (2005): the row under the pointer selected unless it is, then an
+    // "Add ... Track" item for each track kind, "Add Multiple Tracks..." and the enabled
+    // track commands of the project; the views around the column add theirs after these.
+    bool handleMessage(FMessage* message) override;
+
     // The lower edge of a row's controls, clear of its left edge, where a drag sets heights.
     static bool isInResizeZone(const UPoint& point, const UView* controls);
     // Follows the mouse from the lower edge of the controls until it lets go, giving the
@@ -53,14 +61,41 @@ public:
     void resizeTracks(const UPoint& start, PTrackControls* clicked, bool all);
     // How far the mouse moves with the button held before a row's controls are dragged.
     static constexpr int32_t kDragSlop = 2;
+    // The drag image: 20 pixels high about its line, in the scheme's colours.
+    static constexpr int32_t kDragImageHalf = 10;
+    static constexpr int32_t kDragScrollMargin = 10;
+    static constexpr int32_t kInsertionEdgeColor = 15;
+    static constexpr int32_t kInsertionColor = 17;
+    static constexpr int32_t kNeutralColor = 12;
     // Whether the track may go into the list: a list of the kind of its own; a device
     // folder only into the project's top level; an automation track only within its own.
     static bool canMoveInto(MDataNode* destination, MEvent* track);
     // Appends the track, then, in order, its sub-tracks and its automation tracks.
     static void collectTrack(MEvent* track, CmLinkedList& list);
-    // Follows the mouse from the clicked controls until it lets go, then moves the selected
-    // tracks there as one undo step.
+    // Follows the mouse from the clicked controls until it lets go, showing where the
+    // tracks would go (a bar between rows, an arrow into a folder, a thin line where they
+    // cannot go), scrolling the column near its edge; then moves the selected tracks there
+    // as one undo step.
     void moveTracks(const UPoint& start, PTrackControls* clicked);
+    // What a drag shows: a thin line where the tracks cannot go, a bar between rows where
+    // they would go, an arrow into a folder.
+    enum class DragImage { kNeutral, kInsertion, kIntoFolder };
+    // Where a drag of the clicked frame from start points with the mouse at p: the row
+    // (-1 none; the number of rows below the last), into that folder row or beside it, and
+    // the image and the column's y it is shown about.
+    struct DragTarget {
+        int32_t row = -1;
+        bool beyondLast = false;
+        bool intoFolder = false;
+        DragImage image = DragImage::kNeutral;
+        int32_t y = 0;
+    };
+    DragTarget dragTargetAt(const UPoint& p, const UPoint& start, const URect& clicked, int32_t maxBottom,
+                            MEvent* first, const CmLinkedList& dragged) const;
+    // The image drawn about the vertical middle of r.
+    static void drawDragImage(UDrawPort& port, const URect& r, DragImage image);
+    // The largest bottom of the rows' controls (0 without any).
+    int32_t lowestBottom() const;
     // The move of a drop: the selected tracks go before the row (after it moving down),
     // into it (a folder) or, beyond the last row, to the end of the project's tracks.
     bool dropTracks(int32_t targetRow, bool beyondLast, bool intoFolder, bool down);
@@ -74,6 +109,7 @@ private:
     void layout();
 
     PTrackList* list_ = nullptr;
+    UScale* scale_ = nullptr; // the list's row scale, retained; a dependent of it
     std::vector<Row> rows_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/tests/FolderTracks.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "model/MFolderTrack.h"
 #include "model/MProject.h"
@@ -17,7 +18,6 @@ class TrackMoveRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = new MRoot(nullptr, "Song");
         top = root->getTrackList();
         a = add("A", top);
         b = add("B", top);
@@ -27,20 +27,11 @@ protected:
         lanes = new MAutomationNode("lanes");
         lane = add("Lane", lanes);
     }
-    void TearDown() override
-    {
-        lanes->release();
-        MProject::resetForTesting();
-        root->release();
-    }
-    MFolderTrack* add(const char* name, MDataNode* into)
-    {
-        auto* track = new MFolderTrack(root, name);
-        EXPECT_TRUE(into->addEvent(track));
-        return track;
-    }
+    void TearDown() override { lanes->release(); }
+    MFolderTrack* add(const char* name, MDataNode* into) const { return song.add(name, into); }
 
-    MRoot* root = nullptr;
+    testing::FolderTracks song;
+    MRoot* root = song.root;
     MDataNode* top = nullptr;
     MFolderTrack *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *lane = nullptr;
     MAutomationNode* lanes = nullptr;

@@ -9,6 +9,8 @@
 #include "devices/core/SoloMuteSwitch.h"
 #include "editors/eventframework/MEventController.h"
 #include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControlMemory.h"
+#include "ui/controls/UUpDownBox.h"
 #include "editors/tracklist/rows/PTrackControls.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -34,7 +36,14 @@
 #include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 #include "zovhost/deck/ZOVDeck.h"
 
@@ -486,6 +495,125 @@ TEST_F(TrackRows, DraggingTheThirdTracksControlsAboveTheFirstMovesItThere)
     });
 }
 
+// The pictures a row drag shows, drawn over the column of the program's window: the thin
+// line where the tracks cannot go, the bar where they would go (an outer line around an
+// inner one), the arrow into a folder.
+TEST_F(TrackRows, TheDragPicturesDrawInTheSchemesColoursOverTheColumn)
+{
+    withDemoWindow([&](PArrangement*, PArrangeController* unit) {
+        PTrackControlList* column = unit->getControlList();
+        UWindow* window = column->getWindow();
+        ASSERT_NE(window, nullptr);
+        UScheme* scheme = UScheme::getCurrentScheme();
+        ASSERT_NE(scheme, nullptr);
+        auto pack = [](const UColor& c) {
+            return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+        };
+        const uint32_t neutral = pack(scheme->getColor(12)), edge = pack(scheme->getColor(15)),
+                       inner = pack(scheme->getColor(17));
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        UPoint origin(0, 0);
+        column->localToWindow(origin);
+        // Each 20 pixels high, about its middle, one below the other over the column's width.
+        using Image = PTrackControlList::DragImage;
+        const Image images[] = {Image::kNeutral, Image::kInsertion, Image::kIntoFolder};
+        {
+            UDrawPort port(window);
+            for (int32_t i = 0; i < 3; ++i)
+                PTrackControlList::drawDragImage(
+                    port, URect(origin.x, origin.y + 20 * i, origin.x + column->getWidth(), origin.y + 20 * i + 20),
+                    images[i]);
+        }
+        host.server().flush();
+        UPoint global(0, 0);
+        column->localToGlobal(global);
+        const raster::PixelMap& desktop = host.server().composite();
+        auto at = [&](int32_t x, int32_t y) { return desktop.color(global.x + x, global.y + y).packed(); };
+        // The line: rows 9 and 10.
+        EXPECT_EQ(at(3, 9), neutral);
+        EXPECT_EQ(at(3, 10), neutral);
+        EXPECT_NE(at(3, 11), neutral);
+        EXPECT_NE(at(3, 8), neutral);
+        // The bar: rows 28 to 31, its inner rows 29 and 30 inset by one across.
+        EXPECT_EQ(at(0, 29), edge);
+        EXPECT_EQ(at(3, 28), edge);
+        EXPECT_EQ(at(3, 29), inner);
+        EXPECT_EQ(at(3, 30), inner);
+        EXPECT_EQ(at(3, 31), edge);
+        // The arrow: its shaft at the middle row 50 from the column's middle to 15 pixels
+        // from its left, none beyond.
+        EXPECT_EQ(at(column->getWidth() / 2 - 2, 50), edge);
+        EXPECT_EQ(at(16, 50), edge);
+        EXPECT_NE(at(column->getWidth() / 2 + 4, 50), edge);
+        expectGolden(croppedPicture(desktop, global.x, global.y, column->getWidth(), 60), LUMETRA_APP_TEST_DATA,
+                     "track-drag-pictures");
+    });
+}
+
+// The column's own context menu: below the rows it offers a track of each kind, "Add
+// Multiple Tracks..." and the project's enabled track commands; over a row it first
+// selects the row. A secondary press below the rows, let go on the MIDI item, adds a MIDI
+// track.
+TEST_F(TrackRows, TheColumnsContextMenuAddsATrackOfEachKindAndSelectsTheRowUnderIt)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackControlList* column = unit->getControlList();
+        PTrackList* list = unit->getTrackList();
+        const int32_t rows = list->getEntryCount();
+        const int32_t below = rowControls(unit, rows - 1)->getFrame().bottom + 10;
+        std::vector<std::string> kinds;
+        for (int32_t i = 0; i < FComponentManager::countComponents("Track Class"); ++i)
+            kinds.emplace_back(FComponentManager::getComponentName("Track Class", i));
+        ASSERT_FALSE(kinds.empty());
+        // The titles the column adds for a press at the point.
+        auto titlesAt = [&](const UPoint& where) {
+            auto* menu = new UContextMenu(nullptr, column);
+            auto* message = new FMessage(UContextMenu::kContextMenuMessage);
+            message->setObject("ContextMenu", menu, 0);
+            message->setObject("Where", new UPoint(where), 1);
+            EXPECT_EQ(offerMessage(column, message), 2) << "the views around add theirs";
+            message->release();
+            std::vector<std::string> titles;
+            for (int32_t i = 0; i < menu->getMenu()->countItems(); ++i) {
+                UMenuItem* item = menu->getMenu()->getItem(i);
+                titles.emplace_back(item->isSeparator() ? "-" : item->getTitle());
+            }
+            menu->release();
+            return titles;
+        };
+        list->deselectAll();
+        std::vector<std::string> expected;
+        for (const std::string& kind : kinds)
+            expected.push_back("Add " + kind + " Track");
+        expected.emplace_back("-");
+        expected.emplace_back("Add Multiple Tracks...");
+        std::vector<std::string> shown = titlesAt(UPoint(20, below));
+        ASSERT_GE(shown.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + long(expected.size())), expected);
+        // Over the second row, not selected: it becomes the one selected, and the selected
+        // tracks can be removed.
+        shown = titlesAt(UPoint(20, rowControls(unit, 1)->getFrame().top + 4));
+        EXPECT_TRUE(list->getEntry(1)->isSelected());
+        EXPECT_FALSE(list->getEntry(0)->isSelected());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "Remove Selected Tracks"), shown.end());
+
+        const auto midi = std::find(kinds.begin(), kinds.end(), "MIDI");
+        ASSERT_NE(midi, kinds.end());
+        UPoint at(20, below);
+        column->localToGlobal(at);
+        const int32_t item = int32_t(midi - kinds.begin());
+        host.press(raster::pt(at.x, at.y), 2)
+            .moveTo(raster::pt(at.x + 20, at.y + item * ui::kMenuItemHeight + ui::kMenuItemHeight / 2), 100)
+            .hold(50)
+            .release(2);
+        play();
+        const std::vector<std::string> after = projectWindowRows(document);
+        ASSERT_EQ(int32_t(after.size()), rows + 1);
+        EXPECT_NE(after.back().find("MIDI"), std::string::npos) << after.back();
+    });
+}
+
 TEST_F(TrackRows, TheLowerEdgeOfARowDragsItsHeightAndOnePixelHigherMovesTheTrack)
 {
     withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
@@ -530,6 +658,81 @@ TEST_F(TrackRows, TheLowerEdgeOfARowDragsItsHeightAndOnePixelHigherMovesTheTrack
         auto kind = [](const std::string& row) { return row.substr(row.find(':')); };
         EXPECT_EQ(kind(after[0]), kind(before[1]));
         EXPECT_EQ(kind(after[1]), kind(before[0]));
+    });
+}
+
+// The first view of the class in the tree under the view, depth first; none.
+template <class View>
+View* findInTree(UView* view)
+{
+    if (auto* found = dynamic_cast<View*>(view))
+        return found;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children)
+        if (View* found = findInTree<View>(child))
+            return found;
+    return nullptr;
+}
+
+// The button under the rows' scroll bar opens the track zoom menu: "Zoom Tracks 2 Rows"
+// gives every row two rows, "Snap Track Heights" switches the snapping off, and the menu
+// then lists the track-count zooms first.
+TEST_F(TrackRows, TheZoomMenuUnderTheScrollBarSetsTheRowsHeights)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackList* list = unit->getTrackList();
+        auto* memory = findInTree<PTrackControlMemory>(projectWindowOf(document));
+        ASSERT_NE(memory, nullptr);
+        ASSERT_EQ(memory->getTrackList(), list);
+        // Pressed, the button pops the menu up at the view's lower left corner (raised to
+        // stand whole on the screen); let go on the item's middle.
+        auto choose = [&](int32_t tag) {
+            UMenu* menu = memory->createMenu();
+            int32_t number = 0;
+            for (int32_t i = 0; i < menu->countItems() && number == 0; ++i)
+                if (!menu->getItem(i)->isSeparator() && menu->getItem(i)->getTag() == tag)
+                    number = i + 1;
+            ASSERT_GT(number, 0) << tag;
+            // Where the server shows the pane, measured as the pop-up measures it.
+            UPoint corner(0, memory->getHeight());
+            memory->localToGlobal(corner);
+            menu->install(-1);
+            ui::Menu* shown = host.server().menu(menu->getIdentity());
+            ASSERT_NE(shown, nullptr);
+            const ui::MenuPane measured = host.server().menuPane(*shown, raster::pt(corner.x, corner.y));
+            URect screen;
+            UDesktop* desktop = UDesktop::getDesktop();
+            desktop->getScreenRect(desktop->getScreenIndexAt(corner), screen);
+            const UPoint at = UMenu::placePopUp(corner, screen, measured.frame.bottom - measured.frame.top);
+            const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(at.x, at.y - 1));
+            const raster::Rect item = pane.items[size_t(number - 1)];
+            menu->remove();
+            menu->release();
+            host.press(centreOf(static_cast<UView*>(memory->getButton())))
+                .moveTo(raster::pt(item.left + 20, (item.top + item.bottom) / 2), 100)
+                .hold(50)
+                .release();
+            play();
+        };
+        const bool snapped = list->isSnapped();
+        choose(1235);
+
+        ASSERT_GT(list->getEntryCount(), 1);
+        for (int32_t i = 0; i < list->getEntryCount(); ++i)
+            EXPECT_EQ(list->getEntry(i)->getRows(), 2) << i;
+        const int32_t twoRows = rowControls(unit, 0)->getHeight();
+        for (int32_t i = 1; i < list->getEntryCount(); ++i)
+            EXPECT_EQ(rowControls(unit, i)->getHeight(), twoRows) << "the rows show it";
+        choose(PTrackControlMemory::kSnapTag);
+        EXPECT_EQ(list->isSnapped(), !snapped);
+        UMenu* menu = memory->createMenu();
+        EXPECT_EQ(menu->getItem(0)->getTag(), list->isSnapped() ? 1234 : 1242);
+        menu->release();
+        choose(1234);
+        for (int32_t i = 0; i < list->getEntryCount(); ++i)
+            EXPECT_EQ(list->getEntry(i)->getRows(), 1) << i;
+        EXPECT_LT(rowControls(unit, 0)->getHeight(), twoRows) << "the rows follow the zoom";
     });
 }
 

@@ -904,8 +904,8 @@ TEST_F(ProjectWindowIdleTest, TheTrackControlsMemorySitsBetweenTheBarAndTheHeigh
     UUpDownBox* button = memory->getButton();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getStyle(), 0x8u);
-    EXPECT_EQ(button->getFrame().right, memory->getWidth());
-    EXPECT_EQ(button->getHeight(), 25);
+    // A square of the bar's width at the memory's bottom.
+    EXPECT_EQ(button->getFrame(), URect(0, 25 - bar.getWidth(), bar.getWidth(), 25));
     closeProjectWindow();
     UScheme::setSchemes(nullptr, nullptr, nullptr);
 }
@@ -945,25 +945,25 @@ TEST_F(ProjectWindowIdleTest, TheQuantizeMenuIsMadeOnceAndHandsTheTimeScaleTheSe
     EXPECT_DOUBLE_EQ(quantizer->quantize(239, nullptr, 0), 239);
 }
 
-TEST(TrackControlMemoryTest, TheButtonTakesTheRightEndAtMostSixteenWide)
+TEST(TrackControlMemoryTest, TheButtonIsASquareAtTheBottomOfTheView)
 {
     struct Case {
-        int32_t width;
+        int32_t width, height;
         URect button;
     };
+    // About the width equal to the height, a negative top and negative sizes.
     const Case cases[] = {
-        {0, URect(0, 0, 0, 25)},   {1, URect(0, 0, 1, 25)},    {15, URect(0, 0, 15, 25)},
-        {16, URect(0, 0, 16, 25)}, {17, URect(1, 0, 17, 25)},  {40, URect(24, 0, 40, 25)},
-        {-3, URect(0, 0, 0, 25)},
+        {16, 25, URect(0, 9, 16, 25)}, {24, 25, URect(0, 1, 24, 25)}, {25, 25, URect(0, 0, 25, 25)},
+        {26, 25, URect(0, 0, 26, 25)}, {0, 25, URect(0, 25, 0, 25)},  {16, 0, URect(0, 0, 16, 0)},
+        {-3, 25, URect(0, 25, 0, 25)}, {16, -4, URect(0, 0, 16, 0)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        EXPECT_EQ(PTrackControlMemory::buttonFrame(c.width, 25), c.button);
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        EXPECT_EQ(PTrackControlMemory::buttonFrame(c.width, c.height), c.button);
     }
-    // A resize keeps the button at the right end.
     auto* memory = new PTrackControlMemory(URect(0, 0, 16, 25), nullptr);
-    memory->setFrame(URect(0, 0, 30, 25), false);
-    EXPECT_EQ(memory->getButton()->getFrame(), URect(14, 0, 30, 25));
+    EXPECT_EQ(memory->getButton()->getFrame(), URect(0, 9, 16, 25));
+    EXPECT_EQ(memory->getButton()->getSizeMode(), 3584);
     memory->release();
 }
 
