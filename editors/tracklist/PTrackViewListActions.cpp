@@ -199,7 +199,8 @@ int32_t PTrackViewList::answerAction(GAction* action, bool query, FMessage* mess
 {
     if (isCategory(action, "Range") || isCategory(action, "Transport"))
         return base(message);
-    if (isAudioFunction(action))
+    // The MIDI functions work on the selected parts through the MIDI tracks' operations.
+    if (isAudioFunction(action) || isCategory(action, "MIDI"))
         if (const int32_t answer = offerToTrackOperations(action, message); answer != 0)
             return answer;
     if (isCategory(action, "Edit"))

@@ -1,0 +1,267 @@
+#include "editors/midieditors/functions/MMidiNoteFunctions.h"
+
+#include "editors/midieditors/functions/MMidiFunctionScope.h"
+#include "midi/data/MMidiCommands.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PMidiSetup.h"
+#include "model/MContext.h"
+#include "model/MEditTransaction.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/commands/MMoveCommand.h"
+#include "transport/TTimeDomain.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+namespace lumetra {
+
+namespace {
+
+constexpr double kOverlapMinimumTicks = 12.0;
+constexpr int32_t kSustainPedal = 64;
+
+double endOf(const MMidiEvent* event) { return event->getStart() + event->getLength(); }
+
+// The part's end as a position inside the part.
+double partEndInside(MidiFunctionScope& scope)
+{
+    MEditContext& context = scope.context();
+    if (MEditContext* source = context.getParent())
+        return context.globalToLocal(source->eventEndToGlobal(&scope.part()));
+    return context.globalToLocal(context.getEnd().convertInto(gSecondsDomain));
+}
+
+void removeEvent(MidiFunctionScope& scope, MEvent* event)
+{
+    event->setSelected(false);
+    scope.transaction().addCommand(new MRemoveCommand(event, scope.node()));
+}
+
+void setLength(MidiFunctionScope& scope, MEvent* event, double length)
+{
+    scope.transaction().addCommand(new MLengthCommand(event, scope.node(), length));
+}
+
+// A length of the part's units as whole project ticks toward zero, back in the part's
+// units, measured from `start`.
+double truncatedToTicks(MidiFunctionScope& scope, double start, double length)
+{
+    const double from = scope.toTicks(start);
+    const double ticks = std::max(0.0, std::trunc(scope.toTicks(start + length) - from));
+    return scope.fromTicks(from + ticks) - start;
+}
+
+} // namespace
+
+void legato(MidiFunctionScope& scope)
+{
+    const std::vector<MMidiNote*>& notes = scope.notes();
+    if (notes.empty())
+        return;
+    const double partEnd = partEndInside(scope);
+    const int32_t overlap = PMidiSetup::get().getLegatoOverlap();
+    for (size_t i = 0; i < notes.size(); ++i) {
+        MMidiNote* note = notes[i];
+        if (!scope.considers(note))
+            continue;
+        size_t next = i + 1;
+        while (next < notes.size() && notes[next]->getStart() == note->getStart())
+            ++next;
+        double nextStart = partEnd;
+        bool samePitch = false;
+        if (next < notes.size()) {
+            nextStart = notes[next]->getStart();
+            for (size_t k = next; k < notes.size() && notes[k]->getStart() == nextStart; ++k)
+                samePitch = samePitch || notes[k]->getKey() == note->getKey();
+        }
+        if (endOf(note) >= nextStart)
+            continue;
+        double end = nextStart;
+        if (samePitch)
+            end = scope.shiftByTicks(nextStart, -1.0);
+        else if (overlap >= 0)
+            end = scope.shiftByTicks(nextStart, double(overlap));
+        const double length = end - note->getStart();
+        if (length > note->getLength())
+            setLength(scope, note, length);
+    }
+}
+
+void fixLengths(MidiFunctionScope& scope, double length)
+{
+    for (MMidiNote* note : scope.consideredNotes())
+        if (note->getLength() != length)
+            setLength(scope, note, length);
+}
+
+void deleteDoubles(MidiFunctionScope& scope)
+{
+    const std::vector<MMidiNote*>& notes = scope.notes();
+    std::vector<MMidiNote*> marked;
+    std::set<const MMidiNote*> seen;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (seen.count(notes[i]))
+            continue;
+        for (size_t k = i + 1; k < notes.size() && notes[k]->getStart() == notes[i]->getStart(); ++k)
+            if (notes[k]->getKey() == notes[i]->getKey() && notes[k]->getChannel() == notes[i]->getChannel() &&
+                seen.insert(notes[k]).second)
+                marked.push_back(notes[k]);
+    }
+    for (MMidiNote* note : marked)
+        removeEvent(scope, note);
+}
+
+void deleteControllers(MidiFunctionScope& scope)
+{
+    for (MMidiEvent* event : scope.events()) {
+        const uint8_t kind = event->getStatus() & 0xF0;
+        if (kind == 0xA0 || kind == 0xB0 || kind == 0xD0 || kind == 0xE0)
+            removeEvent(scope, event);
+    }
+}
+
+void fixVelocity(MidiFunctionScope& scope, int32_t velocity)
+{
+    for (MMidiNote* note : scope.consideredNotes())
+        if (note->getValue() != velocity)
+            scope.transaction().addCommand(new MMidiCVerticalCommand(note, scope.node(), velocity));
+}
+
+void restrictPolyphony(MidiFunctionScope& scope, int32_t voices)
+{
+    // Working copies: the start and the length the function has given the note so far.
+    struct Sounding {
+        MMidiNote* note;
+        double start;
+        double length;
+    };
+    std::vector<Sounding> sounding;
+    for (MMidiNote* note : scope.consideredNotes()) {
+        sounding.push_back({note, note->getStart(), note->getLength()});
+        const double start = note->getStart();
+        sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
+                                      [start](const Sounding& s) { return s.start + s.length <= start; }),
+                       sounding.end());
+        const int32_t count = int32_t(sounding.size());
+        if (count <= voices)
+            continue;
+        const int32_t cuts = count - voices;
+        for (int32_t k = 0; k < cuts; ++k) {
+            Sounding& oldest = sounding[size_t(k)];
+            const Sounding& newest = sounding[size_t(count - 1 - k)];
+            const double d = truncatedToTicks(scope, oldest.start, newest.start - oldest.start);
+            if (d > 0.0)
+                setLength(scope, oldest.note, d);
+            else
+                removeEvent(scope, oldest.note);
+            oldest.length = d;
+        }
+        // A removed or cut copy ends at or before this start: the next note drops it.
+    }
+}
+
+void pedalsToNoteLength(MidiFunctionScope& scope)
+{
+    std::array<double, 16> down;
+    down.fill(-1.0);
+    const std::vector<MMidiEvent*>& events = scope.events();
+    for (MMidiEvent* event : events) {
+        if ((event->getStatus() & 0xF0) != 0xB0 || event->getData1() != kSustainPedal || !scope.considers(event))
+            continue;
+        const uint8_t channel = event->getChannel() & 0x0F;
+        if (event->getData2() != 0) {
+            down[channel] = event->getStart();
+            removeEvent(scope, event);
+            continue;
+        }
+        const double up = event->getStart();
+        if (down[channel] < 0.0 || up <= down[channel])
+            continue;
+        const double pressed = down[channel];
+        down[channel] = -1.0;
+        for (MMidiEvent* other : events) {
+            if (other->getStart() > up)
+                break;
+            if ((other->getStatus() & 0xF0) != 0x90 || other->getChannel() != event->getChannel())
+                continue;
+            const double end = endOf(other);
+            if (end > pressed && end < up)
+                setLength(scope, other, up - other->getStart());
+        }
+    }
+}
+
+void reverseEvents(MidiFunctionScope& scope)
+{
+    std::vector<MMidiEvent*> considered;
+    for (MMidiEvent* event : scope.events())
+        if (scope.considers(event))
+            considered.push_back(event);
+    if (considered.empty())
+        return;
+    double first = 2147483647.0;
+    double last = 0.0;
+    for (MMidiEvent* event : considered) {
+        first = std::min(first, event->getStart());
+        if (endOf(event) > last)
+            last = event->getStart();
+    }
+    // A lone event keeps its start (mirrored about the part's length it would land at the
+    // part's end, where it no longer plays).
+    for (MMidiEvent* event : considered) {
+        const double position = first + (last - event->getStart());
+        if (position != event->getStart())
+            scope.transaction().addCommand(new MMoveInsideCommand(event, scope.node(), position, 0, -1));
+    }
+}
+
+void deleteOverlaps(MidiFunctionScope& scope, int32_t mode)
+{
+    const std::vector<MMidiNote*>& notes = scope.notes();
+    if (mode == 1) {
+        for (size_t i = 0; i < notes.size(); ++i) {
+            MMidiNote* note = notes[i];
+            if (!scope.considers(note))
+                continue;
+            const double end = endOf(note);
+            for (size_t k = i + 1; k < notes.size() && notes[k]->getStart() < end; ++k)
+                if (notes[k]->getKey() == note->getKey()) {
+                    setLength(scope, note, notes[k]->getStart() - note->getStart());
+                    break;
+                }
+        }
+        return;
+    }
+    if (notes.empty())
+        return;
+    double groupStart = notes[0]->getStart();
+    double groupEnd = endOf(notes[0]);
+    for (size_t i = 1; i < notes.size(); ++i) {
+        MMidiNote* note = notes[i];
+        if (note->getStart() == groupStart) {
+            groupEnd = std::max(groupEnd, endOf(note));
+            continue;
+        }
+        if (!scope.considers(note))
+            continue;
+        if (note->getStart() < groupEnd) {
+            const double chordStart = notes[i - 1]->getStart();
+            for (size_t k = i; k-- > 0 && notes[k]->getStart() == chordStart;) {
+                MMidiNote* held = notes[k];
+                if (endOf(held) < note->getStart())
+                    continue;
+                double length = note->getStart() - held->getStart();
+                if (length <= 0.0)
+                    length = scope.shiftByTicks(held->getStart(), kOverlapMinimumTicks) - held->getStart();
+                setLength(scope, held, length);
+            }
+        }
+        groupStart = note->getStart();
+        groupEnd = endOf(note);
+    }
+}
+
+} // namespace lumetra

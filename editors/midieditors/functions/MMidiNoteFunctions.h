@@ -1,0 +1,31 @@
+#pragma once
+// The MIDI functions that change the notes and controllers of one part: each only adds
+// commands to the scope's transaction. Tick constants (legato's tick, the overlap cut's
+// 12 ticks, whole-tick truncation) are project ticks, converted in a linear part.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class MidiFunctionScope;
+
+// Extends notes to the next start (one tick short of a repeated pitch, else by the MIDI
+// setup's legato overlap when it is 0 or more); never shortens.
+void legato(MidiFunctionScope& scope);
+void fixLengths(MidiFunctionScope& scope, double length);
+// Of equal notes (start, pitch and channel) the first in node order stays; whole part.
+void deleteDoubles(MidiFunctionScope& scope);
+// Poly pressure, controllers, channel pressure and pitch bend; whole part.
+void deleteControllers(MidiFunctionScope& scope);
+void fixVelocity(MidiFunctionScope& scope, int32_t velocity);
+void restrictPolyphony(MidiFunctionScope& scope, int32_t voices);
+// Controller 64 per channel: pedal-downs removed, the notes they held lengthened to the
+// pedal-up.
+void pedalsToNoteLength(MidiFunctionScope& scope);
+// Mirrors the starts between the first and the last; lengths stay.
+void reverseEvents(MidiFunctionScope& scope);
+// mode 1: a note is cut where a note of its pitch begins; mode 0: chords are cut where the
+// next chord begins (at least 12 ticks remain).
+void deleteOverlaps(MidiFunctionScope& scope, int32_t mode);
+
+} // namespace lumetra

@@ -1,0 +1,44 @@
+#pragma once
+// The MIDI functions' operations: the MIDI menu's functions ("Quantize", "Legato" and the
+// rest) answered for the parts an editor shows or the parts selected in the project
+// window, each run one undoable action. Installed over the MIDI part and track events'
+// own operations, which stay the bases for everything else.
+
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+class CmObject;
+class GAction;
+
+// performAction's answer: 1 handled (or enabled), 0 not handled, -1 not possible or
+// cancelled. extra is the framework's message (a query or a perform); holder the window's
+// MEditContextHolder.
+int32_t performMidiFunction(CmObject* holder, GAction* action, CmObject* extra);
+// Whether the "MIDI" action names one of the functions built here.
+bool isMidiFunction(const char* name);
+
+template <class Base>
+class MMidiOperations : public Base {
+public:
+    static MMidiOperations& get()
+    {
+        static MMidiOperations* operations = new MMidiOperations; // never destroyed
+        return *operations;
+    }
+    int32_t performAction(CmObject* holder, GAction* action, CmObject* extra) override
+    {
+        return performMidiFunction(holder, action, extra);
+    }
+};
+
+using MMidiPartFunctionOperations = MMidiOperations<MMidiPartOperations>;
+using MMidiTrackFunctionOperations = MMidiOperations<MMidiTrackOperations>;
+
+// Installs both on MMidiPartEvent and MMidiTrackEvent.
+void installMidiOperations();
+
+} // namespace lumetra

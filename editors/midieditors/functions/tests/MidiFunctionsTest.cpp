@@ -1,0 +1,368 @@
+// The MIDI functions through the MIDI parts' operations, as an editor and the project
+// window reach them: which parts they work on, one undo step per run, and what each
+// function does to the notes.
+#include "editors/eventframework/tests/EventViewFixture.h"
+#include "editors/midi/tests/MidiViewerFixture.h"
+#include "editors/midieditors/functions/MMidiOperations.h"
+#include "editors/midieditors/functions/MMidiQuantizeFunctions.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "transport/TTimeDomain.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumetra::testing {
+namespace {
+
+// An editor's holder without a view: its contexts are the edited parts, nothing selected.
+class PartHolder : public CmObject, public MEditContextHolder {};
+
+class MidiFunctionsTest : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        resetMidiSetupAndSchemes();
+        openProject();
+        for (const char* name : {"One", "Two", "Three"}) {
+            auto* track = new MMidiTrackEvent(root, PortReference(), name);
+            rootNode->addEvent(track);
+            tracks.push_back(track);
+            trackContexts.push_back(new MEditContext(context, track));
+        }
+        const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
+        for (int i = 0; i < 2; ++i) {
+            auto* part = new MMidiPartEvent("Part", musical);
+            part->setLength(7680.0);
+            tracks[size_t(i)]->getNode()->addEvent(part);
+            parts.push_back(part);
+        }
+        // The third track holds a shared copy of the second track's part.
+        auto* shared = static_cast<MMidiPartEvent*>(parts[1]->copy(2));
+        tracks[2]->getNode()->addEvent(shared);
+        parts.push_back(shared);
+        for (size_t i = 0; i < parts.size(); ++i)
+            partContexts.push_back(new MEditContext(trackContexts[i], parts[i]));
+        grid(4);
+    }
+    void TearDown() override
+    {
+        setQuantizeRandomSource(nullptr);
+        for (MEditContext* c : partContexts)
+            c->release();
+        for (MEditContext* c : trackContexts)
+            c->release();
+        closeProject();
+        PMidiSetup::resetForTesting();
+        UScheme::resetSchemes();
+    }
+    static void grid(int16_t value) { PMidiSetup::get().makeCurrentQuantize(MGridQuantize(value, MGridQuantize::kStraight)); }
+    MMidiNote* note(size_t part, double start, double length = 60.0, int32_t key = 60, int32_t velocity = 100)
+    {
+        auto* made = new MMidiNote(key, velocity);
+        made->setStart(start);
+        made->setLength(length);
+        parts[part]->getNode()->addEvent(made);
+        return made;
+    }
+    // The action through the operations of the holder's current part, as an editor hands it.
+    int32_t send(PartHolder& holder, const char* name, bool query = false)
+    {
+        auto* action = new GAction("MIDI", name);
+        FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
+        message.setObject("Action", action, 0);
+        MEventOperations* operations = holder.getEventOperations(nullptr);
+        const int32_t answer = operations ? operations->performAction(&holder, action, &message) : -99;
+        action->release();
+        return answer;
+    }
+    // An editor over the given parts.
+    void edit(PartHolder& holder, std::initializer_list<size_t> which)
+    {
+        for (size_t i : which)
+            holder.addContext(partContexts[i]);
+    }
+    int32_t undoCount() const { return root->getActionProcessor()->countUndoActions(); }
+    std::string lastUndo() const
+    {
+        GAction* action = root->getActionProcessor()->getUndoAction();
+        return action ? action->getDescription().text() : "";
+    }
+    void undo() { root->getActionProcessor()->undo(); }
+
+    std::vector<MMidiTrackEvent*> tracks;
+    std::vector<MEditContext*> trackContexts;
+    std::vector<MMidiPartEvent*> parts;
+    std::vector<MEditContext*> partContexts;
+};
+
+TEST_F(MidiFunctionsTest, OperationsAreInstalledOnPartsAndTracks)
+{
+    EXPECT_EQ(parts[0]->getOperations(), &MMidiPartFunctionOperations::get());
+    EXPECT_EQ(tracks[0]->getOperations(), &MMidiTrackFunctionOperations::get());
+    // The bases still do what they did: parts take MIDI events.
+    MMidiNote probe(60, 100);
+    EXPECT_TRUE(parts[0]->getOperations()->accepts(&probe));
+}
+
+TEST_F(MidiFunctionsTest, QuantizeWorksFromTheUnquantizedStartAndUndoQuantizeRestoresIt)
+{
+    MMidiNote* played = note(0, 130.0);
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 120.0);
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), 10.0);
+    EXPECT_EQ(lastUndo(), "Quantize");
+
+    grid(3); // eighths: the nearest point to the unquantized 130 is 240
+    EXPECT_EQ(send(holder, "Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 240.0);
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), -110.0);
+
+    EXPECT_EQ(send(holder, "Undo Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 130.0);
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), 0.0);
+    EXPECT_EQ(lastUndo(), "Undo Quantize");
+    EXPECT_EQ(undoCount(), 3);
+
+    // Nothing quantized any more: no entry, still handled.
+    EXPECT_EQ(send(holder, "Undo Quantize"), 1);
+    EXPECT_EQ(undoCount(), 3);
+}
+
+TEST_F(MidiFunctionsTest, TheNonQuantizeRangeKeepsNearNotesAndTheToleranceHoldsAtItsBound)
+{
+    PMidiSetup::get().setNonQuantize(20);
+    struct Case {
+        double start;
+        double expected;
+    } cases[] = {{125.0, 125.0}, {139.0, 139.0}, {140.0, 120.0}, {141.0, 120.0}, {150.0, 120.0}, {101.0, 101.0},
+                 {100.0, 120.0}, {99.0, 120.0}};
+    std::vector<MMidiNote*> made;
+    for (const Case& c : cases)
+        made.push_back(note(0, c.start, 10.0, 40 + int32_t(made.size())));
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Quantize"), 1);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_DOUBLE_EQ(made[i]->getStart(), cases[i].expected) << "from " << cases[i].start;
+}
+
+TEST_F(MidiFunctionsTest, IterativeQuantizeMovesByTheStrengthFromTheCurrentStart)
+{
+    PMidiSetup::get().setIterativeStrength(0.5f);
+    PMidiSetup::get().setRandomQuantize(10); // never applies to the iterative form
+    MMidiNote* played = note(0, 100.0);
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Iterative Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 110.0);
+    EXPECT_EQ(send(holder, "Iterative Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 115.0);
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), -15.0);
+    EXPECT_EQ(lastUndo(), "Iterative Quantize");
+}
+
+int32_t gRandomValue = 0;
+int32_t fixedRandom() { return gRandomValue; }
+
+TEST_F(MidiFunctionsTest, RandomQuantizeStaysWithinItsRangeAtBothEnds)
+{
+    PMidiSetup::get().setRandomQuantize(8);
+    setQuantizeRandomSource(&fixedRandom);
+    struct Case {
+        int32_t r;
+        double expected;
+    } cases[] = {{0, 112.0}, {2147483647, 128.0}, {1073741823, 120.0}};
+    PartHolder holder;
+    edit(holder, {0});
+    for (const Case& c : cases) {
+        MMidiNote* played = note(0, 130.0, 10.0, 50);
+        gRandomValue = c.r;
+        EXPECT_EQ(send(holder, "Quantize"), 1);
+        EXPECT_NEAR(played->getStart(), c.expected, 0.0001) << "r " << c.r;
+        parts[0]->getNode()->removeEvent(played);
+        played->release();
+    }
+}
+
+TEST_F(MidiFunctionsTest, AutoQuantizeReplacesItsOwnLastQuantize)
+{
+    MMidiNote* played = note(0, 130.0);
+    MMidiNote* other = note(1, 250.0);
+    PartHolder holder;
+    edit(holder, {0, 1});
+    EXPECT_EQ(send(holder, "Auto Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 120.0);
+    const int32_t after = undoCount();
+    grid(3);
+    EXPECT_EQ(send(holder, "Auto Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 240.0);
+    EXPECT_DOUBLE_EQ(other->getStart(), 240.0);
+    EXPECT_EQ(undoCount(), after) << "the second run replaced the first";
+    EXPECT_EQ(lastUndo(), "Quantize");
+    undo();
+    EXPECT_DOUBLE_EQ(played->getStart(), 130.0);
+    EXPECT_DOUBLE_EQ(other->getStart(), 250.0);
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), 0.0);
+}
+
+TEST_F(MidiFunctionsTest, AutoQuantizeThatChangesNothingPutsTheEarlierQuantizeBack)
+{
+    MMidiNote* played = note(0, 130.0);
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Auto Quantize"), 1);
+    const int32_t after = undoCount();
+    // Settings under which the unquantized 130 stays: the earlier result is done again.
+    PMidiSetup::get().setNonQuantize(20);
+    EXPECT_EQ(send(holder, "Auto Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 120.0);
+    EXPECT_EQ(undoCount(), after);
+    undo();
+    EXPECT_DOUBLE_EQ(played->getStart(), 130.0);
+}
+
+TEST_F(MidiFunctionsTest, AutoQuantizeLeavesAQuantizeOfOtherPartsInTheHistory)
+{
+    note(0, 130.0);
+    MMidiNote* other = note(1, 130.0);
+    PartHolder first;
+    edit(first, {0});
+    EXPECT_EQ(send(first, "Quantize"), 1);
+    PartHolder second;
+    edit(second, {1});
+    EXPECT_EQ(send(second, "Auto Quantize"), 1);
+    EXPECT_DOUBLE_EQ(other->getStart(), 120.0);
+    EXPECT_EQ(undoCount(), 2);
+}
+
+TEST_F(MidiFunctionsTest, AHandMovedNoteKeepsItsPlaceAfterUndoQuantize)
+{
+    MMidiNote* played = note(0, 130.0);
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Quantize"), 1);
+    played->setStart(300.0); // an ordinary move forgets the quantize
+    EXPECT_EQ(send(holder, "Undo Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 300.0);
+}
+
+TEST_F(MidiFunctionsTest, QuantizeEndsNeverGivesAnEmptyNote)
+{
+    struct Case {
+        double start, length, expected;
+    } cases[] = {
+        {0.0, 130.0, 120.0},  // nearest end
+        {100.0, 10.0, 140.0}, // nearest end 120 is after the start: 20 long
+        {110.0, 5.0, 10.0},   // nearest 120, 10 long
+        {120.0, 50.0, 120.0}, // nearest end 120 is the start: the next point 240
+    };
+    cases[1].expected = 20.0;
+    std::vector<MMidiNote*> made;
+    for (const Case& c : cases)
+        made.push_back(note(0, c.start, c.length, 30 + int32_t(made.size())));
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Quantize Ends"), 1);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_DOUBLE_EQ(made[i]->getLength(), cases[i].expected) << "note " << i;
+    // The unquantized length stays.
+    EXPECT_DOUBLE_EQ(made[0]->getLength() + made[0]->getInitialLengthOffset(), 130.0);
+    EXPECT_EQ(send(holder, "Undo Quantize"), 1);
+    EXPECT_DOUBLE_EQ(made[0]->getLength(), 130.0);
+}
+
+TEST_F(MidiFunctionsTest, FreezeQuantizeMakesTheQuantizedValuesTheUnquantizedOnes)
+{
+    MMidiNote* played = note(0, 130.0);
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Quantize"), 1);
+    EXPECT_EQ(send(holder, "Freeze Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), 0.0);
+    EXPECT_EQ(send(holder, "Undo Quantize"), 1);
+    EXPECT_DOUBLE_EQ(played->getStart(), 120.0);
+    undo(); // the freeze
+    EXPECT_DOUBLE_EQ(played->getInitialStartOffset(), 10.0);
+}
+
+TEST_F(MidiFunctionsTest, SharedCopiesAreChangedOnceAndEachRunIsOneUndoStep)
+{
+    note(0, 130.0);
+    MMidiNote* sharedNote = note(1, 250.0);
+    PartHolder holder;
+    edit(holder, {0, 1, 2});
+    const int32_t before = undoCount();
+    EXPECT_EQ(send(holder, "Iterative Quantize"), 1);
+    // Once, not twice: a second pass over the shared node would move it further.
+    PMidiSetup& setup = PMidiSetup::get();
+    EXPECT_DOUBLE_EQ(sharedNote->getStart(), 240.0 + (1.0 - setup.getIterativeStrength()) * 10.0);
+    EXPECT_EQ(undoCount(), before + 1);
+    undo();
+    EXPECT_DOUBLE_EQ(sharedNote->getStart(), 250.0);
+}
+
+TEST_F(MidiFunctionsTest, QueriesAnswerByTheEventsOfTheEditedParts)
+{
+    PartHolder empty;
+    edit(empty, {0});
+    for (const char* name : {"Quantize", "Legato", "Undo Quantize", "Reverse", "Fixed Velocity"})
+        EXPECT_EQ(send(empty, name, true), 0) << name;
+    note(0, 10.0);
+    for (const char* name : {"Quantize", "Legato", "Undo Quantize", "Reverse", "Fixed Velocity", "Quantize Lengths"})
+        EXPECT_EQ(send(empty, name, true), 1) << name;
+    // Names the functions do not know are left to others.
+    EXPECT_EQ(send(empty, "Quantize Setup", true), 0);
+    EXPECT_EQ(send(empty, "Drummap Setup"), 0);
+}
+
+TEST_F(MidiFunctionsTest, LegatoExtendsToTheNextStartAndNeverShortens)
+{
+    struct Case {
+        const char* what;
+        int32_t overlap;
+        int32_t secondKey;
+        double firstLength;
+        double expected;
+    } cases[] = {
+        {"different pitch, overlap 10", 10, 62, 100.0, 490.0},
+        {"same pitch: a tick short", 10, 60, 100.0, 479.0},
+        {"already reaching", 10, 62, 480.0, 480.0},
+        {"longer stays", 10, 62, 600.0, 600.0},
+        {"negative overlap adds nothing", -5, 62, 100.0, 480.0},
+        {"overlap 0", 0, 62, 100.0, 480.0},
+    };
+    for (const Case& c : cases) {
+        PMidiSetup::resetForTesting();
+        PMidiSetup::get().setOption(PMidiSetup::kTagLegatoOverlap, c.overlap);
+        MDataNode* node = parts[0]->getNode();
+        while (node->getEventCount() > 0) {
+            MEvent* gone = node->getEvent(0);
+            node->removeEvent(gone);
+            gone->release();
+        }
+        MMidiNote* first = note(0, 0.0, c.firstLength, 60);
+        MMidiNote* second = note(0, 480.0, 100.0, c.secondKey);
+        PartHolder holder;
+        edit(holder, {0});
+        EXPECT_EQ(send(holder, "Legato"), 1) << c.what;
+        EXPECT_DOUBLE_EQ(first->getLength(), c.expected) << c.what;
+        // The last note reaches the part's end (7,680) plus a positive overlap.
+        EXPECT_DOUBLE_EQ(second->getLength(), 7680.0 - 480.0 + std::max(0, c.overlap)) << c.what;
+    }
+}
+
+} // namespace
+} // namespace lumetra::testing
