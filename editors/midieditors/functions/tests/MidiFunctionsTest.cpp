@@ -11,15 +11,20 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "platform/ui/KeyCodes.h"
 #include "transport/TTimeDomain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace lumetra::testing {
@@ -362,6 +367,214 @@ TEST_F(MidiFunctionsTest, LegatoExtendsToTheNextStartAndNeverShortens)
         // The last note reaches the part's end (7,680) plus a positive overlap.
         EXPECT_DOUBLE_EQ(second->getLength(), 7680.0 - 480.0 + std::max(0, c.overlap)) << c.what;
     }
+}
+
+// The notes of a part as (start, length, pitch, channel, velocity), in node order.
+struct Shape {
+    double start, length;
+    int32_t key, channel, velocity;
+    bool operator==(const Shape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shape& s)
+{
+    return out << "(" << s.start << ", " << s.length << ", key " << s.key << ", ch " << s.channel << ", vel "
+               << s.velocity << ")";
+}
+
+class NoteFunctionsTest : public MidiFunctionsTest {
+protected:
+    MMidiNote* add(const Shape& s)
+    {
+        MMidiNote* made = note(0, s.start, s.length, s.key, s.velocity);
+        made->setChannel(s.channel);
+        return made;
+    }
+    std::vector<Shape> shapes() const
+    {
+        std::vector<Shape> out;
+        MDataNode* node = parts[0]->getNode();
+        for (int32_t e = 0; e < node->getEventCount(); ++e)
+            if (auto* n = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+                out.push_back({n->getStart(), n->getLength(), n->getKey(), n->getChannel(), n->getValue()});
+        return out;
+    }
+    static std::vector<Shape> sorted(std::vector<Shape> list)
+    {
+        std::sort(list.begin(), list.end(), [](const Shape& a, const Shape& b) {
+            return std::tie(a.start, a.length, a.key, a.channel, a.velocity) <
+                   std::tie(b.start, b.length, b.key, b.channel, b.velocity);
+        });
+        return list;
+    }
+    // Runs the function over the first part: its notes afterwards, and after an undo the
+    // notes before (when the run made an entry).
+    std::vector<Shape> run(const char* name, bool expectEntry = true)
+    {
+        const std::vector<Shape> before = shapes();
+        const int32_t count = undoCount();
+        PartHolder holder;
+        edit(holder, {0});
+        EXPECT_EQ(send(holder, name), 1) << name;
+        const std::vector<Shape> after = shapes();
+        EXPECT_EQ(undoCount(), count + (expectEntry ? 1 : 0)) << name;
+        if (expectEntry) {
+            EXPECT_EQ(lastUndo(), name);
+            undo();
+            // Events of one start may come back in another order.
+            EXPECT_EQ(sorted(shapes()), sorted(before)) << "undo of " << name;
+            root->getActionProcessor()->redo();
+        }
+        return after;
+    }
+};
+
+TEST_F(NoteFunctionsTest, DeleteDoublesKeepsTheFirstOfEqualNotesAndNotesOnOtherChannels)
+{
+    add({0, 100, 60, 0, 100});
+    add({0, 50, 60, 0, 90});
+    add({0, 70, 60, 0, 80});
+    add({0, 100, 60, 1, 100});
+    add({10, 100, 60, 0, 100});
+    EXPECT_EQ(run("Delete Doubles"), (std::vector<Shape>{{0, 100, 60, 0, 100}, {0, 100, 60, 1, 100},
+                                                          {10, 100, 60, 0, 100}}));
+    run("Delete Doubles", false);
+}
+
+TEST_F(NoteFunctionsTest, DeleteControllersKeepsNotesAndProgramChanges)
+{
+    add({0, 100, 60, 0, 100});
+    auto place = [&](MMidiEvent* event, double start) {
+        event->setStart(start);
+        parts[0]->getNode()->addEvent(event);
+    };
+    place(new MMidiController(7, 100), 0);
+    place(new MMidiProgramChange(5), 10);
+    place(new MMidiPitchBend(), 20);
+    run("Delete Controllers");
+    std::vector<std::string> left;
+    MDataNode* node = parts[0]->getNode();
+    for (int32_t e = 0; e < node->getEventCount(); ++e)
+        left.emplace_back(node->getEvent(e)->getClassName());
+    EXPECT_EQ(left, (std::vector<std::string>{"MMidiNote", "MMidiProgramChange"}));
+}
+
+TEST_F(NoteFunctionsTest, FixedVelocityTakesTheInsertVelocity)
+{
+    add({0, 100, 60, 0, 30});
+    add({100, 100, 62, 0, 100});
+    getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes())->getInsertVelocity()->setValue(77);
+    EXPECT_EQ(run("Fixed Velocity"), (std::vector<Shape>{{0, 100, 60, 0, 77}, {100, 100, 62, 0, 77}}));
+}
+
+TEST_F(NoteFunctionsTest, PedalsBecomeNoteLengthsOnTheirOwnChannel)
+{
+    add({0, 100, 60, 0, 100});
+    add({0, 100, 62, 1, 100});
+    auto* down = new MMidiController(64, 127);
+    down->setStart(0);
+    parts[0]->getNode()->addEvent(down);
+    auto* up = new MMidiController(64, 0);
+    up->setStart(960);
+    parts[0]->getNode()->addEvent(up);
+    EXPECT_EQ(run("Pedals To Note Length"), (std::vector<Shape>{{0, 960, 60, 0, 100}, {0, 100, 62, 1, 100}}));
+    // The pedal-down went, the pedal-up stays.
+    int32_t pedals = 0;
+    MDataNode* node = parts[0]->getNode();
+    for (int32_t e = 0; e < node->getEventCount(); ++e)
+        if (auto* c = dynamic_cast<MMidiController*>(node->getEvent(e)))
+            pedals += c->getData2() == 0 ? 1 : 100;
+    EXPECT_EQ(pedals, 1);
+}
+
+TEST_F(NoteFunctionsTest, ReverseMirrorsStartsAndALoneNoteKeepsItsPlace)
+{
+    add({0, 50, 60, 0, 100});
+    add({100, 50, 62, 0, 100});
+    add({400, 50, 64, 0, 100});
+    EXPECT_EQ(run("Reverse"), (std::vector<Shape>{{0, 50, 64, 0, 100}, {300, 50, 62, 0, 100}, {400, 50, 60, 0, 100}}));
+}
+
+TEST_F(NoteFunctionsTest, ReverseOfALoneNoteLeavesItWhereItPlays)
+{
+    add({240, 50, 60, 0, 100});
+    EXPECT_EQ(run("Reverse", false), (std::vector<Shape>{{240, 50, 60, 0, 100}}));
+}
+
+TEST_F(NoteFunctionsTest, DeleteOverlapsMonoCutsAtTheNextNoteOfThePitchWhateverItsChannel)
+{
+    add({0, 200, 60, 0, 100});
+    add({100, 200, 60, 1, 100});
+    add({150, 300, 62, 0, 100});
+    EXPECT_EQ(run("Delete Overlaps (mono)"),
+              (std::vector<Shape>{{0, 100, 60, 0, 100}, {100, 200, 60, 1, 100}, {150, 300, 62, 0, 100}}));
+}
+
+TEST_F(NoteFunctionsTest, DeleteOverlapsPolyCutsAChordWhereTheNextBegins)
+{
+    add({0, 200, 60, 0, 100});
+    add({0, 100, 64, 0, 100});
+    add({0, 40, 67, 0, 100}); // ends before the next chord: stays
+    add({100, 100, 62, 0, 100});
+    EXPECT_EQ(run("Delete Overlaps (poly)"), (std::vector<Shape>{{0, 100, 60, 0, 100}, {0, 100, 64, 0, 100},
+                                                                  {0, 40, 67, 0, 100}, {100, 100, 62, 0, 100}}));
+}
+
+TEST_F(NoteFunctionsTest, FixedLengthsTakeTheLengthSnap)
+{
+    PMidiEditSettings* settings = getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes());
+    settings->getLengthSnap()->setValue(3); // a quarter note's snap setting
+    const double snap = PMidiLengthSnap::getSnapLength(3);
+    add({0, 100, 60, 0, 100});
+    add({500, 7, 62, 0, 100});
+    EXPECT_EQ(run("Fixed Lengths"), (std::vector<Shape>{{0, snap, 60, 0, 100}, {500, snap, 62, 0, 100}}));
+}
+
+TEST_F(NoteFunctionsTest, RestrictPolyphonyAsksForTheVoicesAndCutsTheOldestNotes)
+{
+    // A three-note chord at one tick with one voice: the first two go, the last stays; a
+    // later note cuts the one still sounding where it begins.
+    add({0, 480, 60, 0, 100});
+    add({0, 480, 64, 0, 100});
+    add({0, 480, 67, 0, 100});
+    add({240, 480, 72, 0, 100});
+    host.hold(400).type("1").key(ui::kKeyReturn);
+    EXPECT_EQ(run("Restrict Polyphony"), (std::vector<Shape>{{0, 240, 67, 0, 100}, {240, 480, 72, 0, 100}}));
+}
+
+TEST_F(NoteFunctionsTest, RestrictPolyphonyTakesTheVoicesAtTheirBounds)
+{
+    for (int i = 0; i < 3; ++i)
+        add({0, 480, 60 + i, 0, 100});
+    struct Case {
+        const char* typed;
+        size_t left;
+    } cases[] = {{"0", 1}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 3}, {"99", 3}, {"100", 3}, {"101", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int32_t count = undoCount();
+        host.hold(400).type(c.typed).key(ui::kKeyReturn);
+        PartHolder holder;
+        edit(holder, {0});
+        // The field holds the voices within 1 .. 100.
+        EXPECT_EQ(send(holder, "Restrict Polyphony"), 1);
+        EXPECT_EQ(shapes().size(), c.left);
+        if (undoCount() > count)
+            undo();
+    }
+}
+
+TEST_F(NoteFunctionsTest, ACancelledVoicesDialogEndsTheCommandWithoutAnEntry)
+{
+    add({0, 480, 60, 0, 100});
+    add({0, 480, 64, 0, 100});
+    const int32_t count = undoCount();
+    host.hold(400).key(ui::kKeyEscape);
+    PartHolder holder;
+    edit(holder, {0});
+    EXPECT_EQ(send(holder, "Restrict Polyphony"), -1);
+    EXPECT_EQ(undoCount(), count);
+    EXPECT_EQ(shapes().size(), 2u);
 }
 
 } // namespace
