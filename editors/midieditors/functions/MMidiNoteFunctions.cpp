@@ -1,6 +1,9 @@
 #include "editors/midieditors/functions/MMidiNoteFunctions.h"
 
 #include "editors/midieditors/functions/MMidiFunctionScope.h"
+#include "editors/midieditors/functions/MMidiFunctionSettings.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -128,6 +131,87 @@ void fixVelocity(MidiFunctionScope& scope, int32_t velocity)
     for (MMidiNote* note : scope.consideredNotes())
         if (note->getValue() != velocity)
             scope.transaction().addCommand(new MMidiCVerticalCommand(note, scope.node(), velocity));
+}
+
+void transposeNotes(MidiFunctionScope& scope)
+{
+    FDefaults* section = FDefaultPool::getSection(kTransposeSection, 0, true);
+    const int32_t amount = section ? section->getInt("Amount") : 0;
+    const bool useRange = section && section->getInt("Use Range") != 0;
+    if (amount == 0 && !useRange)
+        return;
+    const int32_t top = useRange ? section->getInt("Top Note") : 127;
+    const int32_t bottom = useRange ? section->getInt("Bottom Note") : 0;
+    for (MMidiNote* note : scope.consideredNotes()) {
+        int32_t pitch = note->getKey() + amount;
+        if (useRange && top >= bottom) {
+            while (pitch > top)
+                pitch -= 12;
+            while (pitch < bottom)
+                pitch += 12;
+        }
+        pitch = std::clamp(pitch, std::min(bottom, top), top);
+        if (pitch != note->getKey())
+            scope.transaction().addCommand(new MMidiPitchCommand(note, scope.node(), pitch));
+    }
+}
+
+void changeVelocity(MidiFunctionScope& scope)
+{
+    FDefaults* section = FDefaultPool::getSection(kVelocitySection, 0, true);
+    if (!section)
+        return;
+    const int32_t type = section->getInt("Type");
+    const int32_t first = section->getInt("Value 1");
+    const int32_t second = section->getInt("Value 2");
+    for (MMidiNote* note : scope.consideredNotes()) {
+        int32_t velocity = note->getValue();
+        switch (type) {
+        case 0:
+            velocity = std::clamp(velocity + first, 0, 127);
+            break;
+        case 1:
+            velocity = std::min(127, int32_t(double(velocity) * (double(first) / 100.0)));
+            break;
+        case 2:
+            if (velocity > first)
+                velocity = first;
+            else if (velocity < second)
+                velocity = second;
+            break;
+        default:
+            break;
+        }
+        if (velocity != note->getValue())
+            scope.transaction().addCommand(new MMidiCVerticalCommand(note, scope.node(), velocity));
+    }
+}
+
+void deleteNotes(MidiFunctionScope& scope)
+{
+    FDefaults* section = FDefaultPool::getSection(kRemoveNotesSection, 0, true);
+    if (!section)
+        return;
+    const bool useTicks = section->getInt("Use Ticks") != 0;
+    const bool useVelocity = section->getInt("Use Velocity") != 0;
+    if (!useTicks && !useVelocity)
+        return;
+    const double minimumTicks = double(section->getInt("Minimum Ticks"));
+    const int32_t minimumVelocity = section->getInt("Minimum Velocity");
+    const int32_t combination = section->getInt("Combination");
+    for (MMidiNote* note : scope.consideredNotes()) {
+        // The minimum is project ticks, also in a linear part.
+        const double ticks = scope.toTicks(note->getStart() + note->getLength()) - scope.toTicks(note->getStart());
+        const bool shortNote = ticks < minimumTicks;
+        const bool soft = note->getValue() < minimumVelocity;
+        bool remove = false;
+        if (useTicks && useVelocity)
+            remove = combination == 0 ? shortNote && soft : combination == 1 && (shortNote || soft);
+        else
+            remove = useTicks ? shortNote : soft;
+        if (remove)
+            removeEvent(scope, note);
+    }
 }
 
 void restrictPolyphony(MidiFunctionScope& scope, int32_t voices)

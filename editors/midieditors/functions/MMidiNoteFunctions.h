@@ -18,6 +18,11 @@ void deleteDoubles(MidiFunctionScope& scope);
 // Poly pressure, controllers, channel pressure and pitch bend; whole part.
 void deleteControllers(MidiFunctionScope& scope);
 void fixVelocity(MidiFunctionScope& scope, int32_t velocity);
+// The settings sections the dialogs write ("MidiTranspose", "MidiVelocityDefaults",
+// "RemoveNotesDefaults"): each function reads its own.
+void transposeNotes(MidiFunctionScope& scope);
+void changeVelocity(MidiFunctionScope& scope);
+void deleteNotes(MidiFunctionScope& scope);
 void restrictPolyphony(MidiFunctionScope& scope, int32_t voices);
 // Controller 64 per channel: pedal-downs removed, the notes they held lengthened to the
 // pedal-up.

@@ -4,6 +4,7 @@
 #include "editors/midieditors/functions/MMidiFunctionScope.h"
 #include "editors/midieditors/functions/MMidiNoteFunctions.h"
 #include "editors/midieditors/functions/MMidiQuantizeFunctions.h"
+#include "editors/midieditors/functions/PMidiFunctionDialogs.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FAutoRelease.h"
@@ -45,7 +46,7 @@ constexpr int32_t kMaxVoices = 100;
 enum class Enable { kEvents, kLengthSnap };
 
 // What a function needs before the first part.
-enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize };
+enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize, kDialog };
 
 // The values the run hands every part.
 struct RunSettings {
@@ -63,6 +64,8 @@ struct MidiFunction {
     Enable enable;
     Setting setting;
     Function run;
+    // The settings dialog of Setting::kDialog: false when cancelled.
+    bool (*dialog)() = nullptr;
 };
 
 const MidiFunction kFunctions[] = {
@@ -88,6 +91,12 @@ const MidiFunction kFunctions[] = {
      [](MidiFunctionScope& s, const RunSettings&) { deleteDoubles(s); }},
     {"Delete Controllers", "Delete Controllers", Enable::kEvents, Setting::kNone,
      [](MidiFunctionScope& s, const RunSettings&) { deleteControllers(s); }},
+    {"Transpose", "Transpose", Enable::kEvents, Setting::kDialog,
+     [](MidiFunctionScope& s, const RunSettings&) { transposeNotes(s); }, &PTransposeSetupDialog::run},
+    {"Velocity", "Velocity", Enable::kEvents, Setting::kDialog,
+     [](MidiFunctionScope& s, const RunSettings&) { changeVelocity(s); }, &PVelocitySetupDialog::run},
+    {"Delete Notes", "Delete Notes", Enable::kEvents, Setting::kDialog,
+     [](MidiFunctionScope& s, const RunSettings&) { deleteNotes(s); }, &PRemoveNotesSetupDialog::run},
     {"Fixed Velocity", "Fixed Velocity", Enable::kEvents, Setting::kVelocity,
      [](MidiFunctionScope& s, const RunSettings& r) { fixVelocity(s, r.velocity); }},
     {"Restrict Polyphony", "Restrict Polyphony", Enable::kEvents, Setting::kVoices,
@@ -332,6 +341,10 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
                                                               : kDefaultInsertVelocity;
         break;
     }
+    case Setting::kDialog:
+        if (!function->dialog())
+            return kCancelled;
+        break;
     case Setting::kVoices:
         if (!UCommonDialog::askNumber(tr("Allow"), tr("Voices"), 1, 1, kMaxVoices, settings.voices))
             return kCancelled;

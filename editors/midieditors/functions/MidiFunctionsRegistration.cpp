@@ -2,6 +2,7 @@
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/midieditors/functions/MMidiOperations.h"
+#include "editors/midieditors/functions/PMidiFunctionDialogs.h"
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/setup/MidiSetupRegistration.h"
 #include "midi/tracks/MidiTracksRegistration.h"
@@ -13,7 +14,7 @@ RegistrationTable& midiFunctionsRegistrationTable()
     static RegistrationTable table("midi_functions", 
                                    {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
                                     &midiDataRegistrationTable(), &midiTracksRegistrationTable()},
-                                   {&installMidiOperations});
+                                   {&installMidiOperations, &registerMidiFunctionDialogs});
     return table;
 }
 

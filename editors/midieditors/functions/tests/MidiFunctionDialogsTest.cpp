@@ -1,0 +1,254 @@
+// The settings dialogs of "Transpose", "Velocity" and "Delete Notes": their first values,
+// the couplings between their fields, and the functions that read what OK wrote.
+#include "editors/eventframework/tests/EventViewFixture.h"
+#include "editors/midi/tests/MidiViewerFixture.h"
+#include "editors/midieditors/functions/MMidiFunctionScope.h"
+#include "editors/midieditors/functions/MMidiFunctionSettings.h"
+#include "editors/midieditors/functions/MMidiNoteFunctions.h"
+#include "editors/midieditors/functions/PMidiFunctionDialogs.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PMidiValues.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MEditTransaction.h"
+#include "model/MRoot.h"
+#include "platform/ui/KeyCodes.h"
+#include "transport/TTimeDomain.h"
+#include "ui/controls/UValue.h"
+#include "ui/controls/UValueBox.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumetra::testing {
+namespace {
+
+class PartHolder : public CmObject, public MEditContextHolder {};
+
+class MidiFunctionDialogs : public EditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        resetMidiSetupAndSchemes();
+        for (const char* name : {kTransposeSection, kVelocitySection, kRemoveNotesSection})
+            FDefaultPool::removeSection(name, 0);
+        PTransposeSetupDialog::fillSettingsDefaults();
+        PVelocitySetupDialog::fillSettingsDefaults();
+        PRemoveNotesSetupDialog::fillSettingsDefaults();
+        openProject();
+        track = new MMidiTrackEvent(root, PortReference(), "Keys");
+        rootNode->addEvent(track);
+        trackContext = new MEditContext(context, track);
+        part = new MMidiPartEvent("Part", TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
+        part->setLength(7680.0);
+        track->getNode()->addEvent(part);
+        partContext = new MEditContext(trackContext, part);
+    }
+    void TearDown() override
+    {
+        partContext->release();
+        trackContext->release();
+        closeProject();
+        PMidiSetup::resetForTesting();
+        UScheme::resetSchemes();
+    }
+    MMidiNote* note(double start, double length, int32_t key, int32_t velocity = 100)
+    {
+        auto* made = new MMidiNote(key, velocity);
+        made->setStart(start);
+        made->setLength(length);
+        part->getNode()->addEvent(made);
+        return made;
+    }
+    static void set(const char* section, std::initializer_list<std::pair<const char*, int32_t>> values)
+    {
+        for (const auto& [key, value] : values)
+            FDefaultPool::getSection(section, 0, true)->setInt(key, value);
+    }
+    // The function over the part, committed as one action.
+    void apply(void (*function)(MidiFunctionScope&))
+    {
+        MEditTransaction transaction(root);
+        MidiFunctionScope scope(transaction, *partContext, *part, false, nullptr);
+        function(scope);
+        transaction.commit("Test");
+    }
+    int32_t send(const char* name)
+    {
+        PartHolder holder;
+        holder.addContext(partContext);
+        auto* action = new GAction("MIDI", name);
+        FMessage message{uint32_t(kActionPerform)};
+        message.setObject("Action", action, 0);
+        const int32_t answer = part->getOperations()->performAction(&holder, action, &message);
+        action->release();
+        return answer;
+    }
+    int32_t undoCount() const { return root->getActionProcessor()->countUndoActions(); }
+
+    MMidiTrackEvent* track = nullptr;
+    MEditContext* trackContext = nullptr;
+    MMidiPartEvent* part = nullptr;
+    MEditContext* partContext = nullptr;
+};
+
+TEST_F(MidiFunctionDialogs, TransposeShowsItsDefaultsFirstAndKeepsTheBarriersInOrder)
+{
+    auto* dialog = new PTransposeSetupDialog;
+    EXPECT_EQ(dialog->getAmount()->getValue(), 0);
+    EXPECT_EQ(dialog->getTop()->getValue(), 127);
+    EXPECT_EQ(dialog->getBottom()->getValue(), 0);
+    EXPECT_EQ(dialog->getUseRange()->getValue(), 0);
+    EXPECT_FALSE(dialog->getTop()->isEnabled());
+    EXPECT_FALSE(dialog->getBottom()->isEnabled());
+    // As the user changes them.
+    dialog->getUseRange()->changeValue(1);
+    EXPECT_TRUE(dialog->getTop()->isEnabled());
+    dialog->getBottom()->changeValue(60);
+    dialog->getTop()->changeValue(50); // below the lower barrier: the lower follows
+    EXPECT_EQ(dialog->getBottom()->getValue(), 50);
+    dialog->getBottom()->changeValue(70); // above the upper: the upper follows
+    EXPECT_EQ(dialog->getTop()->getValue(), 70);
+    dialog->release();
+    // Nothing was written without OK.
+    EXPECT_EQ(FDefaultPool::getSection(kTransposeSection, 0, true)->getInt("Top Note"), 127);
+}
+
+TEST_F(MidiFunctionDialogs, TransposeRunsWhatTheDialogConfirmsAndCancelEndsWithoutAnEntry)
+{
+    MMidiNote* played = note(0, 100, 60);
+    const int32_t count = undoCount();
+    host.hold(400).key(ui::kKeyEscape);
+    EXPECT_EQ(send("Transpose"), -1);
+    EXPECT_EQ(undoCount(), count);
+    // Amount 0 without a range changes nothing: handled, no entry.
+    host.hold(400).key(ui::kKeyReturn);
+    EXPECT_EQ(send("Transpose"), 1);
+    EXPECT_EQ(undoCount(), count);
+    host.hold(400).type("12").key(ui::kKeyReturn);
+    EXPECT_EQ(send("Transpose"), 1);
+    EXPECT_EQ(played->getKey(), 72);
+    EXPECT_EQ(undoCount(), count + 1);
+    EXPECT_EQ(FDefaultPool::getSection(kTransposeSection, 0, true)->getInt("Amount"), 12);
+}
+
+TEST_F(MidiFunctionDialogs, TransposeFoldsIntoTheRangeByOctavesThenClamps)
+{
+    struct Case {
+        int32_t amount, top, bottom, useRange, pitch, expected;
+    } cases[] = {
+        {13, 72, 60, 1, 60, 61}, // 73 folds to 61
+        {13, 65, 60, 1, 64, 65}, // 77 folds to 65
+        {13, 65, 60, 1, 52, 65}, // 65 stays
+        {-30, 72, 60, 1, 70, 64}, // 40 folds up to 64
+        {12, 127, 0, 0, 120, 127}, // without a range only 0 .. 127
+        {-12, 127, 0, 0, 5, 0},
+        {1, 127, 0, 0, 126, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        set(kTransposeSection, {{"Amount", c.amount}, {"Top Note", c.top}, {"Bottom Note", c.bottom},
+                                {"Use Range", c.useRange}});
+        MMidiNote* played = note(0, 10, c.pitch);
+        apply(&transposeNotes);
+        EXPECT_EQ(played->getKey(), c.expected);
+        part->getNode()->removeEvent(played);
+        played->release();
+    }
+}
+
+TEST_F(MidiFunctionDialogs, VelocityTypesAddScaleAndLimit)
+{
+    struct Case {
+        int32_t type, value1, value2, velocity, expected;
+    } cases[] = {
+        {0, 10, 0, 120, 127}, {0, -10, 0, 5, 0}, {0, 5, 0, 100, 105},
+        {1, 150, 0, 100, 127}, {1, 150, 0, 40, 60}, {1, 50, 0, 99, 49},
+        {2, 100, 20, 110, 100}, {2, 100, 20, 10, 20}, {2, 100, 20, 50, 50},
+        {7, 100, 20, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " from " << c.velocity);
+        set(kVelocitySection, {{"Type", c.type}, {"Value 1", c.value1}, {"Value 2", c.value2}});
+        MMidiNote* played = note(0, 10, 60, c.velocity);
+        apply(&changeVelocity);
+        EXPECT_EQ(played->getValue(), c.expected);
+        part->getNode()->removeEvent(played);
+        played->release();
+    }
+}
+
+TEST_F(MidiFunctionDialogs, VelocityDialogSetsRangesAndLabelsByType)
+{
+    auto* dialog = new PVelocitySetupDialog;
+    dialog->getType()->changeValue(1);
+    EXPECT_EQ(dialog->getValue1()->getMin(), 0);
+    EXPECT_EQ(dialog->getValue1()->getMax(), 300);
+    EXPECT_FALSE(dialog->getValue2()->isEnabled());
+    EXPECT_STREQ(dialog->getBox1()->getName().text(), "Ratio");
+    EXPECT_STREQ(dialog->getBox2()->getName().text(), "");
+    dialog->getType()->changeValue(2);
+    EXPECT_TRUE(dialog->getValue2()->isEnabled());
+    EXPECT_STREQ(dialog->getBox1()->getName().text(), "Upper");
+    EXPECT_STREQ(dialog->getBox2()->getName().text(), "Lower");
+    dialog->getValue1()->changeValue(80);
+    dialog->getValue2()->changeValue(90); // above the upper limit: the upper follows
+    EXPECT_EQ(dialog->getValue1()->getValue(), 90);
+    dialog->release();
+}
+
+TEST_F(MidiFunctionDialogs, DeleteNotesKeepsOneCriterionOnAndOffersTheCombinationOnlyWithBoth)
+{
+    auto* dialog = new PRemoveNotesSetupDialog;
+    EXPECT_EQ(dialog->getMinTicks()->getValue(), 120);
+    EXPECT_EQ(dialog->getMinVelocity()->getValue(), 20);
+    EXPECT_TRUE(dialog->getCombination()->isEnabled());
+    dialog->getUseVelocity()->changeValue(0);
+    EXPECT_FALSE(dialog->getCombination()->isEnabled());
+    EXPECT_FALSE(dialog->getMinVelocity()->isEnabled());
+    dialog->getUseTicks()->changeValue(0); // both off: the velocity criterion comes back
+    EXPECT_EQ(dialog->getUseVelocity()->getValue(), 1);
+    EXPECT_FALSE(dialog->getCombination()->isEnabled());
+    dialog->release();
+}
+
+TEST_F(MidiFunctionDialogs, DeleteNotesTestsStrictlyAndCombinesAsSet)
+{
+    struct Case {
+        int32_t useTicks, useVelocity, combination;
+        double length;
+        int32_t velocity;
+        bool removed;
+    } cases[] = {
+        {1, 1, 0, 100, 30, false}, {1, 1, 1, 100, 30, true}, {1, 1, 0, 100, 10, true},
+        {1, 1, 2, 100, 10, false}, {1, 0, 0, 119, 100, true}, {1, 0, 0, 120, 100, false},
+        {0, 1, 0, 10, 19, true},   {0, 1, 0, 10, 20, false}, {0, 0, 1, 10, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.useTicks << c.useVelocity << c.combination << " " << c.length << "/"
+                                        << c.velocity);
+        set(kRemoveNotesSection, {{"Minimum Ticks", 120}, {"Minimum Velocity", 20}, {"Use Ticks", c.useTicks},
+                                  {"Use Velocity", c.useVelocity}, {"Combination", c.combination}});
+        MMidiNote* played = note(0, c.length, 60, c.velocity);
+        played->retain();
+        apply(&deleteNotes);
+        EXPECT_EQ(part->getNode()->getEventCount() == 0, c.removed);
+        // A removed note belongs to its remove command; a kept one to the node.
+        if (part->getNode()->getEventCount() > 0) {
+            part->getNode()->removeEvent(played);
+            played->release();
+        }
+        played->release();
+    }
+}
+
+} // namespace
+} // namespace lumetra::testing
