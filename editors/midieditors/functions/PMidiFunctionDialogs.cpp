@@ -72,6 +72,16 @@ bool fillEmpty(const char* sectionName, std::initializer_list<std::pair<const ch
     return true;
 }
 
+// The dialog's values: no longer owned, and its reference let go.
+void releaseValues(std::initializer_list<UValue*> values)
+{
+    for (UValue* value : values)
+        if (value) {
+            value->setOwner(nullptr, value->getTag());
+            value->release();
+        }
+}
+
 template <class Dialog>
 bool runDialog()
 {
@@ -182,12 +192,7 @@ PTransposeSetupDialog::PTransposeSetupDialog() : PMidiFunctionDialog(270, 200, k
 
 PTransposeSetupDialog::~PTransposeSetupDialog()
 {
-    for (UValue* value : {static_cast<UValue*>(amount_), static_cast<UValue*>(top_), static_cast<UValue*>(bottom_),
-                          useRange_})
-        if (value) {
-            value->setOwner(nullptr, value->getTag());
-            value->release();
-        }
+    releaseValues({amount_, top_, bottom_, useRange_});
 }
 
 bool PTransposeSetupDialog::run() { return runDialog<PTransposeSetupDialog>(); }
@@ -248,11 +253,7 @@ PVelocitySetupDialog::PVelocitySetupDialog() : PMidiFunctionDialog(300, 150, kVe
 
 PVelocitySetupDialog::~PVelocitySetupDialog()
 {
-    for (UValue* value : {static_cast<UValue*>(type_), static_cast<UValue*>(value1_), static_cast<UValue*>(value2_)})
-        if (value) {
-            value->setOwner(nullptr, value->getTag());
-            value->release();
-        }
+    releaseValues({type_, value1_, value2_});
 }
 
 bool PVelocitySetupDialog::run() { return runDialog<PVelocitySetupDialog>(); }
@@ -350,12 +351,7 @@ PRemoveNotesSetupDialog::PRemoveNotesSetupDialog() : PMidiFunctionDialog(300, 22
 
 PRemoveNotesSetupDialog::~PRemoveNotesSetupDialog()
 {
-    for (UValue* value : {static_cast<UValue*>(minTicks_), static_cast<UValue*>(minVelocity_), useTicks_,
-                          useVelocity_, static_cast<UValue*>(combination_)})
-        if (value) {
-            value->setOwner(nullptr, value->getTag());
-            value->release();
-        }
+    releaseValues({minTicks_, minVelocity_, useTicks_, useVelocity_, combination_});
 }
 
 bool PRemoveNotesSetupDialog::run() { return runDialog<PRemoveNotesSetupDialog>(); }
