@@ -4,6 +4,9 @@
 #include "editors/midieditors/functions/MMidiFunctionSettings.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
+#include "foundation/text/UTranslator.h"
+#include "midi/setup/PDrumMap.h"
+#include "platform/dialogs/Alerts.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -346,6 +349,55 @@ void deleteOverlaps(MidiFunctionScope& scope, int32_t mode)
         groupStart = note->getStart();
         groupEnd = endOf(note);
     }
+}
+
+std::string oNoteQuestion(const char* mapName)
+{
+    static const char* const english = "The O-Note Assignment in Drummap \"%s\" is not unique.\nSome Events may not "
+                                       "be converted correctly.\nDo you want to execute the O-Note conversion?";
+    // Only a translation with exactly the English conversion ("%s" once, no other '%').
+    const auto conversions = [](const std::string& text) {
+        std::string found;
+        for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2))
+            found += text.substr(at, 2);
+        return found;
+    };
+    std::string format = tr(english);
+    if (conversions(format) != "%s")
+        format = english;
+    const size_t at = format.find("%s");
+    return format.replace(at, 2, mapName ? mapName : "");
+}
+
+bool convertONotes(MidiFunctionScope& scope, const PDrumMap& map)
+{
+    std::array<int32_t, 128> table;
+    table.fill(-1);
+    bool unique = true;
+    for (int32_t pitch = 0; pitch < 128; ++pitch) {
+        const PDrumMapEntry* sound = map.getSoundForNote(pitch, PDrumMap::kModePitch);
+        // An output note beyond the MIDI range sends nothing to convert back.
+        if (!sound || sound->onote > 127)
+            continue;
+        if (table[sound->onote] == -1)
+            table[sound->onote] = pitch;
+        else
+            unique = false;
+    }
+    if (!unique) {
+        dialogs::AlertRequest request;
+        request.kind = dialogs::AlertKind::caution;
+        request.message = oNoteQuestion(map.getName());
+        request.buttons = {tr("Yes"), tr("Cancel")};
+        if (dialogs::alertBackend().run(request).button != 1)
+            return false;
+    }
+    for (MMidiNote* note : scope.notes()) {
+        const int32_t pitch = note->getKey();
+        if (pitch >= 0 && pitch < 128 && table[size_t(pitch)] != -1 && table[size_t(pitch)] != pitch)
+            scope.transaction().addCommand(new MMidiPitchCommand(note, scope.node(), table[size_t(pitch)]));
+    }
+    return true;
 }
 
 } // namespace lumetra

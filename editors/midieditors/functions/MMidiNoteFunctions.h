@@ -4,10 +4,12 @@
 // 12 ticks, whole-tick truncation) are project ticks, converted in a linear part.
 
 #include <cstdint>
+#include <string>
 
 namespace lumetra {
 
 class MidiFunctionScope;
+class PDrumMap;
 
 // Extends notes to the next start (one tick short of a repeated pitch, else by the MIDI
 // setup's legato overlap when it is 0 or more); never shortens.
@@ -32,5 +34,12 @@ void reverseEvents(MidiFunctionScope& scope);
 // mode 1: a note is cut where a note of its pitch begins; mode 0: chords are cut where the
 // next chord begins (at least 12 ticks remain).
 void deleteOverlaps(MidiFunctionScope& scope, int32_t mode);
+// Output notes back to the pitch of the lowest sound that sends each (the drum map's
+// O-notes); asks first when two sounds send one output note (false: the user cancelled,
+// the part stays).
+bool convertONotes(MidiFunctionScope& scope, const PDrumMap& map);
+// The alert's text for the map: the translated format only when its conversions are the
+// English one's, the name put in as text.
+std::string oNoteQuestion(const char* mapName);
 
 } // namespace lumetra

@@ -13,9 +13,11 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GViewer.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEditCandidateList.h"
@@ -43,14 +45,15 @@ constexpr int32_t kDefaultInsertVelocity = 100;
 constexpr int32_t kMaxVoices = 100;
 
 // When a function may be chosen.
-enum class Enable { kEvents, kLengthSnap };
+enum class Enable { kEvents, kLengthSnap, kDrumMap };
 
 // What a function needs before the first part.
-enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize, kDialog };
+enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize, kDialog, kDrumMap };
 
 // The values the run hands every part.
 struct RunSettings {
     const PMidiLengthSnap* lengthSnap = nullptr;
+    const PDrumMap* drumMap = nullptr;
     double fixedLength = 0.0;
     int32_t velocity = kDefaultInsertVelocity;
     int32_t voices = 1;
@@ -97,6 +100,8 @@ const MidiFunction kFunctions[] = {
      [](MidiFunctionScope& s, const RunSettings&) { changeVelocity(s); }, &PVelocitySetupDialog::run},
     {"Delete Notes", "Delete Notes", Enable::kEvents, Setting::kDialog,
      [](MidiFunctionScope& s, const RunSettings&) { deleteNotes(s); }, &PRemoveNotesSetupDialog::run},
+    {"ONote Conversion", "O-Note Conversion", Enable::kDrumMap, Setting::kDrumMap,
+     [](MidiFunctionScope& s, const RunSettings& r) { convertONotes(s, *r.drumMap); }},
     {"Fixed Velocity", "Fixed Velocity", Enable::kEvents, Setting::kVelocity,
      [](MidiFunctionScope& s, const RunSettings& r) { fixVelocity(s, r.velocity); }},
     {"Restrict Polyphony", "Restrict Polyphony", Enable::kEvents, Setting::kVoices,
@@ -121,6 +126,14 @@ const MidiFunction* findFunction(const char* name)
 
 bool hasEvents(const MDataNode* node) { return node && node->getEventCount() > 0; }
 
+// The drum map of the context's track when the track uses one.
+const PDrumMap* drumMapOf(const MContext* context)
+{
+    auto* track = context ? dynamic_cast<MMidiTrackEvent*>(context->getTrackEvent()) : nullptr;
+    MMidiTrack* midi = track ? track->getMidiTrack() : nullptr;
+    return midi && midi->hasStatus(MMidiTrack::kDrumMapActive) ? midi->getDrumMap() : nullptr;
+}
+
 MMidiPartEvent* midiPart(CmObject* object)
 {
     auto* part = dynamic_cast<MMidiPartEvent*>(object);
@@ -142,17 +155,20 @@ public:
     bool selectedOnly() const { return inEditor_ && selection_ && !selection_->isEmpty(); }
     GSelection* selection() const { return selection_; }
 
-    // Whether an edited context, or a selected part in the project window, has events.
-    bool hasAnyEvents() const
+    // Whether an edited context, or a selected part in the project window, has events
+    // (with drumMapOnly, on a track that uses a drum map).
+    bool hasAnyEvents(bool drumMapOnly = false) const
     {
         if (inEditor_) {
             for (int32_t i = 0; i < holder_.countContexts(); ++i)
-                if (MEditContext* context = holder_.contextAt(i); context && hasEvents(context->getNode()))
+                if (MEditContext* context = holder_.contextAt(i);
+                    context && hasEvents(context->getNode()) && (!drumMapOnly || drumMapOf(context)))
                     return true;
             return false;
         }
         for (CmObject* object : selectedObjects())
-            if (MMidiPartEvent* part = midiPart(object); part && hasEvents(part->getNode()))
+            if (MMidiPartEvent* part = midiPart(object);
+                part && hasEvents(part->getNode()) && (!drumMapOnly || drumMapOf(holder_.findContext(part))))
                 return true;
         return false;
     }
@@ -317,7 +333,7 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     if (query) {
         if (function->enable == Enable::kLengthSnap && !lengthSnapFor(action, root))
             return kNotHandled;
-        return run.hasAnyEvents() ? kDone : kNotHandled;
+        return run.hasAnyEvents(function->enable == Enable::kDrumMap) ? kDone : kNotHandled;
     }
 
     PartList parts;
@@ -326,6 +342,7 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     switch (function->setting) {
     case Setting::kNone:
     case Setting::kAutoQuantize:
+    case Setting::kDrumMap:
         break;
     case Setting::kLengthSnap:
     case Setting::kFixedLength:
@@ -358,6 +375,12 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     for (const auto& [part, context] : parts) {
         MidiFunctionScope scope(transaction, *context, *part, run.selectedOnly(), run.selection());
         RunSettings own = settings;
+        if (function->setting == Setting::kDrumMap) {
+            // Only parts on tracks that use a drum map, each with its track's.
+            own.drumMap = drumMapOf(context.get());
+            if (!own.drumMap)
+                continue;
+        }
         if (function->setting == Setting::kFixedLength)
             own.fixedLength = inNodeDomain(root, settings.fixedLength, part->getNode());
         function->run(scope, own);

@@ -13,6 +13,7 @@
 #include "framework/GActionProcessor.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiValues.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
@@ -248,6 +249,70 @@ TEST_F(MidiFunctionDialogs, DeleteNotesTestsStrictlyAndCombinesAsSet)
         }
         played->release();
     }
+}
+
+// The O-note conversion through a drum map whose output notes are set per sound (a new
+// map sends every pitch as itself).
+class ONoteConversion : public MidiFunctionDialogs {
+protected:
+    void send(int32_t pitch, int32_t outputNote)
+    {
+        PDrumMapEntry entry = *map.getSoundForNote(pitch, PDrumMap::kModePitch);
+        entry.onote = uint8_t(outputNote);
+        map.setSound(pitch, entry);
+    }
+    bool convert()
+    {
+        MEditTransaction transaction(root);
+        MidiFunctionScope scope(transaction, *partContext, *part, false, nullptr);
+        const bool done = convertONotes(scope, map);
+        transaction.commit("O-Note Conversion");
+        return done;
+    }
+    PDrumMap map{"Kit %s%n"};
+};
+
+TEST_F(ONoteConversion, OutputNotesGoBackToTheirSoundsPitch)
+{
+    send(36, 38);
+    send(38, 36);
+    MMidiNote* a = note(0, 10, 38);
+    MMidiNote* b = note(10, 10, 36);
+    MMidiNote* c = note(20, 10, 60);
+    EXPECT_TRUE(convert());
+    EXPECT_EQ(a->getKey(), 36);
+    EXPECT_EQ(b->getKey(), 38);
+    EXPECT_EQ(c->getKey(), 60);
+    EXPECT_TRUE(host.alerts().records().empty()) << "a unique assignment asks nothing";
+}
+
+TEST_F(ONoteConversion, ASharedOutputNoteAsksAndMapsToTheLowestSound)
+{
+    send(38, 36);
+    send(40, 36); // 36 itself now sends 36 too: three sounds share it
+    MMidiNote* played = note(0, 10, 36);
+    host.answerNextAlert("Cancel");
+    EXPECT_FALSE(convert());
+    EXPECT_EQ(played->getKey(), 36);
+    ASSERT_EQ(host.alerts().records().size(), 1u);
+    // The map's name is text in the question, never a format.
+    EXPECT_NE(host.alerts().records()[0].request.message.find("\"Kit %s%n\""), std::string::npos);
+    host.answerNextAlert("Yes");
+    send(36, 50);
+    EXPECT_TRUE(convert());
+    EXPECT_EQ(played->getKey(), 38);
+}
+
+TEST_F(ONoteConversion, OutputNotesBeyondTheMidiRangeAreSkipped)
+{
+    send(36, 200); // no output note 200 to convert back
+    send(37, 127); // shares 127 with the sound of 127
+    MMidiNote* kick = note(0, 10, 36);
+    MMidiNote* high = note(10, 10, 127);
+    host.answerNextAlert("Yes");
+    EXPECT_TRUE(convert());
+    EXPECT_EQ(kick->getKey(), 36);
+    EXPECT_EQ(high->getKey(), 37);
 }
 
 } // namespace

@@ -328,6 +328,8 @@ TEST_F(MidiFunctionsTest, QueriesAnswerByTheEventsOfTheEditedParts)
     note(0, 10.0);
     for (const char* name : {"Quantize", "Legato", "Undo Quantize", "Reverse", "Fixed Velocity", "Quantize Lengths"})
         EXPECT_EQ(send(empty, name, true), 1) << name;
+    // Only a track that uses a drum map offers the O-note conversion.
+    EXPECT_EQ(send(empty, "ONote Conversion", true), 0);
     // Names the functions do not know are left to others.
     EXPECT_EQ(send(empty, "Quantize Setup", true), 0);
     EXPECT_EQ(send(empty, "Drummap Setup"), 0);
