@@ -4,6 +4,8 @@
 // notes are read once, in node order; positions convert to project ticks and back through
 // the context (origin added in musical time, the tempo map in linear time).
 
+#include "midi/setup/MMidiQuantize.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,7 +13,6 @@
 namespace lumetra {
 
 class GSelection;
-class MBarProvider;
 class MDataNode;
 class MEditContext;
 class MEditTransaction;

@@ -1,6 +1,7 @@
 #include "editors/midieditors/functions/MMidiOperations.h"
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/midieditors/functions/MMidiDissolve.h"
 #include "editors/midieditors/functions/MMidiFunctionScope.h"
 #include "editors/midieditors/functions/MMidiNoteFunctions.h"
 #include "editors/midieditors/functions/MMidiQuantizeFunctions.h"
@@ -48,7 +49,7 @@ constexpr int32_t kMaxVoices = 100;
 enum class Enable { kEvents, kLengthSnap, kDrumMap };
 
 // What a function needs before the first part.
-enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize, kDialog, kDrumMap };
+enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize, kDialog, kDrumMap, kDissolve };
 
 // The values the run hands every part.
 struct RunSettings {
@@ -102,6 +103,7 @@ const MidiFunction kFunctions[] = {
      [](MidiFunctionScope& s, const RunSettings&) { deleteNotes(s); }, &PRemoveNotesSetupDialog::run},
     {"ONote Conversion", "O-Note Conversion", Enable::kDrumMap, Setting::kDrumMap,
      [](MidiFunctionScope& s, const RunSettings& r) { convertONotes(s, *r.drumMap); }},
+    {"Dissolve Part", "Dissolve Part", Enable::kEvents, Setting::kDissolve, nullptr},
     {"Fixed Velocity", "Fixed Velocity", Enable::kEvents, Setting::kVelocity,
      [](MidiFunctionScope& s, const RunSettings& r) { fixVelocity(s, r.velocity); }},
     {"Restrict Polyphony", "Restrict Polyphony", Enable::kEvents, Setting::kVoices,
@@ -328,6 +330,8 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     auto* message = dynamic_cast<FMessage*>(extra);
     const bool query = message && message->isID(kActionQuery);
     FunctionRun run(*holder);
+    if (function->setting == Setting::kDissolve)
+        return run.inEditor() ? kNotHandled : dissolvePart(*holder, action, query);
     MRoot* root = holder->currentRoot();
 
     if (query) {
@@ -343,6 +347,7 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     case Setting::kNone:
     case Setting::kAutoQuantize:
     case Setting::kDrumMap:
+    case Setting::kDissolve:
         break;
     case Setting::kLengthSnap:
     case Setting::kFixedLength:

@@ -11,6 +11,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
+#include "ui/controls/URadioGroup.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/draw/UScheme.h"
@@ -41,6 +42,9 @@ UTranslatedString kMinimumVelocity{"Minimum Velocity"};
 UTranslatedString kRemoveWhenUnder{"Remove when under"};
 UTranslatedString kBoth{"Both"};
 UTranslatedString kOneOf{"One of"};
+UTranslatedString kDissolveTitle{"Dissolve Part"};
+UTranslatedString kSeparateChannels{"Separate Channels"};
+UTranslatedString kSeparatePitches{"Separate Pitches"};
 
 constexpr int32_t kFrameStyle = 3;
 constexpr uint32_t kValueBoxStyle = 1;
@@ -388,12 +392,55 @@ void PRemoveNotesSetupDialog::changed(int32_t tag)
     combination_->setEnabled(ticks && velocity);
 }
 
+// --- Dissolve Part ------------------------------------------------------------------------
+
+PMidiDissolveOptionsDialog::PMidiDissolveOptionsDialog() = default;
+
+PMidiDissolveOptionsDialog::PMidiDissolveOptionsDialog(bool channelsPossible, bool pitchesPossible)
+    : PMidiFunctionDialog(300, 5 * (UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(1) : 24),
+                          kDissolveTitle.getText())
+{
+    const URect first = nextRow();
+    const URect second = nextRow();
+    group_ = new URadioGroup(URect(first.left, first.top, first.right, second.bottom));
+    for (const auto& [row, text] : {std::pair{first, kSeparateChannels.getText()}, {second, kSeparatePitches.getText()}}) {
+        auto* value = new UValue;
+        group_->addChild(new URadioButton(URect(0, row.top - first.top, row.getWidth(), row.bottom - first.top), value,
+                                          text));
+        value->release();
+    }
+    rows()->addChild(group_);
+    if (channelsPossible) {
+        group_->select(0);
+    } else {
+        group_->getButton(0)->setEnabled(false);
+        if (pitchesPossible)
+            group_->select(1);
+    }
+    if (!pitchesPossible)
+        group_->getButton(1)->setEnabled(false);
+    finish("midi/dissolve parts");
+}
+
+bool PMidiDissolveOptionsDialog::run(bool channelsPossible, bool pitchesPossible, int32_t& choice)
+{
+    auto* dialog = new PMidiDissolveOptionsDialog(channelsPossible, pitchesPossible);
+    dialog->runModal();
+    const bool confirmed = dialog->isConfirmed();
+    if (confirmed)
+        choice = dialog->getGroup()->getSelected();
+    dialog->release();
+    return confirmed;
+}
+
 void registerMidiFunctionDialogs()
 {
     registerClass<PTransposeSetupDialog>(UModalDialog::classRecord(), &createDefaultInstance<PTransposeSetupDialog>);
     registerClass<PVelocitySetupDialog>(UModalDialog::classRecord(), &createDefaultInstance<PVelocitySetupDialog>);
     registerClass<PRemoveNotesSetupDialog>(UModalDialog::classRecord(),
                                            &createDefaultInstance<PRemoveNotesSetupDialog>);
+    registerClass<PMidiDissolveOptionsDialog>(UModalDialog::classRecord(),
+                                              &createDefaultInstance<PMidiDissolveOptionsDialog>);
     static FInitializer transpose(&PTransposeSetupDialog::fillSettingsDefaults, "PTransposeSetupDialog");
     static FInitializer velocity(&PVelocitySetupDialog::fillSettingsDefaults, "PVelocitySetupDialog");
     static FInitializer removeNotes(&PRemoveNotesSetupDialog::fillSettingsDefaults, "PRemoveNotesSetupDialog");

@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class PMidiNoteValue;
+class URadioGroup;
 class UIntValue;
 class UStringListValue;
 class UValue;
@@ -137,6 +138,26 @@ private:
     UValue* useTicks_ = nullptr;
     UValue* useVelocity_ = nullptr;
     UStringListValue* combination_ = nullptr;
+};
+
+// The choice of "Dissolve Part": "Separate Channels" (0) or "Separate Pitches" (1); a
+// choice that is not possible is disabled.
+class PMidiDissolveOptionsDialog : public PMidiFunctionDialog {
+    LUMETRA_DECLARE_CLASS(PMidiDissolveOptionsDialog, UModalDialog)
+public:
+    PMidiDissolveOptionsDialog();
+    PMidiDissolveOptionsDialog(bool channelsPossible, bool pitchesPossible);
+    CmObject* clone() const override { return nullptr; }
+    // Shows the dialog modally; true on OK with the choice.
+    static bool run(bool channelsPossible, bool pitchesPossible, int32_t& choice);
+
+    URadioGroup* getGroup() const { return group_; }
+
+private:
+    void write() override {}
+    void changed(int32_t) override {}
+
+    URadioGroup* group_ = nullptr; // a child
 };
 
 // The classes and the start-up hooks that fill the sections.

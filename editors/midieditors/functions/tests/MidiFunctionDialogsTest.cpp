@@ -11,6 +11,8 @@
 #include "foundation/settings/FDefaults.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GSelection.h"
+#include "framework/editors/GViewer.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/PDrumMap.h"
@@ -313,6 +315,135 @@ TEST_F(ONoteConversion, OutputNotesBeyondTheMidiRangeAreSkipped)
     EXPECT_TRUE(convert());
     EXPECT_EQ(kick->getKey(), 36);
     EXPECT_EQ(high->getKey(), 37);
+}
+
+// The project window's holder: its contexts are the tracks, its viewer holds the selection.
+class ProjectHolder : public CmObject, public MEditContextHolder {
+public:
+    ProjectHolder() : viewer(new GViewer(URect(0, 0, 100, 100), "Tracks")) {}
+    ~ProjectHolder() override { viewer->release(); }
+    GViewer* getView() const override { return viewer; }
+    GViewer* viewer;
+};
+
+class DissolvePart : public MidiFunctionDialogs {
+protected:
+    MMidiEvent* place(MMidiEvent* event, double start, int32_t channel)
+    {
+        event->setStart(start);
+        event->setChannel(channel);
+        part->getNode()->addEvent(event);
+        return event;
+    }
+    int32_t dissolve(ProjectHolder& holder, bool query = false)
+    {
+        auto* action = new GAction("MIDI", "Dissolve Part");
+        FMessage message{uint32_t(query ? kActionQuery : kActionPerform)};
+        message.setObject("Action", action, 0);
+        const int32_t answer = track->getOperations()->performAction(&holder, action, &message);
+        action->release();
+        return answer;
+    }
+    std::vector<MMidiTrackEvent*> tracks() const
+    {
+        std::vector<MMidiTrackEvent*> found;
+        for (int32_t i = 0; i < rootNode->getEventCount(); ++i)
+            if (auto* t = dynamic_cast<MMidiTrackEvent*>(rootNode->getEvent(i)))
+                found.push_back(t);
+        return found;
+    }
+    static MMidiPartEvent* partOf(MMidiTrackEvent* t)
+    {
+        return t->getNode()->getEventCount() == 1 ? dynamic_cast<MMidiPartEvent*>(t->getNode()->getEvent(0)) : nullptr;
+    }
+    static std::vector<std::string> contents(MMidiPartEvent* p)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; p && i < p->getNode()->getEventCount(); ++i) {
+            auto* e = static_cast<MMidiEvent*>(p->getNode()->getEvent(i));
+            out.push_back(std::string(e->isA("MMidiNote") ? "note " : "cc ") + std::to_string(e->getData1()) + "/" +
+                          std::to_string(e->getChannel()));
+        }
+        return out;
+    }
+};
+
+TEST_F(DissolvePart, ChannelsBecomeTracksOfTheirOwnAndTheSourceIsMuted)
+{
+    part->setStart(480.0);
+    place(new MMidiNote(60, 100), 0, 0);
+    place(new MMidiNote(62, 100), 100, 9);
+    place(new MMidiNote(64, 100), 200, 0);
+    ProjectHolder holder;
+    holder.addContext(trackContext);
+    holder.viewer->getSelection()->add(part);
+    EXPECT_EQ(dissolve(holder, true), 1);
+    host.hold(400).key(ui::kKeyReturn); // "Separate Channels" comes chosen
+    EXPECT_EQ(dissolve(holder), 1);
+    std::vector<MMidiTrackEvent*> all = tracks();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], track);
+    EXPECT_TRUE(part->isMuted());
+    EXPECT_EQ(all[1]->getMidiChannel(), 0);
+    EXPECT_EQ(all[2]->getMidiChannel(), 9);
+    EXPECT_STREQ(all[1]->getName(), track->getName());
+    ASSERT_NE(partOf(all[1]), nullptr);
+    ASSERT_NE(partOf(all[2]), nullptr);
+    EXPECT_DOUBLE_EQ(partOf(all[1])->getStart(), 480.0);
+    EXPECT_DOUBLE_EQ(partOf(all[2])->getLength(), part->getLength());
+    EXPECT_EQ(contents(partOf(all[1])), (std::vector<std::string>{"note 60/0", "note 64/0"}));
+    EXPECT_EQ(contents(partOf(all[2])), (std::vector<std::string>{"note 62/9"}));
+    EXPECT_EQ(part->getNode()->getEventCount(), 3);
+    EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Dissolve Part");
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(tracks().size(), 1u);
+    EXPECT_FALSE(part->isMuted());
+}
+
+TEST_F(DissolvePart, PitchesBecomePartsThatEachKeepTheControllers)
+{
+    place(new MMidiNote(36, 100), 0, 0);
+    place(new MMidiController(7, 90), 5, 0);
+    place(new MMidiNote(38, 100), 10, 0);
+    place(new MMidiNote(42, 100), 20, 0);
+    place(new MMidiNote(36, 100), 30, 0);
+    ProjectHolder holder;
+    holder.addContext(trackContext);
+    holder.viewer->getSelection()->add(part);
+    // One channel: only "Separate Pitches" is possible, and comes chosen.
+    host.hold(400).key(ui::kKeyReturn);
+    EXPECT_EQ(dissolve(holder), 1);
+    std::vector<MMidiTrackEvent*> all = tracks();
+    ASSERT_EQ(all.size(), 4u);
+    // In start order: the controller at 5 between the notes.
+    EXPECT_EQ(contents(partOf(all[1])), (std::vector<std::string>{"note 36/0", "cc 7/0", "note 36/0"}));
+    EXPECT_EQ(contents(partOf(all[2])), (std::vector<std::string>{"cc 7/0", "note 38/0"}));
+    EXPECT_EQ(contents(partOf(all[3])), (std::vector<std::string>{"cc 7/0", "note 42/0"}));
+}
+
+TEST_F(DissolvePart, IsPossibleOnlyForOneSelectedPartWithSomethingToSplit)
+{
+    place(new MMidiNote(60, 100), 0, 0);
+    place(new MMidiNote(60, 100), 10, 0);
+    ProjectHolder holder;
+    holder.addContext(trackContext);
+    EXPECT_EQ(dissolve(holder, true), -1) << "nothing selected";
+    holder.viewer->getSelection()->add(part);
+    EXPECT_EQ(dissolve(holder, true), -1) << "one channel and one pitch";
+    EXPECT_EQ(dissolve(holder), 1) << "nothing to do";
+    EXPECT_EQ(tracks().size(), 1u);
+    auto* other = static_cast<MMidiPartEvent*>(part->copy(0));
+    track->getNode()->addEvent(other);
+    place(new MMidiNote(62, 100), 20, 0);
+    holder.viewer->getSelection()->add(other);
+    EXPECT_EQ(dissolve(holder, true), -1) << "two parts selected";
+    holder.viewer->getSelection()->remove(other);
+    EXPECT_EQ(dissolve(holder, true), 1);
+    // Cancelled: nothing changes.
+    host.hold(400).key(ui::kKeyEscape);
+    EXPECT_EQ(dissolve(holder), -1);
+    EXPECT_EQ(tracks().size(), 1u);
+    EXPECT_FALSE(part->isMuted());
 }
 
 } // namespace
