@@ -1,6 +1,8 @@
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "foundation/object/FInitializer.h"
+#include "editors/midieditors/functions/MMidiMerge.h"
 #include "editors/midieditors/functions/MMidiOperations.h"
 #include "editors/midieditors/functions/PMidiFunctionDialogs.h"
 #include "midi/data/MidiDataRegistration.h"
@@ -9,12 +11,21 @@
 
 namespace lumetra {
 
+namespace {
+
+void registerMidiActionInterpreterHook()
+{
+    static FInitializer start(&registerMidiActionInterpreter, "MMidiActionInterpreter");
+}
+
+} // namespace
+
 RegistrationTable& midiFunctionsRegistrationTable()
 {
     static RegistrationTable table("midi_functions", 
                                    {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
                                     &midiDataRegistrationTable(), &midiTracksRegistrationTable()},
-                                   {&installMidiOperations, &registerMidiFunctionDialogs});
+                                   {&installMidiOperations, &registerMidiFunctionDialogs, &registerMidiActionInterpreterHook});
     return table;
 }
 

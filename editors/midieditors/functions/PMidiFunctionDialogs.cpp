@@ -45,6 +45,10 @@ UTranslatedString kOneOf{"One of"};
 UTranslatedString kDissolveTitle{"Dissolve Part"};
 UTranslatedString kSeparateChannels{"Separate Channels"};
 UTranslatedString kSeparatePitches{"Separate Pitches"};
+UTranslatedString kMergeTitle{"Midi Merge Options"};
+UTranslatedString kIncludeInserts{"Include Inserts"};
+UTranslatedString kIncludeSends{"Include Sends"};
+UTranslatedString kEraseDestination{"Erase Destination"};
 
 constexpr int32_t kFrameStyle = 3;
 constexpr uint32_t kValueBoxStyle = 1;
@@ -433,6 +437,45 @@ bool PMidiDissolveOptionsDialog::run(bool channelsPossible, bool pitchesPossible
     return confirmed;
 }
 
+// --- Merge options ------------------------------------------------------------------------
+
+PMidiMergeOptionsDialog::PMidiMergeOptionsDialog() = default;
+
+PMidiMergeOptionsDialog::PMidiMergeOptionsDialog(bool)
+    : PMidiFunctionDialog(300, 7 * (UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getMetric(1) : 24),
+                          kMergeTitle.getText())
+{
+    const auto box = [&](UTranslatedString& text, bool enabled) {
+        auto* value = new UValue;
+        rows()->addChild(new UCheckBox(nextRow(), value, text.getText()));
+        value->setEnabled(enabled);
+        return value;
+    };
+    includeInserts_ = box(kIncludeInserts, false);
+    includeSends_ = box(kIncludeSends, false);
+    eraseDestination_ = box(kEraseDestination, true);
+    finish("midi/merge midi");
+}
+
+PMidiMergeOptionsDialog::~PMidiMergeOptionsDialog()
+{
+    releaseValues({includeInserts_, includeSends_, eraseDestination_});
+}
+
+bool PMidiMergeOptionsDialog::run(bool& includeInserts, bool& includeSends, bool& eraseDestination)
+{
+    auto* dialog = new PMidiMergeOptionsDialog(true);
+    dialog->runModal();
+    const bool confirmed = dialog->isConfirmed();
+    if (confirmed) {
+        includeInserts = dialog->getIncludeInserts()->getValue() != 0;
+        includeSends = dialog->getIncludeSends()->getValue() != 0;
+        eraseDestination = dialog->getEraseDestination()->getValue() != 0;
+    }
+    dialog->release();
+    return confirmed;
+}
+
 void registerMidiFunctionDialogs()
 {
     registerClass<PTransposeSetupDialog>(UModalDialog::classRecord(), &createDefaultInstance<PTransposeSetupDialog>);
@@ -441,6 +484,7 @@ void registerMidiFunctionDialogs()
                                            &createDefaultInstance<PRemoveNotesSetupDialog>);
     registerClass<PMidiDissolveOptionsDialog>(UModalDialog::classRecord(),
                                               &createDefaultInstance<PMidiDissolveOptionsDialog>);
+    registerClass<PMidiMergeOptionsDialog>(UModalDialog::classRecord(), &createDefaultInstance<PMidiMergeOptionsDialog>);
     static FInitializer transpose(&PTransposeSetupDialog::fillSettingsDefaults, "PTransposeSetupDialog");
     static FInitializer velocity(&PVelocitySetupDialog::fillSettingsDefaults, "PVelocitySetupDialog");
     static FInitializer removeNotes(&PRemoveNotesSetupDialog::fillSettingsDefaults, "PRemoveNotesSetupDialog");

@@ -160,6 +160,31 @@ private:
     URadioGroup* group_ = nullptr; // a child
 };
 
+// The options of "Merge Midi": "Include Inserts" and "Include Sends" stay off (the merge
+// renders the tracks' own events), "Erase Destination".
+class PMidiMergeOptionsDialog : public PMidiFunctionDialog {
+    LUMETRA_DECLARE_CLASS(PMidiMergeOptionsDialog, UModalDialog)
+public:
+    // The dialog itself; the default constructor is the class factory's empty one.
+    explicit PMidiMergeOptionsDialog(bool);
+    PMidiMergeOptionsDialog();
+    ~PMidiMergeOptionsDialog() override;
+    CmObject* clone() const override { return nullptr; }
+    static bool run(bool& includeInserts, bool& includeSends, bool& eraseDestination);
+
+    UValue* getIncludeInserts() const { return includeInserts_; }
+    UValue* getIncludeSends() const { return includeSends_; }
+    UValue* getEraseDestination() const { return eraseDestination_; }
+
+private:
+    void write() override {}
+    void changed(int32_t) override {}
+
+    UValue* includeInserts_ = nullptr;
+    UValue* includeSends_ = nullptr;
+    UValue* eraseDestination_ = nullptr;
+};
+
 // The classes and the start-up hooks that fill the sections.
 void registerMidiFunctionDialogs();
 

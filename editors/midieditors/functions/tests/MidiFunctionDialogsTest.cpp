@@ -4,6 +4,7 @@
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "editors/midieditors/functions/MMidiFunctionScope.h"
 #include "editors/midieditors/functions/MMidiFunctionSettings.h"
+#include "editors/midieditors/functions/MMidiMerge.h"
 #include "editors/midieditors/functions/MMidiNoteFunctions.h"
 #include "editors/midieditors/functions/PMidiFunctionDialogs.h"
 #include "foundation/messaging/FMessage.h"
@@ -23,12 +24,14 @@
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
 #include "platform/ui/KeyCodes.h"
+#include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace lumetra::testing {
@@ -444,6 +447,96 @@ TEST_F(DissolvePart, IsPossibleOnlyForOneSelectedPartWithSomethingToSplit)
     EXPECT_EQ(dissolve(holder), -1);
     EXPECT_EQ(tracks().size(), 1u);
     EXPECT_FALSE(part->isMuted());
+}
+
+class MergeMidi : public DissolvePart {
+protected:
+    int32_t merge(ProjectHolder& holder, bool query = false)
+    {
+        auto* action = new GAction("MIDI", "Merge Midi");
+        MMidiActionInterpreter interpreter;
+        const int32_t answer = interpreter.interpret(&holder, action, query);
+        if (!query && answer == 1) {
+            EXPECT_STREQ(action->getDescription().text(), "Merge Midi in Loop");
+        }
+        action->release();
+        return answer;
+    }
+    void locators(double leftTicks, double rightTicks)
+    {
+        gTransport().setLocators(TTime(gSecondsDomain, context->ppqToSeconds(leftTicks)),
+                                 TTime(gSecondsDomain, context->ppqToSeconds(rightTicks)));
+    }
+    std::vector<double> startsIn(MMidiPartEvent* merged)
+    {
+        std::vector<double> starts;
+        for (int32_t i = 0; merged && i < merged->getNode()->getEventCount(); ++i)
+            starts.push_back(merged->getNode()->getEvent(i)->getStart());
+        return starts;
+    }
+    MMidiPartEvent* mergedOn(MMidiTrackEvent* t)
+    {
+        for (int32_t i = 0; i < t->getNode()->getEventCount(); ++i)
+            if (auto* p = dynamic_cast<MMidiPartEvent*>(t->getNode()->getEvent(i));
+                p && std::strcmp(p->getNode()->getName().text(), "Merged") == 0)
+                return p;
+        return nullptr;
+    }
+};
+
+TEST_F(MergeMidi, TheLoopGoesIntoANewPartOnTheSelectedTrackOrANewOne)
+{
+    place(new MMidiNote(60, 100), 0, 0);
+    place(new MMidiNote(62, 100), 960, 0);
+    place(new MMidiNote(64, 100), 2000, 0);
+    locators(480, 1920);
+    ProjectHolder holder;
+    holder.addContext(trackContext);
+    EXPECT_EQ(merge(holder, true), 1);
+    // No track selected: a new MIDI track receives the part.
+    host.hold(400).key(ui::kKeyReturn);
+    EXPECT_EQ(merge(holder), 1);
+    std::vector<MMidiTrackEvent*> all = tracks();
+    ASSERT_EQ(all.size(), 2u);
+    MMidiPartEvent* merged = mergedOn(all[1]);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_NEAR(merged->getStart(), 480.0, 1e-6);
+    EXPECT_NEAR(merged->getLength(), 1440.0, 1e-6);
+    EXPECT_EQ(merged->getZOrder(), 1000) << "in front of the parts it overlaps";
+    ASSERT_EQ(startsIn(merged).size(), 1u) << "only the note inside the locators";
+    EXPECT_NEAR(startsIn(merged)[0], 480.0, 1e-6);
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(tracks().size(), 1u);
+    // With the track selected, the part goes there.
+    track->setSelected(true);
+    host.hold(400).key(ui::kKeyReturn);
+    EXPECT_EQ(merge(holder), 1);
+    EXPECT_EQ(tracks().size(), 1u);
+    EXPECT_NE(mergedOn(track), nullptr);
+}
+
+TEST_F(MergeMidi, ReversedLocatorsOrNoMidiTrackOrACancelDoNothing)
+{
+    ProjectHolder holder;
+    holder.addContext(trackContext);
+    locators(3840, 1920);
+    EXPECT_EQ(merge(holder, true), -1);
+    locators(0, 1920);
+    host.hold(400).key(ui::kKeyEscape);
+    const int32_t count = undoCount();
+    EXPECT_EQ(merge(holder), 0);
+    EXPECT_EQ(undoCount(), count);
+    EXPECT_EQ(tracks().size(), 1u);
+    auto* dialog = new PMidiMergeOptionsDialog(true);
+    EXPECT_FALSE(dialog->getIncludeInserts()->isEnabled());
+    EXPECT_FALSE(dialog->getIncludeSends()->isEnabled());
+    EXPECT_TRUE(dialog->getEraseDestination()->isEnabled());
+    dialog->release();
+    // Other actions are not the interpreter's.
+    auto* other = new GAction("MIDI", "Quantize");
+    MMidiActionInterpreter interpreter;
+    EXPECT_EQ(interpreter.interpret(&holder, other, true), 0);
+    other->release();
 }
 
 } // namespace
