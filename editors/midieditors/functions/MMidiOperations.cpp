@@ -316,6 +316,14 @@ double inNodeDomain(MRoot* root, double ticks, const MDataNode* node)
 
 bool isMidiFunction(const char* name) { return name && findFunction(name); }
 
+MEvent* createMidiPart(const MContext& context)
+{
+    MEvent* holder = context.getEvent();
+    if (!holder || !holder->isTrackEvent())
+        return nullptr;
+    return new MMidiPartEvent(holder->getName(), context.getDomain());
+}
+
 int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* extra)
 {
     if (!action)

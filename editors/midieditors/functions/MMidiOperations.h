@@ -13,6 +13,8 @@ namespace lumetra {
 
 class CmObject;
 class GAction;
+class MContext;
+class MEvent;
 
 // performAction's answer: 1 handled (or enabled), 0 not handled, -1 not possible or
 // cancelled. extra is the framework's message (a query or a perform); holder the window's
@@ -20,6 +22,9 @@ class GAction;
 int32_t performMidiFunction(CmObject* holder, GAction* action, CmObject* extra);
 // Whether the "MIDI" action names one of the functions built here.
 bool isMidiFunction(const char* name);
+// A new empty MIDI part (the caller owns it) named after the context's track and in the
+// context's time domain, when the context's event holds parts (a track); none otherwise.
+MEvent* createMidiPart(const MContext& context);
 
 template <class Base>
 class MMidiOperations : public Base {
@@ -33,6 +38,8 @@ public:
     {
         return performMidiFunction(holder, action, extra);
     }
+    // The draw tool's new event: a part on a track.
+    MEvent* createEvent(const MContext& context, int32_t) override { return createMidiPart(context); }
 };
 
 using MMidiPartFunctionOperations = MMidiOperations<MMidiPartOperations>;

@@ -6,6 +6,7 @@
 #include "editors/midieditors/functions/MMidiOperations.h"
 #include "editors/midieditors/functions/MMidiQuantizeFunctions.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "midi/data/MMidiEvent.h"
@@ -118,6 +119,16 @@ TEST_F(MidiFunctionsTest, OperationsAreInstalledOnPartsAndTracks)
     // The bases still do what they did: parts take MIDI events.
     MMidiNote probe(60, 100);
     EXPECT_TRUE(parts[0]->getOperations()->accepts(&probe));
+}
+
+TEST_F(MidiFunctionsTest, TracksMakeNewPartsNamedAfterThemAndPartsMakeNone)
+{
+    FReleasedPtr<MEvent> made(tracks[1]->getOperations()->createEvent(*trackContexts[1], 0));
+    auto* part = dynamic_cast<MMidiPartEvent*>(made.get());
+    ASSERT_NE(part, nullptr);
+    EXPECT_STREQ(part->getNode()->getName().text(), "Two");
+    EXPECT_TRUE(part->getNode()->getDomain().isSameDomain(trackContexts[1]->getDomain()));
+    EXPECT_EQ(parts[0]->getOperations()->createEvent(*partContexts[0], 0), nullptr);
 }
 
 TEST_F(MidiFunctionsTest, QuantizeWorksFromTheUnquantizedStartAndUndoQuantizeRestoresIt)
