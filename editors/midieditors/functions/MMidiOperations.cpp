@@ -30,6 +30,7 @@
 #include "ui/controls/UValue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -49,7 +50,20 @@ constexpr int32_t kMaxVoices = 100;
 enum class Enable { kEvents, kLengthSnap, kDrumMap };
 
 // What a function needs before the first part.
-enum class Setting { kNone, kLengthSnap, kFixedLength, kVelocity, kVoices, kAutoQuantize, kDialog, kDrumMap, kDissolve };
+enum class Setting {
+    kNone,
+    kLengthSnap,
+    kFixedLength,
+    kVelocity,
+    kVoices,
+    kAutoQuantize,
+    kDialog,
+    kDrumMap,
+    kDissolve,
+    kLogicalPreset
+};
+
+std::atomic<LogicalPresetApplier> gLogicalPresetApplier{nullptr};
 
 // The values the run hands every part.
 struct RunSettings {
@@ -87,6 +101,11 @@ const MidiFunction kFunctions[] = {
      [](MidiFunctionScope& s, const RunSettings&) { undoQuantize(s); }},
     {"Freeze Quantize", "Freeze Quantize", Enable::kEvents, Setting::kNone,
      [](MidiFunctionScope& s, const RunSettings&) { freezeQuantize(s); }},
+    {"Logical Preset", "Logical Preset", Enable::kEvents, Setting::kLogicalPreset,
+     [](MidiFunctionScope& s, const RunSettings&) {
+         if (LogicalPresetApplier apply = gLogicalPresetApplier.load())
+             apply(&s);
+     }},
     {"Legato", "Legato", Enable::kEvents, Setting::kNone,
      [](MidiFunctionScope& s, const RunSettings&) { legato(s); }},
     {"Fixed Lengths", "Fixed Lengths", Enable::kLengthSnap, Setting::kFixedLength,
@@ -316,6 +335,8 @@ double inNodeDomain(MRoot* root, double ticks, const MDataNode* node)
 
 bool isMidiFunction(const char* name) { return name && findFunction(name); }
 
+void setLogicalPresetApplier(LogicalPresetApplier applier) { gLogicalPresetApplier.store(applier); }
+
 MEvent* createMidiPart(const MContext& context)
 {
     MEvent* holder = context.getEvent();
@@ -340,6 +361,8 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     FunctionRun run(*holder);
     if (function->setting == Setting::kDissolve)
         return run.inEditor() ? kNotHandled : dissolvePart(*holder, action, query);
+    if (function->setting == Setting::kLogicalPreset && !gLogicalPresetApplier.load())
+        return kNotHandled;
     MRoot* root = holder->currentRoot();
 
     if (query) {
@@ -356,6 +379,7 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     case Setting::kAutoQuantize:
     case Setting::kDrumMap:
     case Setting::kDissolve:
+    case Setting::kLogicalPreset:
         break;
     case Setting::kLengthSnap:
     case Setting::kFixedLength:
@@ -398,6 +422,10 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
             own.fixedLength = inNodeDomain(root, settings.fixedLength, part->getNode());
         function->run(scope, own);
     }
+    // The preset's run ends after the last part.
+    if (function->setting == Setting::kLogicalPreset)
+        if (LogicalPresetApplier apply = gLogicalPresetApplier.load())
+            apply(nullptr);
     if (transaction.isEmpty()) {
         // Nothing changed: the replaced quantize comes back as it was.
         if (replaced.command) {

@@ -22,6 +22,13 @@ class MEvent;
 int32_t performMidiFunction(CmObject* holder, GAction* action, CmObject* extra);
 // Whether the "MIDI" action names one of the functions built here.
 bool isMidiFunction(const char* name);
+// "Logical Preset": the logical editor installs how its current preset applies to one part
+// (selectedOnly as the scope says); a call without a scope ends the run. While none is
+// installed the function is not offered (0).
+class MidiFunctionScope;
+using LogicalPresetApplier = void (*)(MidiFunctionScope* scope);
+void setLogicalPresetApplier(LogicalPresetApplier applier);
+
 // A new empty MIDI part (the caller owns it) named after the context's track and in the
 // context's time domain, when the context's event holds parts (a track); none otherwise.
 MEvent* createMidiPart(const MContext& context);

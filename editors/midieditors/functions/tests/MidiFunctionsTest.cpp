@@ -4,6 +4,7 @@
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "editors/midieditors/functions/MMidiOperations.h"
+#include "editors/midieditors/functions/MMidiFunctionScope.h"
 #include "editors/midieditors/functions/MMidiQuantizeFunctions.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FAutoRelease.h"
@@ -344,6 +345,27 @@ TEST_F(MidiFunctionsTest, QueriesAnswerByTheEventsOfTheEditedParts)
     // Names the functions do not know are left to others.
     EXPECT_EQ(send(empty, "Quantize Setup", true), 0);
     EXPECT_EQ(send(empty, "Drummap Setup"), 0);
+}
+
+std::vector<int32_t> gPresetCalls;
+void countingPreset(MidiFunctionScope* scope) { gPresetCalls.push_back(scope ? int32_t(scope->notes().size()) : -1); }
+
+TEST_F(MidiFunctionsTest, LogicalPresetIsOfferedOnlyWithAnApplierWhichHearsEachPartThenTheEnd)
+{
+    note(0, 10.0);
+    note(1, 10.0);
+    note(1, 20.0, 60.0, 62);
+    PartHolder holder;
+    edit(holder, {0, 1, 2});
+    EXPECT_EQ(send(holder, "Logical Preset", true), 0);
+    EXPECT_EQ(send(holder, "Logical Preset"), 0);
+    setLogicalPresetApplier(&countingPreset);
+    gPresetCalls.clear();
+    EXPECT_EQ(send(holder, "Logical Preset", true), 1);
+    EXPECT_EQ(send(holder, "Logical Preset"), 1);
+    setLogicalPresetApplier(nullptr);
+    // The shared copy's node once, then the call that ends the run.
+    EXPECT_EQ(gPresetCalls, (std::vector<int32_t>{1, 2, -1}));
 }
 
 TEST_F(MidiFunctionsTest, LegatoExtendsToTheNextStartAndNeverShortens)
