@@ -314,8 +314,10 @@ void deleteOverlaps(MidiFunctionScope& scope, int32_t mode)
             if (!scope.considers(note))
                 continue;
             const double end = endOf(note);
+            // A note of the pitch at the same start would cut this one to nothing: that is a
+            // double, which "Delete Doubles" removes; the cut is at the next later start.
             for (size_t k = i + 1; k < notes.size() && notes[k]->getStart() < end; ++k)
-                if (notes[k]->getKey() == note->getKey()) {
+                if (notes[k]->getKey() == note->getKey() && notes[k]->getStart() > note->getStart()) {
                     setLength(scope, note, notes[k]->getStart() - note->getStart());
                     break;
                 }

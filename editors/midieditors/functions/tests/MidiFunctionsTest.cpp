@@ -545,6 +545,15 @@ TEST_F(NoteFunctionsTest, DeleteOverlapsMonoCutsAtTheNextNoteOfThePitchWhateverI
               (std::vector<Shape>{{0, 100, 60, 0, 100}, {100, 200, 60, 1, 100}, {150, 300, 62, 0, 100}}));
 }
 
+TEST_F(NoteFunctionsTest, DeleteOverlapsMonoNeverCutsANoteToNothing)
+{
+    add({0, 200, 60, 0, 100});
+    add({0, 100, 60, 1, 100}); // the same pitch at the same start: a double, not an overlap
+    add({150, 100, 60, 0, 100});
+    EXPECT_EQ(run("Delete Overlaps (mono)"),
+              (std::vector<Shape>{{0, 150, 60, 0, 100}, {0, 100, 60, 1, 100}, {150, 100, 60, 0, 100}}));
+}
+
 TEST_F(NoteFunctionsTest, DeleteOverlapsPolyCutsAChordWhereTheNextBegins)
 {
     add({0, 200, 60, 0, 100});
