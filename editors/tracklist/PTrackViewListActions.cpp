@@ -26,6 +26,7 @@
 #include "model/MEventOperations.h"
 #include "model/MTrackEvent.h"
 #include "model/MModelServices.h"
+#include "model/MProjectActionInterpreter.h"
 #include "model/MRoot.h"
 #include "project/model/PTrackList.h"
 #include "transport/TTime.h"
@@ -199,9 +200,13 @@ int32_t PTrackViewList::answerAction(GAction* action, bool query, FMessage* mess
 {
     if (isCategory(action, "Range") || isCategory(action, "Transport"))
         return base(message);
-    if (isAudioFunction(action))
+    // The MIDI functions work on the selected parts through the MIDI tracks' operations.
+    if (isAudioFunction(action) || isCategory(action, "MIDI"))
         if (const int32_t answer = offerToTrackOperations(action, message); answer != 0)
             return answer;
+    // Then the project's action interpreters ("Merge Midi" and the like).
+    if (const int32_t answer = projectActionInterpretersAsk(this, action, query); answer != 0)
+        return answer;
     if (isCategory(action, "Edit"))
         return answerEdit(action, query, message);
     if (isCategory(action, "Color")) {

@@ -15,20 +15,23 @@ namespace lumetra {
 
 namespace {
 
-// The edit operations of MIDI parts as far as they exist: the default ones, taking MIDI
-// events.
-class MMidiPartOperations : public MEventOperations {
-public:
-    bool accepts(CmObject* object) override { return object && object->isA("MMidiEvent"); }
-    int32_t performAction(CmObject* holder, GAction* action, CmObject* extra) override
-    {
-        return performMidiEditorAction(holder, action, extra);
-    }
-};
-
 std::atomic<MidiEditorActionHandler> gEditorActionHandler{nullptr};
+std::atomic<MEventOperations*> gInstalledOperations{nullptr};
 
 } // namespace
+
+int32_t MMidiPartOperations::performAction(CmObject* holder, GAction* action, CmObject* extra)
+{
+    return performMidiEditorAction(holder, action, extra);
+}
+
+MMidiPartOperations& MMidiPartOperations::get()
+{
+    static MMidiPartOperations* operations = new MMidiPartOperations; // never destroyed
+    return *operations;
+}
+
+void MMidiPartEvent::installOperations(MEventOperations* operations) { gInstalledOperations.store(operations); }
 
 void setMidiEditorActionHandler(MidiEditorActionHandler handler) { gEditorActionHandler.store(handler); }
 
@@ -144,8 +147,8 @@ bool MMidiPartEvent::split(const MContext& context, double position, MEvent*& le
 
 MEventOperations* MMidiPartEvent::getOperations() const
 {
-    static MMidiPartOperations* operations = new MMidiPartOperations; // never destroyed
-    return operations;
+    MEventOperations* installed = gInstalledOperations.load();
+    return installed ? installed : &MMidiPartOperations::get();
 }
 
 bool MMidiPartEvent::chasesAtCycleWrap() const { return PMidiSetup::get().hasState(PMidiSetup::kChaseInCycle); }

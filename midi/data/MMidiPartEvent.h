@@ -3,13 +3,13 @@
 // drawing order among overlapping parts and a transpose that the player adds to its
 // notes. Splitting, chasing in the cycle and editing follow the MIDI setup.
 
+#include "model/MEventOperations.h"
 #include "model/MPartEvent.h"
 
 namespace lumetra {
 
 class GAction;
 
-class MEventOperations;
 class TTimeDomain;
 
 class MMidiPartEvent : public MPartEvent {
@@ -44,8 +44,11 @@ public:
     void setParentNode(MDataNode* node) override;
     // Events across the position are cut only when the MIDI setup says so.
     bool split(const MContext& context, double position, MEvent*& left, MEvent*& right) override;
-    // The operations of MIDI parts, which accept MIDI events.
+    // The operations of MIDI parts, which accept MIDI events: the installed ones (the MIDI
+    // functions install theirs at start-up), else MMidiPartOperations.
     MEventOperations* getOperations() const override;
+    // Not owned; none puts MMidiPartOperations back.
+    static void installOperations(MEventOperations* operations);
     bool chasesAtCycleWrap() const override;
 
     int32_t getZOrder() const { return zOrder_; }
@@ -57,6 +60,15 @@ private:
     double offset_ = 0.0;
     int32_t zOrder_ = -1;
     int16_t transpose_ = 0;
+};
+
+// The edit operations of MIDI parts without the MIDI functions: the default ones, taking
+// MIDI events.
+class MMidiPartOperations : public MEventOperations {
+public:
+    static MMidiPartOperations& get();
+    bool accepts(CmObject* object) override { return object && object->isA("MMidiEvent"); }
+    int32_t performAction(CmObject* holder, GAction* action, CmObject* extra) override;
 };
 
 // The actions of MIDI parts and tracks that the MIDI editors answer (the "Edit" actions

@@ -222,7 +222,17 @@ void MMidiTrackEvent::setName(const char* name)
     offerNameToChannel(channelValue(PMidiChannel::kNameTag), name ? name : "");
 }
 
-MEventOperations* MMidiTrackEvent::getOperations() const { return &MMidiTrackOperations::get(); }
+namespace {
+std::atomic<MEventOperations*> gInstalledTrackOperations{nullptr};
+}
+
+MEventOperations* MMidiTrackEvent::getOperations() const
+{
+    MEventOperations* installed = gInstalledTrackOperations.load();
+    return installed ? installed : &MMidiTrackOperations::get();
+}
+
+void MMidiTrackEvent::installOperations(MEventOperations* operations) { gInstalledTrackOperations.store(operations); }
 
 // ---- Messages and copies
 

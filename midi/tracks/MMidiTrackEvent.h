@@ -63,7 +63,11 @@ public:
     bool deactivate() override;
     void setSelected(bool on) override;
     void setName(const char* name) override;
+    // The installed operations (the MIDI functions install theirs at start-up), else
+    // MMidiTrackOperations.
     MEventOperations* getOperations() const override;
+    // Not owned; none puts MMidiTrackOperations back.
+    static void installOperations(MEventOperations* operations);
 
     // A newly recorded part, when recording starts and when it ends.
     void adjustRecordStart(MEvent* part, const MContext& context);

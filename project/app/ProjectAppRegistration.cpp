@@ -15,6 +15,7 @@
 #include "devices/transport/window/TransportWindowRegistration.h"
 #include "editors/mastertrack/MasterTrackRegistration.h"
 #include "editors/midi/MidiEditorsRegistration.h"
+#include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
@@ -75,6 +76,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
                                     &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(),
+                                    &midiFunctionsRegistrationTable(),
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),

@@ -1411,6 +1411,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandRecord(options, session);
     if (options.command == "process")
         return commandProcess(options, session);
+    if (options.command == "midi")
+        return commandMidi(options, session);
     if (options.command == "cleanup")
         return commandCleanup(options, session);
     if (options.command == "set-mixer")

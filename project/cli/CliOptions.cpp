@@ -36,6 +36,7 @@ const CommandForm kCommands[] = {
     {"play", {kProject}},
     {"record", {kProject}},
     {"process", {kProject, {"NAME", false}}},
+    {"midi", {kProject, {"NAME", false}}},
     {"cleanup", {{"FOLDER", true}}},
     {"set-mixer", {kProject}},
     {"score", {kProject}},
@@ -90,6 +91,8 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "process")
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
+    if (command == "midi")
+        return option == "--track" || option == "--set";
     return false;
 }
 
@@ -280,6 +283,7 @@ const char* usageText()
            "      SYNC: [--sync jack] [--jack-transport on|off] [--timebase] [--send-mtc PORT]\n"
            "            [--send-clock PORT] [--mmc PORT]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
+           "  midi P NAME [--track N] [--set \"KEY=VALUE\"]...\n"
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"

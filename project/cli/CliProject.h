@@ -99,6 +99,9 @@ int commandRecord(const CliOptions& options, CliSession& session);
 // An "Audio Process" over an audio event's clip range, its dialog answered from --set, as one
 // undoable step; then saved.
 int commandProcess(const CliOptions& options, CliSession& session);
+// One MIDI function over the MIDI parts of --track N (every MIDI track without it), its
+// settings from --set KEY=VALUE, as one undoable step; then saved.
+int commandMidi(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
 

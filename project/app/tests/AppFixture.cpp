@@ -7,7 +7,10 @@
 #include "foundation/messaging/FMessenger.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "editors/tracklist/PTrackViewList.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "midi/tracks/MMidiTrack.h"
+#include "model/MDataNode.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommandManager.h"
@@ -308,6 +311,30 @@ void AppTest::runSteps(PApplication& application, std::vector<Step> steps, int m
 UWindow* projectWindowOf(PArrangement* document)
 {
     return document ? PProjectWindowFactory::projectWindowOf(document->getRoot()) : nullptr;
+}
+
+MMidiPartEvent* findMidiPart(PArrangement* document)
+{
+    MRoot* root = document ? document->getRoot() : nullptr;
+    if (!root)
+        return nullptr;
+    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
+        MDataNode* node = track->getNode();
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (MEvent* event = node->getEvent(e); event && event->isA("MMidiPartEvent"))
+                return static_cast<MMidiPartEvent*>(event);
+    }
+    return nullptr;
+}
+
+URect onDesktop(PTrackViewList* list, MEvent* event)
+{
+    URect r;
+    if (!list || !list->getObjectRect(event, r))
+        return URect();
+    UPoint origin(r.left, r.top);
+    list->localToGlobal(origin);
+    return URect(origin.x, origin.y, origin.x + r.getWidth(), origin.y + r.getHeight());
 }
 
 std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host)

@@ -16,10 +16,13 @@
 
 namespace lumetra {
 class CmObject;
+class MEvent;
+class MMidiPartEvent;
 class PApplication;
 class PArrangement;
 class PMidiChannel;
 class PPortValue;
+class PTrackViewList;
 class UControl;
 class UValue;
 class UView;
@@ -63,6 +66,11 @@ std::string makeDemoProject(const std::filesystem::path& folder);
 
 // The open project window of a document (the project window controller's); none.
 UWindow* projectWindowOf(PArrangement* document);
+// The first MIDI part of the document's tracks; none.
+MMidiPartEvent* findMidiPart(PArrangement* document);
+// The event's rectangle in the project window's event area, on the desktop; empty when the
+// list does not show it.
+URect onDesktop(PTrackViewList* list, MEvent* event);
 // The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
 // read from the window's own track list; none without a window.
 std::vector<std::string> projectWindowRows(PArrangement* document);

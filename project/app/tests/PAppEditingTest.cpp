@@ -95,17 +95,6 @@ double barAfter(const MContext& frame, double seconds)
 
 raster::Point centre(const URect& r) { return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2); }
 
-// The event's rectangle in the project window's event area, on the desktop.
-URect onDesktop(PTrackViewList* list, MEvent* event)
-{
-    URect r;
-    if (!list || !list->getObjectRect(event, r))
-        return URect();
-    UPoint origin(r.left, r.top);
-    list->localToGlobal(origin);
-    return URect(origin.x, origin.y, origin.x + r.getWidth(), origin.y + r.getHeight());
-}
-
 // Calls `step` on every idle pass of the running application until it quits by itself;
 // after `limit` passes the run is a failure and the loop is ended.
 class PassDriver : public CmObject {
@@ -318,21 +307,6 @@ TEST_F(ProjectWindowEditing, ClickDragUndoSaveAndQuitWorkOnTheDemosAudioEvent)
     // Saved: the file changed on disk, and reads back with the event where it is.
     EXPECT_TRUE(fileBytes(project) != before || std::filesystem::last_write_time(project) != writtenBefore);
     EXPECT_EQ(storedStart(folder, project, "sine"), "1.000");
-}
-
-// The first MIDI part of the demo.
-MMidiPartEvent* findMidiPart(PArrangement* document)
-{
-    MRoot* root = document ? document->getRoot() : nullptr;
-    if (!root)
-        return nullptr;
-    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
-        MDataNode* node = track->getNode();
-        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-            if (MEvent* event = node->getEvent(e); event && event->isA("MMidiPartEvent"))
-                return static_cast<MMidiPartEvent*>(event);
-    }
-    return nullptr;
 }
 
 // The controls the info line shows for the selection, left to right; none while it shows

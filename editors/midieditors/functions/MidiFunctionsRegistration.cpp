@@ -1,0 +1,34 @@
+#include "editors/midieditors/functions/MidiFunctionsRegistration.h"
+
+#include "editors/eventframework/EventFrameworkRegistration.h"
+#include "foundation/object/FInitializer.h"
+#include "editors/midieditors/functions/MMidiMerge.h"
+#include "editors/midieditors/functions/MMidiOperations.h"
+#include "editors/midieditors/functions/PMidiFunctionDialogs.h"
+#include "midi/data/MidiDataRegistration.h"
+#include "midi/setup/MidiSetupRegistration.h"
+#include "midi/tracks/MidiTracksRegistration.h"
+
+namespace lumetra {
+
+namespace {
+
+void registerMidiActionInterpreterHook()
+{
+    static FInitializer start(&registerMidiActionInterpreter, "MMidiActionInterpreter");
+}
+
+} // namespace
+
+RegistrationTable& midiFunctionsRegistrationTable()
+{
+    static RegistrationTable table("midi_functions", 
+                                   {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
+                                    &midiDataRegistrationTable(), &midiTracksRegistrationTable()},
+                                   {&installMidiOperations, &registerMidiFunctionDialogs, &registerMidiActionInterpreterHook});
+    return table;
+}
+
+void registerMidiFunctions() { midiFunctionsRegistrationTable().run(); }
+
+} // namespace lumetra
