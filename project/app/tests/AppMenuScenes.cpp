@@ -9,6 +9,7 @@
 #include "platform/raster/CopyBits.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/SdlTwin.h"
 #include "project/app/PApplication.h"
 #include "project/app/tests/AppFixture.h"
 #include "project/document/PArrangement.h"
@@ -120,6 +121,58 @@ std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui:
         else
             server.deliver(in);
     };
+}
+
+raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                         ui::HeadlessBackend* script, const std::string& project,
+                                         const std::function<std::optional<raster::Point>(PApplication&)>& target,
+                                         const std::function<UWindow*()>& opened)
+{
+    ui::WindowServer::setInstance(&server);
+    startProgramState();
+    const auto feed = twinFeed(server, script);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::optional<raster::PixelMap> shown;
+    bool clicked = false;
+    int waited = 0;
+    constexpr int kMostPasses = 4000;
+    // The double-click waits for its target to be laid out, the next stage for the window;
+    // under load either may take a while (or never come: then the stage gives up).
+    auto ready = [&] {
+        if (++waited > kMostPasses)
+            return true;
+        return clicked ? opened() != nullptr : target(*application).has_value();
+    };
+    runStages(*application, ready,
+              {[&] {
+                   const std::optional<raster::Point> at = target(*application);
+                   if (!at)
+                       return;
+                   waited = 0;
+                   // A start-up pass still running takes no click.
+                   const uint32_t now = server.backend().clock().ticks() + 18;
+                   feed(twinInput(ui::HostInput::Kind::mouseMove, *at, now + 1));
+                   feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 2));
+                   feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 3));
+                   feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 4));
+                   feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 5));
+                   clicked = true;
+               },
+               [&] {
+                   UWindow* window = opened();
+                   if (!window)
+                       return;
+                   const URect f = window->getFrame();
+                   const raster::PixelMap all = screen();
+                   raster::PixelMap cut(f.getWidth(), f.getHeight(), 32);
+                   raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.bottom), cut.bounds(),
+                                    raster::CopyMode::SrcCopy);
+                   shown = std::move(cut);
+               }});
+    application->release();
+    endProgramState();
+    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
 }
 
 UMenuItem* findMenuItem(const std::vector<std::string>& path)

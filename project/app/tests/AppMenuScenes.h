@@ -16,6 +16,7 @@ namespace lumetra {
 class PApplication;
 class UMenu;
 class UMenuItem;
+class UWindow;
 }
 
 namespace lumetra::ui {
@@ -34,6 +35,15 @@ void runStages(PApplication& application, ui::UiTestHost& host, const std::vecto
 // Input for a twin's scene: scripted on the headless backend (when given), else delivered to
 // the server at once.
 std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui::HeadlessBackend* script);
+
+// Opens the project in a new program on the server, double-clicks where `target` answers
+// once it answers (after a moment's rest, as a user does), and answers the picture of the
+// window `opened` answers once it answers one: what a double-click opens, as the screen shows
+// it. Each stage gives up after a few thousand passes; then the picture is 1 x 1.
+raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                         ui::HeadlessBackend* script, const std::string& project,
+                                         const std::function<std::optional<raster::Point>(PApplication&)>& target,
+                                         const std::function<UWindow*()>& opened);
 
 // The installed menu bar's item at the title path ("Edit", "Select", "All"); none.
 UMenuItem* findMenuItem(const std::vector<std::string>& path);

@@ -75,57 +75,19 @@ std::vector<OpenKeyEditor> openKeyEditors()
 raster::PixelMap showKeyEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                             ui::HeadlessBackend* script, const std::string& project)
 {
-    ui::WindowServer::setInstance(&server);
-    startProgramState();
-    const auto feed = twinFeed(server, script);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    std::optional<raster::PixelMap> shown;
-    bool clicked = false;
-    int waited = 0;
-    constexpr int kMostPasses = 4000;
-    auto partShown = [&] {
-        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        return partOnDesktop(document, importedMidiPart(document));
-    };
-    // The double-click waits for the part's row to be laid out, the next stage for the
-    // editor; under load either may take a while (or never come: then the stage gives up).
-    auto ready = [&] {
-        if (++waited > kMostPasses)
-            return true;
-        return clicked ? !openKeyEditors().empty() : !partShown().isEmpty();
-    };
-    runStages(*application, ready,
-              {[&] {
-                   const URect r = partShown();
-                   if (r.isEmpty())
-                       return;
-                   waited = 0;
-                   const raster::Point at = raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
-                   // As a user does, after a moment's rest on the opened project (the app
-                   // test holds 300 ms as well): a start-up pass still running takes no click.
-                   const uint32_t now = server.backend().clock().ticks() + 18;
-                   feed(twinInput(ui::HostInput::Kind::mouseMove, at, now + 1));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, at, now + 2));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, at, now + 3));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, at, now + 4));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, at, now + 5));
-                   clicked = true;
-               },
-               [&] {
-                   std::vector<OpenKeyEditor> editors = openKeyEditors();
-                   if (editors.empty())
-                       return;
-                   const URect f = editors.front().window->getFrame();
-                   const raster::PixelMap all = screen();
-                   raster::PixelMap cut(f.getWidth(), f.getHeight(), 32);
-                   raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.bottom), cut.bounds(),
-                                    raster::CopyMode::SrcCopy);
-                   shown = std::move(cut);
-               }});
-    application->release();
-    endProgramState();
-    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+    return showWindowOnDoubleClick(
+        server, screen, script, project,
+        [](PApplication& application) -> std::optional<raster::Point> {
+            auto* document = dynamic_cast<PArrangement*>(application.getActiveDocument());
+            const URect r = partOnDesktop(document, importedMidiPart(document));
+            if (r.isEmpty())
+                return std::nullopt;
+            return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+        },
+        []() -> UWindow* {
+            const std::vector<OpenKeyEditor> editors = openKeyEditors();
+            return editors.empty() ? nullptr : editors.front().window;
+        });
 }
 
 } // namespace lumetra::testing

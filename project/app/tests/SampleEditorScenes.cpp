@@ -56,58 +56,15 @@ std::optional<raster::Point> sineOnDesktop(PApplication& application)
 raster::PixelMap showSampleEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                                ui::HeadlessBackend* script, const std::string& project)
 {
-    ui::WindowServer::setInstance(&server);
-    startProgramState();
-    const auto feed = twinFeed(server, script);
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    std::optional<raster::PixelMap> shown;
-    bool clicked = false;
-    int waited = 0;
-    constexpr int kMostPasses = 4000;
-    // Open, with the clip's waveform image made: the window then draws the waveform.
-    const auto editorDrawn = [] {
-        const std::vector<OpenSampleEditor> editors = openSampleEditors();
-        PAudioClip* clip = editors.empty() ? nullptr : editors.front().unit->getClip();
-        return clip && clip->getImage(false);
-    };
-    // The double-click waits for the sine's row to be laid out, the next stage for the
-    // editor; under load either may take a while (or never come: then the stage gives up).
-    auto ready = [&] {
-        if (++waited > kMostPasses)
-            return true;
-        return clicked ? editorDrawn() : sineOnDesktop(*application).has_value();
-    };
-    runStages(*application, ready,
-              {[&] {
-                   const std::optional<raster::Point> at = sineOnDesktop(*application);
-                   if (!at)
-                       return;
-                   waited = 0;
-                   // As a user does, after a moment's rest on the opened project: a start-up
-                   // pass still running takes no click.
-                   const uint32_t now = server.backend().clock().ticks() + 18;
-                   feed(twinInput(ui::HostInput::Kind::mouseMove, *at, now + 1));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 2));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 3));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 4));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 5));
-                   clicked = true;
-               },
-               [&] {
-                   const std::vector<OpenSampleEditor> editors = openSampleEditors();
-                   if (editors.empty())
-                       return;
-                   const URect f = editors.front().window->getFrame();
-                   const raster::PixelMap all = screen();
-                   raster::PixelMap cut(f.getWidth(), f.getHeight(), 32);
-                   raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.bottom), cut.bounds(),
-                                    raster::CopyMode::SrcCopy);
-                   shown = std::move(cut);
-               }});
-    application->release();
-    endProgramState();
-    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+    return showWindowOnDoubleClick(
+        server, screen, script, project,
+        [](PApplication& application) { return sineOnDesktop(application); },
+        // Open, with the clip's waveform image made: the window then draws the waveform.
+        []() -> UWindow* {
+            const std::vector<OpenSampleEditor> editors = openSampleEditors();
+            PAudioClip* clip = editors.empty() ? nullptr : editors.front().unit->getClip();
+            return clip && clip->getImage(false) ? editors.front().window : nullptr;
+        });
 }
 
 } // namespace lumetra::testing
