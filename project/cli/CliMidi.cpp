@@ -89,10 +89,22 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
     for (const auto& [key, value] : options.controls) {
         const bool known = std::any_of(function.keys.begin(), function.keys.end(),
                                        [&](const char* k) { return key == k; });
-        if (!known)
-            return failWith(kExitUsage, "\"" + std::string(function.name) + "\" has no setting \"" + key + "\"" +
-                                            (function.keys.empty() ? "" : " (it takes " + std::string(function.keys[0]) +
-                                                                              (function.keys.size() > 1 ? ", ..." : "") + ")"));
+        if (!known) {
+            // Built by appending: the optimiser warns of a temporary's bound in a chain of +.
+            std::string said = "\"";
+            said += function.name;
+            said += "\" has no setting \"";
+            said += key;
+            said += '"';
+            if (!function.keys.empty()) {
+                said += " (it takes ";
+                said += function.keys[0];
+                if (function.keys.size() > 1)
+                    said += ", ...";
+                said += ')';
+            }
+            return failWith(kExitUsage, said);
+        }
         if (value != std::floor(value) || value < -127.0 || value > 10000.0)
             return failWith(kExitUsage, "--set " + key + " takes a whole number, not " + std::to_string(value));
         const int32_t number = int32_t(value);
