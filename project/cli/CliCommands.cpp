@@ -576,9 +576,18 @@ void describeMidiEffects(PMidiChannel& channel, MidiChannelInfo& info)
     std::string shown;
     const auto add = [&shown](const std::string& slot, PMidiEffectBase* effect, std::string& json) {
         const std::string name = effect ? effect->getName().text() : PMidiEffectBase::kNoEffect;
-        json += (json.empty() ? "" : ",") + jsonString(name);
-        if (effect && !effect->isNoEffect())
-            shown += (shown.empty() ? "" : ", ") + slot + " \"" + name + "\"";
+        // Appended piece by piece: the optimiser warns of a temporary's bound in a chain of +.
+        if (!json.empty())
+            json += ',';
+        json += jsonString(name);
+        if (effect && !effect->isNoEffect()) {
+            if (!shown.empty())
+                shown += ", ";
+            shown += slot;
+            shown += " \"";
+            shown += name;
+            shown += '"';
+        }
     };
     for (int32_t s = 1; s < PMidiChannel::kInsertSlots; ++s)
         add("insert " + std::to_string(s), channel.getInsert(s), inserts);
