@@ -100,7 +100,7 @@ void ZOVEngineStatus::followAudioClock()
     const double audioTime = samples / rate;
     if (!reference_.taken || reference_.clockOrigin != origins.clockOrigin ||
         reference_.timeOrigin != origins.timeOrigin) {
-        reference_ = {true, origins.clockOrigin, origins.timeOrigin, now, samples, transportTime - audioTime};
+        reference_ = {true, origins.clockOrigin, origins.timeOrigin, now, samples, transportTime - audioTime, speed};
         // The phase is this reading's; the rate, where the device measures it, is known now.
         if (measured && clock->rebase(now, std::clamp(1.0 / speed, kMinClockRatio, kMaxClockRatio), origins)) {
             reference_.clockOrigin = now;
@@ -111,7 +111,8 @@ void ZOVEngineStatus::followAudioClock()
     // The rate since the last reading (or the device's own); at the reading itself there is
     // none to follow yet. Measured from the readings, the rate is read over a whole interval,
     // where the jitter of the audio's block times counts least.
-    if (!measured && now - reference_.now < kFollowInterval - kFollowCallInterval / 2)
+    const double interval = measured ? kMeasuredPhaseInterval : kFollowInterval;
+    if (now - reference_.now < interval - kFollowCallInterval / 2 && (!measured || speed == reference_.speed))
         return;
     const double audioSpan = (samples - reference_.samples) / rate;
     if (!(audioSpan > 0.0) || !std::isfinite(audioSpan))
@@ -130,6 +131,7 @@ void ZOVEngineStatus::followAudioClock()
     reference_.timeOrigin = transportTime;
     reference_.now = now;
     reference_.samples = samples;
+    reference_.speed = speed;
 }
 
 void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)

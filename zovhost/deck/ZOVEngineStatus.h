@@ -92,8 +92,14 @@ public:
     // phase error over.
     static constexpr double kFollowInterval = 2.0;
     // How often it is called: a device that measures its rate is followed in rate at
-    // once, so a rate learnt late strays the transport no longer than this.
-    static constexpr double kFollowCallInterval = 0.25;
+    // once, so a rate learnt late strays the transport no longer than this. MIDI sent
+    // ahead of time meanwhile was stamped by the old rate and lands on the device's line
+    // by the new one: at 62.5 ppm a call every 0.25 s moved a note by a frame and kept
+    // the offset, one every 50 ms keeps it within a third of one.
+    static constexpr double kFollowCallInterval = 0.05;
+    // How often the phase of a device that measures its rate is followed (between, only a
+    // change of its rate is): what kMeasuredMakeUp is planned at.
+    static constexpr double kMeasuredPhaseInterval = 0.25;
     // What the rate makes up a phase error over where the device measures its rate: its
     // readings are then free of block jitter, and a clock that moves its line (as a JACK
     // server's does while it settles) is followed within a fraction of a frame.
@@ -136,6 +142,7 @@ private:
         double now = 0;
         double samples = 0;
         double phase = 0;  // transport time ahead of the audio's, in seconds
+        double speed = 0;  // the device's measured rate the map was last made with
     } reference_;
     std::atomic<bool> clockFollow_{false};
     std::atomic<bool> timecodeSync_{false};

@@ -854,6 +854,10 @@ TEST_F(CliPlayTest, MidiReachesAJackClientAtTheFramesOfItsTempoMap)
                         "event %+.0f frames; %zu of %zu events held, %lld dropouts, %zu breaks\n",
                         period, (long long)audioLatency, (long long)midiLatency, (long long)mark,
                         lateness.empty() ? 0.0 : lateness[0], held, heard.size(), (long long)dropouts, breaks);
+            std::string row = "  frames off:";
+            for (const double late : lateness)
+                row += " " + std::to_string(int(std::lround(late)));
+            std::printf("%s\n", row.c_str());
             clean = placed || (dropouts == 0 && breaks == 0);
             if (clean) {
                 for (size_t i = 0; i < lateness.size(); ++i)

@@ -449,6 +449,59 @@ TEST_F(ClockFollowTest, AMeasuredRateIsKeptFromTheStartAndThePhaseFromTheFirstRe
     }
 }
 
+// The device's clock learns its rate during a play (a JACK server's frame clock measures it
+// over its first seconds) and its line takes it at once. Notes go out 0.1 s ahead of the
+// transport every 25 ms, stamped by the transport's map, and land where the device's line
+// puts their stamps: none moves against the audio of its moment by half a frame, before
+// the transport has taken the new rate or after.
+TEST_F(ClockFollowTest, ARateLearntDuringAPlayMovesNoNoteSentAheadByHalfAFrame)
+{
+    constexpr double kStart = 0.1;        // the clock moment at which the transport starts
+    constexpr double kAudioLead = 0.007;  // the audio begins this much after it
+    constexpr double kSendAhead = 0.1, kSendEvery = 0.025, kNoteEvery = 0.005;
+    for (const double speed : {1.0000625, 0.99995}) {
+        // Learnt just after a call, the worst moment for the transport to see it.
+        for (const double learnt : {0.6, 0.6 + ZOVEngineStatus::kFollowCallInterval * 0.01, 1.3}) {
+            SCOPED_TRACE(::testing::Message() << "speed " << speed << ", learnt at " << learnt);
+            host.speed = 1.0;
+            host.clock->setOrigins(kStart, 0.0);
+            host.clock->setRate(1.0);
+            status.handleSyncMessage("ClockDeactivate");
+            status.handleSyncMessage("ClockActivate");
+            // Seconds of the device's frames at a clock moment: the nominal rate until the
+            // rate is learnt, the device's from its place then.
+            auto audioAt = [&](double now) {
+                const double nominal = now - kStart - kAudioLead;
+                return now <= learnt ? nominal : (learnt - kStart - kAudioLead) + (now - learnt) * speed;
+            };
+            double nextFollow = kStart + 0.001, nextSend = kStart, note = 0;
+            double first = NAN, worst = 0;
+            for (int step = 0; step < 4000; ++step) {
+                const double now = kStart + step * 0.001;
+                if (now > learnt)
+                    host.speed = speed;
+                if (now >= nextFollow) {
+                    follow(now, std::max(0.0, audioAt(now)) * host.rate);
+                    nextFollow += ZOVEngineStatus::kFollowCallInterval;
+                }
+                if (now >= nextSend) {
+                    for (const double until = host.clock->toTransportTime(now + kSendAhead); note <= until;
+                         note += kNoteEvery) {
+                        // Where the note lands against the audio of its project time.
+                        const double off = audioAt(host.clock->toClockTime(note)) - note;
+                        if (std::isnan(first))
+                            first = off;
+                        worst = std::max(worst, std::abs(off - first));
+                    }
+                    nextSend += kSendEvery;
+                }
+            }
+            EXPECT_GT(note, 3.5);
+            EXPECT_LT(worst * host.rate, 0.5) << "frames";
+        }
+    }
+}
+
 TEST_F(ClockFollowTest, DeactivationRemovesTheCallbackAndResetsTheRate)
 {
     status.handleSyncMessage("ClockActivate");
