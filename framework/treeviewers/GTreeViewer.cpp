@@ -7,6 +7,7 @@
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeIterator.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UOffscreen.h"
 #include "platform/dialogs/BusyCursor.h"
@@ -782,8 +783,15 @@ void GTreeViewerBase::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t lef
     } else if (!informer_->getEntryIcon(entry, open, icon)) {
         icon = open ? informer_->getOpenFolderIcon() : informer_->getClosedFolderIcon();
     }
+    if (auto* bitmap = dynamic_cast<UBitmap*>(icon)) {
+        // Centred in the icon's cell, its key colour left out.
+        constexpr int32_t kCellWidth = 20, kCellHeight = 16;
+        const UPoint at(left + (kCellWidth - bitmap->getWidth()) / 2, top + (kCellHeight - bitmap->getHeight()) / 2);
+        port->drawBitmapAt(bitmap, at, UBitmap::kTransparentMode);
+        return;
+    }
     if (icon || answer == -1 || !entry->isFolder())
-        return; // bitmap icons are drawn by the bitmap layer's views
+        return;
     const bool folderOpen = entry->hasFlag(GTreeEntry::kOpen);
     const int32_t x0 = left + 3;
     const int32_t y0 = top + 2;

@@ -15,6 +15,8 @@
 #include "framework/trees/GTree.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UDrawAttributes.h"
@@ -93,6 +95,53 @@ TEST_F(TreeViewerSeen, RowsBoxesLinesAndHighlightsSitWhereTheRulesPutThem)
     EXPECT_EQ(at(31 + 20 + 1, top(4) + 1), colour(GTreeInformer::kColorDropTarget));
     EXPECT_EQ(at(31 + 20 + 1, top(5) + 1), back);
     EXPECT_EQ(at(56 + 20 - 1, top(2) + 1), back) << "the icon cell is not highlighted";
+}
+
+// A skin's folder pictures in place of the drawn folders: each centred in the row's 20 x 16
+// icon cell, its white pixels (a copy without a key colour) left out.
+TEST_F(TreeViewerSeen, FolderBitmapsSitCentredInTheIconCellAndLeaveTheirWhiteOut)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    TreeScene scene;
+    GTreeInformer* informer = scene.informer();
+    constexpr uint32_t kClosedRgb = 0xC03020, kOpenRgb = 0x2040C0;
+    // 12 x 10 of one colour with a white column at x 5.
+    auto picture = [](uint32_t rgb) {
+        auto* bitmap = new UBitmap(UPoint(12, 10));
+        auto* port = new UOffscreen(bitmap);
+        port->focus();
+        port->setBrush(UBrush(UColor(rgb)));
+        port->fillRect(URect(0, 0, 12, 10));
+        port->setBrush(UBrush(UColor(uint32_t(0xFFFFFF))));
+        port->fillRect(URect(5, 0, 6, 10));
+        port->release();
+        return bitmap;
+    };
+    UBitmap* closed = picture(kClosedRgb);
+    UBitmap* open = picture(kOpenRgb);
+    informer->setFolderIcons(closed, open);
+    run();
+    host.server().flush();
+    auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
+    const raster::PixelMap capture = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    auto at = [&](int x, int y) { return capture.color(ox + x, oy + y).packed(); };
+    const uint32_t back = informer->getBackgroundBrush().color.getRGB();
+    auto top = [](int row) { return 16 * row + 6; };
+    // Row 1 (A, expanded) shows the open picture and row 5 (C, closed) the closed one.
+    for (const auto& [row, rgb] : std::vector<std::pair<int, uint32_t>>{{1, kOpenRgb}, {5, kClosedRgb}}) {
+        const int left = 25 + 6 + 4, y = top(row) + 3;
+        EXPECT_EQ(at(left, y), rgb) << row;
+        EXPECT_EQ(at(left + 11, y + 9), rgb) << "its last pixel, row " << row;
+        EXPECT_EQ(at(left - 1, y), back) << row;
+        EXPECT_EQ(at(left + 12, y + 9), back) << row;
+        EXPECT_EQ(at(left, y + 10), back) << row;
+        EXPECT_EQ(at(left + 5, y + 4), back) << "white left out, row " << row;
+    }
+    informer->setFolderIcons(nullptr, nullptr);
+    closed->release();
+    open->release();
 }
 
 // Paints column 1's cells in one colour and notes the rows it was asked for.
