@@ -485,6 +485,15 @@ TEST_F(TrackRows, DraggingTheThirdTracksControlsAboveTheFirstMovesItThere)
         EXPECT_EQ(kind(after[2]), kind(before[1]));
         GAction* action = document->getRoot()->getActionProcessor()->getUndoAction();
         EXPECT_EQ(std::string(action ? action->getDescription().text() : ""), "Move Selected Tracks");
+        // The window after the drop: the moved track's row on top and selected, no drag
+        // picture left over the column.
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        host.server().flush();
+        const raster::PixelMap& desktop = host.server().composite();
+        raster::PixelMap shot = croppedPicture(desktop, 0, 0, desktop.width(), desktop.height());
+        maskRecordLine(shot);
+        expectGolden(shot, LUMETRA_APP_TEST_DATA, "track-dragged-above-the-first");
         // Ctrl+Z: the tracks are where they were.
         uint8_t z = 0;
         bool shift = false;
