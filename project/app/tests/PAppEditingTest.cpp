@@ -443,5 +443,77 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
     expectGolden(*audioLine, LUMETRA_APP_TEST_DATA, "demo-audio-event-info-line");
 }
 
+// The MIDI parts of the document's tracks, in track order.
+std::vector<MEvent*> midiParts(PArrangement* document)
+{
+    std::vector<MEvent*> parts;
+    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+        for (int32_t e = 0; track->getNode() && e < track->getNode()->getEventCount(); ++e)
+            if (MEvent* event = track->getNode()->getEvent(e); event && event->isA("MMidiPartEvent"))
+                parts.push_back(event);
+    return parts;
+}
+
+// Two parts selected together: no controller edits several parts at once, so the info line
+// says so and shows no field (a part's own controller has no part to show there); one part
+// again shows that part's fields.
+TEST_F(ProjectWindowEditing, TwoSelectedPartsShowNoFieldsInTheInfoLineAndOneShowsItsOwn)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PArrangeController* controller = nullptr;
+    std::vector<MEvent*> parts;
+    size_t fieldsOfTwo = 99, fieldsOfOne = 0;
+    bool bothSelected = false;
+    std::string shownOfTwo;
+    const auto shownText = [&] {
+        auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+        auto* line = editor ? dynamic_cast<PSelectionInfoView*>(editor->getInfoView()) : nullptr;
+        UView* content = line ? line->getContent() : nullptr;
+        return content && content->isA("ULabel") ? std::string(content->getName().text()) : std::string();
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            PArrangement* document = activeProject(*application);
+            controller = arrangeControllerOf(document);
+            ASSERT_NE(controller, nullptr);
+            MMidiPartEvent* part = findMidiPart(document);
+            ASSERT_NE(part, nullptr);
+            // Ctrl+D makes a second part after it.
+            host.click(centre(onDesktop(controller->getTrackViewList(), part))).hold(300);
+            uint8_t d = 0;
+            bool shift = false;
+            ASSERT_TRUE(ui::keyCodeForCharacter('d', d, shift));
+            host.key(d, ui::kCommand).hold(300);
+        },
+        [&] {
+            parts = midiParts(activeProject(*application));
+            ASSERT_EQ(parts.size(), 2u) << "Ctrl+D made no second part";
+            PTrackViewList* list = controller->getTrackViewList();
+            host.click(centre(onDesktop(list, parts[0]))).hold(200);
+            host.keyDown(ui::kKeyShift);
+            host.click(centre(onDesktop(list, parts[1])));
+            host.keyUp(ui::kKeyShift);
+            host.hold(300);
+        },
+        [&] {
+            bothSelected = parts[0]->isSelected() && parts[1]->isSelected();
+            fieldsOfTwo = infoFields(controller).size();
+            shownOfTwo = shownText();
+            host.click(centre(onDesktop(controller->getTrackViewList(), parts[1]))).hold(300);
+        },
+        [&] { fieldsOfOne = infoFields(controller).size(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    application->release();
+    EXPECT_TRUE(bothSelected) << "Shift+click did not add the second part";
+    EXPECT_EQ(fieldsOfTwo, 0u);
+    EXPECT_EQ(shownOfTwo, "Multiple Objects Selected");
+    EXPECT_EQ(fieldsOfOne, 8u) << "one part shows its name, times, offset, mute, lock and transpose";
+}
+
 }} // namespace
 } // namespace lumetra::testing
