@@ -3,6 +3,7 @@
 // the demo's audio event, a drag moves it one bar, Ctrl+Z puts it back, Ctrl+S saves and
 // Ctrl+Q quits without a question.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/InfoLineScenes.h"
 
 #include "editors/eventframework/PEventInfoView.h"
 #include "editors/eventframework/PSelectionInfoView.h"
@@ -355,7 +356,7 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
         ASSERT_TRUE(ui::keyCodeForCharacter('i', code, shift));
         host.key(code, ui::kCommand).hold(300);
     };
-    std::optional<raster::PixelMap> line;
+    std::optional<raster::PixelMap> line, selectedLine;
     const std::vector<std::function<void()>> steps = {
         [&] {
             PArrangement* document = activeProject(*application);
@@ -368,6 +369,9 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
         },
         [&] {
             selected = part->isSelected();
+            // What the click shows, as the SDL2 twin shows it too.
+            if (const std::optional<URect> shown = infoLineShowing(activeProject(*application), part))
+                selectedLine = cropped(host.server().composite(), *shown);
             // The window shows the info line; Ctrl+I hides it, and again shows it.
             auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
             ASSERT_NE(editor, nullptr);
@@ -437,6 +441,8 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
     EXPECT_EQ(leveled, "Set Volume");
     EXPECT_EQ(description, "Lead");
     EXPECT_NEAR(volume, 0.501187f, 1e-4);
+    ASSERT_TRUE(selectedLine.has_value()) << "the click did not fill the info line with the part's fields";
+    expectGolden(*selectedLine, LUMETRA_APP_TEST_DATA, "demo-midi-part-info-line-selected");
     ASSERT_TRUE(line.has_value());
     expectGolden(*line, LUMETRA_APP_TEST_DATA, "demo-midi-part-info-line");
     ASSERT_TRUE(audioLine.has_value());
