@@ -95,9 +95,9 @@ MEventController* MEventController::createFor(CmObject* object)
     return static_cast<MEventController*>(made);
 }
 
-MEventController* MEventController::createShared(CmContainer* selection, MEditContextHolder* holder)
+MEventController* MEventController::createMultiController(CmContainer* selection, MEditContextHolder* holder)
 {
-    if (!selection || selection->isEmpty())
+    if (!selection || !holder || selection->isEmpty())
         return nullptr;
     const char* kind = nullptr;
     MEvent* first = nullptr;
@@ -114,16 +114,19 @@ MEventController* MEventController::createShared(CmContainer* selection, MEditCo
         }
     }
     delete it;
-    if (!same || !first)
+    CmObject* made = same && first ? FComponentManager::createComponentFor(first, kMultiCategory) : nullptr;
+    if (!made)
         return nullptr;
-    MEventController* shared = createFor(first);
-    if (!shared)
+    if (!made->isA("MEventController")) {
+        made->release();
         return nullptr;
-    // A selection controller serves no event of its own.
-    shared->event_ = nullptr;
-    shared->selectionController_ = true;
-    shared->setSelection(selection, holder);
-    return shared;
+    }
+    auto* controller = static_cast<MEventController*>(made);
+    // It serves the selection, never one event of it: its last use leaves every 'Ctrl' alone.
+    controller->event_ = nullptr;
+    controller->selectionController_ = true;
+    controller->setSelection(selection, holder);
+    return controller;
 }
 
 void registerEventControllerClass()

@@ -26,6 +26,8 @@ class MEventController : public FShared {
     LUMETRA_DECLARE_CLASS(MEventController, FShared)
 public:
     static constexpr const char* kCategory = "EventController";
+    // The components that edit several selected events of one class together.
+    static constexpr const char* kMultiCategory = "MultiEventController";
 
     // A selection controller: no event, the selection flag set.
     MEventController() : selectionController_(true) {}
@@ -80,10 +82,11 @@ public:
     // The track's controller when it has one; none is made here.
     static MEventController* of(MEvent* track);
 
-    // The controller for a selection of several events: the component of the first event's
-    // class, made as a selection controller, when every element is an event of that one
-    // class; else none. The caller owns the answer.
-    static MEventController* createShared(CmContainer* selection, MEditContextHolder* holder);
+    // The controller that edits the selected events together: the "MultiEventController"
+    // component of the first event's class, given the selection and the holder, when every
+    // element is an event of exactly that class; none for no selection or holder, an empty
+    // or mixed one, or a class no such component serves. The caller owns the answer.
+    static MEventController* createMultiController(CmContainer* selection, MEditContextHolder* holder);
     // A controller for one object, from its class's "EventController" component; none when
     // the component makes something else. The caller owns the answer.
     static MEventController* createFor(CmObject* object);

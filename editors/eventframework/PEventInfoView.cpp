@@ -59,7 +59,7 @@ PEventInfoView::PEventInfoView(const URect& rect, CmContainer* selection, MEditC
                 controller_->setContext(holder->findContext(event));
         }
     } else if (selection && selection->getCount() > 1) {
-        controller_ = MEventController::createShared(selection, holder);
+        controller_ = MEventController::createMultiController(selection, holder);
     }
     if (!controller_) {
         state_ |= kNothingToShow;

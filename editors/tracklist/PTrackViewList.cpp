@@ -240,15 +240,15 @@ int32_t PTrackViewList::getContentHeight() const
     if (UView* scroll = getScrollView())
         height = std::max(height, scroll->getHeight());
     PTrackList* list = getTrackList();
-    if (list && (list->getFlags() & kExtraRows) && rows)
-        height += kExtraRowCount * rows->getDefaultSize();
+    if (list && list->isHeightDragging() && rows)
+        height += PTrackList::kHeightDragRows * rows->getDefaultSize();
     return height;
 }
 
 void PTrackViewList::setOwnFrame(const URect& frame)
 {
     PTrackList* list = getTrackList();
-    if (getParent() && !(list && (list->getFlags() & kExtraRows)))
+    if (getParent() && !(list && list->isHeightDragging()))
         getParent()->setChildFrame(this, frame, true);
     else
         setFrame(frame, true);

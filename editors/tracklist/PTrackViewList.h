@@ -31,9 +31,6 @@ public:
     // Viewer options.
     static constexpr uint32_t kResizeOption = 0x1;
     static constexpr uint32_t kSplitRange = 0x2;
-    // Track list flag: the list leaves room for 20 more rows below the last.
-    static constexpr uint16_t kExtraRows = 0x1;
-    static constexpr int32_t kExtraRowCount = 20;
     // The strip around the locators redrawn when they move: the old extent widened by 15,
     // the new one by 10.
     static constexpr int32_t kOldLocatorMargin = 15;

@@ -417,6 +417,12 @@ void PTrackViewList::setSelection(GSelection* selection)
 
 bool PTrackViewList::onMouseMove(const UPoint& where)
 {
+    // The controller asks again with the point outside once the pointer has left: answering
+    // yes there would keep the mouse from every other view.
+    URect local;
+    getLocalRect(local);
+    if (!local.pointInside(where))
+        return false;
     const int32_t row = rowIndexAt(where.y);
     PTrackView* view = getTrackView(row);
     if (!view) {

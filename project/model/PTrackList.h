@@ -134,7 +134,10 @@ public:
     static constexpr int32_t kDefaultRows = 2;
     static constexpr int32_t kUnitSize = 35;
     static constexpr int32_t kPassMessage = 1000;
-    // Flags.
+    // Flags. While a row's height is dragged the views of the rows leave room for 20 more
+    // rows below the last, keeping their scroll range as it was.
+    static constexpr uint16_t kHeightDrag = 0x1;
+    static constexpr int32_t kHeightDragRows = 20;
     static constexpr uint16_t kSelectionPending = 0x2;
     static constexpr uint16_t kSnapped = 0x4;
     static constexpr uint16_t kMixerPending = 0x8;
@@ -180,6 +183,8 @@ public:
     void setSnapped(bool on);
     bool isSnapped() const { return flags_ & kSnapped; }
     uint16_t getFlags() const { return flags_; }
+    void setHeightDragging(bool on) { flags_ = on ? uint16_t(flags_ | kHeightDrag) : uint16_t(flags_ & ~kHeightDrag); }
+    bool isHeightDragging() const { return flags_ & kHeightDrag; }
 
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;

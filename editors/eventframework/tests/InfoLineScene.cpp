@@ -30,6 +30,14 @@ CmObject* makeFieldController(CmObject* object)
     return new FieldController(static_cast<MEvent*>(object), nullptr);
 }
 
+// Several FieldEvents are edited together by a selection controller.
+CmObject* makeFieldSelectionController(CmObject* object)
+{
+    if (!object || !object->isA("FieldEvent"))
+        return nullptr;
+    return new FieldController();
+}
+
 CmObject* makeBareController(CmObject* object)
 {
     if (!object || !object->isA("BareEvent"))
@@ -88,6 +96,9 @@ void registerFieldController()
         registerClass<FieldEvent>(test::TestEvent::classRecord(), &createDefaultInstance<FieldEvent>);
     if (!FComponentManager::findComponent(MEventController::kCategory, "FieldEvent"))
         FComponentManager::registerComponent(MEventController::kCategory, "FieldEvent", 1, &makeFieldController);
+    if (!FComponentManager::findComponent(MEventController::kMultiCategory, "FieldEvent"))
+        FComponentManager::registerComponent(MEventController::kMultiCategory, "FieldEvent", 0x7FFFFFFF,
+                                             &makeFieldSelectionController);
     if (!BareEvent::typeNames.record)
         registerClass<BareEvent>(test::TestEvent::classRecord(), &createDefaultInstance<BareEvent>);
     if (!FComponentManager::findComponent(MEventController::kCategory, "BareEvent"))

@@ -59,7 +59,8 @@ public:
     int32_t heard = 0;
 };
 
-// Registers FieldEvent and BareEvent and their "EventController" components (once a run).
+// Registers FieldEvent and BareEvent and their "EventController" components, and FieldEvent's
+// "MultiEventController" (once a run).
 void registerFieldController();
 
 class InfoLineScene {

@@ -386,27 +386,54 @@ TEST_F(InfoLineTest, AnEventViewWithoutAControllerIsEmpty)
     view->release();
 }
 
-TEST(EventControllerTest, SeveralEventsShareAControllerOnlyWhenTheyShareAClass)
+// Several events get the controller their class registers for a selection, and only when
+// they are all of that one class: a class with a controller for one event only gets none.
+TEST(EventControllerTest, SeveralEventsOfOneClassGetTheirClassesSelectionController)
 {
     registerFieldController();
     FieldEvent a(1.0, 1.0), b(2.0, 1.0);
-    test::TestEvent plain(3.0, 1.0);
-    GSelectionList same, mixed, empty;
+    BareEvent bare(3.0, 1.0), otherBare(4.0, 1.0);
+    test::TestEvent plain(5.0, 1.0);
+    GSelectionList same, mixed, empty, bares;
     same.add(&a);
     same.add(&b);
     mixed.add(&a);
     mixed.add(&plain);
-    MEditContextHolder holder;
-    MEventController* shared = MEventController::createShared(&same, &holder);
+    bares.add(&bare);
+    bares.add(&otherBare);
+    MEditContextHolder holder, other;
+    // The event's own controller stays where it is while a selection controller comes and goes.
+    CmObject* own = a.getController();
+    ASSERT_NE(own, nullptr);
+    MEventController* shared = MEventController::createMultiController(&same, &holder);
     ASSERT_NE(shared, nullptr);
+    EXPECT_NE(shared, own);
     EXPECT_TRUE(shared->isSelectionController());
     EXPECT_EQ(shared->getEvent(), nullptr);
     EXPECT_EQ(shared->getSelection(), &same);
     EXPECT_EQ(shared->getHolder(), &holder);
+    // One of the two changed: only that one is stored.
+    shared->setSelection(&same, &other);
+    EXPECT_EQ(shared->getSelection(), &same);
+    EXPECT_EQ(shared->getHolder(), &other);
+    shared->addUse();
+    shared->removeUse();
+    EXPECT_EQ(shared->getUseCount(), 0);
+    EXPECT_EQ(a.getController(), own) << "the last use of a selection controller only counts down";
     shared->release();
-    EXPECT_EQ(MEventController::createShared(&mixed, &holder), nullptr);
-    EXPECT_EQ(MEventController::createShared(&empty, &holder), nullptr);
-    EXPECT_EQ(MEventController::createShared(nullptr, &holder), nullptr);
+    struct Case {
+        const char* what;
+        CmContainer* selection;
+        MEditContextHolder* holder;
+    } const cases[] = {
+        {"mixed classes", &mixed, &holder},
+        {"an empty selection", &empty, &holder},
+        {"no selection", nullptr, &holder},
+        {"no holder", &same, nullptr},
+        {"a class without a selection controller", &bares, &holder},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MEventController::createMultiController(c.selection, c.holder), nullptr) << c.what;
     MEventController* one = MEventController::createFor(&a);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->getEvent(), &a);

@@ -137,6 +137,36 @@ void PTrackControlList::layout()
         }
         top = bottom;
     }
+    fitHeight();
+}
+
+int32_t PTrackControlList::getNeededHeight() const
+{
+    UScale* scale = list_ ? list_->getScale() : nullptr;
+    int32_t height = lowestBottom();
+    if (scale && height != 0)
+        height += scale->getDefaultSize();
+    if (UView* scroll = getScrollView())
+        height = std::max(height, scroll->getHeight());
+    if (list_ && list_->isHeightDragging() && scale)
+        height += PTrackList::kHeightDragRows * scale->getDefaultSize();
+    return height;
+}
+
+void PTrackControlList::fitHeight()
+{
+    const int32_t needed = getNeededHeight();
+    if (fitting_ || needed == getHeight())
+        return;
+    // The new frame's resize notice lays the rows out again; that pass leaves the height be.
+    fitting_ = true;
+    URect frame = getFrame();
+    frame.bottom = frame.top + needed;
+    if (getParent() && !(list_ && list_->isHeightDragging()))
+        getParent()->setChildFrame(this, frame, true);
+    else
+        setFrame(frame, true);
+    fitting_ = false;
 }
 
 void PTrackControlList::update(CmObject* sender, int32_t hint)
@@ -382,6 +412,8 @@ void PTrackControlList::resizeTracks(const UPoint& start, PTrackControls* clicke
     const URect frame = clicked->getFrame();
     int32_t last = -1;
     UPoint p = start;
+    list_->setHeightDragging(true);
+    fitHeight();
     while ((getMouseButtons() & kPrimaryButton) != 0 && application->runOnce()) {
         getMousePosition(p);
         const int32_t h = p.y - frame.top;
@@ -393,6 +425,7 @@ void PTrackControlList::resizeTracks(const UPoint& start, PTrackControls* clicke
             if (PTrackListEntry* entry = list_->getEntry(i); entry && (all || entry->isSelected()))
                 entry->setHeight(h);
     }
+    list_->setHeightDragging(false);
     if (UScale* scale = list_->getScale())
         scale->changed(1);
 }

@@ -96,6 +96,9 @@ public:
     static void drawDragImage(UDrawPort& port, const URect& r, DragImage image);
     // The largest bottom of the rows' controls (0 without any).
     int32_t lowestBottom() const;
+    // How high the column is kept: the rows and one spare row, at least as high as its scroll
+    // view, and 20 rows more while a height drag runs, so that the growing rows stay drawn.
+    int32_t getNeededHeight() const;
     // The move of a drop: the selected tracks go before the row (after it moving down),
     // into it (a folder) or, beyond the last row, to the end of the project's tracks.
     bool dropTracks(int32_t targetRow, bool beyondLast, bool intoFolder, bool down);
@@ -107,10 +110,14 @@ private:
     };
     void drop(Row& row);
     void layout();
+    // Gives the column its needed height: through the parent, so that the scroll view's
+    // range follows, except during a height drag, when the range stays as it was.
+    void fitHeight();
 
     PTrackList* list_ = nullptr;
     UScale* scale_ = nullptr; // the list's row scale, retained; a dependent of it
     std::vector<Row> rows_;
+    bool fitting_ = false;
 };
 
 void registerTrackControlListClasses();

@@ -179,6 +179,28 @@ TEST_F(TrackViewListGeometryTest, AMouseMoveBelowTheRowsGoesToTheTool)
     view->setTool(nullptr);
 }
 
+TEST_F(TrackViewListGeometryTest, AMouseMoveOutsideTheListLetsTheMouseGo)
+{
+    auto* tool = new NotingTool();
+    view->setTool(tool);
+    const int32_t w = view->getWidth(), h = view->getHeight(), y = rowTop(6) + 4;
+    ASSERT_LT(y, h - 1);
+    struct Case {
+        UPoint where;
+        bool inside;
+    } const cases[] = {
+        {UPoint(-1, y), false}, {UPoint(0, y), true},      {UPoint(w - 1, y), true},
+        {UPoint(w, y), false},  {UPoint(10, h - 1), true}, {UPoint(10, h), false},
+        {UPoint(10, -1), false},
+    };
+    for (const Case& c : cases) {
+        tool->moves.clear();
+        EXPECT_EQ(view->onMouseMove(c.where), c.inside) << c.where.x << "," << c.where.y;
+        EXPECT_EQ(tool->moves.size(), c.inside ? 1u : 0u) << c.where.x << "," << c.where.y;
+    }
+    view->setTool(nullptr);
+}
+
 TEST_F(TrackViewListGeometryTest, TransfersAreOfTheRangeOrOfTheObjects)
 {
     TestEvent* e = addEvent(tracks[3], 4.0, 2.0);

@@ -128,21 +128,34 @@ raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::fu
                                          const std::function<std::optional<raster::Point>(PApplication&)>& target,
                                          const std::function<UWindow*()>& opened)
 {
+    return showAfterClicks(server, screen, script, project, 2, target, [&opened]() -> std::optional<URect> {
+        UWindow* window = opened();
+        if (!window)
+            return std::nullopt;
+        return window->getFrame();
+    });
+}
+
+raster::PixelMap showAfterClicks(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                 ui::HeadlessBackend* script, const std::string& project, int clicks,
+                                 const std::function<std::optional<raster::Point>(PApplication&)>& target,
+                                 const std::function<std::optional<URect>()>& shown)
+{
     ui::WindowServer::setInstance(&server);
     startProgramState();
     const auto feed = twinFeed(server, script);
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    std::optional<raster::PixelMap> shown;
+    std::optional<raster::PixelMap> picture;
     bool clicked = false;
     int waited = 0;
     constexpr int kMostPasses = 4000;
-    // The double-click waits for its target to be laid out, the next stage for the window;
+    // The clicks wait for their target to be laid out, the next stage for what they show;
     // under load either may take a while (or never come: then the stage gives up).
     auto ready = [&] {
         if (++waited > kMostPasses)
             return true;
-        return clicked ? opened() != nullptr : target(*application).has_value();
+        return clicked ? shown().has_value() : target(*application).has_value();
     };
     runStages(*application, ready,
               {[&] {
@@ -153,26 +166,25 @@ raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::fu
                    // A start-up pass still running takes no click.
                    const uint32_t now = server.backend().clock().ticks() + 18;
                    feed(twinInput(ui::HostInput::Kind::mouseMove, *at, now + 1));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 2));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 3));
-                   feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 4));
-                   feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 5));
+                   for (uint32_t i = 0; i < uint32_t(clicks); ++i) {
+                       feed(twinInput(ui::HostInput::Kind::buttonDown, *at, now + 2 + 2 * i));
+                       feed(twinInput(ui::HostInput::Kind::buttonUp, *at, now + 3 + 2 * i));
+                   }
                    clicked = true;
                },
                [&] {
-                   UWindow* window = opened();
-                   if (!window)
+                   const std::optional<URect> f = shown();
+                   if (!f)
                        return;
-                   const URect f = window->getFrame();
                    const raster::PixelMap all = screen();
-                   raster::PixelMap cut(f.getWidth(), f.getHeight(), 32);
-                   raster::copyBits(all, cut, raster::rect(f.left, f.top, f.right, f.bottom), cut.bounds(),
+                   raster::PixelMap cut(f->getWidth(), f->getHeight(), 32);
+                   raster::copyBits(all, cut, raster::rect(f->left, f->top, f->right, f->bottom), cut.bounds(),
                                     raster::CopyMode::SrcCopy);
-                   shown = std::move(cut);
+                   picture = std::move(cut);
                }});
     application->release();
     endProgramState();
-    return shown ? std::move(*shown) : raster::PixelMap(1, 1, 32);
+    return picture ? std::move(*picture) : raster::PixelMap(1, 1, 32);
 }
 
 UMenuItem* findMenuItem(const std::vector<std::string>& path)

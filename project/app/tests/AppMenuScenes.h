@@ -6,6 +6,7 @@
 
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/UiTestHost.h"
+#include "ui/draw/UGeometry.h"
 
 #include <functional>
 #include <optional>
@@ -44,6 +45,12 @@ raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::fu
                                          ui::HeadlessBackend* script, const std::string& project,
                                          const std::function<std::optional<raster::Point>(PApplication&)>& target,
                                          const std::function<UWindow*()>& opened);
+// The same with `clicks` clicks (1 or 2) of the primary button, answering the picture of the
+// desktop's rectangle that `shown` answers once it answers one.
+raster::PixelMap showAfterClicks(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
+                                 ui::HeadlessBackend* script, const std::string& project, int clicks,
+                                 const std::function<std::optional<raster::Point>(PApplication&)>& target,
+                                 const std::function<std::optional<URect>()>& shown);
 
 // The installed menu bar's item at the title path ("Edit", "Select", "All"); none.
 UMenuItem* findMenuItem(const std::vector<std::string>& path);

@@ -3,6 +3,7 @@
 // the demo's audio event, a drag moves it one bar, Ctrl+Z puts it back, Ctrl+S saves and
 // Ctrl+Q quits without a question.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/InfoLineScenes.h"
 
 #include "editors/eventframework/PEventInfoView.h"
 #include "editors/eventframework/PSelectionInfoView.h"
@@ -355,7 +356,7 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
         ASSERT_TRUE(ui::keyCodeForCharacter('i', code, shift));
         host.key(code, ui::kCommand).hold(300);
     };
-    std::optional<raster::PixelMap> line;
+    std::optional<raster::PixelMap> line, selectedLine;
     const std::vector<std::function<void()>> steps = {
         [&] {
             PArrangement* document = activeProject(*application);
@@ -368,6 +369,9 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
         },
         [&] {
             selected = part->isSelected();
+            // What the click shows, as the SDL2 twin shows it too.
+            if (const std::optional<URect> shown = infoLineShowing(activeProject(*application), part))
+                selectedLine = cropped(host.server().composite(), *shown);
             // The window shows the info line; Ctrl+I hides it, and again shows it.
             auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
             ASSERT_NE(editor, nullptr);
@@ -437,10 +441,84 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
     EXPECT_EQ(leveled, "Set Volume");
     EXPECT_EQ(description, "Lead");
     EXPECT_NEAR(volume, 0.501187f, 1e-4);
+    ASSERT_TRUE(selectedLine.has_value()) << "the click did not fill the info line with the part's fields";
+    expectGolden(*selectedLine, LUMETRA_APP_TEST_DATA, "demo-midi-part-info-line-selected");
     ASSERT_TRUE(line.has_value());
     expectGolden(*line, LUMETRA_APP_TEST_DATA, "demo-midi-part-info-line");
     ASSERT_TRUE(audioLine.has_value());
     expectGolden(*audioLine, LUMETRA_APP_TEST_DATA, "demo-audio-event-info-line");
+}
+
+// The MIDI parts of the document's tracks, in track order.
+std::vector<MEvent*> midiParts(PArrangement* document)
+{
+    std::vector<MEvent*> parts;
+    for (MTrackEvent* track : PAddTracks::listTracks(document->getRoot()))
+        for (int32_t e = 0; track->getNode() && e < track->getNode()->getEventCount(); ++e)
+            if (MEvent* event = track->getNode()->getEvent(e); event && event->isA("MMidiPartEvent"))
+                parts.push_back(event);
+    return parts;
+}
+
+// Two parts selected together: no controller edits several parts at once, so the info line
+// says so and shows no field (a part's own controller has no part to show there); one part
+// again shows that part's fields.
+TEST_F(ProjectWindowEditing, TwoSelectedPartsShowNoFieldsInTheInfoLineAndOneShowsItsOwn)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PArrangeController* controller = nullptr;
+    std::vector<MEvent*> parts;
+    size_t fieldsOfTwo = 99, fieldsOfOne = 0;
+    bool bothSelected = false;
+    std::string shownOfTwo;
+    const auto shownText = [&] {
+        auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
+        auto* line = editor ? dynamic_cast<PSelectionInfoView*>(editor->getInfoView()) : nullptr;
+        UView* content = line ? line->getContent() : nullptr;
+        return content && content->isA("ULabel") ? std::string(content->getName().text()) : std::string();
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            PArrangement* document = activeProject(*application);
+            controller = arrangeControllerOf(document);
+            ASSERT_NE(controller, nullptr);
+            MMidiPartEvent* part = findMidiPart(document);
+            ASSERT_NE(part, nullptr);
+            // Ctrl+D makes a second part after it.
+            host.click(centre(onDesktop(controller->getTrackViewList(), part))).hold(300);
+            uint8_t d = 0;
+            bool shift = false;
+            ASSERT_TRUE(ui::keyCodeForCharacter('d', d, shift));
+            host.key(d, ui::kCommand).hold(300);
+        },
+        [&] {
+            parts = midiParts(activeProject(*application));
+            ASSERT_EQ(parts.size(), 2u) << "Ctrl+D made no second part";
+            PTrackViewList* list = controller->getTrackViewList();
+            host.click(centre(onDesktop(list, parts[0]))).hold(200);
+            host.keyDown(ui::kKeyShift);
+            host.click(centre(onDesktop(list, parts[1])));
+            host.keyUp(ui::kKeyShift);
+            host.hold(300);
+        },
+        [&] {
+            bothSelected = parts[0]->isSelected() && parts[1]->isSelected();
+            fieldsOfTwo = infoFields(controller).size();
+            shownOfTwo = shownText();
+            host.click(centre(onDesktop(controller->getTrackViewList(), parts[1]))).hold(300);
+        },
+        [&] { fieldsOfOne = infoFields(controller).size(); },
+    };
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    application->release();
+    EXPECT_TRUE(bothSelected) << "Shift+click did not add the second part";
+    EXPECT_EQ(fieldsOfTwo, 0u);
+    EXPECT_EQ(shownOfTwo, "Multiple Objects Selected");
+    EXPECT_EQ(fieldsOfOne, 8u) << "one part shows its name, times, offset, mute, lock and transpose";
 }
 
 }} // namespace

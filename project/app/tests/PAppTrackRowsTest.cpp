@@ -35,6 +35,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UTextEdit.h"
+#include "ui/controls/UScale.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -485,6 +486,15 @@ TEST_F(TrackRows, DraggingTheThirdTracksControlsAboveTheFirstMovesItThere)
         EXPECT_EQ(kind(after[2]), kind(before[1]));
         GAction* action = document->getRoot()->getActionProcessor()->getUndoAction();
         EXPECT_EQ(std::string(action ? action->getDescription().text() : ""), "Move Selected Tracks");
+        // The window after the drop: the moved track's row on top and selected, no drag
+        // picture left over the column.
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        host.server().flush();
+        const raster::PixelMap& desktop = host.server().composite();
+        raster::PixelMap shot = croppedPicture(desktop, 0, 0, desktop.width(), desktop.height());
+        maskRecordLine(shot);
+        expectGolden(shot, LUMETRA_APP_TEST_DATA, "track-dragged-above-the-first");
         // Ctrl+Z: the tracks are where they were.
         uint8_t z = 0;
         bool shift = false;
@@ -633,11 +643,33 @@ TEST_F(TrackRows, TheLowerEdgeOfARowDragsItsHeightAndOnePixelHigherMovesTheTrack
             ++x;
         }
         ASSERT_LT(x, first->getWidth()) << "no free background in the row";
+        // While the edge is dragged the column stands 20 rows higher than it needs, so that
+        // the growing rows stay drawn; then it is as high as its rows need, or its scroll view.
+        UScale* scale = list->getScale();
+        ASSERT_NE(scale, nullptr);
+        const int32_t spare = scale->getDefaultSize();
+        auto needed = [&] { return std::max(column->lowestBottom() + spare, column->getScrollView()->getHeight()); };
+        struct HeightProbe : CmObject {
+            std::function<void()> heard;
+            void update(CmObject*, int32_t) override { heard(); }
+        } probe;
+        std::vector<int32_t> beyondNeeded;
+        probe.heard = [&] {
+            if (list->isHeightDragging())
+                beyondNeeded.push_back(column->getHeight() - needed());
+        };
+        scale->addDependent(&probe);
         // The lowest 5 pixels: the edge.
         UPoint edge(x, rowBottom - 2);
         column->localToGlobal(edge);
         host.drag(raster::pt(edge.x, edge.y), raster::pt(edge.x, edge.y + 30), 10, 500);
         play();
+        scale->removeDependent(&probe);
+        ASSERT_FALSE(beyondNeeded.empty()) << "the rows' scale never changed during the drag";
+        for (int32_t beyond : beyondNeeded)
+            EXPECT_EQ(beyond, PTrackList::kHeightDragRows * spare);
+        EXPECT_FALSE(list->isHeightDragging());
+        EXPECT_EQ(column->getHeight(), needed());
         const int32_t dragged = rowBottom - 2 - first->getFrame().top + 30;
         PTrackListEntry* entry = list->getEntry(0);
         const int32_t wanted = list->isSnapped() ? (dragged + 8) / 17 * 17 + 2 : dragged;

@@ -23,6 +23,7 @@
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "ui/controls/tests/BoundControl.h"
 #include "ui/controls/UImage.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/controls/UpdateDeferral.h"
@@ -656,6 +657,42 @@ TEST_F(TrackRowsTest, TheControlListKeepsOneControlsViewPerRowOnTheRowScale)
     EXPECT_EQ(kept->getFrame().top, rowTop(1));
     column->release();
     EXPECT_EQ(list->getEntry(0)->getViewCount(), 1); // only the track view is left
+}
+
+// The column keeps the height its rows and one spare row need, at least its scroll view's,
+// so that the scroll view's range reaches the last row.
+TEST_F(TrackRowsTest, TheControlListIsAsHighAsItsRowsAndASpareRowOrItsScrollView)
+{
+    static const bool registered = [] {
+        FComponentManager::registerViewComponent("MTrackEvent", "Track Control View", "Test Controls",
+                                                 &makeTestControls);
+        return true;
+    }();
+    (void)registered;
+    addRowsAndSelection(3);
+    const int32_t spare = list->getScale()->getDefaultSize();
+    // Without a scroll view: the rows and the spare row; a row more, and it grows with it.
+    auto* column = new PTrackControlList(URect(0, 0, 190, 400), list);
+    const int32_t rows = column->lowestBottom() + spare;
+    EXPECT_EQ(column->lowestBottom(), column->getControls(2)->getFrame().bottom);
+    EXPECT_EQ(column->getHeight(), rows);
+    tracks.push_back(addTrack("T3"));
+    column->update(list, 1);
+    ASSERT_EQ(column->countRows(), 4);
+    EXPECT_EQ(column->getHeight(), column->getControls(3)->getFrame().bottom + spare);
+    column->release();
+    removeTrack(tracks[3]);
+    tracks.pop_back();
+    // In a scroll view shown one pixel shorter than that, as high, one pixel higher, far higher.
+    for (const int32_t shown : {rows - 1, rows, rows + 1, 1000}) {
+        column = new PTrackControlList(URect(0, 0, 190, 400), list);
+        auto* scroll = new ::lumetra::UScrollView(URect(0, 0, 200, 100), 0x50, column, 0);
+        scroll->setFrame(URect(0, 0, 200, 100 + shown - scroll->getHeight()), false);
+        ASSERT_EQ(scroll->getHeight(), shown);
+        column->sync();
+        EXPECT_EQ(column->getHeight(), std::max(rows, shown)) << shown;
+        scroll->release();
+    }
 }
 
 // --- Meters ------------------------------------------------------------------------------------
