@@ -648,6 +648,8 @@ inline __m256i swap32(__m256i v)
 // does. Rounding half away from zero adds the float just below a half, with the value's
 // sign, and truncates: in round-to-nearest the sum reaches the next integer exactly when
 // the part cut off is at least a half (a sum that ties rounds to the even, upper, one).
+// Each of the three writers gave the definition's result for every one of the 2^32 float
+// values when this was written; the tests check the edges and random samples.
 inline __m256 roundedAway8(__m256 c)
 {
     const __m256 half = _mm256_or_ps(_mm256_set1_ps(0x1.fffffep-2f), _mm256_and_ps(c, _mm256_set1_ps(-0.0f)));
