@@ -640,29 +640,36 @@ inline __m256i swap32(__m256i v)
     return _mm256_shuffle_epi8(v, LUMETRA_BYTES2(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
 }
 
-// The float conversions, with their clamps made cheaper: each shortcut gives the
-// definition's result for every one of the 2^32 float values (checked exhaustively when it
-// was written; the tests check the limits). min(a, b) and max(a, b) return b when either
-// is not a number, and a truncation beyond the 32-bit range or of not-a-number gives
-// INT32_MIN, which is the low limit of every width.
-// trunc(double(x) * s) of four floats. Halves are loaded and stored as 128-bit words:
-// moving them between the halves of a 256-bit register costs more.
-// scaleToInt in four lanes: the product, the half of its sign, the clamp (max first, which
-// gives not-a-number the low bound) and the truncation.
-inline __m128i roundHalf(__m128 x, double scale, double lo, double hi)
+// The float writers in single precision, eight samples a step. The scales are powers of
+// two, so x * scale is exact in float as in double (or infinite where the double product is
+// beyond every limit anyway). The clamp comes before the rounding, which gives the same
+// result: a value within half a step beyond a limit rounds onto it or past it and is
+// clamped back either way. max(v, lo) gives lo for not-a-number, as the definition's clamp
+// does. Rounding half away from zero adds the float just below a half, with the value's
+// sign, and truncates: in round-to-nearest the sum reaches the next integer exactly when
+// the part cut off is at least a half (a sum that ties rounds to the even, upper, one).
+// Each of the three writers gave the definition's result for every one of the 2^32 float
+// values when this was written; the tests check the edges and random samples.
+inline __m256 roundedAway8(__m256 c)
 {
-    const __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(x), _mm256_set1_pd(scale));
-    const __m256d r = _mm256_add_pd(v, _mm256_or_pd(_mm256_set1_pd(0.5), _mm256_and_pd(v, _mm256_set1_pd(-0.0))));
-    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(r, _mm256_set1_pd(lo)), _mm256_set1_pd(hi)));
+    const __m256 half = _mm256_or_ps(_mm256_set1_ps(0x1.fffffep-2f), _mm256_and_ps(c, _mm256_set1_ps(-0.0f)));
+    return _mm256_add_ps(c, half);
 }
-inline __m128 loadHalf(const uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-// The low three bytes of each lane of two halves, stored packed: 24 bytes.
-inline void storeLow24(uint8_t* q, __m128i lo, __m128i hi)
+// scaleToInt of eight floats for 16 and 24 bits, whose limits floats hold exactly.
+inline __m256i scaleToInt8(const uint8_t* p, float scale, float lo, float hi)
 {
-    const __m128i pick = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m128i a = _mm_shuffle_epi8(lo, pick), b = _mm_shuffle_epi8(hi, pick);
-    store16(q, _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm_srli_si128(b, 4));
+    const __m256 v = _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(scale));
+    return _mm256_cvttps_epi32(roundedAway8(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(lo)), _mm256_set1_ps(hi))));
+}
+// For 32 bits the top limit is no float: every product from 2^31 up truncates to INT32_MIN
+// (0x80000000), which those lanes flip to INT32_MAX.
+inline __m256i scaleToInt32x8(const uint8_t* p)
+{
+    const __m256 v =
+        _mm256_mul_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(p)), _mm256_set1_ps(float(kFloatToInt32Scale)));
+    const __m256 c = _mm256_max_ps(v, _mm256_set1_ps(-2147483648.0f));
+    const __m256 over = _mm256_cmp_ps(c, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    return _mm256_xor_si256(_mm256_cvttps_epi32(roundedAway8(c)), _mm256_castps_si256(over));
 }
 // float(double(v) * scale) of four 32-bit integers.
 inline __m128 toFloatsHalf(__m128i v, __m256d s) { return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(v), s)); }
@@ -795,34 +802,23 @@ void int16ToInt32(void* buffer, int32_t count)
 
 void floatToInt16(void* buffer, int32_t count)
 {
-    forwards<4, 2>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m128i a = roundHalf(loadHalf(in), kFloatToInt16Scale, -32768.0, 32767.0);
-        const __m128i b = roundHalf(loadHalf(in + 16), kFloatToInt16Scale, -32768.0, 32767.0);
-        store16(out, _mm_packs_epi32(a, b));
+    forwards<4, 2>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
+        const __m256i v = scaleToInt8(in, float(kFloatToInt16Scale), -32768.0f, 32767.0f);
+        store16(out, _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
     }, LUMETRA_TAIL(4, 2, floatToInt16));
 }
 
 void floatToInt24(void* buffer, int32_t count)
 {
-    auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
-        return roundHalf(loadHalf(in), kFloatToInt24Scale, -8388608.0, 8388607.0);
-    };
-    forwards<4, 3>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m128i a = half(in), b = half(in + 16);
-        storeLow24(out, a, b);
+    forwards<4, 3>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
+        store24(out, scaleToInt8(in, float(kFloatToInt24Scale), -8388608.0f, 8388607.0f), low3());
     }, LUMETRA_TAIL(4, 3, floatToInt24));
 }
 
 void floatToInt32(void* buffer, int32_t count)
 {
-    auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
-        return roundHalf(loadHalf(in), kFloatToInt32Scale, -2147483648.0, 2147483647.0);
-    };
-    forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m128i a = half(in), b = half(in + 16);
-        store16(out, a);
-        store16(out + 16, b);
-    }, LUMETRA_TAIL(4, 4, floatToInt32));
+    forwards<4, 4>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) { store32(out, scaleToInt32x8(in)); },
+                   LUMETRA_TAIL(4, 4, floatToInt32));
 }
 
 // The scale is a power of two: the single-precision product is the definition's

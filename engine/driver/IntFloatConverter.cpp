@@ -103,16 +103,15 @@ LUMETRA_LANES Lanes atMost(const Lanes& x, float bound)
 LUMETRA_LANES Lanes larger(const Lanes& a, const Lanes& m) { return a > m ? a : m; }
 LUMETRA_LANES Lanes magnitude(const Lanes& x) { return (Lanes)((WordLanes)x & 0x7FFFFFFFu); }
 LUMETRA_LANES IntLanes truncated(const Lanes& x) { return __builtin_convertvector(x, IntLanes); }
-// Rounds half away from zero for |x| up to 2^31: the largest float below one half, added to
-// |x|, carries exactly the halves and above into the next whole number (checked for every
-// float in that range), and truncation keeps the sign's side. The integer formats clamp in
-// float first and convert once; a NaN converts to the processor's integer indefinite
-// (0x80000000).
+// Rounds half away from zero for |x| up to 2^31: the largest float below one half, added
+// with the sign of x, carries exactly the halves and above into the next whole number
+// (checked for every float in that range; the sum rounds alike on either side of zero),
+// and truncation keeps the sign's side. The integer formats clamp in float first and
+// convert once; a NaN converts to the processor's integer indefinite (0x80000000).
 LUMETRA_LANES IntLanes roundedHalfAway(const Lanes& x)
 {
-    const WordLanes bits = (WordLanes)x;
-    const Lanes up = (Lanes)(bits & 0x7FFFFFFFu) + std::bit_cast<float>(0x3EFFFFFFu);
-    return truncated((Lanes)((WordLanes)up | (bits & 0x80000000u)));
+    const WordLanes half = (WordLanes)splat(std::bit_cast<float>(0x3EFFFFFFu)) | ((WordLanes)x & 0x80000000u);
+    return truncated(x + (Lanes)half);
 }
 
 // One stored format: its size, how a value reads, its full scale for writing, how a
@@ -132,8 +131,7 @@ struct S8 {
     static float full(int32_t) { return 128.0f; }
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        const Lanes y = x < splat(-128.0f) ? splat(-128.0f) : x;
-        return roundedHalfAway(atMost(y, 127.0f));
+        return roundedHalfAway(atMost(atLeast(x, -128.0f), 127.0f));
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {
@@ -180,8 +178,7 @@ struct S16 {
     static float full(int32_t) { return 32768.0f; }
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        const Lanes y = x < splat(-32768.0f) ? splat(-32768.0f) : x;
-        return roundedHalfAway(atMost(y, 32767.0f));
+        return roundedHalfAway(atMost(atLeast(x, -32768.0f), 32767.0f));
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {
@@ -228,14 +225,10 @@ struct S24 {
             words[k] = (Msb ? int32_t(__builtin_bswap32(u[k])) : int32_t(u[k] << 8)) >> 8;
     }
     static float full(int32_t) { return 8388608.0f; }
-    // The sample's three bytes in storage order, as the low bytes of a little-endian word.
+    // The sample in the low three bytes of its word; the packing puts them in storage order.
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        const Lanes y = x < splat(-8388608.0f) ? splat(-8388608.0f) : x;
-        const auto v = (WordLanes)roundedHalfAway(atMost(y, 8388607.0f));
-        if constexpr (Msb)
-            return (IntLanes)(((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16));
-        return (IntLanes)(v & 0xFFFFFFu);
+        return roundedHalfAway(atMost(atLeast(x, -8388608.0f), 8388607.0f));
     }
     // Eight samples straight from the lanes, their three bytes each gathered in one byte
     // shuffle per half (a loop of byte stores stays scalar). The lanes' bytes are in
@@ -264,17 +257,23 @@ struct S24 {
         using Bytes = uint8_t __attribute__((vector_size(32)));
         using Half = uint8_t __attribute__((vector_size(16)));
         const auto b = (Bytes)w;
-        const Half low = __builtin_shufflevector(b, b, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-        const Half high = __builtin_shufflevector(b, b, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
+        Half low, high;
+        if constexpr (Msb) {
+            low = __builtin_shufflevector(b, b, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 0, 0, 0, 0);
+            high = __builtin_shufflevector(b, b, 18, 17, 16, 22, 21, 20, 26, 25, 24, 30, 29, 28, 16, 16, 16, 16);
+        } else {
+            low = __builtin_shufflevector(b, b, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+            high = __builtin_shufflevector(b, b, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
+        }
         std::memcpy(p, &low, 12);
         std::memcpy(p + 12, &high, 12);
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {
         for (int32_t i = 0; i < n; ++i) {
-            p[3 * i] = uint8_t(w[i]);
+            p[3 * i] = uint8_t(w[i] >> (Msb ? 16 : 0));
             p[3 * i + 1] = uint8_t(w[i] >> 8);
-            p[3 * i + 2] = uint8_t(w[i] >> 16);
+            p[3 * i + 2] = uint8_t(w[i] >> (Msb ? 0 : 16));
         }
     }
     static float peak(float running, int32_t) { return running * kScale24; }

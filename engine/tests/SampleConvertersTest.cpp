@@ -378,8 +378,9 @@ TEST(SampleConverters, IntegerToFloatMatchesTheDefinitionForEverySixteenAndTwent
 
 // The vector converters against the scalar definitions, bit for bit: every 16-bit value
 // through the 16-bit readers; for the float writers, the floats on and beside every 16-bit
-// output's edge, ±0, not-a-number of both signs, ±infinity, and ten million random 32-bit
-// patterns (which hold out-of-range values, denormals and not-a-numbers too).
+// output's edge, ±0, not-a-number of both signs, ±infinity, ten million random 32-bit
+// patterns (which hold out-of-range values, denormals and not-a-numbers too) and a million
+// random values around full scale.
 TEST(SampleConverters, TheVectorLevelsMatchTheScalarDefinitionsBitForBit)
 {
     const SampleConverterSet& scalar = sampleConverters(VectorLevel::Scalar);
@@ -427,6 +428,20 @@ TEST(SampleConverters, TheVectorLevelsMatchTheScalarDefinitionsBitForBit)
         seed ^= seed << 17;
         floats.push_back(std::bit_cast<float>(uint32_t(seed >> 16)));
     }
+    // Few of those patterns lie within full scale, where the rounding of the wider outputs
+    // turns: a million more from a little beyond it, and the 24-bit halves near either limit.
+    for (int32_t k = 0; k < 1000000; ++k) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        floats.push_back(float((double(seed >> 11) * 0x1p-53 * 2.0 - 1.0) * 1.001));
+    }
+    for (int32_t v = 8388600; v <= 8388608; ++v)
+        for (const double at : {double(v) - 0.5, double(v), double(v) + 0.5})
+            for (const double sign : {1.0, -1.0}) {
+                const auto edge = float(sign * at / kFloatToInt24Scale);
+                floats.insert(floats.end(), {std::nextafter(edge, -INFINITY), edge, std::nextafter(edge, INFINITY)});
+            }
     std::vector<uint8_t> bytes(floats.size() * 4);
     std::memcpy(bytes.data(), floats.data(), bytes.size());
     const auto count = int32_t(floats.size());
