@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
@@ -42,6 +43,7 @@
 #include "model/MContext.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "model/commands/MReplaceCommand.h"
 #include "model/PPool.h"
 #include "model/PPreviewer.h"
 #include "framework/trees/GTree.h"
@@ -810,20 +812,82 @@ void PSampleEditController::setClip(PAudioClip* clip)
 
 bool PSampleEditController::updateContexts()
 {
-    if (!viewer_ || !event_ || !event_->getClip() || event_->getClip() == clip_)
+    if (!viewer_ || !event_)
         return MEditUnitController::updateContexts();
-    const bool previewing = previewer_ && previewer_->isPlaying() && previewer_->getClient() == this;
-    setClip(event_->getClip());
+    if (event_->getClip() && event_->getClip() != clip_) {
+        const bool previewing = previewer_ && previewer_->isPlaying() && previewer_->getClient() == this;
+        setClip(event_->getClip());
+        if (MTimeEditController* frame = getTimeController()) {
+            frame->updateWindowTitle();
+            frame->updateRange(true);
+            frame->fitRangeIfSmaller();
+        }
+        if (previewing && previewValue_) {
+            previewValue_->setValue(0);
+            previewValue_->changeValue(1);
+        }
+        return true;
+    }
+    MEditContext* context = getContext(0);
+    MEditContext* parent = context ? context->getParent() : nullptr;
+    std::vector<MEvent*> replacements;
+    if (!event_->getParentNode() && parent &&
+        (MReplaceCommand::findReplacements(event_, replacements) || reportsChange(parent->getNode()))) {
+        // Taken out of the project: the first replacement of the same kind still in it takes
+        // the editor along (one editor follows one event, also when a split made two).
+        for (MEvent* replacement : replacements)
+            if (std::strcmp(replacement->getClassName(), event_->getClassName()) == 0 && replacement->getParentNode()) {
+                rebindEvent(static_cast<MAudioEvent*>(replacement), parent);
+                return true;
+            }
+        closeWindow();
+        return true;
+    }
+    // A part that no longer lies in the project closes the window (the base's check).
+    if (MEditUnitController::updateContexts()) {
+        syncEventToContext();
+        return true;
+    }
+    // The event moved or was trimmed in the project: its shading and flags follow.
+    if (viewer_->isElementShown(PSampleViewer::kEventElement, event_)) {
+        viewer_->invalidate(viewer_->getBounds());
+        if (overview_)
+            overview_->invalidate(overview_->getBounds());
+    }
+    return false;
+}
+
+void PSampleEditController::syncEventToContext()
+{
+    MEditContext* context = getContext(0);
+    auto* event = context ? dynamic_cast<MAudioEvent*>(context->getEvent()) : nullptr;
+    if (event && event != event_) {
+        event_ = event;
+        if (event_->getClip() && event_->getClip() != clip_)
+            setClip(event_->getClip());
+    }
+}
+
+MEditContext* PSampleEditController::rebindEvent(MAudioEvent* event, MEditContext* parent)
+{
+    MEditContext* old = getContext(0);
+    // The old event may go with its context: the pointer moves first.
+    event_ = event;
+    auto* fresh = new MEditContext(parent, event);
+    addContext(fresh);
+    if (old)
+        removeContext(old);
+    if (event->getClip())
+        setClip(event->getClip());
+    if (viewer_)
+        viewer_->invalidate(viewer_->getBounds());
+    update(fresh, 1);
+    fresh->release();
     if (MTimeEditController* frame = getTimeController()) {
+        frame->refreshUnits();
         frame->updateWindowTitle();
-        frame->updateRange(true);
-        frame->fitRangeIfSmaller();
     }
-    if (previewing && previewValue_) {
-        previewValue_->setValue(0);
-        previewValue_->changeValue(1);
-    }
-    return true;
+    return getContext(0);
 }
 
 int32_t PSampleEditController::followLinkedSelection(FMessage* message)
@@ -849,23 +913,12 @@ int32_t PSampleEditController::followLinkedSelection(FMessage* message)
     }
     delete iterator;
     MEditContext* holder = next ? view->findContext(next) : nullptr;
-    MEditContext* old = getContext(0);
-    if (!holder || !old)
+    if (!holder || !getContext(0))
         return 1;
-    auto* fresh = new MEditContext(holder, next);
-    addContext(fresh);
-    removeContext(old);
-    event_ = next;
-    setClip(next->getClip());
-    update(fresh, 1);
-    fresh->release();
-    if (MTimeEditController* frame = getTimeController()) {
-        frame->updateWindowTitle();
+    rebindEvent(next, holder);
+    if (MTimeEditController* frame = getTimeController())
         frame->updateRange(true);
-    }
     zoomToEvent(false);
-    if (viewer_)
-        viewer_->invalidate(viewer_->getBounds());
     return 1;
 }
 

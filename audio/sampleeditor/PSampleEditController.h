@@ -163,12 +163,14 @@ public:
     // first other audio event it selected becomes the edited event. 0 when not followed.
     int32_t followLinkedSelection(FMessage* message);
     // After the project changed: an event that now plays another clip takes the editor with
-    // it (a running preview goes on with the new clip); the rest is the base's.
+    // it (a running preview goes on with the new clip); an event taken out of the project
+    // hands the editor to its first replacement of its kind, or the window closes; a moved
+    // or trimmed event redraws its shading in the viewer and the overview.
     bool updateContexts() override;
     void setActionFilter(SampleEditActionFilter* filter) { actionFilter_ = filter; }
     SampleEditActionFilter* getActionFilter() const { return actionFilter_; }
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.
-    void closeWindow();
+    void closeWindow() override;
 
     // The range the rules play when the preview switch goes on: looping plays a selection or
     // the clip's loop range of at least kShortestLoopFrames, else from the cursor (the whole
@@ -208,6 +210,11 @@ private:
     void moveCursorToFrame(int64_t frame);
     // The play cursor on the preview: while it plays, or where it ended.
     void followPreview(bool ended);
+    // The edited event becomes `event` under a new context copied from `parent`; the old
+    // context goes. Answers the new context.
+    MEditContext* rebindEvent(MAudioEvent* event, MEditContext* parent);
+    // After the base replaced the context: the edited event is the context's.
+    void syncEventToContext();
 
     PAudioClip* clip_ = nullptr;   // retained, observed
     PPool* pool_ = nullptr;        // retained; its media tree observed

@@ -32,6 +32,12 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "devices/core/PortReference.h"
+#include "model/commands/MReplaceCommand.h"
+#include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
+#include "model/MTrack.h"
+#include "model/MListNode.h"
 #include "model/MMarkerEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -980,6 +986,85 @@ TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
     unit->setPreviewer(nullptr);
     window->close();
     run();
+    root->release();
+}
+
+// An edited event taken out of the project by a command: its first replacement of its kind
+// becomes the edited event (the old one may be gone by the next edit); without one the
+// window closes, and what was posted to the editor is not delivered first.
+TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWindow)
+{
+    auto* root = new MRoot(nullptr, "Replaced");
+    test::Ref<PAudioClip> clip(clipOf("replaced.wav", 6000)), other(clipOf("replacement.wav", 9000));
+    auto* node = new MListNode("Audio");
+    auto* lane = new MTrack(root, PortReference());
+    auto* track = new MTrackEvent(node, lane);
+    node->release();
+    lane->release();
+    ASSERT_TRUE(root->getTrackList()->addEvent(track));
+    test::Ref<MEditContext> rootContext(new MEditContext(root));
+    test::Ref<MEditContext> trackContext(new MEditContext(rootContext.get(), track));
+    auto* edited = new MAudioEvent(clip.get());
+    edited->setVolume(0.5f);
+    ASSERT_TRUE(node->addEvent(edited)); // the node takes the reference
+    auto* context = new MEditContext(trackContext.get(), edited);
+    const EventEditor editor = openEventEditor(context);
+    context->release();
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleEditController* unit = editor.unit;
+    EXPECT_FALSE(unit->updateContexts()) << "nothing changed";
+
+    // A split's two pieces: the first one, on another clip, takes the editor.
+    auto* left = new MAudioEvent(other.get());
+    left->setVolume(0.75f);
+    auto* right = new MAudioEvent(clip.get());
+    auto* split = new MReplaceCommand(node, edited, left);
+    split->addNewEvent(right);
+    split->executeNow();
+    ASSERT_EQ(edited->getParentNode(), nullptr);
+    EXPECT_TRUE(unit->updateContexts());
+    EXPECT_EQ(unit->getEvent(), left);
+    EXPECT_EQ(unit->getContext(0)->getEvent(), left);
+    EXPECT_EQ(unit->getOwnContexts().getCount(), 1);
+    EXPECT_EQ(unit->getClip(), other.get());
+    EXPECT_EQ(unit->getViewer()->getClip(), other.get());
+    // The replaced event goes with the command that held it.
+    split->release();
+    MReplaceCommand::clearReplaced();
+    node->clearChangeFlags(~0u);
+    EXPECT_FALSE(unit->updateContexts());
+
+    // An edit in the editor reads the edited event: the new one's gain, its title, its flags.
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    unit->getPreviewValue()->changeValue(1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_DOUBLE_EQ(previewer->plays[0].gain, 0.75);
+    previewer->stop();
+    run();
+    CmStr title;
+    EXPECT_TRUE(unit->getTitle(title));
+    int64_t start = 0, end = 0;
+    EXPECT_TRUE(unit->getViewer()->getEventFrames(start, end));
+    unit->getViewer()->invalidate(unit->getViewer()->getBounds());
+    run();
+
+    // Deleted without a replacement: the window closes through a posted message, and the
+    // messages posted to the editor before are cancelled.
+    FMessenger* messenger = FMessenger::getMessenger();
+    messenger->post(unit, new FMessage("Post Preview"));
+    ASSERT_TRUE(messenger->isPosted(unit));
+    auto* deletion = new MReplaceCommand(node, left, nullptr);
+    deletion->executeNow();
+    EXPECT_TRUE(unit->updateContexts());
+    EXPECT_FALSE(messenger->isPosted(unit));
+    EXPECT_TRUE(messenger->isPosted(editor.window));
+    EXPECT_EQ(findSampleEditorWindow(other.get()), editor.window) << "closed from inside the check";
+    unit->setPreviewer(nullptr);
+    controller->runOnce();
+    EXPECT_EQ(sampleEditorWindows(), 0);
+    deletion->release();
+    MReplaceCommand::clearReplaced();
     root->release();
 }
 
