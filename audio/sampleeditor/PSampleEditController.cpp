@@ -52,6 +52,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScale.h"
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
@@ -67,7 +70,12 @@ namespace lumetra {
 namespace {
 
 UTranslatedString gTitle{"Sample Editor: "};
-constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
+// The waveform's zoom slider at the bottom right; the level scroll bar stands above it.
+constexpr int32_t kScrollOptions = PTimeEditController::kVerticalZoomSlider;
+constexpr int32_t kScrollBarMetric = 6;
+constexpr int32_t kInitialScrollMax = 10;
+// Top and bottom edges follow the parent and the view keeps to its right edge.
+constexpr int16_t kRightColumn = 0xE00;
 // Top and bottom edges follow the parent.
 constexpr int16_t kStretchVertically = 0xA00;
 // Left, right and bottom edges follow the parent: a strip along the bottom.
@@ -123,6 +131,7 @@ PSampleEditController::~PSampleEditController()
         }
     if (selectionValues_)
         selectionValues_->release();
+    releaseVerticalControls();
     if (viewer_) {
         viewer_->setEditor(nullptr);
         viewer_->release();
@@ -368,17 +377,34 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         overview_->setViewer(viewer_);
         overview_->fitToWidth();
     }
-    viewer_->setVerticalScale(verticalZoom_);
+    releaseVerticalControls();
+    verticalScale_ = new UScale(verticalZoom_, kMinVerticalZoom, kMaxVerticalZoom);
+    viewer_->setObserved(verticalScale_);
+    verticalScroll_ = new UScrollValue();
+    verticalScroll_->setMax(kInitialScrollMax);
     if (FDefaults* settings = getSettings()) {
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
         viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
     }
     PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions);
+    verticalScroll_->setOwner(this, kVerticalScrollTag);
+    UScheme* scheme = UScheme::getCurrentScheme();
+    const int32_t barWidth = scheme ? scheme->getMetric(kScrollBarMetric) : 16;
+    const URect barRect(width - barWidth, 0, width, waveHeight - PTimeEditController::kZoomSliderLength);
+    if (UView* bar = PTimeEditController::createScrollBar(barRect, verticalScroll_, true)) {
+        verticalScrollBar_ = bar;
+        verticalScrollBar_->retain();
+        updateVerticalScroll(false);
+        if (FDefaults* settings = getSettings())
+            verticalScroll_->setValue(settings->getInt("Vertical Scroll"));
+        bar->setSizeMode(kRightColumn);
+        frame->addChild(bar);
+    }
     if (infoLine_) {
         infoLine_->setViewer(nullptr);
         infoLine_->release();
     }
-    infoLine_ = new PSampleInformation(URect(left, waveHeight, width, waveHeight + kInfoLineHeight), viewer_);
+    infoLine_ = new PSampleInformation(URect(left, waveHeight, width - barWidth, waveHeight + kInfoLineHeight), viewer_);
     infoLine_->setSizeMode(kBottomStrip);
     infoLine_->retain();
     if (infoShown_)
@@ -390,6 +416,7 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         levelScale_->release();
     }
     levelScale_ = new PAudioScaleView(URect(0, 0, left, viewer_->getHeight()), viewer_);
+    levelScale_->setScrollValue(verticalScroll_);
     levelScale_->setSizeMode(kStretchVertically);
     if (FDefaults* settings = getSettings())
         levelScale_->setMode(settings->getInt("Level Scale Mode"));
@@ -418,6 +445,66 @@ void PSampleEditController::getEnd(TTime& time)
     getStart(time);
     if (clip_)
         time = TTime(gSecondsDomain, time.getValue() + double(clip_->getLength()) / sampleRate());
+}
+
+void PSampleEditController::releaseVerticalControls()
+{
+    if (verticalScrollBar_) {
+        verticalScrollBar_->release();
+        verticalScrollBar_ = nullptr;
+    }
+    if (verticalScroll_) {
+        verticalScroll_->setOwner(nullptr, 0);
+        verticalScroll_->release();
+        verticalScroll_ = nullptr;
+    }
+    if (verticalScale_) {
+        if (viewer_)
+            viewer_->setObserved(nullptr);
+        verticalScale_->release();
+        verticalScale_ = nullptr;
+    }
+}
+
+int32_t PSampleEditController::getVerticalScrollOffset() const { return verticalScroll_ ? verticalScroll_->getValue() : 0; }
+
+int32_t PSampleEditController::verticalScrollReach(int32_t height, double zoom, int32_t channels)
+{
+    if (channels <= 0)
+        return 0;
+    const double reach = (double(height) * zoom - double(height)) / (2.0 * channels);
+    return reach > 0.0 ? int32_t(reach) : 0;
+}
+
+void PSampleEditController::updateVerticalScroll(bool notify)
+{
+    if (!verticalScroll_ || !viewer_)
+        return;
+    verticalScroll_->setLineStep(kScrollLineStep);
+    verticalScroll_->setPageStep(kScrollPageStep);
+    const int32_t height = viewer_->getHeight();
+    const int32_t reach = verticalScrollReach(height, viewer_->getVerticalScale(), clip_ ? clip_->getNumChannels() : 0);
+    const int32_t before = verticalScroll_->getValue();
+    if (reach > 0) {
+        verticalScroll_->setViewSize(height);
+        verticalScroll_->setMin(-reach);
+        verticalScroll_->setMax(reach);
+    } else {
+        verticalScroll_->setValue(0);
+        verticalScroll_->setMin(0);
+        verticalScroll_->setMax(0);
+    }
+    if (notify && verticalScroll_->getValue() != before)
+        verticalScroll_->changed(0);
+    else if (verticalScrollBar_)
+        verticalScrollBar_->invalidate(verticalScrollBar_->getBounds());
+}
+
+void PSampleEditController::verticalZoomChanged()
+{
+    updateVerticalScroll(true);
+    if (levelScale_)
+        levelScale_->invalidate(levelScale_->getBounds());
 }
 
 UView* PSampleEditController::createOverview(const URect& rect, bool& alwaysShown, int32_t)
@@ -474,6 +561,9 @@ void PSampleEditController::readUnitSettings()
         getLevelScaleValue()->changeValue(0);
     if (viewer_) {
         viewer_->setVerticalScale(verticalZoom_);
+        updateVerticalScroll(false);
+        if (verticalScrollBar_)
+            verticalScroll_->setValue(settings->getInt("Vertical Scroll"));
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
         viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
         viewer_->setDisplayOption(PSampleViewer::kShowEvent, getShowEventValue()->getValue() != 0 && event_);
@@ -496,6 +586,8 @@ void PSampleEditController::writeUnitSettings()
     }
     if (viewer_) {
         settings->setDouble("Vertical Zoom", viewer_->getVerticalScale());
+        if (verticalScrollBar_)
+            settings->setInt("Vertical Scroll", getVerticalScrollOffset());
         settings->setInt("Show Zero Axis", viewer_->showsZeroAxis() ? 1 : 0);
         settings->setInt("Show Half LevelAxis", viewer_->showsHalfLevelAxis() ? 1 : 0);
     }
@@ -508,6 +600,8 @@ bool PSampleEditController::saveAttributes(FAttributes& attributes)
         attributes.setInt("Show HalfLevel Axis", viewer_->showsHalfLevelAxis() ? 1 : 0);
         attributes.setFloat("Vertical Zoom", viewer_->getVerticalScale());
     }
+    if (verticalScrollBar_)
+        attributes.setInt("Vertical Scroll", getVerticalScrollOffset());
     if (levelScale_) {
         attributes.setInt("Scale Style", levelScale_->getMode());
         attributes.setInt("Scale Visible", getLevelScaleValue()->getValue());
@@ -531,6 +625,8 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
         if (attributes.getDouble("Vertical Zoom", zoom))
             viewer_->setVerticalScale(std::clamp(zoom, kMinVerticalZoom, kMaxVerticalZoom));
     }
+    if (verticalScrollBar_ && attributes.getInt32("Vertical Scroll", value))
+        verticalScroll_->changeValue(value);
     if (levelScale_ && attributes.getInt32("Scale Style", value))
         levelScale_->setMode(value);
     if (levelScale_ && attributes.getInt32("Scale Visible", value) && (value != 0) != (getLevelScaleValue()->getValue() != 0))
@@ -1021,6 +1117,13 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
     }
     if (sender && sender == levelScaleValue_) {
         setLevelScaleShown(levelScaleValue_->getValue() != 0);
+        return;
+    }
+    if (sender && sender == static_cast<CmObject*>(verticalScroll_)) {
+        if (viewer_)
+            viewer_->invalidate(viewer_->getBounds());
+        if (levelScale_)
+            levelScale_->invalidate(levelScale_->getBounds());
         return;
     }
     if (sender && sender == hitpointModeValue_) {

@@ -27,6 +27,8 @@ class PPreviewer;
 class PSampleViewer;
 class SampleEditActionFilter;
 class UContextMenu;
+class UScale;
+class UScrollValue;
 class UValue;
 class UWindow;
 
@@ -59,6 +61,8 @@ public:
     static constexpr int32_t kLoopStartTag = 5005;
     static constexpr int32_t kLoopEndTag = 5006;
     static constexpr int32_t kShowInfoTag = 20000;
+    static constexpr int32_t kScrollLineStep = 10;
+    static constexpr int32_t kScrollPageStep = 50;
     // Ranges shorter than this are not worth looping; a cursor this close to the end
     // previews the whole clip.
     static constexpr int64_t kShortestLoopFrames = 200;
@@ -110,6 +114,23 @@ public:
     // The overview strip, always shown.
     UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
     PSampleOverview* getOverview() const { return overview_; }
+
+    // --- Vertical zoom and level scroll -----------------------------------------------------
+    // The waveform's level magnification (kMinVerticalZoom .. kMaxVerticalZoom); the zoom
+    // slider under the scroll bar moves it.
+    UScale* getVerticalScale() const { return verticalScale_; }
+    // The level scroll in pixels (tag 5004): the scroll bar and a drag on the level scale.
+    UScrollValue* getVerticalScrollValue() const { return verticalScroll_; }
+    UView* getVerticalScrollBar() const { return verticalScrollBar_; }
+    int32_t getVerticalScrollOffset() const;
+    // How far a lane's centre may move either way: (h·z − h) / (2c) pixels, truncated; 0
+    // without channels.
+    static int32_t verticalScrollReach(int32_t height, double zoom, int32_t channels);
+    // The scroll range from the viewer's height, the zoom and the clip's channels; with
+    // notify a value the new range moved is announced.
+    void updateVerticalScroll(bool notify);
+    // The viewer took a new zoom: the level scale and the scroll range follow.
+    void verticalZoomChanged();
 
     // --- Settings and window attributes -----------------------------------------------------
     static void initSettings();
@@ -205,6 +226,7 @@ private:
     void observeClip();
     void releaseClip();
     void releaseShowInfo();
+    void releaseVerticalControls();
     // The clip's first frame in project time (seconds).
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);
@@ -233,6 +255,9 @@ private:
     UValue* cursorPosValue_ = nullptr;
     UValue* levelScaleValue_ = nullptr;
     UValue* showInfoValue_ = nullptr; // the frame's, retained while this unit owns it
+    UScale* verticalScale_ = nullptr; // owned; the viewer observes it
+    UScrollValue* verticalScroll_ = nullptr; // owned (tag 5004)
+    UView* verticalScrollBar_ = nullptr; // retained
     SampleEditActionFilter* actionFilter_ = nullptr; // the window's, owned by its processor
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;

@@ -114,7 +114,10 @@ public:
     void setDisplayOption(int32_t option, bool on);
     bool getDisplayOption(int32_t option) const { return (options_ & option) != 0; }
     double getVerticalScale() const { return verticalScale_; }
+    // Through the observed zoom scale when there is one (its limits hold).
     void setVerticalScale(double scale);
+    // The editor's vertical zoom scale: the level magnification follows it.
+    bool setObserved(CmObject* model) override;
     // Style bits from the wave image style (0 solid, 1 framed, 2 both), the axis switches,
     // the lane dividers and the single-sample marks.
     int32_t styleFlags() const;

@@ -128,6 +128,8 @@ public:
     virtual UView* createTimeScaleView(const URect& rect);
     virtual UView* createBottomBar(const URect& rect, UView* root);
     UView* createContentView(const URect& rect) override { return createView(rect); }
+    // The scheme's scroll bar control over the value, else the plain bar.
+    static UView* createScrollBar(const URect& rect, UValue* value, bool vertical);
     static bool createScrollFrame(GEditUnitController* unit, UView* container, UView* content, const URect& rect,
                                   int32_t options);
     UView* createLaneFrame(const URect& rect, PEditUnitController* unit, int32_t leftInset, int32_t width,

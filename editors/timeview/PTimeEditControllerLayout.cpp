@@ -8,6 +8,8 @@
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PLaneControlView.h"
 #include "editors/timeview/PTimeEditController.h"
+
+#include "ui/controls/UScale.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "editors/timeview/PTimeScaleView.h"
@@ -49,6 +51,7 @@ constexpr int32_t kScrollStyle = 16;
 constexpr int32_t kRulerStyle = 4;
 constexpr int32_t kRulerBrush = 9;
 constexpr int32_t kScrollBarKind = 4;
+constexpr int32_t kVerticalBarStyle = 1;
 constexpr uint32_t kZoomSliderStyle = 0x110;
 constexpr uint32_t kVerticalZoomStyle = 0x101;
 constexpr int32_t kSeparatorShare = 2;
@@ -89,13 +92,6 @@ void shiftBy(UView* view, int32_t dy)
     view->setFrame(f, true);
 }
 
-UView* makeScrollBar(const URect& rect, UValue* value)
-{
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        if (UView* bar = scheme->createControl(kScrollBarKind, rect, 0, value, nullptr))
-            return bar;
-    return new UScrollBar(rect, UScrollBar::kHorizontal, value);
-}
 
 } // namespace
 
@@ -272,7 +268,7 @@ UView* PTimeEditController::createBottomBar(const URect& rect, UView* root)
     const int32_t width = bar->getWidth();
     const bool presets = (getState() & kZoomPresets) != 0;
     const int32_t scrollRight = width - kZoomSliderLength - (presets ? kZoomPresetsWidth : 0);
-    UView* scrollBar = makeScrollBar(URect(0, 0, std::max(0, scrollRight), m), scroll_);
+    UView* scrollBar = PTimeEditController::createScrollBar(URect(0, 0, std::max(0, scrollRight), m), scroll_, false);
     scrollBar->setSizeMode(kFillParent);
     bar->addChild(scrollBar);
     if (presets) {
@@ -289,6 +285,14 @@ UView* PTimeEditController::createBottomBar(const URect& rect, UView* root)
     return bar;
 }
 
+UView* PTimeEditController::createScrollBar(const URect& rect, UValue* value, bool vertical)
+{
+    if (UScheme* scheme = UScheme::getCurrentScheme())
+        if (UView* bar = scheme->createControl(kScrollBarKind, rect, vertical ? kVerticalBarStyle : 0, value, nullptr))
+            return bar;
+    return new UScrollBar(rect, vertical ? UScrollBar::kVertical : UScrollBar::kHorizontal, value);
+}
+
 bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* container, UView* content,
                                             const URect& rect, int32_t options)
 {
@@ -298,8 +302,11 @@ bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* co
     r.intersect(container->getBounds());
     const int32_t m = scrollBarWidth();
     const bool vertical = options & kVerticalScrollBar, zoom = options & kVerticalZoomSlider;
-    // The observed model's vertical zoom value comes with the event viewers.
+    // The slider zooms the content's vertical scale, the model its time view observes.
     UValue* zoomValue = nullptr;
+    if (zoom && content->isA("PTimeView"))
+        if (UScale* rows = static_cast<PTimeView*>(content)->getRowScale())
+            zoomValue = rows->getZoomValue();
     if (zoom && !vertical) {
         auto* slider = new USlider(URect(r.right - m, r.bottom - kZoomSliderLength, r.right, r.bottom),
                                    kVerticalZoomStyle, zoomValue);

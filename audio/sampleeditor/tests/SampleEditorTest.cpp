@@ -49,6 +49,9 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
+#include "project/tracks/waveform/PAudioImageStyle.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScale.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
@@ -1400,6 +1403,91 @@ TEST_F(SampleEditorTest, TheUndoScopeTakesTheShownClipsAndRefusesTrackEdits)
         EXPECT_EQ(clipMode.accept(action.get()), c.clipMode) << c.what;
     }
     EXPECT_FALSE(withEvent.accept(nullptr));
+}
+
+// A lane's centre moves at most by what the zoom adds above full level, shared over the
+// lanes; without channels there is nothing to scroll.
+TEST(SampleLevelScroll, TheReachIsWhatTheZoomAddsOverFullLevelSharedOverTheLanes)
+{
+    struct Case {
+        int32_t height;
+        double zoom;
+        int32_t channels;
+        int32_t reach;
+    } const cases[] = {
+        {300, 0.9, 1, 0},     {300, 1.0, 1, 0},     {300, 1.01, 1, 1},    {300, 2.0, 1, 150},
+        {300, 2.0, 2, 75},    {301, 1.5, 1, 75},    {300, 15.0, 2, 1050}, {300, 2.0, 0, 0},
+        {0, 15.0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PSampleEditController::verticalScrollReach(c.height, c.zoom, c.channels), c.reach)
+            << c.height << " px at " << c.zoom << " over " << c.channels;
+}
+
+// The zoom gives the level scroll its range and takes it away again; the level scale only
+// offers its drag while there is a range; the scroll is kept with the settings and the window.
+TEST_F(SampleEditorTest, TheVerticalZoomSetsTheLevelScrollRangeWhichTheWindowKeeps)
+{
+    test::Ref<PAudioClip> clip(clipOf("levels.wav", 4000, 2));
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    auto* unit = frame ? dynamic_cast<PSampleEditController*>(frame->getUnit(0)) : nullptr;
+    ASSERT_NE(unit, nullptr);
+    PSampleViewer* viewer = unit->getViewer();
+    UScrollValue* scroll = unit->getVerticalScrollValue();
+    PAudioScaleView* scale = unit->getLevelScale();
+    ASSERT_TRUE(viewer && scroll && scale && unit->getVerticalScrollBar());
+    EXPECT_EQ(unit->getVerticalScrollBar()->getParent(), viewer->getScrollView()->getParent());
+    // No range: the scale never offers its drag.
+    EXPECT_EQ(scroll->getMin(), 0);
+    EXPECT_EQ(scroll->getMax(), 0);
+    scale->onMouseEnter(UPoint(10, 10));
+    EXPECT_EQ(scale->getHoverZone(), 0);
+
+    const int32_t h = viewer->getHeight();
+    unit->getVerticalScale()->setZoom(3.0);
+    EXPECT_DOUBLE_EQ(viewer->getVerticalScale(), 3.0);
+    const int32_t reach = PSampleEditController::verticalScrollReach(h, 3.0, 2);
+    ASSERT_GT(reach, 0);
+    EXPECT_EQ(scroll->getMin(), -reach);
+    EXPECT_EQ(scroll->getMax(), reach);
+    EXPECT_EQ(scroll->getLineStep(), PSampleEditController::kScrollLineStep);
+    EXPECT_EQ(scroll->getPageStep(), PSampleEditController::kScrollPageStep);
+    scale->onMouseMove(UPoint(10, 10));
+    EXPECT_EQ(scale->getHoverZone(), PAudioScaleView::kScrollZone);
+    scroll->changeValue(reach);
+    PAudioImageStyle style(0, 1.0);
+    viewer->fillImageStyle(style);
+    EXPECT_EQ(style.verticalOffset, -reach);
+    // Beyond the limits the slider's scale stops at 15.
+    unit->getVerticalScale()->setZoom(40.0);
+    EXPECT_DOUBLE_EQ(viewer->getVerticalScale(), PSampleEditController::kMaxVerticalZoom);
+
+    // Stored: the settings and the window's attributes keep the scroll.
+    unit->getVerticalScale()->setZoom(3.0);
+    scroll->changeValue(reach / 2);
+    unit->writeUnitSettings();
+    EXPECT_EQ(unit->getSettings()->getInt("Vertical Scroll"), reach / 2);
+    FAttributes attributes;
+    ASSERT_TRUE(unit->saveAttributes(attributes));
+    int32_t stored = 0;
+    ASSERT_TRUE(attributes.getInt32("Vertical Scroll", stored));
+    EXPECT_EQ(stored, reach / 2);
+    scroll->changeValue(0);
+    ASSERT_TRUE(unit->loadAttributes(attributes));
+    EXPECT_EQ(scroll->getValue(), reach / 2);
+
+    // Back to the least zoom: no range, the lanes at their centres again.
+    unit->getVerticalScale()->setZoom(PSampleEditController::kMinVerticalZoom);
+    EXPECT_EQ(scroll->getMin(), 0);
+    EXPECT_EQ(scroll->getMax(), 0);
+    EXPECT_EQ(scroll->getValue(), 0);
+    unit->getSettings()->setInt("Vertical Scroll", 0);
+    window->close();
+    run();
 }
 
 TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)
