@@ -348,10 +348,23 @@ UView* PSampleEditController::createCustomView(UIElement* element, UIDescription
 
 bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
 
-double PSampleEditController::sampleRate() const
+double PSampleEditController::sampleRate() const { return sampleRateOf(getRoot()); }
+
+bool PSampleEditController::followSampleRate()
 {
-    MRoot* root = getRoot();
-    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+    if (!viewer_ || !viewer_->followSampleRate())
+        return false;
+    // The clip's frames now last another time: the range, the overview and the view follow.
+    if (overview_) {
+        overview_->fitToWidth();
+        overview_->invalidate(overview_->getBounds());
+    }
+    if (MTimeEditController* frame = getTimeController()) {
+        frame->updateRange(true);
+        frame->fitRangeIfSmaller();
+    }
+    viewer_->followScale();
+    return true;
 }
 
 UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left, int32_t width)
@@ -1159,6 +1172,9 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
         }
         return;
     }
+    // The project told its views of a change: a new sample rate re-times the editor.
+    if (sender && sender == static_cast<CmObject*>(getRoot()))
+        followSampleRate();
     MEditUnitController::update(sender, hint);
 }
 

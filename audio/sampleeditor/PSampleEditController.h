@@ -188,6 +188,9 @@ public:
     // hands the editor to its first replacement of its kind, or the window closes; a moved
     // or trimmed event redraws its shading in the viewer and the overview.
     bool updateContexts() override;
+    // A project sample rate other than the one the editor counts in: the selection, the
+    // ruler's range and zoom, the overview and the waveform follow; false otherwise.
+    bool followSampleRate();
     void setActionFilter(SampleEditActionFilter* filter) { actionFilter_ = filter; }
     SampleEditActionFilter* getActionFilter() const { return actionFilter_; }
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.

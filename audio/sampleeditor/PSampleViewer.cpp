@@ -52,13 +52,14 @@ UFont flagFont()
     return font;
 }
 
-double rateOf(MEditContext* context)
-{
-    MRoot* root = context ? context->getRoot() : nullptr;
-    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
-}
+double rateOf(MEditContext* context) { return sampleRateOf(context ? context->getRoot() : nullptr); }
 
 } // namespace
+
+double sampleRateOf(const MRoot* root)
+{
+    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+}
 
 PSampleViewer::PSampleViewer() = default;
 
@@ -584,6 +585,18 @@ void PSampleViewer::onResized(const URect& oldFrame)
         controller_->updateVerticalScroll(true);
         invalidate(getBounds());
     }
+}
+
+bool PSampleViewer::followSampleRate()
+{
+    auto* range = dynamic_cast<PRangeSelection*>(getSelection());
+    const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+    if (!range || range->getDomain().isSameDomain(samples))
+        return false;
+    range->setDomain(samples);
+    followScale();
+    invalidate(getBounds());
+    return true;
 }
 
 void PSampleViewer::followScale()

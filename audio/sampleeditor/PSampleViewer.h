@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class MEvent;
+class MRoot;
 class PAudioClip;
 class PSampleEditController;
 class UDrawDevice;
@@ -161,6 +162,9 @@ public:
 
     // The zoom and the clip's place taken from the editor's time scale.
     void followScale();
+    // The project's sample rate changed: the selection counts samples of the new rate and
+    // the zoom follows; false when the rate is the one the view counts in.
+    bool followSampleRate();
 
 private:
     int32_t channels() const;
@@ -189,6 +193,10 @@ private:
     int64_t selectionStart_ = -1;
     int64_t selectionCount_ = 0;
 };
+
+// The project's sample rate (44100 without a project or rate): the editor's frames are
+// samples of it.
+double sampleRateOf(const MRoot* root);
 
 void registerSampleViewerClasses();
 

@@ -32,6 +32,9 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "transport/TTime.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "model/commands/MMoveCommand.h"
 #include "devices/core/PortReference.h"
 #include "model/commands/MReplaceCommand.h"
 #include "model/MTrackEvent.h"
@@ -169,6 +172,29 @@ protected:
         auto* frame = dynamic_cast<MTimeEditController*>(editor.window->getOwner()->getOwnerObject());
         editor.unit = frame ? dynamic_cast<PSampleEditController*>(frame->getUnit(0)) : nullptr;
         return editor;
+    }
+
+    // An audio event on a track of the project, and its edit context there (the node takes
+    // the event's reference).
+    struct TrackOf {
+        MListNode* node = nullptr;
+        test::Ref<MEditContext> trackContext;
+        test::Ref<MEditContext> context;
+    };
+    TrackOf placeOnTrack(MRoot* root, MAudioEvent* event)
+    {
+        TrackOf placed;
+        placed.node = new MListNode("Audio");
+        auto* lane = new MTrack(root, PortReference());
+        auto* track = new MTrackEvent(placed.node, lane);
+        placed.node->release();
+        lane->release();
+        EXPECT_TRUE(root->getTrackList()->addEvent(track));
+        test::Ref<MEditContext> rootContext(new MEditContext(root));
+        placed.trackContext.reset(new MEditContext(rootContext.get(), track));
+        EXPECT_TRUE(placed.node->addEvent(event));
+        placed.context.reset(new MEditContext(placed.trackContext.get(), event));
+        return placed;
     }
 
     TempFolder folder;
@@ -999,20 +1025,12 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
 {
     auto* root = new MRoot(nullptr, "Replaced");
     test::Ref<PAudioClip> clip(clipOf("replaced.wav", 6000)), other(clipOf("replacement.wav", 9000));
-    auto* node = new MListNode("Audio");
-    auto* lane = new MTrack(root, PortReference());
-    auto* track = new MTrackEvent(node, lane);
-    node->release();
-    lane->release();
-    ASSERT_TRUE(root->getTrackList()->addEvent(track));
-    test::Ref<MEditContext> rootContext(new MEditContext(root));
-    test::Ref<MEditContext> trackContext(new MEditContext(rootContext.get(), track));
     auto* edited = new MAudioEvent(clip.get());
     edited->setVolume(0.5f);
-    ASSERT_TRUE(node->addEvent(edited)); // the node takes the reference
-    auto* context = new MEditContext(trackContext.get(), edited);
-    const EventEditor editor = openEventEditor(context);
-    context->release();
+    TrackOf placed = placeOnTrack(root, edited);
+    MListNode* node = placed.node;
+    const EventEditor editor = openEventEditor(placed.context.get());
+    placed.context.reset(); // only the editor's context holds the event now
     ASSERT_NE(editor.unit, nullptr);
     PSampleEditController* unit = editor.unit;
     EXPECT_FALSE(unit->updateContexts()) << "nothing changed";
@@ -1068,6 +1086,72 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
     EXPECT_EQ(sampleEditorWindows(), 0);
     deletion->release();
     MReplaceCommand::clearReplaced();
+    root->release();
+}
+
+// The project told its views of a change: a trimmed event redraws its shading in the
+// overview, and a new sample rate re-times the editor in samples of that rate.
+TEST_F(SampleEditorTest, TheEditorFollowsATrimmedEventAndANewProjectRate)
+{
+    auto* root = new MRoot(nullptr, "Retimed");
+    root->setSampleRate(44100.0f);
+    test::Ref<PAudioClip> clip(clipOf("retimed.wav", 44100));
+    auto* edited = new MAudioEvent(clip.get());
+    edited->setLength(44100.0);
+    TrackOf placed = placeOnTrack(root, edited);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleEditController* unit = editor.unit;
+    MTimeEditController* frame = unit->getTimeController();
+    ASSERT_NE(frame, nullptr);
+    run();
+    host.server().flush();
+    editor.window->validate();
+
+    // Trimmed in the project by half a second: the viewer and the overview draw again.
+    MEditContext* parent = unit->getContext(0)->getParent();
+    test::Ref<MSizeEndCommand> trim(new MSizeEndCommand(edited, *parent, parent->eventEndToGlobal(edited) - 0.5));
+    trim->executeNow();
+    frame->update(root, 1);
+    int64_t start = 0, end = 0;
+    ASSERT_TRUE(unit->getViewer()->getEventFrames(start, end));
+    EXPECT_EQ(end - start, 22050);
+    UView* overview = unit->getOverview();
+    UPoint corner(0, 0);
+    overview->localToWindow(corner);
+    URect shown(corner.x, corner.y, corner.x + overview->getWidth(), corner.y + overview->getHeight());
+    URect invalid = editor.window->getInvalidArea();
+    invalid.intersect(shown);
+    EXPECT_FALSE(invalid.isEmpty()) << "the overview still shows the untrimmed event";
+    run();
+
+    // A new project rate: the selection counts samples of it, the clip lasts its frames at
+    // that rate, and the overview spans them.
+    PTimeScale* ruler = frame->getTimeScale();
+    ASSERT_NE(ruler, nullptr);
+    const double perPixel = ruler->getResolution();
+    EXPECT_NEAR(unit->getViewer()->getSamplesPerPixel(), perPixel * 44100.0, 1e-6);
+    root->setSampleRate(48000.0f);
+    frame->update(root, 1);
+    auto* range = dynamic_cast<PRangeSelection*>(unit->getViewer()->getSelection());
+    ASSERT_NE(range, nullptr);
+    EXPECT_TRUE(range->getDomain().isSameDomain(TTimeDomain(kDomainSamples, 48000.0)));
+    TTime first, last;
+    unit->getStart(first);
+    unit->getEnd(last);
+    EXPECT_NEAR(last.getValue() - first.getValue(), 44100.0 / 48000.0, 1e-9);
+    EXPECT_NEAR(unit->getViewer()->getSamplesPerPixel(), ruler->getResolution() * 48000.0, 1e-6);
+    PTimeScale* whole = unit->getOverview()->getTimeScale();
+    ASSERT_NE(whole, nullptr);
+    TTime wholeStart, wholeEnd;
+    whole->getStart(wholeStart);
+    whole->getEnd(wholeEnd);
+    EXPECT_NEAR(wholeEnd.convertInto(gSecondsDomain) - wholeStart.convertInto(gSecondsDomain), 44100.0 / 48000.0, 1e-9);
+    // Told again at the same rate: nothing to re-time.
+    EXPECT_FALSE(unit->followSampleRate());
+    editor.window->close();
+    run();
+    placed.context.reset();
     root->release();
 }
 
