@@ -1184,6 +1184,14 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     if (!action)
         return 0;
     const bool local = isLocalPlayMode();
+    // A pool clip's editor inserts its clip into the project as the pool does its selection.
+    for (const char* name : {"Insert into Project at Cursor", "Insert into Project at Origin",
+                             "Insert into Project at Timecode Position"})
+        if (action->is("Media", name)) {
+            if (event_ || !local || !pool_ || !clip_)
+                return 0;
+            return pool_->insertIntoProject(action, {clip_}, query);
+        }
     if (action->is("Zoom", "Zoom to Event"))
         return zoomToEvent(query) ? 1 : -1;
     if (action->is("Transport", "StartStop Preview")) {

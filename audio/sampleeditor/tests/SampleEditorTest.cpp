@@ -1489,6 +1489,67 @@ TEST_F(SampleEditorTest, TheUndoScopeTakesTheShownClipsAndRefusesTrackEdits)
     EXPECT_FALSE(withEvent.accept(nullptr));
 }
 
+// A pool clip's editor inserts its clip into the project as the pool would; an event's editor
+// leaves the "Media" actions to others.
+struct InsertCall {
+    std::string name;
+    std::vector<CmObject*> media;
+    bool query;
+};
+std::vector<InsertCall> gInsertCalls;
+
+int32_t recordInsert(PPool*, GAction* action, const std::vector<CmObject*>& media, bool query)
+{
+    gInsertCalls.push_back({action->getName().text(), media, query});
+    return 1;
+}
+
+TEST_F(SampleEditorTest, APoolClipsEditorInsertsItsClipIntoTheProjectThroughThePool)
+{
+    const PPoolHooks kept = PPool::getHooks();
+    PPoolHooks hooks = kept;
+    hooks.insertIntoProject = &recordInsert;
+    PPool::setHooks(hooks);
+    gInsertCalls.clear();
+    test::Ref<PPool> pool(new PPool(nullptr));
+    test::Ref<PAudioClip> clip(clipOf("inserted.wav", 3000));
+    ASSERT_NE(pool->addMedia(clip.get()), nullptr);
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    const char* names[] = {"Insert into Project at Cursor", "Insert into Project at Origin",
+                           "Insert into Project at Timecode Position"};
+    for (const char* name : names) {
+        EXPECT_EQ(offerAction(window, "Media", name, true), 1) << name;
+        EXPECT_EQ(offerAction(window, "Media", name, false), 1) << name;
+    }
+    ASSERT_EQ(gInsertCalls.size(), 6u);
+    for (size_t i = 0; i < gInsertCalls.size(); ++i) {
+        EXPECT_EQ(gInsertCalls[i].name, names[i / 2]);
+        EXPECT_EQ(gInsertCalls[i].media, std::vector<CmObject*>{clip.get()}) << "only the editor's clip";
+        EXPECT_EQ(gInsertCalls[i].query, i % 2 == 0);
+    }
+    window->close();
+    run();
+
+    // An event's editor: not its to answer.
+    gInsertCalls.clear();
+    auto* root = new MRoot(nullptr, "Inserting");
+    test::Ref<MEditContext> parent(new MEditContext(root));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.window, nullptr);
+    EXPECT_EQ(offerAction(editor.window, "Media", names[0], true), 0);
+    EXPECT_EQ(offerAction(editor.window, "Media", names[0], false), 0);
+    EXPECT_TRUE(gInsertCalls.empty());
+    editor.window->close();
+    run();
+    root->release();
+    PPool::setHooks(kept);
+}
+
 // A lane's centre moves at most by what the zoom adds above full level, shared over the
 // lanes; without channels there is nothing to scroll.
 TEST(SampleLevelScroll, TheReachIsWhatTheZoomAddsOverFullLevelSharedOverTheLanes)

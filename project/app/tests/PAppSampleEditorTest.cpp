@@ -367,6 +367,17 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             style->getEditValue()->setValue(0);
             style->apply();
             EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 0);
+            // The Pool menu's "Insert into Project" asks the clip's editor in front, which
+            // answers for its clip as the pool does for its selection.
+            const std::vector<raster::Point> points = host.menuPoints({"Pool", "Insert into Project", "At Cursor"});
+            ASSERT_EQ(points.size(), 3u);
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300);
+        },
+        [&] {
+            EXPECT_EQ(host.menuPoints({"Pool", "Insert into Project", "At Cursor"}, true).size(), 3u)
+                << "the clip's editor does not offer its clip";
+            EXPECT_EQ(host.menuPoints({"Pool", "Insert into Project", "At Origin"}, true).size(), 3u);
+            host.key(ui::kKeyEscape).key(ui::kKeyEscape);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
