@@ -399,7 +399,8 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
         viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
     }
-    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions);
+    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions,
+                                           verticalScale_->getZoomValue());
     verticalScroll_->setOwner(this, kVerticalScrollTag);
     UScheme* scheme = UScheme::getCurrentScheme();
     const int32_t barWidth = scheme ? scheme->getMetric(kScrollBarMetric) : 16;

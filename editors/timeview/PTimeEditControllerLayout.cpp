@@ -8,8 +8,6 @@
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PLaneControlView.h"
 #include "editors/timeview/PTimeEditController.h"
-
-#include "ui/controls/UScale.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "editors/timeview/PTimeScaleView.h"
@@ -294,7 +292,7 @@ UView* PTimeEditController::createScrollBar(const URect& rect, UValue* value, bo
 }
 
 bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* container, UView* content,
-                                            const URect& rect, int32_t options)
+                                            const URect& rect, int32_t options, UValue* zoomValue)
 {
     if (!unit || !container || !content)
         return false;
@@ -302,11 +300,6 @@ bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* co
     r.intersect(container->getBounds());
     const int32_t m = scrollBarWidth();
     const bool vertical = options & kVerticalScrollBar, zoom = options & kVerticalZoomSlider;
-    // The slider zooms the content's vertical scale, the model its time view observes.
-    UValue* zoomValue = nullptr;
-    if (zoom && content->isA("PTimeView"))
-        if (UScale* rows = static_cast<PTimeView*>(content)->getRowScale())
-            zoomValue = rows->getZoomValue();
     if (zoom && !vertical) {
         auto* slider = new USlider(URect(r.right - m, r.bottom - kZoomSliderLength, r.right, r.bottom),
                                    kVerticalZoomStyle, zoomValue);
