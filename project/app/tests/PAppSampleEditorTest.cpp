@@ -88,6 +88,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     std::pair<int64_t, int64_t> selected;
     int32_t dragged = 0;
     double levelZoom = 0.0;
+    std::pair<int64_t, int64_t> trimmed;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
         TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
@@ -288,13 +289,31 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             ASSERT_NE(editor.unit, nullptr);
             EXPECT_EQ(editor.unit->getVerticalScrollValue()->getValue(), dragged + PSampleEditController::kScrollLineStep);
             levelZoom = editor.unit->getVerticalScale()->getZoom();
-            // Opened again from the project window: the same window, none more.
+            // The event trimmed in the project window by its end handle: the editor's flags
+            // and the overview's shading follow.
+            ASSERT_TRUE(editor.unit->getViewer()->getEventFrames(trimmed.first, trimmed.second));
+            const std::optional<raster::Point> end = sineEndHandleOnDesktop(*application, editor.unit->getEvent());
+            ASSERT_TRUE(end.has_value()) << "the sine's end handle is not shown";
+            host.moveTo(*end).hold(50);
+            host.drag(*end, raster::pt(end->h - 30, end->v), 6, 200);
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            int64_t first = 0, last = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getEventFrames(first, last));
+            EXPECT_EQ(first, trimmed.first);
+            EXPECT_LT(last, trimmed.second) << "the drag did not trim the event";
+            // Opened again from the project window: the same window, none more, brought
+            // forward with the trimmed event's flags and shading.
             host.doubleClick(onSine);
         },
         [&] {
             const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_EQ(editors.front().window, editor.window);
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-event-trimmed");
             editor.window->close();
         },
         [&] {
