@@ -511,6 +511,11 @@ UWindow* PPool::openWindow(int32_t kind)
     return hooks().makeWindow ? hooks().makeWindow(this) : nullptr;
 }
 
+int32_t PPool::insertIntoProject(GAction* action, const std::vector<CmObject*>& media, bool query)
+{
+    return hooks().insertIntoProject ? hooks().insertIntoProject(this, action, media, query) : 0;
+}
+
 bool PPool::selectInWindow(const CmContainer& items)
 {
     UWindow* window = hooks().selectInWindow ? findWindow() : nullptr;

@@ -63,6 +63,9 @@ struct PPoolHooks {
     UWindow* (*openFinder)(PPool* pool, UWindow* attachTo) = nullptr;
     // Selects the entries of the items in the pool's window; false when it shows no tree.
     bool (*selectInWindow)(PPool* pool, UWindow* window, const CmContainer& items) = nullptr;
+    // The "Media" insert commands over the media: 1 available or done, -1 cancelled, 0 not
+    // possible (no project window, nothing to insert).
+    int32_t (*insertIntoProject)(PPool* pool, GAction* action, const std::vector<CmObject*>& media, bool query) = nullptr;
 };
 
 class PPool : public GModel {
@@ -228,6 +231,9 @@ public:
     // Selects the media items and regions among the objects in the open pool window
     // (through the window's hook); false without a window or hook.
     bool selectInWindow(const std::vector<CmObject*>& objects);
+    // "Insert into Project at Cursor", "at Origin" and "at Timecode Position" over the
+    // media: 1 available or done, -1 cancelled by the user, 0 not possible here.
+    int32_t insertIntoProject(GAction* action, const std::vector<CmObject*>& media, bool query);
     // The open window's tree selects the entries of the items (the same object, or an
     // equal region clip) and expands the folders above them; false without such a window.
     bool selectInWindow(const CmContainer& items);

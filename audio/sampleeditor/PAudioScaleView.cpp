@@ -12,6 +12,7 @@
 #include "ui/controls/UValue.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UMenu.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
@@ -24,6 +25,16 @@ constexpr int32_t kLineColour = 9;
 constexpr int32_t kShadowColour = 1;
 constexpr char kInfinity = char(0xB0); // in the application's encoding
 constexpr int32_t kRightAligned = 2;
+
+// The slot retains the new value and lets the old one go.
+void holdValue(UValue*& slot, UValue* value)
+{
+    if (value)
+        value->retain();
+    if (slot)
+        slot->release();
+    slot = value;
+}
 
 } // namespace
 
@@ -127,7 +138,7 @@ void PAudioScaleView::draw(const URect& area)
             port.moveTo(UPoint(0, bottom));
             port.lineTo(UPoint(w, bottom));
         }
-        for (const Label& label : laneLabels(top, bottom, viewer_->getVerticalScale(), 0, mode_, h)) {
+        for (const Label& label : laneLabels(top, bottom, viewer_->getVerticalScale(), scrollValue_ ? scrollValue_->getValue() : 0, mode_, h)) {
             port.setPenColor(kShadowColour);
             port.moveTo(UPoint(w - 4, label.y + 1));
             port.lineTo(UPoint(w + 1, label.y + 1));
@@ -141,16 +152,61 @@ void PAudioScaleView::draw(const URect& area)
     }
 }
 
-PAudioScaleView::~PAudioScaleView() { setShowValue(nullptr); }
-
-void PAudioScaleView::setShowValue(UValue* value)
+PAudioScaleView::~PAudioScaleView()
 {
-    if (value)
-        value->retain();
-    if (showValue_)
-        showValue_->release();
-    showValue_ = value;
+    setShowValue(nullptr);
+    setScrollValue(nullptr);
 }
+
+void PAudioScaleView::setScrollValue(UValue* value) { holdValue(scrollValue_, value); }
+
+void PAudioScaleView::updateHover()
+{
+    if (hoverZone_ == kScrollZone || !scrollValue_ || scrollValue_->getMin() == scrollValue_->getMax())
+        return;
+    hoverZone_ = kScrollZone;
+    setCursor(UCursor::getThemeCursor(kScrollCursor));
+}
+
+bool PAudioScaleView::onMouseMove(const UPoint&)
+{
+    updateHover();
+    return true;
+}
+
+bool PAudioScaleView::onMouseEnter(const UPoint&)
+{
+    updateHover();
+    return true;
+}
+
+bool PAudioScaleView::onMouseLeave(const UPoint&)
+{
+    hoverZone_ = 0;
+    return true;
+}
+
+bool PAudioScaleView::onMouseDown(const UPoint& where)
+{
+    UController* controller = UController::getController();
+    if (hoverZone_ != kScrollZone || !scrollValue_ || !controller || controller->getClickButton() != 1)
+        return true;
+    retain();
+    const int32_t start = scrollValue_->getValue();
+    int32_t last = where.y;
+    UPoint at = where;
+    while (getMouseButtons() != 0 && controller->processUpdates()) {
+        getMousePosition(at);
+        if (at.y != last) {
+            last = at.y;
+            scrollValue_->changeValue(start + (where.y - at.y));
+        }
+    }
+    release();
+    return true;
+}
+
+void PAudioScaleView::setShowValue(UValue* value) { holdValue(showValue_, value); }
 
 const char* PAudioScaleView::unitText(int32_t unit)
 {

@@ -25,6 +25,8 @@ public:
     static constexpr int32_t kTickWidth = 5;
     // The unit menu's items: the units by their number, and hiding the scale.
     static constexpr int32_t kHideTag = 2000;
+    static constexpr int32_t kScrollZone = 2;
+    static constexpr int32_t kScrollCursor = 5;
 
     PAudioScaleView() = default;
     // The viewer gives the channel count and the vertical zoom; not retained.
@@ -40,6 +42,18 @@ public:
     // The editor's switch that shows the scale (retained); "Hide" sets it to 0.
     void setShowValue(UValue* value);
     UValue* getShowValue() const { return showValue_; }
+    // The editor's level scroll in pixels (retained): the labels move with it, and a drag
+    // on the scale changes it while it has a range.
+    void setScrollValue(UValue* value);
+    UValue* getScrollValue() const { return scrollValue_; }
+    // 2 while the pointer is over a scale that can scroll, else 0.
+    int32_t getHoverZone() const { return hoverZone_; }
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseEnter(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    // A press in the scroll zone drags the waveform's levels: the mouse's rise moves the
+    // scroll value up by as many pixels.
+    bool onMouseDown(const UPoint& where) override;
     // The corner that shows the unit redraws with a new unit (not retained).
     void setCorner(UView* corner) { corner_ = corner; }
     // "%" and "dB", the current unit checked, and "Hide" when there is a show value; the
@@ -67,9 +81,14 @@ public:
 
 private:
     PSampleViewer* viewer_ = nullptr;
+    // Enters the scroll zone when the scroll value has a range.
+    void updateHover();
+
     UValue* showValue_ = nullptr;
+    UValue* scrollValue_ = nullptr;
     UView* corner_ = nullptr;
     int32_t mode_ = kPercent;
+    int32_t hoverZone_ = 0;
 };
 
 // The corner above the level scale: the scale's unit, and a press opens the unit menu.

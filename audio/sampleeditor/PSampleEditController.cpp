@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioStream.h"
@@ -42,6 +43,7 @@
 #include "model/MContext.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "model/commands/MReplaceCommand.h"
 #include "model/PPool.h"
 #include "model/PPreviewer.h"
 #include "framework/trees/GTree.h"
@@ -50,6 +52,9 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScale.h"
 #include "ui/skin/UIElement.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
@@ -65,7 +70,12 @@ namespace lumetra {
 namespace {
 
 UTranslatedString gTitle{"Sample Editor: "};
-constexpr int32_t kScrollOptions = PTimeEditController::kVerticalScrollBar;
+// The waveform's zoom slider at the bottom right; the level scroll bar stands above it.
+constexpr int32_t kScrollOptions = PTimeEditController::kVerticalZoomSlider;
+constexpr int32_t kScrollBarMetric = 6;
+constexpr int32_t kInitialScrollMax = 10;
+// Top and bottom edges follow the parent and the view keeps to its right edge.
+constexpr int16_t kRightColumn = 0xE00;
 // Top and bottom edges follow the parent.
 constexpr int16_t kStretchVertically = 0xA00;
 // Left, right and bottom edges follow the parent: a strip along the bottom.
@@ -121,6 +131,7 @@ PSampleEditController::~PSampleEditController()
         }
     if (selectionValues_)
         selectionValues_->release();
+    releaseVerticalControls();
     if (viewer_) {
         viewer_->setEditor(nullptr);
         viewer_->release();
@@ -337,10 +348,23 @@ UView* PSampleEditController::createCustomView(UIElement* element, UIDescription
 
 bool PSampleEditController::checkCondition(const char* name) { return name && std::strcmp(name, "event") == 0 && event_; }
 
-double PSampleEditController::sampleRate() const
+double PSampleEditController::sampleRate() const { return sampleRateOf(getRoot()); }
+
+bool PSampleEditController::followSampleRate()
 {
-    MRoot* root = getRoot();
-    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+    if (!viewer_ || !viewer_->followSampleRate())
+        return false;
+    // The clip's frames now last another time: the range, the overview and the view follow.
+    if (overview_) {
+        overview_->fitToWidth();
+        overview_->invalidate(overview_->getBounds());
+    }
+    if (MTimeEditController* frame = getTimeController()) {
+        frame->updateRange(true);
+        frame->fitRangeIfSmaller();
+    }
+    viewer_->followScale();
+    return true;
 }
 
 UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left, int32_t width)
@@ -366,17 +390,35 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         overview_->setViewer(viewer_);
         overview_->fitToWidth();
     }
-    viewer_->setVerticalScale(verticalZoom_);
+    releaseVerticalControls();
+    verticalScale_ = new UScale(verticalZoom_, kMinVerticalZoom, kMaxVerticalZoom);
+    viewer_->setObserved(verticalScale_);
+    verticalScroll_ = new UScrollValue();
+    verticalScroll_->setMax(kInitialScrollMax);
     if (FDefaults* settings = getSettings()) {
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
         viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
     }
-    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions);
+    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, width, waveHeight), kScrollOptions,
+                                           verticalScale_->getZoomValue());
+    verticalScroll_->setOwner(this, kVerticalScrollTag);
+    UScheme* scheme = UScheme::getCurrentScheme();
+    const int32_t barWidth = scheme ? scheme->getMetric(kScrollBarMetric) : 16;
+    const URect barRect(width - barWidth, 0, width, waveHeight - PTimeEditController::kZoomSliderLength);
+    if (UView* bar = PTimeEditController::createScrollBar(barRect, verticalScroll_, true)) {
+        verticalScrollBar_ = bar;
+        verticalScrollBar_->retain();
+        updateVerticalScroll(false);
+        if (FDefaults* settings = getSettings())
+            verticalScroll_->setValue(settings->getInt("Vertical Scroll"));
+        bar->setSizeMode(kRightColumn);
+        frame->addChild(bar);
+    }
     if (infoLine_) {
         infoLine_->setViewer(nullptr);
         infoLine_->release();
     }
-    infoLine_ = new PSampleInformation(URect(left, waveHeight, width, waveHeight + kInfoLineHeight), viewer_);
+    infoLine_ = new PSampleInformation(URect(left, waveHeight, width - barWidth, waveHeight + kInfoLineHeight), viewer_);
     infoLine_->setSizeMode(kBottomStrip);
     infoLine_->retain();
     if (infoShown_)
@@ -388,6 +430,7 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
         levelScale_->release();
     }
     levelScale_ = new PAudioScaleView(URect(0, 0, left, viewer_->getHeight()), viewer_);
+    levelScale_->setScrollValue(verticalScroll_);
     levelScale_->setSizeMode(kStretchVertically);
     if (FDefaults* settings = getSettings())
         levelScale_->setMode(settings->getInt("Level Scale Mode"));
@@ -416,6 +459,66 @@ void PSampleEditController::getEnd(TTime& time)
     getStart(time);
     if (clip_)
         time = TTime(gSecondsDomain, time.getValue() + double(clip_->getLength()) / sampleRate());
+}
+
+void PSampleEditController::releaseVerticalControls()
+{
+    if (verticalScrollBar_) {
+        verticalScrollBar_->release();
+        verticalScrollBar_ = nullptr;
+    }
+    if (verticalScroll_) {
+        verticalScroll_->setOwner(nullptr, 0);
+        verticalScroll_->release();
+        verticalScroll_ = nullptr;
+    }
+    if (verticalScale_) {
+        if (viewer_)
+            viewer_->setObserved(nullptr);
+        verticalScale_->release();
+        verticalScale_ = nullptr;
+    }
+}
+
+int32_t PSampleEditController::getVerticalScrollOffset() const { return verticalScroll_ ? verticalScroll_->getValue() : 0; }
+
+int32_t PSampleEditController::verticalScrollReach(int32_t height, double zoom, int32_t channels)
+{
+    if (channels <= 0)
+        return 0;
+    const double reach = (double(height) * zoom - double(height)) / (2.0 * channels);
+    return reach > 0.0 ? int32_t(reach) : 0;
+}
+
+void PSampleEditController::updateVerticalScroll(bool notify)
+{
+    if (!verticalScroll_ || !viewer_)
+        return;
+    verticalScroll_->setLineStep(kScrollLineStep);
+    verticalScroll_->setPageStep(kScrollPageStep);
+    const int32_t height = viewer_->getHeight();
+    const int32_t reach = verticalScrollReach(height, viewer_->getVerticalScale(), clip_ ? clip_->getNumChannels() : 0);
+    const int32_t before = verticalScroll_->getValue();
+    if (reach > 0) {
+        verticalScroll_->setViewSize(height);
+        verticalScroll_->setMin(-reach);
+        verticalScroll_->setMax(reach);
+    } else {
+        verticalScroll_->setValue(0);
+        verticalScroll_->setMin(0);
+        verticalScroll_->setMax(0);
+    }
+    if (notify && verticalScroll_->getValue() != before)
+        verticalScroll_->changed(0);
+    else if (verticalScrollBar_)
+        verticalScrollBar_->invalidate(verticalScrollBar_->getBounds());
+}
+
+void PSampleEditController::verticalZoomChanged()
+{
+    updateVerticalScroll(true);
+    if (levelScale_)
+        levelScale_->invalidate(levelScale_->getBounds());
 }
 
 UView* PSampleEditController::createOverview(const URect& rect, bool& alwaysShown, int32_t)
@@ -472,6 +575,9 @@ void PSampleEditController::readUnitSettings()
         getLevelScaleValue()->changeValue(0);
     if (viewer_) {
         viewer_->setVerticalScale(verticalZoom_);
+        updateVerticalScroll(false);
+        if (verticalScrollBar_)
+            verticalScroll_->setValue(settings->getInt("Vertical Scroll"));
         viewer_->setViewFlag(PSampleViewer::kZeroAxis, settings->getInt("Show Zero Axis") > 0);
         viewer_->setViewFlag(PSampleViewer::kHalfLevelAxis, settings->getInt("Show Half LevelAxis") > 0);
         viewer_->setDisplayOption(PSampleViewer::kShowEvent, getShowEventValue()->getValue() != 0 && event_);
@@ -494,6 +600,8 @@ void PSampleEditController::writeUnitSettings()
     }
     if (viewer_) {
         settings->setDouble("Vertical Zoom", viewer_->getVerticalScale());
+        if (verticalScrollBar_)
+            settings->setInt("Vertical Scroll", getVerticalScrollOffset());
         settings->setInt("Show Zero Axis", viewer_->showsZeroAxis() ? 1 : 0);
         settings->setInt("Show Half LevelAxis", viewer_->showsHalfLevelAxis() ? 1 : 0);
     }
@@ -506,6 +614,8 @@ bool PSampleEditController::saveAttributes(FAttributes& attributes)
         attributes.setInt("Show HalfLevel Axis", viewer_->showsHalfLevelAxis() ? 1 : 0);
         attributes.setFloat("Vertical Zoom", viewer_->getVerticalScale());
     }
+    if (verticalScrollBar_)
+        attributes.setInt("Vertical Scroll", getVerticalScrollOffset());
     if (levelScale_) {
         attributes.setInt("Scale Style", levelScale_->getMode());
         attributes.setInt("Scale Visible", getLevelScaleValue()->getValue());
@@ -529,6 +639,8 @@ bool PSampleEditController::loadAttributes(FAttributes& attributes)
         if (attributes.getDouble("Vertical Zoom", zoom))
             viewer_->setVerticalScale(std::clamp(zoom, kMinVerticalZoom, kMaxVerticalZoom));
     }
+    if (verticalScrollBar_ && attributes.getInt32("Vertical Scroll", value))
+        verticalScroll_->changeValue(value);
     if (levelScale_ && attributes.getInt32("Scale Style", value))
         levelScale_->setMode(value);
     if (levelScale_ && attributes.getInt32("Scale Visible", value) && (value != 0) != (getLevelScaleValue()->getValue() != 0))
@@ -810,20 +922,82 @@ void PSampleEditController::setClip(PAudioClip* clip)
 
 bool PSampleEditController::updateContexts()
 {
-    if (!viewer_ || !event_ || !event_->getClip() || event_->getClip() == clip_)
+    if (!viewer_ || !event_)
         return MEditUnitController::updateContexts();
-    const bool previewing = previewer_ && previewer_->isPlaying() && previewer_->getClient() == this;
-    setClip(event_->getClip());
+    if (event_->getClip() && event_->getClip() != clip_) {
+        const bool previewing = previewer_ && previewer_->isPlaying() && previewer_->getClient() == this;
+        setClip(event_->getClip());
+        if (MTimeEditController* frame = getTimeController()) {
+            frame->updateWindowTitle();
+            frame->updateRange(true);
+            frame->fitRangeIfSmaller();
+        }
+        if (previewing && previewValue_) {
+            previewValue_->setValue(0);
+            previewValue_->changeValue(1);
+        }
+        return true;
+    }
+    MEditContext* context = getContext(0);
+    MEditContext* parent = context ? context->getParent() : nullptr;
+    std::vector<MEvent*> replacements;
+    if (!event_->getParentNode() && parent &&
+        (MReplaceCommand::findReplacements(event_, replacements) || reportsChange(parent->getNode()))) {
+        // Taken out of the project: the first replacement of the same kind still in it takes
+        // the editor along (one editor follows one event, also when a split made two).
+        for (MEvent* replacement : replacements)
+            if (std::strcmp(replacement->getClassName(), event_->getClassName()) == 0 && replacement->getParentNode()) {
+                rebindEvent(static_cast<MAudioEvent*>(replacement), parent);
+                return true;
+            }
+        closeWindow();
+        return true;
+    }
+    // A part that no longer lies in the project closes the window (the base's check).
+    if (MEditUnitController::updateContexts()) {
+        syncEventToContext();
+        return true;
+    }
+    // The event moved or was trimmed in the project: its shading and flags follow.
+    if (viewer_->isElementShown(PSampleViewer::kEventElement, event_)) {
+        viewer_->invalidate(viewer_->getBounds());
+        if (overview_)
+            overview_->invalidate(overview_->getBounds());
+    }
+    return false;
+}
+
+void PSampleEditController::syncEventToContext()
+{
+    MEditContext* context = getContext(0);
+    auto* event = context ? dynamic_cast<MAudioEvent*>(context->getEvent()) : nullptr;
+    if (event && event != event_) {
+        event_ = event;
+        if (event_->getClip() && event_->getClip() != clip_)
+            setClip(event_->getClip());
+    }
+}
+
+MEditContext* PSampleEditController::rebindEvent(MAudioEvent* event, MEditContext* parent)
+{
+    MEditContext* old = getContext(0);
+    // The old event may go with its context: the pointer moves first.
+    event_ = event;
+    auto* fresh = new MEditContext(parent, event);
+    addContext(fresh);
+    if (old)
+        removeContext(old);
+    if (event->getClip())
+        setClip(event->getClip());
+    if (viewer_)
+        viewer_->invalidate(viewer_->getBounds());
+    update(fresh, 1);
+    fresh->release();
     if (MTimeEditController* frame = getTimeController()) {
+        frame->refreshUnits();
         frame->updateWindowTitle();
-        frame->updateRange(true);
-        frame->fitRangeIfSmaller();
     }
-    if (previewing && previewValue_) {
-        previewValue_->setValue(0);
-        previewValue_->changeValue(1);
-    }
-    return true;
+    return getContext(0);
 }
 
 int32_t PSampleEditController::followLinkedSelection(FMessage* message)
@@ -849,23 +1023,12 @@ int32_t PSampleEditController::followLinkedSelection(FMessage* message)
     }
     delete iterator;
     MEditContext* holder = next ? view->findContext(next) : nullptr;
-    MEditContext* old = getContext(0);
-    if (!holder || !old)
+    if (!holder || !getContext(0))
         return 1;
-    auto* fresh = new MEditContext(holder, next);
-    addContext(fresh);
-    removeContext(old);
-    event_ = next;
-    setClip(next->getClip());
-    update(fresh, 1);
-    fresh->release();
-    if (MTimeEditController* frame = getTimeController()) {
-        frame->updateWindowTitle();
+    rebindEvent(next, holder);
+    if (MTimeEditController* frame = getTimeController())
         frame->updateRange(true);
-    }
     zoomToEvent(false);
-    if (viewer_)
-        viewer_->invalidate(viewer_->getBounds());
     return 1;
 }
 
@@ -970,6 +1133,13 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
         setLevelScaleShown(levelScaleValue_->getValue() != 0);
         return;
     }
+    if (sender && sender == static_cast<CmObject*>(verticalScroll_)) {
+        if (viewer_)
+            viewer_->invalidate(viewer_->getBounds());
+        if (levelScale_)
+            levelScale_->invalidate(levelScale_->getBounds());
+        return;
+    }
     if (sender && sender == hitpointModeValue_) {
         if (viewer_)
             viewer_->setDisplayOption(PSampleViewer::kShowHitpoints, hitpointModeValue_->getValue() != 0);
@@ -1003,6 +1173,9 @@ void PSampleEditController::update(CmObject* sender, int32_t hint)
         }
         return;
     }
+    // The project told its views of a change: a new sample rate re-times the editor.
+    if (sender && sender == static_cast<CmObject*>(getRoot()))
+        followSampleRate();
     MEditUnitController::update(sender, hint);
 }
 
@@ -1012,6 +1185,14 @@ int32_t PSampleEditController::performAction(FMessage* message, bool query)
     if (!action)
         return 0;
     const bool local = isLocalPlayMode();
+    // A pool clip's editor inserts its clip into the project as the pool does its selection.
+    for (const char* name : {"Insert into Project at Cursor", "Insert into Project at Origin",
+                             "Insert into Project at Timecode Position"})
+        if (action->is("Media", name)) {
+            if (event_ || !local || !pool_ || !clip_)
+                return 0;
+            return pool_->insertIntoProject(action, {clip_}, query);
+        }
     if (action->is("Zoom", "Zoom to Event"))
         return zoomToEvent(query) ? 1 : -1;
     if (action->is("Transport", "StartStop Preview")) {

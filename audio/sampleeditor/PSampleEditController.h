@@ -27,6 +27,8 @@ class PPreviewer;
 class PSampleViewer;
 class SampleEditActionFilter;
 class UContextMenu;
+class UScale;
+class UScrollValue;
 class UValue;
 class UWindow;
 
@@ -59,6 +61,8 @@ public:
     static constexpr int32_t kLoopStartTag = 5005;
     static constexpr int32_t kLoopEndTag = 5006;
     static constexpr int32_t kShowInfoTag = 20000;
+    static constexpr int32_t kScrollLineStep = 10;
+    static constexpr int32_t kScrollPageStep = 50;
     // Ranges shorter than this are not worth looping; a cursor this close to the end
     // previews the whole clip.
     static constexpr int64_t kShortestLoopFrames = 200;
@@ -110,6 +114,23 @@ public:
     // The overview strip, always shown.
     UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
     PSampleOverview* getOverview() const { return overview_; }
+
+    // --- Vertical zoom and level scroll -----------------------------------------------------
+    // The waveform's level magnification (kMinVerticalZoom .. kMaxVerticalZoom); the zoom
+    // slider under the scroll bar moves it.
+    UScale* getVerticalScale() const { return verticalScale_; }
+    // The level scroll in pixels (tag 5004): the scroll bar and a drag on the level scale.
+    UScrollValue* getVerticalScrollValue() const { return verticalScroll_; }
+    UView* getVerticalScrollBar() const { return verticalScrollBar_; }
+    int32_t getVerticalScrollOffset() const;
+    // How far a lane's centre may move either way: (h·z − h) / (2c) pixels, truncated; 0
+    // without channels.
+    static int32_t verticalScrollReach(int32_t height, double zoom, int32_t channels);
+    // The scroll range from the viewer's height, the zoom and the clip's channels; with
+    // notify a value the new range moved is announced.
+    void updateVerticalScroll(bool notify);
+    // The viewer took a new zoom: the level scale and the scroll range follow.
+    void verticalZoomChanged();
 
     // --- Settings and window attributes -----------------------------------------------------
     static void initSettings();
@@ -163,12 +184,17 @@ public:
     // first other audio event it selected becomes the edited event. 0 when not followed.
     int32_t followLinkedSelection(FMessage* message);
     // After the project changed: an event that now plays another clip takes the editor with
-    // it (a running preview goes on with the new clip); the rest is the base's.
+    // it (a running preview goes on with the new clip); an event taken out of the project
+    // hands the editor to its first replacement of its kind, or the window closes; a moved
+    // or trimmed event redraws its shading in the viewer and the overview.
     bool updateContexts() override;
+    // A project sample rate other than the one the editor counts in: the selection, the
+    // ruler's range and zoom, the overview and the waveform follow; false otherwise.
+    bool followSampleRate();
     void setActionFilter(SampleEditActionFilter* filter) { actionFilter_ = filter; }
     SampleEditActionFilter* getActionFilter() const { return actionFilter_; }
     // Posts "closeWindow" to the window after cancelling what was posted to this controller.
-    void closeWindow();
+    void closeWindow() override;
 
     // The range the rules play when the preview switch goes on: looping plays a selection or
     // the clip's loop range of at least kShortestLoopFrames, else from the cursor (the whole
@@ -203,11 +229,17 @@ private:
     void observeClip();
     void releaseClip();
     void releaseShowInfo();
+    void releaseVerticalControls();
     // The clip's first frame in project time (seconds).
     double clipOrigin() const;
     void moveCursorToFrame(int64_t frame);
     // The play cursor on the preview: while it plays, or where it ended.
     void followPreview(bool ended);
+    // The edited event becomes `event` under a new context copied from `parent`; the old
+    // context goes. Answers the new context.
+    MEditContext* rebindEvent(MAudioEvent* event, MEditContext* parent);
+    // After the base replaced the context: the edited event is the context's.
+    void syncEventToContext();
 
     PAudioClip* clip_ = nullptr;   // retained, observed
     PPool* pool_ = nullptr;        // retained; its media tree observed
@@ -226,6 +258,9 @@ private:
     UValue* cursorPosValue_ = nullptr;
     UValue* levelScaleValue_ = nullptr;
     UValue* showInfoValue_ = nullptr; // the frame's, retained while this unit owns it
+    UScale* verticalScale_ = nullptr; // owned; the viewer observes it
+    UScrollValue* verticalScroll_ = nullptr; // owned (tag 5004)
+    UView* verticalScrollBar_ = nullptr; // retained
     SampleEditActionFilter* actionFilter_ = nullptr; // the window's, owned by its processor
     int64_t previewStart_ = 0;
     double verticalZoom_ = kMinVerticalZoom;

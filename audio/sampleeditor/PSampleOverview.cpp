@@ -174,8 +174,7 @@ void PSampleOverview::fitToWidth()
     if (!scale || !clip_)
         return;
     MEditContext* context = viewer_ ? viewer_->currentContext() : nullptr;
-    MRoot* root = context ? context->getRoot() : nullptr;
-    const double rate = root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+    const double rate = sampleRateOf(context ? context->getRoot() : nullptr);
     const double origin = context ? context->getOrigin().convertInto(gSecondsDomain) : 0.0;
     const double seconds = double(clip_->getLength()) / rate;
     scale->setStart(TTime(gSecondsDomain, origin));

@@ -1,5 +1,7 @@
 #include "audio/sampleeditor/PSampleViewer.h"
 
+#include "ui/controls/UScale.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,13 +52,14 @@ UFont flagFont()
     return font;
 }
 
-double rateOf(MEditContext* context)
-{
-    MRoot* root = context ? context->getRoot() : nullptr;
-    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
-}
+double rateOf(MEditContext* context) { return sampleRateOf(context ? context->getRoot() : nullptr); }
 
 } // namespace
+
+double sampleRateOf(const MRoot* root)
+{
+    return root && root->getSampleRate() > 0 ? double(root->getSampleRate()) : 44100.0;
+}
 
 PSampleViewer::PSampleViewer() = default;
 
@@ -269,10 +272,21 @@ void PSampleViewer::setDisplayOption(int32_t option, bool on)
 
 void PSampleViewer::setVerticalScale(double scale)
 {
+    if (UScale* zoom = getRowScale()) {
+        zoom->setZoom(scale); // comes back through update
+        return;
+    }
     if (scale == verticalScale_)
         return;
     verticalScale_ = scale;
     invalidate(getBounds());
+}
+
+bool PSampleViewer::setObserved(CmObject* model)
+{
+    if (auto* zoom = dynamic_cast<UScale*>(model))
+        verticalScale_ = zoom->getZoom();
+    return MTimeView::setObserved(model);
 }
 
 void PSampleViewer::setWaveImageStyle(int32_t style) { gWaveImageStyle = style; }
@@ -298,6 +312,7 @@ void PSampleViewer::fillImageStyle(PAudioImageStyle& style) const
 {
     style.styleFlags = styleFlags();
     style.verticalScale = verticalScale_;
+    style.verticalOffset = controller_ ? -controller_->getVerticalScrollOffset() : 0;
     style.pen = UPen(UColor(UColor::kBlack));
 }
 
@@ -566,6 +581,22 @@ void PSampleViewer::onResized(const URect& oldFrame)
 {
     MTimeView::onResized(oldFrame);
     followScale();
+    if (controller_ && oldFrame.getHeight() != getHeight()) {
+        controller_->updateVerticalScroll(true);
+        invalidate(getBounds());
+    }
+}
+
+bool PSampleViewer::followSampleRate()
+{
+    auto* range = dynamic_cast<PRangeSelection*>(getSelection());
+    const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+    if (!range || range->getDomain().isSameDomain(samples))
+        return false;
+    range->setDomain(samples);
+    followScale();
+    invalidate(getBounds());
+    return true;
 }
 
 void PSampleViewer::followScale()
@@ -617,6 +648,15 @@ bool PSampleViewer::handleMessage(FMessage* message)
 
 void PSampleViewer::update(CmObject* sender, int32_t hint)
 {
+    if (UScale* zoom = getRowScale(); zoom && sender == zoom && hint != 2) {
+        if (zoom->getZoom() != verticalScale_) {
+            verticalScale_ = zoom->getZoom();
+            invalidate(getBounds());
+            if (controller_)
+                controller_->verticalZoomChanged();
+        }
+        return;
+    }
     PAudioClip* clip = getClip();
     if (hint == 2 || !clip || sender != clip) {
         MTimeView::update(sender, hint);

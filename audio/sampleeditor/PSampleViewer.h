@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class MEvent;
+class MRoot;
 class PAudioClip;
 class PSampleEditController;
 class UDrawDevice;
@@ -114,7 +115,10 @@ public:
     void setDisplayOption(int32_t option, bool on);
     bool getDisplayOption(int32_t option) const { return (options_ & option) != 0; }
     double getVerticalScale() const { return verticalScale_; }
+    // Through the observed zoom scale when there is one (its limits hold).
     void setVerticalScale(double scale);
+    // The editor's vertical zoom scale: the level magnification follows it.
+    bool setObserved(CmObject* model) override;
     // Style bits from the wave image style (0 solid, 1 framed, 2 both), the axis switches,
     // the lane dividers and the single-sample marks.
     int32_t styleFlags() const;
@@ -158,6 +162,9 @@ public:
 
     // The zoom and the clip's place taken from the editor's time scale.
     void followScale();
+    // The project's sample rate changed: the selection counts samples of the new rate and
+    // the zoom follows; false when the rate is the one the view counts in.
+    bool followSampleRate();
 
 private:
     int32_t channels() const;
@@ -186,6 +193,10 @@ private:
     int64_t selectionStart_ = -1;
     int64_t selectionCount_ = 0;
 };
+
+// The project's sample rate (44100 without a project or rate): the editor's frames are
+// samples of it.
+double sampleRateOf(const MRoot* root);
 
 void registerSampleViewerClasses();
 

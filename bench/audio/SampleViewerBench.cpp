@@ -4,10 +4,14 @@
 // redraw of 2000 columns at the same zooms (its peak cache made anew each time), against the
 // plainest loop that finds each column's peaks in memory and draws them as a line per
 // channel onto the same device. Compare the pairs' times from one run.
+// And the overview's column cache over a one-hour clip (2000 columns, made anew from the
+// clip's image), against the plainest loop that takes each column's peaks from the same
+// image values held in memory.
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
+#include "audio/sampleeditor/PSampleOverview.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "audio/sampleeditor/SampleEditorRegistration.h"
 #include "ui/draw/UBitmap.h"
@@ -28,15 +32,16 @@ namespace lumetra {
 namespace {
 
 constexpr int64_t kTenMinutes = 44100LL * 600;
+constexpr int64_t kOneHour = 44100LL * 3600;
 constexpr int32_t kColumns = 2000;
 constexpr int64_t kChunk = 16384;
 constexpr int32_t kHeight = 300;
 
 int16_t sampleAt(int64_t i) { return int16_t((i * 7919) % 65536 - 32768); }
 
-std::string clipFile()
+std::string clipFile(const char* fileName, int64_t frames)
 {
-    const std::string name = std::string(LUMETRA_BENCH_DATA_DIR) + "/sample-viewer.wav";
+    const std::string name = std::string(LUMETRA_BENCH_DATA_DIR) + "/" + fileName;
     std::error_code e;
     if (std::filesystem::exists(name, e))
         return name;
@@ -49,8 +54,8 @@ std::string clipFile()
     if (file->create()) {
         const bool big = file->isBigEndian() != 0;
         std::vector<uint8_t> block(size_t(kChunk * 4));
-        for (int64_t done = 0; done < kTenMinutes; done += kChunk) {
-            const int64_t n = std::min(kChunk, kTenMinutes - done);
+        for (int64_t done = 0; done < frames; done += kChunk) {
+            const int64_t n = std::min(kChunk, frames - done);
             for (int64_t i = 0; i < n * 2; ++i) {
                 const auto v = uint16_t(sampleAt(done * 2 + i));
                 block[size_t(2 * i)] = uint8_t(big ? v >> 8 : v);
@@ -64,22 +69,36 @@ std::string clipFile()
     return name;
 }
 
-// The clip with its image built, once for the run.
-PAudioClip* benchClip()
+// A clip of the file with its image built.
+PAudioClip* makeClip(const char* fileName, int64_t frames)
 {
-    static PAudioClip* clip = [] {
+    static const bool ready = [] {
         registerSampleEditor();
         FInitializer::runAll();
         auto* scheme = new UScheme();
         UScheme::setSchemes(scheme, scheme, scheme);
         scheme->release();
-        FNPath* path = new FNPath(clipFile().c_str(), kPathFile);
-        auto* made = new PAudioClip(path);
-        path->release();
-        if (PAudioImage* image = made->getImage(true))
-            image->getImage()->build(0, 0);
-        return made;
+        return true;
     }();
+    (void)ready;
+    FNPath* path = new FNPath(clipFile(fileName, frames).c_str(), kPathFile);
+    auto* made = new PAudioClip(path);
+    path->release();
+    if (PAudioImage* image = made->getImage(true))
+        image->getImage()->build(0, 0);
+    return made;
+}
+
+// Once for the run.
+PAudioClip* benchClip()
+{
+    static PAudioClip* clip = makeClip("sample-viewer.wav", kTenMinutes);
+    return clip;
+}
+
+PAudioClip* hourClip()
+{
+    static PAudioClip* clip = makeClip("sample-overview-hour.wav", kOneHour);
     return clip;
 }
 
@@ -195,10 +214,68 @@ void plainRedraw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (frames - 1));
 }
 
+void overviewCache(benchmark::State& state)
+{
+    PAudioClip* clip = hourClip();
+    auto* overview = new PSampleOverview(URect(0, 0, kColumns, kHeight), clip, nullptr, nullptr);
+    Surface surface;
+    overview->drawOverviewContent(*surface.device, URect(0, 0, kColumns, kHeight));
+    if (!overview->hasPeakCache()) {
+        state.SkipWithError("no overview cache");
+        overview->release();
+        return;
+    }
+    for (auto _ : state)
+        overview->clipChanged(0, clip->getLength(), true);
+    state.counters["framesPerColumn"] = overview->framesPerColumn();
+    state.SetItemsProcessed(state.iterations() * clip->getLength());
+    overview->release();
+}
+
+// The same columns from the image's values copied into memory: per column the largest of
+// its values' peaks, channel by channel.
+void plainOverview(benchmark::State& state)
+{
+    PAudioClip* clip = hourClip();
+    AudioImage* image = clip->getImage(false) ? clip->getImage(false)->getImage() : nullptr;
+    if (!image || image->getValueCount() <= 0) {
+        state.SkipWithError("no image values");
+        return;
+    }
+    constexpr int32_t channels = 2;
+    std::vector<uint8_t> values(size_t(image->getValueCount()) * 2);
+    for (int32_t i = 0; i < image->getValueCount(); ++i) {
+        const uint8_t* v = image->valueAt(i);
+        values[size_t(2 * i)] = v[0];
+        values[size_t(2 * i + 1)] = v[1];
+    }
+    const int64_t blocks = image->getValueCount() / channels;
+    const double perColumn = double(blocks) / kColumns;
+    std::vector<uint8_t> columns(size_t(kColumns + 2) * channels * 2);
+    for (auto _ : state) {
+        for (int32_t c = 0; c < kColumns; ++c) {
+            const int64_t from = int64_t(c * perColumn), to = std::max(int64_t((c + 1) * perColumn), from + 1);
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                uint8_t hi = 0, lo = 0;
+                for (int64_t b = from; b < to && b < blocks; ++b) {
+                    hi = std::max(hi, values[size_t((b * channels + ch) * 2)]);
+                    lo = std::max(lo, values[size_t((b * channels + ch) * 2 + 1)]);
+                }
+                columns[size_t((c * channels + ch) * 2)] = hi;
+                columns[size_t((c * channels + ch) * 2 + 1)] = lo;
+            }
+        }
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.SetItemsProcessed(state.iterations() * clip->getLength());
+}
+
 BENCHMARK(computeColumns)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainMinMax)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(viewerRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plainRedraw)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(overviewCache)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plainOverview)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace lumetra

@@ -218,7 +218,7 @@ bool MEditUnitController::updateContexts()
         if (!event || !parent)
             continue;
         MDataNode* parentNode = parent->getNode();
-        if (!parentNode || !(parentNode->isModified() || (parentNode->getChangeFlags() & MDataNode::kChangedUsers)))
+        if (!reportsChange(parentNode))
             continue;
         MDataNode* own = context->getNode();
         if (own && !(own->getChangeFlags() & MDataNode::kChangedUsers))
@@ -251,13 +251,23 @@ bool MEditUnitController::updateContexts()
         for (int32_t i = 0; i < list.getCount() && all; ++i)
             all = removed.containsIdentical(list.at(i));
         if (all) {
-            GEditController* controller = getController();
-            if (UWindow* window = controller ? controller->getWindow() : nullptr)
-                FMessenger::getMessenger()->post(window, new FMessage("closeWindow"));
+            closeWindow();
             return true;
         }
     }
     return replaceContexts(removed, added);
+}
+
+bool MEditUnitController::reportsChange(const MDataNode* node)
+{
+    return node && (node->isModified() || (node->getChangeFlags() & MDataNode::kChangedUsers));
+}
+
+void MEditUnitController::closeWindow()
+{
+    GEditController* controller = getController();
+    if (UWindow* window = controller ? controller->getWindow() : nullptr)
+        FMessenger::getMessenger()->post(window, new FMessage("closeWindow"));
 }
 
 bool MEditUnitController::replaceContexts(const CmLinkedList& removed, const CmLinkedList& added)

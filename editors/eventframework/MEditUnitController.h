@@ -13,6 +13,7 @@
 namespace lumetra {
 
 class MEditContext;
+class MDataNode;
 class MEditContextHolder;
 class MRoot;
 class MTimeEditController;
@@ -41,6 +42,10 @@ public:
     // Brings the contexts up to date with the project tree; true when they changed or the
     // window was asked to close.
     virtual bool updateContexts();
+    // A node whose events or users changed since the project last told its views.
+    static bool reportsChange(const MDataNode* node);
+    // Posts "closeWindow" to the unit's window: never closed from inside a notification.
+    virtual void closeWindow();
     // The focus time view's contexts, else the unit's own (a copy: the caller may change
     // the unit's contexts while walking it).
     CmLinkedList getContextList() const;

@@ -128,8 +128,11 @@ public:
     virtual UView* createTimeScaleView(const URect& rect);
     virtual UView* createBottomBar(const URect& rect, UView* root);
     UView* createContentView(const URect& rect) override { return createView(rect); }
+    // The scheme's scroll bar control over the value, else the plain bar.
+    static UView* createScrollBar(const URect& rect, UValue* value, bool vertical);
+    // The zoom slider of bit 2 moves the zoom value when one is given.
     static bool createScrollFrame(GEditUnitController* unit, UView* container, UView* content, const URect& rect,
-                                  int32_t options);
+                                  int32_t options, UValue* zoomValue = nullptr);
     UView* createLaneFrame(const URect& rect, PEditUnitController* unit, int32_t leftInset, int32_t width,
                            UView* content);
     PTimeScaleView* getTimeScaleView() const { return ruler_; }

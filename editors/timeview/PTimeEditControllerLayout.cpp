@@ -49,6 +49,7 @@ constexpr int32_t kScrollStyle = 16;
 constexpr int32_t kRulerStyle = 4;
 constexpr int32_t kRulerBrush = 9;
 constexpr int32_t kScrollBarKind = 4;
+constexpr int32_t kVerticalBarStyle = 1;
 constexpr uint32_t kZoomSliderStyle = 0x110;
 constexpr uint32_t kVerticalZoomStyle = 0x101;
 constexpr int32_t kSeparatorShare = 2;
@@ -89,13 +90,6 @@ void shiftBy(UView* view, int32_t dy)
     view->setFrame(f, true);
 }
 
-UView* makeScrollBar(const URect& rect, UValue* value)
-{
-    if (UScheme* scheme = UScheme::getCurrentScheme())
-        if (UView* bar = scheme->createControl(kScrollBarKind, rect, 0, value, nullptr))
-            return bar;
-    return new UScrollBar(rect, UScrollBar::kHorizontal, value);
-}
 
 } // namespace
 
@@ -272,7 +266,7 @@ UView* PTimeEditController::createBottomBar(const URect& rect, UView* root)
     const int32_t width = bar->getWidth();
     const bool presets = (getState() & kZoomPresets) != 0;
     const int32_t scrollRight = width - kZoomSliderLength - (presets ? kZoomPresetsWidth : 0);
-    UView* scrollBar = makeScrollBar(URect(0, 0, std::max(0, scrollRight), m), scroll_);
+    UView* scrollBar = PTimeEditController::createScrollBar(URect(0, 0, std::max(0, scrollRight), m), scroll_, false);
     scrollBar->setSizeMode(kFillParent);
     bar->addChild(scrollBar);
     if (presets) {
@@ -289,8 +283,16 @@ UView* PTimeEditController::createBottomBar(const URect& rect, UView* root)
     return bar;
 }
 
+UView* PTimeEditController::createScrollBar(const URect& rect, UValue* value, bool vertical)
+{
+    if (UScheme* scheme = UScheme::getCurrentScheme())
+        if (UView* bar = scheme->createControl(kScrollBarKind, rect, vertical ? kVerticalBarStyle : 0, value, nullptr))
+            return bar;
+    return new UScrollBar(rect, vertical ? UScrollBar::kVertical : UScrollBar::kHorizontal, value);
+}
+
 bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* container, UView* content,
-                                            const URect& rect, int32_t options)
+                                            const URect& rect, int32_t options, UValue* zoomValue)
 {
     if (!unit || !container || !content)
         return false;
@@ -298,8 +300,6 @@ bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* co
     r.intersect(container->getBounds());
     const int32_t m = scrollBarWidth();
     const bool vertical = options & kVerticalScrollBar, zoom = options & kVerticalZoomSlider;
-    // The observed model's vertical zoom value comes with the event viewers.
-    UValue* zoomValue = nullptr;
     if (zoom && !vertical) {
         auto* slider = new USlider(URect(r.right - m, r.bottom - kZoomSliderLength, r.right, r.bottom),
                                    kVerticalZoomStyle, zoomValue);

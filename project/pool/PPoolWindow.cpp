@@ -1,5 +1,7 @@
 #include "project/pool/PPoolWindow.h"
 
+#include "project/pool/PPoolInsertMedia.h"
+
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -362,6 +364,7 @@ void registerPoolWindowClasses()
     hooks.makeWindow = &makePoolWindow;
     hooks.retitleWindow = &retitlePoolWindow;
     hooks.selectInWindow = &selectPoolItems;
+    hooks.insertIntoProject = &insertMediaIntoProject;
     PPool::setHooks(hooks);
 }
 

@@ -32,6 +32,15 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "model/MContext.h"
+#include "transport/TTime.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "model/commands/MMoveCommand.h"
+#include "devices/core/PortReference.h"
+#include "model/commands/MReplaceCommand.h"
+#include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
+#include "model/MTrack.h"
+#include "model/MListNode.h"
 #include "model/MMarkerEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -43,6 +52,9 @@
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/controls/UValue.h"
+#include "project/tracks/waveform/PAudioImageStyle.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScale.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
@@ -160,6 +172,29 @@ protected:
         auto* frame = dynamic_cast<MTimeEditController*>(editor.window->getOwner()->getOwnerObject());
         editor.unit = frame ? dynamic_cast<PSampleEditController*>(frame->getUnit(0)) : nullptr;
         return editor;
+    }
+
+    // An audio event on a track of the project, and its edit context there (the node takes
+    // the event's reference).
+    struct TrackOf {
+        MListNode* node = nullptr;
+        test::Ref<MEditContext> trackContext;
+        test::Ref<MEditContext> context;
+    };
+    TrackOf placeOnTrack(MRoot* root, MAudioEvent* event)
+    {
+        TrackOf placed;
+        placed.node = new MListNode("Audio");
+        auto* lane = new MTrack(root, PortReference());
+        auto* track = new MTrackEvent(placed.node, lane);
+        placed.node->release();
+        lane->release();
+        EXPECT_TRUE(root->getTrackList()->addEvent(track));
+        test::Ref<MEditContext> rootContext(new MEditContext(root));
+        placed.trackContext.reset(new MEditContext(rootContext.get(), track));
+        EXPECT_TRUE(placed.node->addEvent(event));
+        placed.context.reset(new MEditContext(placed.trackContext.get(), event));
+        return placed;
     }
 
     TempFolder folder;
@@ -983,6 +1018,143 @@ TEST_F(SampleEditorTest, AnEventsNewClipTakesItsEditorAlongAndThePreviewGoesOn)
     root->release();
 }
 
+// An edited event taken out of the project by a command: its first replacement of its kind
+// becomes the edited event (the old one may be gone by the next edit); without one the
+// window closes, and what was posted to the editor is not delivered first.
+TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWindow)
+{
+    auto* root = new MRoot(nullptr, "Replaced");
+    test::Ref<PAudioClip> clip(clipOf("replaced.wav", 6000)), other(clipOf("replacement.wav", 9000));
+    auto* edited = new MAudioEvent(clip.get());
+    edited->setVolume(0.5f);
+    TrackOf placed = placeOnTrack(root, edited);
+    MListNode* node = placed.node;
+    const EventEditor editor = openEventEditor(placed.context.get());
+    placed.context.reset(); // only the editor's context holds the event now
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleEditController* unit = editor.unit;
+    EXPECT_FALSE(unit->updateContexts()) << "nothing changed";
+
+    // A split's two pieces: the first one, on another clip, takes the editor.
+    auto* left = new MAudioEvent(other.get());
+    left->setVolume(0.75f);
+    auto* right = new MAudioEvent(clip.get());
+    auto* split = new MReplaceCommand(node, edited, left);
+    split->addNewEvent(right);
+    split->executeNow();
+    ASSERT_EQ(edited->getParentNode(), nullptr);
+    EXPECT_TRUE(unit->updateContexts());
+    EXPECT_EQ(unit->getEvent(), left);
+    EXPECT_EQ(unit->getContext(0)->getEvent(), left);
+    EXPECT_EQ(unit->getOwnContexts().getCount(), 1);
+    EXPECT_EQ(unit->getClip(), other.get());
+    EXPECT_EQ(unit->getViewer()->getClip(), other.get());
+    // The replaced event goes with the command that held it.
+    split->release();
+    MReplaceCommand::clearReplaced();
+    node->clearChangeFlags(~0u);
+    EXPECT_FALSE(unit->updateContexts());
+
+    // An edit in the editor reads the edited event: the new one's gain, its title, its flags.
+    test::Ref<FakePreviewer> previewer(new FakePreviewer());
+    unit->setPreviewer(previewer.get());
+    unit->getPreviewValue()->changeValue(1);
+    ASSERT_EQ(previewer->plays.size(), 1u);
+    EXPECT_DOUBLE_EQ(previewer->plays[0].gain, 0.75);
+    previewer->stop();
+    run();
+    CmStr title;
+    EXPECT_TRUE(unit->getTitle(title));
+    int64_t start = 0, end = 0;
+    EXPECT_TRUE(unit->getViewer()->getEventFrames(start, end));
+    unit->getViewer()->invalidate(unit->getViewer()->getBounds());
+    run();
+
+    // Deleted without a replacement: the window closes through a posted message, and the
+    // messages posted to the editor before are cancelled.
+    FMessenger* messenger = FMessenger::getMessenger();
+    messenger->post(unit, new FMessage("Post Preview"));
+    ASSERT_TRUE(messenger->isPosted(unit));
+    auto* deletion = new MReplaceCommand(node, left, nullptr);
+    deletion->executeNow();
+    EXPECT_TRUE(unit->updateContexts());
+    EXPECT_FALSE(messenger->isPosted(unit));
+    EXPECT_TRUE(messenger->isPosted(editor.window));
+    EXPECT_EQ(findSampleEditorWindow(other.get()), editor.window) << "closed from inside the check";
+    unit->setPreviewer(nullptr);
+    controller->runOnce();
+    EXPECT_EQ(sampleEditorWindows(), 0);
+    deletion->release();
+    MReplaceCommand::clearReplaced();
+    root->release();
+}
+
+// The project told its views of a change: a trimmed event redraws its shading in the
+// overview, and a new sample rate re-times the editor in samples of that rate.
+TEST_F(SampleEditorTest, TheEditorFollowsATrimmedEventAndANewProjectRate)
+{
+    auto* root = new MRoot(nullptr, "Retimed");
+    root->setSampleRate(44100.0f);
+    test::Ref<PAudioClip> clip(clipOf("retimed.wav", 44100));
+    auto* edited = new MAudioEvent(clip.get());
+    edited->setLength(44100.0);
+    TrackOf placed = placeOnTrack(root, edited);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleEditController* unit = editor.unit;
+    MTimeEditController* frame = unit->getTimeController();
+    ASSERT_NE(frame, nullptr);
+    run();
+    host.server().flush();
+    editor.window->validate();
+
+    // Trimmed in the project by half a second: the viewer and the overview draw again.
+    MEditContext* parent = unit->getContext(0)->getParent();
+    test::Ref<MSizeEndCommand> trim(new MSizeEndCommand(edited, *parent, parent->eventEndToGlobal(edited) - 0.5));
+    trim->executeNow();
+    frame->update(root, 1);
+    int64_t start = 0, end = 0;
+    ASSERT_TRUE(unit->getViewer()->getEventFrames(start, end));
+    EXPECT_EQ(end - start, 22050);
+    UView* overview = unit->getOverview();
+    UPoint corner(0, 0);
+    overview->localToWindow(corner);
+    URect shown(corner.x, corner.y, corner.x + overview->getWidth(), corner.y + overview->getHeight());
+    URect invalid = editor.window->getInvalidArea();
+    invalid.intersect(shown);
+    EXPECT_FALSE(invalid.isEmpty()) << "the overview still shows the untrimmed event";
+    run();
+
+    // A new project rate: the selection counts samples of it, the clip lasts its frames at
+    // that rate, and the overview spans them.
+    PTimeScale* ruler = frame->getTimeScale();
+    ASSERT_NE(ruler, nullptr);
+    const double perPixel = ruler->getResolution();
+    EXPECT_NEAR(unit->getViewer()->getSamplesPerPixel(), perPixel * 44100.0, 1e-6);
+    root->setSampleRate(48000.0f);
+    frame->update(root, 1);
+    auto* range = dynamic_cast<PRangeSelection*>(unit->getViewer()->getSelection());
+    ASSERT_NE(range, nullptr);
+    EXPECT_TRUE(range->getDomain().isSameDomain(TTimeDomain(kDomainSamples, 48000.0)));
+    TTime first, last;
+    unit->getStart(first);
+    unit->getEnd(last);
+    EXPECT_NEAR(last.getValue() - first.getValue(), 44100.0 / 48000.0, 1e-9);
+    EXPECT_NEAR(unit->getViewer()->getSamplesPerPixel(), ruler->getResolution() * 48000.0, 1e-6);
+    PTimeScale* whole = unit->getOverview()->getTimeScale();
+    ASSERT_NE(whole, nullptr);
+    TTime wholeStart, wholeEnd;
+    whole->getStart(wholeStart);
+    whole->getEnd(wholeEnd);
+    EXPECT_NEAR(wholeEnd.convertInto(gSecondsDomain) - wholeStart.convertInto(gSecondsDomain), 44100.0 / 48000.0, 1e-9);
+    // Told again at the same rate: nothing to re-time.
+    EXPECT_FALSE(unit->followSampleRate());
+    editor.window->close();
+    run();
+    placed.context.reset();
+    root->release();
+}
+
 // With "Link Editors" on, an audio event selected in another view of the project becomes the
 // edited event: the window shows its clip.
 TEST_F(SampleEditorTest, LinkedEditorsFollowTheAudioEventAnotherViewSelects)
@@ -1315,6 +1487,152 @@ TEST_F(SampleEditorTest, TheUndoScopeTakesTheShownClipsAndRefusesTrackEdits)
         EXPECT_EQ(clipMode.accept(action.get()), c.clipMode) << c.what;
     }
     EXPECT_FALSE(withEvent.accept(nullptr));
+}
+
+// A pool clip's editor inserts its clip into the project as the pool would; an event's editor
+// leaves the "Media" actions to others.
+struct InsertCall {
+    std::string name;
+    std::vector<CmObject*> media;
+    bool query;
+};
+std::vector<InsertCall> gInsertCalls;
+
+int32_t recordInsert(PPool*, GAction* action, const std::vector<CmObject*>& media, bool query)
+{
+    gInsertCalls.push_back({action->getName().text(), media, query});
+    return 1;
+}
+
+TEST_F(SampleEditorTest, APoolClipsEditorInsertsItsClipIntoTheProjectThroughThePool)
+{
+    const PPoolHooks kept = PPool::getHooks();
+    PPoolHooks hooks = kept;
+    hooks.insertIntoProject = &recordInsert;
+    PPool::setHooks(hooks);
+    gInsertCalls.clear();
+    test::Ref<PPool> pool(new PPool(nullptr));
+    test::Ref<PAudioClip> clip(clipOf("inserted.wav", 3000));
+    ASSERT_NE(pool->addMedia(clip.get()), nullptr);
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    const char* names[] = {"Insert into Project at Cursor", "Insert into Project at Origin",
+                           "Insert into Project at Timecode Position"};
+    for (const char* name : names) {
+        EXPECT_EQ(offerAction(window, "Media", name, true), 1) << name;
+        EXPECT_EQ(offerAction(window, "Media", name, false), 1) << name;
+    }
+    ASSERT_EQ(gInsertCalls.size(), 6u);
+    for (size_t i = 0; i < gInsertCalls.size(); ++i) {
+        EXPECT_EQ(gInsertCalls[i].name, names[i / 2]);
+        EXPECT_EQ(gInsertCalls[i].media, std::vector<CmObject*>{clip.get()}) << "only the editor's clip";
+        EXPECT_EQ(gInsertCalls[i].query, i % 2 == 0);
+    }
+    window->close();
+    run();
+
+    // An event's editor: not its to answer.
+    gInsertCalls.clear();
+    auto* root = new MRoot(nullptr, "Inserting");
+    test::Ref<MEditContext> parent(new MEditContext(root));
+    test::Ref<MAudioEvent> event(new MAudioEvent(clip.get()));
+    test::Ref<MEditContext> context(new MEditContext(parent.get(), event.get()));
+    const EventEditor editor = openEventEditor(context.get());
+    ASSERT_NE(editor.window, nullptr);
+    EXPECT_EQ(offerAction(editor.window, "Media", names[0], true), 0);
+    EXPECT_EQ(offerAction(editor.window, "Media", names[0], false), 0);
+    EXPECT_TRUE(gInsertCalls.empty());
+    editor.window->close();
+    run();
+    root->release();
+    PPool::setHooks(kept);
+}
+
+// A lane's centre moves at most by what the zoom adds above full level, shared over the
+// lanes; without channels there is nothing to scroll.
+TEST(SampleLevelScroll, TheReachIsWhatTheZoomAddsOverFullLevelSharedOverTheLanes)
+{
+    struct Case {
+        int32_t height;
+        double zoom;
+        int32_t channels;
+        int32_t reach;
+    } const cases[] = {
+        {300, 0.9, 1, 0},     {300, 1.0, 1, 0},     {300, 1.01, 1, 1},    {300, 2.0, 1, 150},
+        {300, 2.0, 2, 75},    {301, 1.5, 1, 75},    {300, 15.0, 2, 1050}, {300, 2.0, 0, 0},
+        {0, 15.0, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PSampleEditController::verticalScrollReach(c.height, c.zoom, c.channels), c.reach)
+            << c.height << " px at " << c.zoom << " over " << c.channels;
+}
+
+// The zoom gives the level scroll its range and takes it away again; the level scale only
+// offers its drag while there is a range; the scroll is kept with the settings and the window.
+TEST_F(SampleEditorTest, TheVerticalZoomSetsTheLevelScrollRangeWhichTheWindowKeeps)
+{
+    test::Ref<PAudioClip> clip(clipOf("levels.wav", 4000, 2));
+    UWindow* window = openClipEditor(clip.get(), nullptr);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    run();
+    auto* frame = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+    auto* unit = frame ? dynamic_cast<PSampleEditController*>(frame->getUnit(0)) : nullptr;
+    ASSERT_NE(unit, nullptr);
+    PSampleViewer* viewer = unit->getViewer();
+    UScrollValue* scroll = unit->getVerticalScrollValue();
+    PAudioScaleView* scale = unit->getLevelScale();
+    ASSERT_TRUE(viewer && scroll && scale && unit->getVerticalScrollBar());
+    EXPECT_EQ(unit->getVerticalScrollBar()->getParent(), viewer->getScrollView()->getParent());
+    // No range: the scale never offers its drag.
+    EXPECT_EQ(scroll->getMin(), 0);
+    EXPECT_EQ(scroll->getMax(), 0);
+    scale->onMouseEnter(UPoint(10, 10));
+    EXPECT_EQ(scale->getHoverZone(), 0);
+
+    const int32_t h = viewer->getHeight();
+    unit->getVerticalScale()->setZoom(3.0);
+    EXPECT_DOUBLE_EQ(viewer->getVerticalScale(), 3.0);
+    const int32_t reach = PSampleEditController::verticalScrollReach(h, 3.0, 2);
+    ASSERT_GT(reach, 0);
+    EXPECT_EQ(scroll->getMin(), -reach);
+    EXPECT_EQ(scroll->getMax(), reach);
+    EXPECT_EQ(scroll->getLineStep(), PSampleEditController::kScrollLineStep);
+    EXPECT_EQ(scroll->getPageStep(), PSampleEditController::kScrollPageStep);
+    scale->onMouseMove(UPoint(10, 10));
+    EXPECT_EQ(scale->getHoverZone(), PAudioScaleView::kScrollZone);
+    scroll->changeValue(reach);
+    PAudioImageStyle style(0, 1.0);
+    viewer->fillImageStyle(style);
+    EXPECT_EQ(style.verticalOffset, -reach);
+    // Beyond the limits the slider's scale stops at 15.
+    unit->getVerticalScale()->setZoom(40.0);
+    EXPECT_DOUBLE_EQ(viewer->getVerticalScale(), PSampleEditController::kMaxVerticalZoom);
+
+    // Stored: the settings and the window's attributes keep the scroll.
+    unit->getVerticalScale()->setZoom(3.0);
+    scroll->changeValue(reach / 2);
+    unit->writeUnitSettings();
+    EXPECT_EQ(unit->getSettings()->getInt("Vertical Scroll"), reach / 2);
+    FAttributes attributes;
+    ASSERT_TRUE(unit->saveAttributes(attributes));
+    int32_t stored = 0;
+    ASSERT_TRUE(attributes.getInt32("Vertical Scroll", stored));
+    EXPECT_EQ(stored, reach / 2);
+    scroll->changeValue(0);
+    ASSERT_TRUE(unit->loadAttributes(attributes));
+    EXPECT_EQ(scroll->getValue(), reach / 2);
+
+    // Back to the least zoom: no range, the lanes at their centres again.
+    unit->getVerticalScale()->setZoom(PSampleEditController::kMinVerticalZoom);
+    EXPECT_EQ(scroll->getMin(), 0);
+    EXPECT_EQ(scroll->getMax(), 0);
+    EXPECT_EQ(scroll->getValue(), 0);
+    unit->getSettings()->setInt("Vertical Scroll", 0);
+    window->close();
+    run();
 }
 
 TEST_F(SampleEditorTest, TheOverviewCachesItsColumnsOnlyFromOneFramePerColumn)

@@ -29,6 +29,10 @@
 #include "transport/TTime.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "audio/sampleeditor/PAudioScaleView.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/USlider.h"
 #include "ui/controls/UScrollView.h"
 #include "model/MContext.h"
 #include "model/MRoot.h"
@@ -82,6 +86,9 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     PAudioClip* clip = nullptr;
     double opened = 0.0;
     std::pair<int64_t, int64_t> selected;
+    int32_t dragged = 0;
+    double levelZoom = 0.0;
+    std::pair<int64_t, int64_t> trimmed;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
         TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
@@ -222,13 +229,91 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             EXPECT_EQ(first, selected.first + 100);
             EXPECT_EQ(count, selected.second - 100);
             EXPECT_EQ(editor.unit->getValue("selectionRange")->getValue(), selected.second - 100);
-            // Opened again from the project window: the same window, none more.
+            // The waveform's levels: the slider under the level scroll bar magnifies them and
+            // gives the bar its range; a drag on the level scale moves the lanes' centres
+            // with the mouse, and the bar's arrow steps them back.
+            UScale* zoom = editor.unit->getVerticalScale();
+            ASSERT_NE(zoom, nullptr);
+            EXPECT_DOUBLE_EQ(zoom->getZoom(), PSampleEditController::kMinVerticalZoom);
+            // At the least zoom the levels cannot scroll.
+            UScrollValue* scroll = editor.unit->getVerticalScrollValue();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->getMin(), 0);
+            EXPECT_EQ(scroll->getMax(), 0);
+            UControl* slider = controlOf(editor.window, zoom->getZoomValue());
+            ASSERT_NE(slider, nullptr) << "no zoom slider under the scroll bar";
+            const URect bar = globalRectOf(editor.unit->getVerticalScrollBar());
+            const URect knob = globalRectOf(slider);
+            EXPECT_GE(knob.top, bar.bottom) << "the slider lies under the bar";
+            // Pressed between its end zones the knob jumps there: a quarter of the way up
+            // magnifies the levels about twice and still shows the peaks.
+            const raster::Point from = centreOf(slider);
+            const int32_t travel = knob.getHeight() - 2 * USlider::kEndZone;
+            const int32_t y = knob.bottom - USlider::kEndZone - travel / 4;
+            host.drag(raster::pt(from.h, y), raster::pt(from.h, y - 2), 2, 50);
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            const double zoom = editor.unit->getVerticalScale()->getZoom();
+            EXPECT_GT(zoom, 1.2) << "the slider did not zoom";
+            EXPECT_LT(zoom, 3.0);
+            EXPECT_DOUBLE_EQ(editor.unit->getViewer()->getVerticalScale(), zoom);
+            const int32_t h = editor.unit->getViewer()->getHeight();
+            const int32_t reach =
+                PSampleEditController::verticalScrollReach(h, zoom, editor.unit->getClip()->getNumChannels());
+            UScrollValue* scroll = editor.unit->getVerticalScrollValue();
+            EXPECT_EQ(scroll->getMin(), -reach);
+            EXPECT_EQ(scroll->getMax(), reach);
+            EXPECT_GT(reach, 15);
+            // A drag down the level scale: the lanes follow the mouse.
+            const raster::Point on = centreOf(editor.unit->getLevelScale());
+            host.moveTo(on).hold(50);
+            host.drag(on, raster::pt(on.h, on.v + 15), 6, 150);
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            EXPECT_EQ(editor.unit->getLevelScale()->getHoverZone(), PAudioScaleView::kScrollZone);
+            dragged = editor.unit->getVerticalScrollValue()->getValue();
+            EXPECT_EQ(dragged, -15) << "the drag did not scroll the levels";
+            PAudioImageStyle drawn(0, 1.0);
+            editor.unit->getViewer()->fillImageStyle(drawn);
+            EXPECT_EQ(drawn.verticalOffset, 15);
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-levels-zoomed-and-scrolled");
+            // The bar's lower arrow: one line step down.
+            const URect bar = globalRectOf(editor.unit->getVerticalScrollBar());
+            host.click(raster::pt((bar.left + bar.right) / 2, bar.bottom - 4));
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            EXPECT_EQ(editor.unit->getVerticalScrollValue()->getValue(), dragged + PSampleEditController::kScrollLineStep);
+            levelZoom = editor.unit->getVerticalScale()->getZoom();
+            // The event trimmed in the project window by its end handle: the editor's flags
+            // and the overview's shading follow.
+            ASSERT_TRUE(editor.unit->getViewer()->getEventFrames(trimmed.first, trimmed.second));
+            const std::optional<raster::Point> end = sineEndHandleOnDesktop(*application, editor.unit->getEvent());
+            ASSERT_TRUE(end.has_value()) << "the sine's end handle is not shown";
+            host.moveTo(*end).hold(50);
+            host.drag(*end, raster::pt(end->h - 30, end->v), 6, 200);
+        },
+        [&] {
+            ASSERT_NE(editor.unit, nullptr);
+            int64_t first = 0, last = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getEventFrames(first, last));
+            EXPECT_EQ(first, trimmed.first);
+            EXPECT_LT(last, trimmed.second) << "the drag did not trim the event";
+            // Opened again from the project window: the same window, none more, brought
+            // forward with the trimmed event's flags and shading.
             host.doubleClick(onSine);
         },
         [&] {
             const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_EQ(editors.front().window, editor.window);
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-event-trimmed");
             editor.window->close();
         },
         [&] {
@@ -241,8 +326,11 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             const std::vector<Editor> editors = openSampleEditors();
             ASSERT_EQ(editors.size(), 1u);
             EXPECT_NE(editors.front().unit->getEvent(), nullptr);
-            // Opened again, with the information line it had.
+            // Opened again, with the information line and the levels it had.
             EXPECT_TRUE(editors.front().unit->showsInfoLine());
+            EXPECT_NEAR(editors.front().unit->getVerticalScale()->getZoom(), levelZoom, 1e-9);
+            EXPECT_EQ(editors.front().unit->getVerticalScrollValue()->getValue(),
+                      dragged + PSampleEditController::kScrollLineStep);
             clip = editors.front().unit->getClip();
             editors.front().window->close();
         },
@@ -298,6 +386,17 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             style->getEditValue()->setValue(0);
             style->apply();
             EXPECT_EQ(PSampleViewer::getWaveImageStyle(), 0);
+            // The Pool menu's "Insert into Project" asks the clip's editor in front, which
+            // answers for its clip as the pool does for its selection.
+            const std::vector<raster::Point> points = host.menuPoints({"Pool", "Insert into Project", "At Cursor"});
+            ASSERT_EQ(points.size(), 3u);
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300);
+        },
+        [&] {
+            EXPECT_EQ(host.menuPoints({"Pool", "Insert into Project", "At Cursor"}, true).size(), 3u)
+                << "the clip's editor does not offer its clip";
+            EXPECT_EQ(host.menuPoints({"Pool", "Insert into Project", "At Origin"}, true).size(), 3u);
+            host.key(ui::kKeyEscape).key(ui::kKeyEscape);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";

@@ -2,6 +2,8 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleEditController.h"
+#include "editors/eventframework/MEventImage.h"
+#include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/tracklist/PTrackView.h"
 #include "editors/tracklist/PTrackViewList.h"
@@ -39,12 +41,34 @@ std::vector<OpenSampleEditor> openSampleEditors()
     return found;
 }
 
-std::optional<raster::Point> sineOnDesktop(PApplication& application)
+namespace {
+
+PTrackView* sineRow(PApplication& application)
 {
     UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application.getActiveDocument()));
     PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(window);
     PTrackViewList* list = controller ? controller->getTrackViewList() : nullptr;
-    PTrackView* row = list ? list->getTrackView(0) : nullptr;
+    return list ? list->getTrackView(0) : nullptr;
+}
+
+} // namespace
+
+std::optional<raster::Point> sineEndHandleOnDesktop(PApplication& application, MEvent* sine)
+{
+    PTrackView* row = sineRow(application);
+    MEditContext* context = row && sine ? row->findContext(sine) : nullptr;
+    URect rect, handle;
+    if (!context || !row->getEventRect(sine, context, rect) ||
+        !MEventImageScheme::getScheme().getHandleRect(rect, MEventImage::kEndSide, handle))
+        return std::nullopt;
+    UPoint at((handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2);
+    row->localToGlobal(at);
+    return raster::pt(at.x, at.y);
+}
+
+std::optional<raster::Point> sineOnDesktop(PApplication& application)
+{
+    PTrackView* row = sineRow(application);
     int32_t x = 0;
     if (!row || row->getHeight() <= 0 || !row->timeToPixel(TTime(gSecondsDomain, 1.25), x))
         return std::nullopt;

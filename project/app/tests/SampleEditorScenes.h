@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace lumetra {
+class MEvent;
 class PApplication;
 class PSampleEditController;
 class UWindow;
@@ -31,6 +32,8 @@ std::vector<OpenSampleEditor> openSampleEditors();
 // A quarter second into the sine's event (it starts at 1.0 s), half-way down its row, on the
 // desktop; none while the project window does not show the row.
 std::optional<raster::Point> sineOnDesktop(PApplication& application);
+// The size handle at the end of the sine's event in the project window, on the desktop.
+std::optional<raster::Point> sineEndHandleOnDesktop(PApplication& application, MEvent* sine);
 
 // Runs the program over the project, double-clicks the sine once its row is shown and
 // answers the sample editor's window as the screen shows it once its waveform is drawn (a
