@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -57,6 +61,87 @@ TEST(BlockPool, BlocksSmallerThanALinkStillChain)
     void* block = keepsNothing.allocate();
     keepsNothing.free(block);
     EXPECT_EQ(keepsNothing.getFreeCount(), 0);
+}
+
+// The reserve made ahead: asked for below, at and past its capacity; taken one below, at
+// and one past what it holds, the last refused and counted; freed blocks refill it.
+TEST(BlockPool, TheReserveHoldsWhatWasMadeAheadAndCountsWhenItIsEmpty)
+{
+    constexpr int32_t kCapacity = 8;
+    struct Case {
+        int32_t asked;  // blocks reserve() is asked for
+        int32_t held;   // blocks it then holds
+        int32_t taken;  // blocks asked of the reserve
+        int32_t given;  // blocks it gives
+    };
+    for (const Case c : {Case{kCapacity - 1, kCapacity - 1, kCapacity - 2, kCapacity - 2},
+                         Case{kCapacity - 1, kCapacity - 1, kCapacity - 1, kCapacity - 1},
+                         Case{kCapacity - 1, kCapacity - 1, kCapacity, kCapacity - 1},
+                         Case{kCapacity, kCapacity, kCapacity, kCapacity},
+                         Case{kCapacity + 1, kCapacity, kCapacity + 1, kCapacity},
+                         Case{0, 0, 1, 0}, Case{-1, 0, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "asked " << c.asked << ", taken " << c.taken);
+        FBlockPool pool(4, 24, kCapacity);
+        EXPECT_EQ(pool.reserve(c.asked), c.held);
+        EXPECT_EQ(pool.getReservedCount(), c.held);
+        EXPECT_EQ(pool.getFreeCount(), 0) << "reserved blocks are not the pool's kept ones";
+        std::vector<void*> blocks;
+        for (int32_t k = 0; k < c.taken; ++k) {
+            if (void* block = pool.allocateReserved()) {
+                std::memset(block, 0x5A, 24);
+                blocks.push_back(block);
+            }
+        }
+        EXPECT_EQ(int32_t(blocks.size()), c.given);
+        EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+        EXPECT_EQ(pool.getExhaustedCount(), c.taken - c.given);
+        EXPECT_EQ(pool.getReservedCount(), c.held - c.given);
+        // Freed blocks fill the reserve back to its size first, then the pool keeps them.
+        for (void* block : blocks)
+            pool.free(block);
+        EXPECT_EQ(pool.getReservedCount(), c.held);
+        void* extra = pool.allocate();
+        pool.free(extra);
+        EXPECT_EQ(pool.getReservedCount(), c.held);
+        EXPECT_EQ(pool.getFreeCount(), 1);
+        // The pool gives its reserve back to the heap when it goes; LeakSanitizer checks.
+    }
+}
+
+// Two threads take from one reserve and free back into it at once: no block is handed to
+// both.
+TEST(BlockPool, TwoThreadsTakingFromOneReserveNeverShareABlock)
+{
+    constexpr int32_t kCapacity = 16;
+    FBlockPool pool(0, sizeof(uint64_t), kCapacity);
+    ASSERT_EQ(pool.reserve(kCapacity), kCapacity);
+    std::atomic<int32_t> shared{0};
+    std::atomic<bool> go{false};
+    auto work = [&](uint64_t mark) {
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        for (int32_t k = 0; k < 20000; ++k) {
+            auto* block = static_cast<uint64_t*>(pool.allocateReserved());
+            if (!block)
+                continue;
+            *block = mark;
+            for (int32_t spin = 0; spin < 8; ++spin) {
+                if (*static_cast<volatile uint64_t*>(block) != mark)
+                    shared.fetch_add(1, std::memory_order_relaxed);
+            }
+            pool.free(block);
+        }
+    };
+    std::thread one(work, uint64_t(1));
+    std::thread two(work, uint64_t(2));
+    go.store(true, std::memory_order_release);
+    one.join();
+    two.join();
+    EXPECT_EQ(shared.load(), 0);
+    // A block freed just as another thread takes one may go to the heap instead (the next
+    // free refills the reserve); the reserve never holds more than it may, and tops up.
+    EXPECT_LE(pool.getReservedCount(), kCapacity);
+    EXPECT_EQ(pool.reserve(kCapacity), kCapacity);
 }
 
 TEST(LockedQueue, PointersComeOutInPushOrder)
