@@ -173,7 +173,7 @@ bool FBlockPool::refillReserve(FreeBlock* block)
                                                   std::memory_order_relaxed))
             return true;
     }
-    // Every slot was taken while a taker had not yet counted down: the block goes elsewhere.
+    // Other threads emptied and filled slots behind the scan: the block goes to the pool.
     reservedCount_.fetch_sub(1, std::memory_order_relaxed);
     return false;
 }
