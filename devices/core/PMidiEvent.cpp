@@ -24,10 +24,19 @@ constexpr uint32_t kBlockSize =
 
 FBlockPool& PMidiEvent::pool()
 {
-    // Blocks come from the heap on demand: none is made ahead, and the pool keeps what it
-    // reached.
-    static FBlockPool* blocks = new FBlockPool(kPoolMaximumKept, kBlockSize);
+    // Blocks come from the heap on demand and the pool keeps what it reached; only the
+    // reserve is made ahead, by those who need it.
+    static FBlockPool* blocks = new FBlockPool(kPoolMaximumKept, kBlockSize, kPoolReserveCapacity);
     return *blocks;
+}
+
+void PMidiEvent::reserveBlocks(int32_t count) { pool().reserve(count); }
+
+PMidiEvent* PMidiEvent::fromReserve()
+{
+    void* block = pool().allocateReserved();
+    // Released as any event, through the class's delete into the pool.
+    return block ? ::new (block) PMidiEvent : nullptr;
 }
 
 void* PMidiEvent::operator new(size_t size)

@@ -39,6 +39,13 @@ public:
     static FBlockPool& pool();
     // At most this many free blocks are kept.
     static constexpr int32_t kPoolMaximumKept = 2000;
+    // Blocks the pool can hold ready for threads that may neither lock nor allocate.
+    static constexpr int32_t kPoolReserveCapacity = 1024;
+    // Main thread: makes the pool's reserve ready (see FBlockPool::reserve).
+    static void reserveBlocks(int32_t count);
+    // Any thread, without a lock or the heap: an empty event in a reserved block; none when
+    // the reserve is empty (the pool counts it).
+    static PMidiEvent* fromReserve();
 
     // The status with the channel masked off for channel messages; whole for 0xF0 and up.
     uint8_t getStatus() const { return status_ >= 0xF0 ? status_ : uint8_t(status_ & 0xF0); }

@@ -88,13 +88,19 @@ struct alignas(64) FBlockPool::Cache {
     std::atomic<int32_t> shown{0};
 };
 
-FBlockPool::FBlockPool(int32_t maximumKept, uint32_t blockSize)
+FBlockPool::FBlockPool(int32_t maximumKept, uint32_t blockSize, int32_t reserveCapacity)
     : maximumKept_(maximumKept),
       blockSize_(blockSize),
       batch_(std::clamp<int32_t>(maximumKept / 16, 1, kLargestBatch)),
       credits_(std::max<int32_t>(maximumKept, 0)),
-      caches_(new Cache[kCaches])
+      caches_(new Cache[kCaches]),
+      reserveCapacity_(std::max<int32_t>(reserveCapacity, 0))
 {
+    if (reserveCapacity_ > 0) {
+        reserved_ = new std::atomic<FreeBlock*>[size_t(reserveCapacity_)];
+        for (int32_t i = 0; i < reserveCapacity_; ++i)
+            reserved_[i].store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 FBlockPool::~FBlockPool()
@@ -109,7 +115,67 @@ FBlockPool::~FBlockPool()
     for (int number = 0; number < kCaches; ++number)
         drop(caches_[number].list);
     drop(sharedList_);
+    for (int32_t i = 0; i < reserveCapacity_; ++i)
+        ::operator delete(reserved_[i].load(std::memory_order_relaxed));
+    delete[] reserved_;
     delete[] caches_;
+}
+
+int32_t FBlockPool::reserve(int32_t count)
+{
+    const int32_t size = std::clamp<int32_t>(count, 0, reserveCapacity_);
+    if (size > reserveSize_.load(std::memory_order_relaxed))
+        reserveSize_.store(size, std::memory_order_relaxed);
+    for (int32_t made = reservedCount_.load(std::memory_order_relaxed); made < size; ++made) {
+        auto* block = static_cast<FreeBlock*>(allocate());
+        if (!refillReserve(block)) {
+            // Freed blocks filled it meanwhile.
+            free(block);
+            break;
+        }
+    }
+    return getReservedCount();
+}
+
+void* FBlockPool::allocateReserved()
+{
+    if (reservedCount_.load(std::memory_order_acquire) > 0) {
+        const uint32_t start = takeCursor_.fetch_add(1, std::memory_order_relaxed);
+        for (int32_t n = 0; n < reserveCapacity_; ++n) {
+            const auto at = size_t((start + uint32_t(n)) % uint32_t(reserveCapacity_));
+            if (FreeBlock* block = reserved_[at].exchange(nullptr, std::memory_order_acquire)) {
+                reservedCount_.fetch_sub(1, std::memory_order_release);
+                return block;
+            }
+        }
+    }
+    exhausted_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+}
+
+bool FBlockPool::refillReserve(FreeBlock* block)
+{
+    const int32_t size = reserveSize_.load(std::memory_order_relaxed);
+    // A taker between its slot and its count makes the reserve look full for a moment; the
+    // block then goes to the pool and the next free refills the reserve.
+    if (reservedCount_.load(std::memory_order_relaxed) >= size)
+        return false;
+    // The count is claimed first, so that threads refilling at once never overfill it.
+    if (reservedCount_.fetch_add(1, std::memory_order_acq_rel) >= size) {
+        reservedCount_.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    const uint32_t start = putCursor_.fetch_add(1, std::memory_order_relaxed);
+    for (int32_t n = 0; n < reserveCapacity_; ++n) {
+        const auto at = size_t((start + uint32_t(n)) % uint32_t(reserveCapacity_));
+        FreeBlock* empty = nullptr;
+        if (reserved_[at].compare_exchange_strong(empty, block, std::memory_order_release,
+                                                  std::memory_order_relaxed))
+            return true;
+    }
+    // Other threads emptied and filled slots behind the scan: the block goes to the pool.
+    reservedCount_.fetch_sub(1, std::memory_order_relaxed);
+    return false;
 }
 
 void* FBlockPool::allocate()
@@ -188,6 +254,8 @@ void FBlockPool::free(void* block)
     if (!block)
         return;
     auto* freed = static_cast<FreeBlock*>(block);
+    if (reserveCapacity_ > 0 && refillReserve(freed))
+        return;
     int number = cacheNumber();
     if (number < kCaches) {
         Cache& cache = caches_[number];

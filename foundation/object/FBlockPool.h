@@ -8,6 +8,10 @@
 // between the caches and a shared list under the lock: a thread whose cache is empty takes
 // from the shared list, and a thread that may keep no more hands its cache to the shared
 // list so that other threads can use those blocks.
+//
+// A pool may also hold a reserve: blocks made ahead on the main thread for a thread that may
+// neither lock nor allocate (the MIDI player's). The reserve is a fixed row of slots taken
+// and refilled without a lock; a freed block refills it first while it is short.
 
 #include "foundation/threads/FLock.h"
 
@@ -19,7 +23,8 @@ namespace lumetra {
 class FBlockPool {
 public:
     // blockSize is the size of every block handed out (give sizeof the record).
-    FBlockPool(int32_t maximumKept, uint32_t blockSize);
+    // reserveCapacity bounds the reserve (none by default).
+    FBlockPool(int32_t maximumKept, uint32_t blockSize, int32_t reserveCapacity = 0);
     // Gives the kept blocks back to the heap. No thread may use the pool any more.
     ~FBlockPool();
     FBlockPool(const FBlockPool&) = delete;
@@ -37,6 +42,17 @@ public:
     // no other thread uses the pool.
     int32_t getFreeCount() const;
 
+    // Main thread: fills the reserve up to count blocks (bounded by its capacity) and keeps it
+    // at that size from freed blocks; answers the blocks it holds.
+    int32_t reserve(int32_t count);
+    // Any thread, without a lock or the heap: a block of the reserve, or none when it is empty
+    // (counted).
+    void* allocateReserved();
+    int32_t getReserveCapacity() const { return reserveCapacity_; }
+    int32_t getReservedCount() const { return reservedCount_.load(std::memory_order_relaxed); }
+    // Reserved blocks asked for while the reserve was empty.
+    int64_t getExhaustedCount() const { return exhausted_.load(std::memory_order_relaxed); }
+
 private:
     struct FreeBlock {
         FreeBlock* next;
@@ -46,6 +62,8 @@ private:
     void* allocateShared(Cache* cache);
     void freeShared(Cache* cache, FreeBlock* block);
     int32_t takeCredits(int32_t most);
+    // Puts the block into a free slot of the reserve while it is short of its size.
+    bool refillReserve(FreeBlock* block);
 
     const int32_t maximumKept_;
     const uint32_t blockSize_;
@@ -58,6 +76,15 @@ private:
     FreeBlock* sharedList_ = nullptr;
     std::atomic<int32_t> sharedCount_{0};
     FLock lock_{"FLock"};
+    const int32_t reserveCapacity_;
+    std::atomic<FreeBlock*>* reserved_ = nullptr;
+    // Counted up before a block goes into a slot and down after one is taken, so it never
+    // shows fewer than the slots hold.
+    std::atomic<int32_t> reservedCount_{0};
+    std::atomic<int32_t> reserveSize_{0};
+    std::atomic<uint32_t> takeCursor_{0};
+    std::atomic<uint32_t> putCursor_{0};
+    std::atomic<int64_t> exhausted_{0};
 };
 
 } // namespace lumetra

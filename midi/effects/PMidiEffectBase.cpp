@@ -215,20 +215,24 @@ void PEventStore::setRawStatus(PMidiEvent& event, uint8_t status)
 PMidiEvent* PEventStore::copyMidi(const PMidiEvent& event)
 {
     auto* copy = kind_ == kMidi ? static_cast<PMidiEvent*>(take()) : nullptr;
-    if (!copy)
-        return nullptr;
-    setRawStatus(*copy, event.getRawStatus());
-    copy->setData1(event.getData1());
-    copy->setData2(event.getData2());
-    copy->setData3(event.getData3());
-    copy->setTime(event.getTime());
-    copy->setLength(event.getLength());
-    copy->setOffset(event.getOffset());
-    copy->setFlags(uint16_t(event.getFlags() & ~PMidiEvent::kNoteExtraFlag));
-    copy->setNoteExtra(event.getNoteExtra());
-    copy->setOrigin(event.getOrigin());
-    copy->setSource(event.getSource());
+    if (copy)
+        copyPlain(*copy, event);
     return copy;
+}
+
+void PEventStore::copyPlain(PMidiEvent& copy, const PMidiEvent& event)
+{
+    setRawStatus(copy, event.getRawStatus());
+    copy.setData1(event.getData1());
+    copy.setData2(event.getData2());
+    copy.setData3(event.getData3());
+    copy.setTime(event.getTime());
+    copy.setLength(event.getLength());
+    copy.setOffset(event.getOffset());
+    copy.setFlags(uint16_t(event.getFlags() & ~PMidiEvent::kNoteExtraFlag));
+    copy.setNoteExtra(event.getNoteExtra());
+    copy.setOrigin(event.getOrigin());
+    copy.setSource(event.getSource());
 }
 
 // ---- PDuplicator
@@ -247,8 +251,13 @@ bool PDuplicator::connect(PPort* port)
 {
     const bool connected = PMidiOutput::connect(port);
     const PPartnerArray* array = loadPartners();
-    if (connected && array && array->count > 1 && !store_.load(std::memory_order_relaxed))
-        store_.store(new PEventStore(PEventStore::kMidi, kStoredCopies), std::memory_order_release);
+    if (connected && array && array->count > 1) {
+        if (!store_.load(std::memory_order_relaxed))
+            store_.store(new PEventStore(PEventStore::kMidi, kStoredCopies), std::memory_order_release);
+        // Copies past the store come from the event pool's reserve, which is shared by
+        // every duplicator and topped up here and by every freed event.
+        PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
+    }
     return connected;
 }
 
@@ -280,11 +289,22 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
     const bool plain = store && PEventStore::isPlainMidi(event);
     for (int32_t i = 0; i < count; ++i) {
         // Each input gets a copy of its own, so that what one changes no other sees: from
-        // the store while it has one free, from the event pool past that (counted), so that
-        // no event is lost.
-        CmObject* copy = plain ? store->copyMidi(*static_cast<PMidiEvent*>(event)) : nullptr;
-        if (!copy)
+        // the store while it has one free, from the event pool's reserve past that
+        // (counted), neither locking nor allocating; a copy neither can make is counted
+        // lost. A message with bytes of its own is cloned.
+        CmObject* copy = nullptr;
+        if (plain) {
+            const auto& midi = *static_cast<PMidiEvent*>(event);
+            copy = store->copyMidi(midi);
+            if (!copy) {
+                if (PMidiEvent* spare = PMidiEvent::fromReserve()) {
+                    PEventStore::copyPlain(*spare, midi);
+                    copy = spare;
+                }
+            }
+        } else {
             copy = event->clone();
+        }
         if (!copy) {
             lostCopies_.fetch_add(1, std::memory_order_relaxed);
             continue;

@@ -103,6 +103,8 @@ public:
     // times, flags, note extra, origin and source); none when every event is in use
     // (counted).
     PMidiEvent* copyMidi(const PMidiEvent& event);
+    // The fields copyMidi copies, onto an event of the caller's.
+    static void copyPlain(PMidiEvent& copy, const PMidiEvent& event);
     // A message of three bytes: no bytes of its own (system exclusive, a string of events).
     static bool isPlainMidi(const CmObject* event);
     // The status byte as it stands, channel and all.
@@ -145,9 +147,11 @@ public:
     bool isChannelOutput() const { return channelOutput_.load(std::memory_order_relaxed); }
     void setOwnerEffect(PMidiEffectBase* owner) { owner_ = owner; }
     PMidiEffectBase* getOwnerEffect() const { return owner_; }
-    // Copies that could not be made (the event pool refused a block).
+    // Copies that could not be made: past the store and the event pool's reserve, or a
+    // clone the heap refused.
     int64_t getLostCopyCount() const { return lostCopies_.load(std::memory_order_relaxed); }
-    // Copies of MIDI messages the store could not hold, made by the event pool instead.
+    // Copies of MIDI messages the store could not hold, taken from the event pool's reserve
+    // instead (or lost when it was empty).
     int64_t getOverflowCount() const;
 
 protected:

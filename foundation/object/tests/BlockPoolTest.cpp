@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -57,6 +59,51 @@ TEST(BlockPool, BlocksSmallerThanALinkStillChain)
     void* block = keepsNothing.allocate();
     keepsNothing.free(block);
     EXPECT_EQ(keepsNothing.getFreeCount(), 0);
+}
+
+// The reserve made ahead: asked for below, at and past its capacity; taken one below, at
+// and one past what it holds, the last refused and counted; freed blocks refill it.
+TEST(BlockPool, TheReserveHoldsWhatWasMadeAheadAndCountsWhenItIsEmpty)
+{
+    constexpr int32_t kCapacity = 8;
+    struct Case {
+        int32_t asked;  // blocks reserve() is asked for
+        int32_t held;   // blocks it then holds
+        int32_t taken;  // blocks asked of the reserve
+        int32_t given;  // blocks it gives
+    };
+    for (const Case c : {Case{kCapacity - 1, kCapacity - 1, kCapacity - 2, kCapacity - 2},
+                         Case{kCapacity - 1, kCapacity - 1, kCapacity - 1, kCapacity - 1},
+                         Case{kCapacity - 1, kCapacity - 1, kCapacity, kCapacity - 1},
+                         Case{kCapacity, kCapacity, kCapacity, kCapacity},
+                         Case{kCapacity + 1, kCapacity, kCapacity + 1, kCapacity},
+                         Case{0, 0, 1, 0}, Case{-1, 0, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "asked " << c.asked << ", taken " << c.taken);
+        FBlockPool pool(4, 24, kCapacity);
+        EXPECT_EQ(pool.reserve(c.asked), c.held);
+        EXPECT_EQ(pool.getReservedCount(), c.held);
+        EXPECT_EQ(pool.getFreeCount(), 0) << "reserved blocks are not the pool's kept ones";
+        std::vector<void*> blocks;
+        for (int32_t k = 0; k < c.taken; ++k) {
+            if (void* block = pool.allocateReserved()) {
+                std::memset(block, 0x5A, 24);
+                blocks.push_back(block);
+            }
+        }
+        EXPECT_EQ(int32_t(blocks.size()), c.given);
+        EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+        EXPECT_EQ(pool.getExhaustedCount(), c.taken - c.given);
+        EXPECT_EQ(pool.getReservedCount(), c.held - c.given);
+        // Freed blocks fill the reserve back to its size first, then the pool keeps them.
+        for (void* block : blocks)
+            pool.free(block);
+        EXPECT_EQ(pool.getReservedCount(), c.held);
+        void* extra = pool.allocate();
+        pool.free(extra);
+        EXPECT_EQ(pool.getReservedCount(), c.held);
+        EXPECT_EQ(pool.getFreeCount(), 1);
+        // The pool gives its reserve back to the heap when it goes; LeakSanitizer checks.
+    }
 }
 
 TEST(LockedQueue, PointersComeOutInPushOrder)

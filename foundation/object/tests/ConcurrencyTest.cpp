@@ -163,6 +163,42 @@ TEST(BlockPool, BlocksFreedOnOneThreadServeAnotherAndOutliveTheirThreads)
     // The blocks kept in the caches of ended threads go back with the pool (LeakSanitizer).
 }
 
+// Two threads take from one reserve and free back into it at once: no block is handed to
+// both.
+TEST(BlockPool, TwoThreadsTakingFromOneReserveNeverShareABlock)
+{
+    constexpr int32_t kCapacity = 16;
+    FBlockPool pool(0, sizeof(uint64_t), kCapacity);
+    ASSERT_EQ(pool.reserve(kCapacity), kCapacity);
+    std::atomic<int32_t> shared{0};
+    std::atomic<bool> go{false};
+    auto work = [&](uint64_t mark) {
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        for (int32_t k = 0; k < 20000; ++k) {
+            auto* block = static_cast<uint64_t*>(pool.allocateReserved());
+            if (!block)
+                continue;
+            *block = mark;
+            for (int32_t spin = 0; spin < 8; ++spin) {
+                if (*static_cast<volatile uint64_t*>(block) != mark)
+                    shared.fetch_add(1, std::memory_order_relaxed);
+            }
+            pool.free(block);
+        }
+    };
+    std::thread one(work, uint64_t(1));
+    std::thread two(work, uint64_t(2));
+    go.store(true, std::memory_order_release);
+    one.join();
+    two.join();
+    EXPECT_EQ(shared.load(), 0);
+    // A block freed just as another thread takes one may go to the heap instead (the next
+    // free refills the reserve); the reserve never holds more than it may, and tops up.
+    EXPECT_LE(pool.getReservedCount(), kCapacity);
+    EXPECT_EQ(pool.reserve(kCapacity), kCapacity);
+}
+
 TEST(LockedQueue, EveryPushedPointerIsPoppedOnceAndEachProducersInOrder)
 {
     constexpr int producers = 3;

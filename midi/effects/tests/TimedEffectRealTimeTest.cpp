@@ -3,6 +3,8 @@
 #include "midi/effects/tests/TimedEffectSupport.h"
 
 #include "engine/tests/support/RealTimeAllocationGuard.h"
+#include "engine/tests/support/RealTimeInterposer.h"
+#include "foundation/object/FBlockPool.h"
 #include "foundation/object/RealTimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -89,20 +91,23 @@ public:
     std::vector<PMidiEvent*> held;
 };
 
-// An effect's output that feeds two inputs hands each a copy of its own from the store made
-// when the second was connected: nothing is allocated on the thread while the store has a
-// free copy; past that the copies come from the event pool and are counted, and none is lost.
-TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreAndCountsWhatItCannot)
+// An effect's output that feeds two inputs hands each a copy of its own: from the store made
+// when the second was connected, past it from the event pool's reserve made then too, and
+// past both the copy is counted lost. Neither allocates, locks or waits on the thread.
+TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreThenTheReserveAndCountsWhatItCannot)
 {
     ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
     PDuplicator output(nullptr, "Output");
     Holder first;
     Holder second;
     ASSERT_TRUE(output.connect(&first));
     EXPECT_EQ(output.getOverflowCount(), 0);
     ASSERT_TRUE(output.connect(&second));
+    constexpr int32_t kStored = PDuplicator::kStoredCopies / 2;         // events the store copies
+    constexpr int32_t kReserved = PMidiEvent::kPoolReserveCapacity / 2; // and the reserve past it
     std::vector<PMidiEvent*> played;
-    for (int32_t k = 0; k < PDuplicator::kStoredCopies; ++k) {
+    for (int32_t k = 0; k < kStored + kReserved + 1; ++k) {
         auto* event = new PMidiEvent(uint8_t(0x90 | (k % 16)), uint8_t(k % 128), 100);
         event->setTime(k * 0.01);
         event->setLength(0.25);
@@ -110,31 +115,44 @@ TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreAndCount
     }
     struct Case {
         int32_t sent;     // events sent, each copied twice
-        int64_t overflow; // copies the pool made (which may reuse a block it keeps)
+        int64_t overflow; // copies past the store
+        int64_t lost;     // copies past the store and the reserve
     };
-    // The store's copies: one short of filling it, filling it exactly, one past it.
-    for (const Case c : {Case{PDuplicator::kStoredCopies / 2 - 1, 0}, Case{PDuplicator::kStoredCopies / 2, 0},
-                         Case{PDuplicator::kStoredCopies / 2 + 1, 2}}) {
+    // One short of each bound, at it, one past it.
+    for (const Case c : {Case{kStored - 1, 0, 0}, Case{kStored, 0, 0}, Case{kStored + 1, 2, 0},
+                         Case{kStored + kReserved - 1, 2 * kReserved - 2, 0},
+                         Case{kStored + kReserved, 2 * kReserved, 0},
+                         Case{kStored + kReserved + 1, 2 * kReserved + 2, 2}}) {
         SCOPED_TRACE(c.sent);
+        // Copies let go of go back to the reserve: it is whole again for every case.
+        ASSERT_EQ(PMidiEvent::pool().getReservedCount(), PMidiEvent::kPoolReserveCapacity);
         const int64_t before = output.getOverflowCount();
+        const int64_t lostBefore = output.getLostCopyCount();
+        const int64_t exhaustedBefore = PMidiEvent::pool().getExhaustedCount();
         resetRealTimeCounts();
+        resetInterposedCounts();
         {
             RealTimeSection section;
             for (int32_t k = 0; k < c.sent; ++k)
                 output.sendEvent(played[size_t(k)]);
         }
         const RealTimeCounts counts = realTimeCounts();
-        if (c.overflow == 0) {
-            EXPECT_EQ(counts.allocations, 0u);
-            EXPECT_EQ(counts.violations, 0u);
-        }
+        const InterposedCounts calls = interposedCounts();
+        EXPECT_EQ(counts.allocations, 0u);
+        EXPECT_EQ(counts.frees, 0u);
+        EXPECT_EQ(counts.violations, 0u);
+        EXPECT_EQ(calls.locks, 0u);
+        EXPECT_EQ(calls.waits, 0u);
         EXPECT_EQ(output.getOverflowCount() - before, c.overflow);
-        EXPECT_EQ(output.getLostCopyCount(), 0);
-        ASSERT_EQ(first.held.size(), size_t(c.sent));
-        ASSERT_EQ(second.held.size(), size_t(c.sent));
-        for (int32_t k = 0; k < c.sent; ++k) {
-            const PMidiEvent* sent = played[size_t(k)];
-            for (const PMidiEvent* copy : {first.held[size_t(k)], second.held[size_t(k)]}) {
+        EXPECT_EQ(output.getLostCopyCount() - lostBefore, c.lost);
+        EXPECT_EQ(PMidiEvent::pool().getExhaustedCount() - exhaustedBefore, c.lost);
+        // The inputs took turns: the last event's copies are the ones lost.
+        const size_t kept = size_t(c.sent) - size_t(c.lost / 2);
+        ASSERT_EQ(first.held.size(), kept);
+        ASSERT_EQ(second.held.size(), kept);
+        for (size_t k = 0; k < kept; ++k) {
+            const PMidiEvent* sent = played[k];
+            for (const PMidiEvent* copy : {first.held[k], second.held[k]}) {
                 EXPECT_NE(copy, sent) << "a copy of its own";
                 EXPECT_EQ(copy->getRawStatus(), sent->getRawStatus());
                 EXPECT_EQ(copy->getData1(), sent->getData1());
@@ -142,7 +160,7 @@ TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreAndCount
                 EXPECT_DOUBLE_EQ(copy->getTime(), sent->getTime());
                 EXPECT_DOUBLE_EQ(copy->getLength(), sent->getLength());
             }
-            EXPECT_NE(first.held[size_t(k)], second.held[size_t(k)]);
+            EXPECT_NE(first.held[k], second.held[k]);
         }
         // Let go, the copies are free to be handed out again.
         first.letGo();
