@@ -10,7 +10,8 @@ namespace { namespace LUMETRA_UNIT {
 // A 44.1 kHz project opened on a 48 kHz server: the device cannot run at the project's rate,
 // which the program says, and the project plays at the server's, so that following JACK rolls
 // at JACK's speed without a relock, and each stop, another client's and the panel's, stops
-// both JACK and the transport, round after round.
+// both JACK and the transport, round after round: also one that comes just after a locate,
+// while the transport is cued on JACK's new frame.
 TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateStoppingAtEachStop)
 {
     const std::string file = projectAt("Off", 44100);
@@ -19,7 +20,7 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
     LUMETRA_NEED_JACK(server);
     PApplication* application = start(server, file);
     ASSERT_NE(jack_, nullptr);
-    constexpr int kRounds = 6;
+    constexpr int kPlainRounds = 6, kRounds = 10;
     struct Round {
         bool rolled = false;
         int64_t pollsOffRunning = 0; // polls in a rolling second that found the transport not running
@@ -81,6 +82,12 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
             round->xruns = xruns_.load() - round->xruns;
             return true;
         }));
+        // The later rounds locate JACK first, and stop while the transport is cued there.
+        if (r >= kPlainRounds)
+            steps.push_back([&] {
+                jack_transport_locate(jack_, kLocateFrame);
+                return true;
+            });
         // Stopped by another client and by the panel's Stop in turn.
         steps.push_back([&, r] {
             if (r % 2 == 0)
@@ -127,8 +134,9 @@ TEST_F(AppJackTransport, AProjectOffTheServersRateIsSaidAndFollowsJackAtItsRateS
     EXPECT_EQ(transportRate, float(kRate));
     for (int r = 0; r < kRounds; ++r) {
         const Round& round = rounds[size_t(r)];
-        const char* by = r % 2 == 0 ? "another client's stop" : "the panel's Stop";
-        std::printf("round %d (%s): %lld polls off running beside %llu xruns, %.4f s from JACK\n", r, by,
+        const std::string by = std::string(r % 2 == 0 ? "another client's stop" : "the panel's Stop") +
+                               (r >= kPlainRounds ? " just after a locate" : "");
+        std::printf("round %d (%s): %lld polls off running beside %llu xruns, %.4f s from JACK\n", r, by.c_str(),
                     (long long)round.pollsOffRunning, (unsigned long long)round.xruns, round.apart);
         EXPECT_TRUE(round.rolled) << r;
         // Rolling at JACK's speed: no relock stopped it (but after a dropout, which moves the
