@@ -138,6 +138,7 @@ bool TGTransport::start()
 
 bool TGTransport::stop()
 {
+    stopRequests_.fetch_add(1, std::memory_order_acq_rel);
     refreshRequestedLeadTime();
     queueCommand(TTransportCommand::kStop);
     pending_.store(kPendingStop, std::memory_order_relaxed);

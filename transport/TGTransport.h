@@ -86,6 +86,9 @@ public:
     // --- Requests, from any thread -------------------------------------------------------
     bool start() override;
     bool stop() override;
+    // The stops asked for so far: one that finds the transport at rest (cueing for a synced
+    // start) reaches no client, so a follower tells by this count that one came.
+    uint64_t stopRequests() const { return stopRequests_.load(std::memory_order_acquire); }
     bool locate(const TTime& position) override;
     // Locates and starts so that playback is at `time` at clock time `clockSeconds`.
     bool syncLocate(double clockSeconds, const TTime& time);
@@ -300,6 +303,7 @@ private:
     std::atomic<double> clockTime_{0.0};
     std::atomic<int32_t> playState_{kStopped};
     std::atomic<int32_t> pending_{kPendingStop};
+    std::atomic<uint64_t> stopRequests_{0};
     std::atomic<double> leadTime_{kMinimumLeadTime};
     TGTransportClock* clock_ = nullptr;
     TRefClock* refClock_;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "devices/core/PStudio.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
@@ -257,6 +258,9 @@ TransportDevice::~TransportDevice()
         setTransportDevice(nullptr);
     if (MModelServices::instance().transportDevice == this)
         MModelServices::instance().transportDevice = nullptr;
+    // A message shown from another thread may still wait for the run loop.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
 }
 
 void TransportDevice::copyFrom(const TransportDevice& other)

@@ -553,10 +553,15 @@ void TransportDevice::stopChanged()
             rewind_.changeValue(0);
         if (on(forward_))
             forward_.changeValue(0);
-    } else if (transport.getPosition().isGreater(startPosition_)) {
-        time_.setTime(startPosition_);
-        targetLocate(time_.getTime());
-        displayTime_.setTime(time_.getTime());
+    } else {
+        // At rest the stop still goes to the transport: one that rests to cue for a master
+        // it follows is stopped with it.
+        targetStop();
+        if (transport.getPosition().isGreater(startPosition_)) {
+            time_.setTime(startPosition_);
+            targetLocate(time_.getTime());
+            displayTime_.setTime(time_.getTime());
+        }
     }
 }
 

@@ -311,6 +311,10 @@ BsioError CoreAudioDriver::getSampleRate(double* rate) {
 BsioError CoreAudioDriver::setSampleRate(double rate) {
     if (deviceCount_ == 0) return kBsioNotPresent;
     if (rate == sampleRate_) return kBsioOK;
+    // A device whose clock is not the program's (a JACK server runs at its own rate) cannot
+    // take the rate: the rate in use stays its, so the host never runs at one it does not.
+    for (int32_t i = 0; i < deviceCount_; ++i)
+        if (!devices_[i]->canRate(rate)) return kBsioNoClock;
     bool usb = false, crosses = false;
     for (int32_t i = 0; i < deviceCount_; ++i) {
         usb = usb || devices_[i]->isUSB();

@@ -622,10 +622,12 @@ double deviceRate()
 }
 
 // The device runs at the project's rate, or exit 5 saying both (unless --allow-rate, which
-// goes on and says so).
-int checkRate(const CliOptions& options, MRoot* root)
+// goes on and says so). A rate the device refused at the open is the project's own: the
+// project was put on the device's for the run.
+int checkRate(const CliOptions& options, const OpenProject& opened)
 {
-    const int32_t project = int32_t(std::lround(root->getSampleRate()));
+    const float refused = opened.document->refusedSampleRate();
+    const int32_t project = int32_t(std::lround(refused > 0.0f ? refused : opened.root()->getSampleRate()));
     const int32_t device = int32_t(std::lround(deviceRate()));
     if (project == device)
         return kExitDone;
@@ -663,7 +665,7 @@ int commandPlay(const CliOptions& options, CliSession& session)
         return opened;
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
-    if (const int rate = checkRate(options, project.root()); rate != kExitDone)
+    if (const int rate = checkRate(options, project); rate != kExitDone)
         return rate;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))
@@ -751,7 +753,7 @@ int commandRecord(const CliOptions& options, CliSession& session)
                                           " track, not an audio track");
     if (const int device = checkAudioDevice(options); device != kExitDone)
         return device;
-    if (const int rate = checkRate(options, root); rate != kExitDone)
+    if (const int rate = checkRate(options, project); rate != kExitDone)
         return rate;
     TransportDevice* device = transportDevice();
     if (!device || !activate(project.root()))

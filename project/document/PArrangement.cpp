@@ -326,7 +326,9 @@ bool PArrangement::applySetup(bool fromDialog)
         targets.setRecordFileType(setup_->recordFile);
         const float before = targets.getDeviceSampleRate();
         rateChanged = before != setup_->sampleRate;
+        refusedRate_ = 0.0f;
         if (!targets.setDeviceSampleRate(setup_->sampleRate)) {
+            refusedRate_ = setup_->sampleRate;
             setup_->sampleRate = targets.getDeviceSampleRate();
             alert("Samplerate could not be set. This may be due to the sampleclock being set to external sync.");
             rateChanged = before != setup_->sampleRate;

@@ -127,6 +127,9 @@ public:
     PArrangeSetup* getSetup() const { return setup_; }
     MRoot* getRoot() const { return root_; }
     bool applySetup(bool fromDialog);
+    // The rate the project asked for at the last apply when the audio device refused it (the
+    // project runs at the device's then); 0 when the device took it.
+    float refusedSampleRate() const { return refusedRate_; }
     bool captureTransportState();
     // Null while the root is being closed; the active root's snapshot is refreshed first.
     FMemoryStream* getDeviceSetupStream();
@@ -189,6 +192,7 @@ private:
     std::vector<uint8_t> keptLayouts_;
     CmObject* storedLayout_ = nullptr; // one reference
     bool activating_ = false;
+    float refusedRate_ = 0.0f;
 };
 
 void registerArrangementClasses();

@@ -196,6 +196,7 @@ void ZOVJackTransport::idle(bool following)
             showText("Idle");
         following_ = false;
         locked_.store(false);
+        stopsSeen_ = TGTransport::instance().stopRequests();
         return;
     }
     const audio::JackTransportState state = jack->transportState();
@@ -215,6 +216,39 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
 {
     TGTransport& transport = TGTransport::instance();
     const double rate = double(state.rate);
+    const uint64_t stops = transport.stopRequests();
+    const bool stopAsked = stops != stopsSeen_;
+    const int32_t playing = transport.getPlayState();
+    const bool resting = playing != TGTransport::kStarting && playing != TGTransport::kRunning;
+    // A stop is taken once the transport has come to rest with it (it may still be on its
+    // way to the transport's thread, or have been taken there for the follower's own).
+    if (!(state.starting || state.rolling) || resting)
+        stopsSeen_ = stops;
+    if (state.starting || state.rolling) {
+        if (stopAsked && resting && drive_.load(std::memory_order_acquire)) {
+            // The program's stop while the transport rests to cue for JACK reached no client:
+            // it goes to JACK from here, and the cue is given up.
+            jack.stopTransport();
+            stopping_ = true;
+            stoppingSince_ = state.periods;
+            cueFrame_ = UINT64_MAX;
+            cuedFor_ = UINT64_MAX;
+            heldFrame_ = UINT64_MAX;
+            relocking_ = false;
+            return;
+        }
+        if (stopAsked && resting) {
+            // Not driving JACK, the program's stop holds until JACK stops.
+            stopping_ = true;
+            stoppingSince_ = UINT64_MAX;
+        }
+        // Until JACK has stopped, nothing is cued again (a stop sent to JACK waits a bounded
+        // time, should another client have started JACK again at once).
+        const uint64_t wait = uint64_t(std::ceil(kStopWait * rate)) / std::max<uint32_t>(state.period, 1);
+        if (stopping_ && (stoppingSince_ == UINT64_MAX || state.periods < stoppingSince_ + wait))
+            return;
+        stopping_ = false;
+    }
     if (state.starting) {
         followStart(jack, state);
         return;
@@ -224,11 +258,24 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         heldFrame_ = UINT64_MAX;
         cuedFor_ = UINT64_MAX;
         if (wasRolling_ && offset == lockOffset_ && !relocking_) {
-            if (!leftJack(jack, state))
-                return;
-            // The engine dropped out and plays off JACK's frames: locked again as after a locate.
-            relocks_.push_back(mismatch_);
+            const int32_t play = transport.getPlayState();
+            if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
+                restingFrom_ = UINT64_MAX;
+                if (!leftJack(jack, state))
+                    return;
+                // The engine dropped out and plays off JACK's frames: locked again as after a locate.
+                relocks_.push_back(mismatch_);
+            } else {
+                // A transport at rest for a while here did not start with JACK (its held start
+                // came too late, and it was cued again): it starts on JACK's line as from a
+                // stop. Its own start may still be on the way meanwhile.
+                if (restingFrom_ == UINT64_MAX || transport.isBusy())
+                    restingFrom_ = state.frame;
+                if (state.frame < restingFrom_ + uint64_t(std::ceil(kFollowLead * rate)))
+                    return;
+            }
         }
+        restingFrom_ = UINT64_MAX;
         // Rolling where the program did not start it (JACK rolled without waiting for the
         // device, or the engine left its frames): the transport comes to rest first and
         // starts from there on JACK's line as from a stop.
@@ -236,7 +283,7 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         if (play == TGTransport::kStarting || play == TGTransport::kRunning) {
             if (!relocking_) {
                 ownStop_.store(true, std::memory_order_release);
-                transport.stop();
+                stopOwn(transport);
             }
             relocking_ = true;
             cueFrame_ = UINT64_MAX;
@@ -273,6 +320,7 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
         cueFrame_ = UINT64_MAX;
         const double heard = startOnJacksLine(jack, state, int64_t(frame - state.frame));
         ownLocate_.store(frame, std::memory_order_release);
+        ownStart_.store(frame, std::memory_order_release);
         transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate));
         startFrame_ = frame;
         mismatches_ = 0;
@@ -286,12 +334,13 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
     cuedFor_ = UINT64_MAX;
     relocks_.clear();
     relocking_ = false;
+    stopping_ = false;
     if (wasRolling_) {
         // JACK stopped: the transport stops as its Stop does (a take ends).
         wasRolling_ = false;
         locked_.store(false, std::memory_order_release);
         stoppedFrame_ = state.frame;
-        transport.stop();
+        stopOwn(transport);
         showText("Idle");
         return;
     }
@@ -353,6 +402,7 @@ void ZOVJackTransport::followStart(audio::JackAudio& jack, const audio::JackTran
     const uint64_t at = state.graphFrame + ahead;
     jack.holdStart(at, frame);
     const double heard = startOnJacksLine(jack, state, int64_t(ahead));
+    ownStart_.store(frame, std::memory_order_release);
     transport.syncLocate(heard, TTime(gSecondsDomain, double(frame) / rate));
     hold(frame, at);
 }
@@ -369,6 +419,12 @@ void ZOVJackTransport::hold(uint64_t frame, uint64_t graphFrame)
     stoppedFrame_ = UINT64_MAX;
     locked_.store(true, std::memory_order_release);
     showText("Lock");
+}
+
+void ZOVJackTransport::stopOwn(TGTransport& transport)
+{
+    transport.stop();
+    ++stopsSeen_;
 }
 
 bool ZOVJackTransport::leftJack(audio::JackAudio& jack, const audio::JackTransportState& state)
@@ -454,10 +510,13 @@ bool ZOVJackTransport::barPosition(uint64_t frame, uint32_t rate, audio::JackBar
 bool ZOVJackTransport::start()
 {
     audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    const uint64_t own = ownStart_.exchange(UINT64_MAX, std::memory_order_acq_rel);
     if (!drive_.load(std::memory_order_acquire) || !jack)
         return true;
-    const audio::JackTransportState state = jack->transportState();
     // A start the follower made (or one JACK already rolls for) is JACK's own.
+    if (own != UINT64_MAX && own == frameOf(TGTransport::instance().getPositionSeconds()))
+        return true;
+    const audio::JackTransportState state = jack->transportState();
     if (state.rolling || state.starting)
         return true;
     jack->locateTransport(frameOf(TGTransport::instance().getPositionSeconds()));

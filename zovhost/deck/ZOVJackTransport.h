@@ -88,6 +88,8 @@ public:
     // Periods after JACK's last one that a start it is held for comes at the earliest: its
     // locate and start reach the server and the hold its client by then.
     static constexpr uint64_t kHoldPeriods = 3;
+    // How long the follower waits for JACK to stop after the program's stop sent there.
+    static constexpr double kStopWait = 0.25;
 
     static ZOVJackTransport& instance();
 
@@ -127,6 +129,8 @@ private:
     void hold(uint64_t frame, uint64_t graphFrame);
     bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
     uint64_t frameOf(double seconds) const;
+    // The follower's own stop of the transport, which is not the program's.
+    void stopOwn(TGTransport& transport);
 
     bool registered_ = false;
     bool following_ = false;
@@ -144,6 +148,10 @@ private:
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
     std::vector<int64_t> relocks_;    // the mismatches relocked for since JACK rolled
+    uint64_t stopsSeen_ = 0;          // the transport's stop requests, as last seen
+    bool stopping_ = false;           // the program's stop went to JACK, which is to stop
+    uint64_t stoppingSince_ = 0;      // JACK's period count when it went
+    uint64_t restingFrom_ = UINT64_MAX; // JACK's frame from which a locked transport was seen at rest
     std::atomic<bool> locked_{false};
     // What the transport's thread reads of the idle pass's findings.
     std::atomic<audio::JackAudio*> jack_{nullptr};
@@ -152,6 +160,9 @@ private:
     std::atomic<uint64_t> ownLocate_{UINT64_MAX};
     // Set for the follower's own stop of a running transport, which goes to JACK no further.
     std::atomic<bool> ownStop_{false};
+    // The frame of the follower's own start, which goes to JACK no further: JACK may have
+    // stopped meanwhile, and starting it again would lose that stop.
+    std::atomic<uint64_t> ownStart_{UINT64_MAX};
     // The program's own start from rest that JACK is held for: the period and JACK's frame.
     std::atomic<uint64_t> masterAt_{0};
     std::atomic<uint64_t> masterFrame_{UINT64_MAX};

@@ -638,6 +638,36 @@ TEST_F(CoreAudioDriverTest, AUsbDeviceCrossing64kHzPassesThroughALowRateOnRestar
     EXPECT_EQ(host.flags[0], 7u | kBsioSpeedValid | kBsioSampleRateChanged) << "the next block reports the change";
 }
 
+// A rate the device does not run at is refused, not reported as taken: the rate in use stays
+// the device's, with no change told to the host, while one it offers is taken.
+TEST_F(CoreAudioDriverTest, ARateTheDeviceCannotRunAtIsRefusedAndTheRateStaysItsOwn) {
+    VirtualDeviceSpec spec;
+    spec.name = "Fixed";
+    spec.input.streams.push_back(stream(2, {44100.0, 48000.0}));
+    spec.output.streams.push_back(stream(2, {44100.0, 48000.0}));
+    spec.frameSize = 256;
+    va().addDevice(spec);
+    ASSERT_EQ(open("Fixed"), kBsioOK);
+    ASSERT_EQ(prepare({0, 1}, {0, 1}), kBsioOK);
+    ASSERT_EQ(driver().start(), kBsioOK);
+    double rate = 0;
+    for (const double refused : {22050.0, 96000.0}) {
+        EXPECT_EQ(driver().canSampleRate(refused), kBsioNoClock) << refused;
+        EXPECT_EQ(driver().setSampleRate(refused), kBsioNoClock) << refused;
+        ASSERT_EQ(driver().getSampleRate(&rate), kBsioOK);
+        EXPECT_EQ(rate, 44100.0) << refused;
+    }
+    {
+        std::lock_guard lock(host.mutex);
+        EXPECT_TRUE(host.rates.empty()) << "no change told for a refused rate";
+    }
+    ASSERT_EQ(driver().setSampleRate(48000), kBsioOK);
+    ASSERT_EQ(driver().getSampleRate(&rate), kBsioOK);
+    EXPECT_EQ(rate, 48000.0);
+    std::lock_guard lock(host.mutex);
+    EXPECT_EQ(host.rates, std::vector<double>{48000.0});
+}
+
 TEST_F(CoreAudioDriverTest, UsbFittingTakesTheFirstPairWithinTheBudget) {
     VirtualDeviceSpec spec;
     spec.name = "Six";

@@ -4,132 +4,12 @@
 // rolls, moves and stops with it, the transport's message saying "Lock" while it rolls and
 // "Idle" once stopped; the panel's Stop, the program's own, stops JACK. On a JACK server of
 // the test's own (skipped without jackd).
-#include "project/app/tests/AppFixture.h"
-#include "project/app/tests/TransportPanelScenes.h"
-
-#include "devices/transport/TransportDevice.h"
-#include "devices/transport/window/TransportWindow.h"
-#include "engine/EngineCalls.h"
-#include "foundation/settings/FDefaultPool.h"
-#include "foundation/text/CmString.h"
-#include "platform/audio/SystemAudio.h"
-#include "platform/audio/tests/JackTestServer.h"
-#include "project/app/PApplication.h"
-#include "transport/TGTransport.h"
-#include "ui/controls/UValue.h"
-#include "zovhost/deck/ZOVDeck.h"
-#include "zovhost/deck/ZOVJackTransport.h"
-
-#include <jack/jack.h>
-#include <jack/transport.h>
+#include "project/app/tests/AppJackFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
-
-using audio::testing::JackTestServer;
-
-constexpr uint8_t kKeyF2 = 0x78;
-constexpr uint32_t kRate = 48000;
-constexpr jack_nframes_t kStartFrame = kRate;         // 1 s
-constexpr jack_nframes_t kLocateFrame = 3 * kRate;    // 3 s
-
-TransportDevice& device() { return *TransportDevice::getTransportDevice(); }
-
-std::string messageShown()
-{
-    CmStr text;
-    if (UValue* value = device().getParameterTag("message"))
-        value->getString(text);
-    return text.text();
-}
-
-bool panelShown()
-{
-    TransportWindow* open = findTransportWindow();
-    return open && open->isShown() && open->getInvalidArea().isEmpty();
-}
-
-class AppJackTransport : public AppTest {
-protected:
-    AppJackTransport()
-    {
-        folders.installProgramSkin();
-        // A project on the server's rate, so that its seconds are JACK's frames.
-        const std::filesystem::path folder = folders.root() / "jack";
-        std::filesystem::create_directories(folder / "config");
-        std::filesystem::create_directories(folder / "data");
-        if (runCommand(demoCliCommand(folder) + "new " + quoted(folder / "Follow") + " --rate 48000 >/dev/null 2>&1") == 0)
-            project = (folder / "Follow" / "Follow.lpr").string();
-    }
-    ~AppJackTransport() override
-    {
-        if (jack_)
-            jack_client_close(jack_);
-        audio::removeSystemAudio();
-        ::unsetenv("LUMETRA_JACK_SERVER");
-    }
-
-    // The program's audio devices as it lists them at its start, JACK's on the test's server
-    // first, with the JACK driver and the deck as timecode source stored, as the JACK panel's
-    // "Follow JACK Transport" stores it.
-    PApplication* start(const JackTestServer& server)
-    {
-        ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1);
-        audio::installSystemAudio();
-        FDefaultPool::setObject(ZOVDeck::kDeviceName, "BsioDriver", new CmString("JACK"), 0);
-        FDefaultPool::setObject(ZOVJackTransport::kSection, "TimecodeSource", new CmString(ZOVDeck::kDeviceName), 0);
-        jack_ = server.openClient("starter");
-        if (jack_)
-            jack_activate(jack_);
-        auto* application = new PApplication();
-        application->setStartupProjects({project});
-        return application;
-    }
-
-    // A step that holds once the condition does, polling the wall clock JACK runs on; it
-    // fails the test past the bound.
-    static AppStep until(const char* what, std::function<bool()> condition, double seconds = 20.0)
-    {
-        auto deadline = std::make_shared<std::chrono::steady_clock::time_point>();
-        return [=] {
-            if (*deadline == std::chrono::steady_clock::time_point())
-                *deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                                    std::chrono::duration<double>(seconds));
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > *deadline) {
-                ADD_FAILURE() << "not within " << seconds << " s: " << what;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
-            return false;
-        };
-    }
-
-    jack_transport_state_t jackState(jack_position_t* position = nullptr) const
-    {
-        jack_position_t at{};
-        const jack_transport_state_t state = jack_transport_query(jack_, &at);
-        if (position)
-            *position = at;
-        return state;
-    }
-
-    std::string project;
-    jack_client_t* jack_ = nullptr;
-};
 
 TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndSaysLockWhileRolling)
 {
@@ -160,8 +40,7 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
             // Not following until Sync is on: JACK rolling now would move nothing.
             followedBeforeSync = ZOVJackTransport::instance().following();
             beforeSync = messageShown();
-            const UPoint at = centreOnDesktop(panelControl(findTransportWindow(), "syncActive"));
-            host.click(raster::pt(at.x, at.y));
+            clickOnPanel("syncActive");
             return true;
         },
         until("the deck follows JACK once Sync is on", [&] { return ZOVJackTransport::instance().following(); }),
@@ -199,8 +78,7 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
             relocatedTo = gTransport().getPositionSeconds();
             // Stopped on the panel: the program drives JACK too (the default), so its own stop
             // stops JACK, the follower's stop before it notwithstanding.
-            const UPoint at = centreOnDesktop(panelControl(findTransportWindow(), "stop"));
-            host.click(raster::pt(at.x, at.y));
+            clickOnPanel("stop");
             return true;
         },
         until("the panel's Stop stops JACK", [&] { return jackState() == JackTransportStopped; }, 5.0),
@@ -225,8 +103,7 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
             stoppedAt = gTransport().getPositionSeconds();
             afterStop = messageShown();
             // Sync off again: the deck no longer follows.
-            const UPoint at = centreOnDesktop(panelControl(findTransportWindow(), "syncActive"));
-            host.click(raster::pt(at.x, at.y));
+            clickOnPanel("syncActive");
             return true;
         },
         until("the deck no longer follows once Sync is off", [&] { return !ZOVJackTransport::instance().following(); }),

@@ -81,7 +81,7 @@ TEST_F(CliTest, NumbersAreCheckedAtTheirBounds)
         int code;
     };
     const Case cases[] = {
-        {{"--rate", "9999"}, 1},    {{"--rate", "10000"}, 0}, {{"--rate", "10001"}, 0},
+        {{"--rate", "9999"}, 1},    {{"--rate", "10000"}, 4}, {{"--rate", "10001"}, 4},
         {{"--rate", "1023999"}, 4}, {{"--rate", "1024000"}, 4}, {{"--rate", "1024001"}, 1},
         {{"--rate", "44100.5"}, 1}, {{"--rate", "+44100"}, 1}, {{"--rate", ""}, 1},
         {{"--bits", "15"}, 1},      {{"--bits", "16"}, 0},    {{"--bits", "24"}, 0},
@@ -103,7 +103,8 @@ TEST_F(CliTest, NumbersAreCheckedAtTheirBounds)
         if (c.code == 1) {
             EXPECT_NE(run.err.find(c.options[0]), std::string::npos) << run.err;
         }
-        // The virtual device runs no faster than its own limit, below the stored forms' one.
+        // Taken as a number, a rate is the device's to run at: the virtual device offers
+        // 44.1 to 96 kHz, not the stored form's bounds.
         if (c.code == 4) {
             EXPECT_NE(run.err.find("Samplerate could not be set."), std::string::npos) << run.err;
         }
