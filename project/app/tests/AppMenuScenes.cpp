@@ -19,6 +19,7 @@
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace lumetra::testing {
@@ -148,12 +149,13 @@ raster::PixelMap showAfterClicks(ui::WindowServer& server, const std::function<r
     application->setStartupProjects({project});
     std::optional<raster::PixelMap> picture;
     bool clicked = false;
-    int waited = 0;
-    constexpr int kMostPasses = 4000;
     // The clicks wait for their target to be laid out, the next stage for what they show;
-    // under load either may take a while (or never come: then the stage gives up).
+    // under load either may take a while (or never come: then the stage gives up). A count
+    // of passes ran out on a loaded machine while the program was still starting up.
+    constexpr auto kLongestWait = std::chrono::seconds(60);
+    auto since = std::chrono::steady_clock::now();
     auto ready = [&] {
-        if (++waited > kMostPasses)
+        if (std::chrono::steady_clock::now() - since > kLongestWait)
             return true;
         return clicked ? shown().has_value() : target(*application).has_value();
     };
@@ -162,7 +164,7 @@ raster::PixelMap showAfterClicks(ui::WindowServer& server, const std::function<r
                    const std::optional<raster::Point> at = target(*application);
                    if (!at)
                        return;
-                   waited = 0;
+                   since = std::chrono::steady_clock::now();
                    // A start-up pass still running takes no click.
                    const uint32_t now = server.backend().clock().ticks() + 18;
                    feed(twinInput(ui::HostInput::Kind::mouseMove, *at, now + 1));
