@@ -133,18 +133,9 @@ function(lumetra_test_shards name labels per_shard)
         set(shards 1)
     endif()
     set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
-    # JACK servers started at the same moment race in their shared registry, and one exits
-    # before it serves: the programs that start their own server run one at a time.
-    set(lock "")
-    if("jack" IN_LIST labels)
-        set(lock jackd)
-    endif()
     if(shards EQUAL 1)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
-        if(lock)
-            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock})
-        endif()
         return()
     endif()
     math(EXPR last "${shards} - 1")
@@ -154,9 +145,6 @@ function(lumetra_test_shards name labels per_shard)
         add_test(NAME ${test} COMMAND ${name})
         set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT
             "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
-        if(lock)
-            set_tests_properties(${test} PROPERTIES RESOURCE_LOCK ${lock})
-        endif()
     endforeach()
 endfunction()
 
@@ -279,12 +267,6 @@ function(lumetra_test name)
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
         "endif()\n")
-    if("jack" IN_LIST labels)
-        file(APPEND ${label_script}
-            "if(${name}_TESTS)\n"
-            "  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK jackd)\n"
-            "endif()\n")
-    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 

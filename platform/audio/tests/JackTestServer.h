@@ -6,15 +6,23 @@
 //
 // `waitMicros` runs the dummy driver faster than real time (its wait between periods), for
 // tests that need many periods.
+//
+// Servers of different names run side by side, but they share the machine's registry of JACK
+// servers: two that start (or one that starts while another stops) at the same moment race in
+// it, and one exits before it serves; and it has room for eight. Starting and stopping hold a
+// lock of the machine's (JackRegistryLock), and a start waits for room, so that tests may run
+// in parallel, each on its own server.
 
 #include <jack/jack.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +39,29 @@ inline bool jackRequired() {
     const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
     return v && *v && std::string(v) != "0";
 }
+
+// An exclusive lock, for as long as it lives, on a file that every test starting a server on
+// this machine opens: a fixed path, since tests point TMPDIR at folders of their own and the
+// registry is the machine's. Without the file (an unwritable /tmp) it locks nothing.
+class JackRegistryLock {
+public:
+    JackRegistryLock() {
+        fd_ = open("/tmp/lumetra-jackd.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~JackRegistryLock() { release(); }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    JackRegistryLock(const JackRegistryLock&) = delete;
+    JackRegistryLock& operator=(const JackRegistryLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 class JackTestServer {
 public:
@@ -58,41 +89,13 @@ public:
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int error = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            pid_ = 0;
-            why_ = std::string("jackd could not be started (") + std::strerror(error) +
-                   "): install jackd2 to run the JACK tests";
-            return;
-        }
-        // Ready when a client can open on it; a server that exits meanwhile has failed. The
-        // library's complaints about a server not there yet would only fill the log.
-        jack_set_error_function([](const char*) {});
-        jack_set_info_function([](const char*) {});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                why_ = "jackd exited before it served (status " + std::to_string(status) + ")";
-                return;
-            }
-            jack_status_t answer{};
-            if (jack_client_t* probe = jack_client_open(
-                    "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer, name_.c_str())) {
-                jack_client_close(probe);
-                ready_ = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a poll, not a wait
-        }
-        why_ = "jackd did not serve within 10 s";
-        stop();
+        // The registry holds a few servers a machine (eight): one started when it is full says
+        // "Too many servers already active" and exits. Other tests' servers (this run's, and on a
+        // shared machine others') give their places up within a test's time, so the start waits
+        // for one, up to two minutes.
+        const auto placeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!start(argv, envp) && full_ && std::chrono::steady_clock::now() < placeUntil)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a poll: nothing tells of a place
     }
     ~JackTestServer() { stop(); }
     JackTestServer(const JackTestServer&) = delete;
@@ -105,6 +108,7 @@ public:
     // SIGTERM, then SIGKILL when it has not gone within 10 s.
     void stop() {
         if (!pid_) return;
+        const JackRegistryLock lock;
         kill(pid_, SIGTERM);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int status = 0;
@@ -128,10 +132,76 @@ public:
     }
 
 private:
+    // One try: whether the server serves. jackd's complaint goes to a file of its own, read when
+    // it exits before it serves.
+    bool start(std::vector<char*>& argv, std::vector<char*>& envp) {
+        full_ = false;
+        char path[] = "/tmp/lumetra-jackd-XXXXXX";
+        const int complaints = mkostemp(path, O_CLOEXEC);
+        if (complaints >= 0) unlink(path);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (const int out : {1, 2}) {
+            if (complaints >= 0)
+                posix_spawn_file_actions_adddup2(&actions, complaints, out);
+            else
+                posix_spawn_file_actions_addopen(&actions, out, "/dev/null", O_WRONLY, 0);
+        }
+        JackRegistryLock lock;
+        const int error = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        const auto said = [complaints] {
+            std::string text;
+            char buffer[4096];
+            const ssize_t n = complaints >= 0 ? pread(complaints, buffer, sizeof buffer, 0) : 0;
+            if (n > 0) text.assign(buffer, size_t(n));
+            return text;
+        };
+        const auto done = [complaints](bool served) {
+            if (complaints >= 0) close(complaints);
+            return served;
+        };
+        if (error != 0) {
+            pid_ = 0;
+            why_ = std::string("jackd could not be started (") + std::strerror(error) +
+                   "): install jackd2 to run the JACK tests";
+            return done(false);
+        }
+        // Ready when a client can open on it; a server that exits meanwhile has failed. The
+        // library's complaints about a server not there yet would only fill the log.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                const std::string text = said();
+                full_ = text.find("Too many servers") != std::string::npos;
+                why_ = "jackd exited before it served (status " + std::to_string(status) + ")" +
+                       (full_ ? ": too many servers already active on this machine" : "");
+                return done(false);
+            }
+            jack_status_t answer{};
+            if (jack_client_t* probe = jack_client_open(
+                    "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer, name_.c_str())) {
+                jack_client_close(probe);
+                ready_ = true;
+                return done(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a poll, not a wait
+        }
+        why_ = "jackd did not serve within 10 s";
+        lock.release();
+        stop();
+        return done(false);
+    }
+
     std::string name_;
     std::string why_;
     pid_t pid_ = 0;
     bool ready_ = false;
+    bool full_ = false;  // the last try found the machine's registry full
 };
 
 // The code a player writes for a frame: exact in a float, different in every frame of a run.
