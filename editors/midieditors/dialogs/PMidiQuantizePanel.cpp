@@ -199,7 +199,9 @@ void PQuantizeDisplay::draw(const URect&)
     };
     port.setBrush(scheme->getBrush(kDisplayBrush));
     port.fillRect(bounds_);
-    port.setFont(scheme->getFont(kDisplayFont));
+    UFont font = scheme->getFont(kDisplayFont);
+    font.setColor(UColor(UColor::kBlack));
+    port.setFont(font);
     port.setPen(UPen(UColor::kBlack));
     line(0, 0, W, 0);
 
@@ -311,9 +313,10 @@ void PMidiQuantizePanel::build()
     auto* frame = new UFrame(URect(s, s, s + width, s + 6 * (h + s) + s), kFrameStyle, kGridQuantize.getText());
     frame->setBrush(scheme.getBrush(kFrameBrush));
     addChild(frame);
-    int32_t top = 2 * s;
+    // Rows in the frame's client area, below its title.
+    int32_t top = s;
     const auto row = [&] {
-        const URect r(s, top, width - s, top + h);
+        const URect r(s, top, frame->getWidth() - s, top + h);
         top += h + s;
         return r;
     };
@@ -343,9 +346,9 @@ void PMidiQuantizePanel::build()
     frame->addChild(new UValueBox(row(), kValueBoxStyle, tupletValue_, kTuplet.getText(), kLabelWidth));
     magneticValue_ = own(new UIntValue(0, kMaxMagnetic), kMagneticTag);
     sliderRow(magneticValue_, kMagneticArea.getText());
-    frame->setFrame(URect(s, s, s + width, s + top), false);
+    frame->setClientSize(URect(0, 0, frame->getWidth(), top), false);
 
-    top += 2 * s;
+    top = frame->getFrame().bottom + s;
     display_ = new PQuantizeDisplay(URect(s, top, s + width, top + kDisplayHeight), getQuantize());
     addChild(display_);
     top += kDisplayHeight + s;

@@ -33,27 +33,6 @@ PArrangement* activeProject(PApplication& application)
     return dynamic_cast<PArrangement*>(application.getActiveDocument());
 }
 
-struct NoteShape {
-    double start;
-    double length;
-    bool operator==(const NoteShape&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const NoteShape& shape)
-{
-    return out << "(" << shape.start << ", " << shape.length << ")";
-}
-
-std::vector<NoteShape> notesOf(MMidiPartEvent* part)
-{
-    std::vector<NoteShape> shapes;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
-            shapes.push_back({note->getStart(), note->getLength()});
-    return shapes;
-}
-
 std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
 {
     std::vector<int32_t> pitches;
@@ -63,8 +42,6 @@ std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
             pitches.push_back(note->getKey());
     return pitches;
 }
-
-raster::Point centre(const URect& r) { return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2); }
 
 using MidiMenuFunctions = AppTest;
 
@@ -95,7 +72,7 @@ TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNo
             ASSERT_NE(part, nullptr);
             const URect shown = onDesktop(controller ? controller->getTrackViewList() : nullptr, part);
             ASSERT_FALSE(shown.isEmpty());
-            host.click(centre(shown)).hold(300);
+            host.click(centreOf(shown)).hold(300);
         },
         [&] {
             selected = part->isSelected();
