@@ -388,6 +388,21 @@ std::vector<NoteShape> notesOf(MMidiPartEvent* part)
     return shapes;
 }
 
+std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
+{
+    std::vector<int32_t> pitches;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            pitches.push_back(note->getKey());
+    return pitches;
+}
+
+PArrangement* activeProjectOf(PApplication& application)
+{
+    return dynamic_cast<PArrangement*>(application.getActiveDocument());
+}
+
 raster::Point centreOf(const UView& view)
 {
     UPoint centre(view.getWidth() / 2, view.getHeight() / 2);

@@ -88,8 +88,11 @@ struct NoteShape {
     bool operator==(const NoteShape&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const NoteShape& shape);
-// The notes of the part's events, in order.
+// The notes of the part's events, in order: their places, and their pitches.
 std::vector<NoteShape> notesOf(MMidiPartEvent* part);
+std::vector<int32_t> pitchesOf(MMidiPartEvent* part);
+// The application's active document as a project; none.
+PArrangement* activeProjectOf(PApplication& application);
 // The centre of a rectangle.
 inline raster::Point centreOf(const URect& r)
 {

@@ -41,11 +41,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PArrangement* activeProject(PApplication& application)
-{
-    return dynamic_cast<PArrangement*>(application.getActiveDocument());
-}
-
 bool drawn(UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); }
 
 // The parts of a track: name, start and length.
@@ -72,16 +67,6 @@ std::vector<PartShape> partsOf(MTrackEvent* track)
     return shapes;
 }
 
-std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
-{
-    std::vector<int32_t> pitches;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
-            pitches.push_back(note->getKey());
-    return pitches;
-}
-
 using DissolveAndMerge = AppTest;
 
 TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoStepEach)
@@ -105,7 +90,7 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
     std::vector<NoteShape> mergedNotes;
     bool partMuted = false, partUnmutedAgain = false, dissolveChosen = false, mergeChosen = false;
     bool trackSelected = false, erased = false;
-    const auto root = [&] { return activeProject(*application)->getRoot(); };
+    const auto root = [&] { return activeProjectOf(*application)->getRoot(); };
     const auto history = [&] { return root()->getActionProcessor(); };
     const auto description = [&] {
         GAction* action = history()->getUndoAction();
@@ -115,7 +100,7 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
 
     runSteps(*application,
              {[&] {
-                  PArrangement* document = activeProject(*application);
+                  PArrangement* document = activeProjectOf(*application);
                   UWindow* window = projectWindowOf(document);
                   if (!drawn(window))
                       return false;
@@ -167,7 +152,7 @@ TEST_F(DissolveAndMerge, DissolvePartAndMergeMidiInLoopChangeTheProjectOneUndoSt
                   // The loop over the first bar; the imported track selected by a click on its row.
                   const TTimeDomain musical(root()->getTempoMap(), root()->getSignatureMap());
                   gTransport().setLocators(TTime(musical, 0.0), TTime(musical, 1920.0));
-                  UWindow* window = projectWindowOf(activeProject(*application));
+                  UWindow* window = projectWindowOf(activeProjectOf(*application));
                   PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
                   PTrackControlList* rows = unit ? unit->getControlList() : nullptr;
                   for (int32_t row = 0; rows && row < rows->countRows(); ++row)

@@ -28,21 +28,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PArrangement* activeProject(PApplication& application)
-{
-    return dynamic_cast<PArrangement*>(application.getActiveDocument());
-}
-
-std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
-{
-    std::vector<int32_t> pitches;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
-            pitches.push_back(note->getKey());
-    return pitches;
-}
-
 using MidiMenuFunctions = AppTest;
 
 TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNotesOneUndoStepEach)
@@ -58,7 +43,7 @@ TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNo
     std::vector<int32_t> counts;
     bool selected = false, legatoChosen = false, quantizeChosen = false, transposeChosen = false;
     std::vector<int32_t> pitches, pitchesBefore;
-    const auto history = [&] { return activeProject(*application)->getRoot()->getActionProcessor(); };
+    const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
     const auto note = [&] {
         GAction* action = history()->getUndoAction();
         descriptions.emplace_back(action ? action->getDescription().text() : "");
@@ -66,7 +51,7 @@ TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNo
     };
     const std::vector<std::function<void()>> steps = {
         [&] {
-            PArrangement* document = activeProject(*application);
+            PArrangement* document = activeProjectOf(*application);
             auto* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
             part = findMidiPart(document);
             ASSERT_NE(part, nullptr);

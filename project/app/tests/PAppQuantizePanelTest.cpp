@@ -29,11 +29,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PArrangement* activeProject(PApplication& application)
-{
-    return dynamic_cast<PArrangement*>(application.getActiveDocument());
-}
-
 using QuantizeSetupPanel = AppTest;
 
 TEST_F(QuantizeSetupPanel, QuantizeSetupOpensThePanelWhoseGridAndApplyQuantizeTheSelectedPart)
@@ -50,11 +45,11 @@ TEST_F(QuantizeSetupPanel, QuantizeSetupOpensThePanelWhoseGridAndApplyQuantizeTh
     std::string described, grid, type;
     int32_t undoBefore = 0, undoAfter = 0, panels = 0;
     bool opened = false, reopened = false;
-    const auto history = [&] { return activeProject(*application)->getRoot()->getActionProcessor(); };
+    const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
     const auto control = [&](UValue* value) { return controlOf(panel, value); };
     const std::vector<std::function<void()>> steps = {
         [&] {
-            PArrangement* document = activeProject(*application);
+            PArrangement* document = activeProjectOf(*application);
             auto* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
             part = findMidiPart(document);
             ASSERT_NE(part, nullptr);
