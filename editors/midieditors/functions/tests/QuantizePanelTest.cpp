@@ -4,6 +4,9 @@
 #include "editors/midieditors/dialogs/PMidiQuantizePanel.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
+#include "platform/raster/Color.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -47,6 +50,29 @@ protected:
         UScheme::resetSchemes();
     }
     static MGridQuantize* setupGrid() { return dynamic_cast<MGridQuantize*>(PMidiSetup::get().getQuantize()); }
+    // How many pixels of the display's drawing area show the non-quantize red on its last row
+    // but one (inside the bands), and the area's width.
+    std::pair<int, int> redOnBandRow(PMidiQuantizePanel* panel)
+    {
+        run();
+        host.server().flush();
+        const auto* ref = static_cast<ui::Window*>(panel->getWindowRef());
+        const raster::PixelMap taken = host.server().captureWindow(ref);
+        PQuantizeDisplay* display = panel->getDisplay();
+        UPoint origin(0, 0), window(0, 0);
+        display->localToGlobal(origin);
+        panel->localToGlobal(window);
+        const int32_t dx = ref->contentRect().left - ref->structureRect().left + origin.x - window.x;
+        const int32_t dy = ref->contentRect().top - ref->structureRect().top + origin.y - window.y;
+        const URect& area = display->getBounds();
+        // Local coordinates start at the drawing area.
+        const int y = dy + area.getHeight() - 2;
+        int red = 0;
+        for (int x = dx; x < dx + area.getWidth(); ++x)
+            if (taken.color(x, y).packed() == PQuantizeDisplay::kNonQuantizeColor)
+                ++red;
+        return {red, area.getWidth()};
+    }
 };
 
 TEST_F(QuantizePanel, ShowsTheDefaultSixteenthGridWithSeventeenLinesAcrossTheBar)
@@ -245,6 +271,25 @@ TEST_F(QuantizePanel, APatternDisablesTheGridControlsAndItsGridStopsWhereItNoLon
     still->addPosition(0.0);
     EXPECT_EQ(PQuantizeDisplay::barPositions(*still), (std::vector<double>{0}));
     still->release();
+}
+
+TEST_F(QuantizePanel, TheDisplayDrawsTheNonQuantizeRangeAroundEveryGridLine)
+{
+    PMidiQuantizePanel* panel = PMidiQuantizePanel::open(nullptr);
+    panel->getGridValue()->changeValue(2); // quarters: five lines across the bar
+    EXPECT_EQ(redOnBandRow(panel).first, 0) << "no range, no band";
+    // 120 ticks on each side of every quarter: e = W x 120 / 1920 pixels each side, half bands
+    // at the bar's ends; the four grid lines inside (2 pixels) lie over them.
+    panel->getNonQuantizeValue()->changeValue(120);
+    const auto [half, width] = redOnBandRow(panel);
+    const int e = width * 120 / 1920;
+    EXPECT_EQ(half, 8 * e - 4 * 2) << width;
+    // 240 ticks (W / 8 each side) cover the whole bar but for the grid lines and, on a width
+    // of 330, the two pixels between bands that the whole-pixel band widths leave.
+    panel->getNonQuantizeValue()->changeValue(240);
+    const auto [whole, all] = redOnBandRow(panel);
+    ASSERT_EQ(all, 330);
+    EXPECT_EQ(whole, all - 4 * 2 - 2);
 }
 
 } // namespace
