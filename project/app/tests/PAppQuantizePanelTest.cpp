@@ -45,6 +45,8 @@ TEST_F(QuantizeSetupPanel, QuantizeSetupOpensThePanelWhoseGridAndApplyQuantizeTh
     std::string described, grid, type;
     int32_t undoBefore = 0, undoAfter = 0, panels = 0;
     bool opened = false, reopened = false;
+    URect placed;
+    int32_t menuBarBottom = 0;
     const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
     const auto control = [&](UValue* value) { return controlOf(panel, value); };
     const std::vector<std::function<void()>> steps = {
@@ -62,6 +64,8 @@ TEST_F(QuantizeSetupPanel, QuantizeSetupOpensThePanelWhoseGridAndApplyQuantizeTh
             panel = PMidiQuantizePanel::findOpen();
             ASSERT_NE(panel, nullptr);
             shot.emplace(cropped(host.server().composite(), onDesktop(*panel)));
+            placed = onDesktop(*panel);
+            menuBarBottom = host.server().menuBarRect().bottom;
             before = notesOf(part);
             undoBefore = history()->countUndoActions();
             // A dotted quarter: "1/4" is the grid menu's third entry, "Dotted" the type's.
@@ -95,6 +99,9 @@ TEST_F(QuantizeSetupPanel, QuantizeSetupOpensThePanelWhoseGridAndApplyQuantizeTh
     application->release();
 
     EXPECT_TRUE(opened) << "\"Quantize Setup...\" was not enabled";
+    // On screen, clear of the menu bar.
+    EXPECT_GE(placed.top, menuBarBottom);
+    EXPECT_GE(placed.left, 0);
     EXPECT_EQ(grid, "1/4");
     EXPECT_EQ(type, "Dotted");
     ASSERT_EQ(before, (std::vector<NoteShape>{{0, 480}, {480, 480}, {960, 480}, {1440, 480}}));
