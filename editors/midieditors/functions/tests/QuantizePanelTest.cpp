@@ -2,6 +2,8 @@
 // it asks to quantize, and which panel an opener brings up.
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "editors/midieditors/dialogs/PMidiQuantizePanel.h"
+#include "framework/presets/UPresetOptionMenu.h"
+#include "framework/presets/UPresetView.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
 #include "platform/raster/Color.h"
@@ -271,6 +273,31 @@ TEST_F(QuantizePanel, APatternDisablesTheGridControlsAndItsGridStopsWhereItNoLon
     still->addPosition(0.0);
     EXPECT_EQ(PQuantizeDisplay::barPositions(*still), (std::vector<double>{0}));
     still->release();
+}
+
+TEST_F(QuantizePanel, AChosenPresetBecomesTheQuantizeThePanelShowsAndAutoApplies)
+{
+    PMidiQuantizePanel* panel = PMidiQuantizePanel::open(nullptr);
+    ASSERT_NE(panel->getPresetView(), nullptr);
+    UPresetOptionMenu* menu = panel->getPresetView()->getOptionMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* value = dynamic_cast<MQuantDlgPresetValue*>(menu->getValue());
+    ASSERT_NE(value, nullptr);
+    EXPECT_FALSE(value->showsSetup()) << "the panel's own list has no \"Setup...\"";
+    panel->getAutoValue()->changeValue(1);
+    const int32_t count = value->getPresetCount();
+    ASSERT_GT(count, 1);
+    for (int32_t index : {0, count / 2, count - 1}) {
+        gCommands.clear();
+        value->changeValue(index);
+        auto* grid = dynamic_cast<MGridQuantize*>(PMidiSetup::get().getQuantize());
+        ASSERT_NE(grid, nullptr) << index;
+        EXPECT_EQ(panel->getQuantize(), grid) << "the panel follows the setup's new quantize";
+        EXPECT_EQ(panel->getDisplay()->getQuantize(), grid);
+        EXPECT_EQ(panel->getGridValue()->getValue(), grid->getGrid()) << index;
+        EXPECT_EQ(panel->getTypeValue()->getValue(), grid->getType()) << index;
+        EXPECT_EQ(gCommands, std::vector<std::string>{"Auto Quantize"}) << index;
+    }
 }
 
 TEST_F(QuantizePanel, TheDisplayDrawsTheNonQuantizeRangeAroundEveryGridLine)
