@@ -64,6 +64,7 @@ lumetra_layer(project_model                  21 core "the project window's track
 lumetra_layer(timeview                       22 app  "the time scale and its values, the time view, the time edit controller, the transfer matrix, the event colours")
 lumetra_layer(eventframework                 23 app  "the event editor framework: the time view over edit contexts, event images")
 lumetra_layer(midi_editors                   24 app  "the MIDI editors: event colours by mode, the keyboard view, the MIDI host values")
+lumetra_layer(midi_quantize_panel            24 app  "the quantize panel: a grid quantize and the quantize options edited, its grid drawn, quantizing triggered")
 lumetra_layer(midi_functions                 25 app  "the MIDI menu's functions: the MIDI parts' and tracks' operations, quantize, note and controller functions")
 lumetra_layer(tracklist                      24 app  "the project window's event area: the track view list, its rows, selection and object moves")
 lumetra_layer(mastertrack                    25 app  "the master track editor: the window that edits the tempo and signature tracks")

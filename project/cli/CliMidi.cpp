@@ -1,22 +1,31 @@
 // lumetra-cli midi P NAME: one MIDI function over the MIDI parts of a track (every MIDI
 // track without --track) as one undoable step, its settings from --set as its dialog would
-// give them; then saved.
+// give them; then saved. "Dissolve Part" splits those parts onto new tracks; "Merge Midi"
+// merges the whole project's MIDI between two positions onto the track.
 #include "editors/midieditors/functions/MMidiFunctionScope.h"
 #include "editors/midieditors/functions/MMidiFunctionSettings.h"
 #include "editors/midieditors/functions/MMidiNoteFunctions.h"
 #include "editors/midieditors/functions/MMidiQuantizeFunctions.h"
+#include "editors/midieditors/functions/MMidiTrackEdits.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
+#include "model/commands/MCommand.h"
+#include "transport/TGTransport.h"
 #include "project/cli/CliProject.h"
 #include "project/document/PAddTracks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -28,7 +37,18 @@ namespace {
 struct Values {
     int32_t velocity = 100;
     int32_t voices = 1;
+    // The length snap of "Quantize Lengths" and "Fixed Lengths" (none: the project's MIDI
+    // editor setting).
+    std::optional<int32_t> lengthSnap;
+    bool byPitch = false;
+    bool eraseDestination = false;
+    // Set per run from the project.
+    const PMidiLengthSnap* snap = nullptr;
+    double fixedLength = 0.0;
 };
+
+// Runs over the chosen tracks as a whole, not part by part.
+enum class Whole { kNo, kDissolve, kMerge };
 
 struct CliFunction {
     const char* name;
@@ -36,6 +56,7 @@ struct CliFunction {
     const char* section;
     std::vector<const char*> keys;
     std::function<void(MidiFunctionScope&, const Values&)> run;
+    Whole whole = Whole::kNo;
 };
 
 const std::vector<CliFunction>& functions()
@@ -44,9 +65,15 @@ const std::vector<CliFunction>& functions()
         {"Quantize", nullptr, {}, [](MidiFunctionScope& s, const Values&) { quantizeNotes(s, false); }},
         {"Iterative Quantize", nullptr, {}, [](MidiFunctionScope& s, const Values&) { quantizeNotes(s, true); }},
         {"Quantize Ends", nullptr, {}, [](MidiFunctionScope& s, const Values&) { quantizeEnds(s); }},
+        {"Quantize Lengths", nullptr, {"Length Snap"},
+         [](MidiFunctionScope& s, const Values& v) { quantizeLengths(s, *v.snap); }},
         {"Undo Quantize", nullptr, {}, [](MidiFunctionScope& s, const Values&) { undoQuantize(s); }},
         {"Freeze Quantize", nullptr, {}, [](MidiFunctionScope& s, const Values&) { freezeQuantize(s); }},
         {"Legato", nullptr, {}, [](MidiFunctionScope& s, const Values&) { legato(s); }},
+        {"Fixed Lengths", nullptr, {"Length Snap"},
+         [](MidiFunctionScope& s, const Values& v) {
+             fixLengths(s, ticksInNodeDomain(s.root(), v.fixedLength, s.node()));
+         }},
         {"Delete Doubles", nullptr, {}, [](MidiFunctionScope& s, const Values&) { deleteDoubles(s); }},
         {"Delete Controllers", nullptr, {}, [](MidiFunctionScope& s, const Values&) { deleteControllers(s); }},
         {"Transpose", kTransposeSection, {"Amount", "Top Note", "Bottom Note", "Use Range"},
@@ -63,6 +90,14 @@ const std::vector<CliFunction>& functions()
         {"Reverse", nullptr, {}, [](MidiFunctionScope& s, const Values&) { reverseEvents(s); }},
         {"Delete Overlaps (mono)", nullptr, {}, [](MidiFunctionScope& s, const Values&) { deleteOverlaps(s, 1); }},
         {"Delete Overlaps (poly)", nullptr, {}, [](MidiFunctionScope& s, const Values&) { deleteOverlaps(s, 0); }},
+        // Only on tracks that use a drum map, each with its track's.
+        {"O-Note Conversion", nullptr, {},
+         [](MidiFunctionScope& s, const Values&) {
+             if (const PDrumMap* map = trackDrumMap(&s.context()))
+                 convertONotes(s, *map);
+         }},
+        {"Dissolve Part", nullptr, {"Separate Pitches"}, nullptr, Whole::kDissolve},
+        {"Merge Midi", nullptr, {"Erase Destination"}, nullptr, Whole::kMerge},
     };
     return table;
 }
@@ -118,8 +153,64 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
             if (number < 1 || number > 100)
                 return failWith(kExitUsage, "--set Voices takes 1 to 100");
             values.voices = number;
+        } else if (key == "Length Snap") {
+            if (number < 0 || number > PMidiLengthSnap::kMaxSetting)
+                return failWith(kExitUsage, "--set Length Snap takes 0 (linked to the quantize) to 24");
+            values.lengthSnap = number;
+        } else if (number != 0 && number != 1) {
+            return failWith(kExitUsage, "--set " + key + " takes 0 or 1");
+        } else if (key == "Separate Pitches") {
+            values.byPitch = number == 1;
+        } else {
+            values.eraseDestination = number == 1;
         }
     }
+    return kExitDone;
+}
+
+// The parts of the tracks that split the chosen way, dissolved as one step.
+bool dissolve(const std::vector<MMidiTrackEvent*>& tracks, bool byPitch, const std::string& name, MRoot* root,
+              int32_t& parts)
+{
+    std::vector<MMidiPartEvent*> splitting;
+    for (MMidiTrackEvent* track : tracks) {
+        MDataNode* node = track->getNode();
+        for (int32_t i = 0; node && i < node->getEventCount(); ++i)
+            if (auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(i))) {
+                const DissolveChoices choices = dissolveChoices(*part);
+                if (byPitch ? choices.pitches : choices.channels)
+                    splitting.push_back(part);
+            }
+    }
+    parts = int32_t(splitting.size());
+    MMacroCommand* macro = makeDissolveCommand(splitting, !byPitch);
+    if (!macro)
+        return false;
+    macro->perform(name.c_str(), root);
+    macro->release();
+    return true;
+}
+
+// The merge onto the track (the one selected for the run), or onto a new MIDI track.
+int merge(MMidiTrackEvent* destination, double left, double right, bool erase, const std::string& name, MRoot* root,
+          bool& changed)
+{
+    if (!hasMidiTracks(root))
+        return failWith(kExitRefused, "the project has no MIDI track to merge");
+    // mergeLoop takes the first selected MIDI track: the run's choice alone, then the
+    // selection as it was.
+    std::vector<std::pair<MTrackEvent*, bool>> selected;
+    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
+        selected.emplace_back(track, track->isSelected());
+        track->setSelected(track == destination);
+    }
+    MEditTransaction transaction(root);
+    mergeLoop(root, left, right, erase, transaction);
+    for (const auto& [track, was] : selected)
+        track->setSelected(was);
+    changed = !transaction.isEmpty();
+    if (changed)
+        transaction.commit(name.c_str());
     return kExitDone;
 }
 
@@ -155,25 +246,62 @@ int commandMidi(const CliOptions& options, CliSession& session)
                 chosen.push_back(midi);
     }
 
-    MEditTransaction transaction(root);
-    Held<MEditContext> top(new MEditContext(root, root->getNode()));
     int32_t parts = 0;
-    for (MMidiTrackEvent* track : chosen) {
-        Held<MEditContext> frame(new MEditContext(top.get(), track));
-        MDataNode* node = track->getNode();
-        for (int32_t i = 0; node && i < node->getEventCount(); ++i) {
-            auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(i));
-            if (!part || !part->getNode())
-                continue;
-            Held<MEditContext> inside(new MEditContext(frame.get(), part));
-            MidiFunctionScope scope(transaction, *inside, *part, false, nullptr);
-            function->run(scope, values);
-            ++parts;
+    bool changed = false;
+    switch (function->whole) {
+    case Whole::kDissolve:
+        changed = dissolve(chosen, values.byPitch, name, root, parts);
+        break;
+    case Whole::kMerge: {
+        double left = gTransport().getLeftLocator().getValue();
+        double right = gTransport().getRightLocator().getValue();
+        if (options.from || options.to) {
+            if (!options.from || !options.to || *options.from < 0.0 || *options.from >= *options.to)
+                return failWith(kExitUsage, "Merge Midi takes --from S and --to S, from before to");
+            left = *options.from;
+            right = *options.to;
+        } else if (left > right) {
+            return failWith(kExitRefused, "the project's left locator lies after its right one; give --from and --to");
         }
+        const int merged = merge(options.track ? chosen.front() : nullptr, left, right, values.eraseDestination,
+                                 name, root, changed);
+        if (merged != kExitDone)
+            return merged;
+        parts = changed ? 1 : 0;
+        break;
     }
-    const bool changed = !transaction.isEmpty();
-    if (changed)
-        transaction.commit(name.c_str());
+    case Whole::kNo: {
+        PMidiLengthSnap ownSnap;
+        if (std::find(function->keys.begin(), function->keys.end(), std::string_view("Length Snap")) !=
+            function->keys.end()) {
+            if (values.lengthSnap)
+                ownSnap.setSetting(int16_t(*values.lengthSnap));
+            values.snap = values.lengthSnap ? &ownSnap : projectLengthSnap(root);
+            if (!values.snap)
+                values.snap = &ownSnap;
+            values.fixedLength = values.snap->apply(0.0, *projectBars(root), 0.0);
+        }
+        MEditTransaction transaction(root);
+        Held<MEditContext> top(new MEditContext(root, root->getNode()));
+        for (MMidiTrackEvent* track : chosen) {
+            Held<MEditContext> frame(new MEditContext(top.get(), track));
+            MDataNode* node = track->getNode();
+            for (int32_t i = 0; node && i < node->getEventCount(); ++i) {
+                auto* part = dynamic_cast<MMidiPartEvent*>(node->getEvent(i));
+                if (!part || !part->getNode())
+                    continue;
+                Held<MEditContext> inside(new MEditContext(frame.get(), part));
+                MidiFunctionScope scope(transaction, *inside, *part, false, nullptr);
+                function->run(scope, values);
+                ++parts;
+            }
+        }
+        changed = !transaction.isEmpty();
+        if (changed)
+            transaction.commit(name.c_str());
+        break;
+    }
+    }
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
     printText(options, name + ": " + std::to_string(parts) + (parts == 1 ? " part" : " parts") +

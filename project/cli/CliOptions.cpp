@@ -92,7 +92,7 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--track" || option == "--event" || option == "--from" || option == "--to" ||
                option == "--set" || option == "--file";
     if (command == "midi")
-        return option == "--track" || option == "--set";
+        return option == "--track" || option == "--set" || option == "--from" || option == "--to";
     return false;
 }
 
@@ -283,7 +283,7 @@ const char* usageText()
            "      SYNC: [--sync jack] [--jack-transport on|off] [--timebase] [--send-mtc PORT]\n"
            "            [--send-clock PORT] [--mmc PORT]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
-           "  midi P NAME [--track N] [--set \"KEY=VALUE\"]...\n"
+           "  midi P NAME [--track N] [--from S --to S] [--set \"KEY=VALUE\"]...\n"
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"

@@ -4,12 +4,16 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
 #include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEditTransaction.h"
 #include "model/MEventOperations.h"
 #include "model/MRoot.h"
+#include "transport/TTimeDomain.h"
 
 namespace lumetra {
 
@@ -76,6 +80,26 @@ double MidiFunctionScope::fromTicks(double ticks) const
 double MidiFunctionScope::shiftByTicks(double local, double ticks) const
 {
     return musical_ ? local + ticks : fromTicks(toTicks(local) + ticks);
+}
+
+PMidiEditSettings* projectEditSettings(MRoot* root)
+{
+    return root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
+}
+
+const PMidiLengthSnap* projectLengthSnap(MRoot* root)
+{
+    PMidiEditSettings* settings = projectEditSettings(root);
+    PLengthSnapValue* value = settings ? settings->getLengthSnap() : nullptr;
+    return value ? value->getLengthSnap() : nullptr;
+}
+
+double ticksInNodeDomain(MRoot* root, double ticks, const MDataNode* node)
+{
+    if (!root || !node || node->getDomain().isMusical())
+        return ticks;
+    const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
+    return musical.convertValue(ticks, node->getDomain());
 }
 
 } // namespace lumetra

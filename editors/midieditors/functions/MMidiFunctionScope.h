@@ -21,6 +21,8 @@ class MMidiEvent;
 class MMidiNote;
 class MMidiPartEvent;
 class MRoot;
+class PMidiEditSettings;
+class PMidiLengthSnap;
 
 class MidiFunctionScope {
 public:
@@ -75,5 +77,11 @@ private:
 
 // The bars of a project's signature map; 4/4 bars of 1,920 ticks without one.
 std::unique_ptr<MBarProvider> projectBars(MRoot* root);
+// The project's MIDI editor settings (made from the MIDI setup's defaults when missing), and
+// their length snap; none without a project.
+PMidiEditSettings* projectEditSettings(MRoot* root);
+const PMidiLengthSnap* projectLengthSnap(MRoot* root);
+// Project ticks as the node's own units (through the tempo map in a linear node).
+double ticksInNodeDomain(MRoot* root, double ticks, const MDataNode* node);
 
 } // namespace lumetra

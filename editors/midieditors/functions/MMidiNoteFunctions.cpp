@@ -5,16 +5,18 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslator.h"
-#include "midi/setup/PDrumMap.h"
-#include "platform/dialogs/Alerts.h"
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
+#include "platform/dialogs/Alerts.h"
 #include "transport/TTimeDomain.h"
 
 #include <algorithm>
@@ -400,6 +402,13 @@ bool convertONotes(MidiFunctionScope& scope, const PDrumMap& map)
             scope.transaction().addCommand(new MMidiPitchCommand(note, scope.node(), table[size_t(pitch)]));
     }
     return true;
+}
+
+const PDrumMap* trackDrumMap(const MContext* context)
+{
+    auto* track = context ? dynamic_cast<MMidiTrackEvent*>(context->getTrackEvent()) : nullptr;
+    MMidiTrack* midi = track ? track->getMidiTrack() : nullptr;
+    return midi && midi->hasStatus(MMidiTrack::kDrumMapActive) ? midi->getDrumMap() : nullptr;
 }
 
 } // namespace lumetra

@@ -8,6 +8,7 @@
 
 namespace lumetra {
 
+class MContext;
 class MidiFunctionScope;
 class PDrumMap;
 
@@ -34,6 +35,8 @@ void reverseEvents(MidiFunctionScope& scope);
 // mode 1: a note is cut where a note of its pitch begins; mode 0: chords are cut where the
 // next chord begins (at least 12 ticks remain).
 void deleteOverlaps(MidiFunctionScope& scope, int32_t mode);
+// The drum map of the context's track when the track uses one; none.
+const PDrumMap* trackDrumMap(const MContext* context);
 // Output notes back to the pitch of the lowest sound that sends each (the drum map's
 // O-notes); asks first when two sounds send one output note (false: the user cancelled,
 // the part stays).

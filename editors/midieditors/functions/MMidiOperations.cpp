@@ -147,14 +147,6 @@ const MidiFunction* findFunction(const char* name)
 
 bool hasEvents(const MDataNode* node) { return node && node->getEventCount() > 0; }
 
-// The drum map of the context's track when the track uses one.
-const PDrumMap* drumMapOf(const MContext* context)
-{
-    auto* track = context ? dynamic_cast<MMidiTrackEvent*>(context->getTrackEvent()) : nullptr;
-    MMidiTrack* midi = track ? track->getMidiTrack() : nullptr;
-    return midi && midi->hasStatus(MMidiTrack::kDrumMapActive) ? midi->getDrumMap() : nullptr;
-}
-
 MMidiPartEvent* midiPart(CmObject* object)
 {
     auto* part = dynamic_cast<MMidiPartEvent*>(object);
@@ -183,13 +175,13 @@ public:
         if (inEditor_) {
             for (int32_t i = 0; i < holder_.countContexts(); ++i)
                 if (MEditContext* context = holder_.contextAt(i);
-                    context && hasEvents(context->getNode()) && (!drumMapOnly || drumMapOf(context)))
+                    context && hasEvents(context->getNode()) && (!drumMapOnly || trackDrumMap(context)))
                     return true;
             return false;
         }
         for (CmObject* object : selectedObjects())
             if (MMidiPartEvent* part = midiPart(object);
-                part && hasEvents(part->getNode()) && (!drumMapOnly || drumMapOf(holder_.findContext(part))))
+                part && hasEvents(part->getNode()) && (!drumMapOnly || trackDrumMap(holder_.findContext(part))))
                 return true;
         return false;
     }
@@ -241,19 +233,13 @@ private:
     bool inEditor_ = false;
 };
 
-PMidiEditSettings* projectEditSettings(MRoot* root)
-{
-    return root ? getMidiEditorLayoutData(PMidiSetup::get(), &root->getAttributes()) : nullptr;
-}
 
 // The action's "Length Snap", else the project's MIDI editor setting.
 const PMidiLengthSnap* lengthSnapFor(GAction* action, MRoot* root)
 {
     if (auto* snap = dynamic_cast<PMidiLengthSnap*>(action->getAttribute("Length Snap")))
         return snap;
-    PMidiEditSettings* settings = projectEditSettings(root);
-    PLengthSnapValue* value = settings ? settings->getLengthSnap() : nullptr;
-    return value ? value->getLengthSnap() : nullptr;
+    return projectLengthSnap(root);
 }
 
 // The earlier quantize that an "Auto Quantize" replaces: the last undoable action or one
@@ -323,14 +309,6 @@ Replaced findReplacedQuantize(MRoot* root, const FunctionRun& run, const PartLis
 }
 
 // The project's tick length in the domain of a part's node.
-double inNodeDomain(MRoot* root, double ticks, const MDataNode* node)
-{
-    if (!root || !node || node->getDomain().isMusical())
-        return ticks;
-    const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
-    return musical.convertValue(ticks, node->getDomain());
-}
-
 } // namespace
 
 bool isMidiFunction(const char* name) { return name && findFunction(name); }
@@ -414,12 +392,12 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
         RunSettings own = settings;
         if (function->setting == Setting::kDrumMap) {
             // Only parts on tracks that use a drum map, each with its track's.
-            own.drumMap = drumMapOf(context.get());
+            own.drumMap = trackDrumMap(context.get());
             if (!own.drumMap)
                 continue;
         }
         if (function->setting == Setting::kFixedLength)
-            own.fixedLength = inNodeDomain(root, settings.fixedLength, part->getNode());
+            own.fixedLength = ticksInNodeDomain(root, settings.fixedLength, part->getNode());
         function->run(scope, own);
     }
     // The preset's run ends after the last part.

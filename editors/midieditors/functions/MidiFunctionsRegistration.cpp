@@ -1,6 +1,7 @@
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
+#include "editors/midieditors/dialogs/PMidiQuantizePanel.h"
 #include "foundation/object/FInitializer.h"
 #include "editors/midieditors/functions/MMidiMerge.h"
 #include "editors/midieditors/functions/MMidiOperations.h"
@@ -25,7 +26,8 @@ RegistrationTable& midiFunctionsRegistrationTable()
     static RegistrationTable table("midi_functions", 
                                    {&eventFrameworkRegistrationTable(), &midiSetupRegistrationTable(),
                                     &midiDataRegistrationTable(), &midiTracksRegistrationTable()},
-                                   {&installMidiOperations, &registerMidiFunctionDialogs, &registerMidiActionInterpreterHook});
+                                   {&installMidiOperations, &registerMidiFunctionDialogs, &registerMidiQuantizePanel,
+                                    &registerMidiActionInterpreterHook});
     return table;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
+#include "editors/eventframework/PBarRange.h"
 #include "foundation/text/UTranslatedString.h"
 #include "midi/setup/PMidiValues.h"
 #include "ui/controls/UCheckBox.h"
@@ -279,6 +280,7 @@ void PVelocitySetupDialog::applyType()
         value1_->setMax(127);
         value2_->setEnabled(false);
         box1_->setName(kAmount.getText());
+        box1_->setUnit("");
         box2_->setName("");
         break;
     case 1:
@@ -286,6 +288,7 @@ void PVelocitySetupDialog::applyType()
         value1_->setMax(300);
         value2_->setEnabled(false);
         box1_->setName(kRatio.getText());
+        box1_->setUnit("%");
         box2_->setName("");
         break;
     default:
@@ -295,9 +298,11 @@ void PVelocitySetupDialog::applyType()
         value2_->setMax(127);
         value2_->setEnabled(true);
         box1_->setName(kUpper.getText());
+        box1_->setUnit("");
         box2_->setName(kLower.getText());
         break;
     }
+    box1_->invalidateAll();
 }
 
 void PVelocitySetupDialog::write()
@@ -331,8 +336,11 @@ void PVelocitySetupDialog::changed(int32_t tag)
 
 PRemoveNotesSetupDialog::PRemoveNotesSetupDialog() : PMidiFunctionDialog(300, 220, kDeleteNotesTitle.getText())
 {
-    minTicks_ = new UIntValue(1, 10000);
+    minTicks_ = own(new UIntValue(1, 10000), kMinTicksTag);
     minTicks_->setValue(stored(kRemoveNotesSection, "Minimum Ticks"));
+    // The bar shows the length within its own range (it holds its value to that range), so a
+    // minimum longer than the bar stays as it is.
+    barTicks_ = own(new UIntValue(1, PBarRange::kTicksPerBar), kBarTicksTag);
     minVelocity_ = new UIntValue(0, 127);
     minVelocity_->setValue(stored(kRemoveNotesSection, "Minimum Velocity"));
     useTicks_ = own(new UValue, kUseTicksTag);
@@ -351,6 +359,11 @@ PRemoveNotesSetupDialog::PRemoveNotesSetupDialog() : PMidiFunctionDialog(300, 22
         rows()->addChild(new UValueBox(row, kValueBoxStyle, value, label, metrics_.label));
     };
     criterion(useTicks_, minTicks_, kMinimumLength.getText());
+    URect bar = nextRow();
+    bar.left += kCheckWidth + metrics_.spacing;
+    barRange_ = new PBarRange(bar, PBarRange::kFramed | PBarRange::kRangeMenu, barTicks_, PBarRange::kBar, nullptr);
+    rows()->addChild(barRange_);
+    barTicks_->setValue(minTicks_->getValue());
     criterion(useVelocity_, minVelocity_, kMinimumVelocity.getText());
     rows()->addChild(new UOptionToggle(nextRow(), 0, combination_, kRemoveWhenUnder.getText(), metrics_.label));
     finish("midi/remove notes");
@@ -359,7 +372,7 @@ PRemoveNotesSetupDialog::PRemoveNotesSetupDialog() : PMidiFunctionDialog(300, 22
 
 PRemoveNotesSetupDialog::~PRemoveNotesSetupDialog()
 {
-    releaseValues({minTicks_, minVelocity_, useTicks_, useVelocity_, combination_});
+    releaseValues({minTicks_, minVelocity_, useTicks_, useVelocity_, combination_, barTicks_});
 }
 
 bool PRemoveNotesSetupDialog::run() { return runDialog<PRemoveNotesSetupDialog>(); }
@@ -384,6 +397,14 @@ void PRemoveNotesSetupDialog::write()
 
 void PRemoveNotesSetupDialog::changed(int32_t tag)
 {
+    if (tag == kMinTicksTag) {
+        barTicks_->setValue(minTicks_->getValue());
+        return;
+    }
+    if (tag == kBarTicksTag) {
+        minTicks_->setValue(barTicks_->getValue());
+        return;
+    }
     if (tag != kUseTicksTag && tag != kUseVelocityTag)
         return;
     // One criterion always stays on: switching off the last one switches the other on.
@@ -392,6 +413,7 @@ void PRemoveNotesSetupDialog::changed(int32_t tag)
     const bool ticks = useTicks_->getValue() != 0;
     const bool velocity = useVelocity_->getValue() != 0;
     minTicks_->setEnabled(ticks);
+    barTicks_->setEnabled(ticks);
     minVelocity_->setEnabled(velocity);
     combination_->setEnabled(ticks && velocity);
 }

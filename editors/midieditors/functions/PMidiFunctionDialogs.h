@@ -9,6 +9,7 @@
 
 namespace lumetra {
 
+class PBarRange;
 class PMidiNoteValue;
 class URadioGroup;
 class UIntValue;
@@ -115,7 +116,7 @@ private:
 class PRemoveNotesSetupDialog : public PMidiFunctionDialog {
     LUMETRA_DECLARE_CLASS(PRemoveNotesSetupDialog, UModalDialog)
 public:
-    static constexpr int32_t kUseTicksTag = 1004, kUseVelocityTag = 1005;
+    static constexpr int32_t kUseTicksTag = 1004, kUseVelocityTag = 1005, kMinTicksTag = 1006, kBarTicksTag = 1007;
 
     PRemoveNotesSetupDialog();
     ~PRemoveNotesSetupDialog() override;
@@ -128,12 +129,16 @@ public:
     UValue* getUseTicks() const { return useTicks_; }
     UValue* getUseVelocity() const { return useVelocity_; }
     UStringListValue* getCombination() const { return combination_; }
+    PBarRange* getBarRange() const { return barRange_; }
+    UIntValue* getBarTicks() const { return barTicks_; }
 
 private:
     void write() override;
     void changed(int32_t tag) override;
 
     UIntValue* minTicks_ = nullptr;
+    UIntValue* barTicks_ = nullptr;
+    PBarRange* barRange_ = nullptr; // a child
     UIntValue* minVelocity_ = nullptr;
     UValue* useTicks_ = nullptr;
     UValue* useVelocity_ = nullptr;

@@ -1,6 +1,8 @@
 #include "project/app/tests/AppFixture.h"
 
 #include "ui/controls/UControl.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/windows/UMenu.h"
 
 #include "audio/editing/eventimage/PAudioEventImage.h"
 #include "foundation/messaging/FMessage.h"
@@ -8,6 +10,7 @@
 #include "devices/ui/PPortValue.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "editors/tracklist/PTrackViewList.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MDataNode.h"
@@ -18,6 +21,7 @@
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
@@ -337,6 +341,13 @@ URect onDesktop(PTrackViewList* list, MEvent* event)
     return URect(origin.x, origin.y, origin.x + r.getWidth(), origin.y + r.getHeight());
 }
 
+URect onDesktop(const UView& view)
+{
+    UPoint origin(0, 0);
+    view.localToGlobal(origin);
+    return URect(origin.x, origin.y, origin.x + view.getWidth(), origin.y + view.getHeight());
+}
+
 std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host)
 {
     std::vector<std::string> titles;
@@ -362,11 +373,70 @@ URect projectWindowToolBar(PArrangement* document)
     return URect(origin.x, origin.y, origin.x + bar->getWidth(), origin.y + bar->getHeight());
 }
 
+std::ostream& operator<<(std::ostream& out, const NoteShape& shape)
+{
+    return out << "(" << shape.start << ", " << shape.length << ")";
+}
+
+std::vector<NoteShape> notesOf(MMidiPartEvent* part)
+{
+    std::vector<NoteShape> shapes;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            shapes.push_back({note->getStart(), note->getLength()});
+    return shapes;
+}
+
+std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
+{
+    std::vector<int32_t> pitches;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
+            pitches.push_back(note->getKey());
+    return pitches;
+}
+
+PArrangement* activeProjectOf(PApplication& application)
+{
+    return dynamic_cast<PArrangement*>(application.getActiveDocument());
+}
+
 raster::Point centreOf(const UView& view)
 {
     UPoint centre(view.getWidth() / 2, view.getHeight() / 2);
     view.localToGlobal(centre);
     return raster::pt(centre.x, centre.y);
+}
+
+bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry)
+{
+    const auto* options = dynamic_cast<UOptionMenu*>(control);
+    if (!options || !value || entry < 0)
+        return false;
+    UPoint at(0, 0);
+    control->localToGlobal(at);
+    const UPoint pressAt(at.x + 2, at.y + 2);
+    if (options->getStyle() & UOptionMenu::kMenuBelow)
+        at.y += control->getHeight();
+    UMenu* menu = UOptionMenu::buildValueMenu(value, nullptr);
+    menu->install(-1);
+    ui::MenuPane pane;
+    if (const ui::Menu* shown = host.server().menu(menu->getIdentity()))
+        pane = host.server().menuPane(*shown, raster::pt(at.x, at.y));
+    menu->remove();
+    menu->release();
+    if (size_t(entry) >= pane.items.size())
+        return false;
+    URect screen;
+    UDesktop::getDesktop()->getScreenRect(UDesktop::getDesktop()->getScreenIndexAt(at), screen);
+    const UPoint top = UMenu::placePopUp(at, screen, pane.frame.bottom - pane.frame.top);
+    const ui::Rect& item = pane.items[size_t(entry)];
+    // The server shows the pane a pixel above the point.
+    const int32_t y = top.y - 1 + (item.top + item.bottom) / 2 - pane.frame.top;
+    host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(raster::pt(at.x + 20, y), 100).hold(50).release();
+    return true;
 }
 
 PMidiChannel* midiChannelOf(PArrangement* document)

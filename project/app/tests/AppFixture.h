@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,15 +75,40 @@ URect onDesktop(PTrackViewList* list, MEvent* event);
 // The rows the document's project window shows, one line each ("Track 1: Audio "Audio 01""),
 // read from the window's own track list; none without a window.
 std::vector<std::string> projectWindowRows(PArrangement* document);
+// The view's rectangle on the desktop.
+URect onDesktop(const UView& view);
 // The titles of the windows shown, front to back.
 std::vector<std::string> visibleWindowTitles(const ui::UiTestHost& host);
 // The project window's tool bar on the desktop; empty without a window.
 URect projectWindowToolBar(PArrangement* document);
+// A MIDI note's place in its part, in ticks.
+struct NoteShape {
+    double start;
+    double length;
+    bool operator==(const NoteShape&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const NoteShape& shape);
+// The notes of the part's events, in order: their places, and their pitches.
+std::vector<NoteShape> notesOf(MMidiPartEvent* part);
+std::vector<int32_t> pitchesOf(MMidiPartEvent* part);
+// The application's active document as a project; none.
+PArrangement* activeProjectOf(PApplication& application);
+// The centre of a rectangle.
+inline raster::Point centreOf(const URect& r)
+{
+    return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+}
 // The centre of a view on the desktop.
 raster::Point centreOf(const UView& view);
 inline raster::Point centreOf(const UView* view) { return centreOf(*view); }
 // The control of the tree below `root` (itself included) that drives `value`; none.
 UControl* controlOf(UView* root, const UValue* value);
+// Scripts a press on the option menu `control` (over `value`) and a release over its entry
+// `entry`: the menu opens with its top at the control's left, at its top or (menu below) its
+// bottom, moved up as far as it must to fit on the screen, its entries measured as the server
+// shows them. False (and nothing scripted) when the control is no option menu or the menu
+// has no such entry.
+bool scriptOptionMenuChoice(ui::UiTestHost& host, UView* control, UValue* value, int32_t entry);
 // The mixer channel of the document's first MIDI track; none.
 PMidiChannel* midiChannelOf(PArrangement* document);
 // Chooses the port menu's row that shows the text, as the menu control chooses it; false

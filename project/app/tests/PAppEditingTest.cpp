@@ -323,13 +323,6 @@ std::vector<UView*> infoFields(PArrangeController* controller)
     return fields;
 }
 
-URect viewOnDesktop(UView* view)
-{
-    UPoint origin(0, 0);
-    view->localToGlobal(origin);
-    return URect(origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight());
-}
-
 TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAudioEventsDescriptionAndVolume)
 {
     folders.installProgramSkin();
@@ -391,14 +384,14 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
             auto* info = static_cast<PEventInfoView*>(static_cast<PSelectionInfoView*>(editor->getInfoView())->getContent());
             for (const CmStr& label : info->getLabels())
                 titles.emplace_back(label.text());
-            host.click(centre(viewOnDesktop(fields[7]))).hold(300).type("150\r").hold(300);
+            host.click(centre(onDesktop(*fields[7]))).hold(300).type("150\r").hold(300);
         },
         [&] {
             transpose = part->getTranspose();
             undone = lastUndo();
             auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
             const raster::PixelMap& desktop = host.server().composite();
-            line = cropped(desktop, viewOnDesktop(editor->getInfoView()));
+            line = cropped(desktop, onDesktop(*editor->getInfoView()));
             // Then the audio event.
             audioEvent = findAudioEvent(activeProject(*application)).event;
             ASSERT_NE(audioEvent, nullptr);
@@ -407,13 +400,13 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
         [&] {
             std::vector<UView*> fields = infoFields(controller);
             ASSERT_EQ(fields.size(), 12u) << "the info line does not show the audio event's fields";
-            host.click(centre(viewOnDesktop(fields[1]))).hold(300).type("Lead\r").hold(300);
+            host.click(centre(onDesktop(*fields[1]))).hold(300).type("Lead\r").hold(300);
         },
         [&] {
             described = lastUndo();
             std::vector<UView*> fields = infoFields(controller);
             ASSERT_EQ(fields.size(), 12u);
-            host.click(centre(viewOnDesktop(fields[7]))).hold(300).type("-6\r").hold(300);
+            host.click(centre(onDesktop(*fields[7]))).hold(300).type("-6\r").hold(300);
         },
         [&] {
             leveled = lastUndo();
@@ -421,7 +414,7 @@ TEST_F(ProjectWindowEditing, TheInfoLineEditsTheSelectedMidiPartsTransposeAndAud
             description = event->getDescription() ? event->getDescription() : "";
             volume = event->getVolume();
             auto* editor = dynamic_cast<PTimeEditController*>(controller->getController());
-            audioLine = cropped(host.server().composite(), viewOnDesktop(editor->getInfoView()));
+            audioLine = cropped(host.server().composite(), onDesktop(*editor->getInfoView()));
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";

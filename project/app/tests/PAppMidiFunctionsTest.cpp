@@ -28,44 +28,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-PArrangement* activeProject(PApplication& application)
-{
-    return dynamic_cast<PArrangement*>(application.getActiveDocument());
-}
-
-struct NoteShape {
-    double start;
-    double length;
-    bool operator==(const NoteShape&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const NoteShape& shape)
-{
-    return out << "(" << shape.start << ", " << shape.length << ")";
-}
-
-std::vector<NoteShape> notesOf(MMidiPartEvent* part)
-{
-    std::vector<NoteShape> shapes;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
-            shapes.push_back({note->getStart(), note->getLength()});
-    return shapes;
-}
-
-std::vector<int32_t> pitchesOf(MMidiPartEvent* part)
-{
-    std::vector<int32_t> pitches;
-    MDataNode* node = part ? part->getNode() : nullptr;
-    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
-        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)))
-            pitches.push_back(note->getKey());
-    return pitches;
-}
-
-raster::Point centre(const URect& r) { return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2); }
-
 using MidiMenuFunctions = AppTest;
 
 TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNotesOneUndoStepEach)
@@ -81,7 +43,7 @@ TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNo
     std::vector<int32_t> counts;
     bool selected = false, legatoChosen = false, quantizeChosen = false, transposeChosen = false;
     std::vector<int32_t> pitches, pitchesBefore;
-    const auto history = [&] { return activeProject(*application)->getRoot()->getActionProcessor(); };
+    const auto history = [&] { return activeProjectOf(*application)->getRoot()->getActionProcessor(); };
     const auto note = [&] {
         GAction* action = history()->getUndoAction();
         descriptions.emplace_back(action ? action->getDescription().text() : "");
@@ -89,13 +51,13 @@ TEST_F(MidiMenuFunctions, LegatoOverQuantizeAndTransposeChangeTheSelectedPartsNo
     };
     const std::vector<std::function<void()>> steps = {
         [&] {
-            PArrangement* document = activeProject(*application);
+            PArrangement* document = activeProjectOf(*application);
             auto* controller = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
             part = findMidiPart(document);
             ASSERT_NE(part, nullptr);
             const URect shown = onDesktop(controller ? controller->getTrackViewList() : nullptr, part);
             ASSERT_FALSE(shown.isEmpty());
-            host.click(centre(shown)).hold(300);
+            host.click(centreOf(shown)).hold(300);
         },
         [&] {
             selected = part->isSelected();

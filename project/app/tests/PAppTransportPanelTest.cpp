@@ -49,9 +49,6 @@
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 #include "platform/ui/WindowServer.h"
-#include "ui/controls/UOptionMenu.h"
-#include "ui/windows/UDesktop.h"
-#include "ui/windows/UMenu.h"
 #include "transport/TSignatureMap.h"
 
 #include <gtest/gtest.h>
@@ -177,41 +174,15 @@ protected:
             return true;
         };
     }
-    // Presses the panel's option menu of that value and lets go over its entry `entry`: the
-    // menu opens with its top at the control's left, at its top or (menu below) its bottom,
-    // moved up as far as it must to fit on the screen, its entries measured as the server
-    // shows them.
+    // Presses the panel's option menu of that value and lets go over its entry `entry`.
     AppStep chooseFrom(const char* valueName, int32_t entry)
     {
         return [this, valueName, entry] {
             UView* control = panelControl(panel(), valueName);
             EXPECT_NE(control, nullptr) << valueName;
-            if (!control)
-                return true;
-            UPoint at(0, 0);
-            control->localToGlobal(at);
-            const auto* options = dynamic_cast<UOptionMenu*>(control);
-            EXPECT_NE(options, nullptr) << valueName;
-            const UPoint pressAt(at.x + 2, at.y + 2);
-            if (options && (options->getStyle() & UOptionMenu::kMenuBelow))
-                at.y += control->getHeight();
-            UMenu* menu = UOptionMenu::buildValueMenu(panel()->getValue(valueName), nullptr);
-            menu->install(-1);
-            ui::MenuPane pane;
-            if (const ui::Menu* shown = host.server().menu(menu->getIdentity()))
-                pane = host.server().menuPane(*shown, raster::pt(at.x, at.y));
-            menu->remove();
-            menu->release();
-            EXPECT_LT(size_t(entry), pane.items.size()) << valueName;
-            if (size_t(entry) >= pane.items.size())
-                return true;
-            URect screen;
-            UDesktop::getDesktop()->getScreenRect(UDesktop::getDesktop()->getScreenIndexAt(at), screen);
-            const UPoint top = UMenu::placePopUp(at, screen, pane.frame.bottom - pane.frame.top);
-            const ui::Rect& item = pane.items[size_t(entry)];
-            // The server shows the pane a pixel above the point.
-            const int32_t y = top.y - 1 + (item.top + item.bottom) / 2 - pane.frame.top;
-            host.press(raster::pt(pressAt.x, pressAt.y)).moveTo(raster::pt(at.x + 20, y), 100).hold(50).release();
+            if (control) {
+                EXPECT_TRUE(scriptOptionMenuChoice(host, control, panel()->getValue(valueName), entry)) << valueName;
+            }
             return true;
         };
     }

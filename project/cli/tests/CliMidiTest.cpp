@@ -1,10 +1,13 @@
-// lumetra-cli midi: one MIDI function over a track's parts, its settings from --set, saved.
+// lumetra-cli midi: one MIDI function over a track's parts, its settings from --set, saved;
+// Dissolve Part onto new tracks and Merge Midi over a range.
 
 #include "project/cli/tests/CliFixture.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace lumetra::test {
 namespace {
@@ -46,6 +49,40 @@ protected:
         }
         return found;
     }
+    // The note lengths in ticks of the project's MIDI as exported, in order of their starts.
+    std::vector<int> lengths(const std::string& file)
+    {
+        const std::string out = folder / "out.mid";
+        EXPECT_EQ(cli({"export-midi", file, out}).code, 0);
+        const CliRun listed = runProgram("/usr/bin/midicsv", {out});
+        std::vector<int> found;
+        std::vector<std::pair<int, int>> open; // pitch, start
+        std::istringstream in(listed.out);
+        for (std::string line; std::getline(in, line);) {
+            int track = 0, time = 0, channel = 0, pitch = 0, velocity = 0;
+            if (std::sscanf(line.c_str(), "%d, %d, Note_on_c, %d, %d, %d", &track, &time, &channel, &pitch, &velocity) != 5)
+                continue;
+            if (velocity > 0) {
+                open.emplace_back(pitch, time);
+                found.push_back(-1);
+                continue;
+            }
+            for (size_t i = 0; i < open.size(); ++i)
+                if (open[i].first == pitch && found[i] < 0) {
+                    found[i] = time - open[i].second;
+                    break;
+                }
+        }
+        return found;
+    }
+    // What `info` lists of the project's tracks and parts (lines from "Track 1").
+    std::string contents(const std::string& file)
+    {
+        const CliRun shown = cli({"info", file});
+        EXPECT_EQ(shown.code, 0) << shown.err;
+        const size_t at = shown.out.find("Track 1");
+        return at == std::string::npos ? shown.out : shown.out.substr(at);
+    }
 };
 
 TEST_F(CliMidiTest, TransposeTakesItsAmountFromSetAndSaves)
@@ -79,6 +116,90 @@ TEST_F(CliMidiTest, UnknownFunctionsSettingsAndTracksAreRefused)
     EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
     for (const char* voices : {"Voices=1", "Voices=100"})
         EXPECT_EQ(cli({"midi", file, "Restrict Polyphony", "--set", voices}).code, 0) << voices;
+}
+
+TEST_F(CliMidiTest, FixedAndQuantizeLengthsTakeTheLengthSnap)
+{
+    const std::string file = project();
+    // 4: a sixteenth of 240 ticks; 3: a quarter.
+    const CliRun fixed = cli({"midi", file, "Fixed Lengths", "--set", "Length Snap=4"});
+    ASSERT_EQ(fixed.code, 0) << fixed.err;
+    EXPECT_NE(fixed.out.find("Fixed Lengths: 1 part, changed"), std::string::npos) << fixed.out;
+    EXPECT_EQ(lengths(file), (std::vector<int>{240, 240}));
+    ASSERT_EQ(cli({"midi", file, "Quantize Lengths", "--set", "Length Snap=3"}).code, 0);
+    EXPECT_EQ(lengths(file), (std::vector<int>{480, 480}));
+    // Already whole quarters: nothing to do.
+    const CliRun again = cli({"midi", file, "Quantize Lengths", "--set", "Length Snap=3"});
+    EXPECT_NE(again.out.find("unchanged"), std::string::npos) << again.out;
+    for (const char* bad : {"Length Snap=-1", "Length Snap=25"}) {
+        const CliRun refused = cli({"midi", file, "Fixed Lengths", "--set", bad});
+        EXPECT_NE(refused.code, 0) << bad;
+        EXPECT_NE(refused.err.find("Length Snap takes 0 (linked to the quantize) to 24"), std::string::npos) << refused.err;
+    }
+    for (const char* bound : {"Length Snap=0", "Length Snap=1", "Length Snap=23", "Length Snap=24"})
+        EXPECT_EQ(cli({"midi", file, "Fixed Lengths", "--set", bound}).code, 0) << bound;
+    // Without a drum map O-Note Conversion has nothing to convert.
+    const CliRun onotes = cli({"midi", file, "O-Note Conversion"});
+    ASSERT_EQ(onotes.code, 0) << onotes.err;
+    EXPECT_NE(onotes.out.find("O-Note Conversion: 1 part, unchanged"), std::string::npos) << onotes.out;
+}
+
+TEST_F(CliMidiTest, DissolvePartSplitsThePitchesOntoNewTracks)
+{
+    const std::string file = project();
+    // One channel: nothing to split by channel.
+    const CliRun channels = cli({"midi", file, "Dissolve Part"});
+    ASSERT_EQ(channels.code, 0) << channels.err;
+    EXPECT_NE(channels.out.find("Dissolve Part: 0 parts, unchanged"), std::string::npos) << channels.out;
+    const CliRun refused = cli({"midi", file, "Dissolve Part", "--set", "Separate Pitches=2"});
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.err.find("Separate Pitches takes 0 or 1"), std::string::npos) << refused.err;
+
+    const CliRun pitches = cli({"midi", file, "Dissolve Part", "--set", "Separate Pitches=1"});
+    ASSERT_EQ(pitches.code, 0) << pitches.err;
+    EXPECT_NE(pitches.out.find("Dissolve Part: 1 part, changed"), std::string::npos) << pitches.out;
+    EXPECT_EQ(contents(file), "Track 1: MIDI \"Riff\"\n"
+                              "  Event 1: \"Riff\" at 0.000 s, length 2.000 s, 2 events\n"
+                              "Track 2: MIDI \"Riff\"\n"
+                              "  Event 1: \"Riff\" at 0.000 s, length 2.000 s, 1 events\n"
+                              "Track 3: MIDI \"Riff\"\n"
+                              "  Event 1: \"Riff\" at 0.000 s, length 2.000 s, 1 events\n");
+    // The source part is muted: what plays is the two new tracks' notes.
+    EXPECT_EQ(this->pitches(file), (std::vector<int>{60, 64}));
+}
+
+TEST_F(CliMidiTest, MergeMidiCopiesTheRangeOntoTheTrackAndErasesWhatLayBelow)
+{
+    const std::string file = project();
+    // At 120 beats a minute half a second is the first quarter: the first note.
+    const CliRun erased = cli({"midi", file, "Merge Midi", "--track", "1", "--from", "0", "--to", "0.5", "--set",
+                               "Erase Destination=1"});
+    ASSERT_EQ(erased.code, 0) << erased.err;
+    EXPECT_NE(erased.out.find("Merge Midi: 1 part, changed"), std::string::npos) << erased.out;
+    EXPECT_EQ(contents(file), "Track 1: MIDI \"Riff\"\n"
+                              "  Event 1: \"Merged\" at 0.000 s, length 0.500 s, 1 events\n"
+                              "  Event 2: \"Riff\" at 0.500 s, length 1.500 s, 2 events\n");
+    // Without a track: onto a new one. The cut part gives only what it plays.
+    ASSERT_EQ(cli({"midi", file, "Merge Midi", "--from", "0", "--to", "1"}).code, 0);
+    EXPECT_EQ(contents(file), "Track 1: MIDI \"Riff\"\n"
+                              "  Event 1: \"Merged\" at 0.000 s, length 0.500 s, 1 events\n"
+                              "  Event 2: \"Riff\" at 0.500 s, length 1.500 s, 2 events\n"
+                              "Track 2: MIDI \"MIDI 02\"\n"
+                              "  Event 1: \"Merged\" at 0.000 s, length 1.000 s, 2 events\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"midi", file, "Merge Midi", "--from", "0.5"}, "Merge Midi takes --from S and --to S, from before to"},
+        {{"midi", file, "Merge Midi", "--from", "0.5", "--to", "0.5"}, "--from must be before --to"},
+        {{"midi", file, "Merge Midi", "--from", "1", "--to", "0.5"}, "before --to"},
+        {{"midi", file, "Merge Midi", "--set", "Erase Destination=2"}, "Erase Destination takes 0 or 1"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_NE(run.code, 0) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The settings dialogs of "Transpose", "Velocity" and "Delete Notes": their first values,
 // the couplings between their fields, and the functions that read what OK wrote.
+#include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "editors/midi/tests/MidiViewerFixture.h"
 #include "editors/midieditors/functions/MMidiFunctionScope.h"
@@ -200,6 +201,7 @@ TEST_F(MidiFunctionDialogs, VelocityDialogSetsRangesAndLabelsByType)
     EXPECT_EQ(dialog->getValue1()->getMax(), 300);
     EXPECT_FALSE(dialog->getValue2()->isEnabled());
     EXPECT_STREQ(dialog->getBox1()->getName().text(), "Ratio");
+    EXPECT_STREQ(dialog->getBox1()->getUnit().text(), "%");
     EXPECT_STREQ(dialog->getBox2()->getName().text(), "");
     dialog->getType()->changeValue(2);
     EXPECT_TRUE(dialog->getValue2()->isEnabled());
@@ -223,6 +225,32 @@ TEST_F(MidiFunctionDialogs, DeleteNotesKeepsOneCriterionOnAndOffersTheCombinatio
     dialog->getUseTicks()->changeValue(0); // both off: the velocity criterion comes back
     EXPECT_EQ(dialog->getUseVelocity()->getValue(), 1);
     EXPECT_FALSE(dialog->getCombination()->isEnabled());
+    EXPECT_FALSE(dialog->getBarTicks()->isEnabled()) << "the bar goes with the length";
+    dialog->release();
+}
+
+TEST_F(MidiFunctionDialogs, DeleteNotesBarShowsTheMinimumLengthAndSetsIt)
+{
+    // A stored minimum longer than the bar is kept; the bar shows it full.
+    set(kRemoveNotesSection, {{"Minimum Ticks", 5000}});
+    auto* dialog = new PRemoveNotesSetupDialog;
+    ASSERT_NE(dialog->getBarRange(), nullptr);
+    EXPECT_EQ(dialog->getBarRange()->getValue(), dialog->getBarTicks());
+    EXPECT_EQ(dialog->getBarRange()->getRangeTicks(), 1920);
+    EXPECT_EQ(dialog->getMinTicks()->getValue(), 5000);
+    EXPECT_EQ(dialog->getBarTicks()->getValue(), 1920);
+    struct Case {
+        int32_t typed, bar;
+    };
+    // Typed into the box: the bar follows within its range (one bar).
+    for (const Case& c : {Case{1, 1}, Case{480, 480}, Case{1919, 1919}, Case{1920, 1920}, Case{1921, 1920},
+                          Case{10000, 1920}}) {
+        dialog->getMinTicks()->changeValue(c.typed);
+        EXPECT_EQ(dialog->getBarTicks()->getValue(), c.bar) << c.typed;
+    }
+    // Set on the bar: the box takes it.
+    dialog->getBarTicks()->changeValue(240);
+    EXPECT_EQ(dialog->getMinTicks()->getValue(), 240);
     dialog->release();
 }
 
