@@ -46,6 +46,8 @@ const FClassFilter& modelArchiveClasses()
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",
+        // Their score marks and the marks' records.
+        "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib",
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",

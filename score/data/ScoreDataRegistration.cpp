@@ -1,0 +1,21 @@
+#include "score/data/ScoreDataRegistration.h"
+
+#include "midi/data/MidiDataRegistration.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttrib.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/ScTextAttrib.h"
+
+namespace lumetra {
+
+RegistrationTable& scoreDataRegistrationTable()
+{
+    static RegistrationTable table("score_data", {&midiDataRegistrationTable()},
+                                   {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
+                                    &registerScoreEventClasses, &registerScoreTextClasses, &initDefaultScoreFont});
+    return table;
+}
+
+void registerScoreData() { scoreDataRegistrationTable().run(); }
+
+} // namespace lumetra
