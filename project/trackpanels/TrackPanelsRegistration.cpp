@@ -8,6 +8,7 @@
 #include "project/trackpanels/MAudioEventController.h"
 #include "project/trackpanels/MMarkerEventController.h"
 #include "project/trackpanels/MParamEventController.h"
+#include "project/trackpanels/MScoreEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
@@ -27,7 +28,7 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
                                     &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
                                     &registerMarkerEventControllerClasses,
-                                    &registerParamEventControllerClasses});
+                                    &registerParamEventControllerClasses, &registerScoreEventControllerClasses});
     return table;
 }
 
