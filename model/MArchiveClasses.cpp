@@ -51,6 +51,8 @@ const FClassFilter& modelArchiveClasses()
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",
+        // The MIDI editors' settings the root keeps for the project.
+        "PMidiEditSettings",
         // What its members store, and the project's own event colours ('EvCo').
         "FNodeID", "FMemoryStream", "CmLinkedList", "UColorSet"};
     static const ModelClasses* classes = new ModelClasses(own);

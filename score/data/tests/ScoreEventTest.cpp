@@ -1,5 +1,6 @@
 // Score events: what a new one reports, the kind names, the stored form after the event's
 // own, and the voice command's exchange through undo and redo.
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPart.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
@@ -121,6 +122,49 @@ TEST(ScoreEventTest, TheVoiceCommandExchangesThroughUndoAndRedo)
     EXPECT_EQ(command->getVoice(), 1);
     command->release();
     node->release();
+}
+
+}} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+using namespace test;
+
+TEST(ScoreEventTest, APartKeepsItsScoreEventsAmongItsNotes)
+{
+    auto* part = new MMidiPart("Notes");
+    auto* note = new MMidiNote(60, 100);
+    note->setStart(0.0);
+    note->setLength(480.0);
+    part->addEvent(note);
+    auto* text = new MScoreEvent();
+    text->setKind(MScoreEvent::kText);
+    text->setStart(480.0);
+    text->setVoice(1);
+    part->addEvent(text);
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(part, true));
+    }
+    Bytes bytes(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    FMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    CmObject* read = nullptr;
+    {
+        FBinaryArchive archive(&in, false);
+        read = archive.readObject("MMidiPart", true);
+    }
+    ASSERT_NE(read, nullptr);
+    auto* back = static_cast<MMidiPart*>(read);
+    ASSERT_EQ(back->getEventCount(), 2);
+    auto* score = dynamic_cast<MScoreEvent*>(back->getEvent(1));
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->getKind(), MScoreEvent::kText);
+    EXPECT_EQ(score->getVoice(), 1);
+    back->release();
+    part->release();
 }
 
 }} // namespace
