@@ -3,6 +3,7 @@
 // new row, its voice set through its event controller as one step, the project saved and
 // opened again with the text in its part.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/BrowserScenes.h"
 
 #include "editors/eventframework/MEventController.h"
 #include "framework/GAction.h"
@@ -35,31 +36,6 @@ namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
 using AppScoreText = AppTest;
-
-constexpr int32_t kMenuRow = 16;
-
-PArrExplorerController* unitOf(PArrExplorer* browser)
-{
-    auto* edit = browser ? dynamic_cast<GEditController*>(browser->getOwner()) : nullptr;
-    return edit ? dynamic_cast<PArrExplorerController*>(edit->getActiveUnit()) : nullptr;
-}
-
-// The tree's entry whose link shows the event, fetching children on the way; none.
-GTreeEntry* entryOfEvent(GTree* tree, MEvent* event, GTreeEntry* from = nullptr, int depth = 0)
-{
-    GTreeEntry* start = from ? from : tree->getRoot();
-    if (!start || depth > 6)
-        return nullptr;
-    tree->fetchChildren(start);
-    for (GTreeEntry* child = start->getFirstChild(); child; child = child->getNextSibling()) {
-        auto* link = dynamic_cast<PArrBrowseLink*>(child->getDataObject());
-        if (link && link->getEvent() == event)
-            return child;
-        if (GTreeEntry* found = entryOfEvent(tree, event, child, depth + 1))
-            return found;
-    }
-    return nullptr;
-}
 
 // The frame the part's row gives its events.
 MContext* linkContextOf(GTreeEntry* entry)
@@ -111,7 +87,7 @@ TEST_F(AppScoreText, ATextAddedInTheBrowserIsSavedWithItsVoice)
               },
               [&] {
                   browser = PArrExplorer::findFor(root);
-                  PArrExplorerController* unit = unitOf(browser);
+                  PArrExplorerController* unit = browserUnitOf(browser);
                   if (!unit || !browser->isShown())
                       return false;
                   // The part's row in the tree, selected: the table lists its events.
@@ -128,26 +104,22 @@ TEST_F(AppScoreText, ATextAddedInTheBrowserIsSavedWithItsVoice)
               },
               [&] {
                   // The insert list: pressed, its menu opens below it; the pointer goes down to
-                  // the middle of its eighth row, "Text" (the program draws rows 16 high).
-                  UControl* list = controlOf(browser, unitOf(browser)->getValue("insert"));
+                  // its eighth item, "Text".
+                  UControl* list = controlOf(browser, browserUnitOf(browser)->getValue("insert"));
                   if (!list || !list->getValue()->isEnabled())
                       return false;
-                  UPoint origin(2, 2);
-                  list->localToGlobal(origin);
-
-                  host.press(raster::pt(origin.x, origin.y))
-                      .moveTo(raster::pt(origin.x + 10, origin.y - 2 + list->getHeight() + 7 * kMenuRow + kMenuRow / 2),
-                              100)
+                  host.press(listPressPoint(*list))
+                      .moveTo(listMenuItem(*list, 7), 100)
                       .hold(50)
                       .release()
                       .hold(100);
                   return true;
               },
               [&] {
-                  auto* kinds = static_cast<UStringListValue*>(unitOf(browser)->getValue("insert"));
+                  auto* kinds = static_cast<UStringListValue*>(browserUnitOf(browser)->getValue("insert"));
                   if (kinds->getValue() != 7)
                       return false;
-                  UControl* add = controlOf(browser, unitOf(browser)->getValue("add"));
+                  UControl* add = controlOf(browser, browserUnitOf(browser)->getValue("add"));
                   if (!add)
                       return false;
                   host.click(centreOf(add)).hold(200);
@@ -160,8 +132,8 @@ TEST_F(AppScoreText, ATextAddedInTheBrowserIsSavedWithItsVoice)
                           text = score;
                   if (!text)
                       return false;
-                  PArrInformer* informer = unitOf(browser)->getInformer();
-                  GTreeEntry* row = entryOfEvent(unitOf(browser)->getTreeViewer()->getTree(), text);
+                  PArrInformer* informer = browserUnitOf(browser)->getInformer();
+                  GTreeEntry* row = entryOfEvent(browserUnitOf(browser)->getTreeViewer()->getTree(), text);
                   CmStr title;
                   if (row && informer->getTitle(row->getDataObject(), title))
                       rowTitle = title.text() ? title.text() : "";
@@ -170,7 +142,7 @@ TEST_F(AppScoreText, ATextAddedInTheBrowserIsSavedWithItsVoice)
                   if (!controller)
                       return true;
                   controller->setEvent(text);
-                  controller->setContext(linkContextOf(entryOfEvent(unitOf(browser)->getTreeViewer()->getTree(), part)));
+                  controller->setContext(linkContextOf(entryOfEvent(browserUnitOf(browser)->getTreeViewer()->getTree(), part)));
                   UValue* voice = controller->findValue("voice");
                   voiceShown = voice ? voice->getValue() : -1;
                   stepsBefore = undoDepth();
