@@ -1,0 +1,59 @@
+// Untrusted bytes as a score record: records travel inside projects received from others.
+// The first byte picks the record and the form: even bytes the binary archive's contents of
+// record (byte / 2) % 6, odd bytes its attribute tree as XML.
+#include "foundation/object/FArchive.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FXmlArchive.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttrib.h"
+#include "score/data/ScTextAttrib.h"
+#include "score/data/ScoreDataRegistration.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+lumetra::CmObject* makeRecord(int kind)
+{
+    using namespace lumetra;
+    switch (kind) {
+    case 0: return new ScCoordAttrib();
+    case 1: return new ScTextAttrib();
+    case 2: return new ScFontDesc();
+    case 3: return new ScNamedFontDesc();
+    case 4: return new CmAttribCollection();
+    default: return new MScoreEvent();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace lumetra;
+    static const bool registered = (registerScoreData(), true);
+    (void)registered;
+    if (size < 1)
+        return 0;
+    const bool tree = (data[0] & 1) != 0;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    CmObject* record = makeRecord((data[0] >> 1) % 6);
+    FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+    if (tree) {
+        FXmlArchive archive(&stream, false);
+        static const FClassAllowList allowed{"CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "MScoreEvent"};
+        archive.setClassFilter(&allowed);
+        if (archive.readElement("t"))
+            (void)archive.restoreRoot("r", record);
+    } else {
+        FBinaryArchive archive(&stream, false);
+        static const FClassAllowList allowed{"ScCoordAttrib", "ScTextAttrib", "CmAttribCollection", "MScoreEvent"};
+        archive.setClassFilter(&allowed);
+        (void)archive.readContents(record);
+    }
+    record->release();
+    return 0;
+}
