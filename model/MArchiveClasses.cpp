@@ -47,7 +47,7 @@ const FClassFilter& modelArchiveClasses()
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",
         // Their score marks and the marks' records.
-        "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib",
+        "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData",
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",

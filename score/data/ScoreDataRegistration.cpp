@@ -1,6 +1,7 @@
 #include "score/data/ScoreDataRegistration.h"
 
 #include "midi/data/MidiDataRegistration.h"
+#include "score/data/ChordData.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
@@ -12,7 +13,8 @@ RegistrationTable& scoreDataRegistrationTable()
 {
     static RegistrationTable table("score_data", {&midiDataRegistrationTable()},
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
-                                    &registerScoreEventClasses, &registerScoreTextClasses, &initDefaultScoreFont});
+                                    &registerScoreEventClasses, &registerScoreTextClasses, &registerChordDataClasses,
+                                    &initDefaultScoreFont});
     return table;
 }
 

@@ -1,10 +1,11 @@
 // Untrusted bytes as a score record: records travel inside projects received from others.
 // The first byte picks the record and the form: even bytes the binary archive's contents of
-// record (byte / 2) % 6, odd bytes its attribute tree as XML.
+// record (byte / 2) % 8, odd bytes its attribute tree as XML.
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "score/data/ChordData.h"
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScTextAttrib.h"
@@ -25,7 +26,9 @@ lumetra::CmObject* makeRecord(int kind)
     case 2: return new ScFontDesc();
     case 3: return new ScNamedFontDesc();
     case 4: return new CmAttribCollection();
-    default: return new MScoreEvent();
+    case 5: return new MScoreEvent();
+    case 6: return new ChordData();
+    default: return new ChordTypeString();
     }
 }
 
@@ -40,17 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool tree = (data[0] & 1) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
-    CmObject* record = makeRecord((data[0] >> 1) % 6);
+    CmObject* record = makeRecord((data[0] >> 1) % 8);
     FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
     if (tree) {
         FXmlArchive archive(&stream, false);
-        static const FClassAllowList allowed{"CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "MScoreEvent"};
+        static const FClassAllowList allowed{"CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData", "MScoreEvent"};
         archive.setClassFilter(&allowed);
         if (archive.readElement("t"))
             (void)archive.restoreRoot("r", record);
     } else {
         FBinaryArchive archive(&stream, false);
-        static const FClassAllowList allowed{"ScCoordAttrib", "ScTextAttrib", "CmAttribCollection", "MScoreEvent"};
+        static const FClassAllowList allowed{"ScCoordAttrib", "ScTextAttrib", "ChordData", "CmAttribCollection", "MScoreEvent"};
         archive.setClassFilter(&allowed);
         (void)archive.readContents(record);
     }
