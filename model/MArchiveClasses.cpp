@@ -48,6 +48,9 @@ const FClassFilter& modelArchiveClasses()
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",
         // Their score marks and the marks' records.
         "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData",
+        // The staff settings a MIDI track keeps for its score.
+        "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
+        "Polyphonic",
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",

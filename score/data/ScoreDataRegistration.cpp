@@ -6,6 +6,7 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScTextAttrib.h"
+#include "score/data/StaffSettings.h"
 
 namespace lumetra {
 
@@ -13,7 +14,7 @@ RegistrationTable& scoreDataRegistrationTable()
 {
     static RegistrationTable table("score_data", {&midiDataRegistrationTable()},
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
-                                    &registerScoreEventClasses, &registerScoreTextClasses, &registerChordDataClasses,
+                                    &registerScoreEventClasses, &registerScoreTextClasses, &registerChordDataClasses, &registerStaffSettingsClasses,
                                     &initDefaultScoreFont});
     return table;
 }

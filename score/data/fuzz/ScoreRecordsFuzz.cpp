@@ -1,6 +1,6 @@
 // Untrusted bytes as a score record: records travel inside projects received from others.
 // The first byte picks the record and the form: even bytes the binary archive's contents of
-// record (byte / 2) % 8, odd bytes its attribute tree as XML.
+// record (byte / 2) % 14, odd bytes its attribute tree as XML.
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
@@ -9,6 +9,7 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScTextAttrib.h"
+#include "score/data/StaffSettings.h"
 #include "score/data/ScoreDataRegistration.h"
 
 #include <cstddef>
@@ -28,7 +29,13 @@ lumetra::CmObject* makeRecord(int kind)
     case 4: return new CmAttribCollection();
     case 5: return new MScoreEvent();
     case 6: return new ChordData();
-    default: return new ChordTypeString();
+    case 7: return new ChordTypeString();
+    case 8: return new StaffKeyClefAttrib();
+    case 9: return new StaffQuantizeAttrib();
+    case 10: return new StaffDrumAttrib();
+    case 11: return new StaffSizeAttrib();
+    case 12: return new StaffInstrumentAttrib();
+    default: return new Polyphonic();
     }
 }
 
@@ -43,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool tree = (data[0] & 1) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
-    CmObject* record = makeRecord((data[0] >> 1) % 8);
+    CmObject* record = makeRecord((data[0] >> 1) % 14);
     FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
     if (tree) {
         FXmlArchive archive(&stream, false);
