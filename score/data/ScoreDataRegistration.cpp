@@ -7,6 +7,7 @@
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
+#include "score/data/VoiceData.h"
 
 namespace lumetra {
 
@@ -15,7 +16,7 @@ RegistrationTable& scoreDataRegistrationTable()
     static RegistrationTable table("score_data", {&midiDataRegistrationTable()},
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
                                     &registerScoreEventClasses, &registerScoreTextClasses, &registerChordDataClasses, &registerStaffSettingsClasses,
-                                    &initDefaultScoreFont});
+                                    &registerVoiceDataClasses,                                     &initDefaultScoreFont});
     return table;
 }
 

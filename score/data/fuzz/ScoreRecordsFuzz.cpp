@@ -1,6 +1,6 @@
 // Untrusted bytes as a score record: records travel inside projects received from others.
 // The first byte picks the record and the form: even bytes the binary archive's contents of
-// record (byte / 2) % 14, odd bytes its attribute tree as XML.
+// record (byte / 2) % 16, odd bytes its attribute tree as XML.
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
@@ -10,6 +10,7 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
+#include "score/data/VoiceData.h"
 #include "score/data/ScoreDataRegistration.h"
 
 #include <cstddef>
@@ -35,7 +36,9 @@ lumetra::CmObject* makeRecord(int kind)
     case 10: return new StaffDrumAttrib();
     case 11: return new StaffSizeAttrib();
     case 12: return new StaffInstrumentAttrib();
-    default: return new Polyphonic();
+    case 13: return new Polyphonic();
+    case 14: return new VoiceData();
+    default: return new VoiceDataPreset();
     }
 }
 
@@ -50,17 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool tree = (data[0] & 1) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
-    CmObject* record = makeRecord((data[0] >> 1) % 14);
+    CmObject* record = makeRecord((data[0] >> 1) % 16);
     FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
     if (tree) {
         FXmlArchive archive(&stream, false);
-        static const FClassAllowList allowed{"CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData", "MScoreEvent"};
+        static const FClassAllowList allowed{"CmAttribCollection", "ScCoordAttrib", "ScTextAttrib",
+                                             "ChordData",          "MScoreEvent",   "VoiceData"};
         archive.setClassFilter(&allowed);
         if (archive.readElement("t"))
             (void)archive.restoreRoot("r", record);
     } else {
         FBinaryArchive archive(&stream, false);
-        static const FClassAllowList allowed{"ScCoordAttrib", "ScTextAttrib", "ChordData", "CmAttribCollection", "MScoreEvent"};
+        static const FClassAllowList allowed{"ScCoordAttrib", "ScTextAttrib", "ChordData", "CmAttribCollection",
+                                             "MScoreEvent",   "VoiceData"};
         archive.setClassFilter(&allowed);
         (void)archive.readContents(record);
     }
