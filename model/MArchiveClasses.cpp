@@ -48,6 +48,8 @@ const FClassFilter& modelArchiveClasses()
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",
         // Their score marks and the marks' records.
         "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData",
+        "ScDamperAttrib", "ScArpAttrib", "ScQuantizeAttrib", "ScSpacerData", "ScLongValue", "ScRehearsalData",
+        "ScGlobalTextAttrib", "ScLineData", "ScOctaveData", "ScTrillerData", "ScEndingData",
         // The staff settings a MIDI track keeps for its score.
         "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
         "Polyphonic",

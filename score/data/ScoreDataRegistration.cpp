@@ -5,6 +5,7 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/data/VoiceData.h"
@@ -15,8 +16,9 @@ RegistrationTable& scoreDataRegistrationTable()
 {
     static RegistrationTable table("score_data", {&midiDataRegistrationTable()},
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
-                                    &registerScoreEventClasses, &registerScoreTextClasses, &registerChordDataClasses, &registerStaffSettingsClasses,
-                                    &registerVoiceDataClasses,                                     &initDefaultScoreFont});
+                                    &registerScoreEventClasses, &registerScoreTextClasses,
+                                    &registerScoreMarkRecordClasses, &registerChordDataClasses,
+                                    &registerStaffSettingsClasses, &registerVoiceDataClasses, &initDefaultScoreFont});
     return table;
 }
 

@@ -1,12 +1,13 @@
 // Untrusted bytes as a score record: records travel inside projects received from others.
 // The first byte picks the record and the form: even bytes the binary archive's contents of
-// record (byte / 2) % 16, odd bytes its attribute tree as XML.
+// record (byte / 2) % 21, odd bytes its attribute tree as XML.
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "score/data/ChordData.h"
 #include "score/data/MScoreEvent.h"
+#include "score/data/ScMarkRecords.h"
 #include "score/data/ScAttrib.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
@@ -38,7 +39,12 @@ lumetra::CmObject* makeRecord(int kind)
     case 12: return new StaffInstrumentAttrib();
     case 13: return new Polyphonic();
     case 14: return new VoiceData();
-    default: return new VoiceDataPreset();
+    case 15: return new VoiceDataPreset();
+    case 16: return new ScArpAttrib();
+    case 17: return new ScSpacerData();
+    case 18: return new ScRehearsalData();
+    case 19: return new ScGlobalTextAttrib();
+    default: return new ScEndingData();
     }
 }
 
@@ -53,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool tree = (data[0] & 1) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
-    CmObject* record = makeRecord((data[0] >> 1) % 16);
+    CmObject* record = makeRecord((data[0] >> 1) % 21);
     FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
     if (tree) {
         FXmlArchive archive(&stream, false);
@@ -65,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         FBinaryArchive archive(&stream, false);
         static const FClassAllowList allowed{"ScCoordAttrib", "ScTextAttrib", "ChordData", "CmAttribCollection",
-                                             "MScoreEvent",   "VoiceData"};
+                                             "MScoreEvent",   "VoiceData",    "ScLongValue"};
         archive.setClassFilter(&allowed);
         (void)archive.readContents(record);
     }
