@@ -12,6 +12,7 @@
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
+#include "project/trackpanels/ScoreSkinFonts.h"
 #include "project/trackpanels/TapTempoModalDialog.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
 #include "project/tracks/markers/MarkerViewsRegistration.h"
@@ -28,7 +29,8 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
                                     &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
                                     &registerMarkerEventControllerClasses,
-                                    &registerParamEventControllerClasses, &registerScoreEventControllerClasses});
+                                    &registerParamEventControllerClasses, &registerScoreEventControllerClasses,
+                                    &installScoreSkinFonts});
     return table;
 }
 

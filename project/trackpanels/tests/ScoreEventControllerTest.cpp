@@ -4,10 +4,15 @@
 
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "foundation/object/FInitializer.h"
 #include "model/MDataNode.h"
 #include "project/trackpanels/MScoreEventController.h"
 #include "project/trackpanels/tests/ControllerFixture.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "score/data/MScoreEvent.h"
+#include "score/data/ScTextAttrib.h"
+#include "ui/skin/UFontDesc.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UView.h"
 
@@ -103,6 +108,47 @@ TEST_F(ScoreEventControllerTest, AStartEnteredMovesTheEventAsOneStep)
     // The part's change tells the controller, which shows the start again.
     controller->update(part->getNode(), 0);
     EXPECT_DOUBLE_EQ(time("start")->getTime().getValue(), 1.0);
+}
+
+}} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+// The program's start-up hooks install the skin's fonts as the score's: the default score
+// font is the skin's default at size 10, and a stored font number must name one of them.
+TEST(ScoreSkinFontsTest, TheScoreFontsAreTheSkinsFontDescriptions)
+{
+    ASSERT_TRUE(FInitializer::runAll());
+    const ScFontTable* table = getScoreFontTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->count(), 0);
+    EXPECT_EQ(table->count(), countFontDescs());
+    const UFontDesc* fallback = getDefaultFontDesc();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_STREQ(defaultScoreFont().getFontName(), fallback->descriptionName.text());
+    EXPECT_EQ(defaultScoreFont().size, 10);
+    const int32_t last = table->count() - 1;
+    EXPECT_EQ(table->indexOf(table->nameAt(last)), last);
+    EXPECT_EQ(table->nameAt(table->count()), nullptr);
+    EXPECT_EQ(table->indexOf("No Such Font Anywhere"), -1);
+
+    // The last number is taken, one past it keeps the font.
+    for (const auto& [stored, kept] : {std::pair{last, last}, std::pair{last + 1, int32_t(table->defaultIndex())}}) {
+        ScTextAttrib text;
+        ScTextAttrib written;
+        written.style.font = int16_t(stored);
+        FMemoryStream stream;
+        {
+            FBinaryArchive archive(&stream, true);
+            ASSERT_TRUE(archive.writeContents(&written));
+        }
+        stream.rewind();
+        FBinaryArchive archive(&stream, false);
+        ASSERT_TRUE(archive.readContents(&text));
+        EXPECT_EQ(text.style.font, kept) << stored;
+    }
 }
 
 }} // namespace
