@@ -4,6 +4,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
+#include "midi/data/MMidiEvent.h"
 #include "model/MDataNode.h"
 #include "model/commands/MCommandSupport.h"
 
@@ -98,10 +99,25 @@ void MSetVoiceCommand::execute()
     accessor->release();
 }
 
+void MSetChannelCommand::execute()
+{
+    auto* midi = event_ && event_->isA("MMidiEvent") ? static_cast<MMidiEvent*>(event_) : nullptr;
+    if (!midi || !node_) {
+        setFlag(kChanged, false);
+        return;
+    }
+    const uint8_t before = midi->getChannel();
+    midi->setChannel(channel_);
+    channel_ = before;
+    node_->eventChanged(midi, false);
+    node_->deferChanged(1);
+}
+
 void registerScoreEventClasses()
 {
     registerClass<MScoreEvent>(MEvent::classRecord(), &createDefaultInstance<MScoreEvent>);
     registerClass<MSetVoiceCommand>(MCommand::classRecord(), &createDefaultInstance<MSetVoiceCommand>);
+    registerClass<MSetChannelCommand>(MCommand::classRecord(), &createDefaultInstance<MSetChannelCommand>);
 }
 
 } // namespace lumetra

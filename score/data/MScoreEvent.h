@@ -99,6 +99,25 @@ private:
     int16_t voice_ = 0;
 };
 
+// Gives a MIDI event the command's channel (0-based) and keeps the one it had, so that undo
+// is the same run.
+class MSetChannelCommand : public MEventCommand {
+    LUMETRA_DECLARE_CLASS(MSetChannelCommand, MCommand)
+public:
+    MSetChannelCommand() = default;
+    MSetChannelCommand(MEvent* event, MDataNode* node, int16_t channel) : MEventCommand(event, node), channel_(channel)
+    {
+    }
+    CmObject* clone() const override { return new MSetChannelCommand(*this); }
+
+    void execute() override;
+    void undo() override { execute(); }
+    int16_t getChannel() const { return channel_; }
+
+private:
+    int16_t channel_ = 0;
+};
+
 void registerScoreEventClasses();
 
 } // namespace lumetra

@@ -105,6 +105,31 @@ TEST(ScoreEventTest, TheStoredFormEndsInStartKindAndVoiceAndReadsBackEqual)
     event->release();
 }
 
+TEST(ScoreEventTest, TheChannelCommandExchangesThroughUndoAndRedo)
+{
+    auto* node = new MMidiPart();
+    auto* note = new MMidiNote(60, 100);
+    note->setChannel(1);
+    node->addEvent(note);
+    auto* command = new MSetChannelCommand(note, node, 3);
+    command->execute();
+    EXPECT_EQ(note->getChannel(), 3);
+    EXPECT_EQ(command->getChannel(), 1);
+    command->undo();
+    EXPECT_EQ(note->getChannel(), 1);
+    command->redo();
+    EXPECT_EQ(note->getChannel(), 3);
+    command->release();
+    // A score event has no channel: nothing changes.
+    auto* text = new MScoreEvent();
+    node->addEvent(text);
+    auto* none = new MSetChannelCommand(text, node, 3);
+    none->execute();
+    EXPECT_FALSE(none->hasFlag(MCommand::kChanged));
+    none->release();
+    node->release();
+}
+
 TEST(ScoreEventTest, TheVoiceCommandExchangesThroughUndoAndRedo)
 {
     auto* node = new MMidiPart();
