@@ -198,8 +198,10 @@ void registerVoiceDataClasses()
 {
     registerClass<VoiceData>(FShared::classRecord(), &createDefaultInstance<VoiceData>);
     registerClass<VoiceDataPreset>(CmObject::classRecord(), &createDefaultInstance<VoiceDataPreset>);
-    // The settings file keeps the default record and the preset list across runs.
-    for (const char* name : {"VoiceData", "VoiceDataPreset", "CmLinkedList"})
+    // The settings file keeps the default record across runs. The preset list is a
+    // CmLinkedList, which the store does not read back: allowing that class there would
+    // bring back other components' stored lists too.
+    for (const char* name : {"VoiceData", "VoiceDataPreset"})
         FDefaultPool::allowObjectClass(name);
     static FInitializer start(&VoiceData::prepareDefaults, "VoiceData");
 }
