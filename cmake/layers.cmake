@@ -97,6 +97,7 @@ lumetra_layer(fade_models                    23 core "fades and crossfades, thei
 lumetra_layer(midi_effects                   22 core "the MIDI effect nodes of a MIDI mixer channel and its slot values")
 lumetra_layer(midi_tracks                    23 core "MIDI tracks and their track events")
 lumetra_layer(midi_function_edits            24 core "the MIDI functions' edits of one part: quantize, note and controller functions")
+lumetra_layer(score_data                     23 core "the score data in the project: score events, their attribute records and commands, score fonts")
 lumetra_layer(score                          24 core "the score model: the score object, elements, traversal, the bar map, staves, the score context")
 lumetra_layer(midi_logical                   23 core "the logical editor's model: script tables, operand values, conditions, actions, presets")
 lumetra_layer(midi_logical_ui                24 app  "the logical editor's controls: the in-place menu selector, the operand editors")

@@ -46,9 +46,18 @@ const FClassFilter& modelArchiveClasses()
         // What their parts hold, so that a reopened project keeps its MIDI.
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",
+        // Their score marks and the marks' records.
+        "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData",
+        "ScDamperAttrib", "ScArpAttrib", "ScQuantizeAttrib", "ScSpacerData", "ScLongValue", "ScRehearsalData",
+        "ScGlobalTextAttrib", "ScLineData", "ScOctaveData", "ScTrillerData", "ScEndingData",
+        // The staff settings a MIDI track keeps for its score.
+        "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
+        "Polyphonic",
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",
+        // The MIDI editors' settings the root keeps for the project.
+        "PMidiEditSettings",
         // What its members store, and the project's own event colours ('EvCo').
         "FNodeID", "FMemoryStream", "CmLinkedList", "UColorSet"};
     static const ModelClasses* classes = new ModelClasses(own);

@@ -116,6 +116,8 @@ public:
     virtual void setRecording(bool on) { setFlag(kRecording, on); }
     virtual void setMuted(bool on) { setFlag(kMuted, on); }
     virtual bool isAudible() const { return !isMuted(); }
+    // Score marks kept among a part's events: shown by the score, never played.
+    virtual bool isScoreOnly() const { return false; }
     virtual bool isEditable() const { return !isRecording(); }
     virtual void setStateFlag(bool on) { setFlag(kStateFlag, on); }
     virtual int32_t getVertical() const { return 0; }

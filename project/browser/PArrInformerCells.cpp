@@ -22,6 +22,9 @@
 #include "midi/data/MMidiCommands.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MSmfEvent.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/ScTextAttrib.h"
 #include "devices/core/PMidiEvent.h"
 #include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiValues.h"
@@ -578,9 +581,22 @@ bool PArrInformer::getCellText(GTreeEntry* entry, int32_t column, CmStr& text)
 
 namespace {
 
+// The text record of a score event of the text kind; none for anything else.
+ScTextAttrib* scoreTextOf(MEvent* event)
+{
+    auto* score = dynamic_cast<MScoreEvent*>(event);
+    if (!score || score->getKind() != MScoreEvent::kText)
+        return nullptr;
+    return dynamic_cast<ScTextAttrib*>(getScoreAttributes(score, ScTextAttrib::kKind));
+}
+
 void commentText(MEvent* event, CmStr& text)
 {
     text = "";
+    if (ScTextAttrib* score = scoreTextOf(event)) {
+        text = score->style.text;
+        return;
+    }
     if (auto* sysex = dynamic_cast<MMidiSysex*>(event)) {
         PSysexChunk* chunk = sysex->getChunk();
         const int32_t count = chunk ? std::min<int32_t>(chunk->getLength(), 10) : 0;
@@ -944,6 +960,10 @@ namespace {
 
 bool editComment(PArrInformer& informer, GTreeEntry* entry, MEvent* event, const URect& rect, UView* viewer)
 {
+    if (ScTextAttrib* score = scoreTextOf(event)) {
+        startTextEdit(viewer, rect, new UStringValue(score->style.text.text()), 2);
+        return true;
+    }
     if (auto* sysex = dynamic_cast<MMidiSysex*>(event)) {
         std::vector<uint8_t> bytes;
         if (PSysexChunk* chunk = sysex->getChunk())
@@ -1276,6 +1296,17 @@ namespace {
 
 void applyComment(PArrInformer& informer, MEvent* event, MDataNode* node, CmObject* value)
 {
+    if (ScTextAttrib* score = scoreTextOf(event)) {
+        const char* text = textOf(value);
+        if (!text || !node || std::strcmp(text, score->style.text.text()) == 0)
+            return;
+        auto* edited = static_cast<ScTextAttrib*>(score->clone());
+        edited->style.text = CmStr(text);
+        performCommand(new MReplaceData(event, node, edited, score), "Edit Text", informer.getRoot());
+        edited->release();
+        informer.setOwnChange(true);
+        return;
+    }
     auto* meta = dynamic_cast<MSmfEvent*>(event);
     if (!meta || !node)
         return;

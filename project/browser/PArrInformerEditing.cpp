@@ -14,6 +14,8 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScTextAttrib.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MAccessor.h"
 #include "model/MContext.h"
@@ -567,8 +569,16 @@ CmObject* PArrInformer::insertNewAt(GTreeEntry* entry, const TTime& position)
         case 6:
             midi = new MSmfEvent;
             break;
+        case 7: {
+            auto* text = new MScoreEvent();
+            text->setKind(MScoreEvent::kText);
+            auto* record = new ScTextAttrib();
+            setScoreAttributes(text, record);
+            record->release();
+            midi = text;
+            break;
+        }
         default:
-            // Score texts need the score's symbols, which the program does not have yet.
             return nullptr;
         }
         midi->setStart(context->globalToLocal(seconds));

@@ -10,6 +10,7 @@
 #include "project/browser/PArrInformer.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
+#include "score/data/ScoreDataRegistration.h"
 
 namespace lumetra {
 
@@ -19,7 +20,7 @@ RegistrationTable& projectBrowserRegistrationTable()
                                    {&projectDocumentRegistrationTable(), &midiTracksRegistrationTable(),
                                     &audioTracksRegistrationTable(), &audioEditingRegistrationTable(),
                                     &treeViewersRegistrationTable(), &masterTrackRegistrationTable(),
-                                    &logicalRegistrationTable()},
+                                    &logicalRegistrationTable(), &scoreDataRegistrationTable()},
                                    {
                                        &registerBrowseLinkClasses,
                                        &registerArrInformerClasses,

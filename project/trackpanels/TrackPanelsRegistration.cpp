@@ -8,9 +8,11 @@
 #include "project/trackpanels/MAudioEventController.h"
 #include "project/trackpanels/MMarkerEventController.h"
 #include "project/trackpanels/MParamEventController.h"
+#include "project/trackpanels/MScoreEventController.h"
 #include "project/trackpanels/MPartController.h"
 #include "project/trackpanels/PMarkerTrackController.h"
 #include "project/trackpanels/PTrackControllers.h"
+#include "project/trackpanels/ScoreSkinFonts.h"
 #include "project/trackpanels/TapTempoModalDialog.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
 #include "project/tracks/markers/MarkerViewsRegistration.h"
@@ -27,7 +29,8 @@ RegistrationTable& trackPanelsRegistrationTable()
                                     &registerTrackControllerClasses, &registerMarkerTrackControllerClasses,
                                     &registerAutoTrackControllerClasses, &registerPartControllerClasses, &registerAudioEventControllerClasses,
                                     &registerMarkerEventControllerClasses,
-                                    &registerParamEventControllerClasses});
+                                    &registerParamEventControllerClasses, &registerScoreEventControllerClasses,
+                                    &installScoreSkinFonts});
     return table;
 }
 

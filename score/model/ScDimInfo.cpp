@@ -33,6 +33,35 @@ void ScDimInfo::scaleTo(int16_t p)
     clefGap = scaled(2);
     symbolScale = scaled(48);
     scaledUnit = int16_t(std::max<int32_t>(1, unit * p / 100));
+    // The seventeen dimensions at full size, then scaled to the percent.
+    percent = 100;
+    for (int32_t i = 0; i < kDimCount; ++i)
+        dims[i] = int16_t(kDefaults[i] < 0 ? -kDefaults[i] : kDefaults[i] * unit);
+    const ScDimInfo full = *this;
+    rescale(p, 100, full);
+}
+
+void ScDimInfo::rescale(int16_t newPercent, int16_t basePercent, const ScDimInfo& source)
+{
+    if ((newPercent == percent && basePercent == 100) || basePercent == 0)
+        return;
+    for (int32_t i = 0; i < kDimCount; ++i)
+        dims[i] = int16_t(int32_t(source.dims[i]) * newPercent / basePercent);
+    dims[kSpaceUnit] = std::max<int16_t>(dims[kSpaceUnit], 1);
+    if (basePercent == 100)
+        percent = newPercent;
+}
+
+int32_t ScDimInfo::scaleValue(int32_t value) const { return percent == 100 ? value : value * percent / 100; }
+
+ScDimInfo* ScDimInfo::dimInfoFor(const Score& score, int16_t factor)
+{
+    const int16_t p = int16_t(int32_t(score.sizePercent) * factor / 100);
+    if (p == 100)
+        return defaults();
+    ScDimInfo* dims = forPercent(p);
+    dims->sizePercent = p;
+    return dims;
 }
 
 ScDimInfo* ScDimInfo::forPercent(int16_t percent)

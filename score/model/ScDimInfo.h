@@ -7,10 +7,22 @@
 
 namespace lumetra {
 
+class Score;
 class Voice;
 
 struct ScDimInfo {
+    static constexpr int32_t kDimCount = 17;
+    // The space unit of line symbols, staff names and braces: the staff size S of stored
+    // offsets.
+    static constexpr int32_t kSpaceUnit = 16;
+    // The full-size dimensions in units of the drawing scale (a negative entry is a plain
+    // number that does not follow the scale).
+    static constexpr int16_t kDefaults[kDimCount] = {6, 3, 7, 25, 27, 21, 2, 48, -4, 2, 5, 23, 19, -16, -3, 9, 1};
+
     int16_t percent = 100;
+    int16_t dims[kDimCount] = {};
+    // The staff size the record was made for.
+    int16_t sizePercent = 100;
     // Half the line distance, in score units.
     int16_t stepHeight = 12;
     int16_t staffHeight = 100;
@@ -30,6 +42,16 @@ struct ScDimInfo {
     static void resetForTesting();
     // Sets the values that follow from the percent and the module unit.
     void scaleTo(int16_t percent);
+
+    // Every dimension from the source's × newPercent / basePercent (truncating), the space
+    // unit at least 1; with base 100 the percent becomes newPercent. Nothing changes when
+    // newPercent is the percent already and base is 100.
+    void rescale(int16_t newPercent, int16_t basePercent, const ScDimInfo& source);
+    // value × percent / 100, truncating toward zero.
+    int32_t scaleValue(int32_t value) const;
+    // The record for the score's size at `factor` percent of it: the defaults at 100 %, else
+    // the record of that size, made once.
+    static ScDimInfo* dimInfoFor(const Score& score, int16_t factor);
 };
 
 // The size percent that score drawing scales by.

@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/MessagingRegistration.h"
 #include "midi/data/MidiDataRegistration.h"
+#include "score/data/ScoreDataRegistration.h"
 #include "score/model/El.h"
 #include "transport/values/ValuesRegistration.h"
 
@@ -10,7 +11,7 @@ namespace lumetra {
 RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
-        "score", {&midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
+        "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
         {&registerScoreElementClasses});
     return table;
 }

@@ -36,6 +36,7 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
+#include "score/data/MScoreEvent.h"
 #include "transport/TTime.h"
 #include "transport/tests/TransportTestSupport.h"
 #include "midi/tracks/PMidiMixerDevice.h"
@@ -624,6 +625,39 @@ void MidiPlayerTest::playTimedPatternBesideTwoPlainTracks()
     gTransport().stop();
     gTransport().tick();
     ASSERT_TRUE(channels[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+}
+
+// Three tracks whose parts hold notes among score texts and chord symbols: the player, its
+// steps on a thread of their own, sends the notes and nothing of the score marks.
+TEST_F(MidiPlayerTest, ScoreEventsAmongNotesAreNeverSent)
+{
+    onTimerThread = true;
+    for (int32_t t = 0; t < 3; ++t) {
+        Ear* ear = nullptr;
+        MMidiTrackEvent* track = addTrack(ear);
+        track->getMidiTrack()->setMidiChannel(t);
+        MMidiPartEvent* part = addPart(track, 1.0, 2.0);
+        for (int32_t n = 0; n < 4; ++n) {
+            auto* mark = new MScoreEvent();
+            mark->setKind(n % 2 ? MScoreEvent::kText : MScoreEvent::kChordSymbol);
+            addEvent(part, mark, 0.25 * n);
+            addNote(part, 0.25 * n + 0.1, 0.1, 60 + t);
+        }
+    }
+    startAt(1.0);
+    run(2.5);
+    for (size_t t = 0; t < ears.size(); ++t) {
+        SCOPED_TRACE(t);
+        const std::vector<Heard> notes = ears[t]->only(0x90);
+        ASSERT_EQ(notes.size(), 4u);
+        for (size_t n = 0; n < notes.size(); ++n) {
+            EXPECT_NEAR(notes[n].time, 1.0 + 0.25 * double(n) + 0.1, 1e-9);
+            EXPECT_EQ(notes[n].data1, 60 + t);
+        }
+        // Nothing but the notes (and their note-offs, if the port sends them apart).
+        for (const Heard& h : ears[t]->heard)
+            EXPECT_TRUE((h.status & 0xF0) == 0x90 || (h.status & 0xF0) == 0x80) << int(h.status);
+    }
 }
 
 // The channel is stored with the track: what the user changes in its slots, bypasses, send

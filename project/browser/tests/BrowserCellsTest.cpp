@@ -24,6 +24,8 @@
 #include "transport/TTime.h"
 #include "transport/values/TTempoValue.h"
 #include "transport/values/TTimeValue.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScTextAttrib.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
@@ -529,6 +531,49 @@ TEST_F(BrowserCellsTest, AMetaEventsBytesAreWhatLiesInsideTheTypedChunk)
     EXPECT_EQ(prompts.requests().front().defaultText, "F0 41 42 F7");
     EXPECT_EQ(lastUndo(), "Edit SMF");
     dialogs::setTextPromptBackend(nullptr);
+}
+
+// A score text shows its record's text as its comment and takes a new one as a replaced
+// record, one step "Edit Text" that undo takes back; its row has a name and a start only.
+TEST_F(BrowserCellsTest, AScoreTextIsItsCommentAndEditedAsOneStep)
+{
+    auto* score = new MScoreEvent();
+    score->setKind(MScoreEvent::kText);
+    auto* record = new ScTextAttrib();
+    record->style.text = CmStr("cresc.");
+    setScoreAttributes(score, record);
+    record->release();
+    addEvent(keysPart, score, 3.0);
+    tree->refetchChildren(partEntry());
+    GTreeEntry* row = eventEntry(score);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(informer->getCellKind(row, 0), I::CellName);
+    EXPECT_EQ(informer->getCellKind(row, 4), I::CellNone);
+    EXPECT_EQ(informer->getCellKind(row, 7), I::CellComment);
+    CmStr title;
+    ASSERT_TRUE(informer->getTitle(linkOf(row), title));
+    EXPECT_STREQ(title.text(), "Text");
+    EXPECT_EQ(text(row, 7), "cresc.");
+
+    UValue* editor = clickEditor(row, 7);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isA("UStringValue"));
+    EXPECT_STREQ(static_cast<UStringValue*>(editor)->getText().text(), "cresc.");
+    UStringValue typed("dim.");
+    informer->setCellValue(row, 7, &typed, URect());
+    EXPECT_EQ(text(row, 7), "dim.");
+    EXPECT_EQ(lastUndo(), "Edit Text");
+    // The record shown before is not changed: the edit replaced it.
+    auto* shown = static_cast<ScTextAttrib*>(getScoreAttributes(score, ScTextAttrib::kKind));
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(scoreAttributesOf(score, false)->getCount(), 1);
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(text(row, 7), "cresc.");
+    // The same text again makes no step.
+    UStringValue same("cresc.");
+    const int32_t depth = undoDepth();
+    informer->setCellValue(row, 7, &same, URect());
+    EXPECT_EQ(undoDepth(), depth);
 }
 
 // Markers in the project's marker track: IDs 1 and 2 read "Left" and "Right", another its

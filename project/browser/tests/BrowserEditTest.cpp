@@ -19,6 +19,8 @@
 #include "project/browser/tests/BrowserTestSupport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
+#include "score/data/MScoreEvent.h"
+#include "score/data/ScTextAttrib.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/values/TTimeDomainValue.h"
@@ -451,9 +453,15 @@ TEST_F(BrowserEditTest, InsertedMidiEventsHaveTheirDefaults)
         EXPECT_EQ(count(keysPart->getNode()), before + 1);
         informer->setOwnChange(false);
     }
-    // Score texts are not made yet.
+    // "Text": a score event of the text kind carrying a text record.
     choose(7);
-    EXPECT_EQ(informer->insertNewAt(partEntry, at), nullptr);
+    auto* text = dynamic_cast<MScoreEvent*>(informer->insertNewAt(partEntry, at));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getKind(), MScoreEvent::kText);
+    EXPECT_STREQ(text->getName(), "Text");
+    EXPECT_NEAR(text->getStart(), local, 1e-9);
+    EXPECT_NE(dynamic_cast<ScTextAttrib*>(getScoreAttributes(text, ScTextAttrib::kKind)), nullptr);
+    EXPECT_EQ(lastDescription(), "Insert MIDI Event");
     // Another container than the one listed takes nothing.
     choose(0);
     EXPECT_EQ(informer->insertNewAt(keysEntry, at), nullptr);

@@ -10,27 +10,12 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
+#include "score/data/MScoreEvent.h"
 #include "score/elements/Chord.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/tests/ScoreTestSupport.h"
 
 #include <gtest/gtest.h>
-
-namespace lumetra {
-
-// A score symbol as a part holds it; the symbol classes come with the score events.
-class MScoreEvent : public MEvent {
-    LUMETRA_DECLARE_CLASS(MScoreEvent, MEvent)
-public:
-    MScoreEvent() = default;
-    MScoreEvent(const MScoreEvent& other) = default;
-    CmObject* clone() const override { return new MScoreEvent(*this); }
-    void setStart(double start) override { start_ = start; }
-    double getStart() const override { return start_; }
-    double start_ = 0.0;
-};
-
-} // namespace lumetra
 
 namespace lumetra::test {
 namespace {

@@ -1,0 +1,188 @@
+#include "score/data/ScAttribCommands.h"
+
+#include "foundation/object/FClass.h"
+#include "model/MDataNode.h"
+#include "model/commands/MCommandSupport.h"
+#include "score/data/ScAttrib.h"
+
+namespace lumetra {
+
+namespace {
+
+template <class T>
+T* retained(T* object)
+{
+    if (object)
+        object->retain();
+    return object;
+}
+
+template <class T>
+void drop(T*& object)
+{
+    if (object)
+        object->release();
+    object = nullptr;
+}
+
+void announceChange(MDataNode* node, MEvent* event)
+{
+    if (!node || !event)
+        return;
+    node->eventChanged(event, false);
+    node->deferChanged(1);
+}
+
+void collectPair(CmLinkedList* nodes, CmLinkedList* events, MDataNode* node, MEvent* event)
+{
+    commands::collect(nodes, node);
+    commands::collect(events, event);
+}
+
+} // namespace
+
+// --- MAddData / MRemoveData ------------------------------------------------------------------
+
+MAddData::MAddData(MEvent* event, MDataNode* node, ScAttrib* data)
+    : event_(retained(event)), node_(retained(node)), data_(retained(data))
+{
+}
+
+MAddData::MAddData(const MAddData& other)
+    : MCommand(other), event_(retained(other.event_)), node_(retained(other.node_)), data_(retained(other.data_))
+{
+}
+
+MAddData::~MAddData()
+{
+    drop(data_);
+    drop(node_);
+    drop(event_);
+}
+
+void MAddData::collectObjects(CmLinkedList* nodes, CmLinkedList* events) { collectPair(nodes, events, node_, event_); }
+
+void MAddData::addRecord()
+{
+    if (data_)
+        if (CmAttribCollection* collection = scoreAttributesOf(event_, true))
+            collection->add(data_);
+}
+
+void MAddData::removeRecord()
+{
+    if (CmAttribCollection* collection = scoreAttributesOf(event_, false))
+        collection->remove(data_);
+}
+
+void MAddData::announce() { announceChange(node_, event_); }
+
+void MAddData::execute()
+{
+    addRecord();
+    announce();
+}
+
+void MAddData::undo()
+{
+    removeRecord();
+    announce();
+}
+
+void MRemoveData::execute()
+{
+    removeRecord();
+    announce();
+}
+
+void MRemoveData::undo()
+{
+    addRecord();
+    announce();
+}
+
+// --- MReplaceData ----------------------------------------------------------------------------
+
+MReplaceData::MReplaceData(MEvent* event, MDataNode* node, ScAttrib* newData, ScAttrib* oldData)
+    : event_(retained(event)), node_(retained(node)), newData_(retained(newData)), oldData_(retained(oldData))
+{
+}
+
+MReplaceData::MReplaceData(const MReplaceData& other)
+    : MCommand(other), event_(retained(other.event_)), node_(retained(other.node_)),
+      newData_(retained(other.newData_)), oldData_(retained(other.oldData_))
+{
+}
+
+MReplaceData::~MReplaceData()
+{
+    drop(oldData_);
+    drop(newData_);
+    drop(node_);
+    drop(event_);
+}
+
+void MReplaceData::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    collectPair(nodes, events, node_, event_);
+}
+
+void MReplaceData::execute()
+{
+    if (oldData_)
+        if (CmAttribCollection* collection = scoreAttributesOf(event_, false))
+            collection->remove(oldData_);
+    if (newData_)
+        if (CmAttribCollection* collection = scoreAttributesOf(event_, true))
+            collection->add(newData_);
+    std::swap(newData_, oldData_);
+    announceChange(node_, event_);
+}
+
+// --- MSetShared ------------------------------------------------------------------------------
+
+MSetShared::MSetShared(MEvent* event, MDataNode* node, CmObject* object, uint32_t attributeId)
+    : event_(retained(event)), node_(retained(node)), object_(retained(object)), attributeId_(attributeId)
+{
+}
+
+MSetShared::MSetShared(const MSetShared& other)
+    : MCommand(other), event_(retained(other.event_)), node_(retained(other.node_)),
+      object_(retained(other.object_)), attributeId_(other.attributeId_)
+{
+}
+
+MSetShared::~MSetShared()
+{
+    drop(object_);
+    drop(node_);
+    drop(event_);
+}
+
+void MSetShared::collectObjects(CmLinkedList* nodes, CmLinkedList* events) { collectPair(nodes, events, node_, event_); }
+
+void MSetShared::execute()
+{
+    if (!event_)
+        return;
+    FAttributeList& list = event_->getAttributes();
+    CmObject* previous = retained(list.getObject(attributeId_));
+    if (object_) {
+        list.setObject(attributeId_, object_, CmContainer::kModeShared);
+        drop(object_);
+    } else {
+        list.remove(attributeId_);
+    }
+    object_ = previous;
+    announceChange(node_, event_);
+}
+
+void registerScoreAttribCommandClasses()
+{
+    registerClass<MAddData>(MCommand::classRecord(), &createDefaultInstance<MAddData>);
+    registerClass<MRemoveData>(MAddData::classRecord(), &createDefaultInstance<MRemoveData>);
+    registerClass<MReplaceData>(MCommand::classRecord(), &createDefaultInstance<MReplaceData>);
+    registerClass<MSetShared>(MCommand::classRecord(), &createDefaultInstance<MSetShared>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,209 @@
+#include "score/data/VoiceData.h"
+
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "persistence/attributes/FAttributes.h"
+
+#include <cstring>
+
+namespace lumetra {
+
+// --- key codes -------------------------------------------------------------------------------
+
+int16_t toSignedKey(int16_t code) { return code <= 8 ? int16_t(code == 8 ? 0 : code) : int16_t(-(code - 8)); }
+
+int16_t toKeyCode(int16_t signedKey) { return signedKey >= 0 ? signedKey : int16_t(-signedKey + 8); }
+
+int16_t transposeKey(int16_t key, int16_t newTranspose, int16_t oldTranspose, bool signedForm)
+{
+    const int16_t d = int16_t(newTranspose - oldTranspose);
+    int32_t r = d % 12;
+    if (r < 0)
+        r += 12;
+    // The steps of a fifth (7 semitones) that reach r; every r has one below 12.
+    int32_t n = 0;
+    while ((7 * n) % 12 != r)
+        ++n;
+    int32_t v = (signedForm ? key : toSignedKey(key)) + n;
+    while (v > 7)
+        v -= 12;
+    return signedForm ? int16_t(v) : toKeyCode(int16_t(v));
+}
+
+// --- VoiceData -------------------------------------------------------------------------------
+
+VoiceData::VoiceData(const VoiceData& other) : FShared(other) { *this = other; }
+
+VoiceData& VoiceData::operator=(const VoiceData& other)
+{
+    if (&other == this)
+        return *this;
+    // Field by field: the embedded records' own counts stay theirs.
+    quantize.quantize = other.quantize.quantize;
+    keyClef.upperKey = other.keyClef.upperKey;
+    keyClef.lowerKey = other.keyClef.lowerKey;
+    keyClef.upperClef = other.keyClef.upperClef;
+    keyClef.lowerClef = other.keyClef.lowerClef;
+    keyClef.flags = other.keyClef.flags;
+    std::copy(std::begin(other.polyphonic.voices), std::end(other.polyphonic.voices),
+              std::begin(polyphonic.voices));
+    polyphonic.optimize = other.polyphonic.optimize;
+    polyphonic.on = other.polyphonic.on;
+    polyphonic.splitNote = other.polyphonic.splitNote;
+    drum.singleLowerPitch = other.drum.singleLowerPitch;
+    drum.singleUpperPitch = other.drum.singleUpperPitch;
+    drum.flags = other.drum.flags;
+    drum.fixedUp = other.drum.fixedUp;
+    drum.fixedDown = other.drum.fixedDown;
+    instrument.instrument = other.instrument.instrument;
+    instrument.transpose = other.instrument.transpose;
+    instrument.flags = other.instrument.flags;
+    std::memcpy(instrument.strings, other.instrument.strings, StaffInstrumentAttrib::kStringCount);
+    size.system = other.size.system;
+    size.numLines = other.size.numLines;
+    size.linespace = other.size.linespace;
+    longName = other.longName;
+    shortName = other.shortName;
+    return *this;
+}
+
+bool VoiceData::isEqual(const CmObject* other) const
+{
+    if (!other || !other->isA("VoiceData"))
+        return false;
+    const auto& o = *static_cast<const VoiceData*>(other);
+    auto sameText = [](const CmStr& a, const CmStr& b) {
+        return std::strcmp(a.text() ? a.text() : "", b.text() ? b.text() : "") == 0;
+    };
+    return quantize.isEqual(&o.quantize) && keyClef.upperClef == o.keyClef.upperClef &&
+           keyClef.lowerClef == o.keyClef.lowerClef && keyClef.flags == o.keyClef.flags &&
+           polyphonic.equals(o.polyphonic) && drum.isEqual(&o.drum) && instrument.equals(o.instrument) &&
+           size.isEqual(&o.size) && sameText(longName, o.longName) && sameText(shortName, o.shortName);
+}
+
+bool VoiceData::write(FArchive& archive)
+{
+    return polyphonic.write(archive) && keyClef.write(archive) && quantize.write(archive) && drum.write(archive) &&
+           instrument.write(archive) && size.write(archive) && archive.writeString(longName) &&
+           archive.writeString(shortName);
+}
+
+bool VoiceData::read(FArchive& archive)
+{
+    VoiceData in;
+    if (!in.polyphonic.read(archive) || !in.keyClef.read(archive) || !in.quantize.read(archive) ||
+        !in.drum.read(archive) || !in.instrument.read(archive) || !in.size.read(archive) ||
+        !archive.readString(in.longName) || !archive.readString(in.shortName))
+        return false;
+    *this = in;
+    return true;
+}
+
+bool VoiceData::saveAttributes(FAttributes& attributes)
+{
+    attributes.setString("Name (long)", longName, true);
+    attributes.setString("Name (short)", shortName, true);
+    return attributes.storeMember("Polyphonic", &polyphonic) && attributes.storeMember("KeyClef", &keyClef) &&
+           attributes.storeMember("Quantize", &quantize) && attributes.storeMember("Drum", &drum) &&
+           attributes.storeMember("Instrument", &instrument) && attributes.storeMember("Sizes", &size);
+}
+
+bool VoiceData::loadAttributes(FAttributes& attributes)
+{
+    if (const char* name = attributes.getCString("Name (long)"))
+        longName = CmStr(name);
+    if (const char* name = attributes.getCString("Name (short)"))
+        shortName = CmStr(name);
+    // A record missing from the tree keeps its values.
+    attributes.restoreMember("Polyphonic", &polyphonic);
+    attributes.restoreMember("KeyClef", &keyClef);
+    attributes.restoreMember("Quantize", &quantize);
+    attributes.restoreMember("Drum", &drum);
+    attributes.restoreMember("Instrument", &instrument);
+    attributes.restoreMember("Sizes", &size);
+    return true;
+}
+
+int32_t VoiceData::assignTransposed(const VoiceData& other)
+{
+    const int16_t upper = keyClef.upperKey;
+    const int16_t lower = keyClef.lowerKey;
+    const int16_t transpose = instrument.transpose;
+    *this = other;
+    keyClef.upperKey = transposeKey(upper, instrument.transpose, transpose, false);
+    keyClef.lowerKey = transposeKey(lower, instrument.transpose, transpose, false);
+    return 1;
+}
+
+bool VoiceData::prepareDefaults()
+{
+    if (!FDefaultPool::getObject(kSection, kDefaultKey, "VoiceData", 0))
+        FDefaultPool::setObject(kSection, kDefaultKey, new VoiceData(), 0);
+    if (!FDefaultPool::getObject(kSection, kPresetListKey, "CmLinkedList", 0)) {
+        auto* list = new CmLinkedList();
+        list->setOwnershipMode(CmContainer::kModeShared);
+        FDefaultPool::setObject(kSection, kPresetListKey, list, 0);
+    }
+    return true;
+}
+
+// --- VoiceDataPreset -------------------------------------------------------------------------
+
+VoiceDataPreset::VoiceDataPreset(VoiceData* data, const char* presetName) : name(presetName), settings_(data)
+{
+    if (settings_)
+        settings_->retain();
+}
+
+VoiceDataPreset::VoiceDataPreset(const VoiceDataPreset& other)
+    : CmObject(other), name(other.name), settings_(other.settings_)
+{
+    if (settings_)
+        settings_->retain();
+}
+
+VoiceDataPreset::~VoiceDataPreset()
+{
+    if (settings_)
+        settings_->release();
+}
+
+bool VoiceDataPreset::write(FArchive& archive) { return archive.writeObject(settings_, true) && archive.writeString(name); }
+
+bool VoiceDataPreset::read(FArchive& archive)
+{
+    CmObject* object = archive.readObject("VoiceData", true);
+    // A preset from elsewhere holds staff settings or nothing.
+    if (object && !object->isA("VoiceData")) {
+        object->release();
+        return false;
+    }
+    CmStr inName;
+    if (!archive.readString(inName)) {
+        if (object)
+            object->release();
+        return false;
+    }
+    if (settings_)
+        settings_->release();
+    settings_ = static_cast<VoiceData*>(object);
+    name = inName;
+    return true;
+}
+
+void registerVoiceDataClasses()
+{
+    registerClass<VoiceData>(FShared::classRecord(), &createDefaultInstance<VoiceData>);
+    registerClass<VoiceDataPreset>(CmObject::classRecord(), &createDefaultInstance<VoiceDataPreset>);
+    // The settings file keeps the default record across runs. The preset list is a
+    // CmLinkedList, which the store does not read back: allowing that class there would
+    // bring back other components' stored lists too.
+    for (const char* name : {"VoiceData", "VoiceDataPreset"})
+        FDefaultPool::allowObjectClass(name);
+    static FInitializer start(&VoiceData::prepareDefaults, "VoiceData");
+}
+
+} // namespace lumetra

@@ -1,0 +1,85 @@
+#pragma once
+// All notation settings of one staff as one value: the six staff settings records and the
+// staff's long and short names, copied, compared, stored and kept as presets. Key codes
+// (0 C major, 1 ... 7 sharps, 8 no accidentals in flat form, 9 ... 15 one to seven flats)
+// and their transposition live here too: a preset moves a staff's keys with its
+// transposition.
+
+#include "foundation/text/CmStr.h"
+#include "score/data/StaffSettings.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+int16_t toSignedKey(int16_t code);
+int16_t toKeyCode(int16_t signedKey);
+// The key moved by newTranspose − oldTranspose semitones, as a code (or signed when asked).
+int16_t transposeKey(int16_t key, int16_t newTranspose, int16_t oldTranspose, bool signedForm);
+
+class VoiceData : public FShared {
+    LUMETRA_DECLARE_CLASS(VoiceData, FShared)
+public:
+    static constexpr const char* kSection = "Scores";
+    static constexpr const char* kDefaultKey = "Default Staff Settings";
+    static constexpr const char* kPresetListKey = "Staff Preset List";
+
+    VoiceData() = default;
+    VoiceData(const VoiceData& other);
+    VoiceData& operator=(const VoiceData& other);
+    CmObject* clone() const override { return new VoiceData(*this); }
+
+    // Every field but the upper and lower keys.
+    bool isEqual(const CmObject* other) const override;
+    // The records' own bodies in the order voicing, key and clef, quantize, drums,
+    // instrument, size; then the long and the short name.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    // "Name (long)", "Name (short)", then the sub-trees "Polyphonic", "KeyClef", "Quantize",
+    // "Drum", "Instrument", "Sizes".
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+    // Every field of the other, the upper and lower keys kept and moved by the change of
+    // the instrument's transposition. 1.
+    int32_t assignTransposed(const VoiceData& other);
+
+    // The settings store's default record and preset list, made on the first start.
+    static bool prepareDefaults();
+
+    StaffQuantizeAttrib quantize;
+    StaffKeyClefAttrib keyClef;
+    Polyphonic polyphonic;
+    StaffDrumAttrib drum;
+    StaffInstrumentAttrib instrument;
+    StaffSizeAttrib size;
+    CmStr longName;
+    CmStr shortName;
+};
+
+// A named staff setting: shares its settings with whoever made it.
+class VoiceDataPreset : public CmObject {
+    LUMETRA_DECLARE_CLASS(VoiceDataPreset, CmObject)
+public:
+    VoiceDataPreset() = default;
+    // The settings are retained.
+    VoiceDataPreset(VoiceData* data, const char* presetName);
+    VoiceDataPreset(const VoiceDataPreset& other);
+    VoiceDataPreset& operator=(const VoiceDataPreset&) = delete;
+    ~VoiceDataPreset() override;
+    CmObject* clone() const override { return new VoiceDataPreset(*this); }
+
+    // The settings as an object record, then the name; reading takes only a "VoiceData".
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+
+    VoiceData* getSettings() const { return settings_; }
+    CmStr name;
+
+private:
+    VoiceData* settings_ = nullptr;
+};
+
+void registerVoiceDataClasses();
+
+} // namespace lumetra

@@ -1,0 +1,184 @@
+// A staff's settings as one value: its stored forms against a fixture made of the records'
+// own bodies, equality that leaves the keys out, presets that move a staff's keys with
+// their transposition, and the settings store's defaults on a first start.
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "score/data/VoiceData.h"
+#include "score/data/tests/ScoreDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+using namespace test;
+
+TEST(VoiceDataTest, KeysMoveByFifthsWithTheTransposition)
+{
+    struct Case {
+        int16_t key, newT, oldT, moved;
+    };
+    // C up 2 is D; C down 3 is A; 7 flats up a semitone is C; up an octave nothing moves; F and C
+    // up a semitone are F sharp and C sharp.
+    const Case cases[] = {{0, 2, 0, 2}, {0, 0, 3, 3}, {15, 1, 0, 0}, {3, 12, 0, 3}, {9, 1, 0, 6}, {0, 1, 0, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(transposeKey(c.key, c.newT, c.oldT, false), c.moved) << c.key << " " << c.newT << "/" << c.oldT;
+    EXPECT_EQ(toSignedKey(8), 0);
+    EXPECT_EQ(toSignedKey(12), -4);
+    EXPECT_EQ(toKeyCode(-4), 12);
+    EXPECT_EQ(transposeKey(-1, 2, 0, true), 1);
+}
+
+VoiceData sample()
+{
+    VoiceData d;
+    d.keyClef.upperKey = 2;
+    d.quantize.quantize.notes = 240;
+    d.polyphonic.splitNote = 48;
+    d.instrument.transpose = -12;
+    d.size.numLines = 1;
+    d.longName = CmStr("Guitar");
+    d.shortName = CmStr("Gtr.");
+    return d;
+}
+
+TEST(VoiceDataTest, TheArchiveBodyIsTheRecordsInTheirOrderThenTheNames)
+{
+    VoiceData d = sample();
+    Bytes fixture;
+    for (CmObject* part : std::initializer_list<CmObject*>{&d.polyphonic, &d.keyClef, &d.quantize, &d.drum,
+                                                           &d.instrument, &d.size}) {
+        const Bytes body = contentsOf(*part);
+        fixture.insert(fixture.end(), body.begin(), body.end());
+    }
+    putText(fixture, "Guitar");
+    putText(fixture, "Gtr.");
+    // The voicing's first bytes: voice 1 channel 0 with 178; "On" comes before "Optimize".
+    ASSERT_GE(fixture.size(), 20u);
+    EXPECT_EQ(fixture[0], 0);
+    EXPECT_EQ(fixture[1], 178);
+    EXPECT_EQ(fixture[16], 0); // on
+    EXPECT_EQ(fixture[17], 0); // optimize
+    EXPECT_EQ(fixture[18], 0);
+    EXPECT_EQ(fixture[19], 48); // split note
+    EXPECT_EQ(contentsOf(d), fixture);
+    VoiceData back;
+    ASSERT_TRUE(readContents(back, fixture));
+    EXPECT_TRUE(back.isEqual(&d));
+    EXPECT_EQ(back.keyClef.upperKey, 2);
+    EXPECT_EQ(contentsOf(back), fixture);
+    VoiceData cut;
+    EXPECT_FALSE(readContents(cut, Bytes(fixture.begin(), fixture.end() - 3)));
+    EXPECT_TRUE(cut.longName.isEmpty());
+
+    const std::string tree = treeOf(d);
+    EXPECT_NE(tree.find("name=\"Name (long)\" value=\"Guitar\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("name=\"Sizes\""), std::string::npos) << tree;
+    VoiceData fromTree;
+    ASSERT_TRUE(readTree(fromTree, tree));
+    EXPECT_TRUE(fromTree.isEqual(&d));
+    EXPECT_EQ(fromTree.keyClef.upperKey, 2);
+}
+
+TEST(VoiceDataTest, EqualityLeavesTheKeysOut)
+{
+    VoiceData a = sample();
+    VoiceData b = sample();
+    b.keyClef.upperKey = 5;
+    b.keyClef.lowerKey = 9;
+    EXPECT_TRUE(a.isEqual(&b));
+    b.keyClef.lowerClef = 0;
+    EXPECT_FALSE(a.isEqual(&b));
+    VoiceData c = sample();
+    c.shortName = CmStr();
+    EXPECT_FALSE(a.isEqual(&c));
+    StaffSizeAttrib other;
+    EXPECT_FALSE(a.isEqual(&other));
+    auto* copy = static_cast<VoiceData*>(a.clone());
+    EXPECT_TRUE(copy->isEqual(&a));
+    copy->shortName = CmStr("x");
+    EXPECT_STREQ(a.shortName.text(), "Gtr.");
+    copy->release();
+}
+
+TEST(VoiceDataTest, APresetKeepsTheStaffsKeysMovedByItsTransposition)
+{
+    VoiceData staff;
+    staff.keyClef.upperKey = 0;  // C major
+    staff.keyClef.lowerKey = 10; // two flats
+    VoiceData preset = sample();
+    preset.instrument.transpose = 2;
+    preset.keyClef.upperKey = 7;
+    preset.keyClef.lowerKey = 7;
+    EXPECT_EQ(staff.assignTransposed(preset), 1);
+    EXPECT_EQ(staff.keyClef.upperKey, 2) << "C major becomes D major";
+    EXPECT_EQ(staff.keyClef.lowerKey, 0) << "B flat major becomes C major";
+    EXPECT_EQ(staff.instrument.transpose, 2);
+    EXPECT_STREQ(staff.longName.text(), "Guitar");
+}
+
+TEST(VoiceDataTest, APresetFromElsewhereHoldsStaffSettingsOnly)
+{
+    auto* settings = new VoiceData(sample());
+    VoiceDataPreset preset(settings, "Guitar");
+    settings->release();
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(&preset, true));
+    }
+    Bytes bytes(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    {
+        FMemoryStream in(bytes.data(), int64_t(bytes.size()));
+        FBinaryArchive archive(&in, false);
+        CmObject* read = archive.readObject("VoiceDataPreset", true);
+        ASSERT_NE(read, nullptr);
+        auto* back = static_cast<VoiceDataPreset*>(read);
+        ASSERT_NE(back->getSettings(), nullptr);
+        EXPECT_TRUE(back->getSettings()->isEqual(preset.getSettings()));
+        EXPECT_STREQ(back->name.text(), "Guitar");
+        back->release();
+    }
+    // A preset whose settings are another class's record is refused.
+    auto* wrong = new StaffSizeAttrib();
+    FMemoryStream other;
+    {
+        FBinaryArchive archive(&other, true);
+        archive.writeObject(wrong, true);
+        archive.writeString(CmStr("Guitar"));
+    }
+    wrong->release();
+    Bytes otherBytes(other.getBuffer(), other.getBuffer() + other.getSize());
+    FMemoryStream in(otherBytes.data(), int64_t(otherBytes.size()));
+    FBinaryArchive archive(&in, false);
+    VoiceDataPreset refused;
+    EXPECT_FALSE(archive.readContents(&refused));
+    EXPECT_EQ(refused.getSettings(), nullptr);
+}
+
+TEST(VoiceDataTest, TheFirstStartMakesTheDefaultsAndLaterStartsKeepThem)
+{
+    FDefaultPool::removeSection(VoiceData::kSection, 0);
+    ASSERT_TRUE(VoiceData::prepareDefaults());
+    auto* stored = dynamic_cast<VoiceData*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kDefaultKey, "VoiceData", 0));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->isEqual(&*std::make_unique<VoiceData>()));
+    auto* list = dynamic_cast<CmLinkedList*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kPresetListKey, "CmLinkedList", 0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isEmpty());
+    EXPECT_EQ(list->getOwnershipMode(), CmContainer::kModeShared);
+    stored->longName = CmStr("Kept");
+    ASSERT_TRUE(VoiceData::prepareDefaults());
+    auto* again = dynamic_cast<VoiceData*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kDefaultKey, "VoiceData", 0));
+    ASSERT_EQ(again, stored);
+    EXPECT_STREQ(again->longName.text(), "Kept");
+    FDefaultPool::removeSection(VoiceData::kSection, 0);
+}
+
+}} // namespace
+} // namespace lumetra
