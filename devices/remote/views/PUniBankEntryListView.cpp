@@ -8,6 +8,7 @@
 #include "devices/midi/views/PCommandListView.h"
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteBank.h"
+#include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
@@ -17,7 +18,6 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UScrollView.h"
-#include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UColumnList.h"
@@ -434,21 +434,8 @@ PUniBankEntryListView::PUniBankEntryListView(PUniRemote* remote)
         bankMenu_->setSizeMode(int16_t(kAttachLeft | kAttachBottom));
         addChild(bankMenu_);
     }
-    const struct {
-        const char* title;
-        int32_t tag;
-        UControl** control;
-    } buttons[] = {{"Rename", kRenameTag, &rename_}, {"Add", kAddTag, &add_}, {"Delete", kDeleteTag, &delete_}};
-    int32_t left = 2 * kMargin + kMenuWidth;
-    for (const auto& button : buttons) {
-        auto* control = new UTextButton(URect(left, top, left + kButtonWidth, kHeight - kMargin), 0, nullptr,
-                                        tr(button.title));
-        control->setSizeMode(int16_t(kAttachLeft | kAttachBottom));
-        control->setOwner(this, button.tag);
-        addChild(control);
-        *button.control = control;
-        left += kButtonWidth + kMargin;
-    }
+    addButtonRow(this, {{"Rename", kRenameTag, &rename_}, {"Add", kAddTag, &add_}, {"Delete", kDeleteTag, &delete_}},
+                 2 * kMargin + kMenuWidth);
     if (remote_) {
         remote_->addDependent(this);
         bankValue_ = remote_->getBankValue();

@@ -77,7 +77,6 @@ public:
     static constexpr int32_t kWidth = 500;
     static constexpr int32_t kHeight = 240;
     static constexpr int32_t kHeaderHeight = 16;
-    static constexpr int32_t kButtonWidth = 80;
     static constexpr int32_t kButtonHeight = 20;
     static constexpr int32_t kMenuWidth = 160;
     static constexpr int32_t kMargin = 4;

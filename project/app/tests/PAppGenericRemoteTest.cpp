@@ -16,6 +16,7 @@
 #include "devices/remote/PUniRemoteBank.h"
 #include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
+#include "devices/remote/views/tests/MenuItemHeight.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FDependencies.h"
@@ -111,23 +112,6 @@ Kind* viewOf(UView* root)
         if (Kind* found = viewOf<Kind>(child))
             return found;
     return nullptr;
-}
-
-// The height of the menu's items as the window server lays them out (the theme measures
-// them); the menu is released.
-int32_t menuItemHeight(ui::UiTestHost& host, UMenu* menu)
-{
-    if (!menu)
-        return 0;
-    menu->install(-1);
-    int32_t height = 0;
-    if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
-        const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(0, 0));
-        height = pane.items[0].bottom - pane.items[0].top;
-    }
-    menu->remove();
-    menu->release();
-    return height;
 }
 
 UValue* audioTrackParameter(int32_t tag)

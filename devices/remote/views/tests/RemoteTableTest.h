@@ -7,6 +7,7 @@
 
 #include "devices/core/PStudio.h"
 #include "devices/remote/PUniRemote.h"
+#include "devices/remote/views/tests/MenuItemHeight.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "ui/controls/UControl.h"
@@ -53,23 +54,7 @@ protected:
         run();
     }
     using MenuMaker = std::function<UMenu*()>;
-    // The height of a menu's items as the window server lays them out (the theme measures
-    // them).
-    int32_t menuItemHeight(const MenuMaker& make)
-    {
-        UMenu* menu = make();
-        if (!menu)
-            return 0;
-        menu->install(-1);
-        int32_t height = 0;
-        if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
-            const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(0, 0));
-            height = pane.items[0].bottom - pane.items[0].top;
-        }
-        menu->remove();
-        menu->release();
-        return height;
-    }
+    int32_t menuItemHeight(const MenuMaker& make) { return testing::menuItemHeight(host, make()); }
     // Presses on the cell, lets go over the menu's entry (-1: beside the menu), and lets the
     // table take the press as the program's loop hands it on.
     void chooseInTableCell(UMatrixView* table, const MenuMaker& make, int32_t column, int32_t row, int32_t entry)
