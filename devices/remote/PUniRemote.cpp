@@ -84,6 +84,8 @@ PUniRemote::~PUniRemote()
     banks_.removeAll();
     currentBank_ = nullptr;
     bankValue_->removeDependent(this);
+    // A menu may still hold the number: it no longer names a bank of this remote.
+    bankValue_->remote = nullptr;
     bankValue_->release();
     for (CmObject* object : watched_)
         object->removeDependent(this);

@@ -1,5 +1,9 @@
 #include "devices/remote/PUniRemoteBank.h"
 
+#include "devices/core/PChannel.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteControlMap.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -148,6 +152,21 @@ bool PUniBankDescription::addEntry(int32_t row, PUniDescription* entry)
     return list->add(entry);
 }
 
+bool PUniBankDescription::replaceEntry(int32_t row, PUniDescription* entry)
+{
+    if (!entry || row < 0)
+        return false;
+    PUniCmArray* list = getRow(row);
+    PUniDescription* shown = getEntry(row, -1);
+    const int32_t at = list && shown ? list->indexOfIdentical(shown) : -1;
+    // A row without entries takes the new one as its first instead of losing it.
+    if (at < 0 ? !addEntry(row, entry) : !list->replaceAt(at, entry))
+        return false;
+    // The list released the old entry: the row must not keep naming it.
+    getRow(row)->current = entry;
+    return true;
+}
+
 void PUniBankDescription::appendRow() { rows_.add(new PUniEmptyRow); }
 
 void PUniBankDescription::removeRow(int32_t row) { rows_.removeAt(row); }
@@ -269,6 +288,79 @@ bool PUniRemoteBank::getControlName(int32_t control, CmStr& text) const
     }
     text = "---";
     return false;
+}
+
+PDevice* PUniRemoteBank::findStudioDevice(int32_t deviceIndex) const
+{
+    const CmStr* name = getDeviceName(deviceIndex);
+    PStudio* studio = PStudio::getStudio();
+    return name && studio ? studio->findDeviceByName(name->text()) : nullptr;
+}
+
+int32_t PUniRemoteBank::channelOwnNumber(const PDeviceNode* channel)
+{
+    const auto* mixerChannel = dynamic_cast<const PChannel*>(channel);
+    return mixerChannel ? mixerChannel->getSetNumber() : -1;
+}
+
+namespace {
+
+bool hasNumberedChannels(const PDevice* device)
+{
+    return device && device->getName().compare(PUniRemoteBank::kNumberedChannelsDevice) == 0;
+}
+
+PDeviceNode* channelByNumber(const PDevice* device, int32_t channel)
+{
+    if (!hasNumberedChannels(device))
+        return device->getChannel(channel);
+    for (int32_t i = 0; i < device->getChannelCount(); ++i)
+        if (PDeviceNode* node = device->getChannel(i); node && PUniRemoteBank::channelOwnNumber(node) == channel)
+            return node;
+    return nullptr;
+}
+
+} // namespace
+
+PDeviceNode* PUniRemoteBank::findStudioNode(int32_t deviceIndex, int32_t channel) const
+{
+    PDevice* device = findStudioDevice(deviceIndex);
+    if (!device)
+        return nullptr;
+    if (channel == PUniRemoteBankValueEntry::kDeviceItself)
+        return device;
+    if (channel == PUniRemoteBankValueEntry::kSelectedChannel) {
+        UValue* selected = device->queryParameterKind5(PUniRemote::kSelectedChannelTag);
+        return selected ? device->getChannel(selected->getValue()) : nullptr;
+    }
+    return channel >= 0 ? channelByNumber(device, channel) : nullptr;
+}
+
+void PUniRemoteBank::getChannelText(int32_t deviceIndex, int32_t channel, CmStr& text) const
+{
+    if (channel == PUniRemoteBankValueEntry::kDeviceItself) {
+        text = tr("Device");
+        return;
+    }
+    if (channel == PUniRemoteBankValueEntry::kSelectedChannel) {
+        text = tr("Selected");
+        return;
+    }
+    PDevice* device = findStudioDevice(deviceIndex);
+    if (PDeviceNode* node = device && channel >= 0 ? channelByNumber(device, channel) : nullptr) {
+        text = node->getName();
+        return;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", int(channel));
+    text = number;
+}
+
+bool PUniRemoteBank::getValueText(int32_t deviceIndex, int32_t channel, int32_t tag, CmStr& text, int32_t) const
+{
+    text = "";
+    PDeviceNode* node = findStudioNode(deviceIndex, channel);
+    return node && node->getParameterName(tag, text);
 }
 
 void PUniRemoteBank::update(CmObject* sender, int32_t hint)

@@ -15,6 +15,8 @@
 
 namespace lumetra {
 
+class PDevice;
+class PDeviceNode;
 class PUniRemoteControlMap;
 class PUniRemoteBank;
 class PUniXmlReader;
@@ -113,6 +115,10 @@ public:
     PUniDescription* getEntry(int32_t row, int32_t layer) const;
     // Takes the entry over; false (the caller keeps it) when no list can be made.
     bool addEntry(int32_t row, PUniDescription* entry);
+    // Puts the entry in place of the row's shown one (getEntry with layer -1), which is
+    // released; a row with no entry gets it added. Either way it becomes the row's current
+    // entry. Takes the entry over; false (the caller keeps it) when it could not be placed.
+    bool replaceEntry(int32_t row, PUniDescription* entry);
     // A row for one more control at the end.
     void appendRow();
     void removeRow(int32_t row);
@@ -170,6 +176,20 @@ public:
     bool addEntryOnLayer(const char* layerName, const char* controlName, PUniDescription* entry);
 
     bool getControlName(int32_t control, CmStr& text) const;
+    // The studio's device named at the index, null when absent.
+    PDevice* findStudioDevice(int32_t deviceIndex) const;
+    // The label of a value entry's channel: "Device" (-1), "Selected" (-2), else the
+    // channel's name, else its number.
+    void getChannelText(int32_t deviceIndex, int32_t channel, CmStr& text) const;
+    // The name of the parameter with the tag on the entry's node; false (and empty) when
+    // there is no such node or parameter.
+    bool getValueText(int32_t deviceIndex, int32_t channel, int32_t tag, CmStr& text, int32_t maximumLength) const;
+    // The node a value entry addresses as the bank list shows it: the device for -1, the
+    // channel the device's selection (4000) names for -2, else the channel by number.
+    PDeviceNode* findStudioNode(int32_t deviceIndex, int32_t channel) const;
+    // A device whose channels are stored by their own numbers, not by their places.
+    static constexpr const char* kNumberedChannelsDevice = "Yamaha DS2416";
+    static int32_t channelOwnNumber(const PDeviceNode* channel);
 
     // Follows the map: a control added gets an empty entry, one destroyed takes its row.
     void update(CmObject* sender, int32_t hint) override;

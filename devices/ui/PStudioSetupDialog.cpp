@@ -16,6 +16,7 @@
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UAlert.h"
 
 namespace lumetra {
@@ -232,6 +233,14 @@ void PStudioSetupDialog::grow(int32_t dw, int32_t dh)
         f.right += dw;
         f.bottom += dh;
         setFrame(f, false);
+    } else if (UDesktop* desktop = UDesktop::getDesktop()) {
+        // A taller page would push the dialog's buttons below the screen: it moves up as
+        // far as its top allows.
+        URect screen;
+        const URect now = getFrame();
+        if (desktop->getScreenRect(desktop->getMainScreenIndex(), screen) && now.bottom > screen.bottom &&
+            now.top > screen.top)
+            setPosition(UPoint(now.left, std::max(screen.top, now.top - (now.bottom - screen.bottom))));
     }
     // The page that is not shown is no child of the tabs: it grows here.
     for (UView* page : {setupPage_, addRemovePage_})

@@ -251,25 +251,13 @@ PUniCtrlEntryListView::PUniCtrlEntryListView(PUniRemote* remote)
     table_ = new UMatrixView(URect(0, 0, kWidth, tableBottom), kTableStyle, definition_, columns, kHeaderHeight);
     table_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight | kAttachBottom));
     addChild(table_);
-    const struct {
-        const char* title;
-        int32_t tag;
-        UControl** control;
-    } buttons[] = {{"Import", kImportTag, &import_},
-                   {"Export", kExportTag, &export_},
-                   {"Add", kAddTag, &add_},
-                   {"Delete", kDeleteTag, &delete_},
-                   {"Learn", kLearnTag, &learn_}};
-    int32_t left = kMargin;
-    for (const auto& button : buttons) {
-        const URect at(left, kHeight - kMargin - kButtonHeight, left + kButtonWidth, kHeight - kMargin);
-        auto* control = new UTextButton(at, 0, nullptr, tr(button.title));
-        control->setSizeMode(int16_t(kAttachLeft | kAttachBottom));
-        control->setOwner(this, button.tag);
-        addChild(control);
-        *button.control = control;
-        left += kButtonWidth + kMargin;
-    }
+    addButtonRow(this,
+                 {{"Import", kImportTag, &import_},
+                  {"Export", kExportTag, &export_},
+                  {"Add", kAddTag, &add_},
+                  {"Delete", kDeleteTag, &delete_},
+                  {"Learn", kLearnTag, &learn_}},
+                 kMargin);
     if (remote_) {
         remote_->addDependent(this);
         table_->setRowCount(remote_->getControlMap() ? remote_->getControlMap()->getControlCount() : 0);
@@ -426,6 +414,21 @@ void PUniCtrlEntryListView::update(CmObject* sender, int32_t hint)
     default: return;
     }
     changed(1);
+}
+
+void addButtonRow(UView* view, std::initializer_list<RemoteTableButton> buttons, int32_t left)
+{
+    using Sizes = PUniCtrlEntryListView;
+    const int32_t bottom = view->getFrame().getHeight() - Sizes::kMargin;
+    for (const RemoteTableButton& button : buttons) {
+        auto* control = new UTextButton(URect(left, bottom - Sizes::kButtonHeight, left + Sizes::kButtonWidth, bottom), 0,
+                                        nullptr, tr(button.title));
+        control->setSizeMode(int16_t(UView::kAttachLeft | UView::kAttachBottom));
+        control->setOwner(view, button.tag);
+        view->addChild(control);
+        *button.control = control;
+        left += Sizes::kButtonWidth + Sizes::kMargin;
+    }
 }
 
 void registerCtrlEntryListClasses()

@@ -8,6 +8,7 @@
 // gives the selected one the last message the remote received.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "foundation/text/CmStr.h"
 #include "ui/controls/UMatrixDef.h"
@@ -115,6 +116,15 @@ private:
     UControl* delete_ = nullptr;
     UControl* learn_ = nullptr;
 };
+
+// The remote tables' buttons: a row along the view's bottom edge from `left`, each button
+// telling the view its tag when clicked.
+struct RemoteTableButton {
+    const char* title;
+    int32_t tag;
+    UControl** control;
+};
+void addButtonRow(UView* view, std::initializer_list<RemoteTableButton> buttons, int32_t left);
 
 void registerCtrlEntryListClasses();
 

@@ -4,6 +4,7 @@
 
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
+#include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "foundation/object/FClass.h"
 
@@ -12,7 +13,7 @@ namespace lumetra {
 PUniRemoteContainerView::PUniRemoteContainerView(PUniRemote* remote)
     : PRemoteContainerView(URect(0, 0, 0, 0), URowColumn::kColumn)
 {
-    std::vector<UView*> views = {new PMidiSetupView(remote), new PUniCtrlEntryListView(remote)};
+    std::vector<UView*> views = {new PMidiSetupView(remote), new PUniCtrlEntryListView(remote), new PUniBankEntryListView(remote)};
     int32_t width = 0, height = 0;
     for (UView* view : views) {
         width = std::max(width, view->getFrame().getWidth());
@@ -30,6 +31,7 @@ UView* makeUniRemoteView(PUniRemote* remote, int32_t kind)
     switch (kind) {
     case PRemote::kSetupPageKind: return new PUniRemoteContainerView(remote);
     case PUniRemote::kControlListKind: return new PUniCtrlEntryListView(remote);
+    case PUniRemote::kBankListKind: return new PUniBankEntryListView(remote);
     default: return nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "devices/midi/views/MidiViewsRegistration.h"
 #include "devices/remote/DevicesRemoteRegistration.h"
+#include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteContainerView.h"
 
@@ -13,6 +14,7 @@ RegistrationTable& devicesRemoteViewsRegistrationTable()
                                    {&devicesRemoteRegistrationTable(), &devicesMidiViewsRegistrationTable()},
                                    {
                                        &registerCtrlEntryListClasses,
+                                       &registerBankEntryListClasses,
                                        &registerUniRemoteContainerClasses,
                                        &installUniRemoteViewMaker,
                                    });

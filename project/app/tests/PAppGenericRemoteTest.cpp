@@ -13,7 +13,10 @@
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteControlMap.h"
+#include "devices/remote/PUniRemoteBank.h"
+#include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
+#include "devices/remote/views/tests/MenuItemHeight.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PStudioSetupDialog.h"
 #include "foundation/messaging/FDependencies.h"
@@ -109,23 +112,6 @@ Kind* viewOf(UView* root)
         if (Kind* found = viewOf<Kind>(child))
             return found;
     return nullptr;
-}
-
-// The height of the menu's items as the window server lays them out (the theme measures
-// them); the menu is released.
-int32_t menuItemHeight(ui::UiTestHost& host, UMenu* menu)
-{
-    if (!menu)
-        return 0;
-    menu->install(-1);
-    int32_t height = 0;
-    if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
-        const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(0, 0));
-        height = pane.items[0].bottom - pane.items[0].top;
-    }
-    menu->remove();
-    menu->release();
-    return height;
 }
 
 UValue* audioTrackParameter(int32_t tag)
@@ -300,7 +286,44 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     raster::PixelMap picture, mixerPicture;
     USlider* slider = nullptr;
     PUniCtrlEntryListView* controls = nullptr;
+    PUniBankEntryListView* banks = nullptr;
     CmStr addedName, addedStatus;
+    std::vector<std::string> bankRow;
+    int32_t assignedChannel = -100, assignedTag = -100;
+    // Presses on the bank table's cell and lets go over the menu's item with the title, where
+    // the window server lays the pane out at the cell (a long menu is kept on the screen).
+    auto chooseInBankCell = [&](int32_t column, int32_t row, const std::string& title) {
+        UMenu* menu = banks->getDefinition()->makeMenu(column, row);
+        int32_t entry = -1;
+        for (int32_t i = 0; menu && i < menu->countItems() && entry < 0; ++i)
+            if (menu->getItem(i)->getTitle() == title)
+                entry = i;
+        UMatrixClient* client = banks->getTable()->getMatrixClient();
+        URect cell;
+        EXPECT_TRUE(client->getCellRect(column, row, cell));
+        const raster::Point corner = onDesktop(*client, cell.left, cell.top);
+        std::optional<raster::Point> over;
+        if (menu && entry >= 0) {
+            menu->install(-1);
+            if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
+                const ui::MenuPane pane = host.server().menuPane(*shown, corner);
+                const raster::Rect& item = pane.items[size_t(entry)];
+                over = raster::pt((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            }
+            menu->remove();
+        }
+        if (menu)
+            menu->release();
+        if (!over) {
+            ADD_FAILURE() << "no \"" << title << "\" in the menu of column " << column;
+            return false;
+        }
+        host.press(raster::pt(corner.h + 2, corner.v + 2)).moveTo(*over, 100).hold(50).release();
+        return true;
+    };
+    auto bankEntry = [&] {
+        return dynamic_cast<const PUniRemoteBankValueEntry*>(remote->getCurrentBank()->getEntry(1, -1));
+    };
     dialogs::ScriptedDialogs files;
     const std::filesystem::path exported = folders.root() / "exported.xml";
     std::vector<Step> steps;
@@ -313,7 +336,14 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             raster::Point at;
             if (row < 0 || !rowPoint(devices, row, at))
                 return false;
-            host.click(at).hold(100).click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(0)));
+            host.click(at).hold(100);
+            return true;
+        },
+        [&] {
+            // The page grows the dialog, which may move it up to stay on the screen.
+            if (setup->getShownDevice() != remote)
+                return false;
+            host.click(centreOfFramed(*setup->getPanes(), setup->getPanes()->getTabRect(0)));
             return true;
         },
         [&] {
@@ -382,6 +412,58 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
             if (controls && !std::filesystem::exists(exported))
                 return false;
             dialogs::setBackend(nullptr);
+            // The bank table below: the new control's row goes to the audio track's channel
+            // (the demo's mixer has that one).
+            banks = viewOf<PUniBankEntryListView>(setup->getPage());
+            if (!banks) {
+                ADD_FAILURE() << "the remote's page has no bank table";
+                return true;
+            }
+            chooseInBankCell(PUniBankEntryListDef::kDevice, 1, "ZOV Mixer");
+            return true;
+        },
+        [&] {
+            if (!banks)
+                return true;
+            if (!bankEntry() || !setup->getInvalidArea().isEmpty())
+                return false;
+            // A new entry starts on channel 0: "Device" first, so that the channel chosen
+            // next is seen to arrive.
+            chooseInBankCell(PUniBankEntryListDef::kChannel, 1, "Device");
+            return true;
+        },
+        [&] {
+            if (!banks)
+                return true;
+            if (bankEntry()->channel != PUniRemoteBankValueEntry::kDeviceItself || !setup->getInvalidArea().isEmpty())
+                return false;
+            EXPECT_STREQ(banks->getDefinition()->getCellText(PUniBankEntryListDef::kChannel, 1).text(), "Device");
+            ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+            PDeviceNode* channel = mixer ? mixer->getChannel(0) : nullptr;
+            EXPECT_NE(channel, nullptr) << "the demo's mixer has the audio track's channel";
+            if (channel)
+                chooseInBankCell(PUniBankEntryListDef::kChannel, 1, channel->getName().text());
+            return true;
+        },
+        [&] {
+            if (!banks)
+                return true;
+            if (bankEntry()->channel != 0 || !setup->getInvalidArea().isEmpty())
+                return false;
+            CmStr volumeName;
+            ZOVMixerDevice::get()->getChannel(0)->getParameterName(1025, volumeName);
+            chooseInBankCell(PUniBankEntryListDef::kValue, 1, volumeName.text());
+            return true;
+        },
+        [&] {
+            if (banks && bankEntry()->tag != 1025)
+                return false;
+            if (banks) {
+                assignedChannel = bankEntry()->channel;
+                assignedTag = bankEntry()->tag;
+                for (int32_t column = 0; column < PUniBankEntryListDef::kColumnCount; ++column)
+                    bankRow.emplace_back(banks->getDefinition()->getCellText(column, 1).text());
+            }
             return true;
         },
         [&] {
@@ -465,6 +547,12 @@ TEST_F(AppTest, AGenericRemoteAddedInTheDeviceSetupMovesTheMixerAndHearsItsFader
     ASSERT_NE(controls, nullptr);
     EXPECT_STREQ(addedName.text(), "Untitled");
     EXPECT_STREQ(addedStatus.text(), "Ctrl-NRPN") << "the status cell's menu chose the seventh kind";
+    ASSERT_NE(banks, nullptr);
+    ASSERT_EQ(bankRow.size(), size_t(PUniBankEntryListDef::kColumnCount));
+    EXPECT_EQ(bankRow[0], "Untitled");
+    EXPECT_EQ(bankRow[1], "ZOV Mixer");
+    EXPECT_EQ(assignedChannel, 0) << "the audio track's channel";
+    EXPECT_EQ(assignedTag, 1025) << "its volume";
     ASSERT_EQ(files.requests().size(), 1u);
     EXPECT_EQ(files.requests()[0].title, "Export Generic Remote");
     const std::filesystem::path goldenPath = std::filesystem::path(LUMETRA_APP_TEST_DATA) / "generic-remote-export.xml";

@@ -14,8 +14,10 @@
 #include "devices/remote/PUniRemote.h"
 #include "devices/remote/PUniRemoteBank.h"
 #include "devices/remote/PUniRemoteControlMap.h"
+#include "devices/remote/views/PUniBankEntryListView.h"
 #include "devices/remote/views/PUniCtrlEntryListView.h"
 #include "devices/remote/views/PUniRemoteContainerView.h"
+#include "devices/remote/views/tests/RemoteTableTest.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -35,19 +37,10 @@ namespace { namespace LUMETRA_UNIT {
 using Def = PUniCtrlEntryListDef;
 using View = PUniCtrlEntryListView;
 
-class CtrlEntryListTest : public WindowTest {
+class CtrlEntryListTest : public RemoteTableTest {
 protected:
     CtrlEntryListTest()
     {
-        auto* scheme = new UScheme();
-        UScheme::setSchemes(scheme, scheme, scheme);
-        scheme->release();
-        dialogs::setBackend(&files);
-        dialogs::setAlertBackend(&alerts);
-        studio = new PStudio();
-        remote = new PUniRemote(PUniRemote::kDeviceClass);
-        remote->buildDefaultMap();
-        window = open<UDocWindow>(URect(40, 60, 600, 400), "remote");
         view = new View(remote);
         window->addChild(view);
         run();
@@ -58,15 +51,6 @@ protected:
             window->removeChild(view);
             view->release();
         }
-        window->close();
-        if (remote)
-            remote->release();
-        studio->deactivate();
-        studio->clear();
-        delete studio;
-        dialogs::setBackend(nullptr);
-        dialogs::setAlertBackend(nullptr);
-        UScheme::resetSchemes();
     }
     PUniRemoteControlMap& map() const { return *remote->getControlMap(); }
     std::vector<std::string> row(int32_t r) const
@@ -76,53 +60,17 @@ protected:
             texts.emplace_back(view->getDefinition()->getCellText(column, r).text());
         return texts;
     }
-    void click(UControl* button)
+    MenuMaker menuOf(int32_t column)
     {
-        const URect frame = button->getFrame();
-        UPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-        button->getParent()->localToGlobal(centre);
-        host.click(raster::pt(centre.x, centre.y));
-        run();
+        return [this, column] { return view->getDefinition()->makeMenu(column, 0); };
     }
-    // The height of the cell's menu items as the window server lays them out (the theme
-    // measures them).
-    int32_t menuItemHeight(int32_t column)
-    {
-        UMenu* menu = view->getDefinition()->makeMenu(column, 0);
-        menu->install(-1);
-        int32_t height = 0;
-        if (const ui::Menu* shown = host.server().menu(menu->getIdentity())) {
-            const ui::MenuPane pane = host.server().menuPane(*shown, raster::pt(0, 0));
-            height = pane.items[0].bottom - pane.items[0].top;
-        }
-        menu->remove();
-        menu->release();
-        return height;
-    }
-    // Presses on the cell, lets go over the menu's entry (-1: beside the menu), and lets the
-    // table take the press as the program's loop hands it on.
+    int32_t menuItemHeight(int32_t column) { return RemoteTableTest::menuItemHeight(menuOf(column)); }
     void chooseInCell(int32_t column, int32_t r, int32_t entry)
     {
-        UMatrixClient* client = view->getTable()->getMatrixClient();
-        URect cell;
-        ASSERT_TRUE(client->getCellRect(column, r, cell));
-        UPoint corner(cell.left, cell.top);
-        client->localToGlobal(corner);
-        const raster::Point to = entry < 0 ? raster::pt(corner.x + 300, corner.y + 200)
-                                           : raster::pt(corner.x + 20, corner.y + entry * menuItemHeight(column) + 4);
-        host.press(raster::pt(corner.x + 2, corner.y + 2)).moveTo(to, 100).hold(50).release();
-        ui::EventRecord down;
-        ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
-        client->onMouseDown(UPoint(cell.left + 2, cell.top + 2));
-        run();
+        chooseInTableCell(view->getTable(), menuOf(column), column, r, entry);
     }
 
-    dialogs::ScriptedDialogs files;
-    dialogs::ScriptedAlerts alerts;
     TempFolder dir;
-    PStudio* studio = nullptr;
-    PUniRemote* remote = nullptr;
-    UDocWindow* window = nullptr;
     View* view = nullptr;
 };
 
@@ -132,16 +80,22 @@ TEST_F(CtrlEntryListTest, EachKindAnswersItsView)
     ASSERT_NE(dynamic_cast<PUniRemoteContainerView*>(page), nullptr);
     std::vector<UView*> children;
     page->getChildren(children);
-    ASSERT_EQ(children.size(), 2u);
+    ASSERT_EQ(children.size(), 3u);
     EXPECT_NE(dynamic_cast<PMidiSetupView*>(children[0]), nullptr) << "the ports come first";
     EXPECT_NE(dynamic_cast<View*>(children[1]), nullptr);
-    EXPECT_EQ(page->getFrame().getHeight(), children[0]->getFrame().getHeight() + children[1]->getFrame().getHeight());
+    EXPECT_NE(dynamic_cast<PUniBankEntryListView*>(children[2]), nullptr);
+    EXPECT_EQ(page->getFrame().getHeight(), children[0]->getFrame().getHeight() + children[1]->getFrame().getHeight() +
+                                                children[2]->getFrame().getHeight());
     page->release();
     UView* list = remote->createView(PUniRemote::kControlListKind);
     EXPECT_NE(dynamic_cast<View*>(list), nullptr);
     if (list)
         list->release();
-    for (int32_t kind : {0, PUniRemote::kBankListKind, 102, -1})
+    UView* banks = remote->createView(PUniRemote::kBankListKind);
+    EXPECT_NE(dynamic_cast<PUniBankEntryListView*>(banks), nullptr);
+    if (banks)
+        banks->release();
+    for (int32_t kind : {0, 102, -1})
         EXPECT_EQ(remote->createView(kind), nullptr) << kind;
 }
 
