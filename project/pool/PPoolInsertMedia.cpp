@@ -21,6 +21,7 @@
 #include "ui/windows/UWindowOwner.h"
 
 #include <cstring>
+#include <vector>
 
 namespace lumetra {
 
@@ -70,6 +71,37 @@ bool askPosition(UWindow* window, double& seconds)
     return confirmed;
 }
 
+// The window that places media in the root's tracks: the first of the root's windows, front
+// to back, that takes an insert of media. A clip's own editor in front shows the same root
+// and places nothing.
+UWindow* placingWindow(MRoot* root)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!desktop)
+        return nullptr;
+    std::vector<UWindow*> windows;
+    desktop->collectWindows("UWindow", windows);
+    auto* probe = new GAction("Edit", "Insert");
+    auto* transfer = new MTransferMatrix();
+    probe->addAttribute("Transfer", transfer, false);
+    UWindow* found = nullptr;
+    for (UWindow* window : windows) {
+        FMessage compare("ModelCompare");
+        compare.setObject("Model", root, 0);
+        if (!window->handleMessage(&compare))
+            continue;
+        FMessage asked{uint32_t(kActionQuery)};
+        asked.setObject("Action", probe, 0);
+        if (offerMessage(window, &asked) > 0) {
+            found = window;
+            break;
+        }
+    }
+    probe->release();
+    transfer->release();
+    return found;
+}
+
 } // namespace
 
 double originInsertTime(double origin, double projectStart)
@@ -85,9 +117,8 @@ int32_t insertMediaIntoProject(PPool* pool, GAction* action, const std::vector<C
     if (!pool || !action)
         return 0;
     MRoot* root = pool->getRoot() ? pool->getRoot() : MProject::instance().getActiveRoot();
-    UDesktop* desktop = UDesktop::getDesktop();
-    UWindow* window = root && desktop ? desktop->findWindowForModel("UWindow", root) : nullptr;
-    if (!root || objects.empty() || !window)
+    UWindow* window = root && !objects.empty() ? placingWindow(root) : nullptr;
+    if (!window)
         return 0;
     if (query)
         return 1;
@@ -120,10 +151,11 @@ int32_t insertMediaIntoProject(PPool* pool, GAction* action, const std::vector<C
         insert->addIntAttribute("OneTrack", 1);
     FMessage message{uint32_t(kActionPerform)};
     message.setObject("Action", insert, 0);
-    offerMessage(window, &message);
+    // What the project window did with it: a window that took nothing inserted nothing.
+    const int32_t answer = offerMessage(window, &message);
     insert->release();
     transfer->release();
-    return 1;
+    return answer;
 }
 
 int32_t PPoolController::insertIntoProject(GAction* action, bool query)

@@ -412,6 +412,14 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
         return offerMessage(pool, message);
     }
 
+    // Media handed in by another window (the pool's, a clip's editor): the track views
+    // place it, as the window's own insert does.
+    if (same(category, "Edit") && same(name, "Insert") && action->getAttribute("Transfer")) {
+        if (query)
+            return trackViewList_ ? 1 : 0;
+        return trackViewList_ ? offerMessage(trackViewList_, message) : 0;
+    }
+
     if (same(category, "Audio") && same(name, "Find Selected in Pool"))
         return findSelectedInPool(query);
 

@@ -16,6 +16,7 @@
 #include "model/PPool.h"
 #include "project/tracks/waveform/PAudioImageStyle.h"
 #include "project/pool/PPoolController.h"
+#include "project/document/PAddTracks.h"
 #include "project/pool/PPoolWindow.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "audio/sampleeditor/PSampleInformation.h"
@@ -35,7 +36,9 @@
 #include "ui/controls/USlider.h"
 #include "ui/controls/UScrollView.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MRoot.h"
+#include "model/MTrackEvent.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
@@ -43,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -73,6 +77,19 @@ uint8_t keyOf(char letter)
 
 using PAppSampleEditor = AppTest;
 
+// The audio events on the root's tracks, in track order.
+std::vector<MAudioEvent*> audioEventsOf(MRoot* root)
+{
+    std::vector<MAudioEvent*> events;
+    for (MTrackEvent* track : root ? PAddTracks::listTracks(root) : std::vector<MTrackEvent*>{}) {
+        MDataNode* node = track->getNode();
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (auto* event = dynamic_cast<MAudioEvent*>(node->getEvent(e)))
+                events.push_back(event);
+    }
+    return events;
+}
+
 TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToItsEventAndSelectsIt)
 {
     folders.installProgramSkin();
@@ -89,6 +106,7 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     int32_t dragged = 0;
     double levelZoom = 0.0;
     std::pair<int64_t, int64_t> trimmed;
+    std::vector<MAudioEvent*> audioEvents;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
         TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
@@ -396,7 +414,20 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             EXPECT_EQ(host.menuPoints({"Pool", "Insert into Project", "At Cursor"}, true).size(), 3u)
                 << "the clip's editor does not offer its clip";
             EXPECT_EQ(host.menuPoints({"Pool", "Insert into Project", "At Origin"}, true).size(), 3u);
-            host.key(ui::kKeyEscape).key(ui::kKeyEscape);
+            audioEvents = audioEventsOf(clip->getOwner()->getRoot());
+            // Chosen, the clip goes into the project at the cursor, on the selected track.
+            const std::vector<raster::Point> points = host.menuPoints({"Pool", "Insert into Project", "At Cursor"});
+            ASSERT_EQ(points.size(), 3u);
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300).press(points[2]).release();
+        },
+        [&] {
+            const std::vector<MAudioEvent*> now = audioEventsOf(clip->getOwner()->getRoot());
+            ASSERT_EQ(now.size(), audioEvents.size() + 1) << "the clip was not inserted";
+            const auto added = std::find_if(now.begin(), now.end(), [&](MAudioEvent* e) {
+                return std::find(audioEvents.begin(), audioEvents.end(), e) == audioEvents.end();
+            });
+            ASSERT_NE(added, now.end());
+            EXPECT_EQ((*added)->getClip(), clip);
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";

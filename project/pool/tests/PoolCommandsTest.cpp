@@ -79,6 +79,11 @@ public:
     {
         if (message->isID(FMessage::hashName("ModelCompare")))
             return root && message->getObject("Model") == root;
+        // It takes media, as the project window does: the pool asks before it sends.
+        if (message->isID(kActionQuery)) {
+            auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
+            return action && action->is("Edit", "Insert");
+        }
         if (message->isID(kActionPerform)) {
             auto* action = dynamic_cast<GAction*>(message->getObject("Action"));
             if (action && action->is("Edit", "Insert")) {
