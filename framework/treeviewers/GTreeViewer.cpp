@@ -784,9 +784,10 @@ void GTreeViewerBase::drawIcon(UDrawDevice* port, GTreeEntry* entry, int32_t lef
         icon = open ? informer_->getOpenFolderIcon() : informer_->getClosedFolderIcon();
     }
     if (auto* bitmap = dynamic_cast<UBitmap*>(icon)) {
-        // Centred in the icon's cell, its key colour left out.
-        constexpr int32_t kCellWidth = 20, kCellHeight = 16;
-        const UPoint at(left + (kCellWidth - bitmap->getWidth()) / 2, top + (kCellHeight - bitmap->getHeight()) / 2);
+        // Centred in the icon's cell (the width getIconWidth leaves it), its key colour left out.
+        constexpr int32_t kCellHeight = 16;
+        const UPoint at(left + (GTreeViewer::kIconWidth - bitmap->getWidth()) / 2,
+                        top + (kCellHeight - bitmap->getHeight()) / 2);
         port->drawBitmapAt(bitmap, at, UBitmap::kTransparentMode);
         return;
     }
