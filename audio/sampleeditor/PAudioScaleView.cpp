@@ -7,6 +7,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/sampleeditor/PSampleViewer.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
 #include "ui/controls/UValue.h"
@@ -25,16 +26,6 @@ constexpr int32_t kLineColour = 9;
 constexpr int32_t kShadowColour = 1;
 constexpr char kInfinity = char(0xB0); // in the application's encoding
 constexpr int32_t kRightAligned = 2;
-
-// The slot retains the new value and lets the old one go.
-void holdValue(UValue*& slot, UValue* value)
-{
-    if (value)
-        value->retain();
-    if (slot)
-        slot->release();
-    slot = value;
-}
 
 } // namespace
 
@@ -158,7 +149,7 @@ PAudioScaleView::~PAudioScaleView()
     setScrollValue(nullptr);
 }
 
-void PAudioScaleView::setScrollValue(UValue* value) { holdValue(scrollValue_, value); }
+void PAudioScaleView::setScrollValue(UValue* value) { retainInto(scrollValue_, value); }
 
 void PAudioScaleView::updateHover()
 {
@@ -206,7 +197,7 @@ bool PAudioScaleView::onMouseDown(const UPoint& where)
     return true;
 }
 
-void PAudioScaleView::setShowValue(UValue* value) { holdValue(showValue_, value); }
+void PAudioScaleView::setShowValue(UValue* value) { retainInto(showValue_, value); }
 
 const char* PAudioScaleView::unitText(int32_t unit)
 {

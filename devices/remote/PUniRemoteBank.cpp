@@ -303,16 +303,16 @@ int32_t PUniRemoteBank::channelOwnNumber(const PDeviceNode* channel)
     return mixerChannel ? mixerChannel->getSetNumber() : -1;
 }
 
-namespace {
-
-bool hasNumberedChannels(const PDevice* device)
+bool PUniRemoteBank::hasNumberedChannels(const PDevice* device)
 {
-    return device && device->getName().compare(PUniRemoteBank::kNumberedChannelsDevice) == 0;
+    return device && device->getName().compare(kNumberedChannelsDevice) == 0;
 }
+
+namespace {
 
 PDeviceNode* channelByNumber(const PDevice* device, int32_t channel)
 {
-    if (!hasNumberedChannels(device))
+    if (!PUniRemoteBank::hasNumberedChannels(device))
         return device->getChannel(channel);
     for (int32_t i = 0; i < device->getChannelCount(); ++i)
         if (PDeviceNode* node = device->getChannel(i); node && PUniRemoteBank::channelOwnNumber(node) == channel)

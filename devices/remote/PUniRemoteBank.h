@@ -189,6 +189,7 @@ public:
     PDeviceNode* findStudioNode(int32_t deviceIndex, int32_t channel) const;
     // A device whose channels are stored by their own numbers, not by their places.
     static constexpr const char* kNumberedChannelsDevice = "Yamaha DS2416";
+    static bool hasNumberedChannels(const PDevice* device);
     static int32_t channelOwnNumber(const PDeviceNode* channel);
 
     // Follows the map: a control added gets an empty entry, one destroyed takes its row.

@@ -324,9 +324,8 @@ void PUniBankEntryListDef::chooseChannel(int32_t row, int32_t index)
             PDeviceNode* channel = device->getChannel(index - kChannelMenuFixed);
             if (!channel)
                 return;
-            value->channel = device->getName().compare(PUniRemoteBank::kNumberedChannelsDevice) == 0
-                                 ? PUniRemoteBank::channelOwnNumber(channel)
-                                 : index - kChannelMenuFixed;
+            value->channel = PUniRemoteBank::hasNumberedChannels(device) ? PUniRemoteBank::channelOwnNumber(channel)
+                                                                         : index - kChannelMenuFixed;
         }
         bankChanged();
     } else if (CommandEntry* command = asCommand(entry)) {
