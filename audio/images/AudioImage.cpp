@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <bit>
+#include "foundation/object/FAutoRelease.h"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -22,16 +24,6 @@
 namespace lumetra {
 
 namespace {
-
-template <class T>
-void replaceRetained(T*& held, T* object)
-{
-    if (object)
-        object->retain();
-    if (held)
-        held->release();
-    held = object;
-}
 
 ProgressForwarder* gProgressReceiver = nullptr;
 bool gProgressDialogsAllowed = false;
@@ -134,13 +126,13 @@ AudioImage::AudioImage(AudioStream* stream, const AudioImage& source, int64_t st
 
 AudioImage::~AudioImage()
 {
-    replaceRetained<AudioStream>(stream_, nullptr);
-    replaceRetained<FNPath>(imagePath_, nullptr);
+    retainInto(stream_, nullptr);
+    retainInto(imagePath_, nullptr);
 }
 
-void AudioImage::setStream(AudioStream* stream) { replaceRetained(stream_, stream); }
+void AudioImage::setStream(AudioStream* stream) { retainInto(stream_, stream); }
 
-void AudioImage::setImagePath(FNPath* path) { replaceRetained(imagePath_, path); }
+void AudioImage::setImagePath(FNPath* path) { retainInto(imagePath_, path); }
 
 int64_t AudioImage::streamLength() const { return stream_ ? std::max<int64_t>(0, stream_->getLength()) : 0; }
 
