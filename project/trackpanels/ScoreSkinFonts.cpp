@@ -4,11 +4,20 @@
 #include "score/data/ScTextAttrib.h"
 #include "ui/skin/UFontDesc.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace lumetra {
 
 namespace {
+
+// The description's number in the skin's table; -1 when it is not there.
+int32_t numberOf(const UFontDesc* desc)
+{
+    for (int32_t i = 0; desc && i < countFontDescs(); ++i)
+        if (fontDescAt(i) == desc)
+            return i;
+    return -1;
+}
 
 class SkinFontTable : public ScFontTable {
 public:
@@ -18,24 +27,8 @@ public:
         const UFontDesc* desc = index >= 0 ? fontDescAt(index) : nullptr;
         return desc ? desc->descriptionName.text() : nullptr;
     }
-    int32_t indexOf(const char* name) const override
-    {
-        const UFontDesc* desc = name ? findFontDescExact(name) : nullptr;
-        if (!desc)
-            return -1;
-        for (int32_t i = 0; i < countFontDescs(); ++i)
-            if (fontDescAt(i) == desc)
-                return i;
-        return -1;
-    }
-    int32_t defaultIndex() const override
-    {
-        const UFontDesc* desc = getDefaultFontDesc();
-        for (int32_t i = 0; desc && i < countFontDescs(); ++i)
-            if (fontDescAt(i) == desc)
-                return i;
-        return 0;
-    }
+    int32_t indexOf(const char* name) const override { return numberOf(findFontDescExact(name)); }
+    int32_t defaultIndex() const override { return std::max<int32_t>(numberOf(getDefaultFontDesc()), 0); }
 };
 
 bool startScoreFonts()

@@ -26,7 +26,6 @@ DimState& state()
 
 void ScDimInfo::scaleTo(int16_t p)
 {
-    percent = p;
     const int32_t unit = scoreUnit();
     auto scaled = [&](int32_t units) { return int16_t(units * unit * p / 100); };
     staffHeight = scaled(25);
