@@ -7,7 +7,9 @@
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MEvent.h"
+#include "model/MRoot.h"
 
 namespace lumetra {
 
@@ -132,6 +134,16 @@ MEventController* MEventController::createMultiController(CmContainer* selection
 void registerEventControllerClass()
 {
     registerClass<MEventController>(FShared::classRecord(), &createDefaultInstance<MEventController>);
+}
+
+bool MEventController::isModelChange(CmObject* sender) const
+{
+    MContext* context = getContext();
+    if (!context || !sender)
+        return false;
+    if (sender == context->getNode())
+        return true;
+    return sender == context->getRoot() && context->getNode() && context->getNode()->isModified();
 }
 
 } // namespace lumetra

@@ -101,6 +101,9 @@ private:
     bool retainsContext_ = false;
 
 protected:
+    // Whether the context's node (or the root while that node is modified) sent the notice:
+    // the fields show the model's values again.
+    bool isModelChange(CmObject* sender) const;
     // From here on the context is retained: the editor whose info line made the controller
     // may let its own go first.
     void retainContext();

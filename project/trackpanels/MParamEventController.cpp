@@ -214,13 +214,11 @@ MCommand* MParamEventController::valueCommand(bool& done)
 
 void MParamEventController::update(CmObject* sender, int32_t hint)
 {
-    MContext* context = getContext();
-    if (context && sender &&
-        (sender == context->getNode() ||
-         (sender == context->getRoot() && context->getNode() && context->getNode()->isModified()))) {
+    if (isModelChange(sender)) {
         refresh();
         return;
     }
+    MContext* context = getContext();
     if (!sender || (sender != start_ && sender != value_)) {
         MEventController::update(sender, hint);
         return;

@@ -90,16 +90,6 @@ bool MPartController::isTrackLocked() const
     return !track || track->isLocked();
 }
 
-bool MPartController::isModelChange(CmObject* sender) const
-{
-    MContext* context = getContext();
-    if (!context || !sender)
-        return false;
-    if (sender == context->getNode())
-        return true;
-    return sender == context->getRoot() && context->getNode() && context->getNode()->isModified();
-}
-
 UValue* MPartController::findValue(const char* name)
 {
     MEvent* event = getEvent();

@@ -71,8 +71,6 @@ protected:
     MEvent* getPart() const;
     MDataNode* getNode() const;
     MRoot* getRoot() const;
-    // Whether the context's node (or the root while that node is modified) sent the notice.
-    bool isModelChange(CmObject* sender) const;
     // Performs the command as one undo step of the root and lets it go.
     void perform(MCommand* command, const char* description);
     // The same placement values under other tags (an audio event's).

@@ -120,13 +120,11 @@ void MScoreEventController::refresh()
 
 void MScoreEventController::update(CmObject* sender, int32_t hint)
 {
-    MContext* context = getContext();
-    if (context && sender &&
-        (sender == context->getNode() ||
-         (sender == context->getRoot() && context->getNode() && context->getNode()->isModified()))) {
+    if (isModelChange(sender)) {
         refresh();
         return;
     }
+    MContext* context = getContext();
     if (!sender || (sender != start_ && sender != voice_)) {
         MEventController::update(sender, hint);
         return;
