@@ -25,7 +25,6 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -197,17 +196,8 @@ int merge(MMidiTrackEvent* destination, double left, double right, bool erase, c
 {
     if (!hasMidiTracks(root))
         return failWith(kExitRefused, "the project has no MIDI track to merge");
-    // mergeLoop takes the first selected MIDI track: the run's choice alone, then the
-    // selection as it was.
-    std::vector<std::pair<MTrackEvent*, bool>> selected;
-    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
-        selected.emplace_back(track, track->isSelected());
-        track->setSelected(track == destination);
-    }
     MEditTransaction transaction(root);
-    mergeLoop(root, left, right, erase, transaction);
-    for (const auto& [track, was] : selected)
-        track->setSelected(was);
+    mergeLoop(root, destination, left, right, erase, transaction);
     changed = !transaction.isEmpty();
     if (changed)
         transaction.commit(name.c_str());

@@ -75,18 +75,14 @@ struct SourceTrack {
     KeyedList<MMidiTrackEvent> made;
 };
 
-std::vector<MMidiTrackEvent*> midiTracks(MRoot* root, MMidiTrackEvent*& selected)
+std::vector<MMidiTrackEvent*> midiTracks(MRoot* root)
 {
     std::vector<MMidiTrackEvent*> tracks;
-    selected = nullptr;
     CmLinkedList list;
     root->collectTracks(list, true);
     for (int32_t i = 0; i < list.getCount(); ++i)
-        if (auto* track = dynamic_cast<MMidiTrackEvent*>(list.at(i)); track && track->isA("MMidiTrackEvent")) {
+        if (auto* track = dynamic_cast<MMidiTrackEvent*>(list.at(i)); track && track->isA("MMidiTrackEvent"))
             tracks.push_back(track);
-            if (!selected && track->isSelected())
-                selected = track;
-        }
     return tracks;
 }
 
@@ -215,16 +211,20 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
     return macro;
 }
 
-bool hasMidiTracks(MRoot* root)
+bool hasMidiTracks(MRoot* root) { return root && !midiTracks(root).empty(); }
+
+MMidiTrackEvent* firstSelectedMidiTrack(MRoot* root)
 {
-    MMidiTrackEvent* selected = nullptr;
-    return root && !midiTracks(root, selected).empty();
+    for (MMidiTrackEvent* track : midiTracks(root))
+        if (track->isSelected())
+            return track;
+    return nullptr;
 }
 
-bool mergeLoop(MRoot* root, double left, double right, bool eraseDestination, MEditTransaction& transaction)
+bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double right, bool eraseDestination,
+               MEditTransaction& transaction)
 {
-    MMidiTrackEvent* destination = nullptr;
-    const std::vector<MMidiTrackEvent*> tracks = midiTracks(root, destination);
+    const std::vector<MMidiTrackEvent*> tracks = midiTracks(root);
     if (tracks.empty() || left > right)
         return false;
     const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());
