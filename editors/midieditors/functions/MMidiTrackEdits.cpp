@@ -131,7 +131,7 @@ DissolveChoices dissolveChoices(const MMidiPartEvent& part)
     if (!part.getNode() || part.getNode()->getEventCount() < 1)
         return found;
     int32_t firstChannel = -1, firstPitch = -1;
-        for (MMidiEvent* event : midiEventsOf(&part)) {
+    for (MMidiEvent* event : midiEventsOf(&part)) {
         if (firstChannel < 0)
             firstChannel = event->getChannel();
         else if (event->getChannel() != firstChannel)
@@ -153,7 +153,7 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
     auto* macro = new MMacroCommand;
     std::vector<SourceTrack> tracks;
     for (MMidiPartEvent* part : parts) {
-        KeyedList<MMidiPartEvent> parts;
+        KeyedList<MMidiPartEvent> newParts;
         bool others = false;
         for (MMidiEvent* event : midiEventsOf(part)) {
             const bool note = event->isA("MMidiNote");
@@ -162,13 +162,13 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
                 continue;
             }
             const int32_t key = byChannel ? event->getChannel() : event->getKey();
-            MMidiPartEvent* made = findKey(parts, key);
+            MMidiPartEvent* made = findKey(newParts, key);
             if (!made) {
                 made = static_cast<MMidiPartEvent*>(part->copy(1));
                 made->setStart(part->getStart());
                 made->setLength(part->getLength());
                 made->setOffset(part->getOffset());
-                parts.emplace_back(key, made);
+                newParts.emplace_back(key, made);
             }
             addCopy(made, event);
         }
@@ -176,19 +176,19 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
         if (!byChannel && others)
             for (MMidiEvent* event : midiEventsOf(part))
                 if (!event->isA("MMidiNote"))
-                    for (const auto& [key, made] : parts)
+                    for (const auto& [key, made] : newParts)
                         addCopy(made, event);
 
         MMidiTrackEvent* track = trackOf(part);
         if (!track) {
-            for (const auto& [key, made] : parts)
+            for (const auto& [key, made] : newParts)
                 made->release();
             continue;
         }
         auto source = std::find_if(tracks.begin(), tracks.end(), [track](const SourceTrack& s) { return s.track == track; });
         if (source == tracks.end())
             source = tracks.insert(tracks.end(), SourceTrack{track, {}});
-        for (const auto& [key, made] : parts) {
+        for (const auto& [key, made] : newParts) {
             MMidiTrackEvent* newTrack = findKey(source->made, key);
             if (!newTrack) {
                 newTrack = static_cast<MMidiTrackEvent*>(track->copy(1));
