@@ -194,10 +194,10 @@ bool dissolve(const std::vector<MMidiTrackEvent*>& tracks, bool byPitch, const s
 int merge(MMidiTrackEvent* destination, double left, double right, bool erase, const std::string& name, MRoot* root,
           bool& changed)
 {
-    if (!hasMidiTracks(root))
-        return failWith(kExitRefused, "the project has no MIDI track to merge");
     MEditTransaction transaction(root);
-    mergeLoop(root, destination, left, right, erase, transaction);
+    // The caller has put left before right: the merge fails only without MIDI tracks.
+    if (!mergeLoop(root, destination, left, right, erase, transaction))
+        return failWith(kExitRefused, "the project has no MIDI track to merge");
     changed = !transaction.isEmpty();
     if (changed)
         transaction.commit(name.c_str());
