@@ -25,7 +25,6 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -195,19 +194,10 @@ bool dissolve(const std::vector<MMidiTrackEvent*>& tracks, bool byPitch, const s
 int merge(MMidiTrackEvent* destination, double left, double right, bool erase, const std::string& name, MRoot* root,
           bool& changed)
 {
-    if (!hasMidiTracks(root))
-        return failWith(kExitRefused, "the project has no MIDI track to merge");
-    // mergeLoop takes the first selected MIDI track: the run's choice alone, then the
-    // selection as it was.
-    std::vector<std::pair<MTrackEvent*, bool>> selected;
-    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
-        selected.emplace_back(track, track->isSelected());
-        track->setSelected(track == destination);
-    }
     MEditTransaction transaction(root);
-    mergeLoop(root, left, right, erase, transaction);
-    for (const auto& [track, was] : selected)
-        track->setSelected(was);
+    // The caller has put left before right: the merge fails only without MIDI tracks.
+    if (!mergeLoop(root, destination, left, right, erase, transaction))
+        return failWith(kExitRefused, "the project has no MIDI track to merge");
     changed = !transaction.isEmpty();
     if (changed)
         transaction.commit(name.c_str());

@@ -79,6 +79,14 @@ PMidiQuantizePanel::CommandRunner gRunner = &runCommand;
 
 MMidiQuantize* setupQuantize() { return PMidiSetup::get().getQuantize(); }
 
+void tupletText(int32_t value, CmStr& text)
+{
+    if (value < 2)
+        text = kOff.getText();
+    else
+        text.format("%d", int(value));
+}
+
 bool isPanel(const UWindow* window, const void*) { return window && window->isA("PMidiQuantizePanel"); }
 
 } // namespace
@@ -95,21 +103,9 @@ MQuantizeTypeValue::MQuantizeTypeValue()
 
 MTupletValue::MTupletValue() : UIntValue(kMin, kMax) {}
 
-void MTupletValue::getString(CmStr& text) const
-{
-    if (getValue() < 2)
-        text = kOff.getText();
-    else
-        text.format("%d", int(getValue()));
-}
+void MTupletValue::getString(CmStr& text) const { tupletText(getValue(), text); }
 
-void MTupletValue::getStringForValue(int32_t value, CmStr& text)
-{
-    if (value < 2)
-        text = kOff.getText();
-    else
-        text.format("%d", int(value));
-}
+void MTupletValue::getStringForValue(int32_t value, CmStr& text) { tupletText(value, text); }
 
 void MTupletValue::setString(const char* text)
 {

@@ -32,7 +32,7 @@ int32_t mergeMidi(MEditContextHolder& holder, GAction* action, bool query)
         return 0;
     // Inserts and sends stay off: the render copies the tracks' own events.
     MEditTransaction transaction(root);
-    if (!mergeLoop(root, left, right, erase, transaction))
+    if (!mergeLoop(root, firstSelectedMidiTrack(root), left, right, erase, transaction))
         return 0;
     transaction.commitWithAction(action, tr("Merge Midi in Loop"));
     return 1;

@@ -17,15 +17,13 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiLengthSnap.h"
-#include "midi/setup/PMidiSetup.h"
-#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEditCandidateList.h"
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
 #include "model/commands/MCommand.h"
-#include "transport/TTimeDomain.h"
 #include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UValue.h"
 
@@ -233,7 +231,6 @@ private:
     bool inEditor_ = false;
 };
 
-
 // The action's "Length Snap", else the project's MIDI editor setting.
 const PMidiLengthSnap* lengthSnapFor(GAction* action, MRoot* root)
 {
@@ -308,7 +305,6 @@ Replaced findReplacedQuantize(MRoot* root, const FunctionRun& run, const PartLis
     return replaced;
 }
 
-// The project's tick length in the domain of a part's node.
 } // namespace
 
 bool isMidiFunction(const char* name) { return name && findFunction(name); }

@@ -14,7 +14,6 @@
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MShuffleCommand.h"
-#include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
 #include <algorithm>
@@ -26,13 +25,6 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kMergedPriority = 1000;
-
-double secondsOf(const TTime& time)
-{
-    TTime seconds;
-    seconds.setTime(time);
-    return seconds.getValue();
-}
 
 // Keys in the order they first occur, each with what was made for it.
 template <class Made>
@@ -75,18 +67,14 @@ struct SourceTrack {
     KeyedList<MMidiTrackEvent> made;
 };
 
-std::vector<MMidiTrackEvent*> midiTracks(MRoot* root, MMidiTrackEvent*& selected)
+std::vector<MMidiTrackEvent*> midiTracks(MRoot* root)
 {
     std::vector<MMidiTrackEvent*> tracks;
-    selected = nullptr;
     CmLinkedList list;
     root->collectTracks(list, true);
     for (int32_t i = 0; i < list.getCount(); ++i)
-        if (auto* track = dynamic_cast<MMidiTrackEvent*>(list.at(i)); track && track->isA("MMidiTrackEvent")) {
+        if (auto* track = dynamic_cast<MMidiTrackEvent*>(list.at(i)); track && track->isA("MMidiTrackEvent"))
             tracks.push_back(track);
-            if (!selected && track->isSelected())
-                selected = track;
-        }
     return tracks;
 }
 
@@ -109,7 +97,7 @@ void render(const std::vector<MMidiTrackEvent*>& tracks, MRoot* root, const MCon
             const MContext partFrame(trackFrame, part);
             // Only what the part plays: a part cut at its start keeps the events before it.
             const double shownFrom = std::max(left, trackFrame.eventStartToGlobal(part));
-            const double shownTo = std::min(right, secondsOf(partFrame.getEnd()));
+            const double shownTo = std::min(right, trackFrame.eventEndToGlobal(part));
             MDataNode* events = part->getNode();
             for (int32_t e = 0; e < events->getEventCount(); ++e) {
                 auto* event = dynamic_cast<MMidiEvent*>(events->getEvent(e));
@@ -135,7 +123,7 @@ DissolveChoices dissolveChoices(const MMidiPartEvent& part)
     if (!part.getNode() || part.getNode()->getEventCount() < 1)
         return found;
     int32_t firstChannel = -1, firstPitch = -1;
-        for (MMidiEvent* event : midiEventsOf(&part)) {
+    for (MMidiEvent* event : midiEventsOf(&part)) {
         if (firstChannel < 0)
             firstChannel = event->getChannel();
         else if (event->getChannel() != firstChannel)
@@ -157,7 +145,7 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
     auto* macro = new MMacroCommand;
     std::vector<SourceTrack> tracks;
     for (MMidiPartEvent* part : parts) {
-        KeyedList<MMidiPartEvent> parts;
+        KeyedList<MMidiPartEvent> newParts;
         bool others = false;
         for (MMidiEvent* event : midiEventsOf(part)) {
             const bool note = event->isA("MMidiNote");
@@ -166,13 +154,13 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
                 continue;
             }
             const int32_t key = byChannel ? event->getChannel() : event->getKey();
-            MMidiPartEvent* made = findKey(parts, key);
+            MMidiPartEvent* made = findKey(newParts, key);
             if (!made) {
                 made = static_cast<MMidiPartEvent*>(part->copy(1));
                 made->setStart(part->getStart());
                 made->setLength(part->getLength());
                 made->setOffset(part->getOffset());
-                parts.emplace_back(key, made);
+                newParts.emplace_back(key, made);
             }
             addCopy(made, event);
         }
@@ -180,19 +168,19 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
         if (!byChannel && others)
             for (MMidiEvent* event : midiEventsOf(part))
                 if (!event->isA("MMidiNote"))
-                    for (const auto& [key, made] : parts)
+                    for (const auto& [key, made] : newParts)
                         addCopy(made, event);
 
         MMidiTrackEvent* track = trackOf(part);
         if (!track) {
-            for (const auto& [key, made] : parts)
+            for (const auto& [key, made] : newParts)
                 made->release();
             continue;
         }
         auto source = std::find_if(tracks.begin(), tracks.end(), [track](const SourceTrack& s) { return s.track == track; });
         if (source == tracks.end())
             source = tracks.insert(tracks.end(), SourceTrack{track, {}});
-        for (const auto& [key, made] : parts) {
+        for (const auto& [key, made] : newParts) {
             MMidiTrackEvent* newTrack = findKey(source->made, key);
             if (!newTrack) {
                 newTrack = static_cast<MMidiTrackEvent*>(track->copy(1));
@@ -215,16 +203,20 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
     return macro;
 }
 
-bool hasMidiTracks(MRoot* root)
+bool hasMidiTracks(MRoot* root) { return root && !midiTracks(root).empty(); }
+
+MMidiTrackEvent* firstSelectedMidiTrack(MRoot* root)
 {
-    MMidiTrackEvent* selected = nullptr;
-    return root && !midiTracks(root, selected).empty();
+    for (MMidiTrackEvent* track : midiTracks(root))
+        if (track->isSelected())
+            return track;
+    return nullptr;
 }
 
-bool mergeLoop(MRoot* root, double left, double right, bool eraseDestination, MEditTransaction& transaction)
+bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double right, bool eraseDestination,
+               MEditTransaction& transaction)
 {
-    MMidiTrackEvent* destination = nullptr;
-    const std::vector<MMidiTrackEvent*> tracks = midiTracks(root, destination);
+    const std::vector<MMidiTrackEvent*> tracks = midiTracks(root);
     if (tracks.empty() || left > right)
         return false;
     const TTimeDomain musical(root->getTempoMap(), root->getSignatureMap());

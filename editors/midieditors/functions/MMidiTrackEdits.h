@@ -11,6 +11,7 @@ namespace lumetra {
 class MEditTransaction;
 class MMacroCommand;
 class MMidiPartEvent;
+class MMidiTrackEvent;
 class MRoot;
 
 // Whether the part's events use more than one channel, and its notes more than one pitch.
@@ -28,11 +29,14 @@ MMacroCommand* makeDissolveCommand(const std::vector<MMidiPartEvent*>& parts, bo
 
 // Whether the project has a MIDI track to merge.
 bool hasMidiTracks(MRoot* root);
+// The project's first selected MIDI track, where "Merge Midi" puts what it merges; none.
+MMidiTrackEvent* firstSelectedMidiTrack(MRoot* root);
 // The MIDI events of the unmuted parts of the unmuted MIDI tracks from left to right (global
-// seconds, as the locators)
-// copied into a new part "Merged" (drawn in front) on the first selected MIDI track, or on a
-// new MIDI track at the end; with eraseDestination what lay below it on that track is
-// cleared. False (nothing added) without MIDI tracks or with left after right.
-bool mergeLoop(MRoot* root, double left, double right, bool eraseDestination, MEditTransaction& transaction);
+// seconds, as the locators) copied into a new part "Merged" (drawn in front) on the
+// destination MIDI track, or (none) on a new MIDI track at the end; with eraseDestination
+// what lay below it on that track is cleared. False (nothing added) without MIDI tracks or
+// with left after right.
+bool mergeLoop(MRoot* root, MMidiTrackEvent* destination, double left, double right, bool eraseDestination,
+               MEditTransaction& transaction);
 
 } // namespace lumetra
