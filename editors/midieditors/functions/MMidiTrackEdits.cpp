@@ -14,6 +14,7 @@
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MShuffleCommand.h"
+#include "transport/TTime.h"
 #include "transport/TTimeDomain.h"
 
 #include <algorithm>
@@ -25,6 +26,13 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kMergedPriority = 1000;
+
+double secondsOf(const TTime& time)
+{
+    TTime seconds;
+    seconds.setTime(time);
+    return seconds.getValue();
+}
 
 // Keys in the order they first occur, each with what was made for it.
 template <class Made>
@@ -97,7 +105,7 @@ void render(const std::vector<MMidiTrackEvent*>& tracks, MRoot* root, const MCon
             const MContext partFrame(trackFrame, part);
             // Only what the part plays: a part cut at its start keeps the events before it.
             const double shownFrom = std::max(left, trackFrame.eventStartToGlobal(part));
-            const double shownTo = std::min(right, trackFrame.eventEndToGlobal(part));
+            const double shownTo = std::min(right, secondsOf(partFrame.getEnd()));
             MDataNode* events = part->getNode();
             for (int32_t e = 0; e < events->getEventCount(); ++e) {
                 auto* event = dynamic_cast<MMidiEvent*>(events->getEvent(e));
