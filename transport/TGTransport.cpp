@@ -346,7 +346,7 @@ double TGTransport::systemSeconds() const
 {
     if (clock_)
         return clock_->getSystemSeconds();
-    return monotonicSeconds();
+    return static_cast<double>(TMonotonicClock::current().nanoseconds()) / 1e9;
 }
 
 void TGTransport::updateMusicalPosition()
