@@ -226,11 +226,13 @@ TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
     auto* application = new PApplication();
     application->setStartupProjects({project});
     application->setScreenshotPath(shot.string());
-    int32_t waitingSince = -1, lastPass = -1;
+    int32_t waitingSince = -1, lastPass = -1, passesPastTheLimit = 0;
     auto* watch = new PassWatch([&] {
         lastPass = UController::getMilliseconds();
         if (waitingSince < 0 && eventAreaOf(*application) && PAudioEventImage::countAllAwaitedImages() > 0)
             waitingSince = lastPass;
+        if (waitingSince >= 0 && lastPass - waitingSince >= 10000)
+            ++passesPastTheLimit;
     });
     application->getController()->addIdleReceiver(watch);
     runApplication(*application, 3000, [&] { ADD_FAILURE() << "no screenshot was taken"; });
@@ -241,9 +243,12 @@ TEST_F(PAppEventAreaSeen, AScreenshotWaitsTenSecondsForAWaveformThatIsNeverMade)
     application->release();
     EXPECT_TRUE(std::filesystem::exists(shot));
     ASSERT_GE(waitingSince, 0) << "the window never waited for its waveform";
-    // Taken within a few passes of the limit, never before it.
+    // Taken within a few passes of the limit, never before it. The passes are counted, not
+    // timed: on a loaded machine one pass can come half a second late; a wait for some later
+    // timer would still show as a second more.
     EXPECT_GE(lastPass - waitingSince, 10000);
-    EXPECT_LE(lastPass - waitingSince, 10000 + 100);
+    EXPECT_LE(passesPastTheLimit, 4);
+    EXPECT_LT(lastPass - waitingSince, 10000 + 1000);
 }
 
 // Zoomed in by the Zoom In key, six times: the waveform and the notes keep their times and
