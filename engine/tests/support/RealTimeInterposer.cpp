@@ -110,7 +110,11 @@ int sem_timedwait(sem_t* s, const struct timespec* t)
     return real(s, t);
 }
 
-long syscall(long number, ...)
+// A caller passes only the arguments its call takes, but which those are is known only to
+// the kernel: all six words are handed on, as the C library's own wrapper does. The sixth
+// comes from the caller's stack, past what it wrote, so the address checker is told to
+// leave that read alone.
+__attribute__((no_sanitize("address"))) long syscall(long number, ...)
 {
     LUMETRA_REAL(syscall);
     va_list args;
