@@ -112,8 +112,9 @@ TEST_F(SearchViewTest, TheFolderMenuListsTheDrivesTheVolumesAndTheRecentFolders)
     EXPECT_EQ(view->getFirstRecentIndex(), 3);
     std::vector<std::string> titles = menuTitles(view.get());
     ASSERT_EQ(titles.size(), 4u);
-    EXPECT_EQ(titles[0], "Local Drives (" + disk + ")");
-    EXPECT_NE(titles[1].find(disk), std::string::npos);
+    // A menu cuts a long title; the folder's path is as long as the tree it is made in.
+    EXPECT_EQ(titles[0], UMenuItem::limitTitle(("Local Drives (" + disk + ")").c_str()));
+    EXPECT_NE(titles[1].find(disk.substr(0, 60)), std::string::npos);
     EXPECT_EQ(titles[3], "Select Search Path...");
     // No local volume: no bracket.
     volumes.clear();
