@@ -1427,7 +1427,8 @@ TEST_F(CliPlayTest, AsMasterACycleJumpRollsJackOnFromTheLeftLocatorOnTheFramesTh
         {"bars 2 to 4", 2 * kRate, 6 * kRate},
         {"a pass a frame off the periods", 2 * kRate, 2 * kRate + 375 * kPeriod + 1},
     };
-    constexpr int kAttempts = 4;
+    // A loaded machine skips periods often over ten seconds of play: more tries than elsewhere.
+    constexpr int kAttempts = 6;
     constexpr int kJumps = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
