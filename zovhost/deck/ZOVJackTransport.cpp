@@ -259,14 +259,22 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
             return;
         }
         if (stopAsked && resting) {
-            // Not driving JACK, the program's stop holds until JACK stops.
-            stopping_ = true;
-            stoppingSince_ = UINT64_MAX;
+            // Not driving JACK, the program's stop stops the program alone: as a follower of
+            // timecode that keeps coming, it goes idle and locks onto the rolling JACK again
+            // once it has rested (below), cued where JACK is then.
+            locked_.store(false, std::memory_order_release);
+            showText("Idle");
+            cueFrame_ = UINT64_MAX;
+            cuedFor_ = UINT64_MAX;
+            heldFrame_ = UINT64_MAX;
+            restingFrom_ = UINT64_MAX;
+            relocking_ = false;
+            return;
         }
         // Until JACK has stopped, nothing is cued again (a stop sent to JACK waits a bounded
         // time, should another client have started JACK again at once).
         const uint64_t wait = uint64_t(std::ceil(kStopWait * rate)) / std::max<uint32_t>(state.period, 1);
-        if (stopping_ && (stoppingSince_ == UINT64_MAX || state.periods < stoppingSince_ + wait))
+        if (stopping_ && state.periods < stoppingSince_ + wait)
             return;
         stopping_ = false;
     }
