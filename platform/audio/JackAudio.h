@@ -154,7 +154,8 @@ public:
     // period and more behind. The device asks for the locate from its process callback two
     // periods ahead instead, so that the period JACK is "Starting" is the one holding the
     // pass's last frame, and JACK rolls on from the frame the program writes in the period
-    // after: the left locator's when the pass is a whole number of periods.
+    // after: the left locator's when the pass is a whole number of periods. A pass of three
+    // periods or less is not jumped (it would be jumped again before the locate landed).
     void setCycleJump(uint64_t left, uint64_t right);
     // The jumps the device asked for so far.
     uint64_t cycleJumps() const { return cycleJumps_.load(std::memory_order_acquire); }

@@ -224,7 +224,10 @@ void ZOVJackTransport::keepCycleJump(audio::JackAudio* jack, bool following)
     const bool jumps = jack && !following && drive_.load(std::memory_order_acquire) && transport.isCycleOn();
     const uint64_t left = jumps ? frameOf(transport.getLeftLocator().convertInto(gSecondsDomain)) : 0;
     const uint64_t right = jumps ? frameOf(transport.getRightLocator().convertInto(gSecondsDomain)) : 0;
-    audio::JackAudio* jumping = right > left ? jack : nullptr;
+    // The device makes no jump of a pass of three periods or less (see setCycleJump): the
+    // wrap locates JACK then.
+    const uint64_t period = jack ? jack->transportState().period : 0;
+    audio::JackAudio* jumping = right > left + 3 * period ? jack : nullptr;
     if (jumping_ && jumping_ != jumping)
         jumping_->setCycleJump(0, 0);
     if (jumping)

@@ -17,9 +17,9 @@
 // the transport starts with the first period heard no earlier than it asked, and JACK, held
 // in "Starting" (the device is a slow-sync client), rolls from that period, so the program
 // plays on JACK's frames from its first. A cycle's jump is asked of JACK by the device ahead
-// of the wrap, so that JACK rolls on from the left locator as the program plays it. Both the follower's and the master's starts reach
-// the engine with their frame on the server's clock, which places them exactly (a host time
-// would move with the clock's line). With "JACK Timebase Master" the program answers
+// of the wrap, so that JACK rolls on from the left locator as the program plays it. Both the
+// follower's and the master's starts reach the engine with their frame on the server's clock,
+// which places them exactly (a host time would move with the clock's line). With "JACK Timebase Master" the program answers
 // JACK's timebase callback with bars, beats and ticks from a published copy of its tempo
 // and signature maps (no lock or allocation in the process thread).
 //
