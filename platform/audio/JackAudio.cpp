@@ -314,6 +314,31 @@ void JackAudio::readTransport(uint32_t frames, uint64_t hostTime, double nanosPe
     transport_.period.store(frames, std::memory_order_relaxed);
     transport_.periods.store(periods + 1, std::memory_order_relaxed);
     transport_.sequence.store(sequence + 2, std::memory_order_release);
+    jumpCycle(state == JackTransportRolling, position.frame, frames);
+}
+
+void JackAudio::setCycleJump(uint64_t left, uint64_t right) {
+    const bool fits = right > left && right <= UINT32_MAX;
+    cycleJump_.store(fits ? right << 32 | left : 0, std::memory_order_release);
+}
+
+// A locate asked for in period P lands in P + 2, which JACK spends "Starting" at the new
+// frame; it rolls from there in P + 3. So the locate goes out in the period two before the
+// one holding the pass's last frame, to the frame the program writes three periods on. A
+// locate that went out is awaited (JACK leaves "Rolling" for it) before another one.
+void JackAudio::jumpCycle(bool rolling, uint32_t frame, uint32_t frames) {
+    if (jumpWait_ > 0) {
+        jumpWait_ = rolling ? jumpWait_ - 1 : 0;
+        return;
+    }
+    const uint64_t cycle = cycleJump_.load(std::memory_order_acquire);
+    const uint64_t right = cycle >> 32, left = cycle & UINT32_MAX;
+    const uint64_t ahead = 3 * uint64_t(frames);
+    // A pass of three periods or less would be jumped again before the locate landed.
+    if (!rolling || right <= left + ahead || frame >= right || frame + ahead < right) return;
+    jack_transport_locate(jackClient(client_), jack_nframes_t(left + (frame + ahead - right)));
+    jumpWait_ = 3;
+    cycleJumps_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 JackTransportState JackAudio::transportState() const {

@@ -148,6 +148,17 @@ public:
     // seeing JACK still starting, holds it again).
     void holdStarts(bool hold);
     bool holdsStarts() const { return holdsStarts_.load(std::memory_order_acquire); }
+    // A cycle from transport frame `left` to `right` that the master's transport plays while
+    // JACK rolls, or none (`right <= left`). JACK spends the period after a locate
+    // "Starting", its frame held, so a locate at the program's jump would leave JACK that
+    // period and more behind. The device asks for the locate from its process callback two
+    // periods ahead instead, so that the period JACK is "Starting" is the one holding the
+    // pass's last frame, and JACK rolls on from the frame the program writes in the period
+    // after: the left locator's when the pass is a whole number of periods. A pass of three
+    // periods or less is not jumped (it would be jumped again before the locate landed).
+    void setCycleJump(uint64_t left, uint64_t right);
+    // The jumps the device asked for so far.
+    uint64_t cycleJumps() const { return cycleJumps_.load(std::memory_order_acquire); }
 
     // --- Backend ------------------------------------------------------------------------
     const char* backendName() const override { return "jack"; }
@@ -207,6 +218,8 @@ private:
 
     static int processCallback(uint32_t frames, void* self);
     void readTransport(uint32_t frames, uint64_t hostTime, double nanosPerFrame);
+    // The process callback's part of the cycle's jump, for the period JACK reported.
+    void jumpCycle(bool rolling, uint32_t frame, uint32_t frames);
     // JACK's sync callback: whether the client is ready to roll from the position.
     bool syncReady(bool starting, uint64_t frame);
     int process(uint32_t frames);
@@ -289,6 +302,10 @@ private:
     std::atomic<uint64_t> rollAt_{0}; // the held start's period (graph frame + 1), 0 for none
     std::atomic<uint64_t> heldFrame_{kAnyFrame}; // the transport frame it is for
     std::atomic<bool> holdsStarts_{false};
+    // The cycle's right locator (high half) and left one (low half) in transport frames.
+    std::atomic<uint64_t> cycleJump_{0};
+    std::atomic<uint64_t> cycleJumps_{0};
+    uint32_t jumpWait_ = 0; // the process callback's periods left to see its locate land
 };
 
 } // namespace lumetra::audio

@@ -191,6 +191,11 @@ void ZOVJackTransport::idle(bool following)
             holding->holdStarts(true);
         holding_ = holding;
     }
+    if (jack) {
+        if (const audio::JackTransportState state = jack->transportState(); state.valid && state.rate > 0)
+            rate_.store(state.rate, std::memory_order_relaxed);
+    }
+    keepCycleJump(jack, following);
     if (!jack || !following) {
         if (following_ && locked_.load())
             showText("Idle");
@@ -202,7 +207,6 @@ void ZOVJackTransport::idle(bool following)
     const audio::JackTransportState state = jack->transportState();
     if (!state.valid || state.rate == 0)
         return;
-    rate_.store(state.rate, std::memory_order_relaxed);
     if (!following_) {
         following_ = true;
         wasRolling_ = false;
@@ -210,6 +214,26 @@ void ZOVJackTransport::idle(bool following)
         showText("Idle");
     }
     follow(*jack, state);
+}
+
+void ZOVJackTransport::keepCycleJump(audio::JackAudio* jack, bool following)
+{
+    // Driving JACK without following it, the device makes the cycle's jumps on JACK's line;
+    // a follower's JACK waits in "Starting" for it at each jump instead, and is cued there.
+    TGTransport& transport = TGTransport::instance();
+    const bool jumps = jack && !following && drive_.load(std::memory_order_acquire) && transport.isCycleOn();
+    const uint64_t left = jumps ? frameOf(transport.getLeftLocator().convertInto(gSecondsDomain)) : 0;
+    const uint64_t right = jumps ? frameOf(transport.getRightLocator().convertInto(gSecondsDomain)) : 0;
+    // The device makes no jump of a pass of three periods or less (see setCycleJump): the
+    // wrap locates JACK then.
+    const uint64_t period = jack ? jack->transportState().period : 0;
+    audio::JackAudio* jumping = right > left + 3 * period ? jack : nullptr;
+    if (jumping_ && jumping_ != jumping)
+        jumping_->setCycleJump(0, 0);
+    if (jumping)
+        jumping->setCycleJump(left, right);
+    jumping_ = jumping;
+    jumpsOnLine_.store(jumping != nullptr, std::memory_order_release);
 }
 
 void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransportState& state)
@@ -238,14 +262,22 @@ void ZOVJackTransport::follow(audio::JackAudio& jack, const audio::JackTransport
             return;
         }
         if (stopAsked && resting) {
-            // Not driving JACK, the program's stop holds until JACK stops.
-            stopping_ = true;
-            stoppingSince_ = UINT64_MAX;
+            // Not driving JACK, the program's stop stops the program alone: as a follower of
+            // timecode that keeps coming, it goes idle and locks onto the rolling JACK again
+            // once it has rested (below), cued where JACK is then.
+            locked_.store(false, std::memory_order_release);
+            showText("Idle");
+            cueFrame_ = UINT64_MAX;
+            cuedFor_ = UINT64_MAX;
+            heldFrame_ = UINT64_MAX;
+            restingFrom_ = UINT64_MAX;
+            relocking_ = false;
+            return;
         }
         // Until JACK has stopped, nothing is cued again (a stop sent to JACK waits a bounded
         // time, should another client have started JACK again at once).
         const uint64_t wait = uint64_t(std::ceil(kStopWait * rate)) / std::max<uint32_t>(state.period, 1);
-        if (stopping_ && (stoppingSince_ == UINT64_MAX || state.periods < stoppingSince_ + wait))
+        if (stopping_ && state.periods < stoppingSince_ + wait)
             return;
         stopping_ = false;
     }
@@ -579,6 +611,9 @@ void ZOVJackTransport::setLocators(const TTime& left, const TTime&)
 bool ZOVJackTransport::cycleWrapped()
 {
     audio::JackAudio* jack = jack_.load(std::memory_order_acquire);
+    // The device made this jump on JACK's line already.
+    if (jumpsOnLine_.load(std::memory_order_acquire))
+        return true;
     if (drive_.load(std::memory_order_acquire) && jack)
         jack->locateTransport(frameOf(left_.load(std::memory_order_relaxed)));
     return true;

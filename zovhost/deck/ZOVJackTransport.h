@@ -16,9 +16,10 @@
 // (setting "JACK Transport", on by default). A start from rest goes onto JACK's frame line:
 // the transport starts with the first period heard no earlier than it asked, and JACK, held
 // in "Starting" (the device is a slow-sync client), rolls from that period, so the program
-// plays on JACK's frames from its first. Both the follower's and the master's starts reach
-// the engine with their frame on the server's clock, which places them exactly (a host time
-// would move with the clock's line). With "JACK Timebase Master" the program answers
+// plays on JACK's frames from its first. A cycle's jump is asked of JACK by the device ahead
+// of the wrap, so that JACK rolls on from the left locator as the program plays it. Both the
+// follower's and the master's starts reach the engine with their frame on the server's clock,
+// which places them exactly (a host time would move with the clock's line). With "JACK Timebase Master" the program answers
 // JACK's timebase callback with bars, beats and ticks from a published copy of its tempo
 // and signature maps (no lock or allocation in the process thread).
 //
@@ -125,6 +126,7 @@ private:
     ZOVJackTransport() = default;
     void follow(audio::JackAudio& jack, const audio::JackTransportState& state);
     void keepTimebase(audio::JackAudio* jack);
+    void keepCycleJump(audio::JackAudio* jack, bool following);
     void followStart(audio::JackAudio& jack, const audio::JackTransportState& state);
     void hold(uint64_t frame, uint64_t graphFrame);
     bool leftJack(audio::JackAudio& jack, const audio::JackTransportState& state);
@@ -144,6 +146,7 @@ private:
     uint64_t heldFrame_ = UINT64_MAX; // the starting JACK's frame the device holds it for,
     uint64_t heldAt_ = 0;             // until the period with this graph frame
     audio::JackAudio* holding_ = nullptr; // the device told to hold JACK's starts
+    audio::JackAudio* jumping_ = nullptr; // the device told to make the cycle's jumps
     int64_t mismatch_ = 0;            // JACK's frame less the engine's, as last seen off
     int32_t mismatches_ = 0;          // periods in a row it was seen
     uint64_t mismatchPeriods_ = 0;    // JACK's period count at that reading
@@ -156,6 +159,8 @@ private:
     // What the transport's thread reads of the idle pass's findings.
     std::atomic<audio::JackAudio*> jack_{nullptr};
     std::atomic<bool> drive_{false};
+    // Whether the device makes the cycle's jumps on JACK's line (the wrap locates JACK no more).
+    std::atomic<bool> jumpsOnLine_{false};
     // The frame of the locate the follower made itself, which goes to JACK no further.
     std::atomic<uint64_t> ownLocate_{UINT64_MAX};
     // Set for the follower's own stop of a running transport, which goes to JACK no further.

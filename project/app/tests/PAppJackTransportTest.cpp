@@ -2,8 +2,9 @@
 // source on the JACK driver, the transport panel's Sync switch clicked on; a client of the
 // test's own then starts, locates and stops JACK's transport, and the program's transport
 // rolls, moves and stops with it, the transport's message saying "Lock" while it rolls and
-// "Idle" once stopped; the panel's Stop, the program's own, stops JACK. On a JACK server of
-// the test's own (skipped without jackd).
+// "Idle" once stopped; the panel's Stop, the program's own, stops JACK, or, not driving JACK,
+// the program alone, which goes idle and locks onto the rolling JACK again. On a JACK server
+// of the test's own (skipped without jackd).
 #include "project/app/tests/AppJackFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     ASSERT_NE(jack_, nullptr);
     std::string driver, beforeSync, whileRolling, afterStop;
     bool followedBeforeSync = true;
+    bool idleWhileJackRolled = false, jackRolledOn = false;
+    double relockedApart = -1.0;
     int32_t syncAfterClick = -1;
     double rolledFrom = -1.0, relocatedTo = -1.0, stoppedAt = -1.0;
     jack_position_t stoppedJack{};
@@ -102,6 +105,55 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
         [&] {
             stoppedAt = gTransport().getPositionSeconds();
             afterStop = messageShown();
+            // Not driving JACK: the panel's Stop stops the program alone, which goes idle and
+            // locks onto the rolling JACK again, as a timecode follower does.
+            FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kDriveKey, 0);
+            jack_transport_start(jack_);
+            return true;
+        },
+        until("the transport rolls with JACK, not driving it",
+              [&] {
+                  return gTransport().getPlayState() == TGTransport::kRunning && jackState() == JackTransportRolling &&
+                         messageShown() == "Lock";
+              }),
+        [&] {
+            clickOnPanel("stop");
+            return true;
+        },
+        until("the panel's Stop stops the transport, which says Idle",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  idleWhileJackRolled = play != TGTransport::kRunning && play != TGTransport::kStarting &&
+                                        messageShown() == "Idle" && jackState() == JackTransportRolling;
+                  return idleWhileJackRolled || jackState() != JackTransportRolling;
+              }),
+        until("the transport locks onto the rolling JACK again and rolls a third of a second",
+              [&, lockedAt = std::make_shared<jack_nframes_t>(0)] {
+                  jack_position_t at{};
+                  if (jackState(&at) != JackTransportRolling)
+                      return true;
+                  if (gTransport().getPlayState() != TGTransport::kRunning || messageShown() != "Lock")
+                      return false;
+                  if (*lockedAt == 0)
+                      *lockedAt = at.frame;
+                  if (at.frame < *lockedAt + kRate / 3)
+                      return false;
+                  relockedApart = gTransport().getPositionSeconds() - double(at.frame) / kRate;
+                  return true;
+              }),
+        [&] {
+            jackRolledOn = jackState() == JackTransportRolling;
+            jack_transport_stop(jack_);
+            FDefaultPool::setInt(ZOVJackTransport::kSection, ZOVJackTransport::kDriveKey, 1);
+            return true;
+        },
+        until("the transport stops with JACK once more",
+              [&] {
+                  const int32_t play = gTransport().getPlayState();
+                  return jackState() == JackTransportStopped && play != TGTransport::kRunning &&
+                         play != TGTransport::kStarting;
+              }),
+        [&] {
             // Sync off again: the deck no longer follows.
             clickOnPanel("syncActive");
             return true;
@@ -126,6 +178,9 @@ TEST_F(AppJackTransport, WithSyncOnThePanelTheTransportRollsAndStopsWithJackAndS
     // Stopped where JACK stopped, to two of the transport's steps.
     ASSERT_GE(stoppedAt, 0.0);
     EXPECT_NEAR(stoppedAt, double(stoppedJack.frame) / kRate, 2 * TGTransport::kStep);
+    EXPECT_TRUE(idleWhileJackRolled) << "not driving JACK, the panel's Stop stopped JACK or left the program locked";
+    EXPECT_TRUE(jackRolledOn);
+    EXPECT_NEAR(relockedApart, 0.0, 2 * TGTransport::kStep) << "locked again off JACK's frame";
 }
 
 }} // namespace

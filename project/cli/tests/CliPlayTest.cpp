@@ -88,6 +88,27 @@ protected:
         }
         return file;
     }
+    // A 48 kHz, 24-bit project `name` of one audio track holding `seconds` of noise from 0
+    // (no block of it repeats); empty when a step failed.
+    std::string noiseProject(const std::string& name, int seconds)
+    {
+        const std::string noise = folder / (name + "-noise.wav");
+        sox({"-R", "-n", "-r", "48000", "-b", "24", "-c", "2", noise, "synth", std::to_string(seconds), "whitenoise",
+             "vol", "0.2"});
+        const std::string dir = folder / name;
+        const std::string file = dir + "/" + name + ".lpr";
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"new", dir, "--rate", "48000", "--bits", "24"},
+                 {"add-track", file, "--kind", "Audio"},
+                 {"import-audio", file, noise, "--track", "1", "--at", "0"}}) {
+            const CliRun run = cli(step);
+            if (run.code != 0) {
+                ADD_FAILURE() << test::joined(step) << run.err;
+                return {};
+            }
+        }
+        return file;
+    }
     // The interleaved stereo floats of a wave file, as sox reads them.
     static std::vector<float> samples(const std::string& path)
     {
@@ -1193,16 +1214,8 @@ TEST_F(CliPlayTest, FollowingJackStaysOnItsFramesForThirtySeconds)
     JackTestServer server(kPeriod);
     LUMETRA_NEED_JACK(server);
     useServer(server);
-    sox({"-R", "-n", "-r", "48000", "-b", "24", "-c", "2", folder / "long.wav", "synth", "32", "whitenoise", "vol", "0.2"});
-    const std::string dir = folder / "Long";
-    const std::string file = dir + "/Long.lpr";
-    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
-             {"new", dir, "--rate", "48000", "--bits", "24"},
-             {"add-track", file, "--kind", "Audio"},
-             {"import-audio", file, folder / "long.wav", "--track", "1", "--at", "0"}}) {
-        const CliRun run = cli(step);
-        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
-    }
+    const std::string file = noiseProject("Long", 32);
+    ASSERT_FALSE(file.empty());
     JackTransportTap tap(server, size_t(kRate) * 40, size_t(kRate) * 40 / kPeriod);
     JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
     ASSERT_TRUE(tap.ok());
@@ -1386,6 +1399,135 @@ TEST_F(CliPlayTest, AsMasterThePlayDrivesJackAndAnswersItsBarsFromTheMaps)
         EXPECT_GT(bars3, 0u);
         EXPECT_EQ(checked + unanswered, rolling);
         EXPECT_FALSE(tap.period(tap.recordedPeriods() - 1).rolling) << "the play's stop stops JACK";
+    }
+}
+
+// The program as JACK's timebase master playing a cycle: at each of its jumps JACK spends one
+// period "Starting" (the period holding the pass's last frame) and rolls on from the frame the
+// program writes next, the left locator's where the pass is a whole number of periods (two
+// bars at 240 BPM), so every frame the program writes while JACK rolls, across the jumps, is
+// the float mixdown's frame at the frame JACK reports, and JACK's bars after a jump are the
+// left locator's. A pass off the periods (a frame more than 187 periods) rolls on from the
+// first whole period after the wrap. A run is judged up to the first period the server
+// skipped (an xrun splits a stretch without a period "Starting", and the program's frames
+// leave JACK's from there) or the program left silent (a dropout): jumps are gathered over
+// runs until two were judged.
+TEST_F(CliPlayTest, AsMasterACycleJumpRollsJackOnFromTheLeftLocatorOnTheFramesThePlayWrites)
+{
+    JackTestServer server(kPeriod);
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = noiseProject("Cycle", 6);
+    ASSERT_FALSE(file.empty());
+    // 240 BPM in 4/4: a bar a second.
+    const std::string midi = folder / "Fast.mid";
+    writeSmf(midi, {{0, 250000}}, {});
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"add-track", file, "--kind", "MIDI"}, {"import-midi", file, midi}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << test::joined(step) << run.err;
+    }
+    const std::vector<float> mix = floatMixdown(file, 0.0, 6.0);
+    ASSERT_EQ(mix.size(), size_t(2 * 6 * kRate));
+    struct Case {
+        const char* what;
+        uint32_t left, right; // frames
+    };
+    const Case cases[] = {
+        {"bars 2 to 4", kRate, 3 * kRate},
+        {"a pass a frame off the periods", kRate, kRate + 187 * kPeriod + 1},
+    };
+    constexpr int kAttempts = 6;
+    constexpr size_t kJumps = 2;
+    // The periods after a jump that judge it.
+    constexpr size_t kAfter = 4 * kPeriod;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t pass = c.right - c.left;
+        size_t judged = 0;
+        for (int attempt = 0; attempt < kAttempts && judged < kJumps; ++attempt) {
+            SCOPED_TRACE(::testing::Message() << "attempt " << attempt + 1);
+            const size_t frames = size_t(pass * (kJumps + 1) + kRate);
+            JackTransportTap tap(server, frames + size_t(kRate) * 2, (frames + size_t(kRate) * 2) / kPeriod);
+            JackPatchBay bay(server, {{"Lumetra:out_1", "tap:in_1"}, {"Lumetra:out_2", "tap:in_2"}});
+            ASSERT_TRUE(tap.ok());
+            ASSERT_TRUE(bay.ok());
+            tap.record();
+            size_t interrupted = 0;
+            const CliRun run = cli({"--audio", "jack", "play", file, "--from", std::to_string(double(c.left) / kRate),
+                                    "--to", std::to_string(double(c.right) / kRate), "--cycle", "--timebase"},
+                                   [&](pid_t child, const std::string& out) {
+                                       if (out.find("Playing") == std::string::npos)
+                                           return false;
+                                       // Past the jumps and half a pass on.
+                                       EXPECT_TRUE(tap.waitRolling(size_t(pass * kJumps + pass / 2), 60.0));
+                                       interrupted = tap.recordedFrames();
+                                       ::kill(child, SIGINT);
+                                       return true;
+                                   });
+            ASSERT_EQ(run.code, 130) << run.out << run.err;
+            const auto stretches = rollingStretches(tap);
+            ASSERT_FALSE(stretches.empty());
+            // The clean part: up to the interrupt (the run's stop silences the program before
+            // it stops JACK), the first skipped period and the first silent one.
+            size_t clean = interrupted;
+            for (size_t i = 1; i < stretches.size(); ++i)
+                if (stretches[i].first == stretches[i - 1].second)
+                    clean = std::min(clean, stretches[i].first);
+            for (const auto& [first, end] : stretches)
+                for (size_t n = first; n + kPeriod <= std::min(end, clean); n += kPeriod) {
+                    float level = 0.0f;
+                    for (size_t k = n; k < n + kPeriod; ++k)
+                        level = std::max(level, std::abs(tap.samples(0)[k]));
+                    if (level < 1e-4f)
+                        clean = std::min(clean, n);
+                }
+            // From the play's start: JACK rolled from the left locator.
+            EXPECT_EQ(tap.transportFrame(stretches.front().first), int64_t(c.left));
+            size_t judgedHere = 0;
+            for (size_t i = 0; i < stretches.size() && stretches[i].first < clean; ++i) {
+                const size_t first = stretches[i].first;
+                // Every frame written while JACK rolled, up to the clean part's end.
+                EXPECT_EQ(lockedFrom(tap, mix, {first, std::min(stretches[i].second, clean)}), first)
+                    << "stretch " << i;
+                if (i == 0 || first + kAfter > clean)
+                    continue;
+                ++judgedHere;
+                // JACK left off with the period holding the pass's last frame, spent that one
+                // period "Starting" and rolled on from the frame the program writes in the
+                // period after: the left locator's plus what of that period lay past the right
+                // locator (none for whole periods).
+                const int64_t starting = tap.transportFrame(stretches[i - 1].second - 1) + 1;
+                EXPECT_EQ(first - stretches[i - 1].second, size_t(kPeriod)) << "jump " << i;
+                EXPECT_LE(starting, int64_t(c.right) - 1) << "jump " << i;
+                EXPECT_GT(starting + kPeriod, int64_t(c.right) - 1) << "jump " << i;
+                const int64_t rolledOn = tap.transportFrame(first);
+                EXPECT_EQ(rolledOn, int64_t(c.left) + starting + kPeriod - int64_t(c.right)) << "jump " << i;
+                if (pass % kPeriod == 0) {
+                    EXPECT_EQ(rolledOn, int64_t(c.left)) << "jump " << i;
+                }
+                // The bars JACK carries there are those of its frame in the left locator's bar
+                // (bar 2; 1,920 ticks a second).
+                bool barsSeen = false;
+                for (size_t p = 1; p < tap.recordedPeriods() && !barsSeen; ++p) {
+                    const jack_position_t& at = tap.period(p).position;
+                    if (!tap.period(p).rolling || tap.period(p - 1).rolling || int64_t(at.frame) != rolledOn)
+                        continue;
+                    barsSeen = true;
+                    ASSERT_TRUE(at.valid & JackPositionBBT);
+                    EXPECT_EQ(at.bar, 2);
+                    EXPECT_EQ(at.beat, 1);
+                    EXPECT_NEAR(at.tick, 1920.0 * double(at.frame - c.left) / kRate - 0.5, 0.5) << at.frame;
+                }
+                EXPECT_TRUE(barsSeen) << "jump " << i;
+            }
+            judged += judgedHere;
+            std::printf("%zu jumps judged, clean for %.2f of %.2f s; %lld dropouts, %llu xruns\n", judgedHere,
+                        double(clean - std::min(clean, stretches.front().first)) / kRate,
+                        double(interrupted - std::min(interrupted, stretches.front().first)) / kRate,
+                        (long long)reportedDropouts(run.out), (unsigned long long)tap.xruns());
+        }
+        EXPECT_GE(judged, kJumps) << "skipped periods or dropouts before the jumps of " << kAttempts << " runs";
     }
 }
 

@@ -1,6 +1,6 @@
 // JACK's transport inside the process thread: reading it every period, holding its starts for
-// a follower, and answering the timebase callback as master from the published maps, neither
-// allocate nor lock. The
+// a follower, answering the timebase callback as master from the published maps and locating
+// JACK ahead of a master's cycle wraps, neither allocate nor lock. The
 // device's process thread is watched from its first period on, so every allocation and free
 // on it counts (the transport read, the timebase answer and the server library's own work
 // for them), and the answer runs in a real-time section that counts locks.
@@ -52,7 +52,7 @@ bool waitFor(Condition condition, double seconds = 10.0)
     return true;
 }
 
-TEST(JackTransportRealTime, ReadingHoldingAndAnsweringAsTimebaseMasterNeitherAllocateNorLock)
+TEST(JackTransportRealTime, ReadingHoldingAnsweringAndJumpingACycleNeitherAllocateNorLock)
 {
     ASSERT_TRUE(realTimeGuardCounts());
     JackTestServer server(256);
@@ -99,6 +99,12 @@ TEST(JackTransportRealTime, ReadingHoldingAndAnsweringAsTimebaseMasterNeitherAll
     jack_transport_locate(other, 96000 * 2);
     holdFor(96000 * 2);
     EXPECT_TRUE(waitFor([&] { return jack.transportState().rolling && jack.transportState().frame >= 96000 * 2; }));
+    // A master's cycle of 0.2 s from there: the device locates JACK from the process thread
+    // ahead of each wrap.
+    jack.holdStarts(false);
+    jack.setCycleJump(96000 * 2, 96000 * 2 + 9600);
+    EXPECT_TRUE(waitFor([&] { return jack.cycleJumps() >= 2; }));
+    jack.setCycleJump(0, 0);
     jack_transport_stop(other);
     EXPECT_TRUE(waitFor([&] { return !jack.transportState().rolling; }));
     EXPECT_TRUE(waitFor([&] { return watched.periods.load() >= from + 64; }));
