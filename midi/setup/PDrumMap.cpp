@@ -80,6 +80,89 @@ PDrumMap::PDrumMap(const PDrumMap& other)
 {
 }
 
+namespace {
+struct GMSound {
+    int32_t pitch;
+    const char* name;
+    int8_t displayNote;
+    int8_t voice;
+    int8_t headSymbol;
+};
+constexpr GMSound kGMKit[] = {
+    {29, "Scratch Push", 0, 0, 0},     {30, "Scratch Pull", 0, 0, 0},     {33, "Metronome", 0, 0, 0},
+    {35, "Acoustic Bass Drum", 65, 1, 0}, {36, "Bass Drum", 65, 1, 0},    {37, "Side Stick", 72, 1, 10},
+    {38, "Acoustic Snare", 72, 1, 0},  {39, "Hand Clap", 0, 0, 0},        {40, "Electric Snare", 72, 1, 0},
+    {41, "Low Floor Tom", 71, 1, 14},  {42, "Closed Hi-Hat", 76, 0, 3},   {43, "High Floor Tom", 74, 1, 14},
+    {44, "Pedal Hi-Hat", 76, 0, 1},    {45, "Low Tom", 60, 1, 14},        {46, "Open Hi-Hat", 76, 0, 2},
+    {47, "Low Middle Tom", 67, 1, 14}, {48, "High Middle Tom", 69, 1, 14}, {49, "Crash Cymbal 1", 79, 0, 2},
+    {50, "High Tom", 72, 1, 14},       {51, "Ride Cymbal 1", 79, 0, 3},   {52, "Chinese Cymbal", 79, 0, 3},
+    {53, "Ride Bell", 79, 0, 3},       {54, "Tambourine", 0, 0, 0},       {55, "Splash Cymbal", 79, 0, 2},
+    {56, "Cowbell", 0, 0, 0},          {57, "Crash Cymbal 2", 79, 0, 2},  {58, "Vibraslap", 0, 0, 0},
+    {59, "Ride Cymbal 2", 79, 0, 3},
+};
+// Pitches 60 to 83, in order; their score notation is all 0.
+constexpr const char* kGMPercussion[] = {
+    "High Bongo",      "Low Bongo",      "Mute High Bongo", "Open High Conga", "Low Conga",     "High Timbale",
+    "Low Timbale",     "High Agogo",     "Low Agogo",       "Cabasa",          "Maracas",       "Short Whistle",
+    "Long Whistle",    "Short Guiro",    "Long Guiro",      "Claves",          "High Wood Block", "Low Wood Block",
+    "Mute Cuica",      "Open Cuica",     "Mute Triangle",   "Open Triangle",   "Shaker",        "Castanets",
+};
+constexpr int32_t kFirstPercussion = 60;
+constexpr double kNewMapLength = 200.0;
+
+// The rows: the kit 36 to 83, then 29, 30, 33, 35, then 0 to 28, then 31, 32, 34, then 84 up.
+std::vector<int32_t> gmOrder()
+{
+    std::vector<int32_t> order;
+    for (int32_t pitch = 36; pitch <= 83; ++pitch)
+        order.push_back(pitch);
+    for (int32_t pitch : {29, 30, 33, 35})
+        order.push_back(pitch);
+    for (int32_t pitch = 0; pitch <= 28; ++pitch)
+        order.push_back(pitch);
+    for (int32_t pitch : {31, 32, 34})
+        order.push_back(pitch);
+    for (int32_t pitch = 84; pitch < PDrumMap::kSoundCount; ++pitch)
+        order.push_back(pitch);
+    return order;
+}
+} // namespace
+
+PDrumMap* PDrumMap::makeGMMap()
+{
+    auto* map = new PDrumMap("GM Map");
+    for (PDrumMapEntry& sound : map->sounds_) {
+        sound.name = "---";
+        sound.displayNote = 0;
+        sound.length = kNewMapLength;
+    }
+    for (const GMSound& kit : kGMKit) {
+        PDrumMapEntry& sound = map->sounds_[size_t(kit.pitch)];
+        sound.name = kit.name;
+        sound.displayNote = kit.displayNote;
+        sound.voice = kit.voice;
+        sound.headSymbol = kit.headSymbol;
+    }
+    for (size_t i = 0; i < std::size(kGMPercussion); ++i)
+        map->sounds_[size_t(kFirstPercussion) + i].name = kGMPercussion[i];
+    map->order_ = gmOrder();
+    return map;
+}
+
+int32_t PDrumMap::countUsers(bool withoutSetup) const
+{
+    int32_t count = 0;
+    for (const PDrumMapDevice* device : devices_)
+        if (!withoutSetup || !device->isA("PDrumMapSetupDevice"))
+            ++count;
+    return count;
+}
+
+int32_t PDrumMap::getPitchAtRow(int32_t row) const
+{
+    return row >= 0 && row < kSoundCount && size_t(row) < order_.size() ? order_[size_t(row)] : 0;
+}
+
 PDrumMap::~PDrumMap()
 {
     // A device's mapDeleted detaches it, which changes the list under the walk.

@@ -65,6 +65,9 @@ public:
     PDrumMap();
     explicit PDrumMap(const char* name);
     PDrumMap(const PDrumMap& other);
+    // "GM Map": the General MIDI drum names, their score notation and the display order
+    // that leads with the kit (36 to 83). The caller owns the one reference.
+    static PDrumMap* makeGMMap();
     // Tells every attached device first, which lets each track drop the map.
     ~PDrumMap() override;
     CmObject* clone() const override { return new PDrumMap(*this); }
@@ -102,6 +105,12 @@ public:
     void attachDevice(PDrumMapDevice* device);
     void detachDevice(PDrumMapDevice* device);
     const std::vector<PDrumMapDevice*>& getDevices() const { return devices_; }
+    // The devices routing through the map; withoutSetup leaves out the setup's own, which
+    // gives the number of tracks that use it.
+    int32_t countUsers(bool withoutSetup) const;
+
+    // order[row] for 0 <= row < 128, else 0.
+    int32_t getPitchAtRow(int32_t row) const;
 
     // Name, a quantize list (none written), the sounds, the order and the outputs.
     bool read(FArchive& archive) override;
