@@ -113,6 +113,11 @@ TEST(DrumMapPool, RepeatedNamesAreNumberedAndPositionsCountFromOne)
     EXPECT_EQ(pool.getMapAt(4), nullptr);
     EXPECT_EQ(pool.findMap("GM Map 2"), pool.getMapAt(2));
     EXPECT_EQ(pool.findMap("GM"), nullptr);
+    // What a track asks of the object under the root's 'DMAP' when it restores its map.
+    auto* lookup = dynamic_cast<PDrumMapLookup*>(static_cast<CmObject*>(&pool));
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->findDrumMap("GM Map 3"), pool.getMapAt(3));
+    EXPECT_EQ(lookup->findDrumMap(""), nullptr);
     // A read pool may repeat names: findMap gives the first, indexOfName the last.
     pool.getMapAt(3)->setName("GM Map");
     EXPECT_EQ(pool.findMap("GM Map"), pool.getMapAt(1));
