@@ -3,9 +3,13 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/setup/PDrumMapDevice.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 
 namespace lumetra {
 
@@ -15,6 +19,61 @@ constexpr const char* kDefaultPort = "Default Port";
 } // namespace
 
 // --- PDrumMapEntry -----------------------------------------------------------------------
+
+PDrumSoundQuantize& PDrumSoundQuantize::operator=(const PDrumSoundQuantize& other)
+{
+    if (this != &other)
+        set(*other.quantize_);
+    return *this;
+}
+
+void PDrumSoundQuantize::set(const MGridQuantize& quantize)
+{
+    auto* copy = new MGridQuantize(quantize);
+    quantize_->release();
+    quantize_ = copy;
+}
+
+bool PDrumMapEntry::saveAttributes(FAttributes& a)
+{
+    return a.setInt("INote", inote) && a.setInt("ONote", onote) && a.setInt("Channel", channel) &&
+           a.setFloat("Length", length) && a.setInt("Mute", mute) && a.setInt("DisplayNote", displayNote) &&
+           a.setInt("HeadSymbol", headSymbol) && a.setInt("Voice", voice) && a.setInt("PortIndex", portIndex) &&
+           a.setString("Name", name, true) && a.setInt("QuantizeIndex", quantizeIndex);
+}
+
+bool PDrumMapEntry::loadAttributes(FAttributes& a)
+{
+    // Files come from others: a value the sound cannot hold is refused, not cut.
+    const auto ranged = [&a](const char* key, int64_t low, int64_t high, int64_t fallback, int64_t& out) {
+        out = fallback;
+        return !a.contains(key) || (a.getInt64(key, out) && out >= low && out <= high);
+    };
+    int64_t in = 0, out = 0, chan = 0, muted = 0, display = 0, head = 0, voiced = 0, port = 0, index = 0;
+    if (!ranged("INote", 0, 255, 0, in) || !ranged("ONote", 0, 255, 0, out) || !ranged("Channel", -1, 15, 9, chan) ||
+        !ranged("Mute", INT16_MIN, INT16_MAX, 0, muted) || !ranged("DisplayNote", -128, 127, 0, display) ||
+        !ranged("HeadSymbol", -128, 127, 0, head) || !ranged("Voice", -128, 127, 0, voiced) ||
+        !ranged("PortIndex", 0, INT32_MAX, 0, port) || !ranged("QuantizeIndex", 0, INT32_MAX, 0, index))
+        return false;
+    double stored = 200.0;
+    if (a.contains("Length") && (!a.getDouble("Length", stored) || !std::isfinite(stored) || stored < 0.0))
+        return false;
+    inote = uint8_t(in);
+    onote = uint8_t(out);
+    channel = int16_t(chan);
+    mute = int16_t(muted);
+    displayNote = int8_t(display);
+    headSymbol = int8_t(head);
+    voice = int8_t(voiced);
+    portIndex = int32_t(port);
+    quantizeIndex = int32_t(index);
+    length = stored;
+    name = a.getCString("Name") ? a.getCString("Name") : "";
+    MGridQuantize own;
+    if (a.restoreMember("Quantize", &own))
+        quantize.set(own);
+    return true;
+}
 
 bool PDrumMapEntry::write(FArchive& archive)
 {
@@ -156,6 +215,142 @@ int32_t PDrumMap::countUsers(bool withoutSetup) const
         if (!withoutSetup || !device->isA("PDrumMapSetupDevice"))
             ++count;
     return count;
+}
+
+MMidiQuantize* PDrumMap::getSoundQuantize(int32_t pitch) const
+{
+    return pitch >= 0 && pitch < kSoundCount ? sounds_[size_t(pitch)].quantize.get() : nullptr;
+}
+
+std::vector<MGridQuantize*> PDrumMap::shareQuantizes()
+{
+    std::vector<MGridQuantize*> distinct;
+    for (PDrumMapEntry& sound : sounds_) {
+        MGridQuantize* own = sound.quantize.get();
+        const auto same = std::find_if(distinct.begin(), distinct.end(),
+                                       [own](const MGridQuantize* listed) { return listed->isEqual(own); });
+        sound.quantizeIndex = int32_t(same - distinct.begin());
+        if (same == distinct.end())
+            distinct.push_back(own);
+    }
+    return distinct;
+}
+
+void PDrumMap::compactOutputs()
+{
+    for (int32_t i = getPortCount() - 1; i >= 1; --i) {
+        const bool used = std::any_of(sounds_.begin(), sounds_.end(),
+                                      [i](const PDrumMapEntry& sound) { return sound.portIndex == i; });
+        if (used)
+            continue;
+        ports_.erase(ports_.begin() + i);
+        for (PDrumMapEntry& sound : sounds_)
+            if (sound.portIndex > i)
+                --sound.portIndex;
+    }
+}
+
+void PDrumMap::takeRead(const std::array<PDrumMapEntry, kSoundCount>& sounds, std::vector<int32_t> order,
+                        std::vector<PortReference> ports)
+{
+    // Every pitch shows in one row: repeats go, missing pitches follow in pitch order.
+    std::array<bool, kSoundCount> shown{};
+    std::vector<int32_t> rows;
+    for (int32_t pitch : order)
+        if (!shown[size_t(pitch)]) {
+            shown[size_t(pitch)] = true;
+            rows.push_back(pitch);
+        }
+    for (int32_t pitch = 0; pitch < kSoundCount; ++pitch)
+        if (!shown[size_t(pitch)])
+            rows.push_back(pitch);
+    if (ports.empty())
+        ports.emplace_back();
+    // Entry 0 is always the default port; a sound may only name an entry that exists.
+    ports[0] = defaultPortReference();
+    sounds_ = sounds;
+    for (int32_t pitch = 0; pitch < kSoundCount; ++pitch) {
+        PDrumMapEntry& sound = sounds_[size_t(pitch)];
+        sound.pitch = pitch;
+        if (sound.portIndex >= int32_t(ports.size()))
+            sound.portIndex = 0;
+    }
+    order_ = std::move(rows);
+    ports_ = std::move(ports);
+}
+
+bool PDrumMap::saveAttributes(FAttributes& attributes)
+{
+    compactOutputs();
+    if (!attributes.setString("Name", name_, true))
+        return false;
+    for (MGridQuantize* quantize : shareQuantizes())
+        if (!attributes.appendMember("Quantize", quantize))
+            return false;
+    for (PDrumMapEntry& sound : sounds_)
+        if (!attributes.appendMember("Map", &sound))
+            return false;
+    for (int32_t pitch : order_)
+        if (!attributes.appendInt("Order", pitch))
+            return false;
+    for (const PortReference& port : ports_) {
+        auto* output = new FAttributes;
+        output->setString("DeviceName", port.deviceName, true);
+        output->setString("PortName", port.portName, true);
+        if (!attributes.appendAttributes("OutputDevices", output))
+            return false;
+    }
+    return true;
+}
+
+bool PDrumMap::loadAttributes(FAttributes& attributes)
+{
+    attributes.rewindAll();
+    std::vector<MGridQuantize> quantizes;
+    for (;;) {
+        MGridQuantize quantize;
+        if (!attributes.restoreNextMember("Quantize", &quantize))
+            break;
+        if (quantizes.size() >= size_t(kMaxStoredQuantizes))
+            return false;
+        quantizes.push_back(quantize);
+    }
+    std::array<PDrumMapEntry, kSoundCount> sounds;
+    int32_t count = 0;
+    for (PDrumMapEntry sound; attributes.restoreNextMember("Map", &sound); sound = PDrumMapEntry()) {
+        if (count >= kSoundCount)
+            return false;
+        if (!quantizes.empty()) {
+            if (size_t(sound.quantizeIndex) >= quantizes.size())
+                return false;
+            sound.quantize.set(quantizes[size_t(sound.quantizeIndex)]);
+        }
+        sounds[size_t(count++)] = sound;
+    }
+    // A map is 128 sounds: fewer is a damaged file, not a map to fill up.
+    if (count != kSoundCount)
+        return false;
+    std::vector<int32_t> order;
+    for (int64_t pitch = 0; attributes.getNextInt("Order", pitch);) {
+        if (pitch < 0 || pitch >= kSoundCount || order.size() >= size_t(kSoundCount))
+            return false;
+        order.push_back(int32_t(pitch));
+    }
+    std::vector<PortReference> ports;
+    while (FAttributes* output = attributes.getNextAttributes("OutputDevices")) {
+        const char* device = output->getCString("DeviceName");
+        const char* port = output->getCString("PortName");
+        ports.emplace_back();
+        ports.back().initDevicePort(device ? device : "", port ? port : "");
+        output->release();
+        if (ports.size() > size_t(kMaxStoredOutputs))
+            return false;
+    }
+    if (const char* name = attributes.getCString("Name"))
+        name_ = name;
+    takeRead(sounds, std::move(order), std::move(ports));
+    changed(1);
+    return true;
 }
 
 int32_t PDrumMap::getPitchAtRow(int32_t row) const
@@ -320,8 +515,13 @@ void PDrumMap::detachDevice(PDrumMapDevice* device)
 bool PDrumMap::write(FArchive& archive)
 {
     FByteStream* s = archive.getStream();
-    if (!s || !archive.writeString(name_) || !s->writeInt32(0)) // no sound has a quantize of its own
+    compactOutputs();
+    const std::vector<MGridQuantize*> quantizes = shareQuantizes();
+    if (!s || !archive.writeString(name_) || !s->writeInt32(int32_t(quantizes.size())))
         return false;
+    for (MGridQuantize* quantize : quantizes)
+        if (!archive.writeObject(quantize, false))
+            return false;
     if (!s->writeInt32(kSoundCount))
         return false;
     for (PDrumMapEntry& sound : sounds_)
@@ -368,12 +568,16 @@ bool PDrumMap::read(FArchive& archive)
     int32_t quantizes = 0;
     if (!archive.readString(name) || !s->readInt32(quantizes) || !fits(*s, quantizes, 4, kMaxStoredQuantizes))
         return false;
+    std::vector<MGridQuantize> list;
     for (int32_t i = 0; i < quantizes; ++i) {
-        // Sounds keep no quantize of their own yet: read past them.
-        CmObject* quantize = archive.readObject("MGridQuantize", false);
+        CmObject* object = archive.readObject("MGridQuantize", false);
+        auto* quantize = dynamic_cast<MGridQuantize*>(object);
+        if (quantize)
+            list.push_back(*quantize);
+        if (object)
+            object->release();
         if (!quantize)
             return false;
-        quantize->release();
     }
     int32_t count = 0;
     if (!s->readInt32(count) || count != kSoundCount)
@@ -388,7 +592,9 @@ bool PDrumMap::read(FArchive& archive)
             return false;
         }
         sounds[size_t(i)] = *sound;
-        sounds[size_t(i)].pitch = i;
+        // An index naming no stored quantize leaves the sound the default one.
+        if (size_t(sound->quantizeIndex) < list.size())
+            sounds[size_t(i)].quantize.set(list[size_t(sound->quantizeIndex)]);
         object->release();
     }
     int32_t rows = 0;
@@ -409,15 +615,8 @@ bool PDrumMap::read(FArchive& archive)
             return false;
         port.initDevicePort(deviceName.text(), portName.text());
     }
-    // Entry 0 is always the default port; a sound may only name an entry that exists.
-    ports[0] = defaultPortReference();
-    for (PDrumMapEntry& sound : sounds)
-        if (sound.portIndex >= outputs)
-            sound.portIndex = 0;
     name_ = name;
-    sounds_ = sounds;
-    order_ = std::move(order);
-    ports_ = std::move(ports);
+    takeRead(sounds, std::move(order), std::move(ports));
     changed(1);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "devices/core/PortReference.h"
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
+#include "midi/setup/MMidiQuantize.h"
 
 #include <array>
 #include <cstdint>
@@ -16,8 +17,22 @@
 
 namespace lumetra {
 
-class MMidiQuantize;
+class FAttributes;
 class PDrumMapDevice;
+
+// A sound's own quantize (1/16 straight when made), copied with the sound.
+class PDrumSoundQuantize {
+public:
+    PDrumSoundQuantize() : quantize_(new MGridQuantize) {}
+    PDrumSoundQuantize(const PDrumSoundQuantize& other) : quantize_(new MGridQuantize(*other.quantize_)) {}
+    PDrumSoundQuantize& operator=(const PDrumSoundQuantize& other);
+    ~PDrumSoundQuantize() { quantize_->release(); }
+    MGridQuantize* get() const { return quantize_; }
+    void set(const MGridQuantize& quantize);
+
+private:
+    MGridQuantize* quantize_; // one reference
+};
 
 class PDrumMapEntry : public CmObject {
     LUMETRA_DECLARE_CLASS(PDrumMapEntry, CmObject)
@@ -37,7 +52,8 @@ public:
     int8_t displayNote = 0;
     int8_t headSymbol = 0;
     int8_t voice = 0;
-    int32_t quantizeIndex = 0;
+    int32_t quantizeIndex = 0; // meaningful only while the map is stored or read
+    PDrumSoundQuantize quantize;
 
     int32_t pitch = 0;
 
@@ -46,6 +62,10 @@ public:
     // Version 2; versions 0 and 1 are read too.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The attribute form of the drum map files: "INote" to "QuantizeIndex"; the pitch is
+    // the sound's place in its map. Values a sound cannot hold are refused.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 };
 
 class PDrumMap : public FShared {
@@ -78,8 +98,8 @@ public:
     // The sound index for a note in its low 16 bits, kSoundMuted set when it is muted;
     // -1 for a note no sound plays.
     virtual int32_t getSound(int32_t pitch) const;
-    // No sound has a quantize of its own yet: the setup's applies.
-    virtual MMidiQuantize* getSoundQuantize(int32_t) const { return nullptr; }
+    // The sound's own quantize; none from pitch 128.
+    virtual MMidiQuantize* getSoundQuantize(int32_t pitch) const;
 
     // None from pitch 128; mode kModeInputNote first finds the pitch through the I-notes.
     const PDrumMapEntry* getSoundForNote(int32_t pitch, int32_t mode) const;
@@ -112,12 +132,25 @@ public:
     // order[row] for 0 <= row < 128, else 0.
     int32_t getPitchAtRow(int32_t row) const;
 
-    // Name, a quantize list (none written), the sounds, the order and the outputs.
+    // Name, the distinct quantizes (a sound refers to the first equal one by index), the
+    // sounds, the order and the outputs (compacted first). A read map always has 128
+    // sounds, every pitch in its order once and the default output first.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The same tree for the drum map files: "Name", "Quantize", "Map", "Order" and
+    // "OutputDevices" ("DeviceName", "PortName").
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+    // Outputs no sound uses go, the default one never; the sounds are renumbered.
+    void compactOutputs();
 
 private:
     void initSounds();
+    // Each sound's quantize index into the distinct list made here.
+    std::vector<MGridQuantize*> shareQuantizes();
+    // Takes sounds, order and outputs as read, made whole.
+    void takeRead(const std::array<PDrumMapEntry, 128>& sounds, std::vector<int32_t> order,
+                  std::vector<PortReference> ports);
 
     std::array<PDrumMapEntry, kSoundCount> sounds_;
     CmStr name_;
