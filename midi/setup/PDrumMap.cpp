@@ -7,6 +7,7 @@
 #include "midi/setup/PDrumMapDevice.h"
 
 #include <algorithm>
+#include <string>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -140,6 +141,22 @@ PDrumMap::PDrumMap(const PDrumMap& other)
 }
 
 namespace {
+// Every pitch shows in one row: repeats go, missing pitches follow in pitch order.
+std::vector<int32_t> wholeOrder(const std::vector<int32_t>& order)
+{
+    std::array<bool, PDrumMap::kSoundCount> shown{};
+    std::vector<int32_t> rows;
+    for (int32_t pitch : order)
+        if (pitch >= 0 && pitch < PDrumMap::kSoundCount && !shown[size_t(pitch)]) {
+            shown[size_t(pitch)] = true;
+            rows.push_back(pitch);
+        }
+    for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+        if (!shown[size_t(pitch)])
+            rows.push_back(pitch);
+    return rows;
+}
+
 struct GMSound {
     int32_t pitch;
     const char* name;
@@ -253,17 +270,7 @@ void PDrumMap::compactOutputs()
 void PDrumMap::takeRead(const std::array<PDrumMapEntry, kSoundCount>& sounds, std::vector<int32_t> order,
                         std::vector<PortReference> ports)
 {
-    // Every pitch shows in one row: repeats go, missing pitches follow in pitch order.
-    std::array<bool, kSoundCount> shown{};
-    std::vector<int32_t> rows;
-    for (int32_t pitch : order)
-        if (!shown[size_t(pitch)]) {
-            shown[size_t(pitch)] = true;
-            rows.push_back(pitch);
-        }
-    for (int32_t pitch = 0; pitch < kSoundCount; ++pitch)
-        if (!shown[size_t(pitch)])
-            rows.push_back(pitch);
+    std::vector<int32_t> rows = wholeOrder(order);
     if (ports.empty())
         ports.emplace_back();
     // Entry 0 is always the default port; a sound may only name an entry that exists.
@@ -351,6 +358,21 @@ bool PDrumMap::loadAttributes(FAttributes& attributes)
     takeRead(sounds, std::move(order), std::move(ports));
     changed(1);
     return true;
+}
+
+void PDrumMap::setDisplayOrder(const std::vector<int32_t>& rows)
+{
+    order_ = wholeOrder(rows);
+    changed(1);
+}
+
+void PDrumMap::nameSounds()
+{
+    for (PDrumMapEntry& sound : sounds_) {
+        sound.name = ("Sound " + std::to_string(sound.pitch + 1)).c_str();
+        sound.length = kNewMapLength;
+    }
+    changed(1);
 }
 
 int32_t PDrumMap::getPitchAtRow(int32_t row) const

@@ -131,6 +131,11 @@ public:
 
     // order[row] for 0 <= row < 128, else 0.
     int32_t getPitchAtRow(int32_t row) const;
+    // The rows given (pitches 0-127), each pitch once: repeats go, the pitches missing follow
+    // in pitch order. Announces the change.
+    void setDisplayOrder(const std::vector<int32_t>& rows);
+    // A filled map's sounds: "Sound 1" to "Sound 128", length 200.
+    void nameSounds();
 
     // Name, the distinct quantizes (a sound refers to the first equal one by index), the
     // sounds, the order and the outputs (compacted first). A read map always has 128
