@@ -135,6 +135,25 @@ PDrumMap* importOldDrumMap(FStream& stream, const char* name)
     return sounds ? map.release() : nullptr;
 }
 
+PDrumMap* readDrumMap(FStream& stream, const char* name)
+{
+    char start[kXmlStartLength + 1] = {};
+    const int64_t got = stream.read(start, int64_t(kXmlStartLength));
+    stream.seek(0, kSeekFromStart);
+    if (got != int64_t(kXmlStartLength) || std::memcmp(start, kXmlStart, kXmlStartLength) != 0)
+        return importOldDrumMap(stream, name);
+    FReleasedPtr<FAttributes> tree(new FAttributes);
+    bool parsed = false;
+    {
+        FXmlArchive archive(&stream, false);
+        parsed = archive.parseElement("DrumMap", *tree);
+    }
+    FReleasedPtr<PDrumMap> map(new PDrumMap);
+    if (!parsed || !map->loadAttributes(*tree))
+        return nullptr;
+    return map.release();
+}
+
 PDrumMap* readDrumMapFile(const std::string& path, std::string& error)
 {
     FReleasedPtr<FFileStream> stream(new FFileStream);
@@ -142,25 +161,8 @@ PDrumMap* readDrumMapFile(const std::string& path, std::string& error)
         error = "cannot open " + path;
         return nullptr;
     }
-    char start[kXmlStartLength + 1] = {};
-    const int64_t got = stream->read(start, int64_t(kXmlStartLength));
-    stream->seek(0, kSeekFromStart);
-    if (got == int64_t(kXmlStartLength) && std::memcmp(start, kXmlStart, kXmlStartLength) == 0) {
-        FReleasedPtr<FAttributes> tree(new FAttributes);
-        bool parsed = false;
-        {
-            FXmlArchive archive(stream.get(), false);
-            parsed = archive.parseElement("DrumMap", *tree);
-        }
-        FReleasedPtr<PDrumMap> map(new PDrumMap);
-        if (!parsed || !map->loadAttributes(*tree)) {
-            error = path + " is a damaged drum map file";
-            return nullptr;
-        }
-        return map.release();
-    }
     const std::string name = std::filesystem::path(path).filename().string();
-    PDrumMap* map = importOldDrumMap(*stream, name.c_str());
+    PDrumMap* map = readDrumMap(*stream, name.c_str());
     if (!map)
         error = path + " is neither a drum map file nor an old drum map";
     return map;

@@ -15,6 +15,9 @@ class PDrumMap;
 
 // The map of the file (one reference for the caller), or none with `error` saying why.
 PDrumMap* readDrumMapFile(const std::string& path, std::string& error);
+// The same from a stream: XML when it starts with "<DrumMap>", else the chunk stream of a
+// map named `name`. None when it is neither.
+PDrumMap* readDrumMap(FStream& stream, const char* name);
 // False with `error` when the file cannot be written whole.
 bool writeDrumMapFile(PDrumMap& map, const std::string& path, std::string& error);
 // One map of the chunk stream from its start, named `name`; none when it holds no sounds

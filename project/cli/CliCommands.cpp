@@ -1422,6 +1422,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandProcess(options, session);
     if (options.command == "midi")
         return commandMidi(options, session);
+    if (options.command == "drummap")
+        return commandDrumMap(options, session);
     if (options.command == "cleanup")
         return commandCleanup(options, session);
     if (options.command == "set-mixer")

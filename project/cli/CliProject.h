@@ -102,6 +102,9 @@ int commandProcess(const CliOptions& options, CliSession& session);
 // One MIDI function over the MIDI parts of --track N (every MIDI track without it), its
 // settings from --set KEY=VALUE, as one undoable step; then saved.
 int commandMidi(const CliOptions& options, CliSession& session);
+// Says the drum map of MIDI track --track; with --load FILE the map of the drum map file
+// joins the project's pool and becomes the track's; then saved.
+int commandDrumMap(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
 

@@ -3,6 +3,7 @@
 
 #include "project/cli/tests/CliFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -274,6 +275,56 @@ TEST_F(CliMidiTest, LogicalPresetIsRefusedWithoutALogicalEditorAndLeavesTheProje
     EXPECT_NE(run.err.find("applies the logical editor's current preset"), std::string::npos) << run.err;
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
+}
+
+TEST_F(CliMidiTest, DrumMapLoadsAFileOntoTheTrackAndTheProjectKeepsIt)
+{
+    const std::string file = project();
+    // An old drum map file: one sounds chunk of one record ("Kick", O-note 36), then S000.
+    std::vector<uint8_t> bytes{'D', '1', '0', '0', 0, 1, 0, 0, 0, 24};
+    std::vector<uint8_t> record(24, 0);
+    record[1] = 9;
+    record[2] = 36;
+    const std::string name = "Kick";
+    std::copy(name.begin(), name.end(), record.begin() + 12);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    bytes.insert(bytes.end(), {'S', '0', '0', '0', 0, 0, 0, 0, 0, 0});
+    const std::string rock = folder / "Rock.drm";
+    std::ofstream(rock, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    const CliRun none = cli({"drummap", file, "--track", "1"});
+    ASSERT_EQ(none.code, 0) << none.err;
+    EXPECT_NE(none.out.find("Track 1: no drum map"), std::string::npos) << none.out;
+    const CliRun loaded = cli({"drummap", file, "--track", "1", "--load", rock});
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("Track 1: drum map \"Rock.drm\""), std::string::npos) << loaded.out;
+    // Opened again, the track has its map from the project's pool.
+    const CliRun kept = cli({"drummap", file, "--track", "1"});
+    EXPECT_NE(kept.out.find("Track 1: drum map \"Rock.drm\""), std::string::npos) << kept.out;
+    // A second map of the same name is numbered.
+    const CliRun again = cli({"drummap", file, "--track", "1", "--load", rock});
+    EXPECT_NE(again.out.find("Track 1: drum map \"Rock.drm 2\""), std::string::npos) << again.out;
+
+    const std::string damaged = folder / "Damaged.drm";
+    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 20);
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"drummap", file}, 1, "drummap takes --track N"},
+        {{"drummap", file, "--track", "0"}, 1, "there is no track 0"},
+        {{"drummap", file, "--track", "2"}, 1, "there is no track 2"},
+        {{"drummap", file, "--track", "1", "--load", damaged}, 4, "is neither a drum map file nor an old drum map"},
+        {{"drummap", file, "--track", "1", "--load", folder / "missing.drm"}, 4, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // The refused loads left the map the track had.
+    EXPECT_NE(cli({"drummap", file, "--track", "1"}).out.find("\"Rock.drm 2\""), std::string::npos);
 }
 
 } // namespace
