@@ -375,6 +375,64 @@ void PDrumMap::nameSounds()
     changed(1);
 }
 
+void PDrumMap::moveRow(int32_t from, int32_t to)
+{
+    if (from == to || from < 0 || to < 0 || from >= kSoundCount || to >= kSoundCount ||
+        size_t(std::max(from, to)) >= order_.size())
+        return;
+    const int32_t pitch = order_[size_t(from)];
+    order_.erase(order_.begin() + from);
+    order_.insert(order_.begin() + to, pitch);
+    changed(1);
+}
+
+int32_t PDrumMap::pitchOf(int32_t index, int32_t mode) const
+{
+    if (index < 0 || index >= kSoundCount)
+        return -1;
+    if (mode == kModeRow)
+        return getPitchAtRow(index);
+    const PDrumMapEntry* sound = getSoundForNote(index, mode);
+    return sound ? sound->pitch : -1;
+}
+
+void PDrumMap::soloSound(int32_t index, int32_t mode)
+{
+    const int32_t soloed = pitchOf(index, mode);
+    if (soloed < 0)
+        return;
+    constexpr int16_t kKept = 2;
+    for (PDrumMapEntry& sound : sounds_) {
+        sound.mute = int16_t((sound.mute & ~kKept) | ((sound.mute & PDrumMapEntry::kMuted) ? kKept : 0));
+        sound.mute = int16_t(sound.pitch == soloed ? sound.mute & ~PDrumMapEntry::kMuted
+                                                   : sound.mute | PDrumMapEntry::kMuted);
+    }
+    changed(1);
+}
+
+void PDrumMap::unsoloSounds()
+{
+    for (PDrumMapEntry& sound : sounds_)
+        sound.mute = int16_t((sound.mute & ~PDrumMapEntry::kMuted) | ((sound.mute & 2) ? PDrumMapEntry::kMuted : 0));
+    changed(1);
+}
+
+void PDrumMap::setSoundINote(int32_t index, int32_t note, int32_t mode)
+{
+    const int32_t pitch = pitchOf(index, mode);
+    if (pitch < 0 || note < 0 || note > 255)
+        return;
+    PDrumMapEntry& target = sounds_[size_t(pitch)];
+    const uint8_t old = target.inote;
+    if (old == note)
+        return;
+    for (PDrumMapEntry& sound : sounds_)
+        if (sound.inote == note)
+            sound.inote = old;
+    target.inote = uint8_t(note);
+    changed(1);
+}
+
 int32_t PDrumMap::getPitchAtRow(int32_t row) const
 {
     return row >= 0 && row < kSoundCount && size_t(row) < order_.size() ? order_[size_t(row)] : 0;

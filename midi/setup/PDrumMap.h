@@ -76,6 +76,8 @@ public:
     static constexpr int32_t kNoPitch = 255;
     static constexpr int32_t kModePitch = 0;
     static constexpr int32_t kModeInputNote = 1;
+    // The index is a display row, turned into a pitch through the order.
+    static constexpr int32_t kModeRow = 2;
     static constexpr int32_t kClassVersion = 1;
     static constexpr int32_t kEntryVersion = 2;
     static constexpr int32_t kMaxStoredOutputs = 4096;
@@ -136,6 +138,18 @@ public:
     void setDisplayOrder(const std::vector<int32_t>& rows);
     // A filled map's sounds: "Sound 1" to "Sound 128", length 200.
     void nameSounds();
+    // The pitch at the row moves to row `to`, the rows between shift by one; nothing unless
+    // both rows are 0-127 and differ.
+    void moveRow(int32_t from, int32_t to);
+    // The pitch an index names in the mode; -1 for none.
+    int32_t pitchOf(int32_t index, int32_t mode) const;
+    // Every sound keeps its mute in bit 1; all but the addressed sound are muted. Unsolo puts
+    // the kept mutes back.
+    void soloSound(int32_t index, int32_t mode);
+    void unsoloSounds();
+    // The sound gets the input note; a sound that had it takes the sound's old one, so input
+    // notes stay unique.
+    void setSoundINote(int32_t index, int32_t note, int32_t mode);
 
     // Name, the distinct quantizes (a sound refers to the first equal one by index), the
     // sounds, the order and the outputs (compacted first). A read map always has 128

@@ -7,7 +7,6 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MRoot.h"
 #include "project/cli/CliProject.h"
-#include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PDrumMapPool.h"
 
@@ -24,12 +23,11 @@ int commandDrumMap(const CliOptions& options, CliSession& session)
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     const int32_t number = *options.track;
-    if (number < 1 || size_t(number) > tracks.size())
-        return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
-                                        std::to_string(tracks.size()) + " tracks");
-    auto* event = dynamic_cast<MMidiTrackEvent*>(tracks[size_t(number - 1)]);
+    MTrackEvent* found = nullptr;
+    if (const int said = findTrack(root, number, found); said != kExitDone)
+        return said;
+    auto* event = dynamic_cast<MMidiTrackEvent*>(found);
     MMidiTrack* track = event ? event->getMidiTrack() : nullptr;
     if (!track)
         return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");

@@ -303,10 +303,10 @@ int commandMidi(const CliOptions& options, CliSession& session)
     std::vector<MMidiTrackEvent*> chosen;
     if (options.track) {
         const int32_t number = *options.track;
-        if (number < 1 || size_t(number) > tracks.size())
-            return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
-                                            std::to_string(tracks.size()) + " tracks");
-        auto* midi = dynamic_cast<MMidiTrackEvent*>(tracks[size_t(number - 1)]);
+        MTrackEvent* found = nullptr;
+        if (const int said = findTrack(root, number, found); said != kExitDone)
+            return said;
+        auto* midi = dynamic_cast<MMidiTrackEvent*>(found);
         if (!midi)
             return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");
         chosen.push_back(midi);

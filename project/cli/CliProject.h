@@ -42,6 +42,9 @@ int absoluteOperand(const std::string& given, const char* operand, std::string& 
 // kExitRefused, saying so, when the path names a device, a pipe or a socket (reading one
 // would block or never end); kExitDone otherwise.
 int refuseNonFileInput(const std::string& path);
+// Track `number` (from 1) of the project's track list; kExitUsage, saying how many there
+// are, when there is none.
+int findTrack(MRoot* root, int32_t number, MTrackEvent*& track);
 
 // One reference, given back when the holder goes.
 struct ReleaseReference {

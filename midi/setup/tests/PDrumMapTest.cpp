@@ -382,5 +382,68 @@ TEST(DrumMapAttributes, DamagedTreesAreRefusedAndLeaveTheMap)
     }
 }
 
+TEST(DrumMapEditing, MovingARowShiftsTheRowsBetweenAndNothingElse)
+{
+    const struct {
+        int32_t from, to;
+        std::vector<int32_t> firstRows;
+    } cases[] = {
+        {0, 3, {1, 2, 3, 0, 4}},   {3, 0, {3, 0, 1, 2, 4}},     {2, 2, {0, 1, 2, 3, 4}},
+        {0, 127, {1, 2, 3, 4, 5}}, {127, 0, {127, 0, 1, 2, 3}}, {0, 128, {0, 1, 2, 3, 4}},
+        {-1, 2, {0, 1, 2, 3, 4}},  {128, 0, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        PDrumMap map("Kit");
+        map.moveRow(c.from, c.to);
+        std::vector<int32_t> rows;
+        for (int32_t row = 0; row < 5; ++row)
+            rows.push_back(map.getPitchAtRow(row));
+        EXPECT_EQ(rows, c.firstRows) << c.from << " to " << c.to;
+        if (c.from == 0 && c.to == 127) {
+            EXPECT_EQ(map.getPitchAtRow(127), 0);
+        }
+    }
+}
+
+TEST(DrumMapEditing, SoloingARowMutesTheRestAndUnsoloPutsBackEveryEarlierMute)
+{
+    PDrumMap* gm = PDrumMap::makeGMMap();
+    PDrumMapEntry muted = *gm->getSoundForNote(38, PDrumMap::kModePitch);
+    muted.mute = PDrumMapEntry::kMuted;
+    ASSERT_TRUE(gm->setSound(38, muted));
+    // Row 0 of the GM map shows pitch 36.
+    gm->soloSound(0, PDrumMap::kModeRow);
+    for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+        EXPECT_EQ(gm->getSoundForNote(pitch, PDrumMap::kModePitch)->isMuted(), pitch != 36) << pitch;
+    EXPECT_EQ(gm->getSoundForNote(38, PDrumMap::kModePitch)->mute, 3);
+    EXPECT_EQ(gm->getSoundForNote(37, PDrumMap::kModePitch)->mute, 1);
+    gm->unsoloSounds();
+    for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+        EXPECT_EQ(gm->getSoundForNote(pitch, PDrumMap::kModePitch)->isMuted(), pitch == 38) << pitch;
+    // A row or pitch that names no sound solos nothing.
+    for (int32_t outside : {-1, 128}) {
+        gm->soloSound(outside, PDrumMap::kModeRow);
+        EXPECT_FALSE(gm->getSoundForNote(36, PDrumMap::kModePitch)->isMuted()) << outside;
+    }
+    gm->release();
+}
+
+TEST(DrumMapEditing, InputNotesStayUniqueWhenOneIsGivenAway)
+{
+    PDrumMap map("Kit");
+    map.setSoundINote(36, 38, PDrumMap::kModePitch);
+    EXPECT_EQ(map.getSoundForNote(36, PDrumMap::kModePitch)->inote, 38);
+    EXPECT_EQ(map.getSoundForNote(38, PDrumMap::kModePitch)->inote, 36);
+    EXPECT_EQ(map.findPitchForInputNote(38), 36);
+    // By row, and at the note's bounds.
+    map.setSoundINote(0, 255, PDrumMap::kModeRow);
+    EXPECT_EQ(map.getSoundForNote(0, PDrumMap::kModePitch)->inote, 255);
+    map.setSoundINote(1, 256, PDrumMap::kModePitch);
+    map.setSoundINote(1, -1, PDrumMap::kModePitch);
+    EXPECT_EQ(map.getSoundForNote(1, PDrumMap::kModePitch)->inote, 1);
+    map.setSoundINote(128, 5, PDrumMap::kModePitch);
+    EXPECT_EQ(map.getSoundForNote(5, PDrumMap::kModePitch)->inote, 5);
+}
+
 }} // namespace
 } // namespace lumetra
