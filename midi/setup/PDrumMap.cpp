@@ -3,9 +3,14 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/attributes/FAttributes.h"
 #include "midi/setup/PDrumMapDevice.h"
 
 #include <algorithm>
+#include <string>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 
 namespace lumetra {
 
@@ -15,6 +20,61 @@ constexpr const char* kDefaultPort = "Default Port";
 } // namespace
 
 // --- PDrumMapEntry -----------------------------------------------------------------------
+
+PDrumSoundQuantize& PDrumSoundQuantize::operator=(const PDrumSoundQuantize& other)
+{
+    if (this != &other)
+        set(*other.quantize_);
+    return *this;
+}
+
+void PDrumSoundQuantize::set(const MGridQuantize& quantize)
+{
+    auto* copy = new MGridQuantize(quantize);
+    quantize_->release();
+    quantize_ = copy;
+}
+
+bool PDrumMapEntry::saveAttributes(FAttributes& a)
+{
+    return a.setInt("INote", inote) && a.setInt("ONote", onote) && a.setInt("Channel", channel) &&
+           a.setFloat("Length", length) && a.setInt("Mute", mute) && a.setInt("DisplayNote", displayNote) &&
+           a.setInt("HeadSymbol", headSymbol) && a.setInt("Voice", voice) && a.setInt("PortIndex", portIndex) &&
+           a.setString("Name", name, true) && a.setInt("QuantizeIndex", quantizeIndex);
+}
+
+bool PDrumMapEntry::loadAttributes(FAttributes& a)
+{
+    // Files come from others: a value the sound cannot hold is refused, not cut.
+    const auto ranged = [&a](const char* key, int64_t low, int64_t high, int64_t fallback, int64_t& out) {
+        out = fallback;
+        return !a.contains(key) || (a.getInt64(key, out) && out >= low && out <= high);
+    };
+    int64_t in = 0, out = 0, chan = 0, muted = 0, display = 0, head = 0, voiced = 0, port = 0, index = 0;
+    if (!ranged("INote", 0, 255, 0, in) || !ranged("ONote", 0, 255, 0, out) || !ranged("Channel", -1, 15, 9, chan) ||
+        !ranged("Mute", INT16_MIN, INT16_MAX, 0, muted) || !ranged("DisplayNote", -128, 127, 0, display) ||
+        !ranged("HeadSymbol", -128, 127, 0, head) || !ranged("Voice", -128, 127, 0, voiced) ||
+        !ranged("PortIndex", 0, INT32_MAX, 0, port) || !ranged("QuantizeIndex", 0, INT32_MAX, 0, index))
+        return false;
+    double stored = 200.0;
+    if (a.contains("Length") && (!a.getDouble("Length", stored) || !std::isfinite(stored) || stored < 0.0))
+        return false;
+    inote = uint8_t(in);
+    onote = uint8_t(out);
+    channel = int16_t(chan);
+    mute = int16_t(muted);
+    displayNote = int8_t(display);
+    headSymbol = int8_t(head);
+    voice = int8_t(voiced);
+    portIndex = int32_t(port);
+    quantizeIndex = int32_t(index);
+    length = stored;
+    name = a.getCString("Name") ? a.getCString("Name") : "";
+    MGridQuantize own;
+    if (a.restoreMember("Quantize", &own))
+        quantize.set(own);
+    return true;
+}
 
 bool PDrumMapEntry::write(FArchive& archive)
 {
@@ -78,6 +138,304 @@ PDrumMap::PDrumMap(const char* name) : name_(name ? name : "")
 PDrumMap::PDrumMap(const PDrumMap& other)
     : FShared(other), sounds_(other.sounds_), name_(other.name_), ports_(other.ports_), order_(other.order_)
 {
+}
+
+namespace {
+// Every pitch shows in one row: repeats go, missing pitches follow in pitch order.
+std::vector<int32_t> wholeOrder(const std::vector<int32_t>& order)
+{
+    std::array<bool, PDrumMap::kSoundCount> shown{};
+    std::vector<int32_t> rows;
+    for (int32_t pitch : order)
+        if (pitch >= 0 && pitch < PDrumMap::kSoundCount && !shown[size_t(pitch)]) {
+            shown[size_t(pitch)] = true;
+            rows.push_back(pitch);
+        }
+    for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+        if (!shown[size_t(pitch)])
+            rows.push_back(pitch);
+    return rows;
+}
+
+struct GMSound {
+    int32_t pitch;
+    const char* name;
+    int8_t displayNote;
+    int8_t voice;
+    int8_t headSymbol;
+};
+constexpr GMSound kGMKit[] = {
+    {29, "Scratch Push", 0, 0, 0},     {30, "Scratch Pull", 0, 0, 0},     {33, "Metronome", 0, 0, 0},
+    {35, "Acoustic Bass Drum", 65, 1, 0}, {36, "Bass Drum", 65, 1, 0},    {37, "Side Stick", 72, 1, 10},
+    {38, "Acoustic Snare", 72, 1, 0},  {39, "Hand Clap", 0, 0, 0},        {40, "Electric Snare", 72, 1, 0},
+    {41, "Low Floor Tom", 71, 1, 14},  {42, "Closed Hi-Hat", 76, 0, 3},   {43, "High Floor Tom", 74, 1, 14},
+    {44, "Pedal Hi-Hat", 76, 0, 1},    {45, "Low Tom", 60, 1, 14},        {46, "Open Hi-Hat", 76, 0, 2},
+    {47, "Low Middle Tom", 67, 1, 14}, {48, "High Middle Tom", 69, 1, 14}, {49, "Crash Cymbal 1", 79, 0, 2},
+    {50, "High Tom", 72, 1, 14},       {51, "Ride Cymbal 1", 79, 0, 3},   {52, "Chinese Cymbal", 79, 0, 3},
+    {53, "Ride Bell", 79, 0, 3},       {54, "Tambourine", 0, 0, 0},       {55, "Splash Cymbal", 79, 0, 2},
+    {56, "Cowbell", 0, 0, 0},          {57, "Crash Cymbal 2", 79, 0, 2},  {58, "Vibraslap", 0, 0, 0},
+    {59, "Ride Cymbal 2", 79, 0, 3},
+};
+// Pitches 60 to 83, in order; their score notation is all 0.
+constexpr const char* kGMPercussion[] = {
+    "High Bongo",      "Low Bongo",      "Mute High Bongo", "Open High Conga", "Low Conga",     "High Timbale",
+    "Low Timbale",     "High Agogo",     "Low Agogo",       "Cabasa",          "Maracas",       "Short Whistle",
+    "Long Whistle",    "Short Guiro",    "Long Guiro",      "Claves",          "High Wood Block", "Low Wood Block",
+    "Mute Cuica",      "Open Cuica",     "Mute Triangle",   "Open Triangle",   "Shaker",        "Castanets",
+};
+constexpr int32_t kFirstPercussion = 60;
+constexpr double kNewMapLength = 200.0;
+
+// The rows: the kit 36 to 83, then 29, 30, 33, 35, then 0 to 28, then 31, 32, 34, then 84 up.
+std::vector<int32_t> gmOrder()
+{
+    std::vector<int32_t> order;
+    for (int32_t pitch = 36; pitch <= 83; ++pitch)
+        order.push_back(pitch);
+    for (int32_t pitch : {29, 30, 33, 35})
+        order.push_back(pitch);
+    for (int32_t pitch = 0; pitch <= 28; ++pitch)
+        order.push_back(pitch);
+    for (int32_t pitch : {31, 32, 34})
+        order.push_back(pitch);
+    for (int32_t pitch = 84; pitch < PDrumMap::kSoundCount; ++pitch)
+        order.push_back(pitch);
+    return order;
+}
+} // namespace
+
+PDrumMap* PDrumMap::makeGMMap()
+{
+    auto* map = new PDrumMap("GM Map");
+    for (PDrumMapEntry& sound : map->sounds_) {
+        sound.name = "---";
+        sound.displayNote = 0;
+        sound.length = kNewMapLength;
+    }
+    for (const GMSound& kit : kGMKit) {
+        PDrumMapEntry& sound = map->sounds_[size_t(kit.pitch)];
+        sound.name = kit.name;
+        sound.displayNote = kit.displayNote;
+        sound.voice = kit.voice;
+        sound.headSymbol = kit.headSymbol;
+    }
+    for (size_t i = 0; i < std::size(kGMPercussion); ++i)
+        map->sounds_[size_t(kFirstPercussion) + i].name = kGMPercussion[i];
+    map->order_ = gmOrder();
+    return map;
+}
+
+int32_t PDrumMap::countUsers(bool withoutSetup) const
+{
+    int32_t count = 0;
+    for (const PDrumMapDevice* device : devices_)
+        if (!withoutSetup || !device->isA("PDrumMapSetupDevice"))
+            ++count;
+    return count;
+}
+
+MMidiQuantize* PDrumMap::getSoundQuantize(int32_t pitch) const
+{
+    return pitch >= 0 && pitch < kSoundCount ? sounds_[size_t(pitch)].quantize.get() : nullptr;
+}
+
+std::vector<MGridQuantize*> PDrumMap::shareQuantizes()
+{
+    std::vector<MGridQuantize*> distinct;
+    for (PDrumMapEntry& sound : sounds_) {
+        MGridQuantize* own = sound.quantize.get();
+        const auto same = std::find_if(distinct.begin(), distinct.end(),
+                                       [own](const MGridQuantize* listed) { return listed->isEqual(own); });
+        sound.quantizeIndex = int32_t(same - distinct.begin());
+        if (same == distinct.end())
+            distinct.push_back(own);
+    }
+    return distinct;
+}
+
+void PDrumMap::compactOutputs()
+{
+    for (int32_t i = getPortCount() - 1; i >= 1; --i) {
+        const bool used = std::any_of(sounds_.begin(), sounds_.end(),
+                                      [i](const PDrumMapEntry& sound) { return sound.portIndex == i; });
+        if (used)
+            continue;
+        ports_.erase(ports_.begin() + i);
+        for (PDrumMapEntry& sound : sounds_)
+            if (sound.portIndex > i)
+                --sound.portIndex;
+    }
+}
+
+void PDrumMap::takeRead(const std::array<PDrumMapEntry, kSoundCount>& sounds, std::vector<int32_t> order,
+                        std::vector<PortReference> ports)
+{
+    std::vector<int32_t> rows = wholeOrder(order);
+    if (ports.empty())
+        ports.emplace_back();
+    // Entry 0 is always the default port; a sound may only name an entry that exists.
+    ports[0] = defaultPortReference();
+    sounds_ = sounds;
+    for (int32_t pitch = 0; pitch < kSoundCount; ++pitch) {
+        PDrumMapEntry& sound = sounds_[size_t(pitch)];
+        sound.pitch = pitch;
+        if (sound.portIndex >= int32_t(ports.size()))
+            sound.portIndex = 0;
+    }
+    order_ = std::move(rows);
+    ports_ = std::move(ports);
+}
+
+bool PDrumMap::saveAttributes(FAttributes& attributes)
+{
+    compactOutputs();
+    if (!attributes.setString("Name", name_, true))
+        return false;
+    for (MGridQuantize* quantize : shareQuantizes())
+        if (!attributes.appendMember("Quantize", quantize))
+            return false;
+    for (PDrumMapEntry& sound : sounds_)
+        if (!attributes.appendMember("Map", &sound))
+            return false;
+    for (int32_t pitch : order_)
+        if (!attributes.appendInt("Order", pitch))
+            return false;
+    for (const PortReference& port : ports_) {
+        auto* output = new FAttributes;
+        output->setString("DeviceName", port.deviceName, true);
+        output->setString("PortName", port.portName, true);
+        if (!attributes.appendAttributes("OutputDevices", output))
+            return false;
+    }
+    return true;
+}
+
+bool PDrumMap::loadAttributes(FAttributes& attributes)
+{
+    attributes.rewindAll();
+    std::vector<MGridQuantize> quantizes;
+    for (;;) {
+        MGridQuantize quantize;
+        if (!attributes.restoreNextMember("Quantize", &quantize))
+            break;
+        if (quantizes.size() >= size_t(kMaxStoredQuantizes))
+            return false;
+        quantizes.push_back(quantize);
+    }
+    std::array<PDrumMapEntry, kSoundCount> sounds;
+    int32_t count = 0;
+    for (PDrumMapEntry sound; attributes.restoreNextMember("Map", &sound); sound = PDrumMapEntry()) {
+        if (count >= kSoundCount)
+            return false;
+        if (!quantizes.empty()) {
+            if (size_t(sound.quantizeIndex) >= quantizes.size())
+                return false;
+            sound.quantize.set(quantizes[size_t(sound.quantizeIndex)]);
+        }
+        sounds[size_t(count++)] = sound;
+    }
+    // A map is 128 sounds: fewer is a damaged file, not a map to fill up.
+    if (count != kSoundCount)
+        return false;
+    std::vector<int32_t> order;
+    for (int64_t pitch = 0; attributes.getNextInt("Order", pitch);) {
+        if (pitch < 0 || pitch >= kSoundCount || order.size() >= size_t(kSoundCount))
+            return false;
+        order.push_back(int32_t(pitch));
+    }
+    std::vector<PortReference> ports;
+    while (FAttributes* output = attributes.getNextAttributes("OutputDevices")) {
+        const char* device = output->getCString("DeviceName");
+        const char* port = output->getCString("PortName");
+        ports.emplace_back();
+        ports.back().initDevicePort(device ? device : "", port ? port : "");
+        output->release();
+        if (ports.size() > size_t(kMaxStoredOutputs))
+            return false;
+    }
+    if (const char* name = attributes.getCString("Name"))
+        name_ = name;
+    takeRead(sounds, std::move(order), std::move(ports));
+    changed(1);
+    return true;
+}
+
+void PDrumMap::setDisplayOrder(const std::vector<int32_t>& rows)
+{
+    order_ = wholeOrder(rows);
+    changed(1);
+}
+
+void PDrumMap::nameSounds()
+{
+    for (PDrumMapEntry& sound : sounds_) {
+        sound.name = ("Sound " + std::to_string(sound.pitch + 1)).c_str();
+        sound.length = kNewMapLength;
+    }
+    changed(1);
+}
+
+void PDrumMap::moveRow(int32_t from, int32_t to)
+{
+    if (from == to || from < 0 || to < 0 || from >= kSoundCount || to >= kSoundCount ||
+        size_t(std::max(from, to)) >= order_.size())
+        return;
+    const int32_t pitch = order_[size_t(from)];
+    order_.erase(order_.begin() + from);
+    order_.insert(order_.begin() + to, pitch);
+    changed(1);
+}
+
+int32_t PDrumMap::pitchOf(int32_t index, int32_t mode) const
+{
+    if (index < 0 || index >= kSoundCount)
+        return -1;
+    if (mode == kModeRow)
+        return getPitchAtRow(index);
+    const PDrumMapEntry* sound = getSoundForNote(index, mode);
+    return sound ? sound->pitch : -1;
+}
+
+void PDrumMap::soloSound(int32_t index, int32_t mode)
+{
+    const int32_t soloed = pitchOf(index, mode);
+    if (soloed < 0)
+        return;
+    constexpr int16_t kKept = 2;
+    for (PDrumMapEntry& sound : sounds_) {
+        sound.mute = int16_t((sound.mute & ~kKept) | ((sound.mute & PDrumMapEntry::kMuted) ? kKept : 0));
+        sound.mute = int16_t(sound.pitch == soloed ? sound.mute & ~PDrumMapEntry::kMuted
+                                                   : sound.mute | PDrumMapEntry::kMuted);
+    }
+    changed(1);
+}
+
+void PDrumMap::unsoloSounds()
+{
+    for (PDrumMapEntry& sound : sounds_)
+        sound.mute = int16_t((sound.mute & ~PDrumMapEntry::kMuted) | ((sound.mute & 2) ? PDrumMapEntry::kMuted : 0));
+    changed(1);
+}
+
+void PDrumMap::setSoundINote(int32_t index, int32_t note, int32_t mode)
+{
+    const int32_t pitch = pitchOf(index, mode);
+    if (pitch < 0 || note < 0 || note > 255)
+        return;
+    PDrumMapEntry& target = sounds_[size_t(pitch)];
+    const uint8_t old = target.inote;
+    if (old == note)
+        return;
+    for (PDrumMapEntry& sound : sounds_)
+        if (sound.inote == note)
+            sound.inote = old;
+    target.inote = uint8_t(note);
+    changed(1);
+}
+
+int32_t PDrumMap::getPitchAtRow(int32_t row) const
+{
+    return row >= 0 && row < kSoundCount && size_t(row) < order_.size() ? order_[size_t(row)] : 0;
 }
 
 PDrumMap::~PDrumMap()
@@ -237,8 +595,13 @@ void PDrumMap::detachDevice(PDrumMapDevice* device)
 bool PDrumMap::write(FArchive& archive)
 {
     FByteStream* s = archive.getStream();
-    if (!s || !archive.writeString(name_) || !s->writeInt32(0)) // no sound has a quantize of its own
+    compactOutputs();
+    const std::vector<MGridQuantize*> quantizes = shareQuantizes();
+    if (!s || !archive.writeString(name_) || !s->writeInt32(int32_t(quantizes.size())))
         return false;
+    for (MGridQuantize* quantize : quantizes)
+        if (!archive.writeObject(quantize, false))
+            return false;
     if (!s->writeInt32(kSoundCount))
         return false;
     for (PDrumMapEntry& sound : sounds_)
@@ -285,12 +648,16 @@ bool PDrumMap::read(FArchive& archive)
     int32_t quantizes = 0;
     if (!archive.readString(name) || !s->readInt32(quantizes) || !fits(*s, quantizes, 4, kMaxStoredQuantizes))
         return false;
+    std::vector<MGridQuantize> list;
     for (int32_t i = 0; i < quantizes; ++i) {
-        // Sounds keep no quantize of their own yet: read past them.
-        CmObject* quantize = archive.readObject("MGridQuantize", false);
+        CmObject* object = archive.readObject("MGridQuantize", false);
+        auto* quantize = dynamic_cast<MGridQuantize*>(object);
+        if (quantize)
+            list.push_back(*quantize);
+        if (object)
+            object->release();
         if (!quantize)
             return false;
-        quantize->release();
     }
     int32_t count = 0;
     if (!s->readInt32(count) || count != kSoundCount)
@@ -305,7 +672,9 @@ bool PDrumMap::read(FArchive& archive)
             return false;
         }
         sounds[size_t(i)] = *sound;
-        sounds[size_t(i)].pitch = i;
+        // An index naming no stored quantize leaves the sound the default one.
+        if (size_t(sound->quantizeIndex) < list.size())
+            sounds[size_t(i)].quantize.set(list[size_t(sound->quantizeIndex)]);
         object->release();
     }
     int32_t rows = 0;
@@ -326,15 +695,8 @@ bool PDrumMap::read(FArchive& archive)
             return false;
         port.initDevicePort(deviceName.text(), portName.text());
     }
-    // Entry 0 is always the default port; a sound may only name an entry that exists.
-    ports[0] = defaultPortReference();
-    for (PDrumMapEntry& sound : sounds)
-        if (sound.portIndex >= outputs)
-            sound.portIndex = 0;
     name_ = name;
-    sounds_ = sounds;
-    order_ = std::move(order);
-    ports_ = std::move(ports);
+    takeRead(sounds, std::move(order), std::move(ports));
     changed(1);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "devices/core/PortReference.h"
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
+#include "midi/setup/MMidiQuantize.h"
 
 #include <array>
 #include <cstdint>
@@ -16,8 +17,22 @@
 
 namespace lumetra {
 
-class MMidiQuantize;
+class FAttributes;
 class PDrumMapDevice;
+
+// A sound's own quantize (1/16 straight when made), copied with the sound.
+class PDrumSoundQuantize {
+public:
+    PDrumSoundQuantize() : quantize_(new MGridQuantize) {}
+    PDrumSoundQuantize(const PDrumSoundQuantize& other) : quantize_(new MGridQuantize(*other.quantize_)) {}
+    PDrumSoundQuantize& operator=(const PDrumSoundQuantize& other);
+    ~PDrumSoundQuantize() { quantize_->release(); }
+    MGridQuantize* get() const { return quantize_; }
+    void set(const MGridQuantize& quantize);
+
+private:
+    MGridQuantize* quantize_; // one reference
+};
 
 class PDrumMapEntry : public CmObject {
     LUMETRA_DECLARE_CLASS(PDrumMapEntry, CmObject)
@@ -37,7 +52,8 @@ public:
     int8_t displayNote = 0;
     int8_t headSymbol = 0;
     int8_t voice = 0;
-    int32_t quantizeIndex = 0;
+    int32_t quantizeIndex = 0; // meaningful only while the map is stored or read
+    PDrumSoundQuantize quantize;
 
     int32_t pitch = 0;
 
@@ -46,6 +62,10 @@ public:
     // Version 2; versions 0 and 1 are read too.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The attribute form of the drum map files: "INote" to "QuantizeIndex"; the pitch is
+    // the sound's place in its map. Values a sound cannot hold are refused.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 };
 
 class PDrumMap : public FShared {
@@ -56,6 +76,8 @@ public:
     static constexpr int32_t kNoPitch = 255;
     static constexpr int32_t kModePitch = 0;
     static constexpr int32_t kModeInputNote = 1;
+    // The index is a display row, turned into a pitch through the order.
+    static constexpr int32_t kModeRow = 2;
     static constexpr int32_t kClassVersion = 1;
     static constexpr int32_t kEntryVersion = 2;
     static constexpr int32_t kMaxStoredOutputs = 4096;
@@ -65,6 +87,9 @@ public:
     PDrumMap();
     explicit PDrumMap(const char* name);
     PDrumMap(const PDrumMap& other);
+    // "GM Map": the General MIDI drum names, their score notation and the display order
+    // that leads with the kit (36 to 83). The caller owns the one reference.
+    static PDrumMap* makeGMMap();
     // Tells every attached device first, which lets each track drop the map.
     ~PDrumMap() override;
     CmObject* clone() const override { return new PDrumMap(*this); }
@@ -75,8 +100,8 @@ public:
     // The sound index for a note in its low 16 bits, kSoundMuted set when it is muted;
     // -1 for a note no sound plays.
     virtual int32_t getSound(int32_t pitch) const;
-    // No sound has a quantize of its own yet: the setup's applies.
-    virtual MMidiQuantize* getSoundQuantize(int32_t) const { return nullptr; }
+    // The sound's own quantize; none from pitch 128.
+    virtual MMidiQuantize* getSoundQuantize(int32_t pitch) const;
 
     // None from pitch 128; mode kModeInputNote first finds the pitch through the I-notes.
     const PDrumMapEntry* getSoundForNote(int32_t pitch, int32_t mode) const;
@@ -102,13 +127,49 @@ public:
     void attachDevice(PDrumMapDevice* device);
     void detachDevice(PDrumMapDevice* device);
     const std::vector<PDrumMapDevice*>& getDevices() const { return devices_; }
+    // The devices routing through the map; withoutSetup leaves out the setup's own, which
+    // gives the number of tracks that use it.
+    int32_t countUsers(bool withoutSetup) const;
 
-    // Name, a quantize list (none written), the sounds, the order and the outputs.
+    // order[row] for 0 <= row < 128, else 0.
+    int32_t getPitchAtRow(int32_t row) const;
+    // The rows given (pitches 0-127), each pitch once: repeats go, the pitches missing follow
+    // in pitch order. Announces the change.
+    void setDisplayOrder(const std::vector<int32_t>& rows);
+    // A filled map's sounds: "Sound 1" to "Sound 128", length 200.
+    void nameSounds();
+    // The pitch at the row moves to row `to`, the rows between shift by one; nothing unless
+    // both rows are 0-127 and differ.
+    void moveRow(int32_t from, int32_t to);
+    // The pitch an index names in the mode; -1 for none.
+    int32_t pitchOf(int32_t index, int32_t mode) const;
+    // Every sound keeps its mute in bit 1; all but the addressed sound are muted. Unsolo puts
+    // the kept mutes back.
+    void soloSound(int32_t index, int32_t mode);
+    void unsoloSounds();
+    // The sound gets the input note; a sound that had it takes the sound's old one, so input
+    // notes stay unique.
+    void setSoundINote(int32_t index, int32_t note, int32_t mode);
+
+    // Name, the distinct quantizes (a sound refers to the first equal one by index), the
+    // sounds, the order and the outputs (compacted first). A read map always has 128
+    // sounds, every pitch in its order once and the default output first.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    // The same tree for the drum map files: "Name", "Quantize", "Map", "Order" and
+    // "OutputDevices" ("DeviceName", "PortName").
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+    // Outputs no sound uses go, the default one never; the sounds are renumbered.
+    void compactOutputs();
 
 private:
     void initSounds();
+    // Each sound's quantize index into the distinct list made here.
+    std::vector<MGridQuantize*> shareQuantizes();
+    // Takes sounds, order and outputs as read, made whole.
+    void takeRead(const std::array<PDrumMapEntry, 128>& sounds, std::vector<int32_t> order,
+                  std::vector<PortReference> ports);
 
     std::array<PDrumMapEntry, kSoundCount> sounds_;
     CmStr name_;

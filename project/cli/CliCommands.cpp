@@ -145,6 +145,16 @@ int refuseNonFileInput(const std::string& path)
     return failWith(kExitRefused, quoted + " is a device, a pipe or a socket, not a file");
 }
 
+int findTrack(MRoot* root, int32_t number, MTrackEvent*& track)
+{
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    if (number < 1 || size_t(number) > tracks.size())
+        return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
+                                        std::to_string(tracks.size()) + " tracks");
+    track = tracks[size_t(number - 1)];
+    return kExitDone;
+}
+
 int absoluteOperand(const std::string& given, const char* operand, std::string& out)
 {
     if (given.empty())
@@ -800,12 +810,10 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     const int32_t number = *options.track;
-    if (number < 1 || size_t(number) > tracks.size())
-        return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
-                                        std::to_string(tracks.size()) + " tracks");
-    MTrackEvent* track = tracks[size_t(number - 1)];
+    MTrackEvent* track = nullptr;
+    if (const int found = findTrack(root, number, track); found != kExitDone)
+        return found;
 
     // The file is checked as audio before anything is added.
     if (const int refused = refuseNonFileInput(file); refused != kExitDone)
@@ -1422,6 +1430,8 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandProcess(options, session);
     if (options.command == "midi")
         return commandMidi(options, session);
+    if (options.command == "drummap")
+        return commandDrumMap(options, session);
     if (options.command == "cleanup")
         return commandCleanup(options, session);
     if (options.command == "set-mixer")

@@ -9,7 +9,10 @@
 #include "editors/midieditors/functions/MMidiTrackEdits.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
+#include "editors/midieditors/functions/MMidiOperations.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiSetup.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "model/MContext.h"
@@ -41,6 +44,8 @@ struct Values {
     std::optional<int32_t> lengthSnap;
     bool byPitch = false;
     bool eraseDestination = false;
+    // "Auto Quantize": the quantize settings given, by key.
+    std::vector<std::pair<std::string, int32_t>> quantize;
     // Set per run from the project.
     const PMidiLengthSnap* snap = nullptr;
     double fixedLength = 0.0;
@@ -48,6 +53,64 @@ struct Values {
 
 // Runs over the chosen tracks as a whole, not part by part.
 enum class Whole { kNo, kDissolve, kMerge };
+
+// The settings that move the setup's grid, as the quantize panel bounds them; an "Auto
+// Quantize" run quantizes again after setting them.
+struct QuantizeKey {
+    const char* key;
+    int32_t min;
+    int32_t max;
+};
+constexpr QuantizeKey kQuantizeKeys[] = {
+    {"Grid", 0, MGridQuantize::kMaxGrid},        {"Type", 0, MGridQuantize::kDotted},
+    {"Swing", 0, 100},                           {"Magnetic Area", 0, 75},
+    {"Tuplet", 1, MGridQuantize::kMaxTuplet},    {"Non Quantize", 0, 240},
+};
+
+const QuantizeKey* findQuantizeKey(const std::string& key)
+{
+    for (const QuantizeKey& known : kQuantizeKeys)
+        if (key == known.key)
+            return &known;
+    return nullptr;
+}
+
+// Puts the settings into the MIDI setup's grid quantize for the run; the swing counts only
+// on a straight grid without a tuplet.
+int applyQuantizeSettings(const Values& values)
+{
+    if (values.quantize.empty())
+        return kExitDone;
+    PMidiSetup& setup = PMidiSetup::get();
+    auto* grid = dynamic_cast<MGridQuantize*>(setup.getQuantize());
+    if (!grid)
+        return failWith(kExitRefused, "the current quantize is a pattern, not a grid: its grid settings cannot be set");
+    MGridQuantize changed(*grid);
+    bool swing = false;
+    std::optional<int32_t> nonQuantize;
+    for (const auto& [key, number] : values.quantize) {
+        if (key == "Grid") {
+            changed.setGrid(int16_t(number));
+        } else if (key == "Type") {
+            changed.setType(int16_t(number));
+        } else if (key == "Swing") {
+            changed.setSwing(number / 100.0);
+            swing = number > 0;
+        } else if (key == "Magnetic Area") {
+            changed.setMaxDiff(number / 100.0);
+        } else if (key == "Tuplet") {
+            changed.setTuplet(int16_t(number));
+        } else {
+            nonQuantize = number;
+        }
+    }
+    if (swing && (changed.getType() != MGridQuantize::kStraight || changed.getTuplet() >= 2))
+        return failWith(kExitUsage, "--set Swing needs a straight grid without a tuplet (Type=0, Tuplet=1)");
+    setup.makeCurrentQuantize(changed);
+    if (nonQuantize)
+        setup.setNonQuantize(*nonQuantize);
+    return kExitDone;
+}
 
 struct CliFunction {
     const char* name;
@@ -62,6 +125,10 @@ const std::vector<CliFunction>& functions()
 {
     static const std::vector<CliFunction> table = {
         {"Quantize", nullptr, {}, [](MidiFunctionScope& s, const Values&) { quantizeNotes(s, false); }},
+        // Quantizing goes from the notes' unquantized places, so the run replaces whatever
+        // quantize an earlier one left; its step is named "Quantize".
+        {"Auto Quantize", nullptr, {"Grid", "Type", "Swing", "Magnetic Area", "Tuplet", "Non Quantize"},
+         [](MidiFunctionScope& s, const Values&) { quantizeNotes(s, false); }},
         {"Iterative Quantize", nullptr, {}, [](MidiFunctionScope& s, const Values&) { quantizeNotes(s, true); }},
         {"Quantize Ends", nullptr, {}, [](MidiFunctionScope& s, const Values&) { quantizeEnds(s); }},
         {"Quantize Lengths", nullptr, {"Length Snap"},
@@ -97,6 +164,8 @@ const std::vector<CliFunction>& functions()
          }},
         {"Dissolve Part", nullptr, {"Separate Pitches"}, nullptr, Whole::kDissolve},
         {"Merge Midi", nullptr, {"Erase Destination"}, nullptr, Whole::kMerge},
+        // Through the logical editor's applier, as the MIDI menu runs it.
+        {"Logical Preset", nullptr, {}, [](MidiFunctionScope& s, const Values&) { applyLogicalPreset(&s); }},
     };
     return table;
 }
@@ -142,7 +211,12 @@ int takeSettings(const CliOptions& options, const CliFunction& function, Values&
         if (value != std::floor(value) || value < -127.0 || value > 10000.0)
             return failWith(kExitUsage, "--set " + key + " takes a whole number, not " + std::to_string(value));
         const int32_t number = int32_t(value);
-        if (function.section) {
+        if (const QuantizeKey* quantize = findQuantizeKey(key)) {
+            if (number < quantize->min || number > quantize->max)
+                return failWith(kExitUsage, "--set " + key + " takes " + std::to_string(quantize->min) + " to " +
+                                                std::to_string(quantize->max));
+            values.quantize.emplace_back(key, number);
+        } else if (function.section) {
             FDefaultPool::getSection(function.section, 0, true)->setInt(key.c_str(), number);
         } else if (key == "Velocity") {
             if (number < 0 || number > 127)
@@ -215,18 +289,24 @@ int commandMidi(const CliOptions& options, CliSession& session)
     Values values;
     if (const int taken = takeSettings(options, *function, values); taken != kExitDone)
         return taken;
+    const bool logical = name == "Logical Preset";
+    if (logical && !hasLogicalPresetApplier())
+        return failWith(kExitRefused, "\"Logical Preset\" applies the logical editor's current preset, and this "
+                                      "program has no logical editor to give one");
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
+    if (const int set = applyQuantizeSettings(values); set != kExitDone)
+        return set;
     MRoot* root = project.root();
     const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     std::vector<MMidiTrackEvent*> chosen;
     if (options.track) {
         const int32_t number = *options.track;
-        if (number < 1 || size_t(number) > tracks.size())
-            return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
-                                            std::to_string(tracks.size()) + " tracks");
-        auto* midi = dynamic_cast<MMidiTrackEvent*>(tracks[size_t(number - 1)]);
+        MTrackEvent* found = nullptr;
+        if (const int said = findTrack(root, number, found); said != kExitDone)
+            return said;
+        auto* midi = dynamic_cast<MMidiTrackEvent*>(found);
         if (!midi)
             return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");
         chosen.push_back(midi);
@@ -286,9 +366,11 @@ int commandMidi(const CliOptions& options, CliSession& session)
                 ++parts;
             }
         }
+        if (logical)
+            applyLogicalPreset(nullptr);
         changed = !transaction.isEmpty();
         if (changed)
-            transaction.commit(name.c_str());
+            transaction.commit(name == "Auto Quantize" ? "Quantize" : name.c_str());
         break;
     }
     }

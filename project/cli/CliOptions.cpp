@@ -37,6 +37,7 @@ const CommandForm kCommands[] = {
     {"record", {kProject}},
     {"process", {kProject, {"NAME", false}}},
     {"midi", {kProject, {"NAME", false}}},
+    {"drummap", {kProject}},
     {"cleanup", {{"FOLDER", true}}},
     {"set-mixer", {kProject}},
     {"score", {kProject}},
@@ -93,6 +94,8 @@ bool takesOption(const std::string& command, const std::string& option)
                option == "--set" || option == "--file";
     if (command == "midi")
         return option == "--track" || option == "--set" || option == "--from" || option == "--to";
+    if (command == "drummap")
+        return option == "--track" || option == "--load";
     return false;
 }
 
@@ -106,7 +109,7 @@ bool isValueOption(const std::string& option)
                                         "--program",     "--param",     "--instrument", "--midi-out",
                                         "--event",       "--set",       "--file",     "--tag",
                                         "--sync",        "--jack-transport", "--send-mtc", "--send-clock",
-                                        "--mmc",         "--tracks"};
+                                        "--mmc",         "--tracks",        "--load"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -231,6 +234,10 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (value.empty())
             return fail(error, "--file takes the path of a file");
         options.file = value;
+    } else if (option == "--load") {
+        if (value.empty())
+            return fail(error, "--load takes the path of a drum map file");
+        options.load = value;
     } else if (option == "--type") {
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
@@ -284,6 +291,7 @@ const char* usageText()
            "            [--send-clock PORT] [--mmc PORT]\n"
            "  process P NAME --track N --event M [--from S] [--to S] [--set \"CONTROL=VALUE\"]... [--file F]\n"
            "  midi P NAME [--track N] [--from S --to S] [--set \"KEY=VALUE\"]...\n"
+           "  drummap P --track N [--load FILE]  the track's drum map; FILE gives it one\n"
            "  cleanup FOLDER [--trash]\n"
            "  set-mixer P --track N|--master [--volume DB] [--pan -1..1] [--mute on|off] [--solo on|off]\n"
            "      [--send K:DB] [--send-on K on|off]...  DB a number or -inf; the master takes --volume and the sends\n"

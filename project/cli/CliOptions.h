@@ -82,6 +82,8 @@ struct CliOptions {
     bool trash = false;
     // process: the file the process reads (the impulse of "Acoustic Stamp").
     std::optional<std::string> file;
+    // drummap: the drum map file to give the track.
+    std::optional<std::string> load;
     // score: the tracks (numbers from 1) and the listing asked for.
     std::vector<int32_t> tracks;
     bool dump = false;

@@ -40,12 +40,10 @@ int commandProcess(const CliOptions& options, CliSession& session)
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
-    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     const int32_t number = *options.track;
-    if (number < 1 || size_t(number) > tracks.size())
-        return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
-                                        std::to_string(tracks.size()) + " tracks");
-    MTrackEvent* track = tracks[size_t(number - 1)];
+    MTrackEvent* track = nullptr;
+    if (const int found = findTrack(root, number, track); found != kExitDone)
+        return found;
     MDataNode* node = track->getNode();
     const int32_t index = *options.event;
     if (!node || index > node->getEventCount())

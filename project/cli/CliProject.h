@@ -42,6 +42,9 @@ int absoluteOperand(const std::string& given, const char* operand, std::string& 
 // kExitRefused, saying so, when the path names a device, a pipe or a socket (reading one
 // would block or never end); kExitDone otherwise.
 int refuseNonFileInput(const std::string& path);
+// Track `number` (from 1) of the project's track list; kExitUsage, saying how many there
+// are, when there is none.
+int findTrack(MRoot* root, int32_t number, MTrackEvent*& track);
 
 // One reference, given back when the holder goes.
 struct ReleaseReference {
@@ -102,6 +105,9 @@ int commandProcess(const CliOptions& options, CliSession& session);
 // One MIDI function over the MIDI parts of --track N (every MIDI track without it), its
 // settings from --set KEY=VALUE, as one undoable step; then saved.
 int commandMidi(const CliOptions& options, CliSession& session);
+// Says the drum map of MIDI track --track; with --load FILE the map of the drum map file
+// joins the project's pool and becomes the track's; then saved.
+int commandDrumMap(const CliOptions& options, CliSession& session);
 // Lists the files of the folder's projects that none of them uses; --trash moves them.
 int commandCleanup(const CliOptions& options, CliSession& session);
 

@@ -23,8 +23,8 @@ private:
 
 const FClassFilter& projectArchiveClasses()
 {
-    static const FClassAllowList* own =
-        new FClassAllowList{"PArrangement", "PArrangeSetup", "PDrumMapPool", "PAppVersion"};
+    static const FClassAllowList* own = new FClassAllowList{"PArrangement", "PArrangeSetup", "PDrumMapPool", "PDrumMap",
+                                                            "PDrumMapEntry", "MGridQuantize", "PAppVersion"};
     static const ProjectClasses* classes = new ProjectClasses(own);
     return *classes;
 }

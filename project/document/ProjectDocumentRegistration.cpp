@@ -1,6 +1,7 @@
 #include "project/document/ProjectDocumentRegistration.h"
 
 #include "framework/application/ApplicationRegistration.h"
+#include "midi/tracks/MidiTracksRegistration.h"
 #include "model/ModelRegistration.h"
 #include "project/document/PAppVersion.h"
 #include "project/document/PArrangeSetup.h"
@@ -13,7 +14,8 @@ namespace lumetra {
 
 RegistrationTable& projectDocumentRegistrationTable()
 {
-    static RegistrationTable table("project_document", {&modelRegistrationTable(), &projectModelRegistrationTable(), &applicationFrameworkRegistrationTable()},
+    static RegistrationTable table("project_document", {&modelRegistrationTable(), &projectModelRegistrationTable(), &applicationFrameworkRegistrationTable(),
+                                    &midiTracksRegistrationTable()},
                                    {
                                        &registerArrangeSetupClasses,
                                        &registerAppVersionClasses,

@@ -84,4 +84,12 @@ const PMidiLengthSnap* projectLengthSnap(MRoot* root);
 // Project ticks as the node's own units (through the tempo map in a linear node).
 double ticksInNodeDomain(MRoot* root, double ticks, const MDataNode* node);
 
+// "Logical Preset": the logical editor installs how its current preset applies to one part
+// (selectedOnly as the scope says); a call without a scope ends the run.
+using LogicalPresetApplier = void (*)(MidiFunctionScope* scope);
+void setLogicalPresetApplier(LogicalPresetApplier applier);
+bool hasLogicalPresetApplier();
+// Hands the scope (null: the run's end) to the installed applier; nothing without one.
+void applyLogicalPreset(MidiFunctionScope* scope);
+
 } // namespace lumetra

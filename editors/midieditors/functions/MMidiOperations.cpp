@@ -61,8 +61,6 @@ enum class Setting {
     kLogicalPreset
 };
 
-std::atomic<LogicalPresetApplier> gLogicalPresetApplier{nullptr};
-
 // The values the run hands every part.
 struct RunSettings {
     const PMidiLengthSnap* lengthSnap = nullptr;
@@ -100,10 +98,7 @@ const MidiFunction kFunctions[] = {
     {"Freeze Quantize", "Freeze Quantize", Enable::kEvents, Setting::kNone,
      [](MidiFunctionScope& s, const RunSettings&) { freezeQuantize(s); }},
     {"Logical Preset", "Logical Preset", Enable::kEvents, Setting::kLogicalPreset,
-     [](MidiFunctionScope& s, const RunSettings&) {
-         if (LogicalPresetApplier apply = gLogicalPresetApplier.load())
-             apply(&s);
-     }},
+     [](MidiFunctionScope& s, const RunSettings&) { applyLogicalPreset(&s); }},
     {"Legato", "Legato", Enable::kEvents, Setting::kNone,
      [](MidiFunctionScope& s, const RunSettings&) { legato(s); }},
     {"Fixed Lengths", "Fixed Lengths", Enable::kLengthSnap, Setting::kFixedLength,
@@ -309,7 +304,6 @@ Replaced findReplacedQuantize(MRoot* root, const FunctionRun& run, const PartLis
 
 bool isMidiFunction(const char* name) { return name && findFunction(name); }
 
-void setLogicalPresetApplier(LogicalPresetApplier applier) { gLogicalPresetApplier.store(applier); }
 
 MEvent* createMidiPart(const MContext& context)
 {
@@ -335,7 +329,7 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     FunctionRun run(*holder);
     if (function->setting == Setting::kDissolve)
         return run.inEditor() ? kNotHandled : dissolvePart(*holder, action, query);
-    if (function->setting == Setting::kLogicalPreset && !gLogicalPresetApplier.load())
+    if (function->setting == Setting::kLogicalPreset && !hasLogicalPresetApplier())
         return kNotHandled;
     MRoot* root = holder->currentRoot();
 
@@ -398,8 +392,7 @@ int32_t performMidiFunction(CmObject* holderObject, GAction* action, CmObject* e
     }
     // The preset's run ends after the last part.
     if (function->setting == Setting::kLogicalPreset)
-        if (LogicalPresetApplier apply = gLogicalPresetApplier.load())
-            apply(nullptr);
+        applyLogicalPreset(nullptr);
     if (transaction.isEmpty()) {
         // Nothing changed: the replaced quantize comes back as it was.
         if (replaced.command) {

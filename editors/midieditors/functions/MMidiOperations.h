@@ -4,6 +4,7 @@
 // window, each run one undoable action. Installed over the MIDI part and track events'
 // own operations, which stay the bases for everything else.
 
+#include "editors/midieditors/functions/MMidiFunctionScope.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 
@@ -22,12 +23,8 @@ class MEvent;
 int32_t performMidiFunction(CmObject* holder, GAction* action, CmObject* extra);
 // Whether the "MIDI" action names one of the functions built here.
 bool isMidiFunction(const char* name);
-// "Logical Preset": the logical editor installs how its current preset applies to one part
-// (selectedOnly as the scope says); a call without a scope ends the run. While none is
+// "Logical Preset" runs through the applier MMidiFunctionScope.h holds; while none is
 // installed the function is not offered (0).
-class MidiFunctionScope;
-using LogicalPresetApplier = void (*)(MidiFunctionScope* scope);
-void setLogicalPresetApplier(LogicalPresetApplier applier);
 
 // A new empty MIDI part (the caller owns it) named after the context's track and in the
 // context's time domain, when the context's event holds parts (a track); none otherwise.

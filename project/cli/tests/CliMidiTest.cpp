@@ -3,6 +3,7 @@
 
 #include "project/cli/tests/CliFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -14,16 +15,20 @@ namespace {
 
 class CliMidiTest : public CliFixture {
 protected:
-    // One MIDI track of two notes, pitches 60 and 64.
-    std::string project()
+    // One MIDI track of two notes, pitches 60 and 64, the first up to the second's start,
+    // the second up to 960 (by default a quarter each from 0 and 480).
+    std::string project(int firstStart = 0, int secondStart = 480)
     {
         const std::string csv = folder / "riff.csv";
+        const auto note = [](int start, int pitch, int end) {
+            return "2, " + std::to_string(start) + ", Note_on_c, 0, " + std::to_string(pitch) + ", 90\n2, " +
+                   std::to_string(end) + ", Note_off_c, 0, " + std::to_string(pitch) + ", 0\n";
+        };
         std::ofstream(csv) << "0, 0, Header, 1, 2, 480\n"
                               "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n"
                               "2, 0, Start_track\n2, 0, Title_t, \"Riff\"\n"
-                              "2, 0, Note_on_c, 0, 60, 90\n2, 480, Note_off_c, 0, 60, 0\n"
-                              "2, 480, Note_on_c, 0, 64, 90\n2, 960, Note_off_c, 0, 64, 0\n2, 960, End_track\n"
-                              "0, 0, End_of_file\n";
+                           << note(firstStart, 60, secondStart) << note(secondStart, 64, 960)
+                           << "2, 960, End_track\n0, 0, End_of_file\n";
         const std::string midi = folder / "riff.mid";
         EXPECT_EQ(runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
         const std::string file = folder / "Riff/Riff.lpr";
@@ -50,12 +55,16 @@ protected:
         return found;
     }
     // The note lengths in ticks of the project's MIDI as exported, in order of their starts.
-    std::vector<int> lengths(const std::string& file)
+    std::vector<int> lengths(const std::string& file) { return notes(file).second; }
+    std::vector<int> starts(const std::string& file) { return notes(file).first; }
+    // The starts and the lengths of the exported notes, in order of their starts.
+    std::pair<std::vector<int>, std::vector<int>> notes(const std::string& file)
     {
         const std::string out = folder / "out.mid";
         EXPECT_EQ(cli({"export-midi", file, out}).code, 0);
         const CliRun listed = runProgram("/usr/bin/midicsv", {out});
         std::vector<int> found;
+        std::vector<int> begun;
         std::vector<std::pair<int, int>> open; // pitch, start
         std::istringstream in(listed.out);
         for (std::string line; std::getline(in, line);) {
@@ -65,6 +74,7 @@ protected:
             if (velocity > 0) {
                 open.emplace_back(pitch, time);
                 found.push_back(-1);
+                begun.push_back(time);
                 continue;
             }
             for (size_t i = 0; i < open.size(); ++i)
@@ -73,7 +83,7 @@ protected:
                     break;
                 }
         }
-        return found;
+        return {begun, found};
     }
     // What `info` lists of the project's tracks and parts (lines from "Track 1").
     std::string contents(const std::string& file)
@@ -200,6 +210,121 @@ TEST_F(CliMidiTest, MergeMidiCopiesTheRangeOntoTheTrackAndErasesWhatLayBelow)
         EXPECT_NE(run.code, 0) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+TEST_F(CliMidiTest, AutoQuantizeSetsTheGridThenQuantizesFromTheUnquantizedPlaces)
+{
+    const std::string file = project(130, 500);
+    // An eighth grid: 130 goes to 240, 500 to 480.
+    const CliRun eighths = cli({"midi", file, "Auto Quantize", "--set", "Grid=3"});
+    ASSERT_EQ(eighths.code, 0) << eighths.err;
+    EXPECT_NE(eighths.out.find("Auto Quantize: 1 part, changed"), std::string::npos) << eighths.out;
+    EXPECT_EQ(starts(file), (std::vector<int>{240, 480}));
+    // Sixteenths from where the notes were played, not from the eighths: 130 goes to 120.
+    ASSERT_EQ(cli({"midi", file, "Auto Quantize", "--set", "Grid=4"}).code, 0);
+    EXPECT_EQ(starts(file), (std::vector<int>{120, 480}));
+    ASSERT_EQ(cli({"midi", file, "Undo Quantize"}).code, 0);
+    EXPECT_EQ(starts(file), (std::vector<int>{130, 500}));
+    // A note nearer the grid than the non-quantize range stays: 130 lies 10 ticks from 120.
+    ASSERT_EQ(cli({"midi", file, "Auto Quantize", "--set", "Non Quantize=11"}).code, 0);
+    EXPECT_EQ(starts(file), (std::vector<int>{130, 480}));
+    ASSERT_EQ(cli({"midi", file, "Auto Quantize", "--set", "Non Quantize=10"}).code, 0);
+    EXPECT_EQ(starts(file), (std::vector<int>{120, 480}));
+}
+
+TEST_F(CliMidiTest, AutoQuantizeSettingsAreTakenAtTheirBoundsAndRefusedBeyond)
+{
+    const std::string file = project();
+    struct Bound {
+        const char* key;
+        int min;
+        int max;
+    } bounds[] = {{"Grid", 0, 7},    {"Type", 0, 2},   {"Swing", 0, 100}, {"Magnetic Area", 0, 75},
+                  {"Tuplet", 1, 64}, {"Non Quantize", 0, 240}};
+    for (const Bound& b : bounds) {
+        const std::string range = std::string(b.key) + " takes " + std::to_string(b.min) + " to " + std::to_string(b.max);
+        for (int outside : {b.min - 1, b.max + 1}) {
+            const CliRun refused = cli({"midi", file, "Auto Quantize", "--set", b.key + ("=" + std::to_string(outside))});
+            EXPECT_NE(refused.code, 0) << b.key << outside;
+            EXPECT_NE(refused.err.find(range), std::string::npos) << refused.err;
+        }
+        // A swing needs a straight grid without a tuplet, whatever the runs before left.
+        for (int inside : {b.min, b.min + 1, b.max - 1, b.max}) {
+            const CliRun taken = cli({"midi", file, "Auto Quantize", "--set", "Type=0", "--set", "Tuplet=1", "--set",
+                                      b.key + ("=" + std::to_string(inside))});
+            EXPECT_EQ(taken.code, 0) << b.key << inside << taken.err;
+        }
+    }
+    for (const char* type : {"Type=1", "Type=2"}) {
+        const CliRun swung = cli({"midi", file, "Auto Quantize", "--set", type, "--set", "Swing=30"});
+        EXPECT_NE(swung.code, 0) << type;
+        EXPECT_NE(swung.err.find("Swing needs a straight grid without a tuplet"), std::string::npos) << swung.err;
+    }
+    const CliRun tuplet = cli({"midi", file, "Auto Quantize", "--set", "Type=0", "--set", "Tuplet=2", "--set", "Swing=1"});
+    EXPECT_NE(tuplet.err.find("Swing needs a straight grid without a tuplet"), std::string::npos) << tuplet.err;
+    // The quantize functions other than Auto take none of them.
+    EXPECT_NE(cli({"midi", file, "Quantize", "--set", "Grid=3"}).err.find("has no setting \"Grid\""), std::string::npos);
+}
+
+TEST_F(CliMidiTest, LogicalPresetIsRefusedWithoutALogicalEditorAndLeavesTheProject)
+{
+    const std::string file = project();
+    const std::string before = contents(file);
+    const CliRun run = cli({"midi", file, "Logical Preset"});
+    EXPECT_EQ(run.code, 4) << run.err;
+    EXPECT_NE(run.err.find("applies the logical editor's current preset"), std::string::npos) << run.err;
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(pitches(file), (std::vector<int>{60, 64}));
+}
+
+TEST_F(CliMidiTest, DrumMapLoadsAFileOntoTheTrackAndTheProjectKeepsIt)
+{
+    const std::string file = project();
+    // An old drum map file: one sounds chunk of one record ("Kick", O-note 36), then S000.
+    std::vector<uint8_t> bytes{'D', '1', '0', '0', 0, 1, 0, 0, 0, 24};
+    std::vector<uint8_t> record(24, 0);
+    record[1] = 9;
+    record[2] = 36;
+    const std::string name = "Kick";
+    std::copy(name.begin(), name.end(), record.begin() + 12);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    bytes.insert(bytes.end(), {'S', '0', '0', '0', 0, 0, 0, 0, 0, 0});
+    const std::string rock = folder / "Rock.drm";
+    std::ofstream(rock, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    const CliRun none = cli({"drummap", file, "--track", "1"});
+    ASSERT_EQ(none.code, 0) << none.err;
+    EXPECT_NE(none.out.find("Track 1: no drum map"), std::string::npos) << none.out;
+    const CliRun loaded = cli({"drummap", file, "--track", "1", "--load", rock});
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("Track 1: drum map \"Rock.drm\""), std::string::npos) << loaded.out;
+    // Opened again, the track has its map from the project's pool.
+    const CliRun kept = cli({"drummap", file, "--track", "1"});
+    EXPECT_NE(kept.out.find("Track 1: drum map \"Rock.drm\""), std::string::npos) << kept.out;
+    // A second map of the same name is numbered.
+    const CliRun again = cli({"drummap", file, "--track", "1", "--load", rock});
+    EXPECT_NE(again.out.find("Track 1: drum map \"Rock.drm 2\""), std::string::npos) << again.out;
+
+    const std::string damaged = folder / "Damaged.drm";
+    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 20);
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"drummap", file}, 1, "drummap takes --track N"},
+        {{"drummap", file, "--track", "0"}, 1, "there is no track 0"},
+        {{"drummap", file, "--track", "2"}, 1, "there is no track 2"},
+        {{"drummap", file, "--track", "1", "--load", damaged}, 4, "is neither a drum map file nor an old drum map"},
+        {{"drummap", file, "--track", "1", "--load", folder / "missing.drm"}, 4, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // The refused loads left the map the track had.
+    EXPECT_NE(cli({"drummap", file, "--track", "1"}).out.find("\"Rock.drm 2\""), std::string::npos);
 }
 
 } // namespace

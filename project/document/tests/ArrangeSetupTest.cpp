@@ -332,7 +332,7 @@ public:
     bool write(FArchive& archive) override { return archive.getStream()->writeInt32(1234); }
 };
 
-TEST(DrumMapPoolTest, StoredMapsArePassedOverByTheirSizes)
+TEST(DrumMapPoolTest, AnOldListOfMapsIsPassedOverByTheRecordsSizes)
 {
     auto bytes = [](int32_t count, int32_t maps, bool damage) {
         auto* stream = new FMemoryStream;
@@ -378,7 +378,7 @@ TEST(DrumMapPoolTest, StoredMapsArePassedOverByTheirSizes)
                 EXPECT_EQ(after, 0x7777);
             }
         }
-        EXPECT_EQ(pool.getMapCount(), 0);
+        EXPECT_EQ(pool.countMaps(), 0);
         stream->release();
     }
 }

@@ -5,6 +5,7 @@
 #include "project/document/PAppVersion.h"
 #include "persistence/files/ProgramFileTypes.h"
 #include "project/document/PArrangeSetup.h"
+#include "midi/setup/PDrumMap.h"
 #include "project/document/PDrumMapPool.h"
 #include "transport/TGTransport.h"
 #include "project/document/tests/ProjectTestSupport.h"
@@ -269,7 +270,8 @@ TEST_F(ProjectFileTest, DrumMapsAreMadeForNewAndMissingPools)
     PArrangement* fresh = makeDocument();
     auto* pool = dynamic_cast<PDrumMapPool*>(fresh->getRoot()->getAttributes().getObject(PArrangement::kDrumMapsKey));
     ASSERT_NE(pool, nullptr);
-    EXPECT_TRUE(pool->lacksDefaultMap());
+    ASSERT_EQ(pool->countMaps(), 1);
+    EXPECT_STREQ(pool->getMapAt(1)->getName(), "GM Map");
     EXPECT_EQ(PArrangement::kDrumMapsKey, 0x50414D44u); // 'D' in the lowest byte
     EXPECT_EQ(PArrangement::kLayoutKey, 2036419671u);
 
@@ -280,8 +282,7 @@ TEST_F(ProjectFileTest, DrumMapsAreMadeForNewAndMissingPools)
     ASSERT_NE(read, nullptr);
     auto* empty = dynamic_cast<PDrumMapPool*>(read->getRoot()->getAttributes().getObject(PArrangement::kDrumMapsKey));
     ASSERT_NE(empty, nullptr);
-    EXPECT_FALSE(empty->lacksDefaultMap());
-    EXPECT_EQ(empty->getMapCount(), 0);
+    EXPECT_EQ(empty->countMaps(), 0);
     read->release();
 }
 
