@@ -18,6 +18,7 @@
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
+#include "score/ui/ScoreUiRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
 #include "midi/devices/MidiDevicesRegistration.h"
 #include "midi/logical/ui/LogicalUiRegistration.h"
@@ -76,7 +77,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
                                     &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(),
-                                    &midiFunctionsRegistrationTable(),
+                                    &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(),
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),

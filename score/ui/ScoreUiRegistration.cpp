@@ -1,7 +1,9 @@
 #include "score/ui/ScoreUiRegistration.h"
 
+#include "editors/eventframework/EventFrameworkRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "score/model/ScoreRegistration.h"
+#include "score/ui/MScoreWindowFactory.h"
 #include "score/ui/ScoreMenu.h"
 #include "ui/windows/WindowsRegistration.h"
 
@@ -10,9 +12,9 @@ namespace lumetra {
 RegistrationTable& scoreUiRegistrationTable()
 {
     static RegistrationTable table("score_ui",
-                                   {&scoreRegistrationTable(), &frameworkRegistrationTable(),
+                                   {&scoreRegistrationTable(), &frameworkRegistrationTable(), &eventFrameworkRegistrationTable(),
                                     &windowsRegistrationTable()},
-                                   {&registerScoreMenuClasses});
+                                   {&registerScoreMenuClasses, &registerScoreWindowFactoryClasses});
     return table;
 }
 
