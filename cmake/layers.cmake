@@ -99,6 +99,7 @@ lumetra_layer(midi_tracks                    23 core "MIDI tracks and their trac
 lumetra_layer(midi_function_edits            24 core "the MIDI functions' edits of one part: quantize, note and controller functions")
 lumetra_layer(score_data                     23 core "the score data in the project: score events, their attribute records and commands, score fonts")
 lumetra_layer(score                          24 core "the score model: the score object, elements, traversal, the bar map, staves, the score context")
+lumetra_layer(score_settings                 25 core "the score editor's global settings sets and their stored forms")
 lumetra_layer(score_draw                     25 ui   "the score drawing layer: the score transform, the drawing context, the printed pages")
 lumetra_layer(score_ui                       25 app  "the score editor's interface objects: the receiver of its menu actions")
 lumetra_layer(midi_logical                   23 core "the logical editor's model: script tables, operand values, conditions, actions, presets")

@@ -18,6 +18,7 @@
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
+#include "score/draw/ScoreDrawRegistration.h"
 #include "score/ui/ScoreUiRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
 #include "midi/devices/MidiDevicesRegistration.h"
@@ -77,7 +78,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
                                     &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(),
-                                    &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(),
+                                    &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(), &scoreDrawRegistrationTable(),
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),

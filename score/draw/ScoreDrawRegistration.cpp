@@ -2,13 +2,14 @@
 
 #include "score/draw/ScorePrinting.h"
 #include "score/model/ScoreRegistration.h"
+#include "score/settings/ScoreSettingsRegistration.h"
 #include "ui/print/PrintRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& scoreDrawRegistrationTable()
 {
-    static RegistrationTable table("score_draw", {&scoreRegistrationTable(), &printRegistrationTable()},
+    static RegistrationTable table("score_draw", {&scoreRegistrationTable(), &scoreSettingsRegistrationTable(), &printRegistrationTable()},
                                    {&registerScorePrintClasses});
     return table;
 }

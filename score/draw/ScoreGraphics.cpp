@@ -2,6 +2,7 @@
 
 #include "score/model/Score.h"
 #include "score/model/ScoreSeams.h"
+#include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawDevice.h"
 
@@ -98,7 +99,7 @@ int16_t ScoreGraphics::penThicknessFor(const ScoreZoom* zoom, float width)
 
 bool ScoreGraphics::colorsShown() const
 {
-    return !isPrinting() && (ScoreTransform::state().setupOptions & ScoreTransform::kColorOption);
+    return !isPrinting() && (ScoreSetup::global().options & ScoreSetup::kColorOption);
 }
 
 void ScoreGraphics::setColorMode(int16_t mode, int16_t value)

@@ -4,6 +4,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "ui/draw/UGeometry.h"
+#include "persistence/attributes/FAttributes.h"
 #include "ui/print/UPrinter.h"
 
 #include <numeric>
@@ -67,6 +68,59 @@ bool ScPrinterSet::read(FArchive& archive)
     PrinterCall call;
     const float topLeft[2] = {marginLeft, marginTop};
     const float bottomRight[2] = {marginRight, marginBottom};
+    call.printer.setMargins(topLeft, bottomRight);
+    return true;
+}
+
+ScPrinterSaver& ScPrinterSaver::global()
+{
+    static ScPrinterSaver saver;
+    return saver;
+}
+
+bool ScPrinterSaver::write(FArchive& archive)
+{
+    PrinterCall call;
+    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
+    call.printer.getMargins(topLeft, bottomRight);
+    FByteStream* s = archive.getStream();
+    return s && s->writeFloat(topLeft[0]) && s->writeFloat(topLeft[1]) && s->writeFloat(bottomRight[1]) &&
+           s->writeFloat(bottomRight[0]);
+}
+
+bool ScPrinterSaver::read(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    float left = 0.0f, top = 0.0f, bottom = 0.0f, right = 0.0f;
+    if (!s || !s->readFloat(left) || !s->readFloat(top) || !s->readFloat(bottom) || !s->readFloat(right))
+        return false;
+    PrinterCall call;
+    const float topLeft[2] = {left, top}, bottomRight[2] = {right, bottom};
+    call.printer.setMargins(topLeft, bottomRight);
+    return true;
+}
+
+bool ScPrinterSaver::saveAttributes(FAttributes& attributes)
+{
+    PrinterCall call;
+    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
+    call.printer.getMargins(topLeft, bottomRight);
+    attributes.setFloat("left", topLeft[0]);
+    attributes.setFloat("top", topLeft[1]);
+    attributes.setFloat("bottom", bottomRight[1]);
+    attributes.setFloat("right", bottomRight[0]);
+    return true;
+}
+
+bool ScPrinterSaver::loadAttributes(FAttributes& attributes)
+{
+    PrinterCall call;
+    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
+    call.printer.getMargins(topLeft, bottomRight);
+    attributes.getFloat("left", topLeft[0]);
+    attributes.getFloat("top", topLeft[1]);
+    attributes.getFloat("bottom", bottomRight[1]);
+    attributes.getFloat("right", bottomRight[0]);
     call.printer.setMargins(topLeft, bottomRight);
     return true;
 }
@@ -148,8 +202,9 @@ void finishPrintTransform()
 
 void registerScorePrintClasses()
 {
-    registerClass<ScSet>(CmObject::classRecord(), &createDefaultInstance<ScSet>);
     registerClass<ScPrinterSet>(ScSet::classRecord(), &createDefaultInstance<ScPrinterSet>);
+    registerClass<ScPrinterSaver>(ScSet::classRecord(), &createDefaultInstance<ScPrinterSaver>);
+    (void)ScPrinterSaver::global();
 }
 
 } // namespace lumetra

@@ -3,7 +3,7 @@
 // and printable rectangles in score units, and the switch of the score transform to the
 // printer's resolution and page origin and back.
 
-#include "foundation/object/CmObject.h"
+#include "score/settings/ScSettingsSets.h"
 #include "score/draw/ScoreTransform.h"
 
 #include <cstdint>
@@ -11,15 +11,6 @@
 namespace lumetra {
 
 class URect;
-
-// The base of the score settings sets; it adds nothing.
-class ScSet : public CmObject {
-    LUMETRA_DECLARE_CLASS(ScSet, CmObject)
-public:
-    ScSet() = default;
-    ScSet(const ScSet&) = default;
-    CmObject* clone() const override { return new ScSet(*this); }
-};
 
 // The page margins in the printer settings' unit and a reserved value.
 class ScPrinterSet : public ScSet {
@@ -41,6 +32,22 @@ public:
     float marginRight = 0.0f;
     float marginBottom = 0.0f;
     int32_t reserved = 0;
+};
+
+// Stands for the printer's page margins: left, top, bottom, right.
+class ScPrinterSaver : public ScSet {
+    LUMETRA_DECLARE_CLASS(ScPrinterSaver, ScSet)
+public:
+    ScPrinterSaver() = default;
+    ScPrinterSaver(const ScPrinterSaver&) = default;
+    CmObject* clone() const override { return new ScPrinterSaver(*this); }
+    static ScPrinterSaver& global();
+    // Four floats: left, top, bottom, right.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    // "left", "top", "bottom", "right"; a missing one keeps the printer's margin.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 };
 
 // The printable and the paper rectangle of the current printer in score units at the scale

@@ -34,14 +34,13 @@ struct ScoreDrawState {
     int16_t unit = 16;
     ScoreZoom pageScale{1, 16};
     int16_t printerResolution = 72;
-    // The option flags of the score setup; bit 0x0100 shows voices and marks in colour.
-    uint16_t setupOptions = 0;
+    // The score's drag state: 0 while nothing is dragged, copied or tracked.
+    int16_t dragState = 0;
 };
 
 class ScoreTransform {
 public:
     static constexpr ScoreZoom kIdentityZoom{1, 1};
-    static constexpr uint16_t kColorOption = 0x0100;
 
     static ScoreDrawState& state();
 

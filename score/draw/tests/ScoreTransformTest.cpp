@@ -5,6 +5,7 @@
 #include "score/draw/ScoreTransform.h"
 #include "score/model/Score.h"
 #include "score/model/tests/ScoreTestSupport.h"
+#include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
@@ -202,13 +203,14 @@ TEST_F(ScoreTransformTest, ColourModesFollowTheSetupOnScreenOnly)
         {true, false, -1, 5, black},     {true, false, 5, 5, black},      {true, true, 0, 0, black},
     };
     for (const Case& c : cases) {
-        ScoreTransform::state().setupOptions = c.colours ? ScoreTransform::kColorOption : 0;
+        ScoreSetup::global().options = c.colours ? ScoreSetup::kColorOption : 0;
         frame.viewFlags = c.printing ? uint32_t(ScoreFrameState::kPrinting) : 0u;
         ScoreTransform::state().currentColor = white;
         graphics.setColorMode(c.mode, c.value);
         EXPECT_EQ(ScoreTransform::state().currentColor, c.expected)
             << c.mode << "," << c.value << " colours " << c.colours << " printing " << c.printing;
     }
+    ScoreSetup::global().initDefaults();
 }
 
 TEST_F(ScoreTransformTest, ARectangleIsVisibleWhenItTouchesTheMappedClip)
