@@ -1,7 +1,9 @@
-// Lines, rectangles and beams as the device sees them: thick lines as parallel one-pixel
-// lines on the side asked for, dashes of twice the dash with gaps of four times it, slanted
-// dashed lines the same either way round, and beams as rectangles or polygons.
+// Lines, rectangles, beams and curves as the device sees them: thick lines as parallel
+// one-pixel lines on the side asked for, dashes of twice the dash with gaps of four times it,
+// slanted dashed lines the same either way round, beams as rectangles or polygons, and
+// curves flattened into the points that differ in both directions.
 #include "score/draw/ScoreGraphics.h"
+#include "score/draw/ScoreCurves.h"
 #include "score/draw/ScoreLines.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/windows/tests/ViewTestSupport.h"
@@ -183,6 +185,103 @@ TEST_F(ScoreLinesTest, RectanglesCoverTheirRightAndBottomEdges)
     drawPolyline(ctx, line);
     EXPECT_EQ(device->calls.back(), "drawPolyline 2,2");
     EXPECT_EQ(line.getPoint(0), UPoint(4, 4)) << "the caller's polygon stays";
+}
+
+TEST_F(ScoreLinesTest, AFlatCurveKeepsOnlyPointsThatMoveBothWays)
+{
+    CurveBuffer buffer;
+    buffer.segments = 8;
+    const UPoint same[4] = {UPoint(5, 5), UPoint(5, 5), UPoint(5, 5), UPoint(5, 5)};
+    EXPECT_EQ(flattenCurve(buffer, same), 3);
+    buffer.pointCount = 0;
+    const UPoint level[4] = {UPoint(0, 0), UPoint(80, 0), UPoint(20, 0), UPoint(60, 0)};
+    EXPECT_EQ(flattenCurve(buffer, level), 3);
+    EXPECT_EQ(buffer.points[1].y, 0);
+    EXPECT_EQ(buffer.points[2], UPoint(80, 0));
+    // A diagonal keeps every step: n + 1 points, appended after what was there.
+    const UPoint diagonal[4] = {UPoint(0, 0), UPoint(640, 640), UPoint(213, 213), UPoint(426, 426)};
+    EXPECT_EQ(flattenCurve(buffer, diagonal), 9);
+    EXPECT_EQ(buffer.pointCount, 12);
+}
+
+TEST_F(ScoreLinesTest, TheCrescentMovesTheShapingPointAcrossByTwiceTheThickness)
+{
+    CurveBuffer buffer;
+    buffer.segments = 8;
+    buffer.thickness = UPoint(2, 2);
+    const UPoint level[4] = {UPoint(0, 100), UPoint(1000, 100), UPoint(500, 0), UPoint(1000, 100)};
+    std::copy(std::begin(level), std::end(level), buffer.curves);
+    ASSERT_TRUE(outlineThickCurve(buffer));
+    EXPECT_EQ(buffer.returnCurve[0], UPoint(1000, 100));
+    EXPECT_EQ(buffer.returnCurve[1], UPoint(0, 100));
+    EXPECT_EQ(buffer.returnCurve[3], UPoint(500, 4)) << "4 pixels down";
+    // Rising and falling chords move it to opposite sides.
+    struct Case {
+        UPoint end;
+        int32_t sx, sy; // signs of the move
+    };
+    for (const Case& c : {Case{UPoint(100, 100), 1, -1}, Case{UPoint(100, -100), -1, 1}}) {
+        const UPoint curve[4] = {UPoint(0, 0), c.end, UPoint(50, 0), c.end};
+        std::copy(std::begin(curve), std::end(curve), buffer.curves);
+        ASSERT_TRUE(outlineThickCurve(buffer));
+        EXPECT_EQ(buffer.returnCurve[3], UPoint(50 + c.sx * 2, c.sy * 2)) << c.end.y;
+    }
+    // No chord, or no thickness: nothing to fill.
+    const UPoint closed[4] = {UPoint(7, 7), UPoint(7, 7), UPoint(50, 0), UPoint(7, 7)};
+    std::copy(std::begin(closed), std::end(closed), buffer.curves);
+    EXPECT_FALSE(outlineThickCurve(buffer));
+    buffer.thickness = UPoint(0, 0);
+    std::copy(std::begin(level), std::end(level), buffer.curves);
+    EXPECT_FALSE(outlineThickCurve(buffer));
+}
+
+TEST_F(ScoreLinesTest, ASlurHasEightToSixtyThreeStepsByItsThickness)
+{
+    // A diagonal curve keeps every step: the crescent has 2 (n + 1) points.
+    const UPoint diagonal[4] = {UPoint(0, 0), UPoint(6400, 6400), UPoint(2133, 2133), UPoint(4266, 4266)};
+    struct Case {
+        int16_t thickness;
+        size_t points;
+    };
+    for (const Case& c : {Case{1, 18}, Case{2, 42}, Case{3, 92}, Case{4, 128}, Case{9, 128}}) {
+        device->polygon.clear();
+        drawSlur(ctx, diagonal, c.thickness);
+        EXPECT_EQ(device->polygon.size(), c.points) << c.thickness;
+    }
+    // A hairline: eight steps, stroked.
+    device->calls.clear();
+    device->polygon.clear();
+    drawSlur(ctx, diagonal, 0);
+    EXPECT_TRUE(device->polygon.empty());
+    EXPECT_EQ(std::count_if(device->calls.begin(), device->calls.end(),
+                            [](const std::string& s) { return s.rfind("lineTo", 0) == 0; }),
+              8);
+    // A thickness that scales to nothing falls back to the hairline.
+    ScoreTransform::setZoom({1, 4});
+    device->calls.clear();
+    drawSlur(ctx, diagonal, 1);
+    EXPECT_TRUE(device->polygon.empty());
+    EXPECT_EQ(device->calls.back().rfind("lineTo", 0), 0u);
+    // Outside the clip nothing is drawn.
+    ScoreTransform::setZoom(ScoreTransform::kIdentityZoom);
+    device->clip = URect(10000, 10000, 10100, 10100);
+    device->calls.clear();
+    drawSlur(ctx, diagonal, 2);
+    EXPECT_TRUE(device->calls.empty());
+}
+
+TEST_F(ScoreLinesTest, ABraceFillsBetweenItsTwoCurvesWithAtLeastOneStep)
+{
+    const UPoint brace[8] = {UPoint(0, 0),  UPoint(0, 640), UPoint(160, 213), UPoint(160, 426),
+                             UPoint(0, 640), UPoint(0, 0),   UPoint(120, 426), UPoint(120, 213)};
+    ScoreTransform::setZoom({1, 1024}); // 256 units scale to no step
+    fillCurvePair(ctx, brace);
+    EXPECT_EQ(device->polygon.size(), 4u) << "each curve its two ends";
+    device->polygon.clear();
+    ScoreTransform::setZoom(ScoreTransform::kIdentityZoom);
+    fillCurvePair(ctx, brace);
+    EXPECT_GT(device->polygon.size(), 4u);
+    EXPECT_LE(device->polygon.size(), size_t(CurveBuffer::kMaxPoints));
 }
 
 TEST(ScoreLineInterpolation, AnswersTheStartWithoutExtent)
