@@ -44,6 +44,23 @@ void preparePen(ScoreGraphics& ctx)
 
 } // namespace
 
+namespace {
+
+// Nothing to draw when the first curve's points cannot show; else the pen, and the buffer
+// bound to the context.
+bool beginCurve(ScoreGraphics& ctx, const UPoint points[4], CurveBuffer& buffer)
+{
+    URect bounds;
+    curveBounds(points, bounds);
+    if (!ctx.isRectVisible(bounds))
+        return false;
+    preparePen(ctx);
+    buffer.ctx = &ctx;
+    return true;
+}
+
+} // namespace
+
 void curveBounds(const UPoint points[4], URect& rect)
 {
     int16_t left = int16_t(points[0].x), right = left, top = int16_t(points[0].y), bottom = top;
@@ -133,13 +150,9 @@ void fillPoints(CurveBuffer& buffer)
 
 void drawSlur(ScoreGraphics& ctx, const UPoint points[4], int16_t thickness)
 {
-    URect bounds;
-    curveBounds(points, bounds);
-    if (!ctx.isRectVisible(bounds))
-        return;
-    preparePen(ctx);
     CurveBuffer buffer;
-    buffer.ctx = &ctx;
+    if (!beginCurve(ctx, points, buffer))
+        return;
     const int32_t s = ScoreTransform::scaleLength(thickness);
     buffer.thickness = UPoint(s, s);
     buffer.segments = int16_t(std::clamp<int64_t>(5 * int64_t(s) * s, 8, 63));
@@ -158,13 +171,9 @@ void drawSlur(ScoreGraphics& ctx, const UPoint points[4], int16_t thickness)
 
 void fillCurvePair(ScoreGraphics& ctx, const UPoint points[8])
 {
-    URect bounds;
-    curveBounds(points, bounds);
-    if (!ctx.isRectVisible(bounds))
-        return;
-    preparePen(ctx);
     CurveBuffer buffer;
-    buffer.ctx = &ctx;
+    if (!beginCurve(ctx, points, buffer))
+        return;
     mapToDevice(points, buffer.curves, 8);
     // At a zoom too small for one step the pair is still drawn, as its corners.
     buffer.segments = int16_t(std::clamp<int32_t>(ScoreTransform::scaleLength(256), 1, 63));

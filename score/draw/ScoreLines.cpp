@@ -171,32 +171,27 @@ void drawDashedLine(ScoreGraphics& ctx, int32_t x1, int32_t y1, int32_t x2, int3
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    ScLineSegment s{float(x1), float(y1), float(x2), float(y2)};
+    // The walk along x of a mostly horizontal line; a mostly vertical one walks the same
+    // with the axes exchanged.
+    ScLineSegment s = horizontal ? ScLineSegment{float(x1), float(y1), float(x2), float(y2)}
+                                 : ScLineSegment{float(y1), float(x1), float(y2), float(x2)};
     const float dashLength = float(2 * dash), gap = float(4 * dash);
-    if (horizontal) {
-        float x = s.x1;
-        while (x < s.x2) {
-            const float yEnd = lineYAt(s, x + dashLength);
-            x += dashLength;
-            drawLine(ctx, nearest(s.x1), nearest(s.y1), nearest(x), nearest(yEnd));
-            s.x1 = x;
-            s.y1 = yEnd;
-            s.y1 = lineYAt(s, x + gap);
-            x += gap;
-            s.x1 = x;
-        }
-    } else {
-        float y = s.y1;
-        while (y < s.y2) {
-            const float xEnd = lineXAt(s, y + dashLength);
-            y += dashLength;
-            drawLine(ctx, nearest(s.x1), nearest(s.y1), nearest(xEnd), nearest(y));
-            s.y1 = y;
-            s.x1 = xEnd;
-            s.x1 = lineXAt(s, y + gap);
-            y += gap;
-            s.y1 = y;
-        }
+    auto line = [&](float a1, float b1, float a2, float b2) {
+        if (horizontal)
+            drawLine(ctx, nearest(a1), nearest(b1), nearest(a2), nearest(b2));
+        else
+            drawLine(ctx, nearest(b1), nearest(a1), nearest(b2), nearest(a2));
+    };
+    float a = s.x1;
+    while (a < s.x2) {
+        const float bEnd = lineYAt(s, a + dashLength);
+        a += dashLength;
+        line(s.x1, s.y1, a, bEnd);
+        s.x1 = a;
+        s.y1 = bEnd;
+        s.y1 = lineYAt(s, a + gap);
+        a += gap;
+        s.x1 = a;
     }
 }
 

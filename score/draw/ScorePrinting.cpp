@@ -3,6 +3,8 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "score/draw/ScoreSymbols.h"
 #include "ui/draw/UGeometry.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/print/UPrinter.h"
@@ -19,6 +21,12 @@ constexpr int32_t kScreenResolution = 72;
 // and orientation load and save with the program's settings.
 struct PrinterCall {
     PrinterCall() { UPrinter::enableSettings(); }
+    // The printer's margins, 0 where it has none.
+    void margins(float topLeft[2], float bottomRight[2]) const
+    {
+        topLeft[0] = topLeft[1] = bottomRight[0] = bottomRight[1] = 0.0f;
+        printer.getMargins(topLeft, bottomRight);
+    }
     UPrinter printer;
 };
 
@@ -81,8 +89,8 @@ ScPrinterSaver& ScPrinterSaver::global()
 bool ScPrinterSaver::write(FArchive& archive)
 {
     PrinterCall call;
-    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
-    call.printer.getMargins(topLeft, bottomRight);
+    float topLeft[2], bottomRight[2];
+    call.margins(topLeft, bottomRight);
     FByteStream* s = archive.getStream();
     return s && s->writeFloat(topLeft[0]) && s->writeFloat(topLeft[1]) && s->writeFloat(bottomRight[1]) &&
            s->writeFloat(bottomRight[0]);
@@ -103,8 +111,8 @@ bool ScPrinterSaver::read(FArchive& archive)
 bool ScPrinterSaver::saveAttributes(FAttributes& attributes)
 {
     PrinterCall call;
-    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
-    call.printer.getMargins(topLeft, bottomRight);
+    float topLeft[2], bottomRight[2];
+    call.margins(topLeft, bottomRight);
     attributes.setFloat("left", topLeft[0]);
     attributes.setFloat("top", topLeft[1]);
     attributes.setFloat("bottom", bottomRight[1]);
@@ -115,8 +123,8 @@ bool ScPrinterSaver::saveAttributes(FAttributes& attributes)
 bool ScPrinterSaver::loadAttributes(FAttributes& attributes)
 {
     PrinterCall call;
-    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
-    call.printer.getMargins(topLeft, bottomRight);
+    float topLeft[2], bottomRight[2];
+    call.margins(topLeft, bottomRight);
     attributes.getFloat("left", topLeft[0]);
     attributes.getFloat("top", topLeft[1]);
     attributes.getFloat("bottom", bottomRight[1]);
@@ -140,8 +148,8 @@ void getPageRects(URect& printable, URect& paper, const ScoreZoom& scale)
         paper.right = paper.right * kScreenResolution / h;
         paper.top = paper.top * kScreenResolution / v;
         paper.bottom = paper.bottom * kScreenResolution / v;
-        float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {0.0f, 0.0f};
-        call.printer.getMargins(topLeft, bottomRight);
+        float topLeft[2], bottomRight[2];
+        call.margins(topLeft, bottomRight);
         printable = URect(int32_t(float(paper.left) + marginPoints(topLeft[0])),
                           int32_t(float(paper.top) + marginPoints(topLeft[1])),
                           int32_t(float(paper.right) - marginPoints(bottomRight[0])),
@@ -205,6 +213,7 @@ void registerScorePrintClasses()
     registerClass<ScPrinterSet>(ScSet::classRecord(), &createDefaultInstance<ScPrinterSet>);
     registerClass<ScPrinterSaver>(ScSet::classRecord(), &createDefaultInstance<ScPrinterSaver>);
     (void)ScPrinterSaver::global();
+    static FInitializer symbols(&ScoreSymbols::prepare, ScoreSymbols::kHookName);
 }
 
 } // namespace lumetra

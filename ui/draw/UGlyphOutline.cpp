@@ -1,0 +1,95 @@
+#include "ui/draw/UGlyphOutline.h"
+
+#include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UGeometry.h"
+
+#include <cmath>
+
+namespace lumetra {
+
+void UGlyphOutline::moveTo(float x, float y)
+{
+    ops_.push_back(kMove);
+    coords_.insert(coords_.end(), {x, y});
+}
+
+void UGlyphOutline::lineTo(float x, float y)
+{
+    ops_.push_back(kLine);
+    coords_.insert(coords_.end(), {x, y});
+}
+
+void UGlyphOutline::cubicTo(float x1, float y1, float x2, float y2, float x, float y)
+{
+    ops_.push_back(kCubic);
+    coords_.insert(coords_.end(), {x1, y1, x2, y2, x, y});
+}
+
+void UGlyphOutline::close() { ops_.push_back(kClose); }
+
+void UGlyphOutline::flatten(UPolygon& out, const UPoint& at, float scale, int32_t steps) const
+{
+    auto device = [&](float x, float y) {
+        return UPoint(at.x + int32_t(std::lround(x * scale)), at.y + int32_t(std::lround(y * scale)));
+    };
+    bool started = false;
+    UPoint first, contourStart;
+    float cx = 0.0f, cy = 0.0f, sx = 0.0f, sy = 0.0f;
+    size_t c = 0;
+    for (Op op : ops_) {
+        switch (op) {
+        case kMove:
+            cx = sx = coords_[c];
+            cy = sy = coords_[c + 1];
+            c += 2;
+            contourStart = device(cx, cy);
+            if (!started) {
+                out.moveTo(contourStart);
+                first = contourStart;
+                started = true;
+            } else {
+                out.lineTo(contourStart);
+            }
+            break;
+        case kLine:
+            cx = coords_[c];
+            cy = coords_[c + 1];
+            c += 2;
+            out.lineTo(device(cx, cy));
+            break;
+        case kCubic: {
+            const float* p = &coords_[c];
+            c += 6;
+            for (int32_t i = 1; i <= steps; ++i) {
+                const float t = float(i) / float(steps), u = 1.0f - t;
+                const float x = u * u * u * cx + 3 * u * u * t * p[0] + 3 * u * t * t * p[2] + t * t * t * p[4];
+                const float y = u * u * u * cy + 3 * u * u * t * p[1] + 3 * u * t * t * p[3] + t * t * t * p[5];
+                out.lineTo(device(x, y));
+            }
+            cx = p[4];
+            cy = p[5];
+            break;
+        }
+        case kClose:
+            out.lineTo(contourStart);
+            // Back to the first point, so that the next contour starts from where the first
+            // began and the bridge is walked twice.
+            if (!(contourStart == first))
+                out.lineTo(first);
+            cx = sx;
+            cy = sy;
+            break;
+        }
+    }
+}
+
+void UDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale)
+{
+    if (outline.isEmpty())
+        return;
+    UPolygon polygon;
+    outline.flatten(polygon, at, scale);
+    fillPolygon(polygon);
+}
+
+} // namespace lumetra
