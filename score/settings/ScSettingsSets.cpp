@@ -32,6 +32,14 @@ void loadFloat(FAttributes& attributes, const char* name, float& field)
 
 FByteStream* streamOf(FArchive& archive) { return archive.getStream(); }
 
+// A set whose stored form does not come whole is not half read: it goes back to its defaults.
+template <class Set>
+bool refuseRead(Set& set)
+{
+    set.initDefaults();
+    return false;
+}
+
 } // namespace
 
 // --- ScoreSetup, ScFeatures ------------------------------------------------------------------
@@ -54,7 +62,7 @@ bool ScoreSetup::read(FArchive& archive)
     int32_t inOptions = 0, inSpare = 0;
     int16_t inCount = 0;
     if (!s || !s->readInt32(inOptions) || !s->readInt32(inSpare) || !s->readInt16(inCount))
-        return false;
+        return refuseRead(*this);
     options = inOptions;
     spareIndex = -1;
     layoutCount = inCount;
@@ -123,12 +131,12 @@ bool ScStatusSet::read(FArchive& archive)
     bool inPrint = false;
     int8_t inLayer = 0;
     if (!s)
-        return false;
+        return refuseRead(*this);
     for (int16_t& v : in)
         if (!s->readInt16(v))
-            return false;
+            return refuseRead(*this);
     if (!s->readBool(inPrint) || !s->readInt8(inLayer))
-        return false;
+        return refuseRead(*this);
     unvisible = in[0];
     ruler = in[1];
     tool = in[2];
@@ -195,7 +203,7 @@ bool ScSetSwitches::read(FArchive& archive)
     int32_t inFlags = 0;
     int16_t inSize = 0;
     if (!s || !s->readInt32(inFlags) || !s->readInt16(inSize))
-        return false;
+        return refuseRead(*this);
     flags = inFlags;
     bigTimesignSize = inSize;
     return true;
@@ -238,7 +246,7 @@ bool ScHWHStyleSet::read(FArchive& archive)
     FByteStream* s = streamOf(archive);
     int16_t inFlags = 0;
     if (!s || !s->readInt16(inFlags))
-        return false;
+        return refuseRead(*this);
     flags = inFlags;
     return true;
 }
@@ -284,10 +292,10 @@ bool ScChordSet::read(FArchive& archive)
     int16_t inFlags = 0;
     int8_t in[4] = {};
     if (!s || !s->readInt16(inFlags))
-        return false;
+        return refuseRead(*this);
     for (int8_t& v : in)
         if (!s->readInt8(v))
-            return false;
+            return refuseRead(*this);
     flags = inFlags;
     major = in[0];
     minor = in[1];
@@ -353,12 +361,12 @@ bool ScChordFontSet::read(FArchive& archive)
     CmStr name;
     int16_t sizes[4] = {}, inStyle = 0;
     if (!s || !readBoundedText(archive, name))
-        return false;
+        return refuseRead(*this);
     for (int16_t& size : sizes)
         if (!s->readInt16(size))
-            return false;
+            return refuseRead(*this);
     if (!s->readInt16(inStyle))
-        return false;
+        return refuseRead(*this);
     fontName = name;
     for (int i = 0; i < 4; ++i)
         fontSize[i] = sizes[i];
@@ -423,12 +431,12 @@ bool ScAccSet::read(FArchive& archive)
     int8_t in[kTensionCount] = {}, inMode = 0;
     int16_t inFlags = 0;
     if (!s)
-        return false;
+        return refuseRead(*this);
     for (int8_t& t : in)
         if (!s->readInt8(t))
-            return false;
+            return refuseRead(*this);
     if (!s->readInt8(inMode) || !s->readInt16(inFlags))
-        return false;
+        return refuseRead(*this);
     for (int i = 0; i < kTensionCount; ++i)
         tensions[i] = in[i];
     mode = inMode;
@@ -480,7 +488,7 @@ bool ScBeamSet::read(FArchive& archive)
     int16_t inBarnums = 0, reserved = 0, inFlags = 0;
     int8_t inThick = 0;
     if (!s || !s->readInt16(inBarnums) || !s->readInt16(reserved) || !s->readInt8(inThick) || !s->readInt16(inFlags))
-        return false;
+        return refuseRead(*this);
     printBarnums = inBarnums;
     thickBeams = inThick;
     flags = inFlags;
@@ -576,9 +584,12 @@ bool ScTextSet::write(FArchive& archive) { return list_.write(archive); }
 bool ScTextSet::read(FArchive& archive)
 {
     list_.removeAll();
-    const bool ok = list_.read(archive);
+    if (!list_.read(archive)) {
+        initDefaults();
+        return false;
+    }
     fillUp();
-    return ok;
+    return true;
 }
 
 bool ScTextSet::saveAttributes(FAttributes& attributes)
@@ -720,13 +731,13 @@ bool ScSpacingSet::read(FArchive& archive)
     int16_t inDistances[kDistances] = {};
     float inWidths[kWidths] = {};
     if (!s)
-        return false;
+        return refuseRead(*this);
     for (int16_t& d : inDistances)
         if (!s->readInt16(d))
-            return false;
+            return refuseRead(*this);
     for (float& w : inWidths)
         if (!s->readFloat(w))
-            return false;
+            return refuseRead(*this);
     std::copy(std::begin(inDistances), std::end(inDistances), distances);
     std::copy(std::begin(inWidths), std::end(inWidths), widths);
     adaptToUnit();

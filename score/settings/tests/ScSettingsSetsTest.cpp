@@ -96,7 +96,7 @@ TEST_F(ScSettingsTest, EverySetHasItsDefaultsAndWritesTheFixture)
         if (!c.bytes.empty()) {
             std::unique_ptr<CmObject, void (*)(CmObject*)> cut(c.make(), [](CmObject* o) { o->release(); });
             EXPECT_FALSE(readContents(*cut, Bytes(c.bytes.begin(), c.bytes.end() - 1)));
-            EXPECT_EQ(contentsOf(*cut), c.bytes) << "a set cut short keeps its fields";
+            EXPECT_EQ(contentsOf(*cut), c.bytes) << "a set cut short has its defaults";
         }
     }
 }
@@ -141,6 +141,21 @@ TEST_F(ScSettingsTest, StoredValuesThatDoNotHoldAreSetBack)
     EXPECT_FALSE(status.printMode);
     EXPECT_EQ(status.unvisible, 0x2345);
     EXPECT_EQ(status.ruler, 4) << "missing attributes keep their fields";
+
+    // A set cut short goes back to its defaults rather than keep half of what it read.
+    ScBeamSet cut;
+    cut.printBarnums = 9;
+    EXPECT_FALSE(readContents(cut, Bytes{0, 7, 0, 0, 5}));
+    EXPECT_EQ(cut.printBarnums, 4);
+    EXPECT_EQ(cut.thickBeams, 3);
+    ScSpacingSet spacingCut;
+    spacingCut.distances[0] = 1;
+    EXPECT_FALSE(readContents(spacingCut, Bytes{0, 9}));
+    EXPECT_EQ(spacingCut.distances[0], 64);
+    ScTextSet textCut;
+    EXPECT_FALSE(readContents(textCut, Bytes{0, 0, 0}));
+    EXPECT_EQ(textCut.getList().getCount(), 10);
+    EXPECT_EQ(textCut.getFontDesc(0)->flags, 0x21);
 
     ScAccSet acc;
     acc.flags = 6;
