@@ -1,6 +1,12 @@
 #include "ui/draw/UGlyphOutline.h"
 
 #include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "platform/raster/Port.h"
+
+#include <cairo.h>
+#include <algorithm>
+#include <limits>
 #include "ui/draw/UGeometry.h"
 
 #include <cmath>
@@ -90,6 +96,56 @@ void UDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, 
     UPolygon polygon;
     outline.flatten(polygon, at, scale);
     fillPolygon(polygon);
+}
+
+void UPhysicalDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale)
+{
+    if (outline.isEmpty() || !prepareFill())
+        return;
+    raster::Port* port = getPort();
+    // The device box of the outline's points (a cubic stays inside its control points).
+    const std::vector<float>& coords = outline.coords();
+    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    for (size_t i = 0; i + 1 < coords.size(); i += 2) {
+        minX = std::min(minX, coords[i] * scale);
+        maxX = std::max(maxX, coords[i] * scale);
+        minY = std::min(minY, coords[i + 1] * scale);
+        maxY = std::max(maxY, coords[i + 1] * scale);
+    }
+    const int left = at.x + int(std::floor(minX)), top = at.y + int(std::floor(minY));
+    const int width = at.x + int(std::ceil(maxX)) + 1 - left, height = at.y + int(std::ceil(maxY)) + 1 - top;
+    // A glyph larger than any page is not drawn rather than allocate without bound.
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    const double ox = at.x - left, oy = at.y - top;
+    size_t c = 0;
+    for (UGlyphOutline::Op op : outline.ops()) {
+        switch (op) {
+        case UGlyphOutline::kMove:
+            cairo_move_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale);
+            c += 2;
+            break;
+        case UGlyphOutline::kLine:
+            cairo_line_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale);
+            c += 2;
+            break;
+        case UGlyphOutline::kCubic:
+            cairo_curve_to(cr, ox + coords[c] * scale, oy + coords[c + 1] * scale, ox + coords[c + 2] * scale,
+                           oy + coords[c + 3] * scale, ox + coords[c + 4] * scale, oy + coords[c + 5] * scale);
+            c += 6;
+            break;
+        case UGlyphOutline::kClose: cairo_close_path(cr); break;
+        }
+    }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    port->paintCoverage(left, top, width, height, cairo_image_surface_get_data(mask),
+                        cairo_image_surface_get_stride(mask));
+    cairo_surface_destroy(mask);
 }
 
 } // namespace lumetra

@@ -49,5 +49,46 @@ TEST(ScoreGlyphSheet, EverySymbolSitsInItsCellWithItsNumber)
     ScoreTransform::state() = ScoreDrawState();
 }
 
+// A glyph through a real device: blended in the brush colour inside the clip only, and
+// inverted by an xor brush, so that drawing it twice leaves the page as it was.
+TEST(ScoreGlyphSheet, AGlyphIsCoverageInsideTheClipAndXorInvertsIt)
+{
+    ScoreTransform::state() = ScoreDrawState();
+    ScoreSymbols::prepare();
+    auto* bitmap = new UBitmap(UPoint(40, 20));
+    bitmap->fillColor(UColor(UColor::kWhite));
+    auto* device = new UOffscreen(bitmap);
+    const auto inked = [&](int fromX, int toX) {
+        int n = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = fromX; x < toX; ++x)
+                n += bitmap->getPixels()->color(x, y).packed() != 0xFFFFFF;
+        return n;
+    };
+    {
+        ScoreGraphics ctx(nullptr, device);
+        ScoreTransform::setZoom({1, 4}); // the black head is 28 × 24 pixels
+        device->setClipRect(URect(0, 0, 14, 20));
+        drawSymbol(ctx, ScoreSymbols::kBlackHead, 8, 40);
+        EXPECT_GT(inked(0, 14), 40);
+        EXPECT_EQ(inked(14, 40), 0) << "nothing outside the clip";
+        // The head's middle is covered whole: the fore colour itself.
+        EXPECT_EQ(bitmap->getPixels()->color(9, 10).packed(), 0x000000u);
+
+        bitmap->fillColor(UColor(UColor::kWhite));
+        device->setClipRect(URect(0, 0, 40, 20));
+        UBrush xorBrush(UColor::kBlack);
+        xorBrush.mode = kDrawModeXor;
+        device->setBrush(xorBrush);
+        device->fillGlyphPath(scoreGlyph(ScoreSymbols::kBlackHead), UPoint(2, 10), 0.25f);
+        EXPECT_GT(inked(0, 40), 40);
+        device->fillGlyphPath(scoreGlyph(ScoreSymbols::kBlackHead), UPoint(2, 10), 0.25f);
+        EXPECT_EQ(inked(0, 40), 0) << "twice inverted is as before";
+    }
+    device->release();
+    bitmap->release();
+    ScoreTransform::state() = ScoreDrawState();
+}
+
 }} // namespace
 } // namespace lumetra
