@@ -117,7 +117,15 @@ void UPhysicalDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoi
     // A glyph larger than any page is not drawn rather than allocate without bound.
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    // The mask's bytes are kept from glyph to glyph: drawing text of symbols allocates none
+    // once the largest glyph has been drawn.
+    thread_local std::vector<uint8_t> maskBytes;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    const size_t bytes = size_t(stride) * size_t(height);
+    if (maskBytes.size() < bytes)
+        maskBytes.resize(bytes);
+    std::fill_n(maskBytes.begin(), bytes, uint8_t(0));
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(maskBytes.data(), CAIRO_FORMAT_A8, width, height, stride);
     cairo_t* cr = cairo_create(mask);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     const double ox = at.x - left, oy = at.y - top;
@@ -143,8 +151,7 @@ void UPhysicalDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoi
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(mask);
-    port->paintCoverage(left, top, width, height, cairo_image_surface_get_data(mask),
-                        cairo_image_surface_get_stride(mask));
+    port->paintCoverage(left, top, width, height, maskBytes.data(), stride);
     cairo_surface_destroy(mask);
 }
 
