@@ -1,6 +1,8 @@
 #include "score/draw/ScoreGraphics.h"
 
+#include "score/elements/Chord.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/model/ScoreSeams.h"
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UDrawAttributes.h"
@@ -15,6 +17,32 @@ ScoreGraphics::ScoreGraphics(Score* score, UDrawDevice* device)
 {
     if (device_)
         device_->retain();
+}
+
+ScoreGraphics ScoreGraphics::ofStaff(Voice* staff, UDrawDevice* device)
+{
+    return {staff ? staff->score : nullptr, device};
+}
+
+Score* ScoreGraphics::scoreOf(El* element)
+{
+    constexpr uint32_t kChordWithoutScore = 0x8000;
+    for (El* e = element; e; e = e->prev) {
+        switch (e->getKind()) {
+        case kElChord:
+            if (!(e->flags & kChordWithoutScore))
+                if (Voice* staff = static_cast<Chord*>(e)->staff)
+                    return staff->score;
+            break;
+        case kElVoice: return static_cast<Voice*>(e)->score;
+        case kElInsertList:
+            if (Voice* owner = static_cast<InsertList*>(e)->owner)
+                return owner->score;
+            break;
+        default: break;
+        }
+    }
+    return nullptr;
 }
 
 ScoreGraphics::~ScoreGraphics()

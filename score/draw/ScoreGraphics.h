@@ -11,14 +11,22 @@
 
 namespace lumetra {
 
+class El;
 class Score;
 class UDrawDevice;
+class Voice;
 class URect;
 
 class ScoreGraphics {
 public:
     // The device of the score's view; the score model keeps none of its own.
     ScoreGraphics(Score* score, UDrawDevice* device);
+    // The score of the first element from `element` back along its list that knows it (a
+    // chord not marked 0x8000, a staff header, an insert list's owner); every staff list
+    // starts with its header, so the walk ends there at the latest.
+    static ScoreGraphics ofElement(El* element, UDrawDevice* device) { return {scoreOf(element), device}; }
+    static ScoreGraphics ofStaff(Voice* staff, UDrawDevice* device);
+    static Score* scoreOf(El* element);
     ScoreGraphics(const ScoreGraphics&) = delete;
     ScoreGraphics& operator=(const ScoreGraphics&) = delete;
     ~ScoreGraphics();

@@ -3,7 +3,9 @@
 // colour modes and the visibility test.
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreTransform.h"
+#include "score/elements/Chord.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/model/tests/ScoreTestSupport.h"
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UGeometry.h"
@@ -252,6 +254,30 @@ TEST_F(ScoreTransformTest, ThePenIsOnePixelOfTheCurrentColourWithABlackBrush)
     }
     EXPECT_EQ(device->getRetainCount(), 1) << "the context gives its reference back";
     device->release();
+}
+
+TEST_F(ScoreTransformTest, AContextFromAnElementFindsTheScoreBackAlongItsList)
+{
+    test::RecordingFrame frame;
+    Score first(&frame, nullptr), second(&frame, nullptr);
+    Voice header(&first), otherStaff(&second);
+    Chord marked, chord;
+    marked.flags = 0x8000; // knows no score of its own
+    marked.staff = &otherStaff;
+    chord.staff = &otherStaff;
+    InsertList list;
+    // header - marked - chord, each linked back.
+    marked.prev = &header;
+    chord.prev = &marked;
+    EXPECT_EQ(ScoreGraphics::scoreOf(&marked), &first) << "past the marked chord to the header";
+    EXPECT_EQ(ScoreGraphics::scoreOf(&chord), &second) << "a chord gives its staff's score";
+    EXPECT_EQ(ScoreGraphics::scoreOf(&list), nullptr);
+    list.owner = &otherStaff;
+    EXPECT_EQ(ScoreGraphics::scoreOf(&list), &second);
+    ScoreGraphics fromStaff = ScoreGraphics::ofStaff(&header, nullptr);
+    EXPECT_EQ(fromStaff.getScore(), &first);
+    ScoreGraphics fromElement = ScoreGraphics::ofElement(&chord, nullptr);
+    EXPECT_EQ(fromElement.getScore(), &second);
 }
 
 }} // namespace
