@@ -47,9 +47,10 @@ const FClassFilter& modelArchiveClasses()
         "MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure", "MMidiController", "MMidiProgramChange",
         "MMidiAfterTouch", "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent", "PSysexChunk",
         // Their score marks and the marks' records.
-        "MScoreEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData",
+        "MScoreEvent", "MLineEvent", "CmAttribCollection", "ScCoordAttrib", "ScTextAttrib", "ChordData",
         "ScDamperAttrib", "ScArpAttrib", "ScQuantizeAttrib", "ScSpacerData", "ScLongValue", "ScRehearsalData",
-        "ScGlobalTextAttrib", "ScLineData", "ScOctaveData", "ScTrillerData", "ScEndingData",
+        "ScGlobalTextAttrib", "ScLineData", "ScOctaveData", "ScTrillerData", "ScEndingData", "SlurData",
+        "ScTupletAttrib", "ScNoteAttrib",
         // The staff settings a MIDI track keeps for its score.
         "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
         "Polyphonic",

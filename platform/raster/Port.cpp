@@ -362,6 +362,37 @@ void Port::fillRect(const Rect& r, const Pattern& p) {
     PortPainter(*this, p, state_.foreColor, state_.backColor, PenMode::PatCopy).rect(r);
 }
 
+void Port::paintCoverage(int left, int top, int width, int height, const uint8_t* coverage, int stride) {
+    if (width <= 0 || height <= 0 || !coverage) return;
+    const Rgb fore = state_.foreColor;
+    const bool invert = state_.penMode == PenMode::PatXor;
+    const Region& drawable = drawableRegion();
+    auto mix = [](uint16_t over, uint16_t under, unsigned a) {
+        return uint16_t((uint32_t(over) * a + uint32_t(under) * (255 - a) + 127) / 255);
+    };
+    for (const Rect& c : drawable.rects()) {
+        const int fromY = std::max<int>(c.top, top), toY = std::min<int>(c.bottom, top + height);
+        const int fromX = std::max<int>(c.left, left), toX = std::min<int>(c.right, left + width);
+        for (int y = fromY; y < toY; ++y) {
+            const uint8_t* row = coverage + size_t(y - top) * size_t(stride);
+            for (int x = fromX; x < toX; ++x) {
+                const unsigned a = row[x - left];
+                if (a == 0) continue;
+                const Rgb under = map_->color(x, y);
+                if (invert) {
+                    if (a >= 128)
+                        map_->setColor(x, y, Rgb{uint16_t(0xFFFF - under.red), uint16_t(0xFFFF - under.green),
+                                                 uint16_t(0xFFFF - under.blue)});
+                    continue;
+                }
+                map_->setColor(x, y, a == 255 ? fore
+                                              : Rgb{mix(fore.red, under.red, a), mix(fore.green, under.green, a),
+                                                    mix(fore.blue, under.blue, a)});
+            }
+        }
+    }
+}
+
 void Port::setCPixel(int h, int v, Rgb c) {
     if (drawableRegion().contains(h, v)) map_->setColor(h, v, c);
 }

@@ -160,6 +160,11 @@ public:
     // tile.
     void fillCOval(const Rect& r, const PixelPattern& p);
     void paintPolygon(std::span<const Point> points);
+    // An 8-bit coverage mask (0 none, 255 full) of `width` × `height` bytes, rows `stride`
+    // apart, with its top-left pixel at (left, top): the fore colour blended over each pixel
+    // by its coverage in copy and or modes; in xor mode the pixels at least half covered are
+    // inverted. Clip and visible region hold as for every paint.
+    void paintCoverage(int left, int top, int width, int height, const uint8_t* coverage, int stride);
     // One pixel in the colour, copy mode, inside the drawable region only.
     void setCPixel(int h, int v, Rgb c);
     Rgb getCPixel(int h, int v) const { return map_->color(h, v); }

@@ -9,6 +9,7 @@
 #include "model/MRoot.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PWindowLayoutHooks.h"
+#include "score/ui/MScoreWindowFactory.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowLayout.h"
@@ -69,6 +70,7 @@ void registerArrangeWindowFactory()
     // one) learns them anew.
     registerProjectWindowFactories();
     registerTransportWindowFactory();
+    registerScoreWindowFactory();
 }
 
 } // namespace lumetra

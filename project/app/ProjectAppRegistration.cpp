@@ -18,6 +18,8 @@
 #include "editors/midieditors/functions/MidiFunctionsRegistration.h"
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
+#include "score/draw/ScoreDrawRegistration.h"
+#include "score/ui/ScoreUiRegistration.h"
 #include "framework/skins/SkinsRegistration.h"
 #include "midi/devices/MidiDevicesRegistration.h"
 #include "midi/logical/ui/LogicalUiRegistration.h"
@@ -76,7 +78,7 @@ RegistrationTable& projectAppRegistrationTable()
                                     &masterTrackRegistrationTable(), &audioEditingFunctionsRegistrationTable(),
                                     &audioEditingViewsRegistrationTable(), &audioEditingExportRegistrationTable(),
                                     &audioEventImageRegistrationTable(), &midiEditorsRegistrationTable(),
-                                    &midiFunctionsRegistrationTable(),
+                                    &midiFunctionsRegistrationTable(), &scoreUiRegistrationTable(), &scoreDrawRegistrationTable(),
                                     &audioEditingProcessRegistrationTable(), &audioEditingOpenersRegistrationTable(),
                                     &automationViewsRegistrationTable(), &trackPanelsRegistrationTable(),
                                     &audioTonesRegistrationTable(), &projectBrowserRegistrationTable(),

@@ -84,6 +84,21 @@ bool MScoreEvent::read(FArchive& archive)
     return archive.getError() == kArchiveNoError;
 }
 
+bool MLineEvent::write(FArchive& archive)
+{
+    return MScoreEvent::write(archive) && archive.getStream()->writeFloat(length_) &&
+           archive.getError() == kArchiveNoError;
+}
+
+bool MLineEvent::read(FArchive& archive)
+{
+    float length = 0.0f;
+    if (!MScoreEvent::read(archive) || !archive.getStream()->readFloat(length) || !std::isfinite(length))
+        return false;
+    length_ = length;
+    return archive.getError() == kArchiveNoError;
+}
+
 void MSetVoiceCommand::execute()
 {
     auto* event = event_ && event_->isA("MScoreEvent") ? static_cast<MScoreEvent*>(event_) : nullptr;
@@ -116,6 +131,7 @@ void MSetChannelCommand::execute()
 void registerScoreEventClasses()
 {
     registerClass<MScoreEvent>(MEvent::classRecord(), &createDefaultInstance<MScoreEvent>);
+    registerClass<MLineEvent>(MScoreEvent::classRecord(), &createDefaultInstance<MLineEvent>);
     registerClass<MSetVoiceCommand>(MCommand::classRecord(), &createDefaultInstance<MSetVoiceCommand>);
     registerClass<MSetChannelCommand>(MCommand::classRecord(), &createDefaultInstance<MSetChannelCommand>);
 }

@@ -83,6 +83,27 @@ private:
     uint8_t voice_ = 0;
 };
 
+// A score mark that spans a time: a line, a slur, an ending. Its length is kept narrowed to
+// float32.
+class MLineEvent : public MScoreEvent {
+    LUMETRA_DECLARE_CLASS(MLineEvent, MScoreEvent)
+public:
+    MLineEvent() = default;
+    MLineEvent(const MLineEvent& other) : MScoreEvent(other), length_(other.length_) {}
+    CmObject* clone() const override { return new MLineEvent(*this); }
+
+    // The score event's form, then the length as float32.
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+
+    void setLength(double length) override { length_ = float(length); }
+    double getLength() const override { return length_; }
+    bool isPointEvent() const override { return false; }
+
+private:
+    float length_ = 0.0f;
+};
+
 // Exchanges the event's voice with the command's (0-based), so that undo is the same run.
 class MSetVoiceCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MSetVoiceCommand, MCommand)

@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/CmStr.h"
 #include "model/MStoredBounds.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -234,6 +235,27 @@ void setScoreAttributes(MEvent* event, ScAttrib* record)
         if (CmAttribCollection* collection = scoreAttributesOf(event, true))
             collection->add(record);
 }
+
+bool readBoundedText(FArchive& archive, CmStr& text)
+{
+    FByteStream* stream = archive.getStream();
+    const int64_t left = remainingBytes(stream);
+    int32_t length = 0;
+    if (!stream || !stream->readLong(length) || length < 0 || length > CmStr::kMaxStoredLength ||
+        (left >= 0 && length > left - 4))
+        return false;
+    if (length == 0) {
+        text = CmStr();
+        return true;
+    }
+    std::string bytes(size_t(length), '\0');
+    if (!stream->readBytes(bytes.data(), length))
+        return false;
+    bytes.back() = '\0';
+    text = CmStr(bytes.c_str());
+    return true;
+}
+
 
 void registerScoreAttribClasses()
 {

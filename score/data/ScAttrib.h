@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class CmStr;
 class FByteStream;
 
 // An offset of a score mark in relative units, where one staff size is 16 units: a value
@@ -125,6 +126,10 @@ ScAttrib* getScoreAttributes(const MEvent* event, int16_t kind);
 CmAttribCollection* scoreAttributesOf(MEvent* event, bool make);
 // Adds the record to the event's collection, making the collection when missing.
 void setScoreAttributes(MEvent* event, ScAttrib* record);
+
+// Reads a text in its stored form (length, characters, zero byte); false when the length is
+// damaged or claims more bytes than the stream still holds.
+bool readBoundedText(FArchive& archive, CmStr& text);
 
 void registerScoreAttribClasses();
 

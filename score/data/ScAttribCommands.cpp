@@ -33,6 +33,20 @@ void announceChange(MDataNode* node, MEvent* event)
     node->deferChanged(1);
 }
 
+// Puts `object` under the id (none removes it) and hands back, retained, what was there.
+void exchangeAttribute(MEvent* event, uint32_t attributeId, CmObject*& object)
+{
+    FAttributeList& list = event->getAttributes();
+    CmObject* previous = retained(list.getObject(attributeId));
+    if (object) {
+        list.setObject(attributeId, object, CmContainer::kModeShared);
+        drop(object);
+    } else {
+        list.remove(attributeId);
+    }
+    object = previous;
+}
+
 void collectPair(CmLinkedList* nodes, CmLinkedList* events, MDataNode* node, MEvent* event)
 {
     commands::collect(nodes, node);
@@ -165,16 +179,35 @@ void MSetShared::execute()
 {
     if (!event_)
         return;
-    FAttributeList& list = event_->getAttributes();
-    CmObject* previous = retained(list.getObject(attributeId_));
-    if (object_) {
-        list.setObject(attributeId_, object_, CmContainer::kModeShared);
-        drop(object_);
-    } else {
-        list.remove(attributeId_);
-    }
-    object_ = previous;
+    exchangeAttribute(event_, attributeId_, object_);
     announceChange(node_, event_);
+}
+
+// --- MSetStaffParam --------------------------------------------------------------------------
+
+MSetStaffParam::MSetStaffParam(MEvent* owner, CmObject* value, uint32_t attributeId)
+    : owner_(retained(owner)), value_(retained(value)), attributeId_(attributeId)
+{
+}
+
+MSetStaffParam::MSetStaffParam(const MSetStaffParam& other)
+    : MCommand(other), owner_(retained(other.owner_)), value_(retained(other.value_)), attributeId_(other.attributeId_)
+{
+}
+
+MSetStaffParam::~MSetStaffParam()
+{
+    drop(value_);
+    drop(owner_);
+}
+
+void MSetStaffParam::execute()
+{
+    if (!owner_) {
+        setFlag(kChanged, false);
+        return;
+    }
+    exchangeAttribute(owner_, attributeId_, value_);
 }
 
 void registerScoreAttribCommandClasses()
@@ -183,6 +216,7 @@ void registerScoreAttribCommandClasses()
     registerClass<MRemoveData>(MAddData::classRecord(), &createDefaultInstance<MRemoveData>);
     registerClass<MReplaceData>(MCommand::classRecord(), &createDefaultInstance<MReplaceData>);
     registerClass<MSetShared>(MCommand::classRecord(), &createDefaultInstance<MSetShared>);
+    registerClass<MSetStaffParam>(MCommand::classRecord(), &createDefaultInstance<MSetStaffParam>);
 }
 
 } // namespace lumetra

@@ -100,6 +100,32 @@ private:
     uint32_t attributeId_ = 0;
 };
 
+// Sets or removes one staff settings record in the attribute list of the event that owns the
+// staff's settings (none removes the id) and keeps the record that was there, so that undo
+// is the same exchange. Changes no data node: the score rereads its staff settings.
+class MSetStaffParam : public MCommand {
+    LUMETRA_DECLARE_CLASS(MSetStaffParam, MCommand)
+public:
+    MSetStaffParam() = default;
+    MSetStaffParam(MEvent* owner, CmObject* value, uint32_t attributeId);
+    MSetStaffParam(const MSetStaffParam& other);
+    ~MSetStaffParam() override;
+    CmObject* clone() const override { return new MSetStaffParam(*this); }
+
+    void collectObjects(CmLinkedList*, CmLinkedList*) override {}
+    void execute() override;
+    void undo() override { execute(); }
+
+    MEvent* getOwner() const { return owner_; }
+    CmObject* getValue() const { return value_; }
+    uint32_t getAttributeId() const { return attributeId_; }
+
+private:
+    MEvent* owner_ = nullptr;
+    CmObject* value_ = nullptr;
+    uint32_t attributeId_ = 0;
+};
+
 void registerScoreAttribCommandClasses();
 
 } // namespace lumetra

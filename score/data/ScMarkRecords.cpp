@@ -261,8 +261,63 @@ bool ScEndingData::read(FArchive& archive)
     return true;
 }
 
+bool SlurData::write(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    return s && s->writeInt16(startX) && s->writeInt16(startY) && s->writeInt32(controlX) && s->writeInt32(controlY) &&
+           s->writeInt16(endX) && s->writeInt16(endY) && s->writeInt8(style) && s->writeInt8(autoShape);
+}
+
+bool SlurData::read(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    SlurData in;
+    if (!s || !s->readInt16(in.startX) || !s->readInt16(in.startY) || !s->readInt32(in.controlX) ||
+        !s->readInt32(in.controlY) || !s->readInt16(in.endX) || !s->readInt16(in.endY) || !s->readInt8(in.style) ||
+        !s->readInt8(in.autoShape))
+        return false;
+    startX = in.startX;
+    startY = in.startY;
+    controlX = in.controlX;
+    controlY = in.controlY;
+    endX = in.endX;
+    endY = in.endY;
+    style = in.style;
+    autoShape = in.autoShape;
+    return true;
+}
+
+bool SlurData::operator==(const SlurData& other) const
+{
+    return startX == other.startX && startY == other.startY && controlX == other.controlX &&
+           controlY == other.controlY && endX == other.endX && endY == other.endY && style == other.style &&
+           autoShape == other.autoShape;
+}
+
+bool ScTupletAttrib::write(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    return s && s->writeInt32(length) && s->writeInt16(number) && archive.writeString(text);
+}
+
+bool ScTupletAttrib::read(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    int32_t inLength = 0;
+    int16_t inNumber = 0;
+    CmStr inText;
+    if (!s || !s->readInt32(inLength) || !s->readInt16(inNumber) || !readBoundedText(archive, inText))
+        return false;
+    length = inLength;
+    number = inNumber;
+    text = inText;
+    return true;
+}
+
 void registerScoreMarkRecordClasses()
 {
+    registerClass<SlurData>(ScAttrib::classRecord(), &createDefaultInstance<SlurData>);
+    registerClass<ScTupletAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScTupletAttrib>);
     registerClass<ScDamperAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScDamperAttrib>);
     registerClass<ScArpAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScArpAttrib>);
     registerClass<ScQuantizeAttrib>(ScAttrib::classRecord(), &createDefaultInstance<ScQuantizeAttrib>);

@@ -205,6 +205,55 @@ public:
     CmStr text;
 };
 
+// A slur's shape: its two ends (horizontal offsets from their notes in steps of the staff
+// size, heights), the control point's offset from the ends' midpoint, the style and the
+// automatic shaping bits.
+class SlurData : public ScAttrib {
+    LUMETRA_DECLARE_CLASS(SlurData, ScAttrib)
+public:
+    static constexpr int16_t kKind = 10;
+    static constexpr int8_t kStyleThin = 84;
+    static constexpr int8_t kStyleThick = 87;
+    SlurData() = default;
+    explicit SlurData(int8_t newStyle) : style(newStyle) {}
+    SlurData(const SlurData& other) = default;
+    CmObject* clone() const override { return new SlurData(*this); }
+    int16_t getKind() const override { return kKind; }
+    // startX int16, startY int16, control x and y int32, endX int16, endY int16, style int8,
+    // autoShape int8.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    bool operator==(const SlurData& other) const;
+
+    int16_t startX = 0;
+    int16_t startY = 0;
+    int32_t controlX = 0;
+    int32_t controlY = 0;
+    int16_t endX = 0;
+    int16_t endY = 0;
+    int8_t style = 0;
+    int8_t autoShape = 0;
+};
+
+// A tuplet's span in ticks, its number and the text shown instead of the number (none: the
+// number is shown).
+class ScTupletAttrib : public ScAttrib {
+    LUMETRA_DECLARE_CLASS(ScTupletAttrib, ScAttrib)
+public:
+    static constexpr int16_t kKind = 5;
+    ScTupletAttrib() = default;
+    ScTupletAttrib(const ScTupletAttrib& other) = default;
+    CmObject* clone() const override { return new ScTupletAttrib(*this); }
+    int16_t getKind() const override { return kKind; }
+    // length int32, number int16, then the text in its stored form.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+
+    int32_t length = 0;
+    int16_t number = 0;
+    CmStr text;
+};
+
 void registerScoreMarkRecordClasses();
 
 } // namespace lumetra

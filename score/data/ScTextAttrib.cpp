@@ -44,27 +44,6 @@ bool isFontNumber(int32_t number)
 
 int16_t atLeastMinimum(int16_t size) { return std::max(size, ScFontDesc::kMinSize); }
 
-// A stored text may not claim more bytes than the stream still holds.
-bool readBoundedText(FArchive& archive, CmStr& text)
-{
-    FByteStream* stream = archive.getStream();
-    const int64_t left = remainingBytes(stream);
-    int32_t length = 0;
-    if (!stream || !stream->readLong(length) || length < 0 || length > CmStr::kMaxStoredLength ||
-        (left >= 0 && length > left - 4))
-        return false;
-    if (length == 0) {
-        text = CmStr();
-        return true;
-    }
-    std::string bytes(size_t(length), '\0');
-    if (!stream->readBytes(bytes.data(), length))
-        return false;
-    bytes.back() = '\0';
-    text = CmStr(bytes.c_str());
-    return true;
-}
-
 } // namespace
 
 void setScoreFontTable(const ScFontTable* table) { installedTable() = table; }

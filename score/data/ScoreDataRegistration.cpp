@@ -6,6 +6,7 @@
 #include "score/data/ScAttrib.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/ScMarkRecords.h"
+#include "score/data/ScNoteAttrib.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/data/VoiceData.h"
@@ -17,7 +18,8 @@ RegistrationTable& scoreDataRegistrationTable()
     static RegistrationTable table("score_data", {&midiDataRegistrationTable()},
                                    {&registerScoreAttribClasses, &registerScoreAttribCommandClasses,
                                     &registerScoreEventClasses, &registerScoreTextClasses,
-                                    &registerScoreMarkRecordClasses, &registerChordDataClasses,
+                                    &registerScoreMarkRecordClasses,
+                                    &registerScoreNoteAttribClasses, &registerChordDataClasses,
                                     &registerStaffSettingsClasses, &registerVoiceDataClasses, &initDefaultScoreFont});
     return table;
 }

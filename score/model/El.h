@@ -18,7 +18,9 @@ class El;
 // the classes that carry them define them.
 class ScLayoutContext;
 class ScRelinkContext;
-struct ScoreCoord;
+// The score data's coordinate record, under the name the elements use.
+struct ScCoord;
+using ScoreCoord = ScCoord;
 struct ScoreTextStyle;
 class MCommand;
 class MContext;

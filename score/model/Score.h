@@ -177,6 +177,12 @@ public:
     El* extraElements = nullptr;
     uint8_t layoutAbort = 0;
     ScRect visibleRect;
+    // Page mode's geometry in score units: the paper, the printable area inside it and the
+    // room for the staves.
+    ScRect paperRect;
+    ScRect pageRect;
+    int16_t pageContentWidth = 0;
+    int16_t pageContentHeight = 0;
     int16_t currentPage = 0;
     int16_t zoomNum = 1;
     int16_t zoomDen = 16;

@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class UBitmap;
+class UGlyphOutline;
 class UBrush;
 class UFont;
 class UPen;
@@ -60,6 +61,9 @@ public:
                                    int32_t mode) = 0;
     virtual void setClipRect(const URect& rect) = 0;
     virtual void getClipRect(URect& rect) = 0;
+    // A glyph's outline filled with the brush, its origin at `at`, `scale` pixels per outline
+    // unit; by default flattened into one polygon.
+    virtual void fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale);
 };
 
 } // namespace lumetra

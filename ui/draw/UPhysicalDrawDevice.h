@@ -95,6 +95,9 @@ public:
     void fillOval(const URect& rect) override;
     void framePolygon(const UPolygon& polygon) override;
     void fillPolygon(const UPolygon& polygon) override;
+    // Filled with cairo into a coverage mask of the glyph's device box, composited in the
+    // brush's colour and mode (xor inverts the covered pixels).
+    void fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale) override;
     void drawPolyline(const UPolygon& polygon) override;
     void setPen(const UPen& pen) override { pen_ = pen; }
     void setPenColor(int32_t colour) override;

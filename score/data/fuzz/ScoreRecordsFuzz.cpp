@@ -1,6 +1,6 @@
 // Untrusted bytes as a score record: records travel inside projects received from others.
 // The first byte picks the record and the form: even bytes the binary archive's contents of
-// record (byte / 2) % 21, odd bytes its attribute tree as XML.
+// record (byte / 2) % 25, odd bytes its attribute tree as XML.
 #include "foundation/object/FArchive.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
@@ -9,6 +9,7 @@
 #include "score/data/MScoreEvent.h"
 #include "score/data/ScMarkRecords.h"
 #include "score/data/ScAttrib.h"
+#include "score/data/ScNoteAttrib.h"
 #include "score/data/ScTextAttrib.h"
 #include "score/data/StaffSettings.h"
 #include "score/data/VoiceData.h"
@@ -44,7 +45,11 @@ lumetra::CmObject* makeRecord(int kind)
     case 17: return new ScSpacerData();
     case 18: return new ScRehearsalData();
     case 19: return new ScGlobalTextAttrib();
-    default: return new ScEndingData();
+    case 20: return new ScEndingData();
+    case 21: return new SlurData();
+    case 22: return new ScTupletAttrib();
+    case 23: return new ScNoteAttrib();
+    default: return new MLineEvent();
     }
 }
 
@@ -59,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool tree = (data[0] & 1) != 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
-    CmObject* record = makeRecord((data[0] >> 1) % 21);
+    CmObject* record = makeRecord((data[0] >> 1) % 25);
     FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
     if (tree) {
         FXmlArchive archive(&stream, false);

@@ -297,6 +297,47 @@ TEST_F(CommandScene, SettingAnAbsentIdStoresItAndUndoRemovesIt)
     object->release();
 }
 
+TEST_F(CommandScene, AStaffParameterSetTwiceIsAsItWasBefore)
+{
+    constexpr uint32_t id = eventAttributeId("Sfsz");
+    auto* record = new ScTextAttrib();
+    for (bool present : {false, true}) {
+        SCOPED_TRACE(present);
+        auto* before = new ScTextAttrib();
+        if (present)
+            event->getAttributes().setObject(id, before, CmContainer::kModeShared);
+        auto* set = new MSetStaffParam(event, record, id);
+        set->execute();
+        EXPECT_EQ(event->getAttributes().getObject(id), record);
+        EXPECT_EQ(set->getValue(), present ? before : nullptr);
+        set->undo();
+        EXPECT_EQ(event->getAttributes().getObject(id), present ? before : nullptr);
+        EXPECT_EQ(set->getValue(), record);
+        set->redo();
+        EXPECT_EQ(event->getAttributes().getObject(id), record);
+
+        // A clone holds its own references to the owner and the value.
+        const int32_t ownerHeld = event->getRetainCount();
+        auto* copy = static_cast<MSetStaffParam*>(set->clone());
+        EXPECT_EQ(event->getRetainCount(), ownerHeld + 1);
+        copy->release();
+        EXPECT_EQ(event->getRetainCount(), ownerHeld);
+        set->undo();
+        set->release();
+        event->getAttributes().remove(id);
+        before->release();
+    }
+    // No value removes the id; the second run puts it back.
+    event->getAttributes().setObject(id, record, CmContainer::kModeShared);
+    auto* remove = new MSetStaffParam(event, nullptr, id);
+    remove->execute();
+    EXPECT_EQ(event->getAttributes().getObject(id), nullptr);
+    remove->execute();
+    EXPECT_EQ(event->getAttributes().getObject(id), record);
+    remove->release();
+    record->release();
+}
+
 TEST_F(CommandScene, ACommandNamesItsNodeAndEvent)
 {
     auto* mark = new ScCoordAttrib();

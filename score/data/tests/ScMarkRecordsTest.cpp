@@ -135,6 +135,49 @@ TEST(ScMarkRecordsTest, EveryRecordMatchesItsFixture)
                              return r;
                          }, b});
     }
+    {
+        Bytes b;
+        put16(b, 0xFFFD); // startX -3
+        put16(b, 40);
+        put32(b, 0x00000010);
+        put32(b, 0xFFFFFFE0); // control y -32
+        put16(b, 2);
+        put16(b, 0xFFF8);
+        put8(b, 87);
+        put8(b, 0x0A);
+        cases.push_back({"slur", 10, [] {
+                             auto* r = new SlurData(SlurData::kStyleThick);
+                             r->startX = -3;
+                             r->startY = 40;
+                             r->controlX = 16;
+                             r->controlY = -32;
+                             r->endX = 2;
+                             r->endY = -8;
+                             r->autoShape = 0x0A;
+                             return r;
+                         }, b});
+    }
+    {
+        Bytes b;
+        put32(b, 960);
+        put16(b, 3);
+        Bytes numberOnly = b;
+        put32(numberOnly, 0); // no text
+        putText(b, "3:2");
+        cases.push_back({"tuplet", 5, [] {
+                             auto* r = new ScTupletAttrib();
+                             r->length = 960;
+                             r->number = 3;
+                             r->text = CmStr("3:2");
+                             return r;
+                         }, b});
+        cases.push_back({"tuplet without text", 5, [] {
+                             auto* r = new ScTupletAttrib();
+                             r->length = 960;
+                             r->number = 3;
+                             return r;
+                         }, numberOnly});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<ScAttrib, void (*)(ScAttrib*)> record(c.make(), [](ScAttrib* r) { r->release(); });
@@ -233,6 +276,42 @@ TEST(ScMarkRecordsTest, ASpacerCopyStartsFreshAndSharesItsObject)
     other->text = CmStr("2.");
     EXPECT_STREQ(ending.text.text(), "1.");
     other->release();
+}
+
+TEST(ScMarkRecordsTest, ATupletTextClaimingMoreThanIsStoredIsRefused)
+{
+    Bytes b;
+    put32(b, 960);
+    put16(b, 3);
+    put32(b, 5); // four characters and a zero byte claimed, two stored
+    put8(b, '3');
+    put8(b, 0);
+    ScTupletAttrib tuplet;
+    tuplet.number = 7;
+    const Bytes before = contentsOf(tuplet);
+    EXPECT_FALSE(readContents(tuplet, b));
+    EXPECT_EQ(contentsOf(tuplet), before) << "a refused read changes nothing";
+}
+
+TEST(ScMarkRecordsTest, CopiesOfSlursAndTupletsKeepTheirOwnFields)
+{
+    SlurData slur(SlurData::kStyleThin);
+    EXPECT_EQ(slur.style, 84);
+    EXPECT_EQ(slur.controlX, 0);
+    EXPECT_EQ(slur.controlY, 0);
+    slur.controlY = -12;
+    slur.attribFlags = ScAttrib::kSelectedFlag;
+    auto* slurCopy = static_cast<SlurData*>(slur.clone());
+    EXPECT_TRUE(*slurCopy == slur);
+    EXPECT_EQ(slurCopy->getRetainCount(), 1);
+    slurCopy->release();
+
+    ScTupletAttrib tuplet;
+    tuplet.text = CmStr("triplet");
+    auto* tupletCopy = static_cast<ScTupletAttrib*>(tuplet.clone());
+    tupletCopy->text = CmStr("x");
+    EXPECT_STREQ(tuplet.text.text(), "triplet");
+    tupletCopy->release();
 }
 
 }} // namespace

@@ -149,6 +149,59 @@ TEST(ScoreEventTest, TheVoiceCommandExchangesThroughUndoAndRedo)
     node->release();
 }
 
+TEST(ScoreEventTest, ALineEventKeepsItsLengthThroughItsStoredForm)
+{
+    auto* line = new MLineEvent();
+    line->setStart(480.0);
+    line->setKind(MScoreEvent::kSlur);
+    line->setLength(960.25);
+    EXPECT_EQ(line->getLength(), 960.25);
+    // Narrowed to float32.
+    line->setLength(0.1);
+    EXPECT_EQ(line->getLength(), double(0.1f));
+    line->setLength(960.25);
+    EXPECT_TRUE(line->isA("MScoreEvent"));
+    EXPECT_FALSE(line->isAudible());
+    EXPECT_TRUE(line->isScoreOnly());
+    EXPECT_FALSE(line->isPointEvent());
+    EXPECT_STREQ(line->getName(), "Slur");
+
+    const Bytes bytes = storedOf(*line);
+    Bytes tail;
+    put8(tail, 10);
+    put8(tail, 0);
+    put32(tail, 0x44701000); // 960.25 as f32
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(Bytes(bytes.end() - long(tail.size()), bytes.end()), tail);
+
+    MScoreEvent* back = loadedFrom(bytes);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isTypeOf("MLineEvent"));
+    EXPECT_EQ(back->getLength(), 960.25);
+    EXPECT_EQ(back->getStart(), 480.0);
+    EXPECT_EQ(storedOf(*back), bytes);
+    auto* copy = static_cast<MLineEvent*>(back->clone());
+    EXPECT_EQ(copy->getLength(), 960.25);
+    copy->release();
+    back->release();
+
+    for (size_t cut = 1; cut <= 4; ++cut) {
+        MScoreEvent* damaged = loadedFrom(Bytes(bytes.begin(), bytes.end() - long(cut)));
+        EXPECT_EQ(damaged, nullptr) << cut;
+        if (damaged)
+            damaged->release();
+    }
+    // A length that is not a number is damage.
+    Bytes notANumber = bytes;
+    const uint8_t nan[] = {0x7F, 0xC0, 0x00, 0x00};
+    std::copy(std::begin(nan), std::end(nan), notANumber.end() - 4);
+    MScoreEvent* refused = loadedFrom(notANumber);
+    EXPECT_EQ(refused, nullptr);
+    if (refused)
+        refused->release();
+    line->release();
+}
+
 }} // namespace
 } // namespace lumetra
 

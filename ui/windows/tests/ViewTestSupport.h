@@ -35,6 +35,7 @@ public:
     void framePolygon(const UPolygon& p) override { record("framePolygon", p.getPoint(0)); }
     void fillPolygon(const UPolygon& p) override { record("fillPolygon", p.getPoint(0)); }
     void drawPolyline(const UPolygon& p) override { record("drawPolyline", p.getPoint(0)); }
+    void fillGlyphPath(const UGlyphOutline&, const UPoint& at, float) override { record("fillGlyphPath", at); }
     void setPen(const UPen&) override { calls.push_back("setPen"); }
     void setPenColor(int32_t) override { calls.push_back("setPenColor"); }
     UPen& getPen() override { return *reinterpret_cast<UPen*>(this); }

@@ -1,0 +1,219 @@
+#include "score/draw/ScorePrinting.h"
+
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "score/draw/ScoreSymbols.h"
+#include "ui/draw/UGeometry.h"
+#include "persistence/attributes/FAttributes.h"
+#include "ui/print/UPrinter.h"
+
+#include <numeric>
+
+namespace lumetra {
+
+namespace {
+
+constexpr int32_t kScreenResolution = 72;
+
+// A printer made for one call, with the printer settings marked as used so that its margins
+// and orientation load and save with the program's settings.
+struct PrinterCall {
+    PrinterCall() { UPrinter::enableSettings(); }
+    // The printer's margins, 0 where it has none.
+    void margins(float topLeft[2], float bottomRight[2]) const
+    {
+        topLeft[0] = topLeft[1] = bottomRight[0] = bottomRight[1] = 0.0f;
+        printer.getMargins(topLeft, bottomRight);
+    }
+    UPrinter printer;
+};
+
+// Millimetre tenths of the printer settings to points.
+float marginPoints(float m) { return 0.039375f * float(int32_t(10.0f * m)) / 100.0f * 72.0f; }
+
+// Points to score units at the scale (a, b): v × 6b / 5a; (1, unit) gives 1.2 × unit.
+int32_t toScoreUnits(int32_t v, const ScoreZoom& scale)
+{
+    const int16_t a5 = int16_t(5 * scale.num), b6 = int16_t(6 * scale.den);
+    const float product = float(v) * float(b6) / float(a5 == 0 ? 1 : a5);
+    return int32_t(float(0.4999999 + double(product)));
+}
+
+} // namespace
+
+bool ScPrinterSet::write(FArchive& archive)
+{
+    {
+        PrinterCall call;
+        float topLeft[2], bottomRight[2];
+        if (call.printer.getMargins(topLeft, bottomRight)) {
+            marginLeft = topLeft[0];
+            marginTop = topLeft[1];
+            marginRight = bottomRight[0];
+            marginBottom = bottomRight[1];
+        }
+    }
+    FByteStream* s = archive.getStream();
+    return s && s->writeFloat(marginLeft) && s->writeFloat(marginTop) && s->writeFloat(marginRight) &&
+           s->writeFloat(marginBottom) && s->writeInt32(reserved);
+}
+
+bool ScPrinterSet::read(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    int32_t value = 0;
+    if (!s || !s->readFloat(left) || !s->readFloat(top) || !s->readFloat(right) || !s->readFloat(bottom) ||
+        !s->readInt32(value))
+        return false;
+    marginLeft = left;
+    marginTop = top;
+    marginRight = right;
+    marginBottom = bottom;
+    reserved = value;
+    PrinterCall call;
+    const float topLeft[2] = {marginLeft, marginTop};
+    const float bottomRight[2] = {marginRight, marginBottom};
+    call.printer.setMargins(topLeft, bottomRight);
+    return true;
+}
+
+ScPrinterSaver& ScPrinterSaver::global()
+{
+    static ScPrinterSaver saver;
+    return saver;
+}
+
+bool ScPrinterSaver::write(FArchive& archive)
+{
+    PrinterCall call;
+    float topLeft[2], bottomRight[2];
+    call.margins(topLeft, bottomRight);
+    FByteStream* s = archive.getStream();
+    return s && s->writeFloat(topLeft[0]) && s->writeFloat(topLeft[1]) && s->writeFloat(bottomRight[1]) &&
+           s->writeFloat(bottomRight[0]);
+}
+
+bool ScPrinterSaver::read(FArchive& archive)
+{
+    FByteStream* s = archive.getStream();
+    float left = 0.0f, top = 0.0f, bottom = 0.0f, right = 0.0f;
+    if (!s || !s->readFloat(left) || !s->readFloat(top) || !s->readFloat(bottom) || !s->readFloat(right))
+        return false;
+    PrinterCall call;
+    const float topLeft[2] = {left, top}, bottomRight[2] = {right, bottom};
+    call.printer.setMargins(topLeft, bottomRight);
+    return true;
+}
+
+bool ScPrinterSaver::saveAttributes(FAttributes& attributes)
+{
+    PrinterCall call;
+    float topLeft[2], bottomRight[2];
+    call.margins(topLeft, bottomRight);
+    attributes.setFloat("left", topLeft[0]);
+    attributes.setFloat("top", topLeft[1]);
+    attributes.setFloat("bottom", bottomRight[1]);
+    attributes.setFloat("right", bottomRight[0]);
+    return true;
+}
+
+bool ScPrinterSaver::loadAttributes(FAttributes& attributes)
+{
+    PrinterCall call;
+    float topLeft[2], bottomRight[2];
+    call.margins(topLeft, bottomRight);
+    attributes.getFloat("left", topLeft[0]);
+    attributes.getFloat("top", topLeft[1]);
+    attributes.getFloat("bottom", bottomRight[1]);
+    attributes.getFloat("right", bottomRight[0]);
+    call.printer.setMargins(topLeft, bottomRight);
+    return true;
+}
+
+void getPageRects(URect& printable, URect& paper, const ScoreZoom& scale)
+{
+    PrinterCall call;
+    float size[2];
+    if (call.printer.getPageGeometry(2, size)) {
+        paper = URect(0, 0, int32_t(size[0]), int32_t(size[1]));
+        float resolution[2] = {float(kScreenResolution), float(kScreenResolution)};
+        call.printer.getPageGeometry(6, resolution);
+        const int32_t h = int32_t(resolution[0]) > 0 ? int32_t(resolution[0]) : kScreenResolution;
+        const int32_t v = int32_t(resolution[1]) > 0 ? int32_t(resolution[1]) : kScreenResolution;
+        // In 32 bits: a page's dots times 72 do not fit 16.
+        paper.left = paper.left * kScreenResolution / h;
+        paper.right = paper.right * kScreenResolution / h;
+        paper.top = paper.top * kScreenResolution / v;
+        paper.bottom = paper.bottom * kScreenResolution / v;
+        float topLeft[2], bottomRight[2];
+        call.margins(topLeft, bottomRight);
+        printable = URect(int32_t(float(paper.left) + marginPoints(topLeft[0])),
+                          int32_t(float(paper.top) + marginPoints(topLeft[1])),
+                          int32_t(float(paper.right) - marginPoints(bottomRight[0])),
+                          int32_t(float(paper.bottom) - marginPoints(bottomRight[1])));
+    } else {
+        paper = URect(0, 0, 595, 842);
+        printable = URect(10, 10, 585, 832);
+    }
+    for (URect* r : {&printable, &paper}) {
+        r->left = toScoreUnits(r->left, scale);
+        r->top = toScoreUnits(r->top, scale);
+        r->right = toScoreUnits(r->right, scale);
+        r->bottom = toScoreUnits(r->bottom, scale);
+    }
+}
+
+void printZoom(ScoreZoom& zoom, int32_t resolution)
+{
+    if (resolution <= 0)
+        resolution = kScreenResolution;
+    const int32_t a = int32_t(ScoreTransform::state().unit) * 3456;
+    const int32_t b = resolution * 40;
+    const int32_t g = std::gcd(a, b);
+    zoom.num = int16_t(b / g);
+    zoom.den = int16_t(a / g);
+}
+
+void beginPrintTransform(const UPoint* origin)
+{
+    PrinterCall call;
+    ScoreDrawState& s = ScoreTransform::state();
+    s.printerResolution = int16_t(call.printer.getResolution());
+    if (origin) {
+        s.origin = *origin;
+    } else {
+        // The printable offset is the paper's corner seen from the page, negated.
+        float offset[2] = {0.0f, 0.0f};
+        call.printer.getPageGeometry(4, offset);
+        s.origin = UPoint(int32_t(-offset[0]), int32_t(-offset[1]));
+        int32_t best = call.printer.getMaxResolution();
+        if (best <= 0)
+            best = kScreenResolution;
+        call.printer.setResolution(best);
+        ScoreZoom zoom;
+        printZoom(zoom, best);
+        s.zoomNum = zoom.num;
+        s.zoomDen = zoom.den;
+    }
+    ScoreTransform::updateTransformActive();
+}
+
+void finishPrintTransform()
+{
+    PrinterCall call;
+    call.printer.setResolution(ScoreTransform::state().printerResolution);
+    ScoreTransform::state().origin = UPoint(0, 0);
+}
+
+void registerScorePrintClasses()
+{
+    registerClass<ScPrinterSet>(ScSet::classRecord(), &createDefaultInstance<ScPrinterSet>);
+    registerClass<ScPrinterSaver>(ScSet::classRecord(), &createDefaultInstance<ScPrinterSaver>);
+    (void)ScPrinterSaver::global();
+    static FInitializer symbols(&ScoreSymbols::prepare, ScoreSymbols::kHookName);
+}
+
+} // namespace lumetra

@@ -1,0 +1,69 @@
+#pragma once
+// The score's pages on the printer: the margins a score settings file carries, the paper
+// and printable rectangles in score units, and the switch of the score transform to the
+// printer's resolution and page origin and back.
+
+#include "score/settings/ScSettingsSets.h"
+#include "score/draw/ScoreTransform.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+class URect;
+
+// The page margins in the printer settings' unit and a reserved value.
+class ScPrinterSet : public ScSet {
+    LUMETRA_DECLARE_CLASS(ScPrinterSet, ScSet)
+public:
+    ScPrinterSet() = default;
+    ScPrinterSet(const ScPrinterSet&) = default;
+    CmObject* clone() const override { return new ScPrinterSet(*this); }
+
+    // Takes the printer's margins, then writes the four margins as floats and the reserved
+    // int32.
+    bool write(FArchive& archive) override;
+    // Reads the five fields and hands the margins to the printer; a set cut short changes
+    // neither.
+    bool read(FArchive& archive) override;
+
+    float marginLeft = 0.0f;
+    float marginTop = 0.0f;
+    float marginRight = 0.0f;
+    float marginBottom = 0.0f;
+    int32_t reserved = 0;
+};
+
+// Stands for the printer's page margins: left, top, bottom, right.
+class ScPrinterSaver : public ScSet {
+    LUMETRA_DECLARE_CLASS(ScPrinterSaver, ScSet)
+public:
+    ScPrinterSaver() = default;
+    ScPrinterSaver(const ScPrinterSaver&) = default;
+    CmObject* clone() const override { return new ScPrinterSaver(*this); }
+    static ScPrinterSaver& global();
+    // Four floats: left, top, bottom, right.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    // "left", "top", "bottom", "right"; a missing one keeps the printer's margin.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+};
+
+// The printable and the paper rectangle of the current printer in score units at the scale
+// (normally the page scale); an A4 page with 10-point margins when the printer reports no
+// paper.
+void getPageRects(URect& printable, URect& paper, const ScoreZoom& scale);
+// The zoom of device pixels per score unit at a printer resolution in dots per inch; a
+// resolution of 0 or less counts as 72.
+void printZoom(ScoreZoom& zoom, int32_t resolution);
+// The transform to the printer: its origin (none: the paper's corner relative to the
+// printable page, at the printer's best resolution, whose zoom is set).
+void beginPrintTransform(const UPoint* origin = nullptr);
+// Gives the printer its resolution back and clears the origin; the caller's
+// ScoreTransformSaver restores the zoom.
+void finishPrintTransform();
+
+void registerScorePrintClasses();
+
+} // namespace lumetra

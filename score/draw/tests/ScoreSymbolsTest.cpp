@@ -1,0 +1,188 @@
+// The symbol table after start-up, its boxes through the symbol size and the unit switch, the
+// head widths, and the glyphs: each symbol drawn with one device call, inside its box.
+#include "score/draw/ScoreGraphics.h"
+#include "score/draw/ScoreSymbols.h"
+#include "score/model/Score.h"
+#include "ui/draw/UGeometry.h"
+#include "ui/draw/UGlyphOutline.h"
+#include "ui/windows/tests/ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+struct ScoreSymbolsTest : ::testing::Test {
+    ScoreSymbolsTest()
+    {
+        ScoreTransform::state() = ScoreDrawState();
+        ScoreSymbols::sizePercent = 100;
+        ScoreSymbols::prepare();
+    }
+    ~ScoreSymbolsTest() override
+    {
+        setUnit(16);
+        ScoreTransform::state() = ScoreDrawState();
+        ScoreSymbols::sizePercent = 100;
+    }
+};
+
+URect boxOf(int16_t symbol)
+{
+    const ScSymbolEntry& e = ScoreSymbols::entry(symbol);
+    return URect(e.left, e.top, e.right, e.bottom);
+}
+
+TEST_F(ScoreSymbolsTest, TheTableHoldsItsBoxesWithRightEdgesOnTheUnit)
+{
+    // Codes, tops and bottoms as built in; right edges rounded to multiples of 16.
+    int64_t sum = 0, rights = 0;
+    for (int16_t i = 0; i < ScoreSymbols::kCount; ++i) {
+        const ScSymbolEntry& e = ScoreSymbols::entry(i);
+        EXPECT_EQ(e.left, 0) << i;
+        EXPECT_EQ(e.right % 16, 0) << i;
+        sum += int64_t(i + 1) * (e.code * 7 + e.top * 3 + e.bottom);
+        if (i != ScoreSymbols::kInvisibleHead)
+            rights += int64_t(i + 1) * e.right;
+    }
+    EXPECT_EQ(sum, 22187972);
+    EXPECT_EQ(rights, 3606640);
+    EXPECT_EQ(boxOf(9), URect(0, -48, 112, 48));
+    EXPECT_EQ(boxOf(7), URect(0, -48, 160, 48)) << "160 stays";
+    EXPECT_EQ(boxOf(128), URect(0, 0, 112, 0)) << "the invisible head takes the black head's width";
+    EXPECT_EQ(symbolCode(0), 133);
+    EXPECT_EQ(symbolCode(215), 249);
+    EXPECT_EQ(symbolIndex(41), 9);
+    EXPECT_EQ(symbolIndex(0), -1);
+    EXPECT_EQ(symbolIndex(32), 128);
+}
+
+TEST_F(ScoreSymbolsTest, HeadWidthsAreInUnitsAgainstTheBlackHead)
+{
+    EXPECT_EQ(ScoreSymbols::blackHeadWidth, 7);
+    EXPECT_EQ(ScoreSymbols::smallHeadWidth, 5);
+    for (int16_t shape = 0; shape < ScoreSymbols::kHeadShapes; ++shape) {
+        int16_t expected = 0;
+        switch (shape) {
+        case 9: expected = 1; break;
+        case 14: expected = 5; break;
+        case 20:
+        case 21: expected = -2; break;
+        case 24:
+        case 25:
+        case 26:
+        case 27: expected = 2; break;
+        case 28: expected = 7; break;
+        case 29: expected = 5; break;
+        case 30: expected = 3; break;
+        default: break;
+        }
+        EXPECT_EQ(ScoreSymbols::headWidthDelta[shape], expected) << shape;
+    }
+}
+
+TEST_F(ScoreSymbolsTest, BoundsFollowTheSymbolSizeAndRefuseNumbersOutsideTheTable)
+{
+    URect r(1, 2, 3, 4);
+    EXPECT_EQ(symbolBounds(216, r), 0);
+    EXPECT_EQ(symbolBounds(-1, r), 0);
+    EXPECT_EQ(r, URect(1, 2, 3, 4)) << "untouched";
+    EXPECT_EQ(symbolBounds(215, r), 256);
+    ScoreSymbols::sizePercent = 50;
+    EXPECT_EQ(symbolBounds(9, r), 56);
+    EXPECT_EQ(r, URect(0, -24, 56, 24));
+    ScoreSymbols::sizePercent = 150;
+    EXPECT_EQ(symbolBounds(9, r), 168);
+    EXPECT_EQ(r, URect(0, -72, 168, 72));
+}
+
+TEST_F(ScoreSymbolsTest, SwitchingTheUnitRescalesFromTheStartUpTable)
+{
+    EXPECT_FALSE(setUnit(16)) << "already in force";
+    ASSERT_TRUE(setUnit(4));
+    EXPECT_EQ(boxOf(9), URect(0, -12, 28, 12));
+    EXPECT_EQ(ScoreTransform::state().pageScale, (ScoreZoom{1, 4}));
+    EXPECT_EQ(scoreUnit(), 4);
+    // Back and forth loses nothing to truncation: symbol 0's right edge 240 is 60 at 4.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(setUnit(16));
+        EXPECT_EQ(boxOf(0), URect(0, -75, 240, 78)) << round;
+        ASSERT_TRUE(setUnit(4));
+        EXPECT_EQ(boxOf(0), URect(0, -18, 60, 19)) << round;
+    }
+    EXPECT_FALSE(setUnit(0));
+}
+
+// Fills a glyph the way a device without its own glyph path does: one polygon.
+class PolygonDevice : public testing::RecordingDevice {
+public:
+    void fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale) override
+    {
+        RecordingDevice::fillGlyphPath(outline, at, scale);
+        UDrawDevice::fillGlyphPath(outline, at, scale);
+    }
+    void fillPolygon(const UPolygon& p) override
+    {
+        points.clear();
+        for (int32_t i = 0; i < p.getPointCount(); ++i)
+            points.push_back(p.getPoint(i));
+    }
+    std::vector<UPoint> points;
+};
+
+TEST_F(ScoreSymbolsTest, EveryGlyphIsOneCallAndStaysInsideItsBox)
+{
+    auto* device = new PolygonDevice();
+    {
+        ScoreGraphics ctx(nullptr, device);
+        ScoreTransform::setZoom({5, 96});
+        for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol) {
+            device->calls.clear();
+            device->points.clear();
+            const int16_t advance = drawSymbol(ctx, symbol, 1920, 960);
+            const ScSymbolEntry& e = ScoreSymbols::entry(symbol);
+            EXPECT_EQ(advance, e.right - e.left) << symbol;
+            // The pen, the brush of the current colour, then the glyph in one call.
+            EXPECT_EQ(device->calls, (std::vector<std::string>{"setPen", "setBrush", "setBrush",
+                                                               "fillGlyphPath 100,50"}))
+                << symbol;
+            // The box mapped the way the glyph is: 5/96 of a unit-16 unit per pixel.
+            const float scale = 5.0f / 96.0f;
+            const URect box(100 + int32_t(std::lround(e.left * scale)), 50 + int32_t(std::lround(e.top * scale)),
+                            100 + int32_t(std::lround(e.right * scale)), 50 + int32_t(std::lround(e.bottom * scale)));
+            for (const UPoint& p : device->points) {
+                EXPECT_GE(p.x, box.left) << symbol;
+                EXPECT_LE(p.x, box.right) << symbol;
+                EXPECT_GE(p.y, box.top) << symbol;
+                EXPECT_LE(p.y, box.bottom) << symbol;
+            }
+            if (symbol != ScoreSymbols::kInvisibleHead && e.bottom > e.top) {
+                EXPECT_FALSE(device->points.empty()) << symbol;
+            }
+        }
+        // Numbers from stored data outside the table draw nothing.
+        device->calls.clear();
+        EXPECT_EQ(drawSymbol(ctx, 216, 0, 0), 0);
+        EXPECT_EQ(drawSymbol(ctx, -1, 0, 0), 0);
+        EXPECT_TRUE(device->calls.empty());
+    }
+    device->release();
+}
+
+TEST_F(ScoreSymbolsTest, TheNoteHeadsAreDesignedAndTheRestFramed)
+{
+    std::vector<int16_t> designedOnes;
+    for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol)
+        if (isDesignedGlyph(symbol))
+            designedOnes.push_back(symbol);
+    EXPECT_EQ(designedOnes, (std::vector<int16_t>{7, 8, 9, 106, 128}));
+    EXPECT_TRUE(scoreGlyph(128).isEmpty());
+    EXPECT_FALSE(scoreGlyph(0).isEmpty());
+}
+
+}} // namespace
+} // namespace lumetra

@@ -1,0 +1,39 @@
+// A score event queued for removal stays in its part until the next idle pass and is gone
+// after it, without an undo step.
+#include "midi/data/MMidiPart.h"
+#include "score/data/MScoreEvent.h"
+#include "score/model/DeferredEventRemoval.h"
+#include "score/model/tests/ScoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra {
+namespace { namespace LUMETRA_UNIT {
+
+using namespace test;
+
+TEST(DeferredEventRemovalTest, TheEventLeavesItsPartOnTheNextIdlePass)
+{
+    auto* part = new MMidiPart();
+    auto* kept = new MScoreEvent();
+    auto* removed = new MScoreEvent();
+    removed->setStart(480.0);
+    part->addEvent(kept);
+    part->addEvent(removed);
+    RecordingFrame frame;
+    {
+        const ScEventRef ref(removed, part);
+        DeferredEventRemoval::removeLater(ref, frame);
+        DeferredEventRemoval::removeLater(ScEventRef(), frame); // no event: nothing queued
+    }
+    ASSERT_EQ(frame.idle.size(), 1u);
+    EXPECT_EQ(part->getEventCount(), 2) << "nothing is removed before the idle pass";
+    frame.drainIdle();
+    ASSERT_EQ(part->getEventCount(), 1);
+    EXPECT_EQ(part->getEvent(0), kept);
+    EXPECT_TRUE(frame.performed.empty()) << "the removal is no undo step";
+    part->release();
+}
+
+}} // namespace
+} // namespace lumetra
