@@ -18,6 +18,28 @@ public:
     void SetRest(float level);
     double state(int channel) const { return state_[channel]; }
 
+    // Two channels' estimates in the two lanes of a register, for running the blocker sample by
+    // sample with the sections after it: each lane is exactly the one-channel loop.
+    using Pair = double __attribute__((vector_size(16)));
+    struct PairState {
+        Pair s;
+        Pair step(Pair v)
+        {
+            // The pole is 0.9997; written as a step towards the input, the gain at DC is
+            // exactly 1, so a constant input at rest gives exactly 0.
+            const Pair pole = {0.0003, 0.0003};
+            s += pole * (v - s);
+            return v - s;
+        }
+    };
+    // For a blocker of two channels.
+    PairState loadPair() const { return PairState{{state_[0], state_[1]}}; }
+    void storePair(const PairState& p)
+    {
+        state_[0] = p.s[0];
+        state_[1] = p.s[1];
+    }
+
 private:
     int numChannels_;
     std::unique_ptr<double[]> state_;

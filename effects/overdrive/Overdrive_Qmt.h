@@ -50,6 +50,9 @@ public:
 private:
     enum Routine { kNone, kMono, kMonoToStereo, kStereo };
 
+    // The tubes' stages in place on out, then the speaker's sections when withSpeaker.
+    void runStages(float** in, float** out, int frames, bool withSpeaker);
+
     int sampleRate_;
     int speaker_ = 0;
     int style_ = 0;

@@ -240,4 +240,53 @@ TEST(Overdrive_Qmt, EveryStyleRoutesItsStagesAsTheReference) {
     }
 }
 
+// A stereo core runs its filters on both channels together and several of them in one
+// pipeline; each channel must come out exactly as a one-channel core gives it, for every
+// style, with the speaker on and off, with bypassed sections (0 dB) breaking the pipelines,
+// with the drive ramping, and over blocks of 1 to the largest frames.
+TEST(Overdrive_Qmt, StereoGivesWhatTwoOneChannelCoresGiveBitForBit) {
+    const struct { int style; int speaker; float bass, mid, hi; } rows[] = {
+        {0, 0, 5, -4, 6},  {0, 1, 0, 0, 0},  {1, 1, 3, 0, -2}, {2, 1, 4, -5, 3}, {2, 0, 0, -5, 0},
+        {3, 1, -6, 2, 5},  {3, 0, 0, 0, 0},  {4, 1, 2, 6, -3}, {5, 1, -3, -2, 4}, {5, 0, 0, 3, 0}};
+    constexpr int kMax = 512;
+    const int lengths[] = {1, 2, 3, 4, 5, 7, 64, 511, kMax, 100, 1, 6};
+    for (const auto& r : rows) {
+        Overdrive_Qmt stereo(2, 2, 44100, kMax), left(1, 1, 44100, kMax), right(1, 1, 44100, kMax);
+        for (Overdrive_Qmt* core : {&stereo, &left, &right}) {
+            core->SetStyle(float(r.style));
+            core->SetSpeaker(float(r.speaker));
+            core->SetBass(r.bass);
+            core->SetMid(r.mid);
+            core->SetHi(r.hi);
+            core->SetDrive(40);
+        }
+        int at = 0, block = 0;
+        std::vector<float> l(kMax), rr(kMax), sl(kMax), sr(kMax), ol(kMax), orr(kMax);
+        for (int len : lengths) {
+            if (++block == 6)
+                for (Overdrive_Qmt* core : {&stereo, &left, &right}) core->SetDrive(90);  // ramps
+            for (int i = 0; i < len; ++i, ++at) {
+                l[i] = float(0.6 * std::sin(2 * M_PI * 180 * at / 44100) + 0.2 * std::sin(0.9 * at));
+                rr[i] = float(-0.4 * std::sin(2 * M_PI * 260 * at / 44100) + 0.3 * std::sin(1.7 * at));
+            }
+            float* in[2] = {l.data(), rr.data()};
+            float* out[2] = {sl.data(), sr.data()};
+            stereo.ProcessSamples(in, out, len, 0);
+            float* oneIn[1] = {l.data()};
+            float* oneOut[1] = {ol.data()};
+            left.ProcessSamples(oneIn, oneOut, len, 0);
+            oneIn[0] = rr.data();
+            oneOut[0] = orr.data();
+            right.ProcessSamples(oneIn, oneOut, len, 0);
+            for (int i = 0; i < len; ++i) {
+                ASSERT_EQ(std::memcmp(&sl[i], &ol[i], sizeof(float)), 0)
+                    << "style " << r.style << " speaker " << r.speaker << " block " << len << " at " << i;
+                ASSERT_EQ(std::memcmp(&sr[i], &orr[i], sizeof(float)), 0)
+                    << "style " << r.style << " speaker " << r.speaker << " block " << len << " at " << i;
+            }
+        }
+        EXPECT_GT(at, 1000);
+    }
+}
+
 }}  // namespace
