@@ -16,7 +16,8 @@ void DC_Compensate::Process(float* const* in, float* const* out, int frames) {
         float* yl = out[0];
         float* yr = out[1];
         for (int n = 0; n < frames; ++n) {
-            const Pair y = p.step(Pair{double(xl[n]), double(xr[n])});
+            Pair y = {double(xl[n]), double(xr[n])};
+            p.step(y);
             yl[n] = static_cast<float>(y[0]);
             yr[n] = static_cast<float>(y[1]);
         }

@@ -23,13 +23,14 @@ public:
     using Pair = double __attribute__((vector_size(16)));
     struct PairState {
         Pair s;
-        Pair step(Pair v)
+        // v: the input, then the output.
+        __attribute__((always_inline)) void step(Pair& v)
         {
             // The pole is 0.9997; written as a step towards the input, the gain at DC is
             // exactly 1, so a constant input at rest gives exactly 0.
             const Pair pole = {0.0003, 0.0003};
             s += pole * (v - s);
-            return v - s;
+            v -= s;
         }
     };
     // For a blocker of two channels.

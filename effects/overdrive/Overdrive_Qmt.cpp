@@ -1,129 +1,14 @@
 #include "effects/overdrive/Overdrive_Qmt.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <utility>
 
-#include "effects/framework/dsp/Iir2nd.h"
 #include "effects/overdrive/DC_Compensate.h"
 #include "effects/overdrive/EqSections.h"
+#include "effects/overdrive/FilterPipeline.h"
 #include "effects/overdrive/SoftClip_Qmt.h"
 
 namespace overdrive {
-
-namespace {
-
-using Pair = Iir2nd::Pair;
-using FloatPair = float __attribute__((vector_size(8)));
-
-// A stage's output as the float a buffer would hold, widened again for the next stage.
-inline Pair throughFloat(Pair y) {
-    return __builtin_convertvector(__builtin_convertvector(y, FloatPair), Pair);
-}
-
-// The most sections one loop takes: with more, their histories no longer fit the registers.
-constexpr int kMostSections = 4;
-
-// The blocker (with Blocker) and then N sections over a stereo block in place. Each stage
-// does exactly what its own loop over the block does, and the samples pass between stages
-// rounded to float as through a buffer, so the output is the same bit for bit. But the stages
-// run as a pipeline, stage k on the sample k before the first stage's: within one step no
-// stage waits on another, so their recursions overlap instead of each waiting out its own
-// latency in turn.
-template <bool Blocker, int N>
-void cascadePair(DC_Compensate* dc, Iir2nd* const* sections, float** io, int frames) {
-    constexpr int K = N + (Blocker ? 1 : 0);
-    if constexpr (K > 0) {
-        DC_Compensate::PairState blocker{};
-        if constexpr (Blocker) blocker = dc->loadPair();
-        Iir2nd::PairState s[N > 0 ? N : 1];
-        for (int k = 0; k < N; ++k) s[k] = sections[k]->loadPair();
-        float* l = io[0];
-        float* r = io[1];
-        Pair waiting[K] = {};  // waiting[k]: the sample stage k takes next
-        // Stage k takes sample n - k (when it is in the block); the last stage's result goes
-        // back to the block, each other's waits for the next stage.
-        auto step = [&]<bool Whole, int... k>(int n, std::integer_sequence<int, k...>) {
-            auto one = [&]<int Stage>(std::integral_constant<int, Stage>) {
-                const int at = n - Stage;
-                if (!Whole && (at < 0 || at >= frames)) return;
-                Pair v = Stage == 0 ? Pair{double(l[at]), double(r[at])} : waiting[Stage];
-                if constexpr (Blocker && Stage == 0)
-                    v = throughFloat(blocker.step(v));
-                else
-                    v = throughFloat(s[Stage - (Blocker ? 1 : 0)].step(v));
-                if constexpr (Stage == K - 1) {
-                    l[at] = float(v[0]);
-                    r[at] = float(v[1]);
-                } else {
-                    waiting[Stage + 1] = v;
-                }
-            };
-            (one(std::integral_constant<int, K - 1 - k>()), ...);
-        };
-        const auto stages = std::make_integer_sequence<int, K>();
-        const int filled = std::min(K - 1, frames + K - 1);
-        int n = 0;
-        for (; n < filled; ++n) step.template operator()<false>(n, stages);
-        for (; n < frames; ++n) step.template operator()<true>(n, stages);
-        for (; n < frames + K - 1; ++n) step.template operator()<false>(n, stages);
-        if constexpr (Blocker) dc->storePair(blocker);
-        for (int k = 0; k < N; ++k) sections[k]->storePair(s[k]);
-    }
-}
-
-template <bool Blocker, int... N>
-constexpr auto cascades(std::integer_sequence<int, N...>) {
-    using Run = void (*)(DC_Compensate*, Iir2nd* const*, float**, int);
-    return std::array<Run, sizeof...(N)>{cascadePair<Blocker, N>...};
-}
-
-// The linear stages between two clipping stages, collected and run together on a stereo
-// block; on one channel each runs at once on its own. A bypassed section runs on its own too
-// (it copies, and keeps its histories as the identity would leave them).
-class LinearRun {
-public:
-    LinearRun(float** io, int frames, int channels) : io_(io), frames_(frames), pair_(channels == 2) {}
-    void add(DC_Compensate& blocker) {
-        if (!pair_) {
-            blocker.Process(io_, io_, frames_);
-            return;
-        }
-        run();
-        blocker_ = &blocker;
-    }
-    void add(EqSection& section) {
-        if (!pair_ || section.isBypassed()) {
-            run();
-            section.ProcessSamples(io_, io_, frames_);
-            return;
-        }
-        if (count_ == kMostSections) run();
-        sections_[count_++] = &section.section();
-    }
-    // What was collected, before a stage that is not linear.
-    void run() {
-        static constexpr auto plain = cascades<false>(std::make_integer_sequence<int, kMostSections + 1>());
-        static constexpr auto blocked = cascades<true>(std::make_integer_sequence<int, kMostSections + 1>());
-        if (blocker_)
-            blocked[size_t(count_)](blocker_, sections_, io_, frames_);
-        else if (count_ > 0)
-            plain[size_t(count_)](nullptr, sections_, io_, frames_);
-        blocker_ = nullptr;
-        count_ = 0;
-    }
-
-private:
-    float** io_;
-    int frames_;
-    bool pair_;
-    DC_Compensate* blocker_ = nullptr;
-    Iir2nd* sections_[kMostSections] = {};
-    int count_ = 0;
-};
-
-}  // namespace
 
 Overdrive_Qmt::Overdrive_Qmt(int numInputs, int numOutputs, int sampleRate, int maxFrames)
     : sampleRate_(sampleRate),

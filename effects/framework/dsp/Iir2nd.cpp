@@ -153,7 +153,8 @@ void Iir2nd::processPair(float** in, float** out, int32_t frames)
     float* dstL = out[0];
     float* dstR = out[1];
     for (int32_t n = 0; n < frames; ++n) {
-        const Pair y = s.step(Pair{double(srcL[n]), double(srcR[n])});
+        Pair y = {double(srcL[n]), double(srcR[n])};
+        s.step(y);
         dstL[n] = float(y[0]);
         dstR[n] = float(y[1]);
     }

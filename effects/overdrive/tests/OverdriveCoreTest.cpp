@@ -58,7 +58,7 @@ TEST(SoftClip_Qmt, StaysWithinOneAndRampsTheDriveOncePerFrame) {
     EXPECT_FLOAT_EQ(fresh.SettledOutput(0.1f), ones[0]);
 }
 
-// The stage runs four samples at a time with a scalar tail; every sample must be the scalar
+// The stage runs eight or four samples at a time with a scalar tail; every sample must be the scalar
 // curve's, bit for bit, at the knee and the ceiling, for signed zeros, infinities and NaN,
 // and while the drive ramps.
 TEST(SoftClip_Qmt, BlocksGiveTheScalarCurveBitForBit) {
