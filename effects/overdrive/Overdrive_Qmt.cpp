@@ -66,18 +66,15 @@ void Overdrive_Qmt::SetStyle(float value) {
     style_ = std::isfinite(value) ? static_cast<int>(std::clamp(value, 0.0f, 5.0f)) : 0;
 }
 
-void Overdrive_Qmt::ProcessGain(float** in, float** out, int frames, float gain, float offset) {
+void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) { runStages(in, out, frames, 1.0f, false); }
+
+void Overdrive_Qmt::runStages(float** in, float** out, int frames, float inputGain, bool withSpeaker) {
+    // The input gain and the bias in one pass.
     for (int c = 0; c < numChannels_; ++c) {
         const float* x = in[c];
         float* y = out[c];
-        for (int n = 0; n < frames; ++n) y[n] = x[n] * gain + offset;
+        for (int n = 0; n < frames; ++n) y[n] = x[n] * inputGain + kBias;
     }
-}
-
-void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) { runStages(in, out, frames, false); }
-
-void Overdrive_Qmt::runStages(float** in, float** out, int frames, bool withSpeaker) {
-    ProcessGain(in, out, frames, 1.0f, kBias);
     float** w = out;
     clip1_->ProcessSamples(w, w, frames);
     LinearRun linear(w, frames, numChannels_);
@@ -110,29 +107,20 @@ void Overdrive_Qmt::ProcessSamples(float** inputs, float** outputs, int frames, 
         dcBlocker_->SetRest(clip1_->SettledOutput(kBias));
     }
     frames = std::min(frames, maxFrames_);
-    const int used = routine_ == kStereo ? 2 : 1;
     float* work[2] = {work_[0].get(), work_[1].get()};
     // The gains in locals: a store through a float pointer could alias the members, and
     // reloading them every sample keeps these loops from vectorising.
     const float inputGain = inputGain_, outputGain = outputGain_;
-    for (int c = 0; c < used; ++c) {
-        const float* in = inputs[c];
-        float* w = work[c];
-        for (int n = 0; n < frames; ++n) w[n] = in[n] * inputGain;
-    }
-    runStages(work, work, frames, speaker_ != 0);
-    for (int c = 0; c < used; ++c) {
-        float* w = work[c];
-        for (int n = 0; n < frames; ++n) w[n] *= outputGain;
-    }
+    runStages(inputs, work, frames, inputGain, speaker_ != 0);
+    // The output gain on the way out.
     const int outs = routine_ == kMono ? 1 : 2;
     for (int o = 0; o < outs; ++o) {
         const float* src = work[routine_ == kStereo ? o : 0];
         float* out = outputs[o];
         if (accumulate)
-            for (int n = 0; n < frames; ++n) out[n] += src[n];
+            for (int n = 0; n < frames; ++n) out[n] += src[n] * outputGain;
         else
-            std::copy_n(src, frames, out);
+            for (int n = 0; n < frames; ++n) out[n] = src[n] * outputGain;
     }
 }
 
