@@ -77,17 +77,17 @@ inline float Phaser_Qmt::loop(PhaserCore& core, float memory) {
     return Phaser_ProcessSample(core, gate(memory));
 }
 
+inline void Phaser_Qmt::monoFrame(const float* in, int i) {
+    const float x = in[i] + EPSILON;
+    const float v = loop(left_, memoryL_);
+    memoryL_ = gate(v * feedback_ + x);
+    const float dry = dry_.getValue();
+    const float wet = wet_.getValue();
+    work_[0][i] = v * wet + x * dry;
+}
+
 void Phaser_Qmt::ProcessMono(float* const* inputs, int n) {
-    const float* in = inputs[0];
-    float* work = work_[0].get();
-    for (int i = 0; i < n; ++i) {
-        const float x = in[i] + EPSILON;
-        const float v = loop(left_, memoryL_);
-        memoryL_ = gate(v * feedback_ + x);
-        const float dry = dry_.getValue();
-        const float wet = wet_.getValue();
-        work[i] = v * wet + x * dry;
-    }
+    for (int i = 0; i < n; ++i) monoFrame(inputs[0], i);
 }
 
 void Phaser_Qmt::ProcessMonoStereo(float* const* inputs, int n) {
@@ -109,25 +109,23 @@ void Phaser_Qmt::ProcessMonoStereo(float* const* inputs, int n) {
     widenWetFrames(n);
 }
 
+inline void Phaser_Qmt::stereoFrame(const float* inL, const float* inR, int i) {
+    // One wet and one dry step per frame, shared by both channels.
+    const float wet = wet_.getValue();
+    const float dry = dry_.getValue();
+    const float xL = inL[i] + EPSILON;
+    const float vL = loop(left_, memoryL_);
+    memoryL_ = gate(vL * feedback_ + xL);
+    work_[0][i] = vL * wet + xL * dry;
+    const float xR = inR[i] + EPSILON;
+    const float vR = loop(right_, memoryR_);
+    memoryR_ = gate(vR * feedback_ + xR);
+    work_[1][i] = vR * wet + xR * dry;
+    widened_[i] = wet > 0.01f;
+}
+
 void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
-    const float* inL = inputs[0];
-    float* workL = work_[0].get();
-    float* workR = work_[1].get();
-    const float* inR = inputs[1];
-    for (int i = 0; i < n; ++i) {
-        // One wet and one dry step per frame, shared by both channels.
-        const float wet = wet_.getValue();
-        const float dry = dry_.getValue();
-        const float xL = inL[i] + EPSILON;
-        const float vL = loop(left_, memoryL_);
-        memoryL_ = gate(vL * feedback_ + xL);
-        workL[i] = vL * wet + xL * dry;
-        const float xR = inR[i] + EPSILON;
-        const float vR = loop(right_, memoryR_);
-        memoryR_ = gate(vR * feedback_ + xR);
-        workR[i] = vR * wet + xR * dry;
-        widened_[i] = wet > 0.01f;
-    }
+    for (int i = 0; i < n; ++i) stereoFrame(inputs[0], inputs[1], i);
     widenWetFrames(n);
 }
 
@@ -178,6 +176,33 @@ void Phaser_Qmt::ProcessSamples(float* const* inputs, float* const* outputs, int
         float* out[2] = {outputs[0] + done, channels > 1 ? outputs[1] + done : nullptr};
         (this->*form_)(in, k);
         outputStage(out, channels, k, accumulate);
+        done += k;
+    }
+}
+
+void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
+                                 Phaser_Qmt& mono, float* monoOutput, int n) {
+    float* side[1] = {monoOutput};
+    if (stereo.form_ != &Phaser_Qmt::ProcessStereo || mono.form_ != &Phaser_Qmt::ProcessMono ||
+        stereo.blockSize_ != mono.blockSize_ || mono.outputs_ < 1) {
+        mono.ProcessSamples(inputs, side, n, 0);
+        stereo.ProcessSamples(inputs, outputs, n, accumulate);
+        return;
+    }
+    const int channels = std::min(stereo.channels_, stereo.outputs_);
+    for (int done = 0; done < n;) {
+        const int k = std::min(stereo.blockSize_, n - done);
+        const float* inL = inputs[0] + done;
+        const float* inR = inputs[1] + done;
+        for (int i = 0; i < k; ++i) {
+            mono.monoFrame(inL, i);
+            stereo.stereoFrame(inL, inR, i);
+        }
+        stereo.widenWetFrames(k);
+        side[0] = monoOutput + done;
+        mono.outputStage(side, 1, k, 0);
+        float* out[2] = {outputs[0] + done, channels > 1 ? outputs[1] + done : nullptr};
+        stereo.outputStage(out, channels, k, accumulate);
         done += k;
     }
 }

@@ -33,6 +33,14 @@ public:
     void Reset();
     // accumulate 1 adds into the outputs, 0 replaces them.
     void ProcessSamples(float* const* inputs, float* const* outputs, int n, int accumulate);
+    // A stereo engine and a one-channel one (one input, one output) on the same input in one
+    // loop: their feedback loops are independent, so within a frame each one's latency hides
+    // the other's. Each gives exactly what its own ProcessSamples gives (the one-channel engine
+    // replacing monoOutput), and both read a stretch of input before the stereo engine writes
+    // its outputs there, so a host that processes in place gives both the dry signal. Engines
+    // of other forms run one after the other, the one-channel engine first.
+    static void ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
+                                Phaser_Qmt& mono, float* monoOutput, int n);
 
     int sampleRate() const { return sampleRate_; }
     float feedback() const { return feedback_; }
@@ -45,6 +53,9 @@ private:
     void ProcessMonoStereo(float* const* inputs, int n);
     void ProcessStereo(float* const* inputs, int n);
     float loop(PhaserCore& core, float memory);
+    // Frame i of ProcessMono and of ProcessStereo.
+    void monoFrame(const float* in, int i);
+    void stereoFrame(const float* inL, const float* inR, int i);
     void outputStage(float* const* outputs, int channels, int n, int accumulate);
     // The width stage over the frames whose wet gain was above 0.01 (widened_), run by run:
     // judged frame by frame, so a ramping wet gain widens the same frames however the host

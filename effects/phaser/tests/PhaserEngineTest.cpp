@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "effects/phaser/Phaser_Qmt.h"
@@ -181,6 +182,54 @@ TEST(Phaser_Qmt, MonoToStereoCouplesTheLoopsByOneFifth) {
             EXPECT_LT(mismatch(c), 1e-5) << c;
         else
             EXPECT_GT(mismatch(c), 1e-3) << c;
+    }
+}
+
+// A stereo and a one-channel engine run together must each give exactly what they give alone,
+// replacing and adding, out of place and in place (the one-channel engine must still get the
+// dry input), over blocks shorter and longer than the engines' block, with the mix ramping;
+// engines of other forms run one after the other.
+TEST(Phaser_Qmt, TogetherEachGivesWhatItGivesAloneBitForBit) {
+    const struct { int stereoInputs; int block; bool inPlace; int accumulate; } rows[] = {
+        {2, 256, false, 0}, {2, 256, true, 0}, {2, 256, true, 1}, {2, 100, false, 1}, {1, 256, true, 0}};
+    const int lengths[] = {1, 2, 255, 256, 257, 600, 3};
+    for (const auto& r : rows) {
+        Phaser_Qmt stereo(r.stereoInputs, 44100, 2, r.block), mono(1, 44100, 1, r.block);
+        Phaser_Qmt stereoAlone(r.stereoInputs, 44100, 2, r.block), monoAlone(1, 44100, 1, r.block);
+        for (Phaser_Qmt* e : {&stereo, &mono, &stereoAlone, &monoAlone}) {
+            e->SetFeedback(0.8f);
+            e->SetDelayMod(0.7f);
+            e->SetOutputGain(0.8f);
+        }
+        int at = 0, blocks = 0;
+        float level = 0.0f, sideLevel = 0.0f;
+        for (const int n : lengths) {
+            if (++blocks == 3)
+                for (Phaser_Qmt* e : {&stereo, &stereoAlone}) e->SetMix(0.9f);  // ramps
+            Stereo in = signal(at + n), out(at + n, 0.25f), alone(at + n, 0.25f);
+            Stereo inAlone = in;
+            std::vector<float> side(size_t(at + n), 7.0f), sideAlone(size_t(at + n), 7.0f);
+            float* i1[2] = {in.l.data() + at, in.r.data() + at};
+            float* o1[2] = {out.l.data() + at, out.r.data() + at};
+            float* i2[2] = {inAlone.l.data() + at, inAlone.r.data() + at};
+            float* o2[2] = {alone.l.data() + at, alone.r.data() + at};
+            float* s2[1] = {sideAlone.data() + at};
+            Phaser_Qmt::ProcessTogether(stereo, i1, r.inPlace ? i1 : o1, r.accumulate, mono, side.data() + at, n);
+            monoAlone.ProcessSamples(i2, s2, n, 0);
+            stereoAlone.ProcessSamples(i2, r.inPlace ? i2 : o2, n, r.accumulate);
+            const Stereo& got = r.inPlace ? in : out;
+            const Stereo& want = r.inPlace ? inAlone : alone;
+            for (int i = at; i < at + n; ++i) {
+                ASSERT_EQ(std::memcmp(&got.l[i], &want.l[i], sizeof(float)), 0) << "block " << n << " at " << i;
+                ASSERT_EQ(std::memcmp(&got.r[i], &want.r[i], sizeof(float)), 0) << "block " << n << " at " << i;
+                ASSERT_EQ(std::memcmp(&side[i], &sideAlone[i], sizeof(float)), 0) << "block " << n << " at " << i;
+                level = std::max({level, std::fabs(got.l[i]), std::fabs(got.r[i])});
+                sideLevel = std::max(sideLevel, std::fabs(side[i]));
+            }
+            at += n;
+        }
+        EXPECT_GT(level, 0.3f);
+        EXPECT_GT(sideLevel, 0.3f);
     }
 }
 
