@@ -31,9 +31,13 @@ using Quad = double __attribute__((vector_size(32)));
 // chunks one apart), an odd last one and the blocker in halves of their own. Every lane does
 // the operations of the two-lane loop, so the samples are the same. c runs over [from, to).
 template <bool Blocker, int N>
-__attribute__((target("avx2"))) void fullChunksWide(DC_Compensate::PairState& blocker, Iir2nd::PairState* s,
+__attribute__((target("avx2"))) void fullChunksWide(DC_Compensate::PairState& blockerState, Iir2nd::PairState* s,
                                                     float* x, int from, int to) {
     constexpr int B = Blocker ? 1 : 0, Q = N / 2;
+    // Locals, not the states behind the pointers: a store to the frames could alias those,
+    // which would keep them in memory.
+    DC_Compensate::PairState blocker = blockerState;
+    Iir2nd::PairState odd = s[N - 1];
     Iir2nd::Lanes<Quad> q[Q > 0 ? Q : 1];
     for (int i = 0; i < Q; ++i) {
         const Iir2nd::PairState& a = s[2 * i];
@@ -66,11 +70,13 @@ __attribute__((target("avx2"))) void fullChunksWide(DC_Compensate::PairState& bl
             if constexpr (N % 2 == 1) {
                 float* p = x + 2 * ((c - B - (N - 1)) * kChunk + t);
                 Pair v = Pair(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))));
-                s[N - 1].step(v);
+                odd.step(v);
                 _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v));
             }
         }
     }
+    blockerState = blocker;
+    if constexpr (N % 2 == 1) s[N - 1] = odd;
     for (int i = 0; i < Q; ++i) {
         Iir2nd::PairState& a = s[2 * i];
         Iir2nd::PairState& b = s[2 * i + 1];
