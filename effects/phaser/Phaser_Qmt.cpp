@@ -150,10 +150,19 @@ void Phaser_Qmt::outputStage(float* const* outputs, int channels, int n, int acc
     if (!outputGain_.isTransient() && outputGain_.getValue() <= 0.005f) {
         for (int c = 0; c < channels; ++c) std::fill_n(work_[c].get(), n, 0.0f);
     } else {
+        // The gain on the way out, one step per frame.
+        float* out[2] = {outputs[0], channels > 1 ? outputs[1] : nullptr};
+        const float* work[2] = {work_[0].get(), work_[1].get()};
         for (int i = 0; i < n; ++i) {
             const float gi = outputGain_.getValue();
-            for (int c = 0; c < channels; ++c) work_[c][i] *= gi;
+            for (int c = 0; c < channels; ++c) {
+                if (accumulate)
+                    out[c][i] += work[c][i] * gi;
+                else
+                    out[c][i] = work[c][i] * gi;
+            }
         }
+        return;
     }
     for (int c = 0; c < channels; ++c) {
         const float* work = work_[c].get();
