@@ -191,7 +191,7 @@ void Phaser_Qmt::ProcessSamples(float* const* inputs, float* const* outputs, int
 
 void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
                                  Phaser_Qmt& mono, float* monoOutput, int n) {
-    float* side[1] = {monoOutput};
+    float* side[2] = {monoOutput, nullptr};  // the second is never read: one channel
     if (stereo.form_ != &Phaser_Qmt::ProcessStereo || mono.form_ != &Phaser_Qmt::ProcessMono ||
         stereo.blockSize_ != mono.blockSize_ || mono.outputs_ < 1) {
         mono.ProcessSamples(inputs, side, n, 0);
