@@ -34,12 +34,13 @@ void DC_Compensate::Process(float* const* in, float* const* out, int frames) {
             s += 0.0003 * (v - s);
             y[n] = static_cast<float>(v - s);
         }
-        state_[c] = s;
+        state_[c] = recovered(s);
     }
 }
 
 void DC_Compensate::SetRest(float level) {
     for (int c = 0; c < numChannels_; ++c) state_[c] = level;
+    recovery_ = level;
 }
 
 }  // namespace overdrive

@@ -4,6 +4,7 @@
 // single precision it stalls about 1e-5 away from a constant input, and that offset is what
 // the blocker would play for ever.
 
+#include <cmath>
 #include <memory>
 
 namespace overdrive {
@@ -16,6 +17,9 @@ public:
     void Process(float* const* in, float* const* out, int frames);
     // At rest on a constant input of level on every channel: that input gives exactly 0.
     void SetRest(float level);
+    // Where a channel starts again when a NaN or an infinity reached its estimate (which would
+    // otherwise keep it for ever): at rest on level. The state stays as it is.
+    void SetRecovery(float level) { recovery_ = level; }
     double state(int channel) const { return state_[channel]; }
 
     // Two channels' estimates in the two lanes of a register, for running the blocker sample by
@@ -37,12 +41,15 @@ public:
     PairState loadPair() const { return PairState{{state_[0], state_[1]}}; }
     void storePair(const PairState& p)
     {
-        state_[0] = p.s[0];
-        state_[1] = p.s[1];
+        state_[0] = recovered(p.s[0]);
+        state_[1] = recovered(p.s[1]);
     }
 
 private:
+    double recovered(double s) const { return std::isfinite(s) ? s : recovery_; }
+
     int numChannels_;
+    double recovery_ = 0.0;
     std::unique_ptr<double[]> state_;
 };
 

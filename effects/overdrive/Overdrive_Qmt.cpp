@@ -51,6 +51,9 @@ void Overdrive_Qmt::SetDrive(float percent) {
         else
             clip->SetDrive(d);
     }
+    // A blocker that lost its estimate to a NaN starts again at rest on the bias that the first
+    // stage gives for silence at this drive, so it plays no bias transient either.
+    dcBlocker_->SetRecovery(clip1_->SettledOutput(kBias));
 }
 
 void Overdrive_Qmt::SetBass(float dB) { bassShelf_->SetGain(dB); }

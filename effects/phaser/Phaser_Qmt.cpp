@@ -143,6 +143,16 @@ void Phaser_Qmt::widenWetFrames(int n) {
     }
 }
 
+void Phaser_Qmt::restartNonFinite() {
+    auto restart = [](PhaserCore& core, float& memory) {
+        if (std::isfinite(memory) && Phaser_IsFinite(core)) return;
+        Phaser_ResetMemories(core);
+        memory = 0.0f;
+    };
+    restart(left_, memoryL_);
+    if (form_ != &Phaser_Qmt::ProcessMono) restart(right_, memoryR_);
+}
+
 void Phaser_Qmt::outputStage(float* const* outputs, int channels, int n, int accumulate) {
     // Silence only once the gain has settled at next to nothing: a ramp runs frame by frame,
     // so where the host cuts its blocks changes nothing, and the first step of a fade-in from
@@ -184,6 +194,7 @@ void Phaser_Qmt::ProcessSamples(float* const* inputs, float* const* outputs, int
         if (form_ == &Phaser_Qmt::ProcessStereo) in[1] = inputs[1] + done;
         float* out[2] = {outputs[0] + done, channels > 1 ? outputs[1] + done : nullptr};
         (this->*form_)(in, k);
+        restartNonFinite();
         outputStage(out, channels, k, accumulate);
         done += k;
     }
@@ -208,6 +219,8 @@ void Phaser_Qmt::ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float
             stereo.stereoFrame(inL, inR, i);
         }
         stereo.widenWetFrames(k);
+        mono.restartNonFinite();
+        stereo.restartNonFinite();
         side[0] = monoOutput + done;
         mono.outputStage(side, 1, k, 0);
         float* out[2] = {outputs[0] + done, channels > 1 ? outputs[1] + done : nullptr};

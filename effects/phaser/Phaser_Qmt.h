@@ -61,6 +61,9 @@ private:
     // judged frame by frame, so a ramping wet gain widens the same frames however the host
     // cuts its blocks.
     void widenWetFrames(int n);
+    // After each block: a core whose filters or loop hold a NaN or an infinity would keep it
+    // for ever, so it starts again from silence (its sweep runs on).
+    void restartNonFinite();
 
     int sampleRate_;
     float feedback_ = 0.0f;

@@ -195,6 +195,36 @@ TEST(Overdrive_Qmt, RoutinesByChannelCounts) {
     EXPECT_NE(a[63], 7.0f);
 }
 
+// A NaN reaching the DC blocker costs its block only: on its channel the block after is
+// silence again for silence in, the blocker back at rest on the bias of the drive set last
+// (not of the drive the core started with, which would play a decaying step).
+TEST(Overdrive_Qmt, ANanInputLeavesTheBlockAfterSilentForSilence) {
+    const struct { int in, out; } routines[] = {{1, 1}, {1, 2}, {2, 2}};
+    for (const auto& r : routines) {
+        Overdrive_Qmt core(r.in, r.out, 44100, 512);
+        std::vector<float> x[2], y[2];
+        for (int c = 0; c < 2; ++c) {
+            x[c].assign(512, 0.0f);
+            y[c].assign(512, 7.0f);
+        }
+        float* in[2] = {x[0].data(), x[1].data()};
+        float* out[2] = {y[0].data(), y[1].data()};
+        core.ProcessSamples(in, out, 512, 0);  // at rest at the drive it started with
+        core.SetDrive(60);                       // ramps for about 250 frames
+        x[0][500] = std::nanf("");
+        core.ProcessSamples(in, out, 512, 0);
+        EXPECT_TRUE(std::isnan(y[0][511])) << r.in << " " << r.out;
+        x[0][500] = 0.0f;
+        core.ProcessSamples(in, out, 512, 0);
+        // The channel the NaN reached (both outputs of one input); the other plays on the
+        // decaying step of the drive's change.
+        const int spoilt = r.in == 1 ? r.out : 1;
+        for (int c = 0; c < spoilt; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_LE(std::fabs(y[c][i]), 1e-6f) << r.in << " " << r.out << " channel " << c << " frame " << i;
+    }
+}
+
 TEST(Overdrive_Qmt, DriveAndGainsFromTheirUnits) {
     Overdrive_Qmt core(2, 2, 44100, 64);
     core.SetInput(-15);

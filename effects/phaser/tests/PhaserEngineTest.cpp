@@ -32,6 +32,39 @@ Stereo signal(int n) {
     return s;
 }
 
+// A NaN or an infinity reaching a feedback loop costs its block only, in every form, alone
+// and run together with a one-channel engine: the next block is finite, and silence after it
+// dies away as it does in an engine that never saw one.
+TEST(Phaser_Qmt, ANonFiniteInputCostsOnlyItsBlock) {
+    const struct { int inputs, outputs; bool together; } forms[] = {
+        {1, 1, false}, {1, 2, false}, {2, 2, false}, {2, 2, true}};
+    for (const auto& f : forms) {
+        for (float bad : {std::nanf(""), INFINITY}) {
+            Phaser_Qmt engine(f.inputs, 44100, f.outputs, 256), mono(1, 44100, 1, 256);
+            Stereo x = signal(256), y(256);
+            std::vector<float> side(256);
+            auto run = [&] {
+                if (f.together)
+                    Phaser_Qmt::ProcessTogether(engine, x.io(), y.io(), 0, mono, side.data(), 256);
+                else
+                    engine.ProcessSamples(x.io(), y.io(), 256, 0);
+            };
+            x.l[40] = bad;
+            run();
+            x = Stereo(256);
+            for (int block = 0; block < 40; ++block) {
+                run();
+                for (int i = 0; i < 256; ++i) {
+                    ASSERT_TRUE(std::isfinite(y.l[i]) && std::isfinite(y.r[i]) && std::isfinite(side[i]))
+                        << f.inputs << " " << f.outputs << " " << f.together << " " << bad << " at " << block;
+                }
+            }
+            EXPECT_LT(std::fabs(y.l[255]) + std::fabs(y.r[255]) + std::fabs(side[255]), 1e-3f)
+                << f.inputs << " " << f.outputs << " " << f.together << " " << bad;
+        }
+    }
+}
+
 TEST(Phaser_Qmt, FeedbackIsThreeQuartersCappedAtNineTenths) {
     Phaser_Qmt engine(2, 44100, 2, 512);
     EXPECT_FLOAT_EQ(engine.feedback(), 0.75f * 0.3f);
