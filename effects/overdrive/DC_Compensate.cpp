@@ -9,24 +9,19 @@ DC_Compensate::~DC_Compensate() = default;
 
 void DC_Compensate::Process(float* const* in, float* const* out, int frames) {
     if (numChannels_ == 2) {
-        // Both channels in the two lanes of one register, each lane the loop below step for
-        // step (the same samples bit for bit): the two recursions overlap.
-        using Pair = double __attribute__((vector_size(16)));
-        const Pair pole = {0.0003, 0.0003};
-        Pair s = {state_[0], state_[1]};
+        // Both channels in the two lanes of one register: the two recursions overlap.
+        PairState p = loadPair();
         const float* xl = in[0];
         const float* xr = in[1];
         float* yl = out[0];
         float* yr = out[1];
         for (int n = 0; n < frames; ++n) {
-            const Pair v = {double(xl[n]), double(xr[n])};
-            s += pole * (v - s);
-            const Pair y = v - s;
+            Pair y = {double(xl[n]), double(xr[n])};
+            p.step(y);
             yl[n] = static_cast<float>(y[0]);
             yr[n] = static_cast<float>(y[1]);
         }
-        state_[0] = s[0];
-        state_[1] = s[1];
+        storePair(p);
         return;
     }
     for (int c = 0; c < numChannels_; ++c) {
@@ -35,17 +30,17 @@ void DC_Compensate::Process(float* const* in, float* const* out, int frames) {
         double s = state_[c];
         for (int n = 0; n < frames; ++n) {
             const double v = x[n];
-            // The pole is 0.9997; written as a step towards the input, the gain at DC is exactly
-            // 1, so a constant input at rest gives exactly 0.
+            // As PairState::step.
             s += 0.0003 * (v - s);
             y[n] = static_cast<float>(v - s);
         }
-        state_[c] = s;
+        state_[c] = recovered(s);
     }
 }
 
 void DC_Compensate::SetRest(float level) {
     for (int c = 0; c < numChannels_; ++c) state_[c] = level;
+    recovery_ = level;
 }
 
 }  // namespace overdrive

@@ -20,6 +20,7 @@ public:
     float frequency() const { return frequency_; }
     bool isBypassed() const;
     const Iir2nd& section() const { return *iir_; }
+    Iir2nd& section() { return *iir_; }
 
 protected:
     EqSection(int numChannels, int sampleRate, float frequency, float gain);

@@ -5,6 +5,7 @@
 
 #include "effects/overdrive/DC_Compensate.h"
 #include "effects/overdrive/EqSections.h"
+#include "effects/overdrive/FilterPipeline.h"
 #include "effects/overdrive/SoftClip_Qmt.h"
 
 namespace overdrive {
@@ -50,6 +51,9 @@ void Overdrive_Qmt::SetDrive(float percent) {
         else
             clip->SetDrive(d);
     }
+    // A blocker that lost its estimate to a NaN starts again at rest on the bias that the first
+    // stage gives for silence at this drive, so it plays no bias transient either.
+    dcBlocker_->SetRecovery(clip1_->SettledOutput(kBias));
 }
 
 void Overdrive_Qmt::SetBass(float dB) { bassShelf_->SetGain(dB); }
@@ -65,29 +69,38 @@ void Overdrive_Qmt::SetStyle(float value) {
     style_ = std::isfinite(value) ? static_cast<int>(std::clamp(value, 0.0f, 5.0f)) : 0;
 }
 
-void Overdrive_Qmt::ProcessGain(float** in, float** out, int frames, float gain, float offset) {
+void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) { runStages(in, out, frames, 1.0f, false); }
+
+void Overdrive_Qmt::runStages(float** in, float** out, int frames, float inputGain, bool withSpeaker) {
+    // The input gain and the bias in one pass.
     for (int c = 0; c < numChannels_; ++c) {
         const float* x = in[c];
         float* y = out[c];
-        for (int n = 0; n < frames; ++n) y[n] = x[n] * gain + offset;
+        for (int n = 0; n < frames; ++n) y[n] = x[n] * inputGain + kBias;
     }
-}
-
-void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) {
-    ProcessGain(in, out, frames, 1.0f, kBias);
     float** w = out;
     clip1_->ProcessSamples(w, w, frames);
-    dcBlocker_->Process(w, w, frames);
-    bassShelf_->ProcessSamples(w, w, frames);
-    midPeak_->ProcessSamples(w, w, frames);
-    trebleShelf_->ProcessSamples(w, w, frames);
-    if (style_ == 4) shelf500_->ProcessSamples(w, w, frames);
-    if (style_ == 5) peak500_->ProcessSamples(w, w, frames);
-    if (style_ > 0) clip2_->ProcessSamples(w, w, frames);
-    if (style_ == 3) peak120_->ProcessSamples(w, w, frames);
-    if (style_ > 1) clip3_->ProcessSamples(w, w, frames);
-    if (style_ != 3) shelf400_->ProcessSamples(w, w, frames);
-    if (style_ == 2) peak1069_->ProcessSamples(w, w, frames);
+    LinearRun linear(w, frames, numChannels_);
+    auto clip = [&](SoftClip_Qmt& stage) {
+        linear.run();
+        stage.ProcessSamples(w, w, frames);
+    };
+    linear.add(*dcBlocker_);
+    linear.add(*bassShelf_);
+    linear.add(*midPeak_);
+    linear.add(*trebleShelf_);
+    if (style_ == 4) linear.add(*shelf500_);
+    if (style_ == 5) linear.add(*peak500_);
+    if (style_ > 0) clip(*clip2_);
+    if (style_ == 3) linear.add(*peak120_);
+    if (style_ > 1) clip(*clip3_);
+    if (style_ != 3) linear.add(*shelf400_);
+    if (style_ == 2) linear.add(*peak1069_);
+    if (withSpeaker) {
+        linear.add(*speakerA_);
+        linear.add(*speakerB_);
+    }
+    linear.run();
 }
 
 void Overdrive_Qmt::ProcessSamples(float** inputs, float** outputs, int frames, int accumulate) {
@@ -97,33 +110,20 @@ void Overdrive_Qmt::ProcessSamples(float** inputs, float** outputs, int frames, 
         dcBlocker_->SetRest(clip1_->SettledOutput(kBias));
     }
     frames = std::min(frames, maxFrames_);
-    const int used = routine_ == kStereo ? 2 : 1;
     float* work[2] = {work_[0].get(), work_[1].get()};
     // The gains in locals: a store through a float pointer could alias the members, and
     // reloading them every sample keeps these loops from vectorising.
     const float inputGain = inputGain_, outputGain = outputGain_;
-    for (int c = 0; c < used; ++c) {
-        const float* in = inputs[c];
-        float* w = work[c];
-        for (int n = 0; n < frames; ++n) w[n] = in[n] * inputGain;
-    }
-    ProcessTubes(work, work, frames);
-    if (speaker_ != 0) {
-        speakerA_->ProcessSamples(work, work, frames);
-        speakerB_->ProcessSamples(work, work, frames);
-    }
-    for (int c = 0; c < used; ++c) {
-        float* w = work[c];
-        for (int n = 0; n < frames; ++n) w[n] *= outputGain;
-    }
+    runStages(inputs, work, frames, inputGain, speaker_ != 0);
+    // The output gain on the way out.
     const int outs = routine_ == kMono ? 1 : 2;
     for (int o = 0; o < outs; ++o) {
         const float* src = work[routine_ == kStereo ? o : 0];
         float* out = outputs[o];
         if (accumulate)
-            for (int n = 0; n < frames; ++n) out[n] += src[n];
+            for (int n = 0; n < frames; ++n) out[n] += src[n] * outputGain;
         else
-            std::copy_n(src, frames, out);
+            for (int n = 0; n < frames; ++n) out[n] = src[n] * outputGain;
     }
 }
 

@@ -37,7 +37,6 @@ public:
     // accumulate 1 adds into the outputs, 0 replaces them. frames never exceed maxFrames.
     void ProcessSamples(float** inputs, float** outputs, int frames, int accumulate);
     void ProcessTubes(float** in, float** out, int frames);
-    void ProcessGain(float** in, float** out, int frames, float gain, float offset);
 
     int sampleRate() const { return sampleRate_; }
     int style() const { return style_; }
@@ -49,6 +48,10 @@ public:
 
 private:
     enum Routine { kNone, kMono, kMonoToStereo, kStereo };
+
+    // The input gain and the tubes' stages from in to out, then the speaker's sections when
+    // withSpeaker.
+    void runStages(float** in, float** out, int frames, float inputGain, bool withSpeaker);
 
     int sampleRate_;
     int speaker_ = 0;

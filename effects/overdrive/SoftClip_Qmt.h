@@ -39,7 +39,9 @@ public:
     float drive() const { return drive_.getTarget(); }
 
 private:
-    void clipFour(const float* x, const float* drive, float* y, int frames) const;
+    // Frames from the start, as many lanes at a time as the processor has; returns how many,
+    // the rest (fewer than four) for the scalar curve.
+    int clipLanes(const float* x, const float* drive, float* y, int frames) const;
     static float Saturation(Transform& map, float x) {
         float a = std::fabs(x);
         a = a >= kInputCeiling ? kInputCeiling : a;

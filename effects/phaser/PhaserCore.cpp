@@ -177,6 +177,21 @@ void Phaser_CoeffUpdate(PhaserCore& core) {
     MiniIIR_ChangeCoeff(core.allPass2, a1, a2, a2, b1, b2);
 }
 
+bool Phaser_IsFinite(const PhaserCore& core) {
+    bool finite = std::isfinite(core.highPass1.x1) && std::isfinite(core.highPass1.y1) &&
+                  std::isfinite(core.highPass2.x1) && std::isfinite(core.highPass2.y1);
+    for (const MiniIIR* r : {&core.allPass1, &core.allPass2})
+        for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(r->x[k]) && std::isfinite(r->y[k]);
+    return finite;
+}
+
+void Phaser_ResetMemories(PhaserCore& core) {
+    MatlabIIR_ResetAll(core.highPass1);
+    MatlabIIR_ResetAll(core.highPass2);
+    for (MiniIIR* r : {&core.allPass1, &core.allPass2})
+        for (int k = 0; k < 4; ++k) r->x[k] = r->y[k] = 0.0f;
+}
+
 void Phaser_ProcessMono(PhaserCore& core, const float* input, float* output, int n) {
     if (n == 1) {
         *output = Phaser_ProcessSample(core, *input);

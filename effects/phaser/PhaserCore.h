@@ -65,6 +65,10 @@ void const_by_sampfreq(PhaserCore& core);
 void Phaser_SetHF(PhaserCore& core, float value);
 void Phaser_SetLF(PhaserCore& core, float value);
 void Phaser_CoeffUpdate(PhaserCore& core);
+// Whether every filter memory is finite.
+bool Phaser_IsFinite(const PhaserCore& core);
+// The filter memories back to silence; the sweep and the coefficients stay.
+void Phaser_ResetMemories(PhaserCore& core);
 // n is at most 256 and, above 32, a multiple of 32; input and output may be the same.
 void Phaser_ProcessMono(PhaserCore& core, const float* input, float* output, int n);
 

@@ -33,6 +33,15 @@ public:
     void Reset();
     // accumulate 1 adds into the outputs, 0 replaces them.
     void ProcessSamples(float* const* inputs, float* const* outputs, int n, int accumulate);
+    // A stereo engine and a one-channel one (one input, one output) on the same input, their
+    // three independent feedback loops run side by side in the lanes of one register, one
+    // frame's chain through them all at once. Each gives exactly what its own ProcessSamples
+    // gives (the one-channel engine replacing monoOutput), and both read a stretch of input
+    // before the stereo engine writes its outputs there, so a host that processes in place
+    // gives both the dry signal. Engines of other forms run one after the other, the
+    // one-channel engine first.
+    static void ProcessTogether(Phaser_Qmt& stereo, float* const* inputs, float* const* outputs, int accumulate,
+                                Phaser_Qmt& mono, float* monoOutput, int n);
 
     int sampleRate() const { return sampleRate_; }
     float feedback() const { return feedback_; }
@@ -45,11 +54,21 @@ private:
     void ProcessMonoStereo(float* const* inputs, int n);
     void ProcessStereo(float* const* inputs, int n);
     float loop(PhaserCore& core, float memory);
+    // Frame i of ProcessMono and of ProcessStereo.
+    void monoFrame(const float* in, int i);
+    void stereoFrame(const float* inL, const float* inR, int i);
+    // Frames [0, n) of a stereo engine and a one-channel one: the first one loop at a time, the
+    // rest with the three feedback loops in the lanes of one register (each lane exactly the
+    // operations of its own loop).
+    static void threeLoops(Phaser_Qmt& stereo, Phaser_Qmt& mono, const float* inL, const float* inR, int n);
     void outputStage(float* const* outputs, int channels, int n, int accumulate);
     // The width stage over the frames whose wet gain was above 0.01 (widened_), run by run:
     // judged frame by frame, so a ramping wet gain widens the same frames however the host
     // cuts its blocks.
     void widenWetFrames(int n);
+    // After each block: a core whose filters or loop hold a NaN or an infinity would keep it
+    // for ever, so it starts again from silence (its sweep runs on).
+    void restartNonFinite();
 
     int sampleRate_;
     float feedback_ = 0.0f;

@@ -86,9 +86,8 @@ void WideSpacePhaseAlgo::processAlgorithm(float** inputs, float** outputs, int f
     // The second engine reads the first input before the main engine writes the outputs,
     // so a host that processes in place gives it the dry signal too.
     float* side[2] = {side_[0].get(), side_[1].get()};
-    second_->ProcessSamples(inputs, side, frames, 0);
+    Phaser_Qmt::ProcessTogether(*engine_, inputs, outputs, accumulate_, *second_, side[0], frames);
     ProcessAutoPan(*autoPan_, side[0], side, frames);
-    engine_->ProcessSamples(inputs, outputs, frames, accumulate_);
     if (mix_ > 0.005f && outputFactor_ > 0.005f) {
         const int channels = std::min(numOutputs, 2);
         for (int c = 0; c < channels; ++c) {

@@ -94,6 +94,39 @@ TEST(EffectBundles, AllThreeLoadTogetherAndProcess) {
     for (auto& host : hosts) EXPECT_EQ(host.dispatch(effClose), 1);
 }
 
+// One sample that is not finite (a NaN, an infinity) may spoil the block it arrives in, but no
+// state of any effect may keep it: every block after it is finite again, over several of the
+// twin-tap delay's echo periods too. The bad sample sits on one channel, then on both.
+TEST(EffectBundles, ANonFiniteInputSampleSpoilsOnlyItsOwnBlock) {
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    const int n = 44100, block = 512, at = 100;
+    for (const Bundle& b : kBundles) {
+        for (float value : bad) {
+            for (int channels = 1; channels <= 2; ++channels) {
+                lumetra::ZovTestHost host;
+                ASSERT_TRUE(host.load(b.path)) << b.path;
+                start(host);
+                std::vector<float> inL(n), inR(n), left(n), right(n);
+                for (int i = 0; i < n; ++i) {
+                    inL[i] = float(0.4 * std::sin(2 * M_PI * 220.0 * i / 44100));
+                    inR[i] = float(0.3 * std::sin(2 * M_PI * 550.0 * i / 44100));
+                }
+                inL[at] = value;
+                if (channels == 2) inR[at] = value;
+                for (int i = 0; i < n; i += block) {
+                    float* in[2] = {inL.data() + i, inR.data() + i};
+                    float* out[2] = {left.data() + i, right.data() + i};
+                    host.processReplacing(in, out, std::min(block, n - i));
+                }
+                int spoilt = -1;
+                for (int i = block; i < n && spoilt < 0; ++i)
+                    if (!std::isfinite(left[i]) || !std::isfinite(right[i])) spoilt = i;
+                EXPECT_EQ(spoilt, -1) << b.path << " " << value << " on " << channels << " channel(s)";
+            }
+        }
+    }
+}
+
 TEST(EffectBundles, OnlyTheTwinDelayAnswersTheSpeakerQueries) {
     for (int b = 0; b < 3; ++b) {
         lumetra::ZovTestHost host;

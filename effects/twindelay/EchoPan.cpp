@@ -1,6 +1,7 @@
 #include "effects/twindelay/EchoPan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -56,7 +57,10 @@ void EchoPan::ProcessMono(const float* input, float* output, int n) {
         const int run = std::min({n - done, length_ - read, length_ - write});
         for (int k = 0; k < run; ++k) {
             const float y = buffer[read + k] + kEpsilon;
-            buffer[write + k] = y * feedback + (input[done + k] + kEpsilon);
+            const float w = y * feedback + (input[done + k] + kEpsilon);
+            // A NaN or an infinity would come round again at every pass of the feedback:
+            // silence takes its place in the line.
+            buffer[write + k] = std::isfinite(w) ? w : 0.0f;
             output[done + k] = y;
         }
         done += run;

@@ -118,42 +118,45 @@ void Iir2nd::ProcessSamples(float** in, float** out, int32_t frames)
     }
 }
 
+Iir2nd::PairState Iir2nd::loadPair() const
+{
+    const double* xl = xHistory[0];
+    const double* xr = xHistory[1];
+    const double* yl = yHistory[0];
+    const double* yr = yHistory[1];
+    return PairState{{b[0], b[0]},   {b[1], b[1]},   {b[2], b[2]},   {a[0], a[0]}, {a[1], a[1]},
+                     {xl[1], xr[1]}, {xl[2], xr[2]}, {yl[0], yr[0]}, {yl[1], yr[1]}};
+}
+
+void Iir2nd::storePair(const PairState& s)
+{
+    for (int c = 0; c < 2; ++c) {
+        double* xh = xHistory[c];
+        double* yh = yHistory[c];
+        xh[0] = s.x1[c];  // the last input
+        xh[1] = s.x1[c];
+        xh[2] = s.x2[c];
+        yh[0] = std::fabs(s.y1[c]) < kHistoryFloor ? 0.0 : s.y1[c];
+        yh[1] = std::fabs(s.y2[c]) < kHistoryFloor ? 0.0 : s.y2[c];
+        flushNonFinite(xh, yh);
+    }
+}
+
 // Both channels of a pair in the two lanes of one register: each lane does exactly the
 // operations of the one-channel loop, in its order, so the samples are the same bit for bit;
 // the two recursions then overlap instead of each waiting out its own latency.
 void Iir2nd::processPair(float** in, float** out, int32_t frames)
 {
-    using Pair = double __attribute__((vector_size(16)));
-    const Pair b0 = {b[0], b[0]}, b1 = {b[1], b[1]}, b2 = {b[2], b[2]};
-    const Pair a1 = {a[0], a[0]}, a2 = {a[1], a[1]};
-    double* xl = xHistory[0];
-    double* xr = xHistory[1];
-    double* yl = yHistory[0];
-    double* yr = yHistory[1];
-    Pair x = {xl[0], xr[0]}, x1 = {xl[1], xr[1]}, x2 = {xl[2], xr[2]};
-    Pair y1 = {yl[0], yr[0]}, y2 = {yl[1], yr[1]};
+    PairState s = loadPair();
     const float* srcL = in[0];
     const float* srcR = in[1];
     float* dstL = out[0];
     float* dstR = out[1];
     for (int32_t n = 0; n < frames; ++n) {
-        x = Pair{double(srcL[n]), double(srcR[n])};
-        const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        Pair y = {double(srcL[n]), double(srcR[n])};
+        s.step(y);
         dstL[n] = float(y[0]);
         dstR[n] = float(y[1]);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
     }
-    double* xh[2] = {xl, xr};
-    double* yh[2] = {yl, yr};
-    for (int c = 0; c < 2; ++c) {
-        xh[c][0] = x[c];
-        xh[c][1] = x1[c];
-        xh[c][2] = x2[c];
-        yh[c][0] = std::fabs(y1[c]) < kHistoryFloor ? 0.0 : y1[c];
-        yh[c][1] = std::fabs(y2[c]) < kHistoryFloor ? 0.0 : y2[c];
-        flushNonFinite(xh[c], yh[c]);
-    }
+    storePair(s);
 }

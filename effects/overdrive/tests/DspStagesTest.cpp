@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "effects/framework/dsp/Iir2nd.h"
 #include "effects/overdrive/DC_Compensate.h"
+#include "effects/overdrive/EqSections.h"
+#include "effects/overdrive/FilterPipeline.h"
 #include "effects/overdrive/Transform.h"
 
 namespace { namespace LUMETRA_UNIT {
@@ -68,6 +73,77 @@ TEST(DC_Compensate, MatchesTheDoubleReference) {
     }
     // The state is the reference's own double; only the output is rounded to single precision.
     EXPECT_LT(worst, 1e-7);
+}
+
+// The linear stages of a stereo block run as one pipeline, narrow and (where the processor has
+// it) wide; each channel must come out exactly as one-channel stages give it one after another,
+// with the same histories, over blocks around the pipeline's chunks of 8 frames (shorter than
+// its fill, one frame past a chunk, a whole piece and more), with bypassed sections between
+// and more sections than one pipeline takes.
+TEST(LinearRun, StereoPipelineGivesWhatOneChannelStagesGiveBitForBit) {
+    // Gains per section; 0 dB bypasses.
+    const struct { bool blocker; std::vector<float> gains; } rows[] = {
+        {true, {4, -5, 3}},         {false, {-15, -8.6f, -15, -15}}, {true, {4, -5, 3, -10}},
+        {true, {}},                 {false, {6}},                    {true, {4, 0, 3, 5, -2, 1}},
+        {false, {0, 0}},            {true, {2, -3, 4, -5, 6}},       {false, {-6, 6, 0, -4, 3}}};
+    const int lengths[] = {1, 2, 7, 8, 9, 23, 24, 25, 33, 64, 511, 512, 513, 1100, 3};
+    std::vector<bool> widths = {false};
+    if (pipelineRunsWide()) widths.push_back(true);
+    for (const bool wide : widths) {
+        for (const auto& r : rows) {
+            // Sections of every design kind at different frequencies.
+            auto make = [&](int channels, size_t k, float gain) -> std::unique_ptr<EqSection> {
+                const float f = 200.0f + 700.0f * float(k);
+                if (k % 3 == 0) return std::make_unique<Lowpass>(channels, 44100, f, gain);
+                if (k % 3 == 1) return std::make_unique<Bandpass>(channels, 44100, f, gain, 4.33f);
+                return std::make_unique<Highpass>(channels, 44100, f, gain);
+            };
+            std::vector<std::unique_ptr<EqSection>> stereo, left, right;
+            for (size_t k = 0; k < r.gains.size(); ++k) {
+                stereo.push_back(make(2, k, r.gains[k]));
+                left.push_back(make(1, k, r.gains[k]));
+                right.push_back(make(1, k, r.gains[k]));
+            }
+            DC_Compensate pairBlocker(2), leftBlocker(1), rightBlocker(1);
+            pairBlocker.SetRest(0.05f);
+            leftBlocker.SetRest(0.05f);
+            rightBlocker.SetRest(0.05f);
+            int at = 0;
+            for (const int len : lengths) {
+                std::vector<float> l(len), rr(len);
+                for (int i = 0; i < len; ++i, ++at) {
+                    l[i] = float(0.053 + 0.6 * std::sin(0.013 * at) + 0.2 * std::sin(1.3 * at));
+                    rr[i] = float(-0.2 + 0.4 * std::sin(0.021 * at) + 0.3 * std::sin(2.1 * at));
+                }
+                std::vector<float> ol = l, orr = rr;
+                float* io[2] = {l.data(), rr.data()};
+                LinearRun run(io, len, 2, wide);
+                if (r.blocker) run.add(pairBlocker);
+                for (auto& section : stereo) run.add(*section);
+                run.run();
+                float* one[2][1] = {{ol.data()}, {orr.data()}};
+                for (int c = 0; c < 2; ++c) {
+                    if (r.blocker) (c ? rightBlocker : leftBlocker).Process(one[c], one[c], len);
+                    for (auto& section : c ? right : left) section->ProcessSamples(one[c], one[c], len);
+                }
+                for (int i = 0; i < len; ++i) {
+                    ASSERT_EQ(std::memcmp(&l[i], &ol[i], sizeof(float)), 0)
+                        << "wide " << wide << " sections " << r.gains.size() << " block " << len << " at " << i;
+                    ASSERT_EQ(std::memcmp(&rr[i], &orr[i], sizeof(float)), 0)
+                        << "wide " << wide << " sections " << r.gains.size() << " block " << len << " at " << i;
+                }
+            }
+            EXPECT_EQ(pairBlocker.state(0), leftBlocker.state(0));
+            EXPECT_EQ(pairBlocker.state(1), rightBlocker.state(0));
+            for (size_t k = 0; k < stereo.size(); ++k)
+                for (int c = 0; c < 2; ++c) {
+                    const Iir2nd& mono = (c ? right : left)[k]->section();
+                    const Iir2nd& pair = stereo[k]->section();
+                    for (int h = 0; h < 3; ++h) EXPECT_EQ(pair.inputHistory(c)[h], mono.inputHistory(0)[h]) << k;
+                    for (int h = 0; h < 2; ++h) EXPECT_EQ(pair.outputHistory(c)[h], mono.outputHistory(0)[h]) << k;
+                }
+        }
+    }
 }
 
 TEST(Transform, LinearAndLogarithmicMappings) {

@@ -58,7 +58,7 @@ TEST(SoftClip_Qmt, StaysWithinOneAndRampsTheDriveOncePerFrame) {
     EXPECT_FLOAT_EQ(fresh.SettledOutput(0.1f), ones[0]);
 }
 
-// The stage runs four samples at a time with a scalar tail; every sample must be the scalar
+// The stage runs eight or four samples at a time with a scalar tail; every sample must be the scalar
 // curve's, bit for bit, at the knee and the ceiling, for signed zeros, infinities and NaN,
 // and while the drive ramps.
 TEST(SoftClip_Qmt, BlocksGiveTheScalarCurveBitForBit) {
@@ -195,6 +195,36 @@ TEST(Overdrive_Qmt, RoutinesByChannelCounts) {
     EXPECT_NE(a[63], 7.0f);
 }
 
+// A NaN reaching the DC blocker costs its block only: on its channel the block after is
+// silence again for silence in, the blocker back at rest on the bias of the drive set last
+// (not of the drive the core started with, which would play a decaying step).
+TEST(Overdrive_Qmt, ANanInputLeavesTheBlockAfterSilentForSilence) {
+    const struct { int in, out; } routines[] = {{1, 1}, {1, 2}, {2, 2}};
+    for (const auto& r : routines) {
+        Overdrive_Qmt core(r.in, r.out, 44100, 512);
+        std::vector<float> x[2], y[2];
+        for (int c = 0; c < 2; ++c) {
+            x[c].assign(512, 0.0f);
+            y[c].assign(512, 7.0f);
+        }
+        float* in[2] = {x[0].data(), x[1].data()};
+        float* out[2] = {y[0].data(), y[1].data()};
+        core.ProcessSamples(in, out, 512, 0);  // at rest at the drive it started with
+        core.SetDrive(60);                       // ramps for about 250 frames
+        x[0][500] = std::nanf("");
+        core.ProcessSamples(in, out, 512, 0);
+        EXPECT_TRUE(std::isnan(y[0][511])) << r.in << " " << r.out;
+        x[0][500] = 0.0f;
+        core.ProcessSamples(in, out, 512, 0);
+        // The channel the NaN reached (both outputs of one input); the other plays on the
+        // decaying step of the drive's change.
+        const int spoilt = r.in == 1 ? r.out : 1;
+        for (int c = 0; c < spoilt; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_LE(std::fabs(y[c][i]), 1e-6f) << r.in << " " << r.out << " channel " << c << " frame " << i;
+    }
+}
+
 TEST(Overdrive_Qmt, DriveAndGainsFromTheirUnits) {
     Overdrive_Qmt core(2, 2, 44100, 64);
     core.SetInput(-15);
@@ -237,6 +267,55 @@ TEST(Overdrive_Qmt, EveryStyleRoutesItsStagesAsTheReference) {
         }
         EXPECT_LT(worst, 1e-5) << "style " << style;
         EXPECT_GT(level, 0.05) << "style " << style;
+    }
+}
+
+// A stereo core runs its filters on both channels together and several of them in one
+// pipeline; each channel must come out exactly as a one-channel core gives it, for every
+// style, with the speaker on and off, with bypassed sections (0 dB) breaking the pipelines,
+// with the drive ramping, and over blocks of 1 to the largest frames.
+TEST(Overdrive_Qmt, StereoGivesWhatTwoOneChannelCoresGiveBitForBit) {
+    const struct { int style; int speaker; float bass, mid, hi; } rows[] = {
+        {0, 0, 5, -4, 6},  {0, 1, 0, 0, 0},  {1, 1, 3, 0, -2}, {2, 1, 4, -5, 3}, {2, 0, 0, -5, 0},
+        {3, 1, -6, 2, 5},  {3, 0, 0, 0, 0},  {4, 1, 2, 6, -3}, {5, 1, -3, -2, 4}, {5, 0, 0, 3, 0}};
+    constexpr int kMax = 512;
+    const int lengths[] = {1, 2, 3, 4, 5, 7, 64, 511, kMax, 100, 1, 6};
+    for (const auto& r : rows) {
+        Overdrive_Qmt stereo(2, 2, 44100, kMax), left(1, 1, 44100, kMax), right(1, 1, 44100, kMax);
+        for (Overdrive_Qmt* core : {&stereo, &left, &right}) {
+            core->SetStyle(float(r.style));
+            core->SetSpeaker(float(r.speaker));
+            core->SetBass(r.bass);
+            core->SetMid(r.mid);
+            core->SetHi(r.hi);
+            core->SetDrive(40);
+        }
+        int at = 0, block = 0;
+        std::vector<float> l(kMax), rr(kMax), sl(kMax), sr(kMax), ol(kMax), orr(kMax);
+        for (int len : lengths) {
+            if (++block == 6)
+                for (Overdrive_Qmt* core : {&stereo, &left, &right}) core->SetDrive(90);  // ramps
+            for (int i = 0; i < len; ++i, ++at) {
+                l[i] = float(0.6 * std::sin(2 * M_PI * 180 * at / 44100) + 0.2 * std::sin(0.9 * at));
+                rr[i] = float(-0.4 * std::sin(2 * M_PI * 260 * at / 44100) + 0.3 * std::sin(1.7 * at));
+            }
+            float* in[2] = {l.data(), rr.data()};
+            float* out[2] = {sl.data(), sr.data()};
+            stereo.ProcessSamples(in, out, len, 0);
+            float* oneIn[1] = {l.data()};
+            float* oneOut[1] = {ol.data()};
+            left.ProcessSamples(oneIn, oneOut, len, 0);
+            oneIn[0] = rr.data();
+            oneOut[0] = orr.data();
+            right.ProcessSamples(oneIn, oneOut, len, 0);
+            for (int i = 0; i < len; ++i) {
+                ASSERT_EQ(std::memcmp(&sl[i], &ol[i], sizeof(float)), 0)
+                    << "style " << r.style << " speaker " << r.speaker << " block " << len << " at " << i;
+                ASSERT_EQ(std::memcmp(&sr[i], &orr[i], sizeof(float)), 0)
+                    << "style " << r.style << " speaker " << r.speaker << " block " << len << " at " << i;
+            }
+        }
+        EXPECT_GT(at, 1000);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/phaser/Phaser_Qmt.h"
@@ -29,6 +31,39 @@ Stereo signal(int n) {
         s.r[i] = float(0.4 * std::cos(0.021 * i));
     }
     return s;
+}
+
+// A NaN or an infinity reaching a feedback loop costs its block only, in every form, alone
+// and run together with a one-channel engine: the next block is finite, and silence after it
+// dies away as it does in an engine that never saw one.
+TEST(Phaser_Qmt, ANonFiniteInputCostsOnlyItsBlock) {
+    const struct { int inputs, outputs; bool together; } forms[] = {
+        {1, 1, false}, {1, 2, false}, {2, 2, false}, {2, 2, true}};
+    for (const auto& f : forms) {
+        for (float bad : {std::nanf(""), INFINITY}) {
+            Phaser_Qmt engine(f.inputs, 44100, f.outputs, 256), mono(1, 44100, 1, 256);
+            Stereo x = signal(256), y(256);
+            std::vector<float> side(256);
+            auto run = [&] {
+                if (f.together)
+                    Phaser_Qmt::ProcessTogether(engine, x.io(), y.io(), 0, mono, side.data(), 256);
+                else
+                    engine.ProcessSamples(x.io(), y.io(), 256, 0);
+            };
+            x.l[40] = bad;
+            run();
+            x = Stereo(256);
+            for (int block = 0; block < 40; ++block) {
+                run();
+                for (int i = 0; i < 256; ++i) {
+                    ASSERT_TRUE(std::isfinite(y.l[i]) && std::isfinite(y.r[i]) && std::isfinite(side[i]))
+                        << f.inputs << " " << f.outputs << " " << f.together << " " << bad << " at " << block;
+                }
+            }
+            EXPECT_LT(std::fabs(y.l[255]) + std::fabs(y.r[255]) + std::fabs(side[255]), 1e-3f)
+                << f.inputs << " " << f.outputs << " " << f.together << " " << bad;
+        }
+    }
 }
 
 TEST(Phaser_Qmt, FeedbackIsThreeQuartersCappedAtNineTenths) {
@@ -181,6 +216,93 @@ TEST(Phaser_Qmt, MonoToStereoCouplesTheLoopsByOneFifth) {
             EXPECT_LT(mismatch(c), 1e-5) << c;
         else
             EXPECT_GT(mismatch(c), 1e-3) << c;
+    }
+}
+
+// A stereo and a one-channel engine run together must each give exactly what they give alone,
+// replacing and adding, out of place and in place (the one-channel engine must still get the
+// dry input), over blocks shorter and longer than the engines' block, with the mix ramping;
+// engines of other forms run one after the other. The loops of the two engines run side by
+// side, so they must also keep apart where they differ: sweeps of their own rates turning at
+// either end (the plug-in runs the one-channel engine at a quarter of the stereo's rate), a
+// one-channel engine a frame ahead of the stereo (its memories in the other slots) and a NaN
+// in the input (a NaN matching a NaN: they need not carry the same bits).
+TEST(Phaser_Qmt, TogetherEachGivesWhatItGivesAloneBitForBit) {
+    const struct {
+        int stereoInputs;
+        int block;
+        bool inPlace;
+        int accumulate;
+        float stereoRate = 0.7f, monoRate = 0.7f;
+        int lead = 0;  // frames the one-channel engines run alone first
+        bool nan = false;
+    } rows[] = {{2, 256, false, 0},
+                {2, 256, true, 0},
+                {2, 256, true, 1},
+                {2, 100, false, 1},
+                {1, 256, true, 0},
+                {2, 256, false, 0, 4.0f, 1.0f},
+                {2, 256, false, 0, 1.0f, 4.0f, 1},
+                {2, 100, true, 1, 4.0f, 1.0f, 3, true}};
+    const int lengths[] = {1, 2, 255, 256, 257, 600, 3};
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
+    for (const auto& r : rows) {
+        Phaser_Qmt stereo(r.stereoInputs, 44100, 2, r.block), mono(1, 44100, 1, r.block);
+        Phaser_Qmt stereoAlone(r.stereoInputs, 44100, 2, r.block), monoAlone(1, 44100, 1, r.block);
+        for (Phaser_Qmt* e : {&stereo, &mono, &stereoAlone, &monoAlone}) {
+            e->SetFeedback(0.8f);
+            e->SetOutputGain(0.8f);
+        }
+        for (Phaser_Qmt* e : {&stereo, &stereoAlone}) e->SetDelayMod(r.stereoRate);
+        for (Phaser_Qmt* e : {&mono, &monoAlone}) e->SetDelayMod(r.monoRate);
+        if (r.lead > 0) {
+            Stereo lead = signal(r.lead);
+            std::vector<float> a(size_t(r.lead)), b(size_t(r.lead));
+            float* in[1] = {lead.l.data()};
+            float* oa[1] = {a.data()};
+            float* ob[1] = {b.data()};
+            mono.ProcessSamples(in, oa, r.lead, 0);
+            monoAlone.ProcessSamples(in, ob, r.lead, 0);
+        }
+        const std::string row = std::to_string(r.stereoInputs) + " " + std::to_string(r.block) + " " +
+                                std::to_string(r.stereoRate) + " " + std::to_string(r.lead);
+        int at = 0, blocks = 0;
+        float level = 0.0f, sideLevel = 0.0f;
+        for (const int n : lengths) {
+            if (++blocks == 3)
+                for (Phaser_Qmt* e : {&stereo, &stereoAlone}) e->SetMix(0.9f);  // ramps
+            Stereo in = signal(at + n), out(at + n, 0.25f), alone(at + n, 0.25f);
+            if (r.nan && blocks == 4) in.r[at + 10] = std::nanf("");
+            Stereo inAlone = in;
+            std::vector<float> side(size_t(at + n), 7.0f), sideAlone(size_t(at + n), 7.0f);
+            float* i1[2] = {in.l.data() + at, in.r.data() + at};
+            float* o1[2] = {out.l.data() + at, out.r.data() + at};
+            float* i2[2] = {inAlone.l.data() + at, inAlone.r.data() + at};
+            float* o2[2] = {alone.l.data() + at, alone.r.data() + at};
+            float* s2[1] = {sideAlone.data() + at};
+            Phaser_Qmt::ProcessTogether(stereo, i1, r.inPlace ? i1 : o1, r.accumulate, mono, side.data() + at, n);
+            monoAlone.ProcessSamples(i2, s2, n, 0);
+            stereoAlone.ProcessSamples(i2, r.inPlace ? i2 : o2, n, r.accumulate);
+            const Stereo& got = r.inPlace ? in : out;
+            const Stereo& want = r.inPlace ? inAlone : alone;
+            for (int i = at; i < at + n; ++i) {
+                ASSERT_TRUE(same(got.l[i], want.l[i])) << row << ": block " << n << " at " << i;
+                ASSERT_TRUE(same(got.r[i], want.r[i])) << row << ": block " << n << " at " << i;
+                ASSERT_TRUE(same(side[i], sideAlone[i])) << row << ": block " << n << " at " << i;
+                // Only the block with the NaN may hold one.
+                if (blocks != 4) {
+                    ASSERT_TRUE(std::isfinite(got.l[i]) && std::isfinite(got.r[i]) && std::isfinite(side[i]))
+                        << row << ": block " << n << " at " << i;
+                }
+                if (std::isfinite(got.l[i] + got.r[i] + side[i])) {
+                    level = std::max({level, std::fabs(got.l[i]), std::fabs(got.r[i])});
+                    sideLevel = std::max(sideLevel, std::fabs(side[i]));
+                }
+            }
+            at += n;
+        }
+        EXPECT_GT(level, 0.3f) << row;
+        EXPECT_GT(sideLevel, 0.3f) << row;
     }
 }
 
