@@ -41,6 +41,7 @@
 #include "framework/GActionProcessor.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "model/commands/MReplaceCommand.h"
@@ -953,6 +954,17 @@ bool PSampleEditController::updateContexts()
         closeWindow();
         return true;
     }
+    // The part that showed the event no longer places its content (deleted, or given a copy of
+    // its own): another part placing the same content that an editor holds takes the editor;
+    // with none, the window closes.
+    if (parent && event_->getParentNode() && !placesNode(parent->getEvent(), event_->getParentNode())) {
+        if (MEditContext* other = findPlacingContext(event_->getParentNode())) {
+            rebindEvent(event_, other);
+            return true;
+        }
+        closeWindow();
+        return true;
+    }
     // A part that no longer lies in the project closes the window (the base's check).
     if (MEditUnitController::updateContexts()) {
         syncEventToContext();
@@ -965,6 +977,25 @@ bool PSampleEditController::updateContexts()
             overview_->invalidate(overview_->getBounds());
     }
     return false;
+}
+
+bool PSampleEditController::placesNode(const MEvent* part, const MDataNode* node)
+{
+    // A track or part event places its node while it lies in the project; the root has no
+    // parent node but places the tracks.
+    return part && node && part->getNode() == node && (part->getParentNode() || part == part->getRoot());
+}
+
+MEditContext* PSampleEditController::findPlacingContext(const MDataNode* node)
+{
+    if (!node)
+        return nullptr;
+    for (MEvent* user : node->getUserEvents()) {
+        std::vector<MEditContext*> contexts;
+        if (placesNode(user, node) && MEditContext::collectForEvent(user, contexts))
+            return contexts.front();
+    }
+    return nullptr;
 }
 
 void PSampleEditController::syncEventToContext()

@@ -41,6 +41,7 @@
 #include "model/MTrackList.h"
 #include "model/MTrack.h"
 #include "model/MListNode.h"
+#include "model/MPartEvent.h"
 #include "model/MMarkerEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -181,7 +182,7 @@ protected:
         test::Ref<MEditContext> trackContext;
         test::Ref<MEditContext> context;
     };
-    TrackOf placeOnTrack(MRoot* root, MAudioEvent* event)
+    TrackOf placeOnTrack(MRoot* root, MEvent* event)
     {
         TrackOf placed;
         placed.node = new MListNode("Audio");
@@ -1087,6 +1088,105 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
     deletion->release();
     MReplaceCommand::clearReplaced();
     root->release();
+}
+
+// An event inside a part whose content a second part shares: when the first part stops
+// placing that content (deleted, or given a copy of its own), the editor moves under the
+// other part when an editor holds a context of it, and the window closes when none does.
+TEST_F(SampleEditorTest, APartThatNoLongerPlacesTheEventHandsTheEditorToAnotherPartShowingIt)
+{
+    enum class Loss { Deleted, OwnCopy, Kept };
+    struct Case {
+        const char* what;
+        Loss loss;
+        bool otherHasContext;
+        bool otherDeletedToo;
+    };
+    const Case cases[] = {
+        {"deleted, the other part open", Loss::Deleted, true, false},
+        {"deleted, the other part not open", Loss::Deleted, false, false},
+        {"deleted, the open other part deleted too", Loss::Deleted, true, true},
+        {"given its own copy, the other part open", Loss::OwnCopy, true, false},
+        {"still placing it", Loss::Kept, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* root = new MRoot(nullptr, "Parts");
+        auto* first = new MPartEvent();
+        auto* content = new MPartNode("Content");
+        first->setNode(content);
+        content->release();
+        first->setLength(4.0);
+        auto* second = new MPartEvent(*first); // shares the content
+        second->setStart(8.0);
+        // A clip of its own each time, gone with the project it joins.
+        PAudioClip* clip = clipOf(std::string(c.what) + ".wav", 6000);
+        auto* edited = new MAudioEvent(clip);
+        clip->release();
+        ASSERT_TRUE(content->addEvent(edited));
+        TrackOf placed = placeOnTrack(root, first);
+        ASSERT_TRUE(placed.node->addEvent(second));
+        placed.context.reset(); // the first part's context is made below
+        test::Ref<MEditContext> firstContext(new MEditContext(placed.trackContext.get(), first));
+        test::Ref<MEditContext> secondContext(c.otherHasContext ? new MEditContext(placed.trackContext.get(), second)
+                                                                : nullptr);
+        test::Ref<MEditContext> eventContext(new MEditContext(firstContext.get(), edited));
+        const EventEditor editor = openEventEditor(eventContext.get());
+        eventContext.reset();
+        firstContext.reset();
+        ASSERT_NE(editor.unit, nullptr);
+        PSampleEditController* unit = editor.unit;
+        EXPECT_FALSE(unit->updateContexts()) << "nothing changed";
+
+        MReplaceCommand* removal = nullptr;
+        MReplaceCommand* removalOfOther = nullptr;
+        if (c.loss == Loss::Deleted) {
+            removal = new MReplaceCommand(placed.node, first, nullptr);
+            removal->executeNow();
+        } else if (c.loss == Loss::OwnCopy) {
+            auto* own = new MPartNode("Own");
+            first->setNode(own);
+            own->release();
+        } else {
+            content->extendChangedRange(0.0, 1.0, true);
+        }
+        if (c.otherDeletedToo) {
+            removalOfOther = new MReplaceCommand(placed.node, second, nullptr);
+            removalOfOther->executeNow();
+        }
+        const bool follows = c.loss != Loss::Kept && c.otherHasContext && !c.otherDeletedToo;
+        const bool closes = c.loss != Loss::Kept && !follows;
+        EXPECT_EQ(unit->updateContexts(), follows || closes);
+        if (follows) {
+            ASSERT_EQ(unit->getOwnContexts().getCount(), 1);
+            EXPECT_EQ(unit->getEvent(), edited);
+            EXPECT_EQ(unit->getContext(0)->getEvent(), edited);
+            EXPECT_EQ(unit->getContext(0)->getParent(), secondContext.get());
+            // The event now lies eight seconds later, in the other part.
+            EXPECT_NEAR(unit->getContext(0)->getOrigin().convertInto(gSecondsDomain), 8.0, 1e-9);
+            content->clearChangeFlags(~0u);
+            content->resetChangedRange();
+            placed.node->clearChangeFlags(~0u);
+            EXPECT_FALSE(unit->updateContexts()) << "settled under the other part";
+        }
+        if (c.loss == Loss::Kept) {
+            EXPECT_EQ(unit->getContext(0)->getParent()->getEvent(), first);
+        }
+        EXPECT_EQ(FMessenger::getMessenger()->isPosted(editor.window), closes);
+        controller->runOnce();
+        EXPECT_EQ(sampleEditorWindows(), closes ? 0 : 1);
+        if (!closes)
+            editor.window->close();
+        run();
+        secondContext.reset();
+        placed.trackContext.reset();
+        if (removal)
+            removal->release();
+        if (removalOfOther)
+            removalOfOther->release();
+        MReplaceCommand::clearReplaced();
+        root->release();
+    }
 }
 
 // The project told its views of a change: a trimmed event redraws its shading in the
