@@ -65,6 +65,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
+#include "ui/windows/UWindowOwner.h"
 
 namespace lumetra {
 
@@ -960,6 +961,7 @@ bool PSampleEditController::updateContexts()
     if (parent && event_->getParentNode() && !placesNode(parent->getEvent(), event_->getParentNode())) {
         if (MEditContext* other = findPlacingContext(event_->getParentNode())) {
             rebindEvent(event_, other);
+            attachToHolderOf(other);
             return true;
         }
         closeWindow();
@@ -996,6 +998,34 @@ MEditContext* PSampleEditController::findPlacingContext(const MDataNode* node)
             return contexts.front();
     }
     return nullptr;
+}
+
+void PSampleEditController::attachToHolderOf(MEditContext* context)
+{
+    // Opened from the editor of the part that went, the window would close with that one's.
+    GEditController* controller = getController();
+    UWindow* window = controller ? controller->getWindow() : nullptr;
+    UWindow* home = window ? window->getParentWindow() : nullptr;
+    if (!home)
+        return;
+    UDesktop* desktop = UDesktop::getDesktop();
+    std::vector<UWindow*> windows;
+    if (desktop)
+        desktop->collectWindows("UWindow", windows);
+    for (UWindow* candidate : windows) {
+        UWindowOwner* owner = candidate == window ? nullptr : candidate->getOwner();
+        auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
+        for (int32_t i = 0; frame && i < frame->countUnits(); ++i) {
+            auto* unit = dynamic_cast<MEditUnitController*>(frame->getUnit(i));
+            if (unit && unit->getOwnContexts().containsIdentical(context)) {
+                if (candidate != home)
+                    candidate->attachWindow(window);
+                return;
+            }
+        }
+    }
+    // No editor shows the part: the window stands on its own.
+    home->detachWindow(window);
 }
 
 void PSampleEditController::syncEventToContext()

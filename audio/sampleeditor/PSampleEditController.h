@@ -244,6 +244,9 @@ private:
     static bool placesNode(const MEvent* part, const MDataNode* node);
     // The first registered edit context of an event that places the node; none without one.
     static MEditContext* findPlacingContext(const MDataNode* node);
+    // The window goes under the window of the editor that holds the context (under none when
+    // no editor does), so that it does not close with the editor it was opened from.
+    void attachToHolderOf(MEditContext* context);
     // After the base replaced the context: the edited event is the context's.
     void syncEventToContext();
 
