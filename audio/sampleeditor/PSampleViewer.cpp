@@ -643,6 +643,12 @@ bool PSampleViewer::handleMessage(FMessage* message)
         setMessageAnswer(message, answer);
         return true;
     }
+    if (action) {
+        if (const int32_t answer = handleEditAction(action, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+    }
     return MTimeView::handleMessage(message);
 }
 

@@ -12,8 +12,11 @@
 
 namespace lumetra {
 
+class AudioCluster;
+class GAction;
 class MEvent;
 class MRoot;
+class PAudioReplaceCommand;
 class PAudioClip;
 class PSampleEditController;
 class UDrawDevice;
@@ -149,8 +152,25 @@ public:
     static void setWaveImageStyle(int32_t style);
     static int32_t getWaveImageStyle();
 
-    // "Edit" / "Select Event": the edited event's frames of the clip become the selection.
+    // "Edit" / "Select Event": the edited event's frames of the clip become the selection;
+    // the selection and clipboard commands (handleEditAction).
     bool handleMessage(FMessage* message) override;
+
+    // --- Edit commands ----------------------------------------------------------------------
+    // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
+    // 1 done or enabled, -1 refused, 0 not this view's.
+    int32_t handleEditAction(GAction* action, bool query);
+    // The clip cannot be changed: its audio is missing or a reader holds it open.
+    bool isWriteProtected() const;
+    // Other events use the edited event's clip.
+    bool isClipShared() const;
+    // The first clipboard item that is audio, and whether it has the clip's rate and
+    // channels; none without audio on the clipboard.
+    AudioCluster* findClipboardCluster(bool& suitable) const;
+    // The selected frames (the whole clip without a range) onto the clipboard, as a region
+    // of the clip whose audio is kept as it is now.
+    bool copyToClipboard();
+    static const char* const kSharedClipQuestion;
     void draw(const URect& area) override;
     // Everything but the cursor, over the area's columns and the full height.
     bool drawContent(UDrawDevice& port, const URect& area) override;
@@ -167,6 +187,13 @@ public:
     bool followSampleRate();
 
 private:
+    // For a shared clip, the question or the preference: -1 cancelled; newVersion when the
+    // edited event is to get a copy of its own.
+    int32_t askAboutSharedClip(bool& newVersion) const;
+    // The command (taken over) named after the action, attached to it and performed, after
+    // the shared-clip question.
+    int32_t performClipEdit(GAction* action, PAudioReplaceCommand* command);
+
     int32_t channels() const;
     void drawOutsideEvent(UDrawDevice& port, const URect& drawn, const URect& selected);
     void drawHitpoint(UDrawDevice& port, const MEvent* hitpoint);

@@ -5,6 +5,9 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "framework/GActionProcessor.h"
+#include "audio/files/streams/AudioCluster.h"
+#include "foundation/misc/UClipboard.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
 #include "audio/sampleeditor/MSEFactory.h"
@@ -1087,6 +1090,149 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
     EXPECT_EQ(sampleEditorWindows(), 0);
     deletion->release();
     MReplaceCommand::clearReplaced();
+    root->release();
+}
+
+// A clip whose frame i holds the value i (mono), and what its audio reads now.
+std::vector<int16_t> ramp(int32_t frames)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i)
+        samples[size_t(i)] = int16_t(i);
+    return samples;
+}
+
+std::vector<int16_t> framesOf(PAudioClip* clip)
+{
+    AudioCluster* audio = clip->getAudio();
+    std::vector<int16_t> samples(size_t(std::max<int64_t>(clip->getLength(), 0)));
+    if (!audio || samples.empty() || !audio->openInMode(kAudioOpenRead))
+        return {};
+    audio->setPosition(0);
+    const int64_t read = audio->readFrames(int64_t(samples.size()), samples.data());
+    audio->close();
+    samples.resize(size_t(std::max<int64_t>(read, 0)));
+    return samples;
+}
+
+std::vector<int16_t> spliced(std::vector<int16_t> samples, size_t at, size_t removed, const std::vector<int16_t>& inserted)
+{
+    samples.erase(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + removed));
+    samples.insert(samples.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+    return samples;
+}
+
+// The Edit menu's selection and clipboard commands on the edited clip: each change is one
+// undo step that restores the frames; the answers follow the selection and the clipboard.
+TEST_F(SampleEditorTest, TheEditCommandsChangeTheSelectedFramesInOneUndoStepEach)
+{
+    constexpr int32_t kFrames = 1000;
+    auto* root = new MRoot(nullptr, "Edits");
+    const std::string file = folder / "ramp.wav";
+    test::writeAudio(file, 1, ramp(kFrames));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    auto* event = new MAudioEvent(clip);
+    clip->release(); // goes with the project
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    const std::vector<int16_t> original = ramp(kFrames);
+    ASSERT_EQ(framesOf(clip), original);
+    GActionProcessor* history = root->getActionProcessor();
+    const auto offer = [&](const char* name, bool query) { return offerAction(editor.window, "Edit", name, query); };
+    UClipboard::getClipboard().removeAllItems();
+
+    // Nothing selected: what needs a range is refused, Copy takes the whole clip, and Paste
+    // has nothing to paste.
+    viewer->setSelectedFrames(-1, 0);
+    for (const char* name : {"Cut", "Delete", "Insert Silence", "Paste"})
+        EXPECT_EQ(offer(name, true), -1) << name;
+    EXPECT_EQ(offer("Select None", true), 0);
+    EXPECT_EQ(offer("Select All", true), 1);
+    EXPECT_EQ(offer("Select All", false), 1);
+    int64_t start = -1, count = -1;
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(count, kFrames);
+    EXPECT_EQ(offer("Select None", false), 1);
+    EXPECT_FALSE(viewer->getSelectedFrames(start, count));
+
+    // Each edit over the frames [100, 100 + n), then undone: the bounds of a range at one
+    // frame, and a position that replaces nothing.
+    struct Case {
+        const char* name;
+        int64_t count; // -1: a position at 100
+        std::vector<int16_t> after;
+        int32_t answer;
+    };
+    const std::vector<int16_t> piece(original.begin() + 600, original.begin() + 610); // the clipboard below
+    const std::vector<int16_t> silence1(1, 0), silence5(5, 0);
+    const Case cases[] = {
+        {"Delete", 5, spliced(original, 100, 5, {}), 1},
+        {"Delete", 1, spliced(original, 100, 1, {}), 1},
+        {"Delete", 0, original, -1},
+        {"Insert Silence", 5, spliced(original, 100, 0, silence5), 1},
+        {"Insert Silence", 1, spliced(original, 100, 0, silence1), 1},
+        {"Cut", 5, spliced(original, 100, 5, {}), 1},
+        {"Paste", 5, spliced(original, 100, 5, piece), 1},
+        {"Paste", 2, spliced(original, 100, 2, piece), 1},
+        {"Paste", 1, spliced(original, 100, 0, piece), 1}, // one frame replaces nothing
+        {"Paste", -1, spliced(original, 100, 0, piece), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " over " + std::to_string(c.count));
+        viewer->setSelectedFrames(600, 10);
+        ASSERT_EQ(offer("Copy", false), 1);
+        viewer->setSelectedFrames(100, std::max<int64_t>(c.count, 0));
+        const int32_t before = history->countUndoActions();
+        EXPECT_EQ(offer(c.name, true), c.answer);
+        EXPECT_EQ(offer(c.name, false), c.answer);
+        EXPECT_EQ(framesOf(clip), c.after);
+        EXPECT_EQ(history->countUndoActions(), before + (c.answer > 0 ? 1 : 0));
+        if (c.answer > 0) {
+            history->undo();
+            EXPECT_EQ(framesOf(clip), original) << "the undo did not restore the frames";
+        }
+    }
+    // Cut leaves the frames it took on the clipboard: pasted back, the clip is whole again.
+    viewer->setSelectedFrames(100, 5);
+    ASSERT_EQ(offer("Cut", false), 1);
+    viewer->setSelectedFrames(100, 0);
+    ASSERT_EQ(offer("Paste", false), 1);
+    EXPECT_EQ(framesOf(clip), original);
+
+    // Pasting without a selection puts the audio before the clip's last frame.
+    viewer->setSelectedFrames(600, 10);
+    ASSERT_EQ(offer("Copy", false), 1);
+    viewer->setSelectedFrames(-1, 0);
+    ASSERT_EQ(offer("Paste", false), 1);
+    const std::vector<int16_t> expected = spliced(spliced(original, 100, 5, {}), 100, 0,
+                                                  std::vector<int16_t>(original.begin() + 100, original.begin() + 105));
+    EXPECT_EQ(framesOf(clip), spliced(expected, kFrames - 1, 0, piece));
+
+    // Audio of another rate or channel count is refused, and so is any change while a reader
+    // holds the clip open; Copy still works then.
+    test::writeAudio(folder / "stereo.wav", 2, sine(50, 2));
+    test::Ref<FNPath> stereoPath(new FNPath((folder / "stereo.wav").c_str(), kPathFile));
+    UClipboard::getClipboard().removeAllItems();
+    test::Ref<AudioCluster> stereo(new AudioCluster(stereoPath.get()));
+    UClipboard::getClipboard().addItem(stereo.get());
+    viewer->setSelectedFrames(100, 5);
+    EXPECT_EQ(offer("Paste", true), -1);
+    EXPECT_EQ(offer("Paste", false), -1);
+    clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
+    for (const char* name : {"Cut", "Delete", "Insert Silence", "Paste"})
+        EXPECT_EQ(offer(name, true), -1) << name;
+    EXPECT_EQ(offer("Copy", false), 1);
+    clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+
+    editor.window->close();
+    run();
+    UClipboard::getClipboard().removeAllItems();
+    placed.context.reset();
+    placed.trackContext.reset();
     root->release();
 }
 
