@@ -138,8 +138,8 @@ int32_t PSampleViewer::performClipEdit(GAction* action, PAudioReplaceCommand* co
         command->setClip(copy);
         MEditContext* context = controller_->getContext(0);
         auto* replace = new MAudioClipReplaceCommand(controller_->getEvent(), context->getParent()->getNode(), copy);
+        // The command owns the copy it made from here on.
         replace->setFlags(int16_t(replace->getFlags() | MAudioClipReplaceCommand::kCreatorFlags));
-        copy->release();
         transaction.addCommand(replace);
     }
     transaction.addCommand(held.release());

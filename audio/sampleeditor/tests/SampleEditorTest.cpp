@@ -5,6 +5,8 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "platform/dialogs/Alerts.h"
+#include "audio/editing/functions/MAudioEventOperations.h"
 #include "framework/GActionProcessor.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "foundation/misc/UClipboard.h"
@@ -1234,6 +1236,85 @@ TEST_F(SampleEditorTest, TheEditCommandsChangeTheSelectedFramesInOneUndoStepEach
     placed.context.reset();
     placed.trackContext.reset();
     root->release();
+}
+
+// A clip two events share: the question (or the preference that answers it) decides whether
+// the edit changes the shared clip or a new version that only the edited event uses.
+TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMode)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(initAudioEditMethods());
+    ASSERT_NE(sharedClipsModeValue(), nullptr);
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    constexpr int32_t kFrames = 400;
+    const std::vector<int16_t> original = ramp(kFrames);
+    const std::vector<int16_t> deleted = spliced(original, 100, 5, {});
+    struct Case {
+        const char* what;
+        int32_t mode;
+        const char* press; // the question's answer (mode 0)
+        bool checked;
+        int32_t answer;
+        bool newVersion;
+        int32_t storedMode;
+    };
+    const Case cases[] = {
+        {"ask, Continue", 0, "Continue", false, 1, false, 0},
+        {"ask, New Version, remembered", 0, "New Version", true, 1, true, 1},
+        {"ask, Continue, remembered", 0, "Continue", true, 1, false, 2},
+        {"ask, Cancel", 0, "Cancel", false, -1, false, 0},
+        {"Assume New Versions", 1, nullptr, false, 1, true, 1},
+        {"Assume Skipping", 2, nullptr, false, 1, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        setSharedClipsMode(c.mode);
+        auto* root = new MRoot(nullptr, "Shared");
+        const std::string file = folder / (std::string(c.what) + ".wav");
+        test::writeAudio(file, 1, original);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        auto* edited = new MAudioEvent(clip);
+        auto* other = new MAudioEvent(clip);
+        other->setStart(5.0);
+        TrackOf placed = placeOnTrack(root, edited);
+        ASSERT_TRUE(placed.node->addEvent(other));
+        // In use, as an open project is: its events count as the clip's users.
+        ASSERT_TRUE(root->activate());
+        ASSERT_EQ(clip->getUserCount(), 2);
+        const EventEditor editor = openEventEditor(placed.context.get());
+        ASSERT_NE(editor.unit, nullptr);
+        EXPECT_TRUE(editor.unit->getViewer()->isClipShared());
+        if (c.press)
+            alerts.press(c.press, c.checked);
+        editor.unit->getViewer()->setSelectedFrames(100, 5);
+        EXPECT_EQ(offerAction(editor.window, "Edit", "Delete", false), c.answer);
+        EXPECT_EQ(alerts.records().size(), c.mode == 0 ? 1u : 0u);
+        if (!alerts.records().empty()) {
+            EXPECT_EQ(alerts.records().front().request.message, PSampleViewer::kSharedClipQuestion);
+        }
+        EXPECT_TRUE(alerts.unscripted().empty());
+        EXPECT_EQ(getSharedClipsMode(), c.storedMode);
+        EXPECT_EQ(other->getClip(), clip) << "the other event keeps the shared clip";
+        EXPECT_EQ(edited->getClip() != clip, c.newVersion);
+        EXPECT_EQ(framesOf(clip), c.answer > 0 && !c.newVersion ? deleted : original);
+        if (c.newVersion && edited->getClip() != clip) {
+            EXPECT_EQ(framesOf(edited->getClip()), deleted);
+        }
+        editor.window->close();
+        run();
+        root->deactivate();
+        clip->release();
+        placed.context.reset();
+        placed.trackContext.reset();
+        root->release();
+    }
+    dialogs::setAlertBackend(nullptr);
+    resetAudioFunctionsForTesting();
+    manager->release();
+    GPreferenceManager::resetForTesting();
 }
 
 // An event inside a part whose content a second part shares: when the first part stops
