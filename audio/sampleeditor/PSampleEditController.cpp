@@ -40,6 +40,7 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GFilteredActionProcessor.h"
+#include "editors/timeview/PRangeSelectTool.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MModelServices.h"
@@ -383,6 +384,8 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
     viewer_->setEditor(this);
     viewer_->retain();
+    // Frames are selected by dragging over the waveform.
+    viewer_->setTool(new PRangeSelectTool());
     // The tool bar's fields keep their values: the values follow the new viewer.
     if (selectionValues_)
         selectionValues_->setViewer(viewer_);

@@ -10,6 +10,7 @@
 #include "model/MMarkerEvent.h"
 #include "audio/images/AudioImage.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PRangeSelectTool.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
@@ -219,25 +220,40 @@ bool PSampleViewer::getSelectedFrames(int64_t& start, int64_t& count) const
     start = 0;
     count = 0;
     PAudioClip* clip = getClip();
-    if (!clip || selectionStart_ < 0)
+    auto* range = dynamic_cast<PRangeSelection*>(const_cast<PSampleViewer*>(this)->getSelection());
+    if (!clip || !range || range->isEmptyRange())
+        return false;
+    // The range holds project times, as the range tool's drag sets them; frames count from
+    // the clip's first, and a drag's fractions round to whole frames.
+    const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+    const double origin = clipOriginSamples();
+    const int64_t first = std::llround(range->getStart().convertInto(samples) - origin);
+    const int64_t last = std::llround(range->getEnd().convertInto(samples) - origin);
+    if (last < first)
         return false;
     const int64_t length = clip->getLength();
-    start = std::clamp<int64_t>(selectionStart_, 0, length);
-    const int64_t end = std::clamp<int64_t>(selectionStart_ + selectionCount_, start, length);
-    count = end - start;
+    start = std::clamp<int64_t>(first, 0, length);
+    const int64_t end = std::clamp<int64_t>(last, start, length);
+    count = range->getState() == PRangeSelection::kRange ? end - start : 0;
     return true;
+}
+
+double PSampleViewer::clipOriginSamples() const
+{
+    MEditContext* context = currentContext();
+    return context ? context->getOrigin().convertInto(TTimeDomain(kDomainSamples, rateOf(context))) : 0.0;
 }
 
 void PSampleViewer::setSelectedFrames(int64_t start, int64_t count)
 {
-    selectionStart_ = start;
-    selectionCount_ = std::max<int64_t>(count, 0);
     if (auto* range = dynamic_cast<PRangeSelection*>(getSelection())) {
         const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+        const double origin = clipOriginSamples();
         if (start < 0)
             range->removeAll();
         else
-            range->setRange(TTime(samples, double(start)), TTime(samples, double(start + selectionCount_)));
+            range->setRange(TTime(samples, origin + double(start)),
+                            TTime(samples, origin + double(start + std::max<int64_t>(count, 0))));
     }
     invalidate(getBounds());
 }
@@ -682,6 +698,13 @@ void PSampleViewer::update(CmObject* sender, int32_t hint)
     if (known && (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)))
         refreshPeakCache(first, first + count);
     invalidate(getBounds());
+}
+
+void PSampleViewer::setTool(GTool* tool)
+{
+    if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
+        range->setToolFlag(PRangeSelectTool::kPlainDrag, true);
+    MTimeView::setTool(tool);
 }
 
 void registerSampleViewerClasses()

@@ -14,6 +14,7 @@ namespace lumetra {
 
 class AudioCluster;
 class GAction;
+class GTool;
 class MEvent;
 class MRoot;
 class PAudioReplaceCommand;
@@ -156,6 +157,9 @@ public:
     // the selection and clipboard commands (handleEditAction).
     bool handleMessage(FMessage* message) override;
 
+    // A range tool drags its range plainly (not as drag and drop of the selection).
+    void setTool(GTool* tool) override;
+
     // --- Edit commands ----------------------------------------------------------------------
     // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
     // 1 done or enabled, -1 refused, 0 not this view's.
@@ -187,6 +191,8 @@ public:
     bool followSampleRate();
 
 private:
+    // Where the clip's first frame lies in the project, in samples of the editor's rate.
+    double clipOriginSamples() const;
     // For a shared clip, the question or the preference: -1 cancelled; newVersion when the
     // edited event is to get a copy of its own.
     int32_t askAboutSharedClip(bool& newVersion) const;
@@ -217,8 +223,6 @@ private:
     int32_t options_ = 0;
     double samplesPerPixel_ = 0.0;
     double verticalScale_ = kInitialVerticalScale;
-    int64_t selectionStart_ = -1;
-    int64_t selectionCount_ = 0;
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

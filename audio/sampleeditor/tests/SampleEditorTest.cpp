@@ -1718,7 +1718,8 @@ TEST_F(SampleEditorTest, TheSelectionFieldsShowTheSelectionOneBasedAndTakeTypedE
         std::vector<int32_t> fields;
     } const selections[] = {
         {100, 100, {101, 200, 100}},
-        {0, 0, {1, 0, 0}},        // a position
+        {5, 0, {6, 0, 0}},        // a position
+        {0, 0, {0, 0, 0}},        // at the first frame the range's 0 to 0 is no selection
         {999, 1, {1000, 1000, 1}}, // the last frame
         {-1, 0, {0, 0, 0}},       // nothing
     };

@@ -21,6 +21,7 @@
 #include "framework/treeviewers/GTreeViewer.h"
 #include "framework/GPreference.h"
 #include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/PPool.h"
 #include "project/tracks/waveform/PAudioImageStyle.h"
@@ -139,6 +140,8 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     std::pair<int64_t, int64_t> trimmed;
     std::vector<MAudioEvent*> audioEvents;
     MAudioEvent* inPart = nullptr;
+    int64_t framesBefore = 0, cut = 0;
+    int32_t undoBefore = 0;
     std::pair<MEvent*, MEvent*> parts;
     MAudioPartEditController* firstPartEditor = nullptr;
     MAudioPartEditController* secondPartEditor = nullptr;
@@ -554,6 +557,53 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             ASSERT_EQ(partEditors.size(), 1u);
             EXPECT_EQ(partEditors.front(), secondPartEditor);
             EXPECT_EQ(editor.window->getParentWindow(), secondPartEditor->getViewer()->getWindow());
+            editor.window->close();
+            secondPartEditor->getViewer()->getWindow()->close();
+        },
+        [&] {
+            // The sine's editor again: a drag over its waveform selects frames, and Edit ▸ Cut
+            // takes them out of the clip in one undo step.
+            ASSERT_TRUE(openSampleEditors().empty());
+            projectWindow()->bringToFront();
+            host.hold(100).doubleClick(onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            ASSERT_EQ(editor.unit->getClip(), clip);
+            framesBefore = clip->getLength();
+            undoBefore = clip->getOwner()->getRoot()->getActionProcessor()->countUndoActions();
+            PSampleViewer* viewer = editor.unit->getViewer();
+            const int32_t from = viewer->xOfFrame(framesBefore / 4), to = viewer->xOfFrame(framesBefore / 2);
+            ASSERT_LT(from + 20, to) << "the waveform is too narrow to drag over";
+            UPoint a(from, viewer->getHeight() / 2), b(to, viewer->getHeight() / 2);
+            viewer->localToGlobal(a);
+            viewer->localToGlobal(b);
+            host.drag(raster::pt(a.x, a.y), raster::pt(b.x, b.y), 8, 200);
+        },
+        [&] {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count)) << "the drag selected nothing";
+            EXPECT_GT(count, framesBefore / 8);
+            EXPECT_NEAR(double(first), double(framesBefore / 4), double(framesBefore) / 50);
+            cut = count;
+            // The clip is the inserted event's too: the editor asks, and the cut goes on.
+            ASSERT_TRUE(editor.unit->getViewer()->isClipShared());
+            host.answerNextAlert("Continue");
+            host.key(keyOf('x'), ui::kCommand);
+        },
+        [&] {
+            ASSERT_FALSE(host.alerts().records().empty());
+            EXPECT_EQ(host.alerts().records().back().request.message, PSampleViewer::kSharedClipQuestion);
+            EXPECT_EQ(clip->getLength(), framesBefore - cut) << "the cut took other frames";
+            MRoot* root = clip->getOwner()->getRoot();
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            // Undone from the editor's window, the clip is whole again.
+            host.key(keyOf('z'), ui::kCommand);
+        },
+        [&] {
+            EXPECT_EQ(clip->getLength(), framesBefore);
             editor.window->close();
         },
     };
