@@ -5,7 +5,8 @@
 // event with a twentieth of it beside it, and the Edit menu's "Select Event" selects its
 // frames; a second double-click brings the same window forward. Opened from the editor of
 // one of two parts sharing a content, it moves to the other part's editor when the first
-// part is deleted. (One run of the program:
+// part is deleted. A drag over the sine's waveform selects frames, which Edit ▸ Cut takes out
+// of the clip in one undo step and Command-Z puts back. (One run of the program:
 // its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
@@ -591,7 +592,9 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             // The clip is the inserted event's too: the editor asks, and the cut goes on.
             ASSERT_TRUE(editor.unit->getViewer()->isClipShared());
             host.answerNextAlert("Continue");
-            host.key(keyOf('x'), ui::kCommand);
+            const std::vector<raster::Point> points = host.menuPoints({"Edit", "Cut"});
+            ASSERT_EQ(points.size(), 2u) << "the Edit menu has no Cut";
+            host.press(points[0]).release().hold(300).press(points[1]).release();
         },
         [&] {
             ASSERT_FALSE(host.alerts().records().empty());
