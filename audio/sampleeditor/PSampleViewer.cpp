@@ -659,6 +659,10 @@ bool PSampleViewer::handleMessage(FMessage* message)
         setMessageAnswer(message, answer);
         return true;
     }
+    if (action && action->is("Hitpoints", "Calculate")) {
+        setMessageAnswer(message, calculateHitpoints(query));
+        return true;
+    }
     if (action) {
         if (const int32_t answer = handleEditAction(action, query)) {
             setMessageAnswer(message, answer);

@@ -175,6 +175,12 @@ public:
     // of the clip whose audio is kept as it is now.
     bool copyToClipboard();
     static const char* const kSharedClipQuestion;
+    // What an analysis covers: the selected frames, the whole clip with one frame or none
+    // selected; false with nothing to analyse.
+    bool getFramesToAnalyse(int64_t& start, int64_t& count) const;
+    // "Hitpoints" / "Calculate": detection over those frames, which the clip's loop markers
+    // then enclose; the hitpoints show. -1 refused or failed.
+    int32_t calculateHitpoints(bool query);
     void draw(const URect& area) override;
     // Everything but the cursor, over the area's columns and the full height.
     bool drawContent(UDrawDevice& port, const URect& area) override;

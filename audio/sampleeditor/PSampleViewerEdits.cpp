@@ -10,11 +10,13 @@
 #include "audio/editing/PAudioReplaceCommand.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "audio/files/streams/AudioCluster.h"
+#include "audio/processing/hitpoints/PHitpoint.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
+#include "ui/controls/UValue.h"
 #include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
@@ -208,6 +210,40 @@ int32_t PSampleViewer::handleEditAction(GAction* action, bool query)
     const bool silence = named(action, "Insert Silence");
     return performClipEdit(action, new PAudioReplaceCommand(clip, int32_t(start), silence ? 0 : int32_t(count),
                                                             silence ? int32_t(count) : 0, nullptr));
+}
+
+bool PSampleViewer::getFramesToAnalyse(int64_t& start, int64_t& count) const
+{
+    PAudioClip* clip = getClip();
+    // One frame or none selected: the whole clip.
+    if (!getSelectedFrames(start, count) || count <= 1) {
+        start = 0;
+        count = clip ? clip->getLength() : 0;
+    }
+    return count > 0 && fitsCommand(start, count);
+}
+
+int32_t PSampleViewer::calculateHitpoints(bool query)
+{
+    PAudioClip* clip = getClip();
+    int64_t start = 0, count = 0;
+    if (!clip || isWriteProtected() || !getFramesToAnalyse(start, count))
+        return -1;
+    if (query)
+        return 1;
+    clip->setMarkerPosition(PAudioClip::kLoopLeft, start);
+    clip->setMarkerPosition(PAudioClip::kLoopRight, start + count);
+    FReleasedPtr<PHitpoint> detection(new PHitpoint());
+    detection->setSource(clip);
+    detection->setStart(int32_t(start));
+    detection->setLength(int32_t(count));
+    if (!detection->runDialog(0) || !detection->analyze())
+        return -1;
+    if (UValue* mode = controller_ ? controller_->getHitpointModeValue() : nullptr)
+        if (mode->getValue() == 0)
+            mode->changeValue(1);
+    invalidate(getBounds());
+    return 1;
 }
 
 } // namespace lumetra

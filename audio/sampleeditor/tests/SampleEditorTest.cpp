@@ -5,6 +5,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/processing/hitpoints/PHitpoint.h"
 #include "platform/dialogs/Alerts.h"
 #include "audio/editing/functions/MAudioEventOperations.h"
 #include "framework/GActionProcessor.h"
@@ -1313,6 +1314,84 @@ TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMod
     }
     dialogs::setAlertBackend(nullptr);
     resetAudioFunctionsForTesting();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+}
+
+// Short decaying bursts in silence, one starting at each frame given.
+std::vector<int16_t> clicksAt(int32_t frames, const std::vector<int32_t>& at)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames), 0);
+    for (int32_t start : at)
+        for (int32_t t = 0; t < 3000 && start + t < frames; ++t)
+            samples[size_t(start + t)] = int16_t(std::lround(
+                28000.0 * std::sin(2.0 * M_PI * 1000.0 * t / 44100.0) * std::exp(-double(t) / 400.0)));
+    return samples;
+}
+
+std::vector<int64_t> hitpointFrames(PAudioClip* clip)
+{
+    std::vector<int64_t> frames;
+    for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
+        if (event->isA("MHitPointEvent"))
+            frames.push_back(int64_t(event->getStart()));
+    return frames;
+}
+
+// "Hitpoints" / "Calculate" detects the hits of the selected frames (of the whole clip with
+// one frame or none selected), encloses them in the loop markers and shows the hitpoints.
+TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    const std::vector<int32_t> clicks = {4410, 30000, 60000};
+    struct Case {
+        const char* what;
+        int64_t start, count; // -1: no selection
+        int64_t loopLeft, loopRight;
+        std::vector<int32_t> found;
+    };
+    constexpr int32_t kFrames = 88200;
+    const Case cases[] = {
+        {"no selection", -1, 0, 0, kFrames, clicks},
+        {"one frame", 29000, 1, 0, kFrames, clicks},
+        {"the middle click's frames", 29000, 20000, 29000, 49000, {30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* root = new MRoot(nullptr, "Hits");
+        const std::string file = folder / (std::string(c.what) + ".wav");
+        test::writeAudio(file, 1, clicksAt(kFrames, clicks));
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        auto* event = new MAudioEvent(clip);
+        clip->release();
+        TrackOf placed = placeOnTrack(root, event);
+        const EventEditor editor = openEventEditor(placed.context.get());
+        ASSERT_NE(editor.unit, nullptr);
+        ASSERT_EQ(editor.unit->getHitpointModeValue()->getValue(), 0);
+        editor.unit->getViewer()->setSelectedFrames(c.start, c.count);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", true), 1);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", false), 1);
+        EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), c.loopLeft);
+        EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), c.loopRight);
+        const std::vector<int64_t> found = hitpointFrames(clip);
+        for (int32_t click : c.found)
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](int64_t f) { return std::llabs(f - click) <= 10; }))
+                << "no hit at " << click;
+        for (int64_t f : found)
+            EXPECT_TRUE(f >= c.loopLeft && f < c.loopRight) << "a hit at " << f << " outside the frames analysed";
+        EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoints are not shown";
+        // A clip that is being read is not analysed.
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", true), -1);
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+        editor.window->close();
+        run();
+        placed.context.reset();
+        placed.trackContext.reset();
+        root->release();
+    }
+    PHitpoint::resetForTesting();
     manager->release();
     GPreferenceManager::resetForTesting();
 }
