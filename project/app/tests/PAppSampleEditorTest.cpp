@@ -6,7 +6,8 @@
 // frames; a second double-click brings the same window forward. Opened from the editor of
 // one of two parts sharing a content, it moves to the other part's editor when the first
 // part is deleted. A drag over the sine's waveform selects frames, which Edit ▸ Cut takes out
-// of the clip in one undo step and Command-Z puts back. (One run of the program:
+// of the clip in one undo step and Command-Z puts back; Audio ▸ Hitpoints ▸ Calculate then
+// detects and shows the hitpoints of the selected frames. (One run of the program:
 // its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
@@ -607,6 +608,25 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
         },
         [&] {
             EXPECT_EQ(clip->getLength(), framesBefore);
+            // The Audio menu's Hitpoints ▸ Calculate analyses the selected frames.
+            EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 0);
+            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Hitpoints", "Calculate"});
+            ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Hitpoints ▸ Calculate";
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300)
+                .press(points[2]).release();
+        },
+        [&] {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count));
+            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), first);
+            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), first + count);
+            EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoints are not shown";
+            host.hold(200);
+        },
+        [&] {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-hitpoints-calculated");
             editor.window->close();
         },
     };
