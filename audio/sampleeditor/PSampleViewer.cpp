@@ -3,12 +3,14 @@
 #include "ui/controls/UScale.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
 #include "model/MMarkerEvent.h"
 #include "audio/images/AudioImage.h"
+#include "audio/editing/functions/MAudioEventOperations.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/PRangeSelectTool.h"
 #include "audio/sampleeditor/PSampleEditController.h"
@@ -662,6 +664,15 @@ bool PSampleViewer::handleMessage(FMessage* message)
     if (action && action->is("Hitpoints", "Calculate")) {
         setMessageAnswer(message, calculateHitpoints(query));
         return true;
+    }
+    // The other hitpoint commands ("Create Audio Slices", "Divide Audio Events", "Create
+    // Groove Quantize") work on the clip of this view's one edit context.
+    if (action && std::strcmp(action->getCategory().text(), "Hitpoints") == 0) {
+        const int32_t answer = getClip() ? MAudioEventOperations::get().handleAction(*this, *action, query) : -1;
+        if (answer != MAudioEventOperations::kPassOn) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
     }
     if (action) {
         if (const int32_t answer = handleEditAction(action, query)) {

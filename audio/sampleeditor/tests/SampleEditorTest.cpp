@@ -1339,7 +1339,8 @@ std::vector<int64_t> hitpointFrames(PAudioClip* clip)
 }
 
 // "Hitpoints" / "Calculate" detects the hits of the selected frames (of the whole clip with
-// one frame or none selected), encloses them in the loop markers and shows the hitpoints.
+// one frame or none selected), encloses them in the loop markers and shows the hitpoints;
+// "Divide Audio Events" then splits the clip's event at them.
 TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
 {
     GPreferenceManager* manager = GPreferenceManager::createInstance();
@@ -1364,6 +1365,7 @@ TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
         test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
         auto* clip = new PAudioClip(where.get());
         auto* event = new MAudioEvent(clip);
+        event->setLength(kFrames); // an audio event counts in frames
         clip->release();
         TrackOf placed = placeOnTrack(root, event);
         const EventEditor editor = openEventEditor(placed.context.get());
@@ -1385,6 +1387,18 @@ TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
         clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
         EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", true), -1);
         clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+        // The clip's event divided at the hits: pieces that together cover it, one undo step.
+        const int32_t before = root->getActionProcessor()->countUndoActions();
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Divide Audio Events", true), 1);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Divide Audio Events", false), 1);
+        EXPECT_GT(placed.node->getEventCount(), 1);
+        double covered = 0.0;
+        for (int32_t e = 0; e < placed.node->getEventCount(); ++e)
+            covered += placed.node->getEvent(e)->getLength();
+        EXPECT_NEAR(covered, double(kFrames), 1.0);
+        EXPECT_EQ(root->getActionProcessor()->countUndoActions(), before + 1);
+        root->getActionProcessor()->undo();
+        EXPECT_EQ(placed.node->getEventCount(), 1);
         editor.window->close();
         run();
         placed.context.reset();
