@@ -675,6 +675,10 @@ bool PSampleViewer::handleMessage(FMessage* message)
         }
     }
     if (action) {
+        if (const int32_t answer = handleSelectionAction(action, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
         if (const int32_t answer = handleEditAction(action, query)) {
             setMessageAnswer(message, answer);
             return true;

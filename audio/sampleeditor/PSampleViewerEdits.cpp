@@ -15,7 +15,9 @@
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/text/UTranslator.h"
+#include "editors/eventframework/MTimeEditController.h"
 #include "framework/GAction.h"
+#include "transport/TTime.h"
 #include "ui/controls/UValue.h"
 #include "model/MContext.h"
 #include "model/MEditTransaction.h"
@@ -210,6 +212,46 @@ int32_t PSampleViewer::handleEditAction(GAction* action, bool query)
     const bool silence = named(action, "Insert Silence");
     return performClipEdit(action, new PAudioReplaceCommand(clip, int32_t(start), silence ? 0 : int32_t(count),
                                                             silence ? int32_t(count) : 0, nullptr));
+}
+
+int32_t PSampleViewer::handleSelectionAction(GAction* action, bool query)
+{
+    PAudioClip* clip = getClip();
+    const char* category = action->getCategory().text();
+    if (std::strcmp(category, "Audio") == 0 && named(action, "Create Regions"))
+        return -1;
+    if (std::strcmp(category, "Edit") == 0 && named(action, "Select")) {
+        if (!clip)
+            return -1;
+        // The region list's selection: frames of this clip only.
+        if (!query && action->getAttribute("Clip") == static_cast<CmObject*>(clip))
+            setSelectedFrames(action->getIntAttribute("StartFrame"), action->getIntAttribute("NumFrames"));
+        return 1;
+    }
+    if (std::strcmp(category, "Navigate") != 0)
+        return 0;
+    static const char* const kStill[] = {"Up", "Down", "Add Up", "Add Down"};
+    const bool toStart = named(action, "Left") || named(action, "Add Left");
+    const bool toEnd = named(action, "Right") || named(action, "Add Right");
+    const bool still = std::any_of(std::begin(kStill), std::end(kStill), [&](const char* name) { return named(action, name); });
+    if (!toStart && !toEnd && !still)
+        return 0;
+    if (!clip)
+        return -1;
+    if (query || still)
+        return 1;
+    int64_t start = 0, count = 0;
+    PTimeEditController* frame = controller_ ? controller_->getTimeController() : nullptr;
+    TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
+    if (!getSelectedFrames(start, count) || count < 1 || !frame || !frame->getVisibleRange(shownStart, shownEnd))
+        return 1;
+    // The selection's start (or end) column in the middle of the same width.
+    TTime at(gSecondsDomain, 0.0);
+    pixelToTime(xOfFrame(toStart ? start : start + count), at);
+    const double width = shownEnd.convertInto(gSecondsDomain) - shownStart.convertInto(gSecondsDomain);
+    const double left = std::max(at.convertInto(gSecondsDomain) - width * 0.5, 0.0);
+    frame->setVisibleRange(TTime(gSecondsDomain, left), TTime(gSecondsDomain, left + width), true, false);
+    return 1;
 }
 
 bool PSampleViewer::getFramesToAnalyse(int64_t& start, int64_t& count) const

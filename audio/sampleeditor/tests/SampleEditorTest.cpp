@@ -1239,6 +1239,77 @@ TEST_F(SampleEditorTest, TheEditCommandsChangeTheSelectedFramesInOneUndoStepEach
     root->release();
 }
 
+// "Create Regions" is refused; "Select" takes frames of this clip only; "Navigate" ▸ "Left"
+// and "Right" centre the selection's start and end at the same width, "Up" and "Down" stay.
+TEST_F(SampleEditorTest, SelectAndNavigateFollowTheClipAndTheSelection)
+{
+    auto* root = new MRoot(nullptr, "Navigate");
+    PAudioClip* clip = clipOf("navigate.wav", 88200);
+    test::Ref<PAudioClip> other(clipOf("other.wav", 100));
+    auto* event = new MAudioEvent(clip);
+    event->setLength(88200);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", true), -1);
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", false), -1);
+
+    const auto select = [&](CmObject* target, int32_t start, int32_t count) {
+        FMessage message(kActionPerform);
+        auto* action = new GAction("Edit", "Select");
+        action->addAttribute("Clip", target, false);
+        action->addIntAttribute("StartFrame", start);
+        action->addIntAttribute("NumFrames", count);
+        message.setObject("Action", action, 1);
+        auto* frame = dynamic_cast<MTimeEditController*>(editor.window->getOwner()->getOwnerObject());
+        return frame->handleOwnerMessage(&message);
+    };
+    int64_t start = -1, count = -1;
+    EXPECT_EQ(select(clip, 44100, 4410), 1);
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 44100);
+    EXPECT_EQ(count, 4410);
+    EXPECT_EQ(select(other.get(), 10, 20), 1);
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 44100) << "another clip's frames were selected";
+
+    auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
+    ASSERT_NE(frame, nullptr);
+    const auto shown = [&] {
+        TTime a(gSecondsDomain, 0.0), b(gSecondsDomain, 0.0);
+        EXPECT_TRUE(frame->getVisibleRange(a, b));
+        return std::pair<double, double>(a.convertInto(gSecondsDomain), b.convertInto(gSecondsDomain));
+    };
+    struct Case {
+        const char* name;
+        double centre; // seconds; < 0: the range stays
+    } const cases[] = {{"Right", 1.1}, {"Left", 1.0}, {"Add Right", 1.1}, {"Add Left", 1.0}, {"Up", -1.0}, {"Down", -1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frame->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 0.5), true, false));
+        run();
+        const std::pair<double, double> before = shown();
+        EXPECT_EQ(offerAction(editor.window, "Navigate", c.name, true), 1);
+        EXPECT_EQ(offerAction(editor.window, "Navigate", c.name, false), 1);
+        run();
+        const std::pair<double, double> after = shown();
+        const double width = before.second - before.first;
+        EXPECT_NEAR(after.second - after.first, width, width / 50);
+        if (c.centre < 0) {
+            EXPECT_NEAR(after.first, before.first, width / 50);
+        } else {
+            EXPECT_NEAR((after.first + after.second) / 2, c.centre, width / 25);
+        }
+    }
+    editor.window->close();
+    run();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
 // A clip two events share: the question (or the preference that answers it) decides whether
 // the edit changes the shared clip or a new version that only the edited event uses.
 TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMode)
