@@ -206,6 +206,9 @@ private:
     // For a shared clip, the question or the preference: -1 cancelled; newVersion when the
     // edited event is to get a copy of its own.
     int32_t askAboutSharedClip(bool& newVersion) const;
+    // A copy of the clip for the edited event alone: the sub-action that makes the event use
+    // it joins the action.
+    PAudioClip* newVersionForEvent(GAction* action);
     // The command (taken over) named after the action, attached to it and performed, after
     // the shared-clip question.
     int32_t performClipEdit(GAction* action, PAudioReplaceCommand* command);

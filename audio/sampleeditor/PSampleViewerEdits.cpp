@@ -123,6 +123,24 @@ int32_t PSampleViewer::askAboutSharedClip(bool& newVersion) const
     return 1;
 }
 
+PAudioClip* PSampleViewer::newVersionForEvent(GAction* action)
+{
+    // The edited event alone gets a copy of the clip, in the same project and pool.
+    PAudioClip* clip = getClip();
+    auto* copy = static_cast<PAudioClip*>(clip->clone());
+    copy->setRoot(clip->getRoot());
+    copy->setOwner(clip->getOwner());
+    MEditContext* context = controller_->getContext(0);
+    auto* replace = new MAudioClipReplaceCommand(controller_->getEvent(), context->getParent()->getNode(), copy);
+    // The command owns the copy it made from here on.
+    replace->setFlags(int16_t(replace->getFlags() | MAudioClipReplaceCommand::kCreatorFlags));
+    auto* sub = new GAction(action->getCategory().text(), action->getName().text());
+    replace->attachToAction(sub, action->getDescription().text(), clip->getRoot());
+    replace->release();
+    action->addSubAction(sub);
+    return copy;
+}
+
 int32_t PSampleViewer::performClipEdit(GAction* action, PAudioReplaceCommand* command)
 {
     FReleasedPtr<PAudioReplaceCommand> held(command);
@@ -133,19 +151,9 @@ int32_t PSampleViewer::performClipEdit(GAction* action, PAudioReplaceCommand* co
     MRoot* root = controller_ && controller_->getRoot() ? controller_->getRoot() : clip->getRoot();
     const char* description = tr(action->getName().text());
     command->setName(description);
+    if (newVersion)
+        command->setClip(newVersionForEvent(action));
     MEditTransaction transaction(root);
-    if (newVersion) {
-        // The edited event alone gets a copy of the clip, in the same project and pool.
-        auto* copy = static_cast<PAudioClip*>(clip->clone());
-        copy->setRoot(clip->getRoot());
-        copy->setOwner(clip->getOwner());
-        command->setClip(copy);
-        MEditContext* context = controller_->getContext(0);
-        auto* replace = new MAudioClipReplaceCommand(controller_->getEvent(), context->getParent()->getNode(), copy);
-        // The command owns the copy it made from here on.
-        replace->setFlags(int16_t(replace->getFlags() | MAudioClipReplaceCommand::kCreatorFlags));
-        transaction.addCommand(replace);
-    }
     transaction.addCommand(held.release());
     return transaction.commitWithAction(action, description) ? 1 : -1;
 }
