@@ -40,7 +40,9 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GFilteredActionProcessor.h"
+#include "editors/timeview/PRangeSelectTool.h"
 #include "model/MContext.h"
+#include "model/MDataNode.h"
 #include "model/MModelServices.h"
 #include "model/MRoot.h"
 #include "model/commands/MReplaceCommand.h"
@@ -64,6 +66,7 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
+#include "ui/windows/UWindowOwner.h"
 
 namespace lumetra {
 
@@ -381,6 +384,8 @@ UView* PSampleEditController::createLaneContent(const URect& rect, int32_t left,
     viewer_ = new PSampleViewer(URect(0, 0, waveWidth, waveHeight), clip_, getContext(0));
     viewer_->setEditor(this);
     viewer_->retain();
+    // Frames are selected by dragging over the waveform.
+    viewer_->setTool(new PRangeSelectTool());
     // The tool bar's fields keep their values: the values follow the new viewer.
     if (selectionValues_)
         selectionValues_->setViewer(viewer_);
@@ -953,6 +958,18 @@ bool PSampleEditController::updateContexts()
         closeWindow();
         return true;
     }
+    // The part that showed the event no longer places its content (deleted, or given a copy of
+    // its own): another part placing the same content that an editor holds takes the editor;
+    // with none, the window closes.
+    if (parent && event_->getParentNode() && !placesNode(parent->getEvent(), event_->getParentNode())) {
+        if (MEditContext* other = findPlacingContext(event_->getParentNode())) {
+            rebindEvent(event_, other);
+            attachToHolderOf(other);
+            return true;
+        }
+        closeWindow();
+        return true;
+    }
     // A part that no longer lies in the project closes the window (the base's check).
     if (MEditUnitController::updateContexts()) {
         syncEventToContext();
@@ -965,6 +982,53 @@ bool PSampleEditController::updateContexts()
             overview_->invalidate(overview_->getBounds());
     }
     return false;
+}
+
+bool PSampleEditController::placesNode(const MEvent* part, const MDataNode* node)
+{
+    // A track or part event places its node while it lies in the project; the root has no
+    // parent node but places the tracks.
+    return part && node && part->getNode() == node && (part->getParentNode() || part == part->getRoot());
+}
+
+MEditContext* PSampleEditController::findPlacingContext(const MDataNode* node)
+{
+    if (!node)
+        return nullptr;
+    for (MEvent* user : node->getUserEvents()) {
+        std::vector<MEditContext*> contexts;
+        if (placesNode(user, node) && MEditContext::collectForEvent(user, contexts))
+            return contexts.front();
+    }
+    return nullptr;
+}
+
+void PSampleEditController::attachToHolderOf(MEditContext* context)
+{
+    // Opened from the editor of the part that went, the window would close with that one's.
+    GEditController* controller = getController();
+    UWindow* window = controller ? controller->getWindow() : nullptr;
+    UWindow* home = window ? window->getParentWindow() : nullptr;
+    if (!home)
+        return;
+    UDesktop* desktop = UDesktop::getDesktop();
+    std::vector<UWindow*> windows;
+    if (desktop)
+        desktop->collectWindows("UWindow", windows);
+    for (UWindow* candidate : windows) {
+        UWindowOwner* owner = candidate == window ? nullptr : candidate->getOwner();
+        auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
+        for (int32_t i = 0; frame && i < frame->countUnits(); ++i) {
+            auto* unit = dynamic_cast<MEditUnitController*>(frame->getUnit(i));
+            if (unit && unit->getOwnContexts().containsIdentical(context)) {
+                if (candidate != home)
+                    candidate->attachWindow(window);
+                return;
+            }
+        }
+    }
+    // No editor shows the part: the window stands on its own.
+    home->detachWindow(window);
 }
 
 void PSampleEditController::syncEventToContext()

@@ -14,6 +14,8 @@
 namespace lumetra {
 
 class FMessage;
+class MDataNode;
+class MEvent;
 class MAudioEvent;
 class PAudioClip;
 class PAudioScaleView;
@@ -238,6 +240,13 @@ private:
     // The edited event becomes `event` under a new context copied from `parent`; the old
     // context goes. Answers the new context.
     MEditContext* rebindEvent(MAudioEvent* event, MEditContext* parent);
+    // Whether the track or part event still places the node (it lies in the project).
+    static bool placesNode(const MEvent* part, const MDataNode* node);
+    // The first registered edit context of an event that places the node; none without one.
+    static MEditContext* findPlacingContext(const MDataNode* node);
+    // The window goes under the window of the editor that holds the context (under none when
+    // no editor does), so that it does not close with the editor it was opened from.
+    void attachToHolderOf(MEditContext* context);
     // After the base replaced the context: the edited event is the context's.
     void syncEventToContext();
 

@@ -3,13 +3,16 @@
 #include "ui/controls/UScale.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
 #include "model/MMarkerEvent.h"
 #include "audio/images/AudioImage.h"
+#include "audio/editing/functions/MAudioEventOperations.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PRangeSelectTool.h"
 #include "audio/sampleeditor/PSampleEditController.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
@@ -219,25 +222,40 @@ bool PSampleViewer::getSelectedFrames(int64_t& start, int64_t& count) const
     start = 0;
     count = 0;
     PAudioClip* clip = getClip();
-    if (!clip || selectionStart_ < 0)
+    auto* range = dynamic_cast<PRangeSelection*>(const_cast<PSampleViewer*>(this)->getSelection());
+    if (!clip || !range || range->isEmptyRange())
+        return false;
+    // The range holds project times, as the range tool's drag sets them; frames count from
+    // the clip's first, and a drag's fractions round to whole frames.
+    const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+    const double origin = clipOriginSamples();
+    const int64_t first = std::llround(range->getStart().convertInto(samples) - origin);
+    const int64_t last = std::llround(range->getEnd().convertInto(samples) - origin);
+    if (last < first)
         return false;
     const int64_t length = clip->getLength();
-    start = std::clamp<int64_t>(selectionStart_, 0, length);
-    const int64_t end = std::clamp<int64_t>(selectionStart_ + selectionCount_, start, length);
-    count = end - start;
+    start = std::clamp<int64_t>(first, 0, length);
+    const int64_t end = std::clamp<int64_t>(last, start, length);
+    count = range->getState() == PRangeSelection::kRange ? end - start : 0;
     return true;
+}
+
+double PSampleViewer::clipOriginSamples() const
+{
+    MEditContext* context = currentContext();
+    return context ? context->getOrigin().convertInto(TTimeDomain(kDomainSamples, rateOf(context))) : 0.0;
 }
 
 void PSampleViewer::setSelectedFrames(int64_t start, int64_t count)
 {
-    selectionStart_ = start;
-    selectionCount_ = std::max<int64_t>(count, 0);
     if (auto* range = dynamic_cast<PRangeSelection*>(getSelection())) {
         const TTimeDomain samples(kDomainSamples, rateOf(currentContext()));
+        const double origin = clipOriginSamples();
         if (start < 0)
             range->removeAll();
         else
-            range->setRange(TTime(samples, double(start)), TTime(samples, double(start + selectionCount_)));
+            range->setRange(TTime(samples, origin + double(start)),
+                            TTime(samples, origin + double(start + std::max<int64_t>(count, 0))));
     }
     invalidate(getBounds());
 }
@@ -643,6 +661,29 @@ bool PSampleViewer::handleMessage(FMessage* message)
         setMessageAnswer(message, answer);
         return true;
     }
+    if (action && action->is("Hitpoints", "Calculate")) {
+        setMessageAnswer(message, calculateHitpoints(query));
+        return true;
+    }
+    // The other hitpoint commands ("Create Audio Slices", "Divide Audio Events", "Create
+    // Groove Quantize") work on the clip of this view's one edit context.
+    if (action && std::strcmp(action->getCategory().text(), "Hitpoints") == 0) {
+        const int32_t answer = getClip() ? MAudioEventOperations::get().handleAction(*this, *action, query) : -1;
+        if (answer != MAudioEventOperations::kPassOn) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+    }
+    if (action) {
+        if (const int32_t answer = handleSelectionAction(action, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+        if (const int32_t answer = handleEditAction(action, query)) {
+            setMessageAnswer(message, answer);
+            return true;
+        }
+    }
     return MTimeView::handleMessage(message);
 }
 
@@ -676,6 +717,13 @@ void PSampleViewer::update(CmObject* sender, int32_t hint)
     if (known && (flags & (PAudioClip::kChangedAudioRange | PAudioClip::kChangedWaveform)))
         refreshPeakCache(first, first + count);
     invalidate(getBounds());
+}
+
+void PSampleViewer::setTool(GTool* tool)
+{
+    if (auto* range = dynamic_cast<PRangeSelectTool*>(tool))
+        range->setToolFlag(PRangeSelectTool::kPlainDrag, true);
+    MTimeView::setTool(tool);
 }
 
 void registerSampleViewerClasses()

@@ -12,8 +12,12 @@
 
 namespace lumetra {
 
+class AudioCluster;
+class GAction;
+class GTool;
 class MEvent;
 class MRoot;
+class PAudioReplaceCommand;
 class PAudioClip;
 class PSampleEditController;
 class UDrawDevice;
@@ -149,8 +153,38 @@ public:
     static void setWaveImageStyle(int32_t style);
     static int32_t getWaveImageStyle();
 
-    // "Edit" / "Select Event": the edited event's frames of the clip become the selection.
+    // "Edit" / "Select Event": the edited event's frames of the clip become the selection;
+    // the selection and clipboard commands (handleEditAction).
     bool handleMessage(FMessage* message) override;
+
+    // A range tool drags its range plainly (not as drag and drop of the selection).
+    void setTool(GTool* tool) override;
+
+    // --- Edit commands ----------------------------------------------------------------------
+    // "Select All", "Select None", "Copy", "Paste", "Cut", "Delete" and "Insert Silence":
+    // 1 done or enabled, -1 refused, 0 not this view's.
+    int32_t handleEditAction(GAction* action, bool query);
+    // "Audio" / "Create Regions" (always refused), "Edit" / "Select" (the action's "Clip"
+    // with "StartFrame" and "NumFrames") and "Navigate": "Left" and "Right" (with "Add")
+    // centre the selection's start or end, "Up" and "Down" do nothing. 0: not these.
+    int32_t handleSelectionAction(GAction* action, bool query);
+    // The clip cannot be changed: its audio is missing or a reader holds it open.
+    bool isWriteProtected() const;
+    // Other events use the edited event's clip.
+    bool isClipShared() const;
+    // The first clipboard item that is audio, and whether it has the clip's rate and
+    // channels; none without audio on the clipboard.
+    AudioCluster* findClipboardCluster(bool& suitable) const;
+    // The selected frames (the whole clip without a range) onto the clipboard, as a region
+    // of the clip whose audio is kept as it is now.
+    bool copyToClipboard();
+    static const char* const kSharedClipQuestion;
+    // What an analysis covers: the selected frames, the whole clip with one frame or none
+    // selected; false with nothing to analyse.
+    bool getFramesToAnalyse(int64_t& start, int64_t& count) const;
+    // "Hitpoints" / "Calculate": detection over those frames, which the clip's loop markers
+    // then enclose; the hitpoints show. -1 refused or failed.
+    int32_t calculateHitpoints(bool query);
     void draw(const URect& area) override;
     // Everything but the cursor, over the area's columns and the full height.
     bool drawContent(UDrawDevice& port, const URect& area) override;
@@ -167,6 +201,18 @@ public:
     bool followSampleRate();
 
 private:
+    // Where the clip's first frame lies in the project, in samples of the editor's rate.
+    double clipOriginSamples() const;
+    // For a shared clip, the question or the preference: -1 cancelled; newVersion when the
+    // edited event is to get a copy of its own.
+    int32_t askAboutSharedClip(bool& newVersion) const;
+    // A copy of the clip for the edited event alone: the sub-action that makes the event use
+    // it joins the action.
+    PAudioClip* newVersionForEvent(GAction* action);
+    // The command (taken over) named after the action, attached to it and performed, after
+    // the shared-clip question.
+    int32_t performClipEdit(GAction* action, PAudioReplaceCommand* command);
+
     int32_t channels() const;
     void drawOutsideEvent(UDrawDevice& port, const URect& drawn, const URect& selected);
     void drawHitpoint(UDrawDevice& port, const MEvent* hitpoint);
@@ -190,8 +236,6 @@ private:
     int32_t options_ = 0;
     double samplesPerPixel_ = 0.0;
     double verticalScale_ = kInitialVerticalScale;
-    int64_t selectionStart_ = -1;
-    int64_t selectionCount_ = 0;
 };
 
 // The project's sample rate (44100 without a project or rate): the editor's frames are

@@ -5,6 +5,12 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PRegionClip.h"
 #include "audio/files/streams/AudioStream.h"
+#include "audio/processing/hitpoints/PHitpoint.h"
+#include "platform/dialogs/Alerts.h"
+#include "audio/editing/functions/MAudioEventOperations.h"
+#include "framework/GActionProcessor.h"
+#include "audio/files/streams/AudioCluster.h"
+#include "foundation/misc/UClipboard.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
 #include "audio/sampleeditor/MSEFactory.h"
@@ -41,6 +47,7 @@
 #include "model/MTrackList.h"
 #include "model/MTrack.h"
 #include "model/MListNode.h"
+#include "model/MPartEvent.h"
 #include "model/MMarkerEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -181,7 +188,7 @@ protected:
         test::Ref<MEditContext> trackContext;
         test::Ref<MEditContext> context;
     };
-    TrackOf placeOnTrack(MRoot* root, MAudioEvent* event)
+    TrackOf placeOnTrack(MRoot* root, MEvent* event)
     {
         TrackOf placed;
         placed.node = new MListNode("Audio");
@@ -1089,6 +1096,490 @@ TEST_F(SampleEditorTest, AReplacedEventHandsItsEditorOnAndARemovedOneClosesTheWi
     root->release();
 }
 
+// A clip whose frame i holds the value i (mono), and what its audio reads now.
+std::vector<int16_t> ramp(int32_t frames)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i)
+        samples[size_t(i)] = int16_t(i);
+    return samples;
+}
+
+std::vector<int16_t> framesOf(PAudioClip* clip)
+{
+    AudioCluster* audio = clip->getAudio();
+    std::vector<int16_t> samples(size_t(std::max<int64_t>(clip->getLength(), 0)));
+    if (!audio || samples.empty() || !audio->openInMode(kAudioOpenRead))
+        return {};
+    audio->setPosition(0);
+    const int64_t read = audio->readFrames(int64_t(samples.size()), samples.data());
+    audio->close();
+    samples.resize(size_t(std::max<int64_t>(read, 0)));
+    return samples;
+}
+
+std::vector<int16_t> spliced(std::vector<int16_t> samples, size_t at, size_t removed, const std::vector<int16_t>& inserted)
+{
+    samples.erase(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + removed));
+    samples.insert(samples.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+    return samples;
+}
+
+// The Edit menu's selection and clipboard commands on the edited clip: each change is one
+// undo step that restores the frames; the answers follow the selection and the clipboard.
+TEST_F(SampleEditorTest, TheEditCommandsChangeTheSelectedFramesInOneUndoStepEach)
+{
+    constexpr int32_t kFrames = 1000;
+    auto* root = new MRoot(nullptr, "Edits");
+    const std::string file = folder / "ramp.wav";
+    test::writeAudio(file, 1, ramp(kFrames));
+    test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+    auto* clip = new PAudioClip(where.get());
+    auto* event = new MAudioEvent(clip);
+    clip->release(); // goes with the project
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    const std::vector<int16_t> original = ramp(kFrames);
+    ASSERT_EQ(framesOf(clip), original);
+    GActionProcessor* history = root->getActionProcessor();
+    const auto offer = [&](const char* name, bool query) { return offerAction(editor.window, "Edit", name, query); };
+    UClipboard::getClipboard().removeAllItems();
+
+    // Nothing selected: what needs a range is refused, Copy takes the whole clip, and Paste
+    // has nothing to paste.
+    viewer->setSelectedFrames(-1, 0);
+    for (const char* name : {"Cut", "Delete", "Insert Silence", "Paste"})
+        EXPECT_EQ(offer(name, true), -1) << name;
+    EXPECT_EQ(offer("Select None", true), 0);
+    EXPECT_EQ(offer("Select All", true), 1);
+    EXPECT_EQ(offer("Select All", false), 1);
+    int64_t start = -1, count = -1;
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(count, kFrames);
+    EXPECT_EQ(offer("Select None", false), 1);
+    EXPECT_FALSE(viewer->getSelectedFrames(start, count));
+
+    // Each edit over the frames [100, 100 + n), then undone: the bounds of a range at one
+    // frame, and a position that replaces nothing.
+    struct Case {
+        const char* name;
+        int64_t count; // -1: a position at 100
+        std::vector<int16_t> after;
+        int32_t answer;
+    };
+    const std::vector<int16_t> piece(original.begin() + 600, original.begin() + 610); // the clipboard below
+    const std::vector<int16_t> silence1(1, 0), silence5(5, 0);
+    const Case cases[] = {
+        {"Delete", 5, spliced(original, 100, 5, {}), 1},
+        {"Delete", 1, spliced(original, 100, 1, {}), 1},
+        {"Delete", 0, original, -1},
+        {"Insert Silence", 5, spliced(original, 100, 0, silence5), 1},
+        {"Insert Silence", 1, spliced(original, 100, 0, silence1), 1},
+        {"Cut", 5, spliced(original, 100, 5, {}), 1},
+        {"Paste", 5, spliced(original, 100, 5, piece), 1},
+        {"Paste", 2, spliced(original, 100, 2, piece), 1},
+        {"Paste", 1, spliced(original, 100, 0, piece), 1}, // one frame replaces nothing
+        {"Paste", -1, spliced(original, 100, 0, piece), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " over " + std::to_string(c.count));
+        viewer->setSelectedFrames(600, 10);
+        ASSERT_EQ(offer("Copy", false), 1);
+        viewer->setSelectedFrames(100, std::max<int64_t>(c.count, 0));
+        const int32_t before = history->countUndoActions();
+        EXPECT_EQ(offer(c.name, true), c.answer);
+        EXPECT_EQ(offer(c.name, false), c.answer);
+        EXPECT_EQ(framesOf(clip), c.after);
+        EXPECT_EQ(history->countUndoActions(), before + (c.answer > 0 ? 1 : 0));
+        if (c.answer > 0) {
+            history->undo();
+            EXPECT_EQ(framesOf(clip), original) << "the undo did not restore the frames";
+        }
+    }
+    // Cut leaves the frames it took on the clipboard: pasted back, the clip is whole again.
+    viewer->setSelectedFrames(100, 5);
+    ASSERT_EQ(offer("Cut", false), 1);
+    viewer->setSelectedFrames(100, 0);
+    ASSERT_EQ(offer("Paste", false), 1);
+    EXPECT_EQ(framesOf(clip), original);
+
+    // Pasting without a selection puts the audio before the clip's last frame.
+    viewer->setSelectedFrames(600, 10);
+    ASSERT_EQ(offer("Copy", false), 1);
+    viewer->setSelectedFrames(-1, 0);
+    ASSERT_EQ(offer("Paste", false), 1);
+    const std::vector<int16_t> expected = spliced(spliced(original, 100, 5, {}), 100, 0,
+                                                  std::vector<int16_t>(original.begin() + 100, original.begin() + 105));
+    EXPECT_EQ(framesOf(clip), spliced(expected, kFrames - 1, 0, piece));
+
+    // Audio of another rate or channel count is refused, and so is any change while a reader
+    // holds the clip open; Copy still works then.
+    test::writeAudio(folder / "stereo.wav", 2, sine(50, 2));
+    test::Ref<FNPath> stereoPath(new FNPath((folder / "stereo.wav").c_str(), kPathFile));
+    UClipboard::getClipboard().removeAllItems();
+    test::Ref<AudioCluster> stereo(new AudioCluster(stereoPath.get()));
+    UClipboard::getClipboard().addItem(stereo.get());
+    viewer->setSelectedFrames(100, 5);
+    EXPECT_EQ(offer("Paste", true), -1);
+    EXPECT_EQ(offer("Paste", false), -1);
+    clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
+    for (const char* name : {"Cut", "Delete", "Insert Silence", "Paste"})
+        EXPECT_EQ(offer(name, true), -1) << name;
+    EXPECT_EQ(offer("Copy", false), 1);
+    clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+
+    editor.window->close();
+    run();
+    UClipboard::getClipboard().removeAllItems();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
+// "Create Regions" is refused; "Select" takes frames of this clip only; "Navigate" ▸ "Left"
+// and "Right" centre the selection's start and end at the same width, "Up" and "Down" stay.
+TEST_F(SampleEditorTest, SelectAndNavigateFollowTheClipAndTheSelection)
+{
+    auto* root = new MRoot(nullptr, "Navigate");
+    PAudioClip* clip = clipOf("navigate.wav", 88200);
+    test::Ref<PAudioClip> other(clipOf("other.wav", 100));
+    auto* event = new MAudioEvent(clip);
+    event->setLength(88200);
+    clip->release();
+    TrackOf placed = placeOnTrack(root, event);
+    const EventEditor editor = openEventEditor(placed.context.get());
+    ASSERT_NE(editor.unit, nullptr);
+    PSampleViewer* viewer = editor.unit->getViewer();
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", true), -1);
+    EXPECT_EQ(offerAction(editor.window, "Audio", "Create Regions", false), -1);
+
+    const auto select = [&](CmObject* target, int32_t start, int32_t count) {
+        FMessage message(kActionPerform);
+        auto* action = new GAction("Edit", "Select");
+        action->addAttribute("Clip", target, false);
+        action->addIntAttribute("StartFrame", start);
+        action->addIntAttribute("NumFrames", count);
+        message.setObject("Action", action, 1);
+        auto* frame = dynamic_cast<MTimeEditController*>(editor.window->getOwner()->getOwnerObject());
+        return frame->handleOwnerMessage(&message);
+    };
+    int64_t start = -1, count = -1;
+    EXPECT_EQ(select(clip, 44100, 4410), 1);
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 44100);
+    EXPECT_EQ(count, 4410);
+    EXPECT_EQ(select(other.get(), 10, 20), 1);
+    ASSERT_TRUE(viewer->getSelectedFrames(start, count));
+    EXPECT_EQ(start, 44100) << "another clip's frames were selected";
+
+    auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
+    ASSERT_NE(frame, nullptr);
+    const auto shown = [&] {
+        TTime a(gSecondsDomain, 0.0), b(gSecondsDomain, 0.0);
+        EXPECT_TRUE(frame->getVisibleRange(a, b));
+        return std::pair<double, double>(a.convertInto(gSecondsDomain), b.convertInto(gSecondsDomain));
+    };
+    struct Case {
+        const char* name;
+        double centre; // seconds; < 0: the range stays
+    } const cases[] = {{"Right", 1.1}, {"Left", 1.0}, {"Add Right", 1.1}, {"Add Left", 1.0}, {"Up", -1.0}, {"Down", -1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frame->setVisibleRange(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 0.5), true, false));
+        run();
+        const std::pair<double, double> before = shown();
+        EXPECT_EQ(offerAction(editor.window, "Navigate", c.name, true), 1);
+        EXPECT_EQ(offerAction(editor.window, "Navigate", c.name, false), 1);
+        run();
+        const std::pair<double, double> after = shown();
+        const double width = before.second - before.first;
+        EXPECT_NEAR(after.second - after.first, width, width / 50);
+        if (c.centre < 0) {
+            EXPECT_NEAR(after.first, before.first, width / 50);
+        } else {
+            EXPECT_NEAR((after.first + after.second) / 2, c.centre, width / 25);
+        }
+    }
+    editor.window->close();
+    run();
+    placed.context.reset();
+    placed.trackContext.reset();
+    root->release();
+}
+
+// A clip two events share: the question (or the preference that answers it) decides whether
+// the edit changes the shared clip or a new version that only the edited event uses.
+TEST_F(SampleEditorTest, AnEditOfASharedClipFollowsTheQuestionOrTheNewVersionMode)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(initAudioEditMethods());
+    ASSERT_NE(sharedClipsModeValue(), nullptr);
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    constexpr int32_t kFrames = 400;
+    const std::vector<int16_t> original = ramp(kFrames);
+    const std::vector<int16_t> deleted = spliced(original, 100, 5, {});
+    struct Case {
+        const char* what;
+        int32_t mode;
+        const char* press; // the question's answer (mode 0)
+        bool checked;
+        int32_t answer;
+        bool newVersion;
+        int32_t storedMode;
+    };
+    const Case cases[] = {
+        {"ask, Continue", 0, "Continue", false, 1, false, 0},
+        {"ask, New Version, remembered", 0, "New Version", true, 1, true, 1},
+        {"ask, Continue, remembered", 0, "Continue", true, 1, false, 2},
+        {"ask, Cancel", 0, "Cancel", false, -1, false, 0},
+        {"Assume New Versions", 1, nullptr, false, 1, true, 1},
+        {"Assume Skipping", 2, nullptr, false, 1, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        setSharedClipsMode(c.mode);
+        auto* root = new MRoot(nullptr, "Shared");
+        const std::string file = folder / (std::string(c.what) + ".wav");
+        test::writeAudio(file, 1, original);
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        auto* edited = new MAudioEvent(clip);
+        auto* other = new MAudioEvent(clip);
+        other->setStart(5.0);
+        TrackOf placed = placeOnTrack(root, edited);
+        ASSERT_TRUE(placed.node->addEvent(other));
+        // In use, as an open project is: its events count as the clip's users.
+        ASSERT_TRUE(root->activate());
+        ASSERT_EQ(clip->getUserCount(), 2);
+        const EventEditor editor = openEventEditor(placed.context.get());
+        ASSERT_NE(editor.unit, nullptr);
+        EXPECT_TRUE(editor.unit->getViewer()->isClipShared());
+        if (c.press)
+            alerts.press(c.press, c.checked);
+        editor.unit->getViewer()->setSelectedFrames(100, 5);
+        EXPECT_EQ(offerAction(editor.window, "Edit", "Delete", false), c.answer);
+        EXPECT_EQ(alerts.records().size(), c.mode == 0 ? 1u : 0u);
+        if (!alerts.records().empty()) {
+            EXPECT_EQ(alerts.records().front().request.message, PSampleViewer::kSharedClipQuestion);
+        }
+        EXPECT_TRUE(alerts.unscripted().empty());
+        EXPECT_EQ(getSharedClipsMode(), c.storedMode);
+        EXPECT_EQ(other->getClip(), clip) << "the other event keeps the shared clip";
+        EXPECT_EQ(edited->getClip() != clip, c.newVersion);
+        EXPECT_EQ(framesOf(clip), c.answer > 0 && !c.newVersion ? deleted : original);
+        if (c.newVersion && edited->getClip() != clip) {
+            EXPECT_EQ(framesOf(edited->getClip()), deleted);
+        }
+        editor.window->close();
+        run();
+        root->deactivate();
+        clip->release();
+        placed.context.reset();
+        placed.trackContext.reset();
+        root->release();
+    }
+    dialogs::setAlertBackend(nullptr);
+    resetAudioFunctionsForTesting();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+}
+
+// Short decaying bursts in silence, one starting at each frame given.
+std::vector<int16_t> clicksAt(int32_t frames, const std::vector<int32_t>& at)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames), 0);
+    for (int32_t start : at)
+        for (int32_t t = 0; t < 3000 && start + t < frames; ++t)
+            samples[size_t(start + t)] = int16_t(std::lround(
+                28000.0 * std::sin(2.0 * M_PI * 1000.0 * t / 44100.0) * std::exp(-double(t) / 400.0)));
+    return samples;
+}
+
+std::vector<int64_t> hitpointFrames(PAudioClip* clip)
+{
+    std::vector<int64_t> frames;
+    for (MEvent* event = clip->getEventList().firstEvent(); event; event = event->nextEvent())
+        if (event->isA("MHitPointEvent"))
+            frames.push_back(int64_t(event->getStart()));
+    return frames;
+}
+
+// "Hitpoints" / "Calculate" detects the hits of the selected frames (of the whole clip with
+// one frame or none selected), encloses them in the loop markers and shows the hitpoints;
+// "Divide Audio Events" then splits the clip's event at them.
+TEST_F(SampleEditorTest, CalculateDetectsTheHitsOfTheSelectionOrTheWholeClip)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    const std::vector<int32_t> clicks = {4410, 30000, 60000};
+    struct Case {
+        const char* what;
+        int64_t start, count; // -1: no selection
+        int64_t loopLeft, loopRight;
+        std::vector<int32_t> found;
+    };
+    constexpr int32_t kFrames = 88200;
+    const Case cases[] = {
+        {"no selection", -1, 0, 0, kFrames, clicks},
+        {"one frame", 29000, 1, 0, kFrames, clicks},
+        {"the middle click's frames", 29000, 20000, 29000, 49000, {30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* root = new MRoot(nullptr, "Hits");
+        const std::string file = folder / (std::string(c.what) + ".wav");
+        test::writeAudio(file, 1, clicksAt(kFrames, clicks));
+        test::Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        auto* clip = new PAudioClip(where.get());
+        auto* event = new MAudioEvent(clip);
+        event->setLength(kFrames); // an audio event counts in frames
+        clip->release();
+        TrackOf placed = placeOnTrack(root, event);
+        const EventEditor editor = openEventEditor(placed.context.get());
+        ASSERT_NE(editor.unit, nullptr);
+        ASSERT_EQ(editor.unit->getHitpointModeValue()->getValue(), 0);
+        editor.unit->getViewer()->setSelectedFrames(c.start, c.count);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", true), 1);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", false), 1);
+        EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), c.loopLeft);
+        EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), c.loopRight);
+        const std::vector<int64_t> found = hitpointFrames(clip);
+        for (int32_t click : c.found)
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](int64_t f) { return std::llabs(f - click) <= 10; }))
+                << "no hit at " << click;
+        for (int64_t f : found)
+            EXPECT_TRUE(f >= c.loopLeft && f < c.loopRight) << "a hit at " << f << " outside the frames analysed";
+        EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoints are not shown";
+        // A clip that is being read is not analysed.
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, true);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Calculate", true), -1);
+        clip->setMediaFlags(PAudioClip::kAccessorOpen, false);
+        // The clip's event divided at the hits: pieces that together cover it, one undo step.
+        const int32_t before = root->getActionProcessor()->countUndoActions();
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Divide Audio Events", true), 1);
+        EXPECT_EQ(offerAction(editor.window, "Hitpoints", "Divide Audio Events", false), 1);
+        EXPECT_GT(placed.node->getEventCount(), 1);
+        double covered = 0.0;
+        for (int32_t e = 0; e < placed.node->getEventCount(); ++e)
+            covered += placed.node->getEvent(e)->getLength();
+        EXPECT_NEAR(covered, double(kFrames), 1.0);
+        EXPECT_EQ(root->getActionProcessor()->countUndoActions(), before + 1);
+        root->getActionProcessor()->undo();
+        EXPECT_EQ(placed.node->getEventCount(), 1);
+        editor.window->close();
+        run();
+        placed.context.reset();
+        placed.trackContext.reset();
+        root->release();
+    }
+    PHitpoint::resetForTesting();
+    manager->release();
+    GPreferenceManager::resetForTesting();
+}
+
+// An event inside a part whose content a second part shares: when the first part stops
+// placing that content (deleted, or given a copy of its own), the editor moves under the
+// other part when an editor holds a context of it, and the window closes when none does.
+TEST_F(SampleEditorTest, APartThatNoLongerPlacesTheEventHandsTheEditorToAnotherPartShowingIt)
+{
+    enum class Loss { Deleted, OwnCopy, Kept };
+    struct Case {
+        const char* what;
+        Loss loss;
+        bool otherHasContext;
+        bool otherDeletedToo;
+    };
+    const Case cases[] = {
+        {"deleted, the other part open", Loss::Deleted, true, false},
+        {"deleted, the other part not open", Loss::Deleted, false, false},
+        {"deleted, the open other part deleted too", Loss::Deleted, true, true},
+        {"given its own copy, the other part open", Loss::OwnCopy, true, false},
+        {"still placing it", Loss::Kept, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* root = new MRoot(nullptr, "Parts");
+        auto* first = new MPartEvent();
+        auto* content = new MPartNode("Content");
+        first->setNode(content);
+        content->release();
+        first->setLength(4.0);
+        auto* second = new MPartEvent(*first); // shares the content
+        second->setStart(8.0);
+        // A clip of its own each time, gone with the project it joins.
+        PAudioClip* clip = clipOf(std::string(c.what) + ".wav", 6000);
+        auto* edited = new MAudioEvent(clip);
+        clip->release();
+        ASSERT_TRUE(content->addEvent(edited));
+        TrackOf placed = placeOnTrack(root, first);
+        ASSERT_TRUE(placed.node->addEvent(second));
+        placed.context.reset(); // the first part's context is made below
+        test::Ref<MEditContext> firstContext(new MEditContext(placed.trackContext.get(), first));
+        test::Ref<MEditContext> secondContext(c.otherHasContext ? new MEditContext(placed.trackContext.get(), second)
+                                                                : nullptr);
+        test::Ref<MEditContext> eventContext(new MEditContext(firstContext.get(), edited));
+        const EventEditor editor = openEventEditor(eventContext.get());
+        eventContext.reset();
+        firstContext.reset();
+        ASSERT_NE(editor.unit, nullptr);
+        PSampleEditController* unit = editor.unit;
+        EXPECT_FALSE(unit->updateContexts()) << "nothing changed";
+
+        MReplaceCommand* removal = nullptr;
+        MReplaceCommand* removalOfOther = nullptr;
+        if (c.loss == Loss::Deleted) {
+            removal = new MReplaceCommand(placed.node, first, nullptr);
+            removal->executeNow();
+        } else if (c.loss == Loss::OwnCopy) {
+            auto* own = new MPartNode("Own");
+            first->setNode(own);
+            own->release();
+        } else {
+            content->extendChangedRange(0.0, 1.0, true);
+        }
+        if (c.otherDeletedToo) {
+            removalOfOther = new MReplaceCommand(placed.node, second, nullptr);
+            removalOfOther->executeNow();
+        }
+        const bool follows = c.loss != Loss::Kept && c.otherHasContext && !c.otherDeletedToo;
+        const bool closes = c.loss != Loss::Kept && !follows;
+        EXPECT_EQ(unit->updateContexts(), follows || closes);
+        if (follows) {
+            ASSERT_EQ(unit->getOwnContexts().getCount(), 1);
+            EXPECT_EQ(unit->getEvent(), edited);
+            EXPECT_EQ(unit->getContext(0)->getEvent(), edited);
+            EXPECT_EQ(unit->getContext(0)->getParent(), secondContext.get());
+            // The event now lies eight seconds later, in the other part.
+            EXPECT_NEAR(unit->getContext(0)->getOrigin().convertInto(gSecondsDomain), 8.0, 1e-9);
+            content->clearChangeFlags(~0u);
+            content->resetChangedRange();
+            placed.node->clearChangeFlags(~0u);
+            EXPECT_FALSE(unit->updateContexts()) << "settled under the other part";
+        }
+        if (c.loss == Loss::Kept) {
+            EXPECT_EQ(unit->getContext(0)->getParent()->getEvent(), first);
+        }
+        EXPECT_EQ(FMessenger::getMessenger()->isPosted(editor.window), closes);
+        controller->runOnce();
+        EXPECT_EQ(sampleEditorWindows(), closes ? 0 : 1);
+        if (!closes)
+            editor.window->close();
+        run();
+        secondContext.reset();
+        placed.trackContext.reset();
+        if (removal)
+            removal->release();
+        if (removalOfOther)
+            removalOfOther->release();
+        MReplaceCommand::clearReplaced();
+        root->release();
+    }
+}
+
 // The project told its views of a change: a trimmed event redraws its shading in the
 // overview, and a new sample rate re-times the editor in samples of that rate.
 TEST_F(SampleEditorTest, TheEditorFollowsATrimmedEventAndANewProjectRate)
@@ -1391,7 +1882,8 @@ TEST_F(SampleEditorTest, TheSelectionFieldsShowTheSelectionOneBasedAndTakeTypedE
         std::vector<int32_t> fields;
     } const selections[] = {
         {100, 100, {101, 200, 100}},
-        {0, 0, {1, 0, 0}},        // a position
+        {5, 0, {6, 0, 0}},        // a position
+        {0, 0, {0, 0, 0}},        // at the first frame the range's 0 to 0 is no selection
         {999, 1, {1000, 1000, 1}}, // the last frame
         {-1, 0, {0, 0, 0}},       // nothing
     };

@@ -3,15 +3,27 @@
 // clip through the studio's clip previewer and its info button hides and shows the
 // information line; zoomed in from the Zoom menu, the key of "Zoom to Event" shows the
 // event with a twentieth of it beside it, and the Edit menu's "Select Event" selects its
-// frames; a second double-click brings the same window forward. (One run of the program:
+// frames; a second double-click brings the same window forward. Opened from the editor of
+// one of two parts sharing a content, it moves to the other part's editor when the first
+// part is deleted. A drag over the sine's waveform selects frames, which Edit ▸ Cut takes out
+// of the clip in one undo step and Command-Z puts back; Audio ▸ Hitpoints ▸ Calculate then
+// detects and shows the hitpoints of the selected frames. (One run of the program:
 // its start-up hooks, the settings' defaults among them, run in a process's first run.)
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/SampleEditorScenes.h"
 
 #include "audio/clips/PAudioClip.h"
+#include "audio/editing/MAudioPartEvent.h"
+#include "audio/editing/views/MAudioPartEditController.h"
+#include "audio/editing/views/PAudioPartViewer.h"
+#include "editors/tracklist/PTrackView.h"
+#include "model/MEditTransaction.h"
+#include "ui/windows/UWindowOwner.h"
 #include "framework/treeviewers/GTreeViewer.h"
 #include "framework/GPreference.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/PPool.h"
 #include "project/tracks/waveform/PAudioImageStyle.h"
@@ -27,6 +39,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
 #include "transport/TTime.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
@@ -77,6 +90,27 @@ uint8_t keyOf(char letter)
 
 using PAppSampleEditor = AppTest;
 
+// Where the two parts sharing a content lie in the project (seconds).
+constexpr double kFirstPart = 6.0;
+constexpr double kSecondPart = 12.0;
+constexpr double kPartLength = 3.0;
+
+// The open audio part editors.
+std::vector<MAudioPartEditController*> openPartEditors()
+{
+    std::vector<MAudioPartEditController*> found;
+    std::vector<UWindow*> windows;
+    UDesktop::getDesktop()->collectWindows("UWindow", windows);
+    for (UWindow* window : windows) {
+        UWindowOwner* owner = window->getOwner();
+        auto* frame = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
+        if (frame && frame->countUnits() > 0)
+            if (auto* unit = dynamic_cast<MAudioPartEditController*>(frame->getUnit(0)))
+                found.push_back(unit);
+    }
+    return found;
+}
+
 // The audio events on the root's tracks, in track order.
 std::vector<MAudioEvent*> audioEventsOf(MRoot* root)
 {
@@ -107,12 +141,21 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
     double levelZoom = 0.0;
     std::pair<int64_t, int64_t> trimmed;
     std::vector<MAudioEvent*> audioEvents;
+    MAudioEvent* inPart = nullptr;
+    int64_t framesBefore = 0, cut = 0;
+    int32_t undoBefore = 0;
+    std::pair<MEvent*, MEvent*> parts;
+    MAudioPartEditController* firstPartEditor = nullptr;
+    MAudioPartEditController* secondPartEditor = nullptr;
     const auto shown = [&](double& start, double& end) {
         auto* frame = dynamic_cast<MTimeEditController*>(editor.unit->getController());
         TTime shownStart(gSecondsDomain, 0.0), shownEnd(gSecondsDomain, 0.0);
         ASSERT_TRUE(frame && frame->getVisibleRange(shownStart, shownEnd));
         start = shownStart.convertInto(gSecondsDomain);
         end = shownEnd.convertInto(gSecondsDomain);
+    };
+    const auto projectWindow = [&] {
+        return projectWindowOf(dynamic_cast<PArrangement*>(application->getActiveDocument()));
     };
     const auto scrollOf = [&] { return dynamic_cast<::lumetra::UScrollView*>(editor.unit->getViewer()->getScrollView()); };
     const std::vector<std::function<void()>> steps = {
@@ -428,6 +471,163 @@ TEST_F(PAppSampleEditor, ADoubleClickOpensTheSinesWaveformWhichPreviewsZoomsToIt
             });
             ASSERT_NE(added, now.end());
             EXPECT_EQ((*added)->getClip(), clip);
+            editor.window->close();
+            if (UWindow* poolWindow = UDesktop::getDesktop()->findWindowForModel("UWindow", clip->getOwner()))
+                poolWindow->close();
+            // Two parts on the sine's track share one content, which holds an event of the
+            // sine's clip: the second part's editor opens with a double-click.
+            PTrackView* row = sineRow(*application);
+            ASSERT_NE(row, nullptr);
+            MEditContext* trackContext = row->findContext(audioEvents.front());
+            ASSERT_NE(trackContext, nullptr);
+            MRoot* root = clip->getOwner()->getRoot();
+            // The content counts in the track's units.
+            const auto local = [&](double seconds) {
+                return trackContext->globalToLocal(kFirstPart + seconds) - trackContext->globalToLocal(kFirstPart);
+            };
+            auto* first = new MAudioPartEvent("Shared", trackContext->getNode()->getDomain());
+            first->setStart(trackContext->globalToLocal(kFirstPart));
+            first->setLength(local(kPartLength));
+            auto* second = new MAudioPartEvent(*first, true);
+            second->setStart(trackContext->globalToLocal(kSecondPart));
+            inPart = new MAudioEvent(clip);
+            inPart->setLength(double(clip->getLength())); // an audio event counts in frames
+            ASSERT_TRUE(first->getNode()->addEvent(inPart)); // the content takes the reference
+            // The insertions take over the parts' references.
+            MEditTransaction transaction(root);
+            transaction.insertEvent(first, *trackContext, true);
+            transaction.insertEvent(second, *trackContext, true);
+            ASSERT_TRUE(transaction.commit("Shared Parts"));
+            parts = {first, second};
+        },
+        [&] {
+            const std::optional<raster::Point> at = sineRowOnDesktop(*application, kSecondPart + kPartLength / 2);
+            ASSERT_TRUE(at.has_value());
+            host.doubleClick(*at);
+        },
+        [&] {
+            ASSERT_EQ(openPartEditors().size(), 1u) << "the second part's editor did not open";
+            const std::optional<raster::Point> at = sineRowOnDesktop(*application, kFirstPart + kPartLength / 2);
+            ASSERT_TRUE(at.has_value());
+            // The part's editor covers the project window: the project window comes forward.
+            projectWindow()->bringToFront();
+            host.hold(100);
+            host.doubleClick(*at);
+        },
+        [&] {
+            const std::vector<MAudioPartEditController*> editors = openPartEditors();
+            ASSERT_EQ(editors.size(), 2u) << "the first part's editor did not open";
+            for (MAudioPartEditController* unit : editors)
+                (unit->getContext(0)->getEvent() == parts.first ? firstPartEditor : secondPartEditor) = unit;
+            ASSERT_TRUE(firstPartEditor && secondPartEditor);
+            PAudioPartViewer* viewer = firstPartEditor->getViewer();
+            MEditContext* context = viewer ? viewer->findContext(inPart) : nullptr;
+            ASSERT_NE(context, nullptr);
+            // The part editor's viewer opens the event as a double-click on it asks.
+            GAction* open = new GAction("Edit", "Open");
+            open->addAttribute("Object", inPart, false);
+            EXPECT_GT(viewer->openObjects(open, false), 0);
+            open->release();
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u) << "the part's event opened no sample editor";
+            editor = editors.front();
+            ASSERT_EQ(editor.unit->getEvent(), inPart);
+            ASSERT_EQ(editor.unit->getContext(0)->getParent()->getEvent(), parts.first);
+            // The first part deleted in the project window: its event still lies in the
+            // second part, whose editor is open, and the sample editor moves there.
+            projectWindow()->bringToFront();
+            const std::optional<raster::Point> at = sineRowOnDesktop(*application, kFirstPart + kPartLength / 2);
+            ASSERT_TRUE(at.has_value());
+            host.hold(100).click(*at).hold(100).key(ui::kKeyDelete);
+        },
+        [&] {
+            EXPECT_EQ(parts.first->getParentNode(), nullptr) << "the first part was not deleted";
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u) << "the sample editor closed";
+            EXPECT_EQ(editors.front().window, editor.window);
+            EXPECT_EQ(editor.unit->getEvent(), inPart);
+            ASSERT_EQ(editor.unit->getOwnContexts().getCount(), 1);
+            MEditContext* parent = editor.unit->getContext(0)->getParent();
+            ASSERT_NE(parent, nullptr);
+            EXPECT_EQ(parent->getEvent(), parts.second);
+            EXPECT_NEAR(editor.unit->getContext(0)->getOrigin().convertInto(gSecondsDomain), kSecondPart, 1e-6);
+            // The first part's editor closed with its part; the sample editor now belongs to
+            // the second part's.
+            const std::vector<MAudioPartEditController*> partEditors = openPartEditors();
+            ASSERT_EQ(partEditors.size(), 1u);
+            EXPECT_EQ(partEditors.front(), secondPartEditor);
+            EXPECT_EQ(editor.window->getParentWindow(), secondPartEditor->getViewer()->getWindow());
+            editor.window->close();
+            secondPartEditor->getViewer()->getWindow()->close();
+        },
+        [&] {
+            // The sine's editor again: a drag over its waveform selects frames, and Edit ▸ Cut
+            // takes them out of the clip in one undo step.
+            ASSERT_TRUE(openSampleEditors().empty());
+            projectWindow()->bringToFront();
+            host.hold(100).doubleClick(onSine);
+        },
+        [&] {
+            const std::vector<Editor> editors = openSampleEditors();
+            ASSERT_EQ(editors.size(), 1u);
+            editor = editors.front();
+            ASSERT_EQ(editor.unit->getClip(), clip);
+            framesBefore = clip->getLength();
+            undoBefore = clip->getOwner()->getRoot()->getActionProcessor()->countUndoActions();
+            PSampleViewer* viewer = editor.unit->getViewer();
+            const int32_t from = viewer->xOfFrame(framesBefore / 4), to = viewer->xOfFrame(framesBefore / 2);
+            ASSERT_LT(from + 20, to) << "the waveform is too narrow to drag over";
+            UPoint a(from, viewer->getHeight() / 2), b(to, viewer->getHeight() / 2);
+            viewer->localToGlobal(a);
+            viewer->localToGlobal(b);
+            host.drag(raster::pt(a.x, a.y), raster::pt(b.x, b.y), 8, 200);
+        },
+        [&] {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count)) << "the drag selected nothing";
+            EXPECT_GT(count, framesBefore / 8);
+            EXPECT_NEAR(double(first), double(framesBefore / 4), double(framesBefore) / 50);
+            cut = count;
+            // The clip is the inserted event's too: the editor asks, and the cut goes on.
+            ASSERT_TRUE(editor.unit->getViewer()->isClipShared());
+            host.answerNextAlert("Continue");
+            const std::vector<raster::Point> points = host.menuPoints({"Edit", "Cut"});
+            ASSERT_EQ(points.size(), 2u) << "the Edit menu has no Cut";
+            host.press(points[0]).release().hold(300).press(points[1]).release();
+        },
+        [&] {
+            ASSERT_FALSE(host.alerts().records().empty());
+            EXPECT_EQ(host.alerts().records().back().request.message, PSampleViewer::kSharedClipQuestion);
+            EXPECT_EQ(clip->getLength(), framesBefore - cut) << "the cut took other frames";
+            MRoot* root = clip->getOwner()->getRoot();
+            EXPECT_EQ(root->getActionProcessor()->countUndoActions(), undoBefore + 1);
+            // Undone from the editor's window, the clip is whole again.
+            host.key(keyOf('z'), ui::kCommand);
+        },
+        [&] {
+            EXPECT_EQ(clip->getLength(), framesBefore);
+            // The Audio menu's Hitpoints ▸ Calculate analyses the selected frames.
+            EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 0);
+            const std::vector<raster::Point> points = host.menuPoints({"Audio", "Hitpoints", "Calculate"});
+            ASSERT_EQ(points.size(), 3u) << "the Audio menu has no Hitpoints ▸ Calculate";
+            host.press(points[0]).release().hold(300).moveTo(points[1]).hold(300).moveTo(points[2]).hold(300)
+                .press(points[2]).release();
+        },
+        [&] {
+            int64_t first = 0, count = 0;
+            ASSERT_TRUE(editor.unit->getViewer()->getSelectedFrames(first, count));
+            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), first);
+            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), first + count);
+            EXPECT_EQ(editor.unit->getHitpointModeValue()->getValue(), 1) << "the hitpoints are not shown";
+            host.hold(200);
+        },
+        [&] {
+            const raster::PixelMap& desktop = host.server().composite();
+            expectGolden(cropped(desktop, globalRectOf(editor.window)), LUMETRA_APP_TEST_DATA,
+                         "sample-editor-hitpoints-calculated");
+            editor.window->close();
         },
     };
     EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";

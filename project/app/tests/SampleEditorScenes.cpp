@@ -41,8 +41,6 @@ std::vector<OpenSampleEditor> openSampleEditors()
     return found;
 }
 
-namespace {
-
 PTrackView* sineRow(PApplication& application)
 {
     UWindow* window = projectWindowOf(dynamic_cast<PArrangement*>(application.getActiveDocument()));
@@ -50,8 +48,6 @@ PTrackView* sineRow(PApplication& application)
     PTrackViewList* list = controller ? controller->getTrackViewList() : nullptr;
     return list ? list->getTrackView(0) : nullptr;
 }
-
-} // namespace
 
 std::optional<raster::Point> sineEndHandleOnDesktop(PApplication& application, MEvent* sine)
 {
@@ -66,11 +62,13 @@ std::optional<raster::Point> sineEndHandleOnDesktop(PApplication& application, M
     return raster::pt(at.x, at.y);
 }
 
-std::optional<raster::Point> sineOnDesktop(PApplication& application)
+std::optional<raster::Point> sineOnDesktop(PApplication& application) { return sineRowOnDesktop(application, 1.25); }
+
+std::optional<raster::Point> sineRowOnDesktop(PApplication& application, double seconds)
 {
     PTrackView* row = sineRow(application);
     int32_t x = 0;
-    if (!row || row->getHeight() <= 0 || !row->timeToPixel(TTime(gSecondsDomain, 1.25), x))
+    if (!row || row->getHeight() <= 0 || !row->timeToPixel(TTime(gSecondsDomain, seconds), x))
         return std::nullopt;
     UPoint at(x, row->getHeight() / 2);
     row->localToGlobal(at);

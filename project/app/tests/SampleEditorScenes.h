@@ -14,6 +14,7 @@ namespace lumetra {
 class MEvent;
 class PApplication;
 class PSampleEditController;
+class PTrackView;
 class UWindow;
 namespace ui {
 class HeadlessBackend;
@@ -32,6 +33,9 @@ std::vector<OpenSampleEditor> openSampleEditors();
 // A quarter second into the sine's event (it starts at 1.0 s), half-way down its row, on the
 // desktop; none while the project window does not show the row.
 std::optional<raster::Point> sineOnDesktop(PApplication& application);
+// The project window's row of the sine's track, and a time on it half-way down, on the desktop.
+PTrackView* sineRow(PApplication& application);
+std::optional<raster::Point> sineRowOnDesktop(PApplication& application, double seconds);
 // The size handle at the end of the sine's event in the project window, on the desktop.
 std::optional<raster::Point> sineEndHandleOnDesktop(PApplication& application, MEvent* sine);
 
