@@ -345,20 +345,16 @@ void TGTransport::executeLocate(double target)
 
 void TGTransport::executeStart()
 {
-    if (getPlayState() == kLocated) {
-        refClock_->setOrigins(TTransport::alignStart(getClockTime() + getLeadTime()), getPositionSeconds());
-        TTransport::start();
-        playState_.store(kStarting, std::memory_order_release);
-        return;
+    // Not located: stopped and located where the transport is, here rather than queued
+    // behind what was asked with the start (a record's punch-in, which the locate would
+    // punch out again at once).
+    if (getPlayState() != kLocated) {
+        executeStop();
+        executeLocate(getPositionSeconds());
     }
-    // Not located: stop, locate where the transport is, and start again.
-    {
-        Hold hold(commandLock_);
-        commands_.push_back({TTransportCommand::kStop, 0.0});
-        commands_.push_back({TTransportCommand::kLocate, getPositionSeconds()});
-        commands_.push_back({TTransportCommand::kStart, 0.0});
-    }
-    pending_.store(kPendingStart, std::memory_order_relaxed);
+    refClock_->setOrigins(TTransport::alignStart(getClockTime() + getLeadTime()), getPositionSeconds());
+    TTransport::start();
+    playState_.store(kStarting, std::memory_order_release);
 }
 
 // --- The tick -------------------------------------------------------------------------
