@@ -2,6 +2,7 @@
 // window, the transport stopped, measured over 10 s from the kernel's account of the
 // process (all its threads), first with the project window alone and then with the
 // transport panel open (F2, typed through the X server). The goal is under 1 % of a core.
+// Standard error lists each thread's share and wake-ups over the same spans.
 // Needs an X display: the one in DISPLAY, else an Xvfb of its own.
 #include "bench/project/DemoProject.h"
 
@@ -20,7 +21,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,10 +70,10 @@ struct OwnDisplay {
     ~OwnDisplay() { end(server); }
 };
 
-// User and system time of the whole process, in seconds.
-double cpuSeconds(pid_t pid)
+// User and system time from a stat file of /proc, in seconds.
+double cpuSeconds(const std::string& statFile)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in(statFile);
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = stat.rfind(')');
     if (close == std::string::npos)
@@ -88,6 +91,9 @@ double cpuSeconds(pid_t pid)
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// Those of the whole process.
+double cpuSeconds(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
 // Percent of a core over that long.
 double cpuPercent(pid_t pid, std::chrono::milliseconds span)
 {
@@ -96,6 +102,57 @@ double cpuPercent(pid_t pid, std::chrono::milliseconds span)
     std::this_thread::sleep_for(span);
     const double to = cpuSeconds(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * (to - from) / wall;
+}
+
+// One thread's name, CPU seconds and the times it was switched in (each sleep it woke from,
+// and each time it was preempted).
+struct ThreadSample {
+    std::string name;
+    double cpu = 0.0;
+    uint64_t switches = 0;
+};
+
+std::map<pid_t, ThreadSample> threadSamples(pid_t pid)
+{
+    std::map<pid_t, ThreadSample> out;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        const pid_t tid = pid_t(std::atoi(entry.path().filename().c_str()));
+        ThreadSample& sample = out[tid];
+        sample.cpu = cpuSeconds((entry.path() / "stat").string());
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:", 0) == 0)
+                sample.name = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                sample.switches += std::stoull(line.substr(line.find(':') + 1));
+        }
+    }
+    return out;
+}
+
+// The process's percent of a core over that long, and on standard error each thread that
+// ran in it: its share of a core and its wake-ups a second.
+double cpuPercentByThread(pid_t pid, std::chrono::milliseconds span, const char* label)
+{
+    const auto before = threadSamples(pid);
+    const auto start = Clock::now();
+    const double from = cpuSeconds(pid);
+    std::this_thread::sleep_for(span);
+    const double to = cpuSeconds(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto after = threadSamples(pid);
+    std::fprintf(stderr, "%s: %.2f %% of a core\n", label, 100.0 * (to - from) / wall);
+    for (const auto& [tid, sample] : after) {
+        const auto was = before.find(tid);
+        const double cpu = sample.cpu - (was != before.end() ? was->second.cpu : 0.0);
+        const uint64_t switches = sample.switches - (was != before.end() ? was->second.switches : 0);
+        if (switches > 0)
+            std::fprintf(stderr, "  %-16s %6.2f %%  %7.1f wake-ups/s\n", sample.name.c_str(), 100.0 * cpu / wall,
+                         double(switches) / wall);
+    }
     return 100.0 * (to - from) / wall;
 }
 
@@ -207,14 +264,14 @@ void BM_AppIdleCpu(benchmark::State& state)
             state.SkipWithError("F2 showed no transport panel");
             break;
         }
-        const double withPanel = cpuPercent(program, std::chrono::seconds(10));
+        const double withPanel = cpuPercentByThread(program, std::chrono::seconds(10), "with the panel");
         pressF2();
         if (!settle(program, std::chrono::seconds(30))) {
             end(program);
             state.SkipWithError("the program did not settle after the panel closed");
             break;
         }
-        const double alone = cpuPercent(program, std::chrono::seconds(10));
+        const double alone = cpuPercentByThread(program, std::chrono::seconds(10), "the project window alone");
         end(program);
         state.counters["window_pct"] = alone;
         state.counters["panel_pct"] = withPanel;

@@ -143,6 +143,26 @@ TEST_F(TransportFixture, StartWhileStoppedLocatesFirst)
     transport().removeClient(&slow);
 }
 
+// A record's start and punch-in asked together of a stopped transport that is not located:
+// the punch-in comes after the locate and the start, so the take is not punched out at once.
+TEST_F(TransportFixture, APunchInAskedWithTheStartOfAStoppedTransportFollowsItsLocate)
+{
+    startAt(3.0);
+    transport().stop();
+    transport().tick();
+    ASSERT_EQ(transport().getPlayState(), TGTransport::kStopped);
+    PunchRecorder punches;
+    transport().addPunchListener(&punches);
+    transport().start();
+    transport().recordStart();
+    transport().tick();
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStarting);
+    EXPECT_TRUE(transport().isPunchedIn());
+    ASSERT_EQ(punches.calls.size(), 1u);
+    EXPECT_EQ(punches.calls[0].rfind("in ", 0), 0u);
+    transport().removePunchListener(&punches);
+}
+
 // A client that moves a start by `shift` seconds (onto a line of its own).
 class AligningClient : public RecordingClient {
 public:

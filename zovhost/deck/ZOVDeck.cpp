@@ -1173,10 +1173,18 @@ bool ZOVDeck::start()
         postTapeMonitoring(false);
     if (previewState_.load() != kPreviewNone && previewer_)
         previewer_->stop();
-    if (TRefClock* clock = TGTransport::instance().getRefClock())
-        engineStartAt(clock->getClockOrigin() * 1e9);
-    else
-        engineStart();
+    TGTransport& transport = TGTransport::instance();
+    auto startEngine = [&transport] {
+        if (TRefClock* clock = transport.getRefClock())
+            return engineStartAt(clock->getClockOrigin() * 1e9);
+        return engineStart();
+    };
+    // An engine whose channels were made anew since the transport located (its driver
+    // restarted, as opening inputs does) is cued nowhere, and a transport located there
+    // already skips a locate to the same place: the engine refuses the start, and the
+    // transport would run over silence and a take record nothing. Cued again, it starts.
+    if (startEngine() < 0 && locate(transport.getPosition()))
+        startEngine();
     running_.store(true);
     return true;
 }

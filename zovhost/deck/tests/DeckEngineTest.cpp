@@ -218,6 +218,30 @@ TEST_F(DeckEngine, AFileReplacementPauseStopsThePlayingChannelsOnce)
     EXPECT_TRUE(alerts.unscripted().empty());
 }
 
+// Channels made anew (as a driver restart for new inputs makes them) leave the engine cued
+// nowhere while the transport stays located, and a locate to the same place is skipped: the
+// deck's start cues the engine again where the transport is and starts it, instead of the
+// engine refusing the start and the transport running over silence (a take recorded nothing).
+TEST_F(DeckEngine, AStartAfterTheChannelsWereMadeAnewCuesTheEngineAgain)
+{
+    mixer.add("Sine", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, 0.0)));
+    channelPool()->clusters().service();
+    ASSERT_EQ(channelPool()->state(), kPoolCued);
+    AHostBusses* busses = AHostBusses::get();
+    ASSERT_NE(busses, nullptr);
+    ASSERT_TRUE(busses->activateInputPair(0));
+    ASSERT_TRUE(busses->commit(false)) << "the driver takes the inputs";
+    ASSERT_EQ(channelPool()->state(), kPoolIdle) << "the new channels are cued nowhere";
+
+    EXPECT_TRUE(deck->start());
+    EXPECT_TRUE(channelPool()->isRunning()) << "the engine took the start";
+    EXPECT_EQ(channelPool()->cuePosition(), 0);
+    EXPECT_TRUE(deck->stop());
+    EXPECT_TRUE(alerts.unscripted().empty());
+}
+
 TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)
 {
     FeedChannel* channel = mixer.add("Track", ZOVChannel::kDisk, false);
