@@ -7,6 +7,7 @@
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "project/window/PTrackListWindowHooks.h"
+#include "project/window/PTrackSheet.h"
 #include "zovhost/ZovHostRegistration.h"
 
 namespace lumetra {
@@ -23,6 +24,7 @@ RegistrationTable& projectWindowRegistrationTable()
                                        &registerProjectWindowFactoryClasses,
                                        &registerProjectWindowFactories,
                                        &registerTrackListWindowHooks,
+                                       &registerTrackSheetClasses,
                                    });
     return table;
 }
