@@ -8,6 +8,7 @@
 #include "project/window/PProjectWindowFactories.h"
 #include "project/window/PTrackListWindowHooks.h"
 #include "project/window/PTrackSheet.h"
+#include "project/window/PTrackSheetWindow.h"
 #include "zovhost/ZovHostRegistration.h"
 
 namespace lumetra {
@@ -25,6 +26,7 @@ RegistrationTable& projectWindowRegistrationTable()
                                        &registerProjectWindowFactories,
                                        &registerTrackListWindowHooks,
                                        &registerTrackSheetClasses,
+                                       &registerTrackSheetWindowClasses,
                                    });
     return table;
 }
