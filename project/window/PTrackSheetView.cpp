@@ -182,10 +182,27 @@ int32_t PTrackSheetView::countXPages() const
     return pages;
 }
 
+void PTrackSheetView::setPageBoxes(UView* xBox, UView* yBox)
+{
+    xPageBox_ = xBox;
+    yPageBox_ = yBox;
+    refreshPageCounts();
+}
+
 void PTrackSheetView::refreshPageCounts()
 {
     yPage_->setMax(countYPages());
     xPage_->setMax(countXPages());
+    auto title = [](UView* box, const char* form, int32_t pages) {
+        if (!box)
+            return;
+        char text[32];
+        std::snprintf(text, sizeof text, form, pages);
+        box->setName(text);
+        box->invalidateAll();
+    };
+    title(xPageBox_, "X Page (%d)", xPage_->getMax());
+    title(yPageBox_, "Y Page (%d)", yPage_->getMax());
 }
 
 void PTrackSheetView::rebuildSheet()

@@ -52,6 +52,8 @@ public:
     // The page inside its margins, in the view's local pixels.
     URect printableArea() const;
     void rebuildColumns();
+    // The X and Y page counts also go into these boxes' titles; not owned.
+    void setPageBoxes(UView* xBox, UView* yBox);
     void refreshPageCounts();
     int32_t linesPerPage() const;
     int32_t countYPages() const;
@@ -94,6 +96,8 @@ private:
     UIntValue* xPage_ = nullptr;
     double margins_[4] = {kDefaultMargin, kDefaultMargin, kDefaultMargin, kDefaultMargin};
     URect marginPixels_;
+    UView* xPageBox_ = nullptr;
+    UView* yPageBox_ = nullptr;
 };
 
 } // namespace lumetra

@@ -11,6 +11,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScaleView.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/UValueBox.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UKeyCode.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int32_t kRulerHeight = 22;
 constexpr int32_t kSeparatorHeight = 4;
 constexpr int32_t kGray30 = 5;
+constexpr int32_t kBoxWidth = 100;
+constexpr int32_t kBoxInset = 50;
 
 CmObject* documentOf(MRoot* root) { return root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr; }
 
@@ -55,6 +58,20 @@ PTrackSheetWindow::PTrackSheetWindow(MRoot* root, TTimeValue* domainSource)
     scroll->setBackgroundBrush(UBrush(kGray30));
     container->addChild(scroll);
     ruler_->setScrollValue(scroll->getHScrollValue());
+    // The panel above: the page boxes, which the view keeps titled with the page counts.
+    auto* panel = new UView(URect(0, 0, W, 2 * m + r), nullptr);
+    panel->setSizeMode(0x700);
+    int32_t x = m;
+    UValueBox* boxes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        boxes[i] = new UValueBox(URect(x, m, x + kBoxWidth, m + r), 1, i == 0 ? view_->getYPage() : view_->getXPage(),
+                                 i == 0 ? "Y Page (1)" : "X Page (1)", kBoxInset);
+        boxes[i]->setSizeMode(0x300);
+        panel->addChild(boxes[i]);
+        x += kBoxWidth + m;
+    }
+    view_->setPageBoxes(boxes[1], boxes[0]);
+    addChild(panel);
     addChild(container);
     setFocusView(scroll);
     setSizeLimits(URect(250, 150, 30000, 30000));

@@ -7,7 +7,9 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "foundation/text/CmStr.h"
 #include "model/MRoot.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/WindowServer.h"
@@ -42,6 +44,20 @@ protected:
     ~TrackSheetWindowTest() override { PTrackSheetView::setClock(nullptr); }
     void play() { ASSERT_TRUE(host.runUntilIdle()); }
 
+    // The page boxes' titles, the Y box's first.
+    static std::vector<std::string> boxTitles(PTrackSheetWindow* window)
+    {
+        std::vector<std::string> titles;
+        std::vector<UView*> parts, controls;
+        window->getChildren(parts);
+        for (UView* part : parts) {
+            part->getChildren(controls);
+            for (UView* control : controls)
+                if (control->isA("UValueBox"))
+                    titles.emplace_back(control->getName().text());
+        }
+        return titles;
+    }
     PTrackSheetWindow* frontSheet() const
     {
         UDesktop* desktop = UController::getController()->getDesktop();
@@ -76,6 +92,7 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
         PTrackSheetView* view = window->getSheetView();
         PTrackSheet* sheet = view->getSheet();
         EXPECT_EQ(sheet->getFlags() & (PTrackSheet::kDirty | PTrackSheet::kBuilding), 0);
+        EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (1)", "X Page (1)"}));
         ASSERT_EQ(sheet->getColumnCount(), 1);
         ASSERT_EQ(sheet->getRowCount(), 2);
         EXPECT_DOUBLE_EQ(sheet->getRow(0)->getTime(), 1.0);
@@ -135,6 +152,25 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
             EXPECT_EQ(xPage->getValue(), step.x) << int(step.key);
             EXPECT_EQ(yPage->getValue(), step.y) << int(step.key);
         }
+        EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (1)", "X Page (2)"}));
+
+        // Rows past the first page's 37 give a second Y page (38 rows: pieces of the demo's
+        // event added to the sheet here, which the menu could not add in a test's time);
+        // PgDown and PgUp reach it and do not pass either end.
+        MEvent* piece = sheet->getRow(0)->getCell(0).event;
+        for (int32_t r = 0; r < 18; ++r)
+            sheet->insert(piece, 1.0, 10.0 + r, CmStr("start"), 11.0 + r, CmStr("end"), 1);
+        ASSERT_EQ(sheet->getRowCount(), 38);
+        view->refreshPageCounts();
+        ASSERT_EQ(yPage->getMax(), 2);
+        for (const Step& step : {Step{kKeyPageDown, 1, 2}, Step{kKeyPageDown, 1, 2}, Step{kKeyPageUp, 1, 1},
+                                 Step{kKeyPageUp, 1, 1}}) {
+            host.key(step.key);
+            play();
+            EXPECT_EQ(xPage->getValue(), step.x) << int(step.key);
+            EXPECT_EQ(yPage->getValue(), step.y) << int(step.key);
+        }
+        EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (2)", "X Page (2)"}));
         window->close();
     });
     host.setStep([] {});
