@@ -67,8 +67,6 @@ PTrackSheetView::PTrackSheetView(MRoot* root, TTimeValue* domainSource, UZoomVal
         if (value)
             value->addDependent(this);
     sheet_->setOwner(this);
-    if (root_)
-        root_->addDependent(sheet_);
     rebuildColumns();
     updatePageLayout();
 }
