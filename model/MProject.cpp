@@ -154,6 +154,13 @@ void MProject::collectPools(std::vector<PPool*>& pools) const
     }
 }
 
+bool MProject::isPathInPools(const FPath* path) const
+{
+    std::vector<PPool*> pools;
+    collectPools(pools);
+    return path && std::any_of(pools.begin(), pools.end(), [&](PPool* pool) { return pool && pool->usesFile(path); });
+}
+
 bool MProject::poolContains(const CmObject* object) const
 {
     std::vector<PPool*> pools;

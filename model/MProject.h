@@ -12,6 +12,7 @@ namespace lumetra {
 
 class MContext;
 class MEvent;
+class FPath;
 class MRoot;
 class MRootRemovalListener;
 class PPool;
@@ -55,6 +56,8 @@ public:
     // The extra pools, then the pool of every open root in list order.
     void collectPools(std::vector<PPool*>& pools) const;
     bool poolContains(const CmObject* object) const;
+    // Whether a media item of any of those pools uses the file.
+    bool isPathInPools(const FPath* path) const;
     PPool* findPoolByID(int32_t id) const;
 
     void addRemovalListener(MRootRemovalListener* listener);

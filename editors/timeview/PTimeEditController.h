@@ -62,6 +62,8 @@ public:
     static constexpr uint32_t kSelectionSnapModifier = 0x8000;
     // The editor plays a preview, scrubs or auditions.
     static constexpr uint32_t kPreviewing = 0x10000;
+    // A view of the window drags something of the editor's.
+    static constexpr uint32_t kDragging = 0x20000;
 
     // The redraw delays after an interactive zoom and after a zoom step.
     static constexpr int32_t kZoomRedrawDelay = 300;
@@ -98,6 +100,12 @@ public:
     virtual bool getFullRange(TTime& start, TTime& end);
     virtual void setZooming(bool on);
     virtual bool isZooming() const { return (state_ & kZooming) != 0; }
+    // A view's own tracking loop (a row height drag) runs: the window redraws on every step,
+    // so the views draw as during a quick zoom and the periodic work waits for a quiet spell
+    // (each call stamps the last change); the end redraws what was skipped.
+    void setTracking(bool on) { setZooming(on); }
+    void setDragging(bool on) override { setStateBits(kDragging, on); }
+    bool isDragging() const { return (state_ & kDragging) != 0; }
     virtual UValue* getAutoscrollValue() const { return autoscroll_; }
     virtual void setAutoscroll(bool on);
     virtual void setInsertPositionEnabled(bool on);

@@ -81,6 +81,9 @@ public:
     // Takes over the caller's reference.
     virtual void setActionProcessor(GActionProcessorBase* processor);
     virtual void setManipulating(bool manipulating);
+    // A view of the window drags something of the editor's (tracks in the project window's
+    // column) until told off again; the base has no use for it.
+    virtual void setDragging(bool) {}
     virtual bool activate(bool active);
     virtual void setTool(GTool* tool);
     virtual bool performToolAction(GAction* action, bool query);

@@ -213,6 +213,7 @@ UMenuBar* PApplication::createMenuBar()
     cmd(project, "Project", "Open MasterTrack", "Tempo Track");
     cmd(project, "Project", "Beat Calculator", "Beat Calculator");
     cmd(project, "Project", "Notepad", "Notepad");
+    cmd(project, "Project", "Open Track Sheet", "Track Sheet...");
     sep(project);
     cmd(project, "Project", "Setup", "Project Setup...");
     bar->addMenu(project);

@@ -262,18 +262,18 @@ PAddTracks::Outcome addTracks(PArrangement* document, const std::string& kind, i
         }
     }
 
-    auto* rows = dynamic_cast<PTrackList*>(root->getTrackListModel());
-    if (rows)
-        rows->deselectAll();
     const bool done = action ? macro->performWithAction(action, tr("Add Track"), root)
                              : macro->perform(tr("Add Track"), root);
     macro->release();
     outcome.status = PAddTracks::Status::failed;
     if (!done || !containsTrack(root, made.front()))
         return outcome;
-    // The (first) new track is the one selected.
-    if (rows)
+    // The (first) new track is the one selected. The others lose theirs only now: the rows'
+    // rebuild while the tracks are added would find none selected and select the first.
+    if (auto* rows = dynamic_cast<PTrackList*>(root->getTrackListModel())) {
+        rows->deselectAll();
         rows->setTrackSelected(made.front(), true);
+    }
     outcome.status = PAddTracks::Status::added;
     outcome.track = made.front();
     outcome.count = int32_t(made.size());

@@ -181,9 +181,7 @@ bool hasAudioToExport()
 
 PoolClash resolvePoolClash(FNPath& path)
 {
-    std::vector<PPool*> pools;
-    MProject::instance().collectPools(pools);
-    if (std::none_of(pools.begin(), pools.end(), [&](PPool* pool) { return pool && pool->usesFile(&path); }))
+    if (!MProject::instance().isPathInPools(&path))
         return PoolClash::none;
     path.makeUniqueName();
     char message[1200];

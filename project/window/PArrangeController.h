@@ -18,6 +18,7 @@ class FAttributes;
 class FMessage;
 class GAction;
 class GToolGroup;
+class MRoot;
 class MEditContext;
 class PColorMenuController;
 class MQuantizePresetValue;
@@ -147,6 +148,7 @@ public:
 
     // A project tool window (kinds above); none for another kind or without a maker.
     CmObject* openToolWindow(int32_t kind, bool show);
+    void openTrackSheet(MRoot* root);
     static void setToolWindowMaker(int32_t kind, PToolWindowMaker maker);
 
     // The record-information line's text, refreshed from the volume of the project's

@@ -43,6 +43,7 @@
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "project/document/PAddTracks.h"
+#include "project/window/PTrackSheetWindow.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/export/ExportAudioMixdown.h"
@@ -269,6 +270,18 @@ int32_t PArrangeController::dispatch(FMessage* message)
     return baseAnswer(message);
 }
 
+// One track sheet a project: asking again brings its window to the front.
+void PArrangeController::openTrackSheet(MRoot* root)
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    UWindow* window = desktop ? desktop->findWindowForModel("PTrackSheetWindow", root) : nullptr;
+    if (!window) {
+        window = new PTrackSheetWindow(root, nullptr);
+        window->show();
+    }
+    window->bringToFront();
+}
+
 int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, bool query)
 {
     const CmStr& category = action->getCategory();
@@ -308,6 +321,11 @@ int32_t PArrangeController::actionAnswer(GAction* action, FMessage* message, boo
                     openToolWindow(window.kind, true);
                 return 1;
             }
+        if (same(name, "Open Track Sheet")) {
+            if (!query && root)
+                openTrackSheet(root);
+            return root ? 1 : 0;
+        }
         if (same(name, "Open Browser")) {
             if (!query && document_)
                 if (auto* browser = dynamic_cast<UWindow*>(document_->createWindow(1)))

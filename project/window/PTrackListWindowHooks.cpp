@@ -66,9 +66,17 @@ bool PTrackListWindowHooks::isTrackControls(CmObject* view) { return view && vie
 void PTrackListWindowHooks::invalidate(CmObject* view)
 {
     if (UView* shown = asView(view)) {
+        // A row's controls draw their selection frame over their whole frame, which can
+        // stand wider than their bounds: the parent redraws all of it, or a deselected row
+        // would keep the frame's edge.
         URect all;
-        shown->getLocalRect(all);
-        shown->invalidate(all);
+        shown->getFrameExtent(all);
+        if (UView* parent = shown->getParent()) {
+            all.offset(shown->getFrame().left, shown->getFrame().top);
+            parent->invalidate(all);
+        } else {
+            shown->invalidate(all);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
 #include "project/window/PTrackListWindowHooks.h"
+#include "project/window/PTrackSheet.h"
+#include "project/window/PTrackSheetWindow.h"
 #include "zovhost/ZovHostRegistration.h"
 
 namespace lumetra {
@@ -23,6 +25,8 @@ RegistrationTable& projectWindowRegistrationTable()
                                        &registerProjectWindowFactoryClasses,
                                        &registerProjectWindowFactories,
                                        &registerTrackListWindowHooks,
+                                       &registerTrackSheetClasses,
+                                       &registerTrackSheetWindowClasses,
                                    });
     return table;
 }

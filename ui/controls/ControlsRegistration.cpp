@@ -30,6 +30,7 @@
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UScaleView.h"
 #include "ui/controls/UMatrixDef.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UScrollBar.h"
@@ -78,6 +79,7 @@ RegistrationTable& controlsRegistrationTable()
     static RegistrationTable table("controls", {&controlValuesRegistrationTable(), &windowsRegistrationTable()},
                                    {
                                        &registerScaleClasses,
+                                       &registerScaleViewClasses,
                                        &registerScrollValueClasses,
                                        &registerControlClasses,
                                        &registerDecorClasses,

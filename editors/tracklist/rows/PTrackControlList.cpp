@@ -1,6 +1,7 @@
 #include "editors/tracklist/rows/PTrackControlList.h"
 
 #include "editors/tracklist/rows/PTrackControls.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
 #include "foundation/messaging/FMessage.h"
@@ -25,9 +26,11 @@
 #include "ui/draw/USprite.h"
 #include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UScroller.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowOwner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,6 +116,9 @@ void PTrackControlList::sync()
         drop(gone);
     rows_ = std::move(next);
     layout();
+    // The window always has a track to act on: with none selected, the first one is.
+    if (list_->getEntryCount() > 0 && !list_->getFirstSelected())
+        list_->getEntry(0)->setSelected(true);
 }
 
 void PTrackControlList::layout()
@@ -239,6 +245,51 @@ void PTrackControlList::onResized(const URect& oldBounds)
 namespace {
 constexpr int32_t kPrimaryButton = 1;
 } // namespace
+
+GEditController* PTrackControlList::editController() const
+{
+    UWindow* window = getWindow();
+    UWindowOwner* owner = window ? window->getOwner() : nullptr;
+    CmObject* object = owner ? owner->getOwnerObject() : nullptr;
+    return object && object->isA("GEditController") ? static_cast<GEditController*>(object) : nullptr;
+}
+
+PTimeEditController* PTrackControlList::timeEditController() const
+{
+    GEditController* controller = editController();
+    return controller && controller->isA("PTimeEditController") ? static_cast<PTimeEditController*>(controller)
+                                                                 : nullptr;
+}
+
+bool PTrackControlList::inResizeZone(const UPoint& where)
+{
+    UView* hit = findViewAt(where, false);
+    return hit && hit != this && hit->isA("PTrackControls") && isInResizeZone(where, hit);
+}
+
+// The column takes the mouse only over a row's lower edge: elsewhere the row's controls
+// keep their own hover (their cursors and help).
+bool PTrackControlList::onMouseEnter(const UPoint& where)
+{
+    if (!inResizeZone(where))
+        return false;
+    setCursor(UCursor::getThemeCursor(kResizeCursor));
+    return true;
+}
+
+bool PTrackControlList::onMouseMove(const UPoint& where)
+{
+    // The controller keeps the column as the mouse-over view while none of its rows takes
+    // the mouse, though it set the arrow meanwhile: the cursor is asked for again (the same
+    // cursor again changes nothing).
+    if (inResizeZone(where)) {
+        setCursor(UCursor::getThemeCursor(kResizeCursor));
+        return true;
+    }
+    // Off the edge: the arrow again, and the mouse goes to what lies under it.
+    setCursor(nullptr);
+    return false;
+}
 
 bool PTrackControlList::onMouseDown(const UPoint& where)
 {
@@ -409,6 +460,12 @@ void PTrackControlList::resizeTracks(const UPoint& start, PTrackControls* clicke
     UController* application = UController::getController();
     if (!application || !list_ || !clicked)
         return;
+    PTimeEditController* editor = timeEditController();
+    if (editor) {
+        editor->retain();
+        editor->setTracking(true);
+    }
+    setCursor(UCursor::getThemeCursor(kResizeCursor));
     const URect frame = clicked->getFrame();
     int32_t last = -1;
     UPoint p = start;
@@ -424,10 +481,16 @@ void PTrackControlList::resizeTracks(const UPoint& start, PTrackControls* clicke
         for (int32_t i = 0; i < list_->getEntryCount(); ++i)
             if (PTrackListEntry* entry = list_->getEntry(i); entry && (all || entry->isSelected()))
                 entry->setHeight(h);
+        if (editor)
+            PTimeEditController::noteChangeTime();
     }
     list_->setHeightDragging(false);
     if (UScale* scale = list_->getScale())
         scale->changed(1);
+    if (editor) {
+        editor->setTracking(false);
+        editor->release();
+    }
 }
 
 bool PTrackControlList::dropTracks(int32_t targetRow, bool beyondLast, bool intoFolder, bool down)
@@ -604,6 +667,11 @@ void PTrackControlList::moveTracks(const UPoint& start, PTrackControls* clicked)
     UWindow* window = getWindow();
     if (!application || !list_ || !list_->getScale() || !entry || !window)
         return;
+    GEditController* editor = editController();
+    if (editor) {
+        editor->retain();
+        editor->setDragging(true);
+    }
     // A name being typed into is finished before its track moves.
     application->endEdit(window);
     const URect frame = clicked->getFrame();
@@ -662,6 +730,10 @@ void PTrackControlList::moveTracks(const UPoint& start, PTrackControls* clicked)
     sprite->release();
     if (target.row >= 0)
         dropTracks(target.row, target.beyondLast, target.intoFolder, p.y > start.y);
+    if (editor) {
+        editor->setDragging(false);
+        editor->release();
+    }
 }
 
 void registerTrackControlListClasses()

@@ -14,8 +14,10 @@ namespace lumetra {
 
 class CmLinkedList;
 class FMessage;
+class GEditController;
 class MDataNode;
 class MEvent;
+class PTimeEditController;
 class PTrackControls;
 class PTrackList;
 class PTrackListEntry;
@@ -48,6 +50,9 @@ public:
     // the click first and leaves the selection alone. A double click below the rows adds a
     // track ("AddTrack"/"Default").
     bool onMouseDown(const UPoint& where) override;
+    // Over a row's lower edge the cursor shows that the height drags; elsewhere the arrow.
+    bool onMouseEnter(const UPoint& where) override;
+    bool onMouseMove(const UPoint& where) override;
 
     // The context menu (2005): the row under the pointer selected unless it is, then an
     // "Add ... Track" item for each track kind, "Add Multiple Tracks..." and the enabled
@@ -67,6 +72,8 @@ public:
     static constexpr int32_t kInsertionEdgeColor = 15;
     static constexpr int32_t kInsertionColor = 17;
     static constexpr int32_t kNeutralColor = 12;
+    // The numbered cursor over a row's lower edge and during its height drag.
+    static constexpr int32_t kResizeCursor = 9;
     // Whether the track may go into the list: a list of the kind of its own; a device
     // folder only into the project's top level; an automation track only within its own.
     static bool canMoveInto(MDataNode* destination, MEvent* track);
@@ -113,6 +120,10 @@ private:
     // Gives the column its needed height: through the parent, so that the scroll view's
     // range follows, except during a height drag, when the range stays as it was.
     void fitHeight();
+    // The editor behind the window's owner, told while a drag or a height drag runs; none.
+    GEditController* editController() const;
+    bool inResizeZone(const UPoint& where);
+    PTimeEditController* timeEditController() const;
 
     PTrackList* list_ = nullptr;
     UScale* scale_ = nullptr; // the list's row scale, retained; a dependent of it

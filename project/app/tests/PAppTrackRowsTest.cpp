@@ -12,6 +12,7 @@
 #include "editors/tracklist/rows/PTrackControlMemory.h"
 #include "ui/controls/UUpDownBox.h"
 #include "editors/tracklist/rows/PTrackControls.h"
+#include "editors/timeview/PTimeEditController.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
@@ -40,6 +41,8 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
+#include "ui/windows/UWindowOwner.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
 #include "ui/windows/UContextMenu.h"
@@ -99,6 +102,29 @@ uint8_t keyOf(char letter)
     bool shift = false;
     EXPECT_TRUE(ui::keyCodeForCharacter(uint8_t(letter), code, shift)) << letter;
     return code;
+}
+
+// The time editor behind the project window.
+PTimeEditController* editorOf(PArrangement* document)
+{
+    UWindow* window = projectWindowOf(document);
+    UWindowOwner* owner = window ? window->getOwner() : nullptr;
+    CmObject* object = owner ? owner->getOwnerObject() : nullptr;
+    return object && object->isA("PTimeEditController") ? static_cast<PTimeEditController*>(object) : nullptr;
+}
+
+// A column of the row's free background right of the 5 pixels at its left edge, where the
+// lower edge neither covers a control nor lies under one; -1 without one.
+int32_t freeColumnOf(PTrackControlList* column, PTrackControls* row)
+{
+    const int32_t bottom = row->getFrame().bottom;
+    for (int32_t x = 6; x < row->getWidth(); ++x) {
+        UView* edge = column->findViewAt(UPoint(x, bottom - 6), true);
+        UView* low = column->findViewAt(UPoint(x, bottom - 2), true);
+        if (edge && !edge->isA("UControl") && low && !low->isA("UControl"))
+            return x;
+    }
+    return -1;
 }
 
 class TrackRows : public AppTest {
@@ -332,19 +358,23 @@ TEST_F(TrackRows, ClicksSelectRowsWithShiftAndCommandAndADoubleClickBelowAddsATr
 TEST_F(TrackRows, AddTrackMidiFromTheMenuGivesANewRowWithItsControls)
 {
     withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        // The new track goes after the selected one, the first, and is selected alone.
+        ASSERT_TRUE(unit->getTrackList()->getEntry(0)->isSelected());
         ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", "MIDI"}));
         play();
         const std::vector<std::string> rows = projectWindowRows(document);
         ASSERT_EQ(rows.size(), 4u);
-        EXPECT_EQ(rows[3].rfind("Track 4: MIDI ", 0), 0u) << rows[3];
+        EXPECT_EQ(rows[1].rfind("Track 2: MIDI ", 0), 0u) << rows[1];
+        EXPECT_FALSE(unit->getTrackList()->getEntry(0)->isSelected());
+        EXPECT_TRUE(unit->getTrackList()->getEntry(1)->isSelected());
         for (const char* name : {"name", "mute", "solo", "recordEnable", "monitor", "locked"})
-            EXPECT_NE(rowControl(unit, 3, name), nullptr) << name;
-        UControl* mute = rowControl(unit, 3, "mute");
+            EXPECT_NE(rowControl(unit, 1, name), nullptr) << name;
+        UControl* mute = rowControl(unit, 1, "mute");
         ASSERT_NE(mute, nullptr);
         host.click(centreOf(mute));
         play();
         EXPECT_EQ(mute->getValue()->getValue(), 1);
-        auto* added = dynamic_cast<SoloMuteSwitch*>(rowControls(unit, 3)->getTrackEvent()->getTrack());
+        auto* added = dynamic_cast<SoloMuteSwitch*>(rowControls(unit, 1)->getTrackEvent()->getTrack());
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->isMute(), 1);
         expectGolden(rowsAsShown(unit), LUMETRA_APP_TEST_DATA, "track-rows-after-add-midi");
@@ -375,6 +405,15 @@ TEST_F(TrackRows, EveryTrackKindTheMenuAddsGetsARowWithItsControls)
             deck->retain();
             studio->addDevice(deck, 1);
         }
+        // With the last row selected each new track goes to the end, and is the one selected.
+        PTrackControlList* column = unit->getControlList();
+        PTrackControls* last = rowControls(unit, 2);
+        const int32_t x = freeColumnOf(column, last);
+        ASSERT_GE(x, 0) << "no free background in the row";
+        UPoint free(x, last->getFrame().bottom - 6);
+        column->localToGlobal(free);
+        host.click(raster::pt(free.x, free.y));
+        play();
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(kind.item);
             const size_t before = projectWindowRows(document).size();
@@ -690,6 +729,170 @@ TEST_F(TrackRows, TheLowerEdgeOfARowDragsItsHeightAndOnePixelHigherMovesTheTrack
         auto kind = [](const std::string& row) { return row.substr(row.find(':')); };
         EXPECT_EQ(kind(after[0]), kind(before[1]));
         EXPECT_EQ(kind(after[1]), kind(before[0]));
+    });
+}
+
+// Whenever the rows are laid out anew with no track selected, the first one is: the demo
+// project, saved with none selected, opens with its first track selected. Command+click
+// takes the selection from the one selected row and leaves none; a track added then goes to
+// the end and is the only one selected, though the rows' rebuild on the way found none.
+TEST_F(TrackRows, TheRowsSelectTheFirstTrackWhenTheyAreBuiltWithNoneSelected)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTrackList* list = unit->getTrackList();
+        auto selected = [&] {
+            std::vector<bool> rows;
+            for (int32_t i = 0; i < list->getEntryCount(); ++i)
+                rows.push_back(list->getEntry(i)->isSelected());
+            return rows;
+        };
+        EXPECT_EQ(selected(), (std::vector<bool>{true, false, false}));
+        PTrackControlList* column = unit->getControlList();
+        PTrackControls* first = rowControls(unit, 0);
+        const int32_t x = freeColumnOf(column, first);
+        ASSERT_GE(x, 0) << "no free background in the row";
+        UPoint free(x, first->getFrame().bottom - 6);
+        column->localToGlobal(free);
+        host.keyDown(ui::kKeyCommand).click(raster::pt(free.x, free.y)).keyUp(ui::kKeyCommand);
+        play();
+        EXPECT_EQ(selected(), (std::vector<bool>{false, false, false}));
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", "MIDI"}));
+        play();
+        const std::vector<std::string> rows = projectWindowRows(document);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[3].rfind("Track 4: MIDI ", 0), 0u) << rows[3];
+        EXPECT_EQ(selected(), (std::vector<bool>{false, false, false, true}));
+    });
+}
+
+// The pointer over a row's lowest 5 pixels, more than 5 pixels from its left edge, shows
+// the numbered resize cursor (as a skin gives it); anywhere else the arrow. Each move is
+// played by the program's own loop, whose quiet passes follow the mouse.
+TEST_F(TrackRows, TheLowerEdgeOfARowShowsTheResizeCursorWithinItsBounds)
+{
+    project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    UCursor* resize = UCursor::createStandard();
+    UCursor::setThemeCursor(PTrackControlList::kResizeCursor, resize);
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    struct Case {
+        int32_t dx, dy; // from the free column and the row's bottom
+        bool resizing;
+    };
+    // dx = -1 stands for the row's left edge + 5 (the last pixel left out), -2 for + 6.
+    const std::vector<Case> cases = {{0, -7, false}, {0, -6, false}, {0, -5, true},  {0, -1, true},
+                                     {0, 0, false},  {-1, -2, false}, {-2, -2, true}};
+    PTrackControlList* column = nullptr;
+    PTrackControls* first = nullptr;
+    int32_t x = -1;
+    std::vector<std::string> wrong;
+    size_t next = 0;
+    auto moveToCase = [&] {
+        const Case& c = cases[next];
+        const int32_t left = first->getFrame().left;
+        UPoint at(c.dx == -1 ? left + 5 : c.dx == -2 ? left + 6 : x, first->getFrame().bottom + c.dy);
+        column->localToGlobal(at);
+        // From the middle of the row, so that each point is reached by a move of its own.
+        host.moveTo(centreOf(first)).hold(50).moveTo(raster::pt(at.x, at.y)).hold(50);
+    };
+    auto check = [&] {
+        const bool shown = UController::getController()->getCursor() == resize;
+        if (shown != cases[next].resizing)
+            wrong.push_back(std::to_string(cases[next].dx) + ", " + std::to_string(cases[next].dy));
+        ++next;
+    };
+    std::vector<std::function<void()>> steps = {[&] {
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(
+            projectWindowOf(dynamic_cast<PArrangement*>(application->getActiveDocument())));
+        ASSERT_NE(unit, nullptr);
+        column = unit->getControlList();
+        first = rowControls(unit, 0);
+        ASSERT_NE(first, nullptr);
+        x = freeColumnOf(column, first);
+        ASSERT_GE(x, 0) << "no free background in the row";
+        moveToCase();
+    }};
+    for (size_t i = 1; i < cases.size(); ++i)
+        steps.emplace_back([&] {
+            if (x < 0)
+                return;
+            check();
+            moveToCase();
+        });
+    bool arrowBack = false;
+    steps.emplace_back([&] {
+        if (x < 0)
+            return;
+        check();
+        host.moveTo(centreOf(first)).hold(50);
+    });
+    steps.emplace_back([&] { arrowBack = UController::getController()->getCursor() != resize; });
+    EXPECT_TRUE(runApplicationWhenDrawn(*application, steps)) << "the window never settled";
+    application->release();
+    UCursor::setThemeCursor(PTrackControlList::kResizeCursor, nullptr);
+    resize->release();
+    EXPECT_EQ(next, cases.size());
+    EXPECT_TRUE(wrong.empty()) << "wrong cursor at (dx, dy): " << ::testing::PrintToString(wrong);
+    EXPECT_TRUE(arrowBack) << "off the edge the arrow comes back";
+}
+
+// The project window's editor hears that a height drag tracks (and not that tracks are
+// dragged) while the edge follows the mouse, and that tracks are dragged while a row is;
+// both end with their drags.
+TEST_F(TrackRows, TheWindowsEditorIsToldWhileAHeightDragOrATrackDragRuns)
+{
+    withDemoWindow([&](PArrangement* document, PArrangeController* unit) {
+        PTimeEditController* editor = editorOf(document);
+        ASSERT_NE(editor, nullptr);
+        PTrackList* list = unit->getTrackList();
+        PTrackControlList* column = unit->getControlList();
+        PTrackControls* first = rowControls(unit, 0);
+        const int32_t x = freeColumnOf(column, first);
+        ASSERT_GE(x, 0) << "no free background in the row";
+        struct Probe : CmObject {
+            std::function<void()> heard;
+            void update(CmObject*, int32_t) override { heard(); }
+        } probe;
+        struct Seen {
+            int heard = 0, tracking = 0, dragging = 0;
+        } seen;
+        probe.heard = [&] {
+            ++seen.heard;
+            seen.tracking += editor->isZooming() ? 1 : 0;
+            seen.dragging += editor->isDragging() ? 1 : 0;
+        };
+        // The rows' scale changes with each step of a height drag.
+        UScale* scale = list->getScale();
+        scale->addDependent(&probe);
+        UPoint edge(x, first->getFrame().bottom - 2);
+        column->localToGlobal(edge);
+        host.drag(raster::pt(edge.x, edge.y), raster::pt(edge.x, edge.y + 30), 10, 500);
+        play();
+        scale->removeDependent(&probe);
+        ASSERT_GT(seen.heard, 0) << "the rows' scale never changed";
+        // The last change, laying the rows out once the mouse lets go, follows the end.
+        EXPECT_EQ(seen.tracking, seen.heard - 1);
+        EXPECT_EQ(seen.dragging, 0);
+        EXPECT_FALSE(editor->isZooming());
+
+        // The drop's command is performed while the track drag still runs.
+        seen = Seen{};
+        GActionProcessor* processor = document->getRoot()->getActionProcessor();
+        processor->addDependent(&probe);
+        PTrackControls* third = rowControls(unit, 2);
+        UPoint onFirst(first->getWidth() / 2, 4);
+        first->localToGlobal(onFirst);
+        UControl* name = rowControl(unit, 2, "name");
+        ASSERT_NE(third, nullptr);
+        ASSERT_NE(name, nullptr);
+        host.drag(centreOf(name), raster::pt(onFirst.x, onFirst.y), 12, 600);
+        play();
+        processor->removeDependent(&probe);
+        ASSERT_GT(seen.heard, 0) << "no move was performed";
+        EXPECT_EQ(seen.dragging, seen.heard);
+        EXPECT_EQ(seen.tracking, 0);
+        EXPECT_FALSE(editor->isDragging());
     });
 }
 

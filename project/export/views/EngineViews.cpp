@@ -6,6 +6,7 @@
 #include "persistence/files/FFileType.h"
 #include "project/export/CommonEngine.h"
 #include "project/export/PAudioExport.h"
+#include "project/export/views/PAudioExportView.h"
 #include "project/export/views/POptionDialog.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UCheckBox.h"
@@ -81,64 +82,6 @@ void addMenuFrame(UView& panel, int32_t column, const char* title, UStringListVa
     value->release();
     panel.addChild(frame);
 }
-
-// The save dialog's custom area: the options view of the job's selected engine, replaced by
-// that of another engine when the dialog chooses its type. The engines' views are made once
-// and kept with their entries of the job.
-class ExportOptionsView final : public UView {
-public:
-    explicit ExportOptionsView(PAudioExport& job)
-        : UView(URect(0, 0, EngineViewGeometry::kPanelWidth, EngineViewGeometry::kViewHeight), nullptr), job_(job)
-    {
-        job_.retain();
-        setSizeMode(0xF00);
-        show(job_.getSelectedEngine());
-    }
-    ~ExportOptionsView() override { job_.release(); }
-    CmObject* clone() const override { return nullptr; }
-
-    bool handleMessage(FMessage* message) override
-    {
-        if (!message || !message->is("FileSelector"))
-            return UView::handleMessage(message);
-        const auto* kind = dynamic_cast<const CmString*>(message->getObject("Type"));
-        if (kind && CmStr(kind->text()).compare("NewFileType") == 0)
-            if (const auto* type = dynamic_cast<const FFileType*>(message->getObject("FileType"))) {
-                job_.selectEngineByFileType(*type);
-                show(job_.getSelectedEngine());
-            }
-        EngineInfo* info = job_.getSelectedEngine();
-        return info && info->engine ? info->engine->handleMessage(message) : false;
-    }
-
-    EngineInfo* shown() const { return shown_; }
-
-private:
-    void show(EngineInfo* info)
-    {
-        if (info == shown_)
-            return;
-        if (shown_ && shown_->optionsView)
-            if (auto* old = dynamic_cast<UView*>(shown_->optionsView); old && old->getParent() == this) {
-                // The entry keeps its own reference: the view comes back if its type does.
-                removeChild(old);
-                old->release();
-            }
-        shown_ = info;
-        if (!info || !info->engine)
-            return;
-        if (!info->optionsView)
-            info->optionsView = info->engine->createOptionsView(true);
-        if (auto* view = dynamic_cast<UView*>(info->optionsView)) {
-            view->retain();
-            addChild(view);
-            invalidateAll();
-        }
-    }
-
-    PAudioExport& job_;
-    EngineInfo* shown_ = nullptr;
-};
 
 class Views final : public CoderEngineViews {
 public:
@@ -231,7 +174,12 @@ public:
             options->close();
     }
 
-    CmObject* makeExportOptionsView(PAudioExport& job) override { return new ExportOptionsView(job); }
+    CmObject* makeExportOptionsView(PAudioExport& job) override
+    {
+        auto* view = new PAudioExportView(PAudioExportView::defaultFrame(), &job);
+        view->updateEngineView();
+        return view;
+    }
 
 private:
     // In the items' own form, whatever the user's locale.

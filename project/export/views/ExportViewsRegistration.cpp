@@ -6,6 +6,7 @@
 #include "project/export/views/OggEngineView.h"
 #include "project/export/views/MP3ProEngineView.h"
 #include "project/export/views/DolbyDigitalEngineView.h"
+#include "project/export/views/PAudioExportView.h"
 #include "project/export/views/POptionDialog.h"
 #include "ui/controls/ControlsRegistration.h"
 
@@ -17,6 +18,7 @@ RegistrationTable& exportViewsRegistrationTable()
                                    {&projectExportRegistrationTable(), &controlsRegistrationTable()},
                                    {
                                        &registerOptionDialogClasses,
+                                       &registerAudioExportViewClasses,
                                        &installEngineViews,
                                        &installID3v1TagView,
                                        &installOggEngineView,

@@ -456,12 +456,17 @@ TEST_F(ProjectWindowFactoriesTest, TheInspectorFollowsTheTrackListsSelectionAndT
         message.setObject("Initiator", initiator, 0);
         unit->handleMessage(&message);
     };
+    // The rows selected the first track as they were built, and the inspector shows it;
+    // now the second alone is selected.
+    CmObject* shown = inspector->getObject();
+    EXPECT_EQ(shown, tracks[0]);
+    list->deselectAll();
     list->setTrackSelected(tracks[1], true);
     // Only the project's own track list's change is followed.
     changed(root(1), list);
-    EXPECT_EQ(inspector->getObject(), nullptr);
+    EXPECT_EQ(inspector->getObject(), shown);
     changed(root(0), unit);
-    EXPECT_EQ(inspector->getObject(), nullptr);
+    EXPECT_EQ(inspector->getObject(), shown);
     changed(root(0), list);
     EXPECT_EQ(inspector->getObject(), tracks[1]);
     // The document's deactivation clears it; its activation shows the selection again.

@@ -12,14 +12,17 @@
 #include "foundation/text/CmString.h"
 #include "platform/dialogs/ModalDialog.h"
 #include "persistence/files/FFileType.h"
+#include "persistence/files/FPath.h"
 #include "project/export/PAudioExport.h"
 #include "project/export/OggEngine.h"
 #include "project/export/WaveEngine.h"
 #include "project/export/views/EngineViews.h"
 #include "project/export/views/ID3v1TagView.h"
 #include "project/export/views/OggEngineView.h"
+#include "project/export/views/PAudioExportView.h"
 #include "project/export/views/POptionDialog.h"
 #include "project/export/views/tests/ViewTreeSupport.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -255,11 +258,89 @@ TEST_F(EngineViewsTest, TheSaveDialogsAreaShowsTheOptionsOfTheChosenTypesEngine)
     EXPECT_EQ(entries[0]->optionsView, waveView);
     EXPECT_NE(entries[1]->optionsView, nullptr);
     EXPECT_TRUE(send("CancelClicked", nullptr));
-    EXPECT_FALSE(send("NewSelectedPath", nullptr)) << "left to others";
+    EXPECT_TRUE(send("NewSelectedPath", nullptr));
+    EXPECT_TRUE(send("SomethingElse", nullptr)) << "every message of the dialog is the area's";
     // A choice in the view reaches its engine.
     menuOf(frameTitled(area, "Resolution"))->changeValue(2);
     EXPECT_EQ(entries[0]->engine->getSampleSize(), 3);
     area->release();
+    job->release();
+}
+
+// A wave engine whose options view has a size of its own and that notes what it hears of
+// the save dialog.
+class HearingEngine : public WaveEngine {
+public:
+    HearingEngine(int32_t width, int32_t height) : width_(width), height_(height) {}
+    CmObject* createOptionsView(bool) override { return new UView(URect(0, 0, width_, height_), nullptr); }
+    bool handleMessage(FMessage* message) override
+    {
+        if (message && message->is("FileSelector"))
+            if (const auto* type = dynamic_cast<const CmString*>(message->getObject("Type")))
+                heard.emplace_back(type->text());
+        return WaveEngine::handleMessage(message);
+    }
+    std::vector<std::string> heard;
+
+private:
+    int32_t width_, height_;
+};
+
+// The area stands at the command's frame, then takes the shown engine view's size; each
+// message of the dialog reaches the engine selected when it comes, OK gives the job the
+// dialog's path (a copy kept by the area) and a new type swaps the view and the size.
+TEST_F(EngineViewsTest, TheExportAreaTakesItsEngineViewsSizeAndPassesTheDialogsMessagesOn)
+{
+    auto* job = new PAudioExport();
+    auto* wide = new HearingEngine(500, 120);
+    auto* tall = new HearingEngine(300, 240);
+    EngineInfo* first = job->addEngine(wide);
+    EngineInfo* second = job->addEngine(tall);
+    auto* aiff = dynamic_cast<CoderEngine*>(FComponentManager::createComponent(nullptr, CoderEngine::kCategory, "AiffEngine"));
+    ASSERT_NE(aiff, nullptr);
+    // The two wave engines share their file type: the second is told apart by the AIFF type.
+    second->fileType = aiff->getFileType();
+    job->setSelectedEngine(first);
+    auto* area = new PAudioExportView(PAudioExportView::defaultFrame(), job);
+    EXPECT_EQ(area->getFrame(), URect(0, 0, 395 + 4 * currentControlScheme().getMetric(0), 205));
+    EXPECT_STREQ(area->getName().text(), "Export Audio Parameters");
+    area->updateEngineView();
+    EXPECT_EQ(area->getFrame(), URect(0, 0, 500, 120));
+    ASSERT_EQ(area->getShownView(), first->optionsView);
+    EXPECT_EQ(area->getShownView()->getFrame(), URect(0, 0, 500, 120));
+    auto send = [&](const char* type, const char* key, CmObject* object) {
+        auto* message = new FMessage("FileSelector");
+        message->setObject("Type", new CmString(type), 1);
+        if (object)
+            message->setObject(key, object, 0);
+        EXPECT_TRUE(area->handleMessage(message)) << type;
+        message->release();
+    };
+    send("NewFileType", "FileType", const_cast<FFileType*>(second->fileType));
+    EXPECT_EQ(job->getSelectedEngine(), second);
+    EXPECT_EQ(area->getShownView(), second->optionsView);
+    EXPECT_EQ(area->getFrame(), URect(0, 0, 300, 240)) << "the area follows the new view";
+    EXPECT_EQ(area->getChildCount(), 1);
+    EXPECT_EQ(wide->heard, (std::vector<std::string>{"NewFileType"})) << "the engine chosen before hears it";
+    {
+        FNPath shown("/tmp/shown.wav", kPathFile);
+        send("NewSelectedPath", "SelectedPath", &shown);
+    }
+    ASSERT_NE(area->getSelectedPath(), nullptr) << "kept past the message";
+    EXPECT_EQ(area->getSelectedPath()->nativePath(), "/tmp/shown.wav");
+    send("CancelClicked", nullptr, nullptr);
+    EXPECT_EQ(tall->heard, (std::vector<std::string>{"CancelClicked"}));
+    send("OkClicked", "SelectedPath", nullptr);
+    EXPECT_EQ(area->getSelectedPath(), nullptr);
+    EXPECT_EQ(tall->heard.size(), 1u) << "OK without a path is not passed on";
+    {
+        FNPath chosen("/tmp/chosen.wav", kPathFile);
+        send("OkClicked", "SelectedPath", &chosen);
+    }
+    EXPECT_EQ(job->getPath().nativePath(), "/tmp/chosen.wav");
+    EXPECT_EQ(tall->heard, (std::vector<std::string>{"CancelClicked", "OkClicked"}));
+    area->release();
+    aiff->release();
     job->release();
 }
 

@@ -1,0 +1,181 @@
+// Project > "Track Sheet..." in the program: the sheet of the open project in its own
+// window, paged by the arrow and page keys.
+
+#include "project/app/tests/AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/text/CmStr.h"
+#include "model/MRoot.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "project/window/PTrackSheet.h"
+#include "project/window/PTrackSheetView.h"
+#include "project/window/PTrackSheetWindow.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+constexpr uint8_t kKeyPageDown = 0x79;
+constexpr uint8_t kKeyPageUp = 0x74;
+
+// A fixed moment for the page headers' date.
+std::time_t fixedClock() { return std::time_t(1767225600); }
+
+class TrackSheetWindowTest : public AppTest {
+protected:
+    TrackSheetWindowTest()
+    {
+        folders.installProgramSkin();
+        PTrackSheetView::setClock(&fixedClock);
+    }
+    ~TrackSheetWindowTest() override { PTrackSheetView::setClock(nullptr); }
+    void play() { ASSERT_TRUE(host.runUntilIdle()); }
+
+    // The page boxes' titles, the Y box's first.
+    static std::vector<std::string> boxTitles(PTrackSheetWindow* window)
+    {
+        std::vector<std::string> titles;
+        std::vector<UView*> parts, controls;
+        window->getChildren(parts);
+        for (UView* part : parts) {
+            part->getChildren(controls);
+            for (UView* control : controls)
+                if (control->isA("UValueBox"))
+                    titles.emplace_back(control->getName().text());
+        }
+        return titles;
+    }
+    PTrackSheetWindow* frontSheet() const
+    {
+        UDesktop* desktop = UController::getController()->getDesktop();
+        return dynamic_cast<PTrackSheetWindow*>(desktop->getFrontDocumentWindow());
+    }
+};
+
+// The demo project has its audio on "Audio 01" from 1.0 s: the sheet shows the piece's
+// start row, with its name, and its end row. Five more audio tracks take the columns past
+// the printable width, so a second X page holds the sixth; the keys page through them and
+// stop at either end.
+TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPageIt)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    host.setStep([] {
+        if (UController* controller = UController::getController())
+            controller->runOnce();
+    });
+    runApplication(*application, 5, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        play();
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        PTrackSheetWindow* window = frontSheet();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getRoot(), document->getRoot());
+        EXPECT_STREQ(window->getName().text(), "Track Sheet of Project - Demo.lpr");
+        PTrackSheetView* view = window->getSheetView();
+        PTrackSheet* sheet = view->getSheet();
+        EXPECT_EQ(sheet->getFlags() & (PTrackSheet::kDirty | PTrackSheet::kBuilding), 0);
+        EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (1)", "X Page (1)"}));
+        ASSERT_EQ(sheet->getColumnCount(), 1);
+        ASSERT_EQ(sheet->getRowCount(), 2);
+        EXPECT_DOUBLE_EQ(sheet->getRow(0)->getTime(), 1.0);
+        EXPECT_NE(sheet->getRow(0)->getCell(0).event, nullptr);
+        EXPECT_EQ(sheet->getRow(1)->getCell(0).state, SheetCellEnd);
+        // Asking again brings the same window forward rather than a second one.
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        EXPECT_EQ(frontSheet(), window);
+
+        // As large as the page's top, so that the golden shows the header and the rows.
+        window->setFrame(URect(20, 40, 20 + 900, 40 + 640));
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        host.server().flush();
+        UPoint corner(0, 0);
+        window->frameToGlobal(corner);
+        expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, window->getFrame().getWidth(),
+                                    window->getFrame().getHeight()),
+                     LUMETRA_APP_TEST_DATA, "track-sheet-window");
+
+        // One X and one Y page: the keys leave both at their only page.
+        UIntValue* xPage = view->getXPage();
+        UIntValue* yPage = view->getYPage();
+        for (uint8_t key : {ui::kKeyRight, kKeyPageDown, ui::kKeyLeft, kKeyPageUp}) {
+            host.key(key);
+            play();
+            EXPECT_EQ(xPage->getValue(), 1) << int(key);
+            EXPECT_EQ(yPage->getValue(), 1) << int(key);
+        }
+        window->bringToFront();
+        for (int i = 0; i < 5; ++i) {
+            PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
+            ASSERT_NE(unit, nullptr);
+            projectWindowOf(document)->bringToFront();
+            play();
+            ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", "Audio"}));
+            play();
+        }
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        ASSERT_EQ(frontSheet(), window);
+        ASSERT_EQ(sheet->getColumnCount(), 6);
+        // 100 + 5 x 120 = 700 layout units stay inside the 760 of A4 at 10 mm; the sixth
+        // track's right edge at 820 begins the second page.
+        EXPECT_EQ(view->countXPages(), 2);
+        EXPECT_EQ(view->firstColumnOfXPage(2), 6);
+        EXPECT_EQ(xPage->getMax(), 2);
+        struct Step {
+            uint8_t key;
+            int32_t x, y;
+        };
+        for (const Step& step : {Step{ui::kKeyRight, 2, 1}, Step{ui::kKeyRight, 2, 1}, Step{kKeyPageDown, 2, 1},
+                                 Step{ui::kKeyLeft, 1, 1}, Step{ui::kKeyLeft, 1, 1}}) {
+            host.key(step.key);
+            play();
+            EXPECT_EQ(xPage->getValue(), step.x) << int(step.key);
+            EXPECT_EQ(yPage->getValue(), step.y) << int(step.key);
+        }
+        EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (1)", "X Page (2)"}));
+
+        // Rows past the first page's 37 give a second Y page (38 rows: pieces of the demo's
+        // event added to the sheet here, which the menu could not add in a test's time);
+        // PgDown and PgUp reach it and do not pass either end.
+        MEvent* piece = sheet->getRow(0)->getCell(0).event;
+        for (int32_t r = 0; r < 18; ++r)
+            sheet->insert(piece, 1.0, 10.0 + r, CmStr("start"), 11.0 + r, CmStr("end"), 1);
+        ASSERT_EQ(sheet->getRowCount(), 38);
+        view->refreshPageCounts();
+        ASSERT_EQ(yPage->getMax(), 2);
+        for (const Step& step : {Step{kKeyPageDown, 1, 2}, Step{kKeyPageDown, 1, 2}, Step{kKeyPageUp, 1, 1},
+                                 Step{kKeyPageUp, 1, 1}}) {
+            host.key(step.key);
+            play();
+            EXPECT_EQ(xPage->getValue(), step.x) << int(step.key);
+            EXPECT_EQ(yPage->getValue(), step.y) << int(step.key);
+        }
+        EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (2)", "X Page (2)"}));
+        window->close();
+    });
+    host.setStep([] {});
+    application->release();
+}
+
+}} // namespace
+} // namespace lumetra::testing
