@@ -1,8 +1,10 @@
 // The program's own CPU while nothing happens: `lumetra` on the demo project in its SDL2
 // window, the transport stopped, measured over 10 s from the kernel's account of the
-// process (all its threads), first with the project window alone and then with the
-// transport panel open (F2, typed through the X server). The goal is under 1 % of a core.
+// process (all its threads), first with the transport panel open (F2, typed through the X
+// server) and then with the project window alone. The goal is under 1 % of a core. A short
+// run (LUMETRA_BENCH_SECONDS) measures over a share of the 10 s, a second at least.
 // Needs an X display: the one in DISPLAY, else an Xvfb of its own.
+#include "bench/BenchSeconds.h"
 #include "bench/project/DemoProject.h"
 
 #include <X11/Xlib.h>
@@ -31,6 +33,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string& project() { return lumetra::bench::demoProject(LUMETRA_CLI); }
+
+// How long each of the two figures is measured.
+const std::chrono::milliseconds kMeasured{lumetra::bench::benchScaled(10000, 1000)};
 
 void end(pid_t child)
 {
@@ -207,14 +212,14 @@ void BM_AppIdleCpu(benchmark::State& state)
             state.SkipWithError("F2 showed no transport panel");
             break;
         }
-        const double withPanel = cpuPercent(program, std::chrono::seconds(10));
+        const double withPanel = cpuPercent(program, kMeasured);
         pressF2();
         if (!settle(program, std::chrono::seconds(30))) {
             end(program);
             state.SkipWithError("the program did not settle after the panel closed");
             break;
         }
-        const double alone = cpuPercent(program, std::chrono::seconds(10));
+        const double alone = cpuPercent(program, kMeasured);
         end(program);
         state.counters["window_pct"] = alone;
         state.counters["panel_pct"] = withPanel;
