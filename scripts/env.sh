@@ -12,13 +12,23 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 JOBS=${LUMETRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # configure <build dir> <cmake args...>
+# LUMETRA_CONFIGURE_ONCE=1 (CI, whose sources do not change while it runs): a tree already
+# configured with the same arguments is left as it is, since configuring it again (some 15 s)
+# would find the same; ninja still configures again by itself when a CMake file changed.
+# Elsewhere every call configures, which also batches again sources edited since.
 configure() {
     local dir=$1; shift
+    local record="$dir/lumetra-configured-with.txt" wanted
+    wanted=$(printf '%s\n' "$@")
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@" || return
+    elif [ "${LUMETRA_CONFIGURE_ONCE:-0}" = 1 ] && [ -f "$record" ] && [ "$(cat "$record")" = "$wanted" ]; then
+        echo "configure: $dir is configured with these arguments already"
+        return 0
     else
-        cmake "$dir" "$@" >/dev/null
+        cmake "$dir" "$@" >/dev/null || return
     fi
+    printf '%s\n' "$wanted" >"$record"
 }
 
 # build <build dir> <cmake --build args...>

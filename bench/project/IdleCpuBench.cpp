@@ -1,9 +1,11 @@
 // The program's own CPU while nothing happens: `lumetra` on the demo project in its SDL2
 // window, the transport stopped, measured over 10 s from the kernel's account of the
-// process (all its threads), first with the project window alone and then with the
-// transport panel open (F2, typed through the X server). The goal is under 1 % of a core.
+// process (all its threads), first with the transport panel open (F2, typed through the X
+// server) and then with the project window alone. The goal is under 1 % of a core. A short
+// run (LUMETRA_BENCH_SECONDS) measures over a share of the 10 s, a second at least.
 // Standard error lists each thread's share and wake-ups over the same spans.
 // Needs an X display: the one in DISPLAY, else an Xvfb of its own.
+#include "bench/BenchSeconds.h"
 #include "bench/project/DemoProject.h"
 
 #include <X11/Xlib.h>
@@ -34,6 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string& project() { return lumetra::bench::demoProject(LUMETRA_CLI); }
+
+// How long each of the two figures is measured.
+const std::chrono::milliseconds kMeasured{lumetra::bench::benchScaled(10000, 1000)};
 
 void end(pid_t child)
 {
@@ -264,14 +269,14 @@ void BM_AppIdleCpu(benchmark::State& state)
             state.SkipWithError("F2 showed no transport panel");
             break;
         }
-        const double withPanel = cpuPercentByThread(program, std::chrono::seconds(10), "with the panel");
+        const double withPanel = cpuPercentByThread(program, kMeasured, "with the panel");
         pressF2();
         if (!settle(program, std::chrono::seconds(30))) {
             end(program);
             state.SkipWithError("the program did not settle after the panel closed");
             break;
         }
-        const double alone = cpuPercentByThread(program, std::chrono::seconds(10), "the project window alone");
+        const double alone = cpuPercentByThread(program, kMeasured, "the project window alone");
         end(program);
         state.counters["window_pct"] = alone;
         state.counters["panel_pct"] = withPanel;

@@ -185,16 +185,17 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
                     return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
             return 0ull;
         };
+        // Polled, not spun: a spinning wait takes a processor from the program it waits for.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!caught() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_TRUE(caught()) << "the program never caught SIGTERM";
         ::kill(child, SIGTERM);
         // A generous bound: a program that does not end is killed and the case fails.
         int status = 0;
         pid_t ended = 0;
         while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (ended == 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
