@@ -278,6 +278,8 @@ int PApplication::terminationSignal() { return gTerminationSignal.load(); }
 
 void PApplication::resetTerminationSignal() { gTerminationSignal.store(0); }
 
+bool PApplication::terminationPending() const { return terminationSignal() != 0; }
+
 // --- The application -------------------------------------------------------------------------
 
 PApplication::PApplication() : GApplication(0, kName)

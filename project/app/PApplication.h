@@ -45,8 +45,9 @@ public:
 
     // Raises the soft open-files limit to min(10240, hard limit); failures are ignored.
     static void raiseOpenFileLimit();
-    // SIGINT, SIGTERM and SIGHUP quit the program at its next idle pass without asking:
-    // nothing is saved, and the files on disk stay as they are.
+    // SIGINT, SIGTERM and SIGHUP quit the program at its next idle pass without asking (a
+    // splash still up ends at once): the settings are saved, the projects on disk stay as
+    // they are.
     static void catchTerminationSignals();
     // The first of those signals that arrived, 0 while none did.
     static int terminationSignal();
@@ -75,6 +76,8 @@ public:
     UMenuBar* createMenuBar() override;
     bool createScheme() override;
     bool canQuit() override;
+    // A termination signal arrived.
+    bool terminationPending() const override;
     void showAbout(bool splash) override;
     void hideAbout() override;
     void showStartupMessage(const char* text) override;

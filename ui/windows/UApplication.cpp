@@ -169,20 +169,22 @@ void UApplication::run()
 void UApplication::waitForSplash(int32_t start)
 {
     // The start-up is done: the splash stays its minimum unless the user clicks, presses a
-    // key or holds a button or modifier. The click or key that ends it is taken here, so it
-    // acts on nothing behind the splash.
+    // key or holds a button or modifier, or the program is told to end. The click or key
+    // that ends it is taken here, so it acts on nothing behind the splash.
     const uint32_t step = ui::millisecondsToTicks(20);
     while (splash_) {
-        if (controller_->getMouseButtons() != 0 || controller_->getModifiers() != 0 ||
+        if (controller_->getMouseButtons() != 0 || controller_->getModifiers() != 0 || terminationPending() ||
             UController::getMilliseconds() - start > gMinimumSplash)
             return;
-        if (!ui::WindowServer::hasInstance()) {
-            UController::delayMilliseconds(20);
-            continue;
-        }
+        const uint32_t stepEnd = ui::TickCount() + step;
         ui::EventRecord event;
-        if (ui::WaitNextEvent(ui::mDownMask | ui::keyDownMask, &event, step))
+        if (ui::WindowServer::hasInstance() && ui::WaitNextEvent(ui::mDownMask | ui::keyDownMask, &event, step))
             return;
+        // A backend whose wait passes on a clock of its own (the headless one's leaps at
+        // once) would make this loop spin: the rest of the step is slept on the clock that
+        // times the splash.
+        if (int32_t(stepEnd - ui::TickCount()) > 0)
+            ui::tickClock().sleepUntil(stepEnd);
     }
 }
 

@@ -143,6 +143,9 @@ public:
     // How long a shown splash stays at least (8000 ms unless set).
     static void setMinimumSplashTime(int32_t ms);
     static int32_t getMinimumSplashTime();
+    // True once the program has been told to end (a termination signal): the splash then
+    // keeps the start no longer, so the program quits as promptly as it does later.
+    virtual bool terminationPending() const { return false; }
 
     // --- Files ----------------------------------------------------------------------------------------
     virtual bool openFile(FNPath& path);
@@ -168,7 +171,7 @@ public:
 
 private:
     // After the start-up: until the minimum splash time has passed since `start`, or a
-    // click, a key, a held button or a held modifier ends it.
+    // click, a key, a held button, a held modifier or a pending termination ends it.
     void waitForSplash(int32_t start);
 
     bool active_ = false;

@@ -22,7 +22,9 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,17 +150,52 @@ TEST_F(PApplicationSeen, TheScreenshotReplacesAFileButNeverAFolder)
         EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
 }
 
+// The main thread's processor time in clock ticks and its state letter, from its /proc stat.
+std::pair<long long, char> mainThreadTime(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string stat(std::istreambuf_iterator<char>(in), {});
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return {-1, '?'};
+    // After the name: the state (field 3), ten fields more, then utime and stime (14, 15).
+    std::istringstream fields(stat.substr(close + 2));
+    char state = '?';
+    fields >> state;
+    std::string skipped;
+    for (int field = 4; field < 14; ++field)
+        fields >> skipped;
+    long long utime = -1, stime = 0;
+    fields >> utime >> stime;
+    return {utime + stime, state};
+}
+
 // SIGTERM ends the program without a question: it leaves with 143, its settings saved and
 // the project file as it was, also while a dialog holds it (the missing-files panel of a
-// project whose audio file is gone, which nobody answers here).
+// project whose audio file is gone, which nobody answers here), and during the splash,
+// which then keeps it no longer: its wait sleeps, and the signal ends it.
 TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
 {
-    for (const bool audioMissing : {false, true}) {
-        SCOPED_TRACE(audioMissing ? "the audio file missing" : "the project as made");
+    constexpr auto kSplash = std::chrono::milliseconds(8000); // the program's minimum splash
+    // From the signal to the end, with what is left of the start-up (the devices, the
+    // project opened, its dialog cancelled): the splash keeps the program no longer.
+    constexpr auto kPrompt = std::chrono::milliseconds(4000);
+    enum class When { caught, splashWait };
+    const struct Case {
+        const char* what;
+        bool audioMissing;
+        When when;
+    } cases[] = {
+        {"as soon as it is caught, the project as made", false, When::caught},
+        {"as soon as it is caught, the audio file missing", true, When::caught},
+        {"in the splash's wait", false, When::splashWait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         AppFolders folders;
         const std::string project = makeDemoProject(folders.root() / "demo");
         ASSERT_FALSE(project.empty());
-        if (audioMissing) {
+        if (c.audioMissing) {
             ASSERT_TRUE(std::filesystem::remove(folders.root() / "demo" / "sine.wav"));
         }
         auto bytes = [&] {
@@ -170,6 +207,7 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
         const std::string command = "LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
                                     config.string() + "' exec '" + std::string(LUMETRA_PROGRAM) + "' '" + project +
                                     "' >/dev/null 2>&1";
+        const auto launched = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -190,6 +228,27 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
         while (!caught() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_TRUE(caught()) << "the program never caught SIGTERM";
+        if (c.when == When::splashWait) {
+            // The start-up is done when the main thread sleeps, its processor time still, for
+            // a while: in the splash's wait, which a spinning wait never reaches.
+            constexpr auto kQuiet = std::chrono::milliseconds(300);
+            auto last = mainThreadTime(child);
+            auto quietSince = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - quietSince < kQuiet &&
+                   std::chrono::steady_clock::now() - launched < kSplash) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto now = mainThreadTime(child);
+                if (now.first != last.first || now.second != 'S')
+                    quietSince = std::chrono::steady_clock::now();
+                last = now;
+            }
+            if (std::chrono::steady_clock::now() - launched >= kSplash) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+                FAIL() << "the program's main thread never slept during the splash";
+            }
+        }
+        const auto signalled = std::chrono::steady_clock::now();
         ::kill(child, SIGTERM);
         // A generous bound: a program that does not end is killed and the case fails.
         int status = 0;
@@ -201,11 +260,14 @@ TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
             ::waitpid(child, &status, 0);
             FAIL() << "the program did not end after SIGTERM";
         }
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
         ASSERT_EQ(ended, child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
         EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
         EXPECT_EQ(bytes(), before);
+        EXPECT_LT(took, kPrompt) << "the program was kept " << took.count() << " ms after the signal";
     }
 }
 

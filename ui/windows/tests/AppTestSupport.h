@@ -93,6 +93,12 @@ public:
         }
         UApplication::showAbout(splash);
     }
+    // From terminateAtMs after the splash was shown on.
+    bool terminationPending() const override
+    {
+        return terminateAtMs >= 0 && splashShownAt >= 0 &&
+               UController::getMilliseconds() - splashShownAt >= terminateAtMs;
+    }
     void hideAbout() override
     {
         if (getSplash())
@@ -135,6 +141,7 @@ public:
     int32_t splashShownAt = -1;
     int32_t splashHiddenAt = -1;
     int32_t loopStartedAt = -1;
+    int32_t terminateAtMs = -1;
 };
 
 // The test host, the folders and a splash minimum of 0; the messenger back after the

@@ -53,9 +53,9 @@ void script(ui::UiTestHost& host, HostInput::Kind kind, uint32_t tick, std::vect
 
 using ApplicationRun = AppTest;
 
-TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAClickAKeyOrAModifierEndsIt)
+TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAClickAKeyAModifierOrATerminationEndsIt)
 {
-    enum class Press { none, button, modifier, key };
+    enum class Press { none, button, modifier, key, termination };
     struct Case {
         const char* what;
         bool splash;
@@ -71,6 +71,8 @@ TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAClickAKeyOrAModifierEndsIt
         {"a click just before the minimum", true, 7950, Press::button, 2, 7950, 7950 + 50},
         {"a key ends it", true, 1000, Press::key, 2, 1000, 1000 + 50},
         {"a held shift ends it", true, 500, Press::modifier, 60, 500, 500 + 50},
+        {"a termination ends it", true, 1000, Press::termination, 0, 1000, 1000 + 50},
+        {"a termination before the wait ends it at once", true, 0, Press::termination, 0, 0, 50},
     };
     UApplication::setMinimumSplashTime(8000);
     for (const Case& c : cases) {
@@ -78,7 +80,9 @@ TEST_F(ApplicationRun, SplashStaysForTheMinimumUnlessAClickAKeyOrAModifierEndsIt
         TestApplication app;
         app.withSplash = c.splash;
         const uint32_t now = local.backend().virtualClock().ticks();
-        if (c.press != Press::none) {
+        if (c.press == Press::termination)
+            app.terminateAtMs = c.breakAtMs;
+        if (c.press != Press::none && c.press != Press::termination) {
             HostInput in;
             in.when = now + ui::millisecondsToTicks(c.breakAtMs);
             in.kind = c.press == Press::button ? HostInput::Kind::buttonDown : HostInput::Kind::keyDown;
