@@ -377,7 +377,10 @@ StoredStrips storedStrips(const std::string& project)
     return strips;
 }
 
-int16_t field(const std::string& record, size_t at) { return int16_t(uint8_t(record.at(at)) << 8 | uint8_t(record.at(at + 1))); }
+int16_t field(const std::string& record, size_t at)
+{
+    return int16_t(uint8_t(record.at(at)) << 8 | uint8_t(record.at(at + 1)));
+}
 
 // The instrument's strip routed elsewhere than its default keeps that route, and the driver
 // channel block keeps its strip records, through saves made while the plug-in is missing.
