@@ -60,6 +60,7 @@ AHostBusses::AHostBusses() : owner_(std::this_thread::get_id()) {
 
 AHostBusses::AHostBusses(const AHostBusses& other)
     : CmObject(other), AHostBussesInterface(), owner_(std::this_thread::get_id()) {
+    heldStrips_ = other.heldStrips_;
     std::memcpy(sends_, other.sends_, sizeof sends_);
     std::memcpy(outputs_, other.outputs_, sizeof outputs_);
     std::memcpy(inputAssignment_, other.inputAssignment_, sizeof inputAssignment_);

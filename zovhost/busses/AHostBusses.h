@@ -23,9 +23,11 @@
 #include "foundation/object/CmObject.h"
 #include "foundation/text/CmStr.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace lumetra {
 
@@ -296,10 +298,16 @@ private:
     void rebaseVersion1Routes(const StoredBlock& block);
     bool adoptStoredConfiguration(const StoredBlock& block);
     void resetAndCommit();
+    void holdMissingStrips(const uint8_t* block, const StoredBlock& parsed);
     // Routes through the engine; a refused route is stored all the same (a commit follows).
     void routeOrKeep(int32_t channel, int32_t d);
     void sendOrKeep(int32_t channel, int32_t slot, int32_t v);
 
+    // The stored records of bus strips the restore found no strip for (those of an
+    // instrument whose plug-in could not be loaded), as they were read: written back after
+    // the existing strips, so a save does not lose them. A strip made later takes the first
+    // of them over; removing all strips forgets them.
+    std::vector<std::array<uint8_t, kStoredRouteRecordSize>> heldStrips_;
     int16_t sends_[kRouteChannels][kSends];
     BusStripRecord* busStrips_[kBusStrips] = {};
     int16_t outputs_[kRouteChannels] = {};

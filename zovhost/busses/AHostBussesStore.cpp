@@ -153,7 +153,7 @@ struct AHostBusses::StoredBlock {
 
 int32_t AHostBusses::getStoredSize() const {
     return kStoredHeaderSize + kStoredPortRecordSize * (inputCount_ + outputCount_) +
-           kStoredRouteRecordSize * (getChannelCount() + busStripCount_);
+           kStoredRouteRecordSize * (getChannelCount() + busStripCount_ + int32_t(heldStrips_.size()));
 }
 
 bool AHostBusses::store(uint8_t* block, int32_t size) const {
@@ -173,7 +173,7 @@ bool AHostBusses::store(uint8_t* block, int32_t size) const {
     engine().engineGetCurrentDriverName(driver);
     driver[32] = 0;
     writeText(block + 56, driver, kDriverNameBytes);
-    write32(block + 88, uint32_t(busStripCount_));
+    write32(block + 88, uint32_t(busStripCount_ + int32_t(heldStrips_.size())));
 
     uint8_t* p = block + kStoredHeaderSize;
     for (int32_t i = 0; i < inputCount_; ++i, p += kStoredPortRecordSize) {
@@ -200,6 +200,10 @@ bool AHostBusses::store(uint8_t* block, int32_t size) const {
         writeRoute(inputAssignment_[c], c);
     for (int32_t s = 0; s < busStripCount_; ++s)
         writeRoute(0, kAudioChannels + s);
+    for (const auto& held : heldStrips_) {
+        std::memcpy(p, held.data(), held.size());
+        p += kStoredRouteRecordSize;
+    }
     return true;
 }
 
@@ -210,6 +214,7 @@ void AHostBusses::resetAndCommit() {
 
 bool AHostBusses::restore(const uint8_t* data, int32_t size) {
     checkThread();
+    heldStrips_.clear();
     auto block = std::make_unique<StoredBlock>();
     if (!block->parse(data, size)) {
         resetAndCommit();
@@ -217,6 +222,7 @@ bool AHostBusses::restore(const uint8_t* data, int32_t size) {
     }
     if (!block->kindsValid)
         return false;
+    holdMissingStrips(data, *block);
     char driver[33] = {};
     engine().engineGetCurrentDriverName(driver);
     driver[kDriverNameBytes - 1] = 0;
@@ -229,6 +235,15 @@ bool AHostBusses::restore(const uint8_t* data, int32_t size) {
         return false;
     }
     return adoptStoredConfiguration(*block);
+}
+
+void AHostBusses::holdMissingStrips(const uint8_t* data, const StoredBlock& block) {
+    const uint8_t* p = data + kStoredHeaderSize + int64_t(kStoredPortRecordSize) * (block.inputs + block.outputs) +
+                       int64_t(kStoredRouteRecordSize) * (block.channels + busStripCount_);
+    for (int32_t s = busStripCount_; s < block.strips; ++s, p += kStoredRouteRecordSize) {
+        auto& held = heldStrips_.emplace_back();
+        std::memcpy(held.data(), p, held.size());
+    }
 }
 
 bool AHostBusses::restoreSameDriver(const StoredBlock& block) {

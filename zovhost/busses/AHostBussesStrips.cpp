@@ -65,6 +65,8 @@ BusStripRecord* AHostBusses::addBusStrip(int32_t index, const char* name, bool f
                             int(oldCount / 2 + 1));
     record->busId = addExternalBus(record->name.text(), kExternalBusStrip, 0, nullptr, nullptr, index);
     ++busStripCount_;
+    if (!heldStrips_.empty())
+        heldStrips_.erase(heldStrips_.begin());
     renumberBusStrips();
     return record;
 }
@@ -94,6 +96,7 @@ bool AHostBusses::removeBusStrip(BusStripRecord* record) {
 
 void AHostBusses::removeAllBusStrips() {
     checkThread();
+    heldStrips_.clear();
     while (busStripCount_ > 0)
         if (!removeBusStrip(busStrips_[0]))
             break;

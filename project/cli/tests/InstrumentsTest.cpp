@@ -23,6 +23,8 @@
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/busses/AHostBusses.h"
+#include "zovhost/instruments/ZovSynthRack.h"
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
@@ -345,6 +347,100 @@ TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
     const std::string back = folder / "back.wav";
     ASSERT_EQ(cli({"export-mixdown", project, back, "--to", "2"}).code, 0);
     EXPECT_EQ(testing::readFile(back), testing::readFile(first));
+}
+
+// The bus strip records of a project's driver channel block ('vBus', big-endian): the strip
+// count at 88, then 16 bytes a strip after the port and channel records.
+struct StoredStrips {
+    uint32_t count = 0;
+    std::vector<std::string> records;
+    bool operator==(const StoredStrips&) const = default;
+};
+
+StoredStrips storedStrips(const std::string& project)
+{
+    const std::string bytes = testing::readFile(project);
+    const size_t at = bytes.find(std::string("vBus\0\0\0\x02", 8));
+    auto word = [&](size_t offset) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = v << 8 | uint8_t(bytes.at(at + offset + k));
+        return v;
+    };
+    StoredStrips strips;
+    if (at == std::string::npos)
+        return strips;
+    strips.count = word(88);
+    size_t record = at + 152 + 32 * size_t(word(8) + word(12)) + 16 * size_t(word(16));
+    for (uint32_t s = 0; s < strips.count; ++s, record += 16)
+        strips.records.push_back(bytes.substr(record, 16));
+    return strips;
+}
+
+int16_t field(const std::string& record, size_t at)
+{
+    return int16_t(uint8_t(record.at(at)) << 8 | uint8_t(record.at(at + 1)));
+}
+
+// The instrument's strip routed elsewhere than its default keeps that route, and the driver
+// channel block keeps its strip records, through saves made while the plug-in is missing.
+TEST_F(InstrumentsTest, TheStripOfAnInstrumentThatIsNotInstalledKeepsItsRouteThroughASave)
+{
+    const std::string project = instrumentProject("Strips", true);
+    const std::string plain = folder / "plain.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, plain, "--to", "2"}).code, 0);
+
+    test::ProjectInSession opened(folder.path(), project);
+    ASSERT_NE(opened.document(), nullptr) << opened.error;
+    auto strip = [] {
+        ZovSynth* synth = ZovSynthRack::get() ? ZovSynthRack::get()->getSynth(0) : nullptr;
+        return synth ? synth->getOutputChannel(0) : nullptr;
+    };
+    // Both halves of the stereo strip to the second output, the first send to send bus 3.
+    auto expectRouted = [&] {
+        const ZOVChannel* channel = strip();
+        ASSERT_NE(channel, nullptr);
+        const AHostBusses* busses = AHostBusses::get();
+        for (int32_t half : {0, 1}) {
+            EXPECT_EQ(busses->getChannelOutput(channel->getNumber() + half), 1) << half;
+            EXPECT_EQ(busses->getChannelSend(channel->getNumber() + half, 0), 2) << half;
+        }
+    };
+    ASSERT_NE(strip(), nullptr);
+    strip()->queryParameterKind5(ZOVChannel::kTagOutputBus)->changeValue(1);
+    strip()->queryParameterKind5(ZOVChannel::kTagSendBus0)->changeValue(2);
+    expectRouted();
+    ASSERT_TRUE(opened.save());
+    const StoredStrips routed = storedStrips(project);
+    ASSERT_EQ(routed.count, 2u);
+    for (const std::string& record : routed.records) {
+        EXPECT_EQ(field(record, 2), 1);
+        EXPECT_EQ(field(record, 4), 2);
+    }
+
+    const fs::path zov = folder / "data/zov";
+    fs::create_directories(folder / "aside");
+    fs::rename(zov / "TestSine.zov", folder / "aside/TestSine.zov");
+    for (int save = 1; save <= 2; ++save) {
+        const CliRun run = cli({"set-effect", project, "master:1", "none"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("\"TestSine\" could not be found"), std::string::npos) << run.err;
+        EXPECT_EQ(storedStrips(project), routed) << "save " << save;
+    }
+    fs::rename(folder / "aside/TestSine.zov", zov / "TestSine.zov");
+
+    const std::string back = folder / "back.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, back, "--to", "2"}).code, 0);
+    EXPECT_EQ(samples16(back), samples16(plain)) << "the instrument sounds as before";
+    // The routes here go back to their defaults: only the file can bring them back.
+    for (int32_t half : {0, 1}) {
+        ASSERT_TRUE(AHostBusses::get()->setChannelOutput(strip()->getNumber() + half, 0));
+        ASSERT_TRUE(AHostBusses::get()->setChannelSend(strip()->getNumber() + half, 0, 0));
+    }
+    ASSERT_TRUE(opened.reopen()) << opened.error;
+    expectRouted();
+    ASSERT_TRUE(opened.save());
+    EXPECT_EQ(storedStrips(project), routed);
 }
 
 }} // namespace

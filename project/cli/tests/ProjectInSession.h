@@ -21,36 +21,51 @@ namespace lumetra::test {
 
 class ProjectInSession {
 public:
-    ProjectInSession(const std::filesystem::path& folder, const std::string& project) : session_(options(folder))
+    ProjectInSession(const std::filesystem::path& folder, const std::string& project)
+        : session_(options(folder)), project_(project)
     {
         int code = 0;
-        if (!session_.start(error, code))
-            return;
-        FNPath path(project.c_str(), kPathFile);
-        document_ = PProjectFiles::instance().openProject(&path, true);
-        if (!document_) {
-            error = "the project did not open";
-            return;
-        }
-        auto* context = new MContext(document_->getRoot());
-        MProject::instance().setPlayContext(context, document_->getRoot());
-        context->release();
-        MControllerIdleHook::instance().serveHeadlessPass();
+        if (session_.start(error, code))
+            open();
     }
-    ~ProjectInSession()
-    {
-        if (document_)
-            document_->release();
-    }
+    ~ProjectInSession() { close(); }
     ProjectInSession(const ProjectInSession&) = delete;
     ProjectInSession& operator=(const ProjectInSession&) = delete;
 
     PArrangement* document() const { return document_; }
     bool save() { return document_ && PProjectFiles::instance().saveProject(document_, nullptr); }
+    // The project is closed, and read again from its file in the same session (the start-up
+    // hooks run once a process: a second session would find the plug-in host gone).
+    bool reopen()
+    {
+        close();
+        return open();
+    }
 
     std::string error;
 
 private:
+    bool open()
+    {
+        FNPath path(project_.c_str(), kPathFile);
+        document_ = PProjectFiles::instance().openProject(&path, true);
+        if (!document_) {
+            error = "the project did not open";
+            return false;
+        }
+        auto* context = new MContext(document_->getRoot());
+        MProject::instance().setPlayContext(context, document_->getRoot());
+        context->release();
+        MControllerIdleHook::instance().serveHeadlessPass();
+        return true;
+    }
+    void close()
+    {
+        if (document_)
+            document_->release();
+        document_ = nullptr;
+    }
+
     static cli::CliOptions options(const std::filesystem::path& folder)
     {
         cli::CliOptions made;
@@ -60,6 +75,7 @@ private:
     }
 
     cli::CliSession session_;
+    std::string project_;
     PArrangement* document_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include "zovhost/busses/tests/BusEngineDouble.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumetra {
@@ -363,6 +364,71 @@ TEST_F(StoredConfigurationTest, CountsAtTheirLimitsAreRead) {
         EXPECT_TRUE(restore(bytes));
         EXPECT_EQ(b.getActiveOutputCount(), 4);
     }
+}
+
+// Stored strip records the restore finds no strip for (an instrument whose plug-in is not
+// installed has no strips) are written back after the existing strips, byte for byte.
+TEST_F(StoredConfigurationTest, StoredStripsWithoutAStripAreWrittenBackAsRead) {
+    struct Case {
+        int32_t existing, storedStrips;
+    };
+    const Case cases[] = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {0, 256}, {255, 256}, {256, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.existing << " strips, " << c.storedStrips << " stored");
+        AHostBusses::destroyInstance();
+        AHostBusses& b = make();
+        for (int32_t s = 0; s < c.existing; ++s)
+            ASSERT_NE(b.addBusStrip(-1, nullptr, false, 1), nullptr);
+        Block block(8, 8, b.getChannelCount(), c.storedStrips);
+        for (int32_t s = 0; s < c.storedStrips; ++s) {
+            block.strips[size_t(s)].output = int16_t(s & 1 ? 1 : 0);
+            block.strips[size_t(s)].sends[0] = int16_t(4 + s % 3);
+        }
+        std::vector<uint8_t> bytes = block.bytes();
+        const size_t strips = bytes.size() - 16 * size_t(c.storedStrips);
+        if (c.storedStrips > 0)
+            bytes.back() = 0x5A; // the record's unread bytes are kept too
+        EXPECT_TRUE(restore(bytes));
+
+        const std::vector<uint8_t> again = stored();
+        const int32_t count = std::max(c.existing, c.storedStrips);
+        EXPECT_EQ(read32(again, 88), uint32_t(count));
+        ASSERT_EQ(again.size(), strips + 16 * size_t(count));
+        for (int32_t s = c.existing; s < c.storedStrips; ++s)
+            EXPECT_TRUE(std::equal(&again[strips + 16 * size_t(s)], &again[strips + 16 * size_t(s + 1)],
+                                   &bytes[strips + 16 * size_t(s)]))
+                << "strip record " << s;
+        AHostBusses copy(b);
+        std::vector<uint8_t> copied(size_t(copy.getStoredSize()));
+        EXPECT_TRUE(copy.store(copied.data(), int32_t(copied.size())));
+        EXPECT_EQ(copied, again);
+    }
+}
+
+// A strip made later takes over the first kept record; a new restore and removing all strips
+// forget the kept ones.
+TEST_F(StoredConfigurationTest, KeptStripRecordsGiveWayToStripsMadeLater) {
+    AHostBusses& b = make();
+    Block block(8, 8, b.getChannelCount(), 3);
+    for (int32_t s = 0; s < 3; ++s)
+        block.strips[size_t(s)].output = int16_t(10 + s);
+    const std::vector<uint8_t> bytes = block.bytes();
+    const size_t strips = bytes.size() - 3 * 16;
+    EXPECT_TRUE(restore(bytes));
+    ASSERT_NE(b.addBusStrip(-1, nullptr, false, 1), nullptr);
+    std::vector<uint8_t> again = stored();
+    EXPECT_EQ(read32(again, 88), 3u);
+    EXPECT_EQ(read16(again, strips + 2), 0) << "the made strip's own route";
+    EXPECT_EQ(read16(again, strips + 16 + 2), 11);
+    EXPECT_EQ(read16(again, strips + 32 + 2), 12);
+
+    EXPECT_TRUE(restore(bytes));
+    EXPECT_EQ(read32(stored(), 88), 3u) << "the made strip and two kept records";
+    EXPECT_TRUE(restore(Block(8, 8, b.getChannelCount(), 0).bytes()));
+    EXPECT_EQ(read32(stored(), 88), 1u);
+    EXPECT_TRUE(restore(bytes));
+    b.removeAllBusStrips();
+    EXPECT_EQ(read32(stored(), 88), 0u);
 }
 
 TEST_F(StoredConfigurationTest, LaterVersionsReadLikeVersionTwo) {
