@@ -71,7 +71,13 @@ public:
                             std::vector<std::string> serverArgs = {}) {
         static std::atomic<int> serial{0};
         name_ = "lumetra-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        std::vector<std::string> args = {"jackd", "-n", name_};
+        std::vector<std::string> args;
+        // A test that dies (a timeout's SIGKILL) cannot stop its server, which would then hold
+        // one of the registry's places for good: the server is told to end with the test.
+        if (access(kSetpriv, X_OK) == 0 && onPath("jackd"))
+            args = {kSetpriv, "--pdeathsig", "TERM"};
+        for (const char* a : {"jackd", "-n"}) args.emplace_back(a);
+        args.push_back(name_);
         args.insert(args.end(), serverArgs.begin(), serverArgs.end());
         for (const char* a : {"-d", "dummy", "-r", "48000", "-p"}) args.emplace_back(a);
         args.push_back(std::to_string(period));
@@ -132,6 +138,18 @@ public:
     }
 
 private:
+    static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+    static bool onPath(const char* program) {
+        const char* path = std::getenv("PATH");
+        std::string folders = path ? path : "/usr/bin:/bin";
+        for (size_t from = 0; from <= folders.size();) {
+            const size_t end = std::min(folders.find(':', from), folders.size());
+            const std::string file = folders.substr(from, end - from) + "/" + program;
+            if (end > from && access(file.c_str(), X_OK) == 0) return true;
+            from = end + 1;
+        }
+        return false;
+    }
     // One try: whether the server serves. jackd's complaint goes to a file of its own, read when
     // it exits before it serves.
     bool start(std::vector<char*>& argv, std::vector<char*>& envp) {
@@ -148,7 +166,7 @@ private:
                 posix_spawn_file_actions_addopen(&actions, out, "/dev/null", O_WRONLY, 0);
         }
         JackRegistryLock lock;
-        const int error = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), envp.data());
+        const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         const auto said = [complaints] {
             std::string text;
