@@ -186,7 +186,12 @@ raster::PixelMap showAfterClicks(ui::WindowServer& server, const std::function<r
                }});
     application->release();
     endProgramState();
-    return picture ? std::move(*picture) : raster::PixelMap(1, 1, 32);
+    if (!picture) {
+        ADD_FAILURE() << "gave up after " << kLongestWait.count() << " s waiting for "
+                      << (clicked ? "what the clicks open to be shown" : "the clicks' target to be laid out");
+        return raster::PixelMap(1, 1, 32);
+    }
+    return std::move(*picture);
 }
 
 UMenuItem* findMenuItem(const std::vector<std::string>& path)

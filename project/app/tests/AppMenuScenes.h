@@ -40,7 +40,8 @@ std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui:
 // Opens the project in a new program on the server, double-clicks where `target` answers
 // once it answers (after a moment's rest, as a user does), and answers the picture of the
 // window `opened` answers once it answers one: what a double-click opens, as the screen shows
-// it. Each stage gives up after a minute; then the picture is 1 x 1.
+// it. Each stage gives up after a minute: then the test fails, saying what it waited for, and
+// the picture is 1 x 1.
 raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                                          ui::HeadlessBackend* script, const std::string& project,
                                          const std::function<std::optional<raster::Point>(PApplication&)>& target,
