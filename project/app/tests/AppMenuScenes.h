@@ -8,6 +8,7 @@
 #include "platform/ui/UiTestHost.h"
 #include "ui/draw/UGeometry.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,21 @@ namespace lumetra::testing {
 void runStages(PApplication& application, const std::function<bool()>& played,
                const std::vector<std::function<void()>>& stages);
 void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages);
+
+// The give-up of a twin's wait for what it needs to see: a minute on the host's clock, however
+// many passes that takes on a loaded machine.
+class TwinWait {
+public:
+    TwinWait();
+    void restart();
+    // Whether the wait has lasted over a minute; the first time it has, the test fails saying
+    // it waited for `what`.
+    bool gaveUp(const std::string& what);
+
+private:
+    std::chrono::steady_clock::time_point since_;
+    bool failed_ = false;
+};
 
 // Input for a twin's scene: scripted on the headless backend (when given), else delivered to
 // the server at once.
