@@ -133,18 +133,25 @@ bool UController::isDoubleClick()
         return false;
     const UPoint centre = mouseDown_;
     const uint32_t deadline = getEventRecord().when + ui::GetDblTime();
-    while (int32_t(ui::TickCount() - deadline) < 0) {
+    for (;;) {
         // Polling the button lets the platform's time and input move on.
         ui::Button();
+        // A second press already waiting counts by when and where it was made, not by when
+        // this pass looks: a busy program must not split a double-click into two clicks.
+        ui::EventRecord event;
+        if (ui::EventAvail(ui::mDownMask, &event)) {
+            if (int32_t(event.when - deadline) < 0 && inClickSquare(centre, UPoint(event.where.h, event.where.v))) {
+                ui::GetNextEvent(ui::mDownMask, &event);
+                doubleClick_ = 2;
+            }
+            break;
+        }
+        if (int32_t(ui::TickCount() - deadline) >= 0)
+            break;
         UPoint where;
         getMousePosition(where);
         if (!inClickSquare(centre, where))
             break;
-        ui::EventRecord event;
-        if (ui::GetNextEvent(ui::mDownMask, &event)) {
-            doubleClick_ = 2;
-            break;
-        }
     }
     return doubleClick_ == 2;
 }

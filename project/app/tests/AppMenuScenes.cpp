@@ -114,6 +114,25 @@ void runStages(PApplication& application, ui::UiTestHost& host, const std::vecto
     runStages(application, [&host] { return host.backend().inputExhausted(); }, stages);
 }
 
+TwinWait::TwinWait() : since_(std::chrono::steady_clock::now()) {}
+
+void TwinWait::restart()
+{
+    since_ = std::chrono::steady_clock::now();
+    failed_ = false;
+}
+
+bool TwinWait::gaveUp(const std::string& what)
+{
+    constexpr auto kLongestWait = std::chrono::seconds(60);
+    if (std::chrono::steady_clock::now() - since_ <= kLongestWait)
+        return false;
+    if (!failed_)
+        ADD_FAILURE() << "gave up after " << kLongestWait.count() << " s waiting for " << what;
+    failed_ = true;
+    return true;
+}
+
 std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui::HeadlessBackend* script)
 {
     return [&server, script](const ui::HostInput& in) {
@@ -152,19 +171,18 @@ raster::PixelMap showAfterClicks(ui::WindowServer& server, const std::function<r
     // The clicks wait for their target to be laid out, the next stage for what they show;
     // under load either may take a while (or never come: then the stage gives up). A count
     // of passes ran out on a loaded machine while the program was still starting up.
-    constexpr auto kLongestWait = std::chrono::seconds(60);
-    auto since = std::chrono::steady_clock::now();
+    TwinWait wait;
     auto ready = [&] {
-        if (std::chrono::steady_clock::now() - since > kLongestWait)
+        if (clicked ? shown().has_value() : target(*application).has_value())
             return true;
-        return clicked ? shown().has_value() : target(*application).has_value();
+        return wait.gaveUp(clicked ? "what the clicks open to be shown" : "the clicks' target to be laid out");
     };
     runStages(*application, ready,
               {[&] {
                    const std::optional<raster::Point> at = target(*application);
                    if (!at)
                        return;
-                   since = std::chrono::steady_clock::now();
+                   wait.restart();
                    // A start-up pass still running takes no click.
                    const uint32_t now = server.backend().clock().ticks() + 18;
                    feed(twinInput(ui::HostInput::Kind::mouseMove, *at, now + 1));

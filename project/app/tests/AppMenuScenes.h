@@ -8,6 +8,7 @@
 #include "platform/ui/UiTestHost.h"
 #include "ui/draw/UGeometry.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,21 @@ void runStages(PApplication& application, const std::function<bool()>& played,
                const std::vector<std::function<void()>>& stages);
 void runStages(PApplication& application, ui::UiTestHost& host, const std::vector<std::function<void()>>& stages);
 
+// The give-up of a twin's wait for what it needs to see: a minute on the host's clock, however
+// many passes that takes on a loaded machine.
+class TwinWait {
+public:
+    TwinWait();
+    void restart();
+    // Whether the wait has lasted over a minute; the first time it has, the test fails saying
+    // it waited for `what`.
+    bool gaveUp(const std::string& what);
+
+private:
+    std::chrono::steady_clock::time_point since_;
+    bool failed_ = false;
+};
+
 // Input for a twin's scene: scripted on the headless backend (when given), else delivered to
 // the server at once.
 std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui::HeadlessBackend* script);
@@ -40,7 +56,8 @@ std::function<void(const ui::HostInput&)> twinFeed(ui::WindowServer& server, ui:
 // Opens the project in a new program on the server, double-clicks where `target` answers
 // once it answers (after a moment's rest, as a user does), and answers the picture of the
 // window `opened` answers once it answers one: what a double-click opens, as the screen shows
-// it. Each stage gives up after a minute; then the picture is 1 x 1.
+// it. Each stage gives up after a minute: then the test fails, saying what it waited for, and
+// the picture is 1 x 1.
 raster::PixelMap showWindowOnDoubleClick(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                                          ui::HeadlessBackend* script, const std::string& project,
                                          const std::function<std::optional<raster::Point>(PApplication&)>& target,

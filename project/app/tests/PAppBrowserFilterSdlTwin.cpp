@@ -60,11 +60,12 @@ raster::PixelMap showFilteredBrowser(ui::WindowServer& server, const SdlTwin::Sc
     MRoot* root = nullptr;
     PArrExplorer* browser = nullptr;
     bool clicked = false;
-    int32_t waits = 0;
+    TwinWait wait;
     std::optional<raster::PixelMap> shown;
-    // The click has arrived once the first row is selected (a bound keeps a lost click from
+    // The click has arrived once the first row is selected (a give-up keeps a lost click from
     // holding the run).
-    runStages(*application, [&] { return !clicked || firstRowSelected(browser) || ++waits > 2000; },
+    runStages(*application,
+              [&] { return !clicked || firstRowSelected(browser) || wait.gaveUp("the click to select the first row"); },
               {[&] {
                    UWindow* front = application->getController()->getDesktop()->getFrontDocumentWindow();
                    PArrangeController* controller = PProjectWindowFactory::arrangeControllerOf(front);
@@ -99,6 +100,7 @@ raster::PixelMap showFilteredBrowser(ui::WindowServer& server, const SdlTwin::Sc
                    UPoint at(rect.left + 40, (rect.top + rect.bottom) / 2);
                    table->localToGlobal(at);
                    twinClick(server, script, raster::pt(at.x, at.y));
+                   wait.restart();
                    clicked = true;
                },
                [&] {

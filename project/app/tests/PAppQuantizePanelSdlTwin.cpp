@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 
 namespace lumetra::testing {
@@ -28,16 +27,15 @@ raster::PixelMap showQuantizePanel(ui::WindowServer& server, const SdlTwin::Scre
     bool asked = false;
     // Each stage waits for the program's project, then for the panel; under load either may
     // take a while (or never come: then the stage gives up).
-    constexpr auto kLongestWait = std::chrono::seconds(60);
-    auto since = std::chrono::steady_clock::now();
+    TwinWait wait;
     const auto ready = [&] {
-        if (shown || std::chrono::steady_clock::now() - since > kLongestWait)
+        if (shown || (asked ? PMidiQuantizePanel::findOpen() != nullptr : application->getActiveDocument() != nullptr))
             return true;
-        return asked ? PMidiQuantizePanel::findOpen() != nullptr : application->getActiveDocument() != nullptr;
+        return wait.gaveUp(asked ? "the quantize panel to open" : "the program's project to open");
     };
     runStages(*application, ready,
               {[&] {
-                   since = std::chrono::steady_clock::now();
+                   wait.restart();
                    // What the MIDI menu's "Quantize Setup..." runs.
                    PMidiSetup::openQuantizePanel(nullptr);
                    asked = true;

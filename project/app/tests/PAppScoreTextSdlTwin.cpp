@@ -73,18 +73,17 @@ raster::PixelMap showAddedText(ui::WindowServer& server, const SdlTwin::Screen& 
     PArrExplorer* browser = nullptr;
     MMidiPartEvent* part = nullptr;
     enum { kNothing, kChoosing, kAdding } waitingFor = kNothing;
-    int32_t waits = 0;
+    TwinWait wait;
     std::optional<raster::PixelMap> shown;
     // A stage's input has played once the insert list shows "Text" and, after the add
-    // button, once the part holds the text (a bound keeps lost input from holding the run).
+    // button, once the part holds the text (a give-up keeps lost input from holding the run).
     runStages(*application,
               [&] {
-                  if (++waits > 2000)
-                      return true;
                   if (waitingFor == kChoosing)
-                      return browserUnitOf(browser)->getValue("insert")->getValue() == 7;
+                      return browserUnitOf(browser)->getValue("insert")->getValue() == 7 ||
+                             wait.gaveUp("the insert list to show \"Text\"");
                   if (waitingFor == kAdding)
-                      return holdsScoreText(part);
+                      return holdsScoreText(part) || wait.gaveUp("the add button to add the text to the part");
                   return true;
               },
               {[&] {
@@ -113,14 +112,14 @@ raster::PixelMap showAddedText(ui::WindowServer& server, const SdlTwin::Screen& 
                    UControl* list = controlOf(browser, browserUnitOf(browser)->getValue("insert"));
                    ASSERT_NE(list, nullptr);
                    twinChoose(server, script, listPressPoint(*list), listMenuItem(*list, 7));
-                   waits = 0;
+                   wait.restart();
                    waitingFor = kChoosing;
                },
                [&] {
                    UControl* add = controlOf(browser, browserUnitOf(browser)->getValue("add"));
                    ASSERT_NE(add, nullptr);
                    twinClick(server, script, centreOf(add));
-                   waits = 0;
+                   wait.restart();
                    waitingFor = kAdding;
                },
                [&] {

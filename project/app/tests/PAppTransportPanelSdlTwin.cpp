@@ -4,6 +4,7 @@
 // as the headless window server captures the same run, and as the headless app test's
 // golden.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 #include "project/app/tests/TransportPanelScenes.h"
 
 #include "devices/transport/TransportDevice.h"
@@ -57,7 +58,7 @@ public:
             clickInFlight_ = false;
         if (playing_ && !clickInFlight_)
             engineRan = audio_.step() && engineRan;
-        if (step() || ++passes_ > 5000) {
+        if (step() || wait_.gaveUp(waitingFor())) {
             done_ = true;
             application_.quitWithoutAsking();
         }
@@ -80,6 +81,16 @@ private:
         const UPoint at = centreOnDesktop(button);
         twinClick(server_, script_, raster::pt(at.x, at.y));
         return true;
+    }
+    // What the step the run is at waits for (only these steps wait).
+    const char* waitingFor() const
+    {
+        switch (at_) {
+        case 0: return "the project window to draw";
+        case 1: return "the transport panel to draw";
+        case 2: return "the transport to run after the click on start";
+        default: return "the transport to stop and the panel to draw after the click on stop";
+        }
     }
     // True when the run is over.
     bool step()
@@ -128,6 +139,7 @@ private:
             return true;
         }
         ++at_;
+        wait_.restart();
         return false;
     }
 
@@ -137,7 +149,7 @@ private:
     ui::HeadlessBackend* script_;
     const SdlTwin::Screen& screen_;
     int at_ = 0;
-    int passes_ = 0;
+    TwinWait wait_;
     bool playing_ = false;
     bool clickInFlight_ = false;
     bool done_ = false;

@@ -3,6 +3,7 @@
 // demo project's window, its rows of track controls and its tool bar; and the host window is
 // titled after the project window.
 #include "project/app/tests/AppFixture.h"
+#include "project/app/tests/AppMenuScenes.h"
 
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
@@ -163,7 +164,7 @@ TEST(PApplicationSdlTitle, TheHostWindowIsTitledAfterTheFrontDocumentWindow)
                 auto* document = dynamic_cast<PArrangement*>(application_.getActiveDocument());
                 UWindow* window = projectWindowOf(document);
                 const bool drawn = window && window->isShown() && window->getInvalidArea().isEmpty();
-                if (drawn || ++passes_ > 5000) {
+                if (drawn || wait_.gaveUp("the project window to draw")) {
                     title_ = host_.title();
                     done_ = true;
                     UController::getController()->quit();
@@ -175,7 +176,7 @@ TEST(PApplicationSdlTitle, TheHostWindowIsTitledAfterTheFrontDocumentWindow)
             PApplication& application_;
             ui::SdlBackend& host_;
             std::string& title_;
-            int passes_ = 0;
+            TwinWait wait_;
             bool done_ = false;
         };
         auto* watch = new Watch(*application, *host, shown);

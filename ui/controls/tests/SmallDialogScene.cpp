@@ -16,18 +16,38 @@
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowLayout.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+
 namespace lumetra::testing {
 
 namespace {
 
 constexpr int kPasses = 12;
 constexpr int32_t kShownTicks = 24;
+// How long a capture waits for a dialog to open and draw, on the host's clock, before it fails.
+constexpr auto kLongestWait = std::chrono::seconds(60);
 
-void settle()
+// Whether the window is up and has drawn all it was asked to.
+bool hasDrawn(const UWindow* window)
 {
-    if (UController* controller = UController::getController())
-        for (int i = 0; i < kPasses; ++i)
-            controller->runOnce();
+    const auto* native = window ? static_cast<const ui::Window*>(window->getWindowRef()) : nullptr;
+    return native && native->isVisible() && !native->isUpdating() && native->updateRegion().isEmpty();
+}
+
+// Passes until the window has drawn, a few at least for what its drawing sets off.
+void settleUntilDrawn(const UWindow* window)
+{
+    UController* controller = UController::getController();
+    const auto since = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPasses || !hasDrawn(window); ++i) {
+        if (i >= kPasses && std::chrono::steady_clock::now() - since > kLongestWait) {
+            ADD_FAILURE() << "gave up after " << kLongestWait.count() << " s waiting for the dialog to draw";
+            return;
+        }
+        controller->runOnce();
+    }
 }
 
 } // namespace
@@ -64,8 +84,7 @@ raster::PixelMap showInModalSession(lumetra::UModalDialog* dialog, const std::fu
     UController* controller = UController::getController();
     dialog->show();
     controller->beginModalSession(dialog);
-    for (int i = 0; i < 12; ++i)
-        controller->runOnce();
+    settleUntilDrawn(dialog);
     raster::PixelMap shown = contentOf(screen(), dialog);
     controller->endModalSession(dialog);
     if (controller->getDesktop()->containsWindow(dialog))
@@ -77,14 +96,22 @@ raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::functio
                                     const std::function<void()>& open)
 {
     // The idle pass rests while the dialog runs, so no timer fires: a message posted anew
-    // every step waits until the dialog has been up a while.
+    // every step waits until the dialog has been up a while and has drawn. Under load the
+    // while may pass before its first drawing; the picture then would be its blank backing.
     class Snapshot : public CmObject {
     public:
         bool handleMessage(FMessage*) override
         {
             UWindow* dialog = UController::getController()->getDesktop()->getModalDialog();
-            if (!dialog || int32_t(ui::TickCount() - start) < kShownTicks) {
-                FMessenger::getMessenger()->post(this, new FMessage("Look"));
+            if (!hasDrawn(dialog) || int32_t(ui::TickCount() - start) < kShownTicks) {
+                if (std::chrono::steady_clock::now() - since < kLongestWait) {
+                    FMessenger::getMessenger()->post(this, new FMessage("Look"));
+                    return true;
+                }
+                ADD_FAILURE() << "gave up after " << kLongestWait.count() << " s waiting for "
+                              << (dialog ? "the dialog to draw" : "a modal dialog to open");
+                if (dialog)
+                    static_cast<lumetra::UModalDialog*>(dialog)->close();
                 return true;
             }
             server->flush();
@@ -96,6 +123,7 @@ raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::functio
         const std::function<raster::PixelMap()>* screen = nullptr;
         raster::PixelMap* shown = nullptr;
         uint32_t start = 0;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
     } snapshot;
     raster::PixelMap shown(1, 1, 32);
     snapshot.server = &server;
@@ -151,7 +179,7 @@ ScratchDialog::~ScratchDialog()
 raster::PixelMap ScratchDialog::shot()
 {
     dialog_->invalidateAll();
-    settle();
+    settleUntilDrawn(dialog_);
     server_.flush();
     return contentOf(screen_(), dialog_);
 }

@@ -34,7 +34,8 @@ raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window
 raster::PixelMap showInModalSession(lumetra::UModalDialog* dialog, const std::function<raster::PixelMap()>& screen);
 
 // Runs `open`, which runs a modal dialog (the controller must exist); once the dialog has
-// been up a while its content is taken from `screen` and the dialog closed.
+// been up a while and has drawn, its content is taken from `screen` and the dialog closed; the
+// test fails, saying what it waited for, when that takes over a minute.
 raster::PixelMap captureModalDialog(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen,
                                     const std::function<void()>& open);
 

@@ -388,6 +388,48 @@ TEST_F(ControllerTest, ADoubleClickNeedsTheSecondClickInTheSquareAndInTime)
     }
 }
 
+TEST_F(ControllerTest, ASecondPressThatArrivedWhileTheProgramWasBusyCountsByWhenItWasMade)
+{
+    // Both clicks arrive while the program is busy elsewhere; it asks only once the time
+    // for a double-click has long gone by, which must not undo one made in time.
+    const uint32_t limit = ui::GetDblTime();
+    const struct {
+        uint32_t gap; // ticks from the first press to the second
+        int dx;
+        bool expect;
+    } cases[] = {{limit - 1, 0, true}, {limit, 0, false}, {limit + 1, 0, false}, {10, 1, true}, {10, 2, false}};
+    for (const auto& c : cases) {
+        const raster::Point p = raster::pt(400, 300);
+        const uint32_t start = ticks();
+        const struct {
+            ui::HostInput::Kind kind;
+            uint32_t at;
+            int dx;
+        } inputs[] = {{ui::HostInput::Kind::buttonDown, 1, 0},
+                      {ui::HostInput::Kind::buttonUp, 2, 0},
+                      {ui::HostInput::Kind::mouseMove, 1 + c.gap, c.dx},
+                      {ui::HostInput::Kind::buttonDown, 1 + c.gap, c.dx},
+                      {ui::HostInput::Kind::buttonUp, 2 + c.gap, c.dx}};
+        for (const auto& in : inputs) {
+            ui::HostInput input;
+            input.kind = in.kind;
+            input.where = raster::pt(p.h + in.dx, p.v);
+            input.when = start + in.at;
+            input.value = in.kind == ui::HostInput::Kind::mouseMove ? 0 : 1;
+            host.backend().script(input);
+        }
+        ASSERT_TRUE(dispatchNext(ui::mDownMask)) << c.gap;
+        // Busy: the input keeps arriving, stamped as it comes, and nobody looks.
+        while (int32_t(ticks() - (start + c.gap + 2 * limit)) < 0) {
+            host.backend().virtualClock().advance(1);
+            host.backend().pump(host.server());
+        }
+        EXPECT_EQ(controller->isDoubleClick(), c.expect) << c.gap << " ticks apart, " << c.dx << " pixels";
+        host.runTicks(120);
+        ui::FlushEvents(ui::everyEvent, 0);
+    }
+}
+
 TEST_F(ControllerTest, AClickInAWindowKnowsItsButtonUntilReleased)
 {
     ui::Window* native =
