@@ -121,6 +121,12 @@ struct JackMidi::Port {
     // The process callback's own: the bytes left of the output packet it is in the middle of.
     bool inPacket = false;
     uint32_t headLeft = 0;
+    // The connections the server's graph is to show before the port writes again (0: none
+    // awaited): a connection made by a send takes effect at a later period, and what is
+    // written before would reach nobody. The process callback stops waiting after
+    // kAwaitPeriods, for a destination that went away meanwhile.
+    std::atomic<int> awaited{0};
+    uint32_t awaitedFor = 0;  // the process callback's
     // Set while the port closes: what it still holds goes out now, in order, not at its time.
     std::atomic<bool> flushing{false};
     // The input port's last stamp, which the next one never precedes.
@@ -246,6 +252,14 @@ void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycl
 {
     void* buffer = jack_port_get_buffer(port.jack, frames);
     jack_midi_clear_buffer(buffer);
+    if (int awaited = port.awaited.load(std::memory_order_acquire); awaited > 0) {
+        constexpr uint32_t kAwaitPeriods = 200;
+        if (jack_port_connected(port.jack) < awaited && ++port.awaitedFor < kAwaitPeriods)
+            return;  // what is queued waits: late, not lost
+        port.awaitedFor = 0;
+        // A send meanwhile may have asked for one more.
+        port.awaited.compare_exchange_strong(awaited, 0, std::memory_order_acq_rel);
+    }
     jack_nframes_t last = 0;  // events go out in order of time
     for (;;) {
         jack_nframes_t offset = last;
@@ -840,9 +854,12 @@ Status JackMidi::send(PortRef portRef, EndpointRef destination, const PacketList
         if (!list.holdsWhatItClaims())
             return kStatusBadList;
         if (std::find(port->sentTo.begin(), port->sentTo.end(), destination) == port->sentTo.end()) {
+            const int before = jack_port_connected(port->jack);
             const int result = jack_connect(port->client->jack, port->fullName.c_str(), e->second.jackName.c_str());
             if (result != 0 && result != EEXIST)
                 return kStatusServerFailed;
+            if (result == 0)
+                port->awaited.store(before + 1, std::memory_order_release);
             port->sentTo.push_back(destination);
         }
         // The port cannot go while its sender is queueing: dispose takes the state lock.
