@@ -191,13 +191,12 @@ void PMidiRemote::drain()
         processMidiEvent(event);
         event->release();
     }
-    // The held newest comes after the whole ring; while it is held the ring takes nothing, so
-    // an empty ring here means every older message has been handed on.
-    if (messages_.getCount() != 0)
+    // The held newest comes after the whole ring; while it is held the ring takes nothing. The
+    // slot is looked at before the ring: a ring found empty first could fill up and the slot
+    // take a newer message before it is read, which would then overtake the ring.
+    if (latest_.load(std::memory_order_acquire) == 0 || messages_.getCount() != 0)
         return;
     const uint64_t held = latest_.exchange(0, std::memory_order_acq_rel);
-    if (held == 0)
-        return;
     auto* event = new PMidiEvent(uint8_t(held), uint8_t(held >> 8), uint8_t(held >> 16));
     event->setData3(uint8_t(held >> 24));
     processMidiEvent(event);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,14 @@ struct JackMidi::Port {
     // The process callback's own: the bytes left of the output packet it is in the middle of.
     bool inPacket = false;
     uint32_t headLeft = 0;
+    // The connections the server's graph is to show before the port writes again (0: none
+    // awaited): a connection made by a send takes effect at a later period, and what is
+    // written before would reach nobody. The process callback stops waiting after
+    // kAwaitPeriods, for a destination that went away meanwhile.
+    std::atomic<int> awaited{0};
+    uint32_t awaitedFor = 0;  // the process callback's
+    // Set while the port closes: what it still holds goes out now, in order, not at its time.
+    std::atomic<bool> flushing{false};
     // The input port's last stamp, which the next one never precedes.
     uint64_t lastStamp = 0;
     std::atomic<uint64_t> dropped{0};
@@ -145,6 +154,8 @@ struct JackMidi::Client {
     // What the process callback reads; a port leaves its slot before it is unregistered.
     std::atomic<Port*> slots[kMaxPorts] = {};
     std::atomic<int> inside{0};
+    // Process callbacks that have ended.
+    std::atomic<uint64_t> periods{0};
     std::atomic<bool> alive{true};
     std::atomic<bool> setupChanged{false};
 
@@ -170,6 +181,10 @@ struct JackMidi::Client {
     bool readInput(Port& port, jack_nframes_t frames, const Cycle& cycle);
     void readLoop();
     void drain(Port& port);
+    // Waits until the process callback has written out what `port` holds (or every output
+    // port's, for none) and a period has run after that, so the clients it is connected to
+    // have taken it; a server that runs no period for a while gives up the rest.
+    void flushOutputs(const Port* port);
 };
 
 int JackMidi::Client::process(jack_nframes_t frames)
@@ -192,14 +207,59 @@ int JackMidi::Client::process(jack_nframes_t frames)
     }
     if (heard)
         sem_post(&wake);
+    periods.fetch_add(1, std::memory_order_release);
     inside.fetch_sub(1, std::memory_order_release);
     return 0;
+}
+
+void JackMidi::Client::flushOutputs(const Port* only)
+{
+    if (!alive.load(std::memory_order_acquire))
+        return;
+    auto each = [&](auto&& visit) {
+        for (std::atomic<Port*>& slot : slots)
+            if (Port* port = slot.load(std::memory_order_acquire); port && !port->isInput && (!only || port == only))
+                visit(*port);
+    };
+    each([](Port& port) { port.flushing.store(true, std::memory_order_release); });
+    // The bound is on a server that stopped running periods, not on a busy one: it restarts
+    // with every period that ran.
+    constexpr auto kStalled = std::chrono::seconds(2);
+    uint64_t seen = periods.load(std::memory_order_acquire);
+    auto until = std::chrono::steady_clock::now() + kStalled;
+    uint64_t emptyAt = UINT64_MAX;
+    while (alive.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+        const uint64_t now = periods.load(std::memory_order_acquire);
+        if (now != seen) {
+            seen = now;
+            until = std::chrono::steady_clock::now() + kStalled;
+        }
+        bool empty = true;
+        // The bytes of a packet in the middle of going out are still in the ring.
+        each([&](Port& port) { empty = empty && port.ring.readable() == 0; });
+        if (!empty)
+            emptyAt = UINT64_MAX;
+        else if (emptyAt == UINT64_MAX)
+            emptyAt = now;
+        // The period that took the last bytes may still be running: one more after it.
+        else if (now >= emptyAt + 2)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycle& cycle)
 {
     void* buffer = jack_port_get_buffer(port.jack, frames);
     jack_midi_clear_buffer(buffer);
+    if (int awaited = port.awaited.load(std::memory_order_acquire); awaited > 0) {
+        constexpr uint32_t kAwaitPeriods = 200;
+        if (jack_port_connected(port.jack) < awaited && ++port.awaitedFor < kAwaitPeriods)
+            return;  // what is queued waits: late, not lost
+        port.awaitedFor = 0;
+        // A send meanwhile may have asked for one more.
+        port.awaited.compare_exchange_strong(awaited, 0, std::memory_order_acq_rel);
+    }
     jack_nframes_t last = 0;  // events go out in order of time
     for (;;) {
         jack_nframes_t offset = last;
@@ -211,7 +271,7 @@ void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycl
             uint64_t stamp = 0;
             uint32_t length = 0;
             takeHeader(header, stamp, length);
-            if (stamp != 0) {
+            if (stamp != 0 && !port.flushing.load(std::memory_order_acquire)) {
                 // Frames into this period, to the nearest; the clock is the audio device's, and
                 // the stamp the moment the event is to be heard.
                 const double at = std::floor(cycle.line.framesAfter(double(stamp)) -
@@ -474,6 +534,7 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
 
 void JackMidi::stopClient(Client& client)
 {
+    client.flushOutputs(nullptr);
     for (std::atomic<Port*>& slot : client.slots)
         slot.store(nullptr, std::memory_order_seq_cst);
     while (client.inside.load(std::memory_order_acquire) != 0)
@@ -563,6 +624,7 @@ Status JackMidi::portDispose(PortRef ref)
 {
     Client* client = nullptr;
     Port* port = nullptr;
+    bool isOutput = false;
     {
         std::lock_guard state(stateLock_);
         auto found = ports_.find(ref);
@@ -570,7 +632,15 @@ Status JackMidi::portDispose(PortRef ref)
             return kStatusInvalidObject;
         port = found->second;
         client = port->client;
-        ports_.erase(found);
+        isOutput = !port->isInput;
+    }
+    // What the port queued goes out before it goes; a send meanwhile is the caller's race.
+    if (isOutput)
+        client->flushOutputs(port);
+    {
+        std::lock_guard state(stateLock_);
+        if (ports_.erase(ref) == 0)
+            return kStatusInvalidObject;
         for (std::atomic<Port*>& slot : client->slots)
             if (slot.load(std::memory_order_acquire) == port)
                 slot.store(nullptr, std::memory_order_seq_cst);
@@ -784,9 +854,12 @@ Status JackMidi::send(PortRef portRef, EndpointRef destination, const PacketList
         if (!list.holdsWhatItClaims())
             return kStatusBadList;
         if (std::find(port->sentTo.begin(), port->sentTo.end(), destination) == port->sentTo.end()) {
+            const int before = jack_port_connected(port->jack);
             const int result = jack_connect(port->client->jack, port->fullName.c_str(), e->second.jackName.c_str());
             if (result != 0 && result != EEXIST)
                 return kStatusServerFailed;
+            if (result == 0)
+                port->awaited.store(before + 1, std::memory_order_release);
             port->sentTo.push_back(destination);
         }
         // The port cannot go while its sender is queueing: dispose takes the state lock.

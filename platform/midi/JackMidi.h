@@ -11,13 +11,14 @@
 //
 // Output ports are JACK MIDI output ports. `send` queues a list into the port's lock-free
 // ring (all of it or, when the ring is full, none of it and an error) and connects the port
-// to the destination if it is not yet; the process callback writes every packet due in its
+// to the destination if it is not yet (and writes nothing until the server's graph has the
+// new connection, else what it wrote meanwhile would reach nobody); the process callback writes every packet due in its
 // period at the frame its host-time stamp maps to, late ones and "now" at offset 0, in the
 // order they were sent (a packet waits for the ones queued before it). JACK
 // mixes whatever a port carries into each port it is connected to, so a port sends the same
 // stream to every destination it has sent to. A packet larger than the room left in the
 // period's buffer goes out in pieces over the next periods (continuation events), never
-// dropped.
+// dropped. A port closing (or its client) first sends what it still holds, at once.
 //
 // Input ports are JACK MIDI input ports. The process callback stamps each event with the
 // host time of its frame (never earlier than the port's previous stamp) and hands it

@@ -496,6 +496,39 @@ TEST_F(JackMidiTest, ASendTheRingCannotHoldIsRefusedWhole)
     EXPECT_EQ(kStatusServerFailed, midi_->send(out, to, Packets().add(later, {0xF8}).list()));
 }
 
+// A port or client closed right after a send (a program quitting at the end of a play) still
+// sends what it queued: what is due at once, what is ahead of its time now, in order.
+TEST_F(JackMidiTest, WhatAPortHoldsGoesOutBeforeItOrItsClientCloses)
+{
+    MidiProbe probe(server_, "receiver");
+    ASSERT_TRUE(probe.ok());
+    for (const bool wholeClient : {false, true}) {
+        SCOPED_TRACE(wholeClient ? "the client closes" : "the port closes");
+        ClientRef client = client_;
+        if (wholeClient) {
+            ASSERT_EQ(kStatusOk, midi_->clientCreate("Closing", nullptr, nullptr, &client));
+        }
+        PortRef out = 0;
+        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client, "Out", &out));
+        const EndpointRef to = endpointNamed(*midi_, false, probe.inName());
+        ASSERT_NE(0u, to);
+        const size_t before = probe.heardCount();
+        const uint64_t later = hostNow() + 3600ull * 1000000000u;
+        ASSERT_EQ(kStatusOk, midi_->send(out, to,
+                                         Packets()
+                                             .add(0, {0x90, 0x3C, 0x40})
+                                             .add(later, {0x80, 0x3C, 0x00})
+                                             .add(later + 1, sysex(3000))
+                                             .list()));
+        ASSERT_EQ(kStatusOk, wholeClient ? midi_->clientDispose(client) : midi_->portDispose(out));
+        ASSERT_TRUE(waitFor([&] { return probe.heardCount() >= before + 3; })) << probe.heardCount() - before;
+        EXPECT_EQ(std::vector<uint8_t>({0x90, 0x3C, 0x40}), probe.bytesOf(probe.heard(before)));
+        EXPECT_EQ(std::vector<uint8_t>({0x80, 0x3C, 0x00}), probe.bytesOf(probe.heard(before + 1)));
+        EXPECT_EQ(sysex(3000), probe.bytesOf(probe.heard(before + 2)));
+        EXPECT_EQ(before + 3, probe.heardCount());
+    }
+}
+
 TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonotonicStamps)
 {
   for (int attempt = 0;; ++attempt) {
