@@ -139,6 +139,8 @@ protected:
         ASSERT_FALSE(project.empty());
         auto* application = new PApplication();
         application->setStartupProjects({project});
+        // The audio track's channel and its automation come from the studio's audio device.
+        startOwnDeck();
         host.setStep([] {
             if (UController* controller = UController::getController())
                 controller->runOnce();

@@ -15,6 +15,7 @@
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
+#include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
 #include "project/window/PArrangeController.h"
 #include "project/window/PProjectWindowFactories.h"
@@ -75,6 +76,8 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
     ASSERT_FALSE(project.empty());
     auto* application = new PApplication();
     application->setStartupProjects({project});
+    // Audio tracks are refused without the studio's audio device.
+    startOwnDeck();
     host.setStep([] {
         if (UController* controller = UController::getController())
             controller->runOnce();
@@ -124,6 +127,7 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
             EXPECT_EQ(yPage->getValue(), 1) << int(key);
         }
         window->bringToFront();
+        const int32_t audioTracks = PAddTracks::countTracks(document, "MAudioTrackEvent");
         for (int i = 0; i < 5; ++i) {
             PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(projectWindowOf(document));
             ASSERT_NE(unit, nullptr);
@@ -131,6 +135,8 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
             play();
             ASSERT_TRUE(host.chooseMenuItem({"Project", "Add Track", "Audio"}));
             play();
+            // A refused track would leave the sheet right to keep its one column.
+            ASSERT_EQ(PAddTracks::countTracks(document, "MAudioTrackEvent"), audioTracks + i + 1);
         }
         ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
         play();
