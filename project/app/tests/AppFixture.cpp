@@ -302,6 +302,14 @@ bool AppTest::runApplicationWhenDrawn(PApplication& application, const std::vect
     return done;
 }
 
+void AppTest::stepThroughTheProgramsLoop()
+{
+    host.setStep([] {
+        if (UController* controller = UController::getController())
+            controller->runOnce();
+    });
+}
+
 void AppTest::runSteps(PApplication& application, std::vector<Step> steps, int maxPasses)
 {
     auto* runner = new StepRunner(std::move(steps), maxPasses);

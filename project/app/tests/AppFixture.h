@@ -166,6 +166,9 @@ protected:
     // Runs the application through the steps and then quits it; steps not done within
     // `maxPasses` idle passes fail the test and quit it.
     void runSteps(PApplication& application, std::vector<Step> steps, int maxPasses = 5000);
+    // Input the host plays is served by the program's own loop, one pass a step, as a user's
+    // events are between the program's passes.
+    void stepThroughTheProgramsLoop();
 
     AppFolders folders;
     ui::UiTestHost host;

@@ -101,10 +101,7 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
 
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    host.setStep([] {
-        if (UController* controller = UController::getController())
-            controller->runOnce();
-    });
+    stepThroughTheProgramsLoop();
     bool deviceRouted = false, offered = false, trackRouted = false;
     std::vector<std::vector<uint8_t>> heard;
     runApplication(*application, 5, [&] {

@@ -47,10 +47,7 @@ TEST_F(AppMidiEffects, TheSettingsWindowsSlotMenuOffersTheComponentsAndPutsThePi
     });
     auto* application = new PApplication();
     application->setStartupProjects({project});
-    host.setStep([] {
-        if (UController* controller = UController::getController())
-            controller->runOnce();
-    });
+    stepThroughTheProgramsLoop();
     runApplication(*application, 5, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         ASSERT_NE(document, nullptr);

@@ -141,10 +141,7 @@ protected:
         application->setStartupProjects({project});
         // The audio track's channel and its automation come from the studio's audio device.
         startOwnDeck();
-        host.setStep([] {
-            if (UController* controller = UController::getController())
-                controller->runOnce();
-        });
+        stepThroughTheProgramsLoop();
         runApplication(*application, 5, [&] {
             auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
             ASSERT_NE(document, nullptr);

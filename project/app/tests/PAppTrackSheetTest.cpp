@@ -78,10 +78,7 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
     application->setStartupProjects({project});
     // Audio tracks are refused without the studio's audio device.
     startOwnDeck();
-    host.setStep([] {
-        if (UController* controller = UController::getController())
-            controller->runOnce();
-    });
+    stepThroughTheProgramsLoop();
     runApplication(*application, 5, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         ASSERT_NE(document, nullptr);
