@@ -182,8 +182,9 @@ struct JackMidi::Client {
     void readLoop();
     void drain(Port& port);
     // Waits until the process callback has written out what `port` holds (or every output
-    // port's, for none) and a period has run after that, so the clients it is connected to
-    // have taken it; a server that runs no period for a while gives up the rest.
+    // port's, for none), what is due within half a second at its time and the rest at once,
+    // and a period has run after that, so the clients it is connected to have taken it; a
+    // server that runs no period for a while gives up the rest.
     void flushOutputs(const Port* port);
 };
 
@@ -221,7 +222,11 @@ void JackMidi::Client::flushOutputs(const Port* only)
             if (Port* port = slot.load(std::memory_order_acquire); port && !port->isInput && (!only || port == only))
                 visit(*port);
     };
-    each([](Port& port) { port.flushing.store(true, std::memory_order_release); });
+    // What is due soon (the clocks and notes sent ahead of a stop) goes out at its time; what
+    // is still held after that (a note's end far ahead) goes at once.
+    constexpr auto kOnTime = std::chrono::milliseconds(500);
+    const auto onTimeUntil = std::chrono::steady_clock::now() + kOnTime;
+    bool flushing = false;
     // The bound is on a server that stopped running periods, not on a busy one: it restarts
     // with every period that ran.
     constexpr auto kStalled = std::chrono::seconds(2);
@@ -229,6 +234,10 @@ void JackMidi::Client::flushOutputs(const Port* only)
     auto until = std::chrono::steady_clock::now() + kStalled;
     uint64_t emptyAt = UINT64_MAX;
     while (alive.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+        if (!flushing && std::chrono::steady_clock::now() >= onTimeUntil) {
+            each([](Port& port) { port.flushing.store(true, std::memory_order_release); });
+            flushing = true;
+        }
         const uint64_t now = periods.load(std::memory_order_acquire);
         if (now != seen) {
             seen = now;
