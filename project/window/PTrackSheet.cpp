@@ -131,6 +131,10 @@ CmStr PTrackSheet::textOf(double seconds) const
 void PTrackSheet::insert(MEvent* event, double length, double start, const CmStr& startText, double end,
                          const CmStr& endText, int32_t column)
 {
+    // A cell without an event reads as empty, so a piece of none would leave its start row
+    // free for the next piece and mark the rows between as sounding nothing.
+    if (!event)
+        return;
     bool placingEnd = false;
     auto makeRow = [&] {
         return new PTrackSheetRow(placingEnd ? endText : startText, placingEnd ? end : start, columnCount_);

@@ -88,6 +88,7 @@ public:
     void hideShortEventEnds();
     // Places one piece of the column's event: its start row, its end row, and the cells
     // between them sounding. Times in seconds, texts as the sheet's domain prints them.
+    // A piece of no event places nothing.
     void insert(MEvent* event, double length, double start, const CmStr& startText, double end, const CmStr& endText,
                 int32_t column);
 

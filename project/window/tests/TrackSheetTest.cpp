@@ -122,6 +122,17 @@ TEST_F(TrackSheetRows, PiecesArePlacedByTheirStartAndEndRows)
     }
 }
 
+TEST_F(TrackSheetRows, APieceOfNoEventLeavesTheRowsAsTheyWere)
+{
+    place('A', 0, 1, 3);
+    const Lines before = rows();
+    sheet.insert(nullptr, 1, 2, text(2), 3, text(3), 0);
+    sheet.insert(nullptr, 4, 0, text(0), 4, text(4), 1);
+    EXPECT_EQ(rows(), before);
+    place('B', 1, 2, 4);
+    EXPECT_EQ(rows(), (Lines{"1: SA -", "2: |A SB", "3: EA |B", "4: - EB"}));
+}
+
 TEST_F(TrackSheetRows, AShortPiecesEndRowGoesUnlessSomethingElseStartsOrEndsThere)
 {
     struct Case {

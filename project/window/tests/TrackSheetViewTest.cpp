@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
+#include "project/tracks/audio/MAudioTrackEvent.h"
 #include "foundation/text/CmStr.h"
 #include "project/window/PTrackSheet.h"
 #include "ui/controls/UScale.h"
@@ -23,17 +25,24 @@ struct SheetView {
         dataZoom->setZoom(1.0);
         view = new PTrackSheetView(nullptr, nullptr, zoom, dataZoom, nullptr);
     }
-    ~SheetView() { view->release(); }
-    // `rows` rows, each piece ending where the next starts, on track 1.
+    ~SheetView()
+    {
+        view->release();
+        for (MEvent* event : events)
+            event->release();
+    }
+    // `rows` rows, each piece ending where the next starts, on tracks 1 and 2 in turn, so
+    // that each row holds one piece's end and the next one's start.
     void fillRows(int32_t rows)
     {
         PTrackSheet* sheet = view->getSheet();
-        sheet->setColumnCount(1);
+        sheet->setColumnCount(2);
         for (int32_t r = 0; r + 1 < rows; ++r) {
             char start[16], end[16];
             std::snprintf(start, sizeof start, "%04d", r);
             std::snprintf(end, sizeof end, "%04d", r + 1);
-            sheet->insert(nullptr, 1.0, r, CmStr(start), r + 1, CmStr(end), 0);
+            events.push_back(new MAudioEvent(nullptr));
+            sheet->insert(events.back(), 1.0, r, CmStr(start), r + 1, CmStr(end), r % 2);
         }
         view->rebuildColumns();
         view->refreshPageCounts();
@@ -44,6 +53,7 @@ struct SheetView {
         view->rebuildColumns();
         view->refreshPageCounts();
     }
+    std::vector<MEvent*> events;
 };
 
 TEST(TrackSheetView, AnA4PageAtTenMillimetresHolds74LinesOf37Rows)
