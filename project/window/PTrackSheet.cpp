@@ -155,7 +155,12 @@ void PTrackSheet::insert(MEvent* event, double length, double start, const CmStr
             copy.state = SheetCellSounding;
         }
     };
-    size_t at = 0;
+    // The rows before the piece's start have nothing to change: the walk begins at the first
+    // row that does not sort before it (the rows are kept in that order).
+    size_t at = size_t(std::partition_point(rows_.begin(), rows_.end(), [&](const PTrackSheetRow* row) {
+                           return compareRow(*row, start, startText) < 0;
+                       }) -
+                       rows_.begin());
     while (at < rows_.size()) {
         PTrackSheetRow* row = rows_[at];
         const int32_t order = compareRow(*row, placingEnd ? end : start, placingEnd ? endText : startText);
