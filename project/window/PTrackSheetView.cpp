@@ -6,9 +6,11 @@
 #include <string>
 
 #include "model/MRoot.h"
+#include "persistence/attributes/FAttributes.h"
 #include "project/document/PArrangement.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/window/PTrackSheet.h"
+#include "transport/values/TTimeValue.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScaleView.h"
 #include "ui/controls/UValue.h"
@@ -16,6 +18,8 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
+#include "ui/print/UPrinter.h"
+#include "ui/windows/UColumnList.h"
 
 namespace lumetra {
 
@@ -53,9 +57,17 @@ struct PTrackSheetView::Texts {
 };
 
 PTrackSheetView::PTrackSheetView(MRoot* root, TTimeValue* domainSource, UZoomValue* zoom, UZoomValue* dataZoom,
-                                 UScaleView* ruler)
-    : UView(URect(0, 0, 10, 10), nullptr), root_(root), zoom_(zoom), dataZoom_(dataZoom), ruler_(ruler)
+                                 UScaleView* ruler, TTimeValue* minTimeValue)
+    : UView(URect(0, 0, 10, 10), nullptr), root_(root), zoom_(zoom), dataZoom_(dataZoom), ruler_(ruler),
+      minTimeValue_(minTimeValue)
 {
+    if (!minTimeValue_) {
+        minTimeValue_ = new TTimeValue(gSecondsDomain, true);
+        minTimeValue_->setTime(TTime(gSecondsDomain, PTrackSheet::kDefaultMinTime));
+        if (domainSource)
+            minTimeValue_->setDomain(domainSource->getDomain());
+    }
+    minTimeValue_->addDependent(this);
     sheet_ = new PTrackSheet(root, domainSource, nullptr);
     yPage_ = new UIntValue(1, 1);
     xPage_ = new UIntValue(1, 1);
@@ -68,7 +80,7 @@ PTrackSheetView::PTrackSheetView(MRoot* root, TTimeValue* domainSource, UZoomVal
             value->addDependent(this);
     sheet_->setOwner(this);
     rebuildColumns();
-    updatePageLayout();
+    updatePageLayout(true);
 }
 
 PTrackSheetView::~PTrackSheetView()
@@ -82,9 +94,59 @@ PTrackSheetView::~PTrackSheetView()
             value->removeDependent(this);
             value->release();
         }
+    setHeaderColumns(nullptr);
+    minTimeValue_->removeDependent(this);
+    minTimeValue_->release();
     sheet_->setOwner(nullptr);
     sheet_->release();
 }
+
+void PTrackSheetView::setPenWidth(int32_t width)
+{
+    penWidth_ = width;
+    invalidateAll();
+}
+
+void PTrackSheetView::setRepeatTimeColumn(bool on)
+{
+    if (on == repeatTimeColumn_)
+        return;
+    repeatTimeColumn_ = on;
+    refreshPageCounts();
+    invalidateAll();
+}
+
+int32_t PTrackSheetView::getColumnWidth(int32_t column) const
+{
+    return column >= 0 && size_t(column) < columnWidths_.size() ? columnWidths_[size_t(column)] : 0;
+}
+
+void PTrackSheetView::setHeaderColumns(UColumnList* list)
+{
+    if (list == headerColumns_)
+        return;
+    if (headerColumns_) {
+        headerColumns_->removeDependent(this);
+        headerColumns_->release();
+    }
+    headerColumns_ = list;
+    if (headerColumns_) {
+        headerColumns_->retain();
+        headerColumns_->addDependent(this);
+        update(headerColumns_, UColumnList::kChangedHint);
+    }
+}
+
+namespace {
+
+// The header's column at the position (0 the time column, 1 the tracks), or the default.
+int32_t headerWidth(const UColumnList* list, int32_t index, int32_t fallback)
+{
+    const UColumn* column = list ? list->getColumnAt(index) : nullptr;
+    return column ? column->getWidth() : fallback;
+}
+
+} // namespace
 
 double PTrackSheetView::dataZoom() const { return dataZoom_ ? dataZoom_->getZoom() : 1.0; }
 double PTrackSheetView::lineHeight() const { return kLineHeight * dataZoom(); }
@@ -92,8 +154,28 @@ double PTrackSheetView::lineHeight() const { return kLineHeight * dataZoom(); }
 int32_t PTrackSheetView::printableWidth() const { return int32_t(4 * (pageWidth_ - margins_[0] - margins_[2])); }
 int32_t PTrackSheetView::printableHeight() const { return int32_t(4 * (pageHeight_ - margins_[1] - margins_[3])); }
 
-void PTrackSheetView::updatePageLayout()
+void PTrackSheetView::updatePageLayout(bool queryPrinter)
 {
+    if (queryPrinter) {
+        UPrinter printer;
+        float paper[2];
+        if (printer.getPageGeometry(3, paper) && paper[0] > 0 && paper[1] > 0) {
+            pageWidth_ = paper[0];
+            pageHeight_ = paper[1];
+            float topLeft[2], bottomRight[2];
+            printer.getMargins(topLeft, bottomRight);
+            // Stored in tenths of a millimetre.
+            margins_[0] = topLeft[0] / 10;
+            margins_[1] = topLeft[1] / 10;
+            margins_[2] = bottomRight[0] / 10;
+            margins_[3] = bottomRight[1] / 10;
+        } else {
+            pageWidth_ = kDefaultPageWidth;
+            pageHeight_ = kDefaultPageHeight;
+            for (double& margin : margins_)
+                margin = kDefaultMargin;
+        }
+    }
     const auto z = float(zoom_ ? zoom_->getZoom() : UScaleView::kDefaultZoom);
     layoutScale_ = double(z) * 0.25;
     marginPixels_ = URect(int32_t(margins_[0] * z), int32_t(margins_[1] * z), int32_t(margins_[2] * z),
@@ -134,8 +216,8 @@ void PTrackSheetView::rebuildColumns()
     const int32_t wanted = sheet_->getColumnCount() + 1;
     if (int32_t(columnWidths_.size()) == wanted)
         return;
-    columnWidths_.assign(1, kTimeColumnWidth);
-    columnWidths_.resize(size_t(wanted), kTrackColumnWidth);
+    columnWidths_.assign(1, headerWidth(headerColumns_, 0, kTimeColumnWidth));
+    columnWidths_.resize(size_t(wanted), headerWidth(headerColumns_, 1, kTrackColumnWidth));
 }
 
 int32_t PTrackSheetView::linesPerPage() const
@@ -222,9 +304,28 @@ bool PTrackSheetView::activate(bool on)
 void PTrackSheetView::update(CmObject* sender, int32_t hint)
 {
     if (sender == sheet_) {
+        minTimeValue_->setDomain(sheet_->getDomain());
         // A changed project is built again at once while the sheet is shown.
         if (isShown())
             rebuildSheet();
+        return;
+    }
+    if (sender && sender == headerColumns_) {
+        if (!columnWidths_.empty()) {
+            columnWidths_[0] = headerWidth(headerColumns_, 0, kTimeColumnWidth);
+            std::fill(columnWidths_.begin() + 1, columnWidths_.end(),
+                      headerWidth(headerColumns_, 1, kTrackColumnWidth));
+        }
+        refreshPageCounts();
+        invalidateAll();
+        return;
+    }
+    if (sender && sender == minTimeValue_) {
+        const double seconds = gSecondsDomain.convertTime(minTimeValue_->getTime());
+        if (sheet_->setShortEventOption(sheet_->getFlags() & PTrackSheet::kHideShortEnds, seconds)) {
+            refreshPageCounts();
+            invalidateAll();
+        }
         return;
     }
     if (sender && (sender == zoom_ || sender == dataZoom_)) {
@@ -308,6 +409,7 @@ bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s
     localtime_r(&now, &local);
     std::strftime(date, sizeof date, "%d.%m.%Y  %H:%M:%S", &local);
 
+    auto* printer = screen ? nullptr : dynamic_cast<UPrinter*>(&device);
     for (int32_t xp = xFirst; xp < xFirst + xCount && xp <= xPages; ++xp) {
         const int32_t firstColumn = firstColumnOfXPage(xp);
         const bool showTime = xp == 1 || repeatTimeColumn_;
@@ -315,6 +417,8 @@ bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s
         if (rows > 0 && line >= lines)
             return false;
         for (int32_t yp = yFirst; yp < yFirst + yCount; ++yp) {
+            if (printer && !printer->beginPage())
+                return false;
             // Header.
             device.setClipRect(area);
             device.setFont(headerFont);
@@ -330,8 +434,11 @@ bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s
             device.setFont(headingFont);
             device.drawTextInRect(texts.heading.c_str(), URect(area.left, line1.top, area.right, line2.bottom),
                                   kCentred, 0);
-            if (rows == 0)
+            if (rows == 0) {
+                if (printer && !printer->endPage())
+                    return false;
                 break;
+            }
 
             // Table: the title line, then two lines a row.
             device.setFont(dataFont);
@@ -433,9 +540,81 @@ bool PTrackSheetView::drawPages(UDrawDevice& device, const URect& area, double s
             device.lineTo(UPoint(xR, int32_t(top + h)));
             device.moveTo(UPoint(area.left, yEnd));
             device.lineTo(UPoint(xR, yEnd));
+            if (printer && !printer->endPage())
+                return false;
             if (screen || line >= lines)
                 break;
         }
+    }
+    return true;
+}
+
+bool PTrackSheetView::print()
+{
+    UPrinter printer;
+    UPrinter::enableSettings();
+    UPageRange range{countYPages(), 1};
+    if (!printer.beginDocument(&range))
+        return false;
+    // The printable area in device units, from the imageable area and its offset on the paper.
+    float pixels[2], millimetres[2], offset[2];
+    bool drawn = false;
+    if (printer.getPageGeometry(0, pixels) && printer.getPageGeometry(1, millimetres) &&
+        printer.getPageGeometry(4, offset) && millimetres[0] > 0 && millimetres[1] > 0) {
+        const double uX = double(pixels[0]) / double(millimetres[0]);
+        const double uY = double(pixels[1]) / double(millimetres[1]);
+        const URect area(int32_t(margins_[0] * uX - offset[0]), int32_t(margins_[1] * uY - offset[1]),
+                         int32_t(pixels[0] + offset[0] - margins_[2] * uX),
+                         int32_t(pixels[1] + offset[1] - margins_[3] * uY));
+        drawn = drawPages(printer, area, uX * 0.25, 1, countXPages(), range.firstPage, range.pageCount, false);
+    }
+    // The document is ended whatever became of its pages.
+    const bool ended = printer.endDocument();
+    return drawn && ended;
+}
+
+bool PTrackSheetView::saveAttributes(FAttributes& attributes)
+{
+    const double seconds = gSecondsDomain.convertTime(minTimeValue_->getTime());
+    return attributes.setInt("PenWidth", penWidth_) &&
+           attributes.setFloat("Zoom", zoom_ ? zoom_->getZoom() : UScaleView::kDefaultZoom) &&
+           attributes.setFloat("DataZoom", dataZoom()) && attributes.setInt("RepeatTimeCol", repeatTimeColumn_ ? 1 : 0) &&
+           attributes.setInt("TimeColW", headerWidth(headerColumns_, 0, kTimeColumnWidth)) &&
+           attributes.setInt("TrackColW", headerWidth(headerColumns_, 1, kTrackColumnWidth)) &&
+           attributes.setFloat("MinTime", seconds) &&
+           attributes.setInt("UseMinTime", (sheet_->getFlags() & PTrackSheet::kHideShortEnds) ? 1 : 0);
+}
+
+bool PTrackSheetView::loadAttributes(FAttributes& attributes)
+{
+    int32_t value = 0;
+    double real = 0;
+    if (attributes.getInt32("PenWidth", value))
+        penWidth_ = value;
+    if (attributes.getDouble("Zoom", real) && zoom_)
+        zoom_->setZoom(real);
+    if (attributes.getDouble("DataZoom", real) && dataZoom_)
+        dataZoom_->setZoom(real);
+    if (attributes.getInt32("RepeatTimeCol", value))
+        repeatTimeColumn_ = value != 0;
+    int32_t timeWidth = kTimeColumnWidth, trackWidth = kTrackColumnWidth, useMinTime = 0;
+    attributes.getInt32("TimeColW", timeWidth);
+    attributes.getInt32("TrackColW", trackWidth);
+    attributes.getInt32("UseMinTime", useMinTime);
+    double minTime = PTrackSheet::kDefaultMinTime;
+    attributes.getDouble("MinTime", minTime);
+    sheet_->setShortEventOption(useMinTime != 0, minTime);
+    // Told to the view, whose answer keeps the sheet's option as just set.
+    minTimeValue_->setTime(TTime(gSecondsDomain, minTime));
+    if (useMinTime != 0)
+        refreshPageCounts();
+    updatePageLayout(true);
+    if (headerColumns_) {
+        // Their change notices reach the sheet's columns.
+        headerColumns_->setColumnWidth(0, timeWidth);
+        headerColumns_->setColumnWidth(1, trackWidth);
+    } else {
+        invalidateAll();
     }
     return true;
 }

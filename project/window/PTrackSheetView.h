@@ -12,10 +12,12 @@
 
 namespace lumetra {
 
+class FAttributes;
 class MRoot;
 class PTrackSheet;
 class TTimeValue;
 class UDrawDevice;
+class UColumnList;
 class UIntValue;
 class UScaleView;
 class UZoomValue;
@@ -33,8 +35,10 @@ public:
     static constexpr int32_t kMinLinesPerPage = 2;
 
     PTrackSheetView() : PTrackSheetView(nullptr, nullptr, nullptr, nullptr, nullptr) {}
-    // Takes over one reference to each zoom value; the ruler is not owned.
-    PTrackSheetView(MRoot* root, TTimeValue* domainSource, UZoomValue* zoom, UZoomValue* dataZoom, UScaleView* ruler);
+    // Takes over one reference to each zoom value and to the threshold of the short-piece
+    // option (the view makes one in seconds when there is none); the ruler is not owned.
+    PTrackSheetView(MRoot* root, TTimeValue* domainSource, UZoomValue* zoom, UZoomValue* dataZoom, UScaleView* ruler,
+                    TTimeValue* minTimeValue = nullptr);
     PTrackSheetView(const PTrackSheetView&) = delete;
     PTrackSheetView& operator=(const PTrackSheetView&) = delete;
     ~PTrackSheetView() override;
@@ -46,8 +50,25 @@ public:
     PTrackSheet* getSheet() const { return sheet_; }
     UIntValue* getXPage() const { return xPage_; }
     UIntValue* getYPage() const { return yPage_; }
+    UZoomValue* getZoom() const { return zoom_; }
+    UZoomValue* getDataZoom() const { return dataZoom_; }
+    TTimeValue* getMinTimeValue() const { return minTimeValue_; }
+    int32_t getPenWidth() const { return penWidth_; }
+    void setPenWidth(int32_t width);
+    bool getRepeatTimeColumn() const { return repeatTimeColumn_; }
+    void setRepeatTimeColumn(bool on);
+    double getPageWidth() const { return pageWidth_; }
+    double getPageHeight() const { return pageHeight_; }
+    // Left, top, right, bottom in millimetres.
+    const double* getMargins() const { return margins_; }
+    // The list whose two columns' widths (time, tracks) the sheet's columns take; retained.
+    void setHeaderColumns(UColumnList* list);
+    UColumnList* getHeaderColumns() const { return headerColumns_; }
+    int32_t getColumnWidth(int32_t column) const;
 
-    void updatePageLayout();
+    // With queryPrinter the paper and margins come from the printer's page format (A4 with
+    // 10 mm margins while there is none).
+    void updatePageLayout(bool queryPrinter = false);
     void updateBounds() override;
     // The page inside its margins, in the view's local pixels.
     URect printableArea() const;
@@ -69,6 +90,12 @@ public:
     // page asked for does not exist.
     bool drawPages(UDrawDevice& device, const URect& area, double scale, int32_t xFirst, int32_t xCount,
                    int32_t yFirst, int32_t yCount, bool screen);
+    // Asks the print dialog for the Y pages and prints them on every X page; false when the
+    // user cancelled or the printer failed.
+    bool print();
+
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
     using UView::update;
     void update(CmObject* sender, int32_t hint) override;
@@ -98,6 +125,8 @@ private:
     URect marginPixels_;
     UView* xPageBox_ = nullptr;
     UView* yPageBox_ = nullptr;
+    TTimeValue* minTimeValue_ = nullptr;
+    UColumnList* headerColumns_ = nullptr;
 };
 
 } // namespace lumetra

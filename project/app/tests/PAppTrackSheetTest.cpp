@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@
 #include "project/window/PTrackSheet.h"
 #include "project/window/PTrackSheetView.h"
 #include "project/window/PTrackSheetWindow.h"
+#include "platform/dialogs/PrintDialog.h"
+#include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
+#include "ui/print/UPrinter.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 
@@ -31,6 +35,22 @@ namespace { namespace LUMETRA_UNIT {
 
 constexpr uint8_t kKeyPageDown = 0x79;
 constexpr uint8_t kKeyPageUp = 0x74;
+
+// The page count pdfinfo reads from the file; -1 when it cannot.
+int pdfPages(const std::string& path)
+{
+    const std::string command = "pdfinfo '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    int pages = -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, "Pages: %d", &pages) == 1)
+            break;
+    pclose(pipe);
+    return pages;
+}
 
 // A fixed moment for the page headers' date.
 std::time_t fixedClock() { return std::time_t(1767225600); }
@@ -54,7 +74,7 @@ protected:
         for (UView* part : parts) {
             part->getChildren(controls);
             for (UView* control : controls)
-                if (control->isA("UValueBox"))
+                if (control->isA("UValueBox") && std::string(control->getName().text()).find(" Page (") == 1)
                     titles.emplace_back(control->getName().text());
         }
         return titles;
@@ -64,6 +84,39 @@ protected:
         UDesktop* desktop = UController::getController()->getDesktop();
         return dynamic_cast<PTrackSheetWindow*>(desktop->getFrontDocumentWindow());
     }
+    // The program on the demo project: the body runs in the program's loop once the project
+    // is open, with its document.
+    template <class Body>
+    void runOnTheDemo(Body&& body)
+    {
+        const std::string project = makeDemoProject(folders.root() / "demo");
+        ASSERT_FALSE(project.empty());
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        // Audio tracks are refused without the studio's audio device.
+        startOwnDeck();
+        stepThroughTheProgramsLoop();
+        runApplication(*application, 5, [&] {
+            auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+            ASSERT_NE(document, nullptr);
+            play();
+            body(document);
+        });
+        host.setStep([] {});
+        application->release();
+    }
+    // The window as the screen shows it, the pointer out of the way.
+    void expectWindowGolden(UWindow* window, const char* name)
+    {
+        host.moveTo(raster::pt(1200, 780));
+        play();
+        host.server().flush();
+        UPoint corner(0, 0);
+        window->frameToGlobal(corner);
+        expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, window->getFrame().getWidth(),
+                                    window->getFrame().getHeight()),
+                     LUMETRA_APP_TEST_DATA, name);
+    }
 };
 
 // The demo project has its audio on "Audio 01" from 1.0 s: the sheet shows the piece's
@@ -72,17 +125,7 @@ protected:
 // stop at either end.
 TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPageIt)
 {
-    const std::string project = makeDemoProject(folders.root() / "demo");
-    ASSERT_FALSE(project.empty());
-    auto* application = new PApplication();
-    application->setStartupProjects({project});
-    // Audio tracks are refused without the studio's audio device.
-    startOwnDeck();
-    stepThroughTheProgramsLoop();
-    runApplication(*application, 5, [&] {
-        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
-        ASSERT_NE(document, nullptr);
-        play();
+    runOnTheDemo([&](PArrangement* document) {
         ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
         play();
         PTrackSheetWindow* window = frontSheet();
@@ -105,14 +148,7 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
 
         // As large as the page's top, so that the golden shows the header and the rows.
         window->setFrame(URect(20, 40, 20 + 900, 40 + 640));
-        host.moveTo(raster::pt(1200, 780));
-        play();
-        host.server().flush();
-        UPoint corner(0, 0);
-        window->frameToGlobal(corner);
-        expectGolden(croppedPicture(host.server().composite(), corner.x, corner.y, window->getFrame().getWidth(),
-                                    window->getFrame().getHeight()),
-                     LUMETRA_APP_TEST_DATA, "track-sheet-window");
+        expectWindowGolden(window, "track-sheet-window");
 
         // One X and one Y page: the keys leave both at their only page.
         UIntValue* xPage = view->getXPage();
@@ -176,8 +212,134 @@ TEST_F(TrackSheetWindowTest, TheProjectMenuOpensTheSheetOfTheProjectAndTheKeysPa
         EXPECT_EQ(boxTitles(window), (std::vector<std::string>{"Y Page (2)", "X Page (2)"}));
         window->close();
     });
-    host.setStep([] {});
-    application->release();
+}
+
+
+// The window's panel and its commands: "More..." shows the lower rows and "Less..." takes
+// them back; the Heading typed into its field becomes the project's and every page's;
+// File > "Print..." while the sheet is in front prints its Y pages to a PDF, all of them or
+// the dialog's range; the window keeps its settings, so that the next sheet opens with the
+// lower rows shown.
+TEST_F(TrackSheetWindowTest, ThePanelShowsItsLowerRowsTakesTheHeadingAndPrintsThePagesTheDialogAsks)
+{
+    dialogs::ScriptedPrintDialogs printDialogs;
+    dialogs::setPrintDialogBackend(&printDialogs);
+    UPrinter::resetForTesting();
+    runOnTheDemo([&](PArrangement* document) {
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        PTrackSheetWindow* window = frontSheet();
+        ASSERT_NE(window, nullptr);
+        window->setFrame(URect(20, 40, 20 + 900, 40 + 640));
+        play();
+        // The menu bar asks its items' state when it is pressed: the host's own choice
+        // would go by the state the last press left, from before the sheet was in front.
+        auto chooseAsAUserDoes = [&](const std::vector<std::string>& path) {
+            const std::vector<raster::Point> points = host.menuPoints(path);
+            ASSERT_EQ(points.size(), path.size());
+            for (const raster::Point& point : points)
+                host.click(point);
+            play();
+        };
+        auto centre = [](UView* view) {
+            UPoint point(view->getFrame().getWidth() / 2, view->getFrame().getHeight() / 2);
+            view->frameToGlobal(point);
+            return raster::pt(point.x, point.y);
+        };
+        UView* panel = window->getMoreLessButton()->getParent();
+        const URect panelBefore = panel->getFrame();
+        std::vector<UView*> parts;
+        window->getChildren(parts);
+        ASSERT_EQ(parts.size(), 2u);
+        const URect containerBefore = parts[1]->getFrame();
+        URect limitsBefore;
+        window->getSizeLimits(limitsBefore);
+        EXPECT_STREQ(window->getMoreLessButton()->getName().text(), "More...");
+        ASSERT_GT(window->getExtraHeight(), 0);
+
+        host.click(centre(window->getMoreLessButton()));
+        play();
+        EXPECT_STREQ(window->getMoreLessButton()->getName().text(), "Less...");
+        expectWindowGolden(window, "track-sheet-window-more");
+        EXPECT_EQ(panel->getFrame().bottom, panelBefore.bottom + window->getExtraHeight());
+        EXPECT_EQ(parts[1]->getFrame().top, containerBefore.top + window->getExtraHeight());
+        URect limits;
+        window->getSizeLimits(limits);
+        EXPECT_EQ(limits.top, limitsBefore.top + window->getExtraHeight());
+        host.click(centre(window->getMoreLessButton()));
+        play();
+        EXPECT_STREQ(window->getMoreLessButton()->getName().text(), "More...");
+        EXPECT_EQ(panel->getFrame(), panelBefore);
+        EXPECT_EQ(parts[1]->getFrame(), containerBefore);
+        window->getSizeLimits(limits);
+        EXPECT_EQ(limits, limitsBefore);
+
+        // The Heading, typed into its field, is the project's and heads the page.
+        host.click(centre(window->getMoreLessButton()));
+        play();
+        std::vector<UView*> controls;
+        panel->getChildren(controls);
+        UView* heading = nullptr;
+        for (UView* control : controls)
+            if (control->getName().text() && std::string(control->getName().text()) == "Heading")
+                heading = control;
+        ASSERT_NE(heading, nullptr);
+        host.click(centre(heading));
+        host.type("Live at the Hall\r");
+        play();
+        EXPECT_STREQ(document->getCompany().text(), "Live at the Hall");
+
+        // 38 rows: two Y pages on the one X page.
+        PTrackSheetView* view = window->getSheetView();
+        PTrackSheet* sheet = view->getSheet();
+        MEvent* piece = sheet->getRow(0)->getCell(0).event;
+        ASSERT_NE(piece, nullptr);
+        for (int32_t r = 0; r < 18; ++r)
+            sheet->insert(piece, 1.0, 10.0 + r, CmStr("start"), 11.0 + r, CmStr("end"), 0);
+        ASSERT_EQ(sheet->getRowCount(), 38);
+        view->refreshPageCounts();
+        ASSERT_EQ(view->countYPages(), 2);
+        ASSERT_EQ(view->countXPages(), 1);
+
+        struct Case {
+            int32_t first, last;
+            int pages;
+        };
+        for (const Case c : {Case{1, 9999, 2}, Case{2, 2, 1}, Case{1, 1, 1}}) {
+            dialogs::PrintDialogAnswer answer;
+            answer.firstPage = c.first;
+            answer.lastPage = c.last;
+            answer.output = dialogs::PrintDialogAnswer::Output::pdfFile;
+            answer.path = (folders.root() / ("sheet-" + std::to_string(c.first) + "-" + std::to_string(c.last) +
+                                             ".pdf"))
+                              .string();
+            printDialogs.confirm(answer);
+            chooseAsAUserDoes({"File", "Print..."});
+            ASSERT_EQ(printDialogs.pending(), 0u);
+            EXPECT_EQ(printDialogs.requests().back().maxPage, 2) << "the dialog offers the Y pages";
+            EXPECT_EQ(pdfPages(answer.path), c.pages) << c.first << ".." << c.last;
+        }
+        // A cancelled dialog prints nothing.
+        printDialogs.cancel();
+        const size_t asked = printDialogs.requests().size();
+        chooseAsAUserDoes({"File", "Print..."});
+        EXPECT_EQ(printDialogs.requests().size(), asked + 1);
+        // Page Setup is offered while the sheet is in front.
+        EXPECT_FALSE(host.menuPoints({"File", "Page Setup..."}, true).empty());
+
+        // Closed with its lower rows shown, the next sheet opens with them.
+        window->close();
+        play();
+        ASSERT_EQ(frontSheet(), nullptr);
+        ASSERT_TRUE(host.chooseMenuItem({"Project", "Track Sheet..."}));
+        play();
+        PTrackSheetWindow* again = frontSheet();
+        ASSERT_NE(again, nullptr);
+        EXPECT_STREQ(again->getMoreLessButton()->getName().text(), "Less...");
+        again->close();
+    });
+    dialogs::setPrintDialogBackend(nullptr);
+    UPrinter::resetForTesting();
 }
 
 }} // namespace

@@ -7,7 +7,15 @@
 
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "foundation/text/CmStr.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/settings/FDefaults.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "project/window/PTrackSheetWindow.h"
 #include "project/window/PTrackSheet.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/windows/UColumnList.h"
 #include "ui/controls/UScale.h"
 
 namespace lumetra::test {
@@ -101,6 +109,121 @@ TEST(TrackSheetView, TheFrameIsThePageAtTheZoomWithItsBorder)
     EXPECT_EQ(sheet.view->getFrame().getWidth(), 80 + 840);
     EXPECT_EQ(sheet.view->getFrame().getHeight(), 80 + 1184);
     EXPECT_EQ(sheet.view->printableArea(), URect(80, 80, 920 - 80, 1264 - 80));
+}
+
+
+// The view's settings: what it saves comes back into another view, the header columns
+// taking the widths; a tree without a key keeps the value or takes its default.
+TEST(TrackSheetView, ItsSettingsComeBackIntoAnotherViewAndMissingKeysKeepOrDefault)
+{
+    auto headerOf = [](int32_t time, int32_t tracks) {
+        auto* list = new UColumnList(UColumnList::kTracksMouse);
+        list->addColumn(time, "Timecode", 70, 0);
+        list->addColumn(tracks, "Tracks", 70, 0);
+        return list;
+    };
+    FAttributes saved;
+    {
+        SheetView sheet;
+        UColumnList* header = headerOf(150, 90);
+        sheet.view->setHeaderColumns(header);
+        header->release();
+        sheet.view->setPenWidth(4);
+        sheet.view->setRepeatTimeColumn(false);
+        sheet.view->getZoom()->setZoom(6.0);
+        sheet.view->getDataZoom()->setZoom(0.75);
+        sheet.view->getSheet()->setShortEventOption(true, 0.5);
+        sheet.view->getMinTimeValue()->setTime(TTime(gSecondsDomain, 0.5));
+        ASSERT_TRUE(sheet.view->saveAttributes(saved));
+    }
+    struct Expected {
+        int32_t pen;
+        bool repeat;
+        double zoom, dataZoom;
+        int32_t timeWidth, trackWidth;
+        double minTime;
+        bool hide;
+    };
+    auto check = [](SheetView& sheet, const Expected& e) {
+        PTrackSheetView* view = sheet.view;
+        EXPECT_EQ(view->getPenWidth(), e.pen);
+        EXPECT_EQ(view->getRepeatTimeColumn(), e.repeat);
+        EXPECT_DOUBLE_EQ(view->getZoom()->getZoom(), e.zoom);
+        EXPECT_DOUBLE_EQ(view->getDataZoom()->getZoom(), e.dataZoom);
+        EXPECT_EQ(view->getHeaderColumns()->getColumnAt(0)->getWidth(), e.timeWidth);
+        EXPECT_EQ(view->getHeaderColumns()->getColumnAt(1)->getWidth(), e.trackWidth);
+        EXPECT_EQ(view->getColumnWidth(0), e.timeWidth) << "the sheet's columns follow the header";
+        EXPECT_DOUBLE_EQ(gSecondsDomain.convertTime(view->getMinTimeValue()->getTime()), e.minTime);
+        EXPECT_DOUBLE_EQ(view->getSheet()->getMinTime(), e.minTime);
+        EXPECT_EQ((view->getSheet()->getFlags() & PTrackSheet::kHideShortEnds) != 0, e.hide);
+    };
+    {
+        SheetView sheet;
+        UColumnList* header = headerOf(100, 120);
+        sheet.view->setHeaderColumns(header);
+        header->release();
+        sheet.view->loadAttributes(saved);
+        check(sheet, {4, false, 6.0, 0.75, 150, 90, 0.5, true});
+    }
+    {
+        // An empty tree: the values kept, the widths and the option at their defaults.
+        SheetView sheet;
+        UColumnList* header = headerOf(150, 90);
+        sheet.view->setHeaderColumns(header);
+        header->release();
+        sheet.view->setPenWidth(3);
+        FAttributes empty;
+        sheet.view->loadAttributes(empty);
+        check(sheet, {3, true, 4.0, 1.0, 100, 120, 1.0, false});
+    }
+}
+
+
+// The window keeps its settings as an attribute tree in a section of the settings store: the
+// section goes through the store's file form, under the class filter the store reads it with,
+// and comes back whole (a saved object the store could not read would stop it from applying
+// anything at the next start).
+TEST(TrackSheetView, ItsSettingsTreeGoesThroughTheSettingsFilesForm)
+{
+    auto* section = new FDefaults(PTrackSheetWindow::kSettingsSection, 0);
+    {
+        SheetView sheet;
+        sheet.view->setPenWidth(5);
+        sheet.view->getSheet()->setShortEventOption(true, 2.5);
+        sheet.view->getMinTimeValue()->setTime(TTime(gSecondsDomain, 2.5));
+        auto* tree = new FAttributes;
+        sheet.view->saveAttributes(*tree);
+        tree->setInt("MoreLess", 1);
+        section->setObject(PTrackSheetWindow::kSettingsEntry, tree);
+    }
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        ASSERT_TRUE(section->write(archive));
+    }
+    section->release();
+    stream->rewind();
+    FClassAllowList allowed{"CmString"};
+    for (const char* name : trackSheetSettingsClasses())
+        allowed.add(name);
+    auto* back = new FDefaults;
+    {
+        FBinaryArchive archive(stream, false);
+        archive.setClassFilter(&allowed);
+        EXPECT_TRUE(back->read(archive)) << archive.getFailure();
+    }
+    stream->release();
+    auto* tree = static_cast<FAttributes*>(back->getObject(PTrackSheetWindow::kSettingsEntry, "FAttributes"));
+    ASSERT_NE(tree, nullptr);
+    int32_t more = 0;
+    EXPECT_TRUE(tree->getInt32("MoreLess", more));
+    EXPECT_EQ(more, 1);
+    SheetView sheet;
+    sheet.view->loadAttributes(*tree);
+    EXPECT_EQ(sheet.view->getPenWidth(), 5);
+    EXPECT_DOUBLE_EQ(sheet.view->getSheet()->getMinTime(), 2.5);
+    EXPECT_NE(sheet.view->getSheet()->getFlags() & PTrackSheet::kHideShortEnds, 0);
+    back->release();
 }
 
 }} // namespace
