@@ -150,6 +150,14 @@ bool VoiceData::prepareDefaults()
     return true;
 }
 
+void VoiceData::allowStoredClasses()
+{
+    // The default record and the preset list: without the list's class the settings file
+    // that holds it would not read back at all. Its members are checked on their own.
+    for (const char* name : {"VoiceData", "VoiceDataPreset", "CmLinkedList"})
+        FDefaultPool::allowObjectClass(name);
+}
+
 // --- VoiceDataPreset -------------------------------------------------------------------------
 
 VoiceDataPreset::VoiceDataPreset(VoiceData* data, const char* presetName) : name(presetName), settings_(data)
@@ -198,11 +206,7 @@ void registerVoiceDataClasses()
 {
     registerClass<VoiceData>(FShared::classRecord(), &createDefaultInstance<VoiceData>);
     registerClass<VoiceDataPreset>(CmObject::classRecord(), &createDefaultInstance<VoiceDataPreset>);
-    // The settings file keeps the default record across runs. The preset list is a
-    // CmLinkedList, which the store does not read back: allowing that class there would
-    // bring back other components' stored lists too.
-    for (const char* name : {"VoiceData", "VoiceDataPreset"})
-        FDefaultPool::allowObjectClass(name);
+    VoiceData::allowStoredClasses();
     static FInitializer start(&VoiceData::prepareDefaults, "VoiceData");
 }
 

@@ -46,6 +46,8 @@ public:
 
     // The settings store's default record and preset list, made on the first start.
     static bool prepareDefaults();
+    // Lets the settings file hold the default record and the preset list.
+    static void allowStoredClasses();
 
     StaffQuantizeAttrib quantize;
     StaffKeyClefAttrib keyClef;

@@ -3,11 +3,13 @@
 // their transposition, and the settings store's defaults on a first start.
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "persistence/files/tests/TempFolder.h"
 #include "score/data/VoiceData.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace lumetra {
@@ -178,6 +180,64 @@ TEST(VoiceDataTest, TheFirstStartMakesTheDefaultsAndLaterStartsKeepThem)
     ASSERT_EQ(again, stored);
     EXPECT_STREQ(again->longName.text(), "Kept");
     FDefaultPool::removeSection(VoiceData::kSection, 0);
+}
+
+TEST(VoiceDataTest, TheStaffPresetListComesBackFromTheSettingsFile)
+{
+    testing::TempFolder dir;
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    FDefaultPool::resetForTesting();
+    VoiceData::allowStoredClasses();
+    FDefaultPool::load("Defaults", "Test", 1); // a first start: no file yet
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    ASSERT_TRUE(VoiceData::prepareDefaults());
+    auto* list = dynamic_cast<CmLinkedList*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kPresetListKey, "CmLinkedList", 0));
+    ASSERT_NE(list, nullptr);
+    // Two presets sharing one record, and one of their own.
+    auto* shared = new VoiceData(sample());
+    list->addLast(new VoiceDataPreset(shared, "Guitar"));
+    list->addLast(new VoiceDataPreset(shared, "Guitar 2"));
+    shared->release();
+    auto* bass = new VoiceData();
+    bass->keyClef.upperClef = 3;
+    list->addLast(new VoiceDataPreset(bass, "Bass"));
+    bass->release();
+    auto* stored = dynamic_cast<VoiceData*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kDefaultKey, "VoiceData", 0));
+    ASSERT_NE(stored, nullptr);
+    stored->shortName = CmStr("Dflt");
+    ASSERT_TRUE(FDefaultPool::save());
+
+    FDefaultPool::resetForTesting();
+    VoiceData::allowStoredClasses();
+    ASSERT_TRUE(FDefaultPool::load("Defaults", "Test", 1)) << "every entry reads";
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    ASSERT_TRUE(VoiceData::prepareDefaults());
+    auto* back = dynamic_cast<CmLinkedList*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kPresetListKey, "CmLinkedList", 0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->getCount(), 3);
+    EXPECT_EQ(back->getOwnershipMode(), CmContainer::kModeShared);
+    const char* names[] = {"Guitar", "Guitar 2", "Bass"};
+    VoiceDataPreset* presets[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        presets[i] = dynamic_cast<VoiceDataPreset*>(back->at(i));
+        ASSERT_NE(presets[i], nullptr) << i;
+        ASSERT_NE(presets[i]->getSettings(), nullptr) << i;
+        EXPECT_STREQ(presets[i]->name.text(), names[i]);
+    }
+    EXPECT_TRUE(presets[0]->getSettings()->isEqual(&*std::make_unique<VoiceData>(sample())));
+    EXPECT_EQ(presets[0]->getSettings()->keyClef.upperKey, 2);
+    EXPECT_EQ(presets[0]->getSettings(), presets[1]->getSettings()) << "a shared record stays shared";
+    EXPECT_EQ(presets[2]->getSettings()->keyClef.upperClef, 3);
+    auto* defaults = dynamic_cast<VoiceData*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kDefaultKey, "VoiceData", 0));
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_STREQ(defaults->shortName.text(), "Dflt");
+
+    FDefaultPool::resetForTesting();
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }} // namespace
