@@ -9,8 +9,12 @@
 #include "score/data/StaffSettings.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace lumetra {
+
+class MCommand;
+class StaffAttributeAccess;
 
 int16_t toSignedKey(int16_t code);
 int16_t toKeyCode(int16_t signedKey);
@@ -39,6 +43,16 @@ public:
     // "Drum", "Instrument", "Sizes".
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
+
+    // Performs an undoable command under a name; the sink owns the command from then on.
+    using CommandSink = std::function<void(MCommand* command, const char* undoName)>;
+    // Every field from the staff's track, a record it lacks as that record's defaults; the
+    // names stay empty where the track has none.
+    void loadFromStaff(const StaffAttributeAccess& staff);
+    // Writes every part to the staff's track, in the order voicing, key and clef, quantize,
+    // drums, size, instrument, long name, short name (an empty name as ""), each one
+    // command under "Staff Settings". 0.
+    int32_t applyToStaff(const StaffAttributeAccess& staff, const CommandSink& perform) const;
 
     // Every field of the other, the upper and lower keys kept and moved by the change of
     // the instrument's transposition. 1.
