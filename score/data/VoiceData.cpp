@@ -4,6 +4,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/presets/FPresetPool.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslator.h"
 #include "score/data/ScAttribCommands.h"
@@ -218,6 +219,7 @@ void VoiceData::allowStoredClasses()
     // that holds it would not read back at all. Its members are checked on their own.
     for (const char* name : {"VoiceData", "VoiceDataPreset", "CmLinkedList"})
         FDefaultPool::allowObjectClass(name);
+    FPresetPool::allowPresetClass("VoiceData");
 }
 
 // --- VoiceDataPreset -------------------------------------------------------------------------

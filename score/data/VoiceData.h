@@ -27,6 +27,8 @@ public:
     static constexpr const char* kSection = "Scores";
     static constexpr const char* kDefaultKey = "Default Staff Settings";
     static constexpr const char* kPresetListKey = "Staff Preset List";
+    // The preset pool's file-backed list of staff settings presets.
+    static constexpr const char* kPresetListName = "Staff Settings";
 
     VoiceData() = default;
     VoiceData(const VoiceData& other);
@@ -60,7 +62,8 @@ public:
 
     // The settings store's default record and preset list, made on the first start.
     static bool prepareDefaults();
-    // Lets the settings file hold the default record and the preset list.
+    // Lets the settings file hold the default record and the preset list, and preset files
+    // hold staff settings.
     static void allowStoredClasses();
 
     StaffQuantizeAttrib quantize;

@@ -2,6 +2,8 @@
 // own bodies, equality that leaves the keys out, presets that move a staff's keys with
 // their transposition, and the settings store's defaults on a first start.
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/presets/FFilePresetList.h"
+#include "foundation/presets/tests/PresetFilesTestSupport.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "score/data/VoiceData.h"
@@ -238,6 +240,42 @@ TEST(VoiceDataTest, TheStaffPresetListComesBackFromTheSettingsFile)
 
     FDefaultPool::resetForTesting();
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+using StaffPresetFiles = testing::PresetFolderTest;
+
+TEST_F(StaffPresetFiles, AStaffPresetIsAFileOfTheStaffSettingsListAndReadsBackAsItsSettings)
+{
+    VoiceData::allowStoredClasses();
+    FPresetList* list = FPresetPool::getFileList(VoiceData::kPresetListName, true);
+    ASSERT_NE(list, nullptr);
+    auto* guitar = new VoiceData(sample());
+    EXPECT_GE(list->addPreset(guitar, "Guitar", true), 0);
+    guitar->release();
+    auto* plain = new VoiceData();
+    EXPECT_GE(list->addPreset(plain, "Plain", true), 0);
+    plain->release();
+    list->relinquish();
+    EXPECT_TRUE(std::filesystem::is_directory(userPresets() + "/Staff Settings"));
+
+    // Read anew from the folder, as the next run would.
+    FPresetList* again = FPresetPool::getFileList(VoiceData::kPresetListName, true);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->getPresetCount(), 2);
+    EXPECT_STREQ(again->getPresetName(0), "Guitar");
+    FShared* object = again->getPresetObject(0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->isA("VoiceData"));
+    const auto* back = static_cast<const VoiceData*>(object);
+    EXPECT_TRUE(back->isEqual(&*std::make_unique<VoiceData>(sample())));
+    EXPECT_EQ(back->keyClef.upperKey, 2) << "the preset keeps its keys too";
+    EXPECT_STREQ(back->shortName.text(), "Gtr.");
+    object->release();
+    FShared* second = again->getPresetObject(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isEqual(&*std::make_unique<VoiceData>()));
+    second->release();
+    again->relinquish();
 }
 
 }} // namespace
