@@ -15,6 +15,20 @@ namespace {
 
 constexpr int32_t kBar = 1920;
 
+// The window's preset menu: answers its preset (when it has one) and notes where it opened.
+class PresetChooser : public ScoreEditHelper {
+public:
+    VoiceData* chooseStaffPreset(const ScPoint& at) override
+    {
+        openedAt.push_back(at);
+        if (preset)
+            preset->retain();
+        return preset;
+    }
+    VoiceData* preset = nullptr;
+    std::vector<ScPoint> openedAt;
+};
+
 class StaffSettingsScore : public ScoreProject {
 protected:
     // Three tracks of one part each, the score made with a staff for each.
@@ -29,7 +43,7 @@ protected:
         for (size_t i = 0; i < tracks.size(); ++i)
             shown.push_back(contextOf(tracks[i], partsOnTracks[i]));
         open(shown);
-        score = std::make_unique<Score>(&frame, context);
+        score = std::make_unique<Score>(&frame, context, &chooser);
         score->init(0);
         score->createStaves(0);
     }
@@ -49,6 +63,7 @@ protected:
 
     std::vector<MMidiTrackEvent*> tracks;
     std::vector<MMidiPartEvent*> partsOnTracks;
+    PresetChooser chooser;
     std::unique_ptr<Score> score;
 };
 
@@ -164,6 +179,34 @@ TEST_F(StaffSettingsScore, APresetKeepsTheStaffsKeysMovedByTwoFifthsForTwoSemito
     EXPECT_EQ(frame.posted.back().kind, ScMask::kFull);
     EXPECT_EQ(frame.posted.back().from, score->rangeStart);
     EXPECT_EQ(frame.posted.back().to, score->rangeEnd);
+}
+
+TEST_F(StaffSettingsScore, TheHeadersPresetActionAppliesTheChosenPreset)
+{
+    build();
+    ScoreAction action;
+    action.code = 19;
+    action.score = score.get();
+    action.mouse = {300, 200};
+    action.staff = staffOf(2);
+    // Nothing chosen: nothing changes.
+    EXPECT_EQ(action.staff->handleAction(action), 0);
+    ASSERT_EQ(chooser.openedAt.size(), 1u);
+    EXPECT_EQ(chooser.openedAt[0], (ScPoint{292, 192})) << "eight pixels up and left of the click";
+    EXPECT_TRUE(frame.performed.empty());
+
+    auto* preset = new VoiceData();
+    preset->instrument.transpose = -5;
+    preset->keyClef.upperClef = 1;
+    chooser.preset = preset;
+    EXPECT_EQ(action.staff->handleAction(action), 0);
+    preset->release();
+    chooser.preset = nullptr;
+    EXPECT_EQ(frame.performed.size(), 8u);
+    const ScoreStaffAccess bass(context, 2);
+    EXPECT_EQ(bass.keyClef().upperClef, 1);
+    EXPECT_EQ(bass.keyClef().upperKey, 1) << "down a fourth: C major becomes G major";
+    ASSERT_NE(staffOf(2), nullptr) << "the staves were made anew";
 }
 
 } // namespace
