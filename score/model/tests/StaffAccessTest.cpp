@@ -2,6 +2,9 @@
 // defaults where it keeps none, and VoiceData written to a staff and read back from it,
 // each part its own undo step.
 #include "foundation/text/CmString.h"
+#include "model/MArchiveClasses.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "score/data/ScAttribCommands.h"
 #include "score/data/VoiceData.h"
 #include "score/model/Score.h"
@@ -164,6 +167,42 @@ TEST_F(ScoreProject, WithoutAScoreWindowNothingIsWrittenToTheStaff)
     settings.size.system = 50;
     EXPECT_EQ(applyToStaff(settings, *staff), 0);
     EXPECT_EQ(track->getAttributes().getObject(StaffAttributeAccess::kSizeId), nullptr);
+}
+
+TEST_F(ScoreProject, ATracksStaffSettingsComeBackWithItsStoredRecord)
+{
+    MMidiTrackEvent* track = addTrack("Guitar");
+    VoiceData settings;
+    settings.keyClef.upperKey = 9;
+    settings.polyphonic.setMode(Polyphonic::kSplit);
+    settings.drum.singleLowerPitch = 36;
+    settings.instrument.strings[6] = 35;
+    settings.size.numLines = 6;
+    settings.longName = CmStr("Guitar");
+    settings.shortName = CmStr("Gtr.");
+    settings.applyToStaff(StaffAttributeAccess(track), [](MCommand* command, const char*) {
+        command->execute();
+        command->release();
+    });
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        ASSERT_TRUE(archive.writeObject(track, true));
+    }
+    FMemoryStream in(const_cast<uint8_t*>(stream.getBuffer()), stream.getSize());
+    FBinaryArchive archive(&in, false);
+    archive.setClassFilter(&modelArchiveClasses()); // as a project file is read
+    CmObject* read = archive.readObject("MMidiTrackEvent", true);
+    ASSERT_NE(read, nullptr) << archive.getFailure();
+    auto* back = static_cast<MEvent*>(read);
+    VoiceData loaded;
+    loaded.loadFromStaff(StaffAttributeAccess(back));
+    EXPECT_TRUE(loaded.isEqual(&settings));
+    EXPECT_EQ(loaded.keyClef.upperKey, 9);
+    EXPECT_EQ(loaded.polyphonic.getMode(), Polyphonic::kSplit);
+    EXPECT_EQ(loaded.instrument.strings[6], 35);
+    EXPECT_STREQ(loaded.longName.text(), "Guitar");
+    back->release();
 }
 
 } // namespace
