@@ -86,6 +86,39 @@ TEST(VoiceDataTest, TheArchiveBodyIsTheRecordsInTheirOrderThenTheNames)
     EXPECT_EQ(fromTree.keyClef.upperKey, 2);
 }
 
+TEST(VoiceDataTest, TheTreeHoldsTheNamesThenTheRecordsInTheirOrderAndAMissingNameKeepsItsValue)
+{
+    VoiceData d = sample();
+    const std::string tree = treeOf(d);
+    size_t last = 0;
+    for (const char* key : {"name=\"Name (long)\"", "name=\"Name (short)\"", "name=\"Polyphonic\"", "name=\"KeyClef\"",
+                            "name=\"Quantize\"", "name=\"Drum\"", "name=\"Instrument\"", "name=\"Sizes\""}) {
+        const size_t at = tree.find(key);
+        ASSERT_NE(at, std::string::npos) << key << "\n" << tree;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    // Without the names and the size record, the reader keeps what it had of them.
+    std::string cut = tree;
+    for (const char* key : {"Name (long)", "Name (short)"}) {
+        const size_t at = cut.find(std::string("<string name=\"") + key);
+        ASSERT_NE(at, std::string::npos);
+        cut.erase(at, cut.find("/>", at) + 2 - at);
+    }
+    const size_t sizes = cut.find("<member name=\"Sizes\"");
+    ASSERT_NE(sizes, std::string::npos);
+    cut.erase(sizes, cut.find("</member>", sizes) + 9 - sizes);
+    VoiceData kept;
+    kept.longName = CmStr("Old");
+    kept.size.linespace = 6;
+    ASSERT_TRUE(readTree(kept, cut)) << cut;
+    EXPECT_STREQ(kept.longName.text(), "Old");
+    EXPECT_TRUE(kept.shortName.isEmpty());
+    EXPECT_EQ(kept.size.linespace, 6);
+    EXPECT_EQ(kept.keyClef.upperKey, 2);
+    EXPECT_EQ(kept.polyphonic.splitNote, 48);
+}
+
 TEST(VoiceDataTest, EqualityLeavesTheKeysOut)
 {
     VoiceData a = sample();
