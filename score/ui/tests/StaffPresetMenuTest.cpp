@@ -38,13 +38,6 @@ protected:
         FPresetPool::resetForTesting();
         ::unsetenv("XDG_DATA_HOME");
     }
-    // The user presses at the corner, drags to the point and lets go there.
-    void chooseAt(raster::Point from, raster::Point to)
-    {
-        host.press(from).moveTo(to, 100).hold(50).release();
-        ui::EventRecord down;
-        ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
-    }
 
     TempFolder dir;
 };
