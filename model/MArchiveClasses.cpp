@@ -51,9 +51,9 @@ const FClassFilter& modelArchiveClasses()
         "ScDamperAttrib", "ScArpAttrib", "ScQuantizeAttrib", "ScSpacerData", "ScLongValue", "ScRehearsalData",
         "ScGlobalTextAttrib", "ScLineData", "ScOctaveData", "ScTrillerData", "ScEndingData", "SlurData",
         "ScTupletAttrib", "ScNoteAttrib",
-        // The staff settings a MIDI track keeps for its score.
+        // The staff settings a MIDI track keeps for its score, its staff names as texts.
         "StaffKeyClefAttrib", "StaffQuantizeAttrib", "StaffDrumAttrib", "StaffSizeAttrib", "StaffInstrumentAttrib",
-        "Polyphonic",
+        "Polyphonic", "CmString",
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",

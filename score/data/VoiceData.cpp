@@ -4,9 +4,14 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/presets/FPresetPool.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
+#include "score/data/ScAttribCommands.h"
+#include "score/data/StaffAttributeAccess.h"
 #include "persistence/attributes/FAttributes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumetra {
@@ -37,37 +42,95 @@ int16_t transposeKey(int16_t key, int16_t newTranspose, int16_t oldTranspose, bo
 
 VoiceData::VoiceData(const VoiceData& other) : FShared(other) { *this = other; }
 
+namespace {
+
+// Field by field: the embedded records' own counts stay theirs.
+void copyFields(StaffQuantizeAttrib& to, const StaffQuantizeAttrib& from) { to.quantize = from.quantize; }
+
+void copyFields(StaffKeyClefAttrib& to, const StaffKeyClefAttrib& from)
+{
+    to.upperKey = from.upperKey;
+    to.lowerKey = from.lowerKey;
+    to.upperClef = from.upperClef;
+    to.lowerClef = from.lowerClef;
+    to.flags = from.flags;
+}
+
+void copyFields(Polyphonic& to, const Polyphonic& from)
+{
+    std::copy(std::begin(from.voices), std::end(from.voices), std::begin(to.voices));
+    to.optimize = from.optimize;
+    to.on = from.on;
+    to.splitNote = from.splitNote;
+}
+
+void copyFields(StaffDrumAttrib& to, const StaffDrumAttrib& from)
+{
+    to.singleLowerPitch = from.singleLowerPitch;
+    to.singleUpperPitch = from.singleUpperPitch;
+    to.flags = from.flags;
+    to.fixedUp = from.fixedUp;
+    to.fixedDown = from.fixedDown;
+}
+
+void copyFields(StaffInstrumentAttrib& to, const StaffInstrumentAttrib& from)
+{
+    to.instrument = from.instrument;
+    to.transpose = from.transpose;
+    to.flags = from.flags;
+    std::memcpy(to.strings, from.strings, StaffInstrumentAttrib::kStringCount);
+}
+
+void copyFields(StaffSizeAttrib& to, const StaffSizeAttrib& from)
+{
+    to.system = from.system;
+    to.numLines = from.numLines;
+    to.linespace = from.linespace;
+}
+
+} // namespace
+
 VoiceData& VoiceData::operator=(const VoiceData& other)
 {
     if (&other == this)
         return *this;
-    // Field by field: the embedded records' own counts stay theirs.
-    quantize.quantize = other.quantize.quantize;
-    keyClef.upperKey = other.keyClef.upperKey;
-    keyClef.lowerKey = other.keyClef.lowerKey;
-    keyClef.upperClef = other.keyClef.upperClef;
-    keyClef.lowerClef = other.keyClef.lowerClef;
-    keyClef.flags = other.keyClef.flags;
-    std::copy(std::begin(other.polyphonic.voices), std::end(other.polyphonic.voices),
-              std::begin(polyphonic.voices));
-    polyphonic.optimize = other.polyphonic.optimize;
-    polyphonic.on = other.polyphonic.on;
-    polyphonic.splitNote = other.polyphonic.splitNote;
-    drum.singleLowerPitch = other.drum.singleLowerPitch;
-    drum.singleUpperPitch = other.drum.singleUpperPitch;
-    drum.flags = other.drum.flags;
-    drum.fixedUp = other.drum.fixedUp;
-    drum.fixedDown = other.drum.fixedDown;
-    instrument.instrument = other.instrument.instrument;
-    instrument.transpose = other.instrument.transpose;
-    instrument.flags = other.instrument.flags;
-    std::memcpy(instrument.strings, other.instrument.strings, StaffInstrumentAttrib::kStringCount);
-    size.system = other.size.system;
-    size.numLines = other.size.numLines;
-    size.linespace = other.size.linespace;
+    copyFields(quantize, other.quantize);
+    copyFields(keyClef, other.keyClef);
+    copyFields(polyphonic, other.polyphonic);
+    copyFields(drum, other.drum);
+    copyFields(instrument, other.instrument);
+    copyFields(size, other.size);
     longName = other.longName;
     shortName = other.shortName;
     return *this;
+}
+
+void VoiceData::loadFromStaff(const StaffAttributeAccess& staff)
+{
+    copyFields(quantize, staff.quantize());
+    copyFields(keyClef, staff.keyClef());
+    copyFields(polyphonic, staff.polyphonic());
+    copyFields(drum, staff.drum());
+    copyFields(instrument, staff.instrument());
+    copyFields(size, staff.size());
+    longName = CmStr();
+    shortName = CmStr();
+    staff.longName(longName, false);
+    staff.shortName(shortName, false);
+}
+
+int32_t VoiceData::applyToStaff(const StaffAttributeAccess& staff, const CommandSink& perform) const
+{
+    const char* undoName = tr("Staff Settings");
+    // Every part, changed or not, each its own undo step.
+    MSetStaffParam* commands[] = {staff.setPolyphonic(polyphonic), staff.setKeyClef(keyClef),
+                                  staff.setQuantize(quantize),     staff.setDrum(drum),
+                                  staff.setSize(size),             staff.setInstrument(instrument),
+                                  staff.setLongName(longName.text()), staff.setShortName(shortName.text())};
+    for (MSetStaffParam* command : commands)
+        if (command)
+            perform(command, undoName);
+    return 0;
 }
 
 bool VoiceData::isEqual(const CmObject* other) const
@@ -150,6 +213,15 @@ bool VoiceData::prepareDefaults()
     return true;
 }
 
+void VoiceData::allowStoredClasses()
+{
+    // The default record and the preset list: without the list's class the settings file
+    // that holds it would not read back at all. Its members are checked on their own.
+    for (const char* name : {"VoiceData", "VoiceDataPreset", "CmLinkedList"})
+        FDefaultPool::allowObjectClass(name);
+    FPresetPool::allowPresetClass("VoiceData");
+}
+
 // --- VoiceDataPreset -------------------------------------------------------------------------
 
 VoiceDataPreset::VoiceDataPreset(VoiceData* data, const char* presetName) : name(presetName), settings_(data)
@@ -198,11 +270,7 @@ void registerVoiceDataClasses()
 {
     registerClass<VoiceData>(FShared::classRecord(), &createDefaultInstance<VoiceData>);
     registerClass<VoiceDataPreset>(CmObject::classRecord(), &createDefaultInstance<VoiceDataPreset>);
-    // The settings file keeps the default record across runs. The preset list is a
-    // CmLinkedList, which the store does not read back: allowing that class there would
-    // bring back other components' stored lists too.
-    for (const char* name : {"VoiceData", "VoiceDataPreset"})
-        FDefaultPool::allowObjectClass(name);
+    VoiceData::allowStoredClasses();
     static FInitializer start(&VoiceData::prepareDefaults, "VoiceData");
 }
 

@@ -9,8 +9,12 @@
 #include "score/data/StaffSettings.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace lumetra {
+
+class MCommand;
+class StaffAttributeAccess;
 
 int16_t toSignedKey(int16_t code);
 int16_t toKeyCode(int16_t signedKey);
@@ -23,6 +27,8 @@ public:
     static constexpr const char* kSection = "Scores";
     static constexpr const char* kDefaultKey = "Default Staff Settings";
     static constexpr const char* kPresetListKey = "Staff Preset List";
+    // The preset pool's file-backed list of staff settings presets.
+    static constexpr const char* kPresetListName = "Staff Settings";
 
     VoiceData() = default;
     VoiceData(const VoiceData& other);
@@ -40,12 +46,25 @@ public:
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
 
+    // Performs an undoable command under a name; the sink owns the command from then on.
+    using CommandSink = std::function<void(MCommand* command, const char* undoName)>;
+    // Every field from the staff's track, a record it lacks as that record's defaults; the
+    // names stay empty where the track has none.
+    void loadFromStaff(const StaffAttributeAccess& staff);
+    // Writes every part to the staff's track, in the order voicing, key and clef, quantize,
+    // drums, size, instrument, long name, short name (an empty name as ""), each one
+    // command under "Staff Settings". 0.
+    int32_t applyToStaff(const StaffAttributeAccess& staff, const CommandSink& perform) const;
+
     // Every field of the other, the upper and lower keys kept and moved by the change of
     // the instrument's transposition. 1.
     int32_t assignTransposed(const VoiceData& other);
 
     // The settings store's default record and preset list, made on the first start.
     static bool prepareDefaults();
+    // Lets the settings file hold the default record and the preset list, and preset files
+    // hold staff settings.
+    static void allowStoredClasses();
 
     StaffQuantizeAttrib quantize;
     StaffKeyClefAttrib keyClef;

@@ -4,6 +4,7 @@
 #include "midi/data/MidiDataRegistration.h"
 #include "score/data/ScoreDataRegistration.h"
 #include "score/model/El.h"
+#include "score/model/VoiceInfo.h"
 #include "transport/values/ValuesRegistration.h"
 
 namespace lumetra {
@@ -12,7 +13,7 @@ RegistrationTable& scoreRegistrationTable()
 {
     static RegistrationTable table(
         "score", {&scoreDataRegistrationTable(), &midiDataRegistrationTable(), &transportValuesRegistrationTable(), &messagingRegistrationTable()},
-        {&registerScoreElementClasses});
+        {&registerScoreElementClasses, &registerVoiceInfoClasses});
     return table;
 }
 

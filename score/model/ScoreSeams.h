@@ -18,6 +18,7 @@ class MCommand;
 class Score;
 class ScoreContext;
 class Voice;
+class VoiceData;
 using ScoreEditContext = ScoreContext;
 
 // An element of a record that may not have been looked up yet: the three states are named
@@ -188,6 +189,9 @@ public:
     // Runs the staff settings of a track (its main header) with the action; false while the
     // window has no staff settings to run.
     virtual bool runStaffSettings(Voice&, ScoreAction&) { return false; }
+    // Pops up the menu of staff presets with its corner at the point (screen pixels) and
+    // answers the chosen preset's settings with a reference for the caller, or null.
+    virtual VoiceData* chooseStaffPreset(const ScPoint&) { return nullptr; }
 };
 
 // The editor's edit state of one score: what an edit collected.

@@ -1,9 +1,11 @@
 #include "score/model/Voice.h"
 
+#include "score/data/VoiceData.h"
 #include "score/elements/Note.h"
 #include "score/model/ElVisitor.h"
 #include "score/model/ScDimInfo.h"
 #include "score/model/Score.h"
+#include "score/model/VoiceInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +169,16 @@ intptr_t Voice::handleAction(ScoreAction& action)
         Voice* main = firstHeaderOfTrack(this);
         ScoreEditHelper* helper = score ? score->helper : nullptr;
         return helper && helper->runStaffSettings(main ? *main : *this, action) ? reinterpret_cast<intptr_t>(this) : 0;
+    }
+    if (action.code == 19) {
+        // The preset menu opens a little up and left of the click. Applying the choice
+        // rebuilds the staves, this header with them: nothing of it is touched afterwards.
+        ScoreEditHelper* helper = score ? score->helper : nullptr;
+        if (VoiceData* chosen = helper ? helper->chooseStaffPreset({action.mouse.x - 8, action.mouse.y - 8}) : nullptr) {
+            applyStaffPreset(*this, *chosen);
+            chosen->release();
+        }
+        return 0;
     }
     if (action.code != 6)
         return 0;

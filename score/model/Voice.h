@@ -42,7 +42,8 @@ public:
     // element that is not a note or rest (notes and rests are drawn by their chords).
     void draw(const ScRect& rect) override;
     // Action 6 hits the header area left of the staff; action 9 runs the track's staff
-    // settings (a header of a later system answers without running them).
+    // settings (a header of a later system answers without running them); action 19 applies
+    // the preset chosen from the window's preset menu (the header is gone afterwards).
     intptr_t handleAction(ScoreAction& action) override;
     // The staff's lines padded by one scaled unit, from its start to one unit past its end.
     int16_t getSelectionRects(const ScRect& bounds, ScRect out[]) override;

@@ -1,7 +1,11 @@
 // Untrusted bytes as a score record: records travel inside projects received from others.
 // The first byte picks the record and the form: even bytes the binary archive's contents of
-// record (byte / 2) % 25, odd bytes its attribute tree as XML.
+// record (byte / 2) % 27, odd bytes its attribute tree as XML. Records 25 and 26 are the
+// staff presets as they are stored: the settings file's preset list (an object record) and
+// a preset file of the "Staff Settings" list (whatever the form bit).
 #include "foundation/object/FArchive.h"
+#include "foundation/presets/FFilePresetList.h"
+#include "foundation/presets/FPresetPool.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FXmlArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -53,19 +57,42 @@ lumetra::CmObject* makeRecord(int kind)
     }
 }
 
+constexpr int kPresetList = 25;
+constexpr int kPresetFile = 26;
+
+void readStaffPresets(int kind, lumetra::FMemoryStream& stream)
+{
+    using namespace lumetra;
+    if (kind == kPresetFile) {
+        if (FShared* preset = FFilePresetList::readPresetFile(stream, "Staff_SettingsPreset"))
+            preset->release();
+        return;
+    }
+    FBinaryArchive archive(&stream, false);
+    static const FClassAllowList allowed{"CmLinkedList", "VoiceDataPreset", "VoiceData"};
+    archive.setClassFilter(&allowed);
+    if (CmObject* list = archive.readObject("CmLinkedList", true))
+        list->release();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace lumetra;
-    static const bool registered = (registerScoreData(), true);
+    static const bool registered = (registerScoreData(), VoiceData::allowStoredClasses(), true);
     (void)registered;
     if (size < 1)
         return 0;
     const bool tree = (data[0] & 1) != 0;
+    const int kind = (data[0] >> 1) % 27;
     std::vector<uint8_t> bytes(data + 1, data + size);
-    CmObject* record = makeRecord((data[0] >> 1) % 25);
     FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+    if (kind == kPresetList || kind == kPresetFile) {
+        readStaffPresets(kind, stream);
+        return 0;
+    }
+    CmObject* record = makeRecord(kind);
     if (tree) {
         FXmlArchive archive(&stream, false);
         static const FClassAllowList allowed{"CmAttribCollection", "ScCoordAttrib", "ScTextAttrib",

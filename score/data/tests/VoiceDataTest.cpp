@@ -2,12 +2,16 @@
 // own bodies, equality that leaves the keys out, presets that move a staff's keys with
 // their transposition, and the settings store's defaults on a first start.
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/presets/FFilePresetList.h"
+#include "foundation/presets/tests/PresetFilesTestSupport.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "persistence/files/tests/TempFolder.h"
 #include "score/data/VoiceData.h"
 #include "score/data/tests/ScoreDataTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace lumetra {
@@ -80,6 +84,39 @@ TEST(VoiceDataTest, TheArchiveBodyIsTheRecordsInTheirOrderThenTheNames)
     ASSERT_TRUE(readTree(fromTree, tree));
     EXPECT_TRUE(fromTree.isEqual(&d));
     EXPECT_EQ(fromTree.keyClef.upperKey, 2);
+}
+
+TEST(VoiceDataTest, TheTreeHoldsTheNamesThenTheRecordsInTheirOrderAndAMissingNameKeepsItsValue)
+{
+    VoiceData d = sample();
+    const std::string tree = treeOf(d);
+    size_t last = 0;
+    for (const char* key : {"name=\"Name (long)\"", "name=\"Name (short)\"", "name=\"Polyphonic\"", "name=\"KeyClef\"",
+                            "name=\"Quantize\"", "name=\"Drum\"", "name=\"Instrument\"", "name=\"Sizes\""}) {
+        const size_t at = tree.find(key);
+        ASSERT_NE(at, std::string::npos) << key << "\n" << tree;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    // Without the names and the size record, the reader keeps what it had of them.
+    std::string cut = tree;
+    for (const char* key : {"Name (long)", "Name (short)"}) {
+        const size_t at = cut.find(std::string("<string name=\"") + key);
+        ASSERT_NE(at, std::string::npos);
+        cut.erase(at, cut.find("/>", at) + 2 - at);
+    }
+    const size_t sizes = cut.find("<member name=\"Sizes\"");
+    ASSERT_NE(sizes, std::string::npos);
+    cut.erase(sizes, cut.find("</member>", sizes) + 9 - sizes);
+    VoiceData kept;
+    kept.longName = CmStr("Old");
+    kept.size.linespace = 6;
+    ASSERT_TRUE(readTree(kept, cut)) << cut;
+    EXPECT_STREQ(kept.longName.text(), "Old");
+    EXPECT_TRUE(kept.shortName.isEmpty());
+    EXPECT_EQ(kept.size.linespace, 6);
+    EXPECT_EQ(kept.keyClef.upperKey, 2);
+    EXPECT_EQ(kept.polyphonic.splitNote, 48);
 }
 
 TEST(VoiceDataTest, EqualityLeavesTheKeysOut)
@@ -178,6 +215,100 @@ TEST(VoiceDataTest, TheFirstStartMakesTheDefaultsAndLaterStartsKeepThem)
     ASSERT_EQ(again, stored);
     EXPECT_STREQ(again->longName.text(), "Kept");
     FDefaultPool::removeSection(VoiceData::kSection, 0);
+}
+
+TEST(VoiceDataTest, TheStaffPresetListComesBackFromTheSettingsFile)
+{
+    testing::TempFolder dir;
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    FDefaultPool::resetForTesting();
+    VoiceData::allowStoredClasses();
+    FDefaultPool::load("Defaults", "Test", 1); // a first start: no file yet
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    ASSERT_TRUE(VoiceData::prepareDefaults());
+    auto* list = dynamic_cast<CmLinkedList*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kPresetListKey, "CmLinkedList", 0));
+    ASSERT_NE(list, nullptr);
+    // Two presets sharing one record, and one of their own.
+    auto* shared = new VoiceData(sample());
+    list->addLast(new VoiceDataPreset(shared, "Guitar"));
+    list->addLast(new VoiceDataPreset(shared, "Guitar 2"));
+    shared->release();
+    auto* bass = new VoiceData();
+    bass->keyClef.upperClef = 3;
+    list->addLast(new VoiceDataPreset(bass, "Bass"));
+    bass->release();
+    auto* stored = dynamic_cast<VoiceData*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kDefaultKey, "VoiceData", 0));
+    ASSERT_NE(stored, nullptr);
+    stored->shortName = CmStr("Dflt");
+    ASSERT_TRUE(FDefaultPool::save());
+
+    FDefaultPool::resetForTesting();
+    VoiceData::allowStoredClasses();
+    ASSERT_TRUE(FDefaultPool::load("Defaults", "Test", 1)) << "every entry reads";
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    ASSERT_TRUE(VoiceData::prepareDefaults());
+    auto* back = dynamic_cast<CmLinkedList*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kPresetListKey, "CmLinkedList", 0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->getCount(), 3);
+    EXPECT_EQ(back->getOwnershipMode(), CmContainer::kModeShared);
+    const char* names[] = {"Guitar", "Guitar 2", "Bass"};
+    VoiceDataPreset* presets[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        presets[i] = dynamic_cast<VoiceDataPreset*>(back->at(i));
+        ASSERT_NE(presets[i], nullptr) << i;
+        ASSERT_NE(presets[i]->getSettings(), nullptr) << i;
+        EXPECT_STREQ(presets[i]->name.text(), names[i]);
+    }
+    EXPECT_TRUE(presets[0]->getSettings()->isEqual(&*std::make_unique<VoiceData>(sample())));
+    EXPECT_EQ(presets[0]->getSettings()->keyClef.upperKey, 2);
+    EXPECT_EQ(presets[0]->getSettings(), presets[1]->getSettings()) << "a shared record stays shared";
+    EXPECT_EQ(presets[2]->getSettings()->keyClef.upperClef, 3);
+    auto* defaults = dynamic_cast<VoiceData*>(
+        FDefaultPool::getObject(VoiceData::kSection, VoiceData::kDefaultKey, "VoiceData", 0));
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_STREQ(defaults->shortName.text(), "Dflt");
+
+    FDefaultPool::resetForTesting();
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+using StaffPresetFiles = testing::PresetFolderTest;
+
+TEST_F(StaffPresetFiles, AStaffPresetIsAFileOfTheStaffSettingsListAndReadsBackAsItsSettings)
+{
+    VoiceData::allowStoredClasses();
+    FPresetList* list = FPresetPool::getFileList(VoiceData::kPresetListName, true);
+    ASSERT_NE(list, nullptr);
+    auto* guitar = new VoiceData(sample());
+    EXPECT_GE(list->addPreset(guitar, "Guitar", true), 0);
+    guitar->release();
+    auto* plain = new VoiceData();
+    EXPECT_GE(list->addPreset(plain, "Plain", true), 0);
+    plain->release();
+    list->relinquish();
+    EXPECT_TRUE(std::filesystem::is_directory(userPresets() + "/Staff Settings"));
+
+    // Read anew from the folder, as the next run would.
+    FPresetList* again = FPresetPool::getFileList(VoiceData::kPresetListName, true);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->getPresetCount(), 2);
+    EXPECT_STREQ(again->getPresetName(0), "Guitar");
+    FShared* object = again->getPresetObject(0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->isA("VoiceData"));
+    const auto* back = static_cast<const VoiceData*>(object);
+    EXPECT_TRUE(back->isEqual(&*std::make_unique<VoiceData>(sample())));
+    EXPECT_EQ(back->keyClef.upperKey, 2) << "the preset keeps its keys too";
+    EXPECT_STREQ(back->shortName.text(), "Gtr.");
+    object->release();
+    FShared* second = again->getPresetObject(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isEqual(&*std::make_unique<VoiceData>()));
+    second->release();
+    again->relinquish();
 }
 
 }} // namespace

@@ -400,13 +400,6 @@ protected:
         desktop->getScreenRect(desktop->getMainScreenIndex(), r);
         return r;
     }
-    // The user drags from the point to `to` and lets go there.
-    void chooseAt(raster::Point from, raster::Point to)
-    {
-        host.press(from).moveTo(to, 100).hold(50).release();
-        ui::EventRecord down;
-        ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
-    }
     Receiver receiver;
 };
 

@@ -108,4 +108,11 @@ raster::Point WindowTest::at(const UWindow* window, int32_t x, int32_t y)
     return raster::pt(window->getFrame().left + x, window->getFrame().top + y);
 }
 
+void WindowTest::chooseAt(raster::Point from, raster::Point to)
+{
+    host.press(from).moveTo(to, 100).hold(50).release();
+    ui::EventRecord down;
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+}
+
 } // namespace lumetra::testing

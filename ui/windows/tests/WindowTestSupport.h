@@ -178,6 +178,10 @@ protected:
     void run() { ASSERT_TRUE(host.runUntilIdle()); }
     // Global point of a window-local one.
     static raster::Point at(const UWindow* window, int32_t x, int32_t y);
+    // Scripts the choice from a pop-up menu that opens next: the user presses at `from`,
+    // drags to `to` and lets go there (the press is taken off the queue, as the code that
+    // pops the menu up has it).
+    void chooseAt(raster::Point from, raster::Point to);
 
     Journal journal;
     std::unique_ptr<UController> controller;
