@@ -57,10 +57,10 @@ int16_t drawSymbol(ScoreGraphics& ctx, int16_t symbol, int32_t x, int32_t y, int
 // back and forth lose nothing) and the spacing distances; false when it is already in force.
 bool setUnit(int16_t newUnit);
 
-// The glyph of a symbol, in score units at unit 16 relative to the drawing point.
+// The glyph of a symbol, in score units at unit 16 relative to the drawing point; the
+// invisible head's is empty.
 const UGlyphOutline& scoreGlyph(int16_t symbol);
-// Whether the symbol has a designed glyph; the others draw a framed box with a diagonal.
-bool isDesignedGlyph(int16_t symbol);
+// Builds every glyph to fit its box in the start-up table.
 void buildScoreGlyphs(const ScSymbolEntry* table);
 
 } // namespace lumetra

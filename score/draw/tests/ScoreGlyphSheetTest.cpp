@@ -18,19 +18,19 @@ TEST(ScoreGlyphSheet, EverySymbolSitsInItsCellWithItsNumber)
 {
     ScoreTransform::state() = ScoreDrawState();
     ScoreSymbols::prepare();
-    constexpr int kColumns = 18, kCellWidth = 80, kCellHeight = 120;
+    constexpr int kColumns = 18, kCellWidth = 120, kCellHeight = 170;
     constexpr int kRows = (ScoreSymbols::kCount + kColumns - 1) / kColumns;
     auto* bitmap = new UBitmap(UPoint(kColumns * kCellWidth, kRows * kCellHeight));
     bitmap->fillColor(UColor(UColor::kWhite));
     auto* device = new UOffscreen(bitmap);
     {
         ScoreGraphics ctx(nullptr, device);
-        ScoreTransform::setZoom({1, 10});
+        ScoreTransform::setZoom({1, 6});
         for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol) {
             const int cellX = symbol % kColumns * kCellWidth, cellY = symbol / kColumns * kCellHeight;
-            // The drawing point in score units at 1/10, where the highest and the lowest
+            // The drawing point in score units at 1/6, where the highest and the lowest
             // boxes stay clear of the number.
-            const UPoint origin((cellX + 8) * 10, (cellY + 52) * 10);
+            const UPoint origin((cellX + 8) * 6, (cellY + 76) * 6);
             drawSymbol(ctx, symbol, origin.x, origin.y);
             // The cell's frame and number, in pixels.
             ScoreTransformSaver plain(&ScoreTransform::kIdentityZoom);

@@ -3,8 +3,12 @@
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/model/Score.h"
+#include "platform/raster/PixelMap.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/draw/UGlyphOutline.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -173,15 +177,58 @@ TEST_F(ScoreSymbolsTest, EveryGlyphIsOneCallAndStaysInsideItsBox)
     device->release();
 }
 
-TEST_F(ScoreSymbolsTest, TheNoteHeadsAreDesignedAndTheRestFramed)
+// Each glyph on a real page at one pixel per unit: every symbol but the invisible head inks
+// its box, holes stay open, and strokes that cross stay filled where they overlap.
+TEST_F(ScoreSymbolsTest, GlyphsInkTheirBoxesKeepTheirHolesAndFillTheirCrossings)
 {
-    std::vector<int16_t> designedOnes;
-    for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol)
-        if (isDesignedGlyph(symbol))
-            designedOnes.push_back(symbol);
-    EXPECT_EQ(designedOnes, (std::vector<int16_t>{7, 8, 9, 106, 128}));
-    EXPECT_TRUE(scoreGlyph(128).isEmpty());
-    EXPECT_FALSE(scoreGlyph(0).isEmpty());
+    constexpr int kSize = 720, kOrigin = 440;
+    auto* bitmap = new UBitmap(UPoint(kSize, kSize));
+    auto* device = new UOffscreen(bitmap);
+    const auto inkAt = [&](int gx, int gy) { return bitmap->getPixels()->color(kOrigin + gx, kOrigin + gy).packed() != 0xFFFFFF; };
+    {
+        ScoreGraphics ctx(nullptr, device);
+        ScoreTransform::setZoom({1, 1});
+        for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol) {
+            bitmap->fillColor(UColor(UColor::kWhite));
+            drawSymbol(ctx, symbol, kOrigin, kOrigin);
+            const ScSymbolEntry& e = ScoreSymbols::entry(symbol);
+            int inked = 0;
+            for (int y = e.top; y <= e.bottom; ++y)
+                for (int x = e.left; x <= e.right; ++x)
+                    inked += inkAt(x, y);
+            const int area = (e.right - e.left + 1) * (e.bottom - e.top + 1);
+            if (symbol == ScoreSymbols::kInvisibleHead) {
+                EXPECT_EQ(inked, 0);
+                continue;
+            }
+            // Something of the symbol, never its whole box filled.
+            EXPECT_GT(inked, area / 20) << symbol;
+            EXPECT_LT(inked, area) << symbol;
+        }
+        struct Probe {
+            int16_t symbol;
+            int x, y;
+            bool inked;
+            const char* what;
+        };
+        const Probe probes[] = {
+            {ScoreSymbols::kBlackHead, 56, 0, true, "the black head is filled"},
+            {ScoreSymbols::kWholeHead, 80, 0, false, "the whole head is open"},
+            {ScoreSymbols::kHalfHead, 56, 0, false, "the half head is open"},
+            {42, 40, -38, false, "the harmonic circle is open"},
+            {4, 32, -41, true, "the sharp's upright crosses its upper bar"},
+            {4, 64, -53, true, "and its right upright too"},
+            {62, 48, -45, true, "the two strokes of the plus meet in its middle"},
+            {75, 56, 0, true, "the crossed head's strokes cross"},
+        };
+        for (const Probe& p : probes) {
+            bitmap->fillColor(UColor(UColor::kWhite));
+            drawSymbol(ctx, p.symbol, kOrigin, kOrigin);
+            EXPECT_EQ(inkAt(p.x, p.y), p.inked) << p.what;
+        }
+    }
+    device->release();
+    bitmap->release();
 }
 
 }} // namespace
