@@ -24,14 +24,16 @@ struct ScoreSymbolsTest : ::testing::Test {
     ScoreSymbolsTest()
     {
         ScoreTransform::state() = ScoreDrawState();
-        ScoreSymbols::sizePercent = 100;
+        SymbolSizeRecord::makeCurrent(nullptr);
+        SymbolSizeRecord::current().percent = 100;
         ScoreSymbols::prepare();
     }
     ~ScoreSymbolsTest() override
     {
         setUnit(16);
         ScoreTransform::state() = ScoreDrawState();
-        ScoreSymbols::sizePercent = 100;
+        SymbolSizeRecord::makeCurrent(nullptr);
+        SymbolSizeRecord::current().percent = 100;
     }
 };
 
@@ -96,10 +98,10 @@ TEST_F(ScoreSymbolsTest, BoundsFollowTheSymbolSizeAndRefuseNumbersOutsideTheTabl
     EXPECT_EQ(symbolBounds(-1, r), 0);
     EXPECT_EQ(r, URect(1, 2, 3, 4)) << "untouched";
     EXPECT_EQ(symbolBounds(215, r), 256);
-    ScoreSymbols::sizePercent = 50;
+    SymbolSizeRecord::current().percent = 50;
     EXPECT_EQ(symbolBounds(9, r), 56);
     EXPECT_EQ(r, URect(0, -24, 56, 24));
-    ScoreSymbols::sizePercent = 150;
+    SymbolSizeRecord::current().percent = 150;
     EXPECT_EQ(symbolBounds(9, r), 168);
     EXPECT_EQ(r, URect(0, -72, 168, 72));
 }
@@ -119,6 +121,59 @@ TEST_F(ScoreSymbolsTest, SwitchingTheUnitRescalesFromTheStartUpTable)
         EXPECT_EQ(boxOf(0), URect(0, -18, 60, 19)) << round;
     }
     EXPECT_FALSE(setUnit(0));
+}
+
+// The symbol size record: its percent scales values toward zero, its notation size follows
+// the unit from the start-up value (never below 1), and the unit switch makes the base current.
+TEST_F(ScoreSymbolsTest, TheSymbolSizeRecordScalesAndFollowsTheUnit)
+{
+    struct Scaled {
+        int16_t percent;
+        int32_t v;
+        int16_t expected;
+    } scaled[] = {{100, 7, 7}, {50, 7, 3}, {50, -7, -3}, {150, 5, 7}, {99, 100, 99}, {101, 100, 101}};
+    SymbolSizeRecord record;
+    for (const Scaled& c : scaled) {
+        record.percent = c.percent;
+        EXPECT_EQ(record.scale(c.v), c.expected) << c.percent << " " << c.v;
+    }
+    record.percent = 50;
+    URect r(-9, -48, 113, 47);
+    record.scale(r);
+    EXPECT_EQ(r, URect(-4, -24, 56, 23));
+
+    struct Unit {
+        int16_t unit, size;
+    } units[] = {{16, 384}, {4, 96}, {1, 24}, {0, 1}};
+    for (const Unit& c : units) {
+        record.rescaleFromBase(c.unit);
+        EXPECT_EQ(record.notationSize, c.size) << c.unit;
+    }
+    EXPECT_EQ(SymbolSizeRecord::base().notationSize, 384) << "the start-up unit is 16";
+
+    // A record of its own draws its glyphs at its notation size and percent, until the unit
+    // switch gives the base back.
+    struct ScaleDevice : testing::RecordingDevice {
+        void fillGlyphPath(const UGlyphOutline&, const UPoint&, float s) override { scale = s; }
+        float scale = 0.0f;
+    };
+    auto* device = new ScaleDevice;
+    {
+        ScoreGraphics ctx(nullptr, device);
+        SymbolSizeRecord small;
+        small.notationSize = 192;
+        small.percent = 75;
+        SymbolSizeRecord::makeCurrent(&small);
+        drawSymbol(ctx, ScoreSymbols::kBlackHead, 0, 0);
+        EXPECT_FLOAT_EQ(device->scale, 0.375f);
+        EXPECT_EQ(drawSymbol(ctx, ScoreSymbols::kBlackHead, 0, 0), 84) << "112 at 75 %";
+        ASSERT_TRUE(setUnit(4));
+        EXPECT_EQ(&SymbolSizeRecord::current(), &SymbolSizeRecord::base());
+        EXPECT_EQ(SymbolSizeRecord::base().notationSize, 96);
+        drawSymbol(ctx, ScoreSymbols::kBlackHead, 0, 0);
+        EXPECT_FLOAT_EQ(device->scale, 0.25f);
+    }
+    device->release();
 }
 
 // Fills a glyph the way a device without its own glyph path does: one polygon.
