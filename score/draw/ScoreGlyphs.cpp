@@ -419,16 +419,13 @@ void dynamic(Canvas& k, std::string_view s)
 // The oval of a head filling its box's width, tilted up to the right; a hole leaves it open.
 void tiltedHead(Canvas& k, float tilt, float holeRx, float holeRy, float holeTilt)
 {
-    k.square();
-    const Pt c{0.5f, 0.5f};
     // In glyph units, so that the tilt turns a true ellipse.
+    k.setTransform(Affine(), 1.0f);
     const Pt at{(k.l + k.r) / 2.0f, (k.t + k.b) / 2.0f};
     const float rx = k.width() * 0.47f, ry = k.height() * 0.36f;
-    k.setTransform(Affine(), 1.0f);
     k.ellipse(at, rx, ry, false, tilt);
     if (holeRx > 0.0f)
         k.ellipse(at, rx * holeRx, ry * holeRy, true, holeTilt);
-    (void)c;
 }
 
 enum class Fill { kSolid, kOpen };
