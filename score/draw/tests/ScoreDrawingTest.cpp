@@ -3,6 +3,7 @@
 // for a further voice, and elements left out, dimmed or drawn as their state says.
 #include "score/draw/ScoreDrawing.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "score/draw/ScoreGeometry.h"
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/model/ScDimInfo.h"
@@ -38,6 +39,8 @@ protected:
     {
         ImportedScore::SetUp();
         ScoreTransform::state() = ScoreDrawState();
+        ScoreSymbols::prepare();
+        setUnit(4); // the unit outside page mode
         score = new Score(&frame, context);
         score->init(0);
         score->createStaves(0);
@@ -57,6 +60,7 @@ protected:
     {
         device->release();
         score->release();
+        setUnit(16);
         ScoreTransform::state() = ScoreDrawState();
         ImportedScore::TearDown();
     }
@@ -105,8 +109,6 @@ TEST_F(ScoreDrawing, EachStaffDrawsItsFiveLinesAndTheCurrentOneItsMarker)
 TEST_F(ScoreDrawing, TheSystemOnAPage)
 {
     zoom(1, 4);
-    ScoreSymbols::prepare();
-    setUnit(4); // the unit outside page mode
     auto* bitmap = new UBitmap(UPoint(540, 250));
     bitmap->fillColor(UColor(UColor::kWhite));
     auto* page = new UOffscreen(bitmap);
@@ -130,7 +132,6 @@ TEST_F(ScoreDrawing, TheSystemOnAPage)
             drawSymbol(ctx, 14, x + 980, y + 36);
         }
     }
-    setUnit(16);
     testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-staff-system");
     page->release();
     bitmap->release();
@@ -157,6 +158,39 @@ TEST_F(ScoreDrawing, OnlyARectangleMeetingTheViewDrawsAnything)
     device->calls.clear();
     drawRect(*score, device, URect(0, 0, 800, 600), ScoreDrawOptions{false});
     EXPECT_EQ(drawn(*device).size(), 30u) << "the lines without the marker";
+}
+
+// In page mode only what lies on the page draws, and the page's frame only on screen: the A4
+// page of no printer is 11424 units wide, 714 pixels at 1/16.
+TEST_F(ScoreDrawing, InPageModeOnlyThePageDrawsAndItsFrameOnlyOnScreen)
+{
+    frame.viewFlags |= ScoreFrameState::kPageMode;
+    ASSERT_TRUE(setUnit(16));
+    zoom(1, 16);
+    updatePageGeometry(*score);
+    struct Case {
+        URect rect;
+        bool draws;
+    } cases[] = {
+        {URect(713, 0, 800, 100), true},
+        {URect(714, 0, 800, 100), false},
+        {URect(715, 0, 800, 100), false},
+    };
+    for (const Case& c : cases) {
+        device->calls.clear();
+        drawRect(*score, device, c.rect);
+        EXPECT_EQ(!drawn(*device).empty(), c.draws) << c.rect.left;
+    }
+    device->calls.clear();
+    drawRect(*score, device, URect(0, 0, 800, 600));
+    const size_t onScreen = drawn(*device).size();
+    frame.viewFlags |= ScoreFrameState::kPrinting;
+    device->calls.clear();
+    drawRect(*score, device, URect(0, 0, 800, 600));
+    // The frame is four lines of one pixel.
+    EXPECT_EQ(drawn(*device).size() + 8, onScreen);
+    frame.viewFlags &= ~(ScoreFrameState::kPageMode | ScoreFrameState::kPrinting);
+    setUnit(4);
 }
 
 // A bar of the staff's list at `x`, 96 units wide, with the flags that break the lines.
