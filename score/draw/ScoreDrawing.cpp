@@ -8,7 +8,6 @@
 #include "score/settings/ScSettingsSets.h"
 #include "ui/draw/UGeometry.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace lumetra {
@@ -46,7 +45,7 @@ private:
 
 URect toURect(const ScRect& r) { return URect(r.left, r.top, r.right, r.bottom); }
 
-void drawElementHook(Score& score, El* element)
+void drawElementHook(Score&, El* element)
 {
     if (gPass) {
         drawElement(*gPass, element);
@@ -55,7 +54,6 @@ void drawElementHook(Score& score, El* element)
     ScRect bounds;
     if (element && !element->isHidden() && element->getBounds(bounds, 1))
         element->draw(bounds);
-    (void)score;
 }
 
 void drawStaffLinesHook(Voice& staff)
