@@ -1,5 +1,6 @@
 #include "score/draw/ScoreDrawRegistration.h"
 
+#include "score/draw/ScoreDrawing.h"
 #include "score/draw/ScorePrinting.h"
 #include "score/model/ScoreRegistration.h"
 #include "score/settings/ScoreSettingsRegistration.h"
@@ -10,7 +11,7 @@ namespace lumetra {
 RegistrationTable& scoreDrawRegistrationTable()
 {
     static RegistrationTable table("score_draw", {&scoreRegistrationTable(), &scoreSettingsRegistrationTable(), &printRegistrationTable()},
-                                   {&registerScorePrintClasses});
+                                   {&registerScorePrintClasses, &installScoreDrawHooks});
     return table;
 }
 

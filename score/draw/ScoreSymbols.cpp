@@ -85,18 +85,34 @@ ScSymbolEntry gBase[ScoreSymbols::kCount];
 ScSymbolEntry gTable[ScoreSymbols::kCount];
 bool gPrepared = false;
 
-int16_t percentOf(int32_t v)
-{
-    const int32_t percent = ScoreSymbols::sizePercent;
-    return int16_t(percent == 100 ? v : v * percent / 100);
-}
+int16_t percentOf(int32_t v) { return SymbolSizeRecord::current().scale(v); }
+
+SymbolSizeRecord* gCurrentSize = nullptr;
 
 } // namespace
 
 int16_t ScoreSymbols::blackHeadWidth = 0;
 int16_t ScoreSymbols::smallHeadWidth = 0;
 int16_t ScoreSymbols::headWidthDelta[kHeadShapes] = {};
-int16_t ScoreSymbols::sizePercent = 100;
+void SymbolSizeRecord::scale(URect& rect) const
+{
+    rect = URect(scale(rect.left), scale(rect.top), scale(rect.right), scale(rect.bottom));
+}
+
+void SymbolSizeRecord::rescaleFromBase(int16_t unit)
+{
+    notationSize = int16_t(std::max(1, kBaseNotationSize * unit / kBaseUnit));
+}
+
+SymbolSizeRecord& SymbolSizeRecord::base()
+{
+    static SymbolSizeRecord record;
+    return record;
+}
+
+SymbolSizeRecord& SymbolSizeRecord::current() { return gCurrentSize ? *gCurrentSize : base(); }
+
+void SymbolSizeRecord::makeCurrent(SymbolSizeRecord* record) { gCurrentSize = record; }
 
 bool ScoreSymbols::prepare()
 {
@@ -113,6 +129,7 @@ bool ScoreSymbols::prepare()
         headWidthDelta[i] = int16_t(width(gBase[kHeadSymbols[i]]) / unit - blackHeadWidth);
     buildScoreGlyphs(gBase);
     const int16_t current = ScoreTransform::state().unit;
+    SymbolSizeRecord::base().rescaleFromBase(current);
     for (int16_t i = 0; i < kCount; ++i) {
         const ScSymbolEntry& b = gBase[i];
         gTable[i] = {b.code, int16_t(b.left * current / unit), int16_t(b.top * current / unit),
@@ -164,7 +181,8 @@ int16_t drawSymbol(ScoreGraphics& ctx, int16_t symbol, int32_t x, int32_t y, int
         brush.mode = kDrawModeCopy;
         device->setBrush(brush);
         const ScoreDrawState& s = ScoreTransform::state();
-        float scale = float(s.unit) / float(kBaseUnit) * float(ScoreSymbols::sizePercent) / 100.0f;
+        const SymbolSizeRecord& size = SymbolSizeRecord::current();
+        float scale = float(size.notationSize) / float(SymbolSizeRecord::kBaseNotationSize) * float(size.percent) / 100.0f;
         if (s.transformActive)
             scale = scale * float(s.zoomNum) / float(s.zoomDen);
         device->fillGlyphPath(scoreGlyph(symbol), UPoint(ScoreTransform::toDeviceX(x, dx), ScoreTransform::toDeviceY(y)),
@@ -187,6 +205,8 @@ bool setUnit(int16_t newUnit)
                      int16_t(b.right * newUnit / kBaseUnit), int16_t(b.bottom * newUnit / kBaseUnit)};
     }
     s.unit = newUnit;
+    SymbolSizeRecord::makeCurrent(nullptr);
+    SymbolSizeRecord::base().rescaleFromBase(newUnit);
     setScoreUnit(uint16_t(newUnit));
     ScSpacingSet::global().adaptToUnit();
     return true;

@@ -25,21 +25,21 @@ int16_t unit() { return ScoreTransform::state().unit; }
 
 void makeScoreFont(const ScTextStyle& style, UFont& font, const Score* score)
 {
-    const int16_t savedPercent = ScoreSymbols::sizePercent;
+    const int16_t savedPercent = SymbolSizeRecord::current().percent;
     bool scale = false;
     if (score) {
         if (style.flags & kTextSymbolScaled) {
             scale = true;
         } else if (style.flags & kTextScoreScaled) {
-            ScoreSymbols::sizePercent = score->sizePercent;
+            SymbolSizeRecord::current().percent = score->sizePercent;
             scale = true;
         } else {
             scale = !(style.flags & kTextNeverScaled) && score->sizePercent != 100;
         }
     }
     int16_t size = int16_t(style.size * unit());
-    if (scale && ScoreSymbols::sizePercent != 100)
-        size = int16_t(size * ScoreSymbols::sizePercent / 100);
+    if (scale && SymbolSizeRecord::current().percent != 100)
+        size = int16_t(size * SymbolSizeRecord::current().percent / 100);
     if (const UFontDesc* desc = fontDescAt(style.font))
         font = *desc;
     else
@@ -48,7 +48,7 @@ void makeScoreFont(const ScTextStyle& style, UFont& font, const Score* score)
     font.setSize(ScoreTransform::scaleLength(size));
     font.setMode(0);
     font.setColor(ScoreTransform::state().currentColor);
-    ScoreSymbols::sizePercent = savedPercent;
+    SymbolSizeRecord::current().percent = savedPercent;
 }
 
 void setTextFont(ScoreGraphics& ctx, const ScTextStyle& style)

@@ -852,8 +852,18 @@ void Score::purgeDeleted()
     traverse(*this, visitor);
 }
 
+ScoreDrawHooks& scoreDrawHooks()
+{
+    static ScoreDrawHooks hooks;
+    return hooks;
+}
+
 void Score::drawElement(El* element)
 {
+    if (scoreDrawHooks().drawElement) {
+        scoreDrawHooks().drawElement(*this, element);
+        return;
+    }
     ScRect bounds;
     if (element && !element->isHidden() && element->getBounds(bounds, 1))
         element->draw(bounds);

@@ -205,6 +205,15 @@ private:
     std::string title_;
 };
 
+// What the drawing layer adds to the model's drawing: an element drawn in its colour and
+// clip, and a staff's lines. The drawing layer (which the model does not link) installs them
+// when it registers; without them an element draws plainly and a staff has no lines.
+struct ScoreDrawHooks {
+    void (*drawElement)(Score& score, El* element) = nullptr;
+    void (*drawStaffLines)(Voice& staff) = nullptr;
+};
+ScoreDrawHooks& scoreDrawHooks();
+
 // The module-wide score unit: 16 in page mode, 4 otherwise.
 uint16_t scoreUnit();
 void setScoreUnit(uint16_t unit);

@@ -145,6 +145,8 @@ void Voice::draw(const ScRect&)
     if (isHidden())
         return;
     selectedCount = isSelected() ? 1 : 0;
+    if (scoreDrawHooks().drawStaffLines)
+        scoreDrawHooks().drawStaffLines(*this);
     for (El* e = next; e && e != this && !e->isListEnd(); e = e->next) {
         if (e->isSelected() && !e->isHidden()) {
             flags |= kSelectionRedraw;

@@ -283,6 +283,18 @@ void UDrawPort::fillPolygon(const UPolygon& polygon)
         device_->fillPolygon(map(polygon));
 }
 
+void UDrawPort::fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale)
+{
+    if (!device_)
+        return;
+    if (transform_.scaleX == transform_.scaleY) {
+        device_->fillGlyphPath(outline, UPoint(transform_.mapX(at.x), transform_.mapY(at.y)),
+                               scale * float(transform_.scaleX));
+        return;
+    }
+    UDrawDevice::fillGlyphPath(outline, at, scale);
+}
+
 void UDrawPort::drawPolyline(const UPolygon& polygon)
 {
     if (device_)

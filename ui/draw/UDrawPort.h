@@ -126,6 +126,9 @@ public:
     // A mapped copy is drawn; the caller's points stay.
     void framePolygon(const UPolygon& polygon) override;
     void fillPolygon(const UPolygon& polygon) override;
+    // Mapped onto the device's own glyph fill while both axes share one scale; a port
+    // stretched unevenly fills the flattened outline.
+    void fillGlyphPath(const UGlyphOutline& outline, const UPoint& at, float scale) override;
     void drawPolyline(const UPolygon& polygon) override;
     // The attribute getters answer the device's own objects: only on a port with a device.
     void setPen(const UPen& pen) override;

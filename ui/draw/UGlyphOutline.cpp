@@ -127,7 +127,7 @@ void UPhysicalDrawDevice::fillGlyphPath(const UGlyphOutline& outline, const UPoi
     std::fill_n(maskBytes.begin(), bytes, uint8_t(0));
     cairo_surface_t* mask = cairo_image_surface_create_for_data(maskBytes.data(), CAIRO_FORMAT_A8, width, height, stride);
     cairo_t* cr = cairo_create(mask);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     const double ox = at.x - left, oy = at.y - top;
     size_t c = 0;
     for (UGlyphOutline::Op op : outline.ops()) {

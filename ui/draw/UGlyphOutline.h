@@ -1,6 +1,8 @@
 #pragma once
 // A glyph drawn from its own outline rather than from a font: contours of moves, lines and
 // cubic curves in the glyph's own units, placed at a device point and scaled to pixels.
+// Contours combine by the non-zero rule: a hole runs against the outline around it, and parts
+// that run the same way stay filled where they overlap.
 
 #include <cstdint>
 #include <vector>
@@ -23,7 +25,8 @@ public:
     const std::vector<float>& coords() const { return coords_; }
 
     // Every contour as straight steps (each cubic in `steps`), joined into one polygon that
-    // returns to the first point between contours, so that an even-odd fill leaves holes.
+    // returns to the first point between contours. A polygon fill is even-odd: holes stay
+    // open, but where two filled parts overlap it leaves them empty.
     void flatten(UPolygon& out, const UPoint& at, float scale, int32_t steps = 8) const;
 
 private:

@@ -1,51 +1,102 @@
 // The glyph table as a sheet: every symbol in its cell through a drawing device, its number
 // under it, against the checked-in picture.
+#include "platform/print/PrintSession.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "score/draw/ScoreGraphics.h"
+#include "score/draw/ScorePrinting.h"
 #include "score/draw/ScoreSymbols.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UOffscreen.h"
+#include "ui/print/UPrinter.h"
+#include "ui/print/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace lumetra {
 namespace { namespace LUMETRA_UNIT {
 
+constexpr int kColumns = 18;
+constexpr int kRows = (ScoreSymbols::kCount + kColumns - 1) / kColumns;
+
+// The sheet at the zoom in force: every symbol in a cell of `cell` pixels, its drawing point
+// `origin` pixels into the cell (where the highest and the lowest boxes stay clear of the
+// number), the cell's frame and its number under it in a font `textSize` pixels high.
+void drawSheet(UDrawDevice* device, const UPoint& cell, const UPoint& origin, int16_t textSize)
+{
+    ScoreGraphics ctx(nullptr, device);
+    for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol) {
+        const int cellX = symbol % kColumns * cell.x, cellY = symbol / kColumns * cell.y;
+        drawSymbol(ctx, symbol, ScoreTransform::scaleInverse(cellX + origin.x),
+                   ScoreTransform::scaleInverse(cellY + origin.y));
+        ScoreTransformSaver plain(&ScoreTransform::kIdentityZoom);
+        device->setPenColor(UColor::kGray20);
+        device->moveTo(UPoint(cellX, cellY));
+        device->lineTo(UPoint(cellX + cell.x - 1, cellY));
+        device->moveTo(UPoint(cellX, cellY));
+        device->lineTo(UPoint(cellX, cellY + cell.y - 1));
+        device->setPenColor(UColor::kBlack);
+        device->setFont(UFont(0, textSize));
+        device->drawText(std::to_string(symbol).c_str(), UPoint(cellX + textSize / 3, cellY + cell.y - textSize / 3));
+    }
+}
+
 TEST(ScoreGlyphSheet, EverySymbolSitsInItsCellWithItsNumber)
 {
     ScoreTransform::state() = ScoreDrawState();
     ScoreSymbols::prepare();
-    constexpr int kColumns = 18, kCellWidth = 80, kCellHeight = 120;
-    constexpr int kRows = (ScoreSymbols::kCount + kColumns - 1) / kColumns;
-    auto* bitmap = new UBitmap(UPoint(kColumns * kCellWidth, kRows * kCellHeight));
+    const UPoint cell(120, 170);
+    auto* bitmap = new UBitmap(UPoint(kColumns * cell.x, kRows * cell.y));
     bitmap->fillColor(UColor(UColor::kWhite));
     auto* device = new UOffscreen(bitmap);
-    {
-        ScoreGraphics ctx(nullptr, device);
-        ScoreTransform::setZoom({1, 10});
-        for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol) {
-            const int cellX = symbol % kColumns * kCellWidth, cellY = symbol / kColumns * kCellHeight;
-            // The drawing point in score units at 1/10, where the highest and the lowest
-            // boxes stay clear of the number.
-            const UPoint origin((cellX + 8) * 10, (cellY + 52) * 10);
-            drawSymbol(ctx, symbol, origin.x, origin.y);
-            // The cell's frame and number, in pixels.
-            ScoreTransformSaver plain(&ScoreTransform::kIdentityZoom);
-            device->setPenColor(UColor::kGray20);
-            device->moveTo(UPoint(cellX, cellY));
-            device->lineTo(UPoint(cellX + kCellWidth - 1, cellY));
-            device->moveTo(UPoint(cellX, cellY));
-            device->lineTo(UPoint(cellX, cellY + kCellHeight - 1));
-            device->setPenColor(UColor::kBlack);
-            device->drawText(std::to_string(symbol).c_str(), UPoint(cellX + 4, cellY + kCellHeight - 4));
-        }
-    }
+    ScoreTransform::setZoom({1, 6});
+    drawSheet(device, cell, UPoint(8, 76), 12);
     testing::expectGolden(*bitmap->getPixels(), LUMETRA_SCORE_DRAW_TEST_DATA, "score-glyph-sheet");
     device->release();
     bitmap->release();
+    ScoreTransform::state() = ScoreDrawState();
+}
+
+// The same sheet printed at 300 dpi into a PDF, as a reader renders it at 72 dpi.
+class ScorePrintedSheet : public testing::PrintTest {};
+
+TEST_F(ScorePrintedSheet, TheSheetPrintedAt300DotsPerInch)
+{
+    if (!testing::havePoppler()) {
+        if (std::getenv("LUMETRA_REQUIRE_SMOKE"))
+            FAIL() << "pdfinfo and pdftoppm (poppler-utils) are not installed";
+        GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are not installed";
+    }
+    ScoreTransform::state() = ScoreDrawState();
+    ScoreSymbols::prepare();
+    // Cells of 150 × 200 dots: half an inch by two thirds, the whole sheet on one page.
+    const UPoint cell(150, 200);
+    print::PageFormat format;
+    format.paperWidth = kColumns * cell.x * 72 / 300 + 4;
+    format.paperHeight = kRows * cell.y * 72 / 300 + 4;
+    format.border = {0, 0, 0, 0};
+    format.resolution = {300, 300};
+    UPrinter::setPageFormat(&format);
+    const std::string pdf = path("glyphs.pdf");
+    printDialogs.confirm(testing::toPdf(pdf));
+    {
+        UPrinter printer;
+        UPageRange range{1, 1};
+        ASSERT_TRUE(printer.beginDocument(&range));
+        ASSERT_TRUE(printer.beginPage());
+        ScoreZoom zoom;
+        printZoom(zoom, 300);
+        ScoreTransform::setZoom(zoom);
+        drawSheet(&printer, cell, UPoint(10, 90), 36);
+        ASSERT_TRUE(printer.endPage());
+        ASSERT_TRUE(printer.endDocument());
+    }
+    const auto page = testing::renderPdfPage(pdf, 1, 72, path("glyphs"));
+    ASSERT_TRUE(page);
+    testing::expectGolden(*page, LUMETRA_SCORE_DRAW_TEST_DATA, "score-glyph-sheet-300dpi");
     ScoreTransform::state() = ScoreDrawState();
 }
 

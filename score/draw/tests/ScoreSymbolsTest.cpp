@@ -3,8 +3,12 @@
 #include "score/draw/ScoreGraphics.h"
 #include "score/draw/ScoreSymbols.h"
 #include "score/model/Score.h"
+#include "platform/raster/PixelMap.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/draw/UGlyphOutline.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/tests/ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +24,16 @@ struct ScoreSymbolsTest : ::testing::Test {
     ScoreSymbolsTest()
     {
         ScoreTransform::state() = ScoreDrawState();
-        ScoreSymbols::sizePercent = 100;
+        SymbolSizeRecord::makeCurrent(nullptr);
+        SymbolSizeRecord::current().percent = 100;
         ScoreSymbols::prepare();
     }
     ~ScoreSymbolsTest() override
     {
         setUnit(16);
         ScoreTransform::state() = ScoreDrawState();
-        ScoreSymbols::sizePercent = 100;
+        SymbolSizeRecord::makeCurrent(nullptr);
+        SymbolSizeRecord::current().percent = 100;
     }
 };
 
@@ -92,10 +98,10 @@ TEST_F(ScoreSymbolsTest, BoundsFollowTheSymbolSizeAndRefuseNumbersOutsideTheTabl
     EXPECT_EQ(symbolBounds(-1, r), 0);
     EXPECT_EQ(r, URect(1, 2, 3, 4)) << "untouched";
     EXPECT_EQ(symbolBounds(215, r), 256);
-    ScoreSymbols::sizePercent = 50;
+    SymbolSizeRecord::current().percent = 50;
     EXPECT_EQ(symbolBounds(9, r), 56);
     EXPECT_EQ(r, URect(0, -24, 56, 24));
-    ScoreSymbols::sizePercent = 150;
+    SymbolSizeRecord::current().percent = 150;
     EXPECT_EQ(symbolBounds(9, r), 168);
     EXPECT_EQ(r, URect(0, -72, 168, 72));
 }
@@ -115,6 +121,59 @@ TEST_F(ScoreSymbolsTest, SwitchingTheUnitRescalesFromTheStartUpTable)
         EXPECT_EQ(boxOf(0), URect(0, -18, 60, 19)) << round;
     }
     EXPECT_FALSE(setUnit(0));
+}
+
+// The symbol size record: its percent scales values toward zero, its notation size follows
+// the unit from the start-up value (never below 1), and the unit switch makes the base current.
+TEST_F(ScoreSymbolsTest, TheSymbolSizeRecordScalesAndFollowsTheUnit)
+{
+    struct Scaled {
+        int16_t percent;
+        int32_t v;
+        int16_t expected;
+    } scaled[] = {{100, 7, 7}, {50, 7, 3}, {50, -7, -3}, {150, 5, 7}, {99, 100, 99}, {101, 100, 101}};
+    SymbolSizeRecord record;
+    for (const Scaled& c : scaled) {
+        record.percent = c.percent;
+        EXPECT_EQ(record.scale(c.v), c.expected) << c.percent << " " << c.v;
+    }
+    record.percent = 50;
+    URect r(-9, -48, 113, 47);
+    record.scale(r);
+    EXPECT_EQ(r, URect(-4, -24, 56, 23));
+
+    struct Unit {
+        int16_t unit, size;
+    } units[] = {{16, 384}, {4, 96}, {1, 24}, {0, 1}};
+    for (const Unit& c : units) {
+        record.rescaleFromBase(c.unit);
+        EXPECT_EQ(record.notationSize, c.size) << c.unit;
+    }
+    EXPECT_EQ(SymbolSizeRecord::base().notationSize, 384) << "the start-up unit is 16";
+
+    // A record of its own draws its glyphs at its notation size and percent, until the unit
+    // switch gives the base back.
+    struct ScaleDevice : testing::RecordingDevice {
+        void fillGlyphPath(const UGlyphOutline&, const UPoint&, float s) override { scale = s; }
+        float scale = 0.0f;
+    };
+    auto* device = new ScaleDevice;
+    {
+        ScoreGraphics ctx(nullptr, device);
+        SymbolSizeRecord small;
+        small.notationSize = 192;
+        small.percent = 75;
+        SymbolSizeRecord::makeCurrent(&small);
+        drawSymbol(ctx, ScoreSymbols::kBlackHead, 0, 0);
+        EXPECT_FLOAT_EQ(device->scale, 0.375f);
+        EXPECT_EQ(drawSymbol(ctx, ScoreSymbols::kBlackHead, 0, 0), 84) << "112 at 75 %";
+        ASSERT_TRUE(setUnit(4));
+        EXPECT_EQ(&SymbolSizeRecord::current(), &SymbolSizeRecord::base());
+        EXPECT_EQ(SymbolSizeRecord::base().notationSize, 96);
+        drawSymbol(ctx, ScoreSymbols::kBlackHead, 0, 0);
+        EXPECT_FLOAT_EQ(device->scale, 0.25f);
+    }
+    device->release();
 }
 
 // Fills a glyph the way a device without its own glyph path does: one polygon.
@@ -173,15 +232,58 @@ TEST_F(ScoreSymbolsTest, EveryGlyphIsOneCallAndStaysInsideItsBox)
     device->release();
 }
 
-TEST_F(ScoreSymbolsTest, TheNoteHeadsAreDesignedAndTheRestFramed)
+// Each glyph on a real page at one pixel per unit: every symbol but the invisible head inks
+// its box, holes stay open, and strokes that cross stay filled where they overlap.
+TEST_F(ScoreSymbolsTest, GlyphsInkTheirBoxesKeepTheirHolesAndFillTheirCrossings)
 {
-    std::vector<int16_t> designedOnes;
-    for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol)
-        if (isDesignedGlyph(symbol))
-            designedOnes.push_back(symbol);
-    EXPECT_EQ(designedOnes, (std::vector<int16_t>{7, 8, 9, 106, 128}));
-    EXPECT_TRUE(scoreGlyph(128).isEmpty());
-    EXPECT_FALSE(scoreGlyph(0).isEmpty());
+    constexpr int kSize = 720, kOrigin = 440;
+    auto* bitmap = new UBitmap(UPoint(kSize, kSize));
+    auto* device = new UOffscreen(bitmap);
+    const auto inkAt = [&](int gx, int gy) { return bitmap->getPixels()->color(kOrigin + gx, kOrigin + gy).packed() != 0xFFFFFF; };
+    {
+        ScoreGraphics ctx(nullptr, device);
+        ScoreTransform::setZoom({1, 1});
+        for (int16_t symbol = 0; symbol < ScoreSymbols::kCount; ++symbol) {
+            bitmap->fillColor(UColor(UColor::kWhite));
+            drawSymbol(ctx, symbol, kOrigin, kOrigin);
+            const ScSymbolEntry& e = ScoreSymbols::entry(symbol);
+            int inked = 0;
+            for (int y = e.top; y <= e.bottom; ++y)
+                for (int x = e.left; x <= e.right; ++x)
+                    inked += inkAt(x, y);
+            const int area = (e.right - e.left + 1) * (e.bottom - e.top + 1);
+            if (symbol == ScoreSymbols::kInvisibleHead) {
+                EXPECT_EQ(inked, 0);
+                continue;
+            }
+            // Something of the symbol, never its whole box filled.
+            EXPECT_GT(inked, area / 20) << symbol;
+            EXPECT_LT(inked, area) << symbol;
+        }
+        struct Probe {
+            int16_t symbol;
+            int x, y;
+            bool inked;
+            const char* what;
+        };
+        const Probe probes[] = {
+            {ScoreSymbols::kBlackHead, 56, 0, true, "the black head is filled"},
+            {ScoreSymbols::kWholeHead, 80, 0, false, "the whole head is open"},
+            {ScoreSymbols::kHalfHead, 56, 0, false, "the half head is open"},
+            {42, 40, -38, false, "the harmonic circle is open"},
+            {4, 32, -41, true, "the sharp's upright crosses its upper bar"},
+            {4, 64, -53, true, "and its right upright too"},
+            {62, 48, -45, true, "the two strokes of the plus meet in its middle"},
+            {75, 56, 0, true, "the crossed head's strokes cross"},
+        };
+        for (const Probe& p : probes) {
+            bitmap->fillColor(UColor(UColor::kWhite));
+            drawSymbol(ctx, p.symbol, kOrigin, kOrigin);
+            EXPECT_EQ(inkAt(p.x, p.y), p.inked) << p.what;
+        }
+    }
+    device->release();
+    bitmap->release();
 }
 
 }} // namespace

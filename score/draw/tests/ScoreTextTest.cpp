@@ -40,13 +40,13 @@ struct ScoreTextTest : ::testing::Test {
     ScoreTextTest()
     {
         ScoreTransform::state() = ScoreDrawState();
-        ScoreSymbols::sizePercent = 100;
+        SymbolSizeRecord::current().percent = 100;
         style.size = 12;
     }
     ~ScoreTextTest() override
     {
         ScoreTransform::state() = ScoreDrawState();
-        ScoreSymbols::sizePercent = 100;
+        SymbolSizeRecord::current().percent = 100;
         device->release();
     }
     TextDevice* device = new TextDevice();
@@ -62,7 +62,7 @@ TEST_F(ScoreTextTest, AFontIsItsSizeInUnitsScaledAsItsFlagsSay)
     test::RecordingFrame frame;
     Score score(&frame, nullptr);
     score.sizePercent = 50;
-    ScoreSymbols::sizePercent = 75;
+    SymbolSizeRecord::current().percent = 75;
     struct Case {
         int16_t flags;
         int32_t size;
@@ -72,7 +72,7 @@ TEST_F(ScoreTextTest, AFontIsItsSizeInUnitsScaledAsItsFlagsSay)
         style.flags = c.flags;
         makeScoreFont(style, font, &score);
         EXPECT_EQ(font.size, c.size) << c.flags;
-        EXPECT_EQ(ScoreSymbols::sizePercent, 75) << "the symbol size is given back";
+        EXPECT_EQ(SymbolSizeRecord::current().percent, 75) << "the symbol size is given back";
     }
     // A score at 100 % scales only texts that ask for a size of their own.
     score.sizePercent = 100;

@@ -36,6 +36,16 @@ PrintTest::~PrintTest()
         std::filesystem::remove_all(folder, ignored);
 }
 
+dialogs::PrintDialogAnswer toPdf(const std::string& file, int32_t first, int32_t last)
+{
+    dialogs::PrintDialogAnswer a;
+    a.firstPage = first;
+    a.lastPage = last;
+    a.output = dialogs::PrintDialogAnswer::Output::pdfFile;
+    a.path = file;
+    return a;
+}
+
 std::optional<std::string> runCommand(const std::string& command)
 {
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -25,6 +25,8 @@ protected:
     dialogs::ScriptedAlerts alerts;
 };
 
+// The print dialog's answer that prints pages first to last into a PDF file.
+dialogs::PrintDialogAnswer toPdf(const std::string& file, int32_t first = 1, int32_t last = 9999);
 // The command's standard output, or nothing when it could not run or failed.
 std::optional<std::string> runCommand(const std::string& command);
 bool havePoppler();

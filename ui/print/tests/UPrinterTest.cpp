@@ -48,15 +48,6 @@ bool isWhite(const raster::PixelMap& map, int x, int y)
     return c.red > 0xC000 && c.green > 0xC000 && c.blue > 0xC000;
 }
 
-dialogs::PrintDialogAnswer toPdf(const std::string& file, int32_t first = 1, int32_t last = 9999)
-{
-    dialogs::PrintDialogAnswer a;
-    a.firstPage = first;
-    a.lastPage = last;
-    a.output = dialogs::PrintDialogAnswer::Output::pdfFile;
-    a.path = file;
-    return a;
-}
 
 // Each page gets a black square at its own place (in page pixels).
 void printSquares(UPrinter& printer, const std::vector<URect>& squares)

@@ -10,6 +10,7 @@
 #include "platform/raster/Theme.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UGlyphOutline.h"
 #include "ui/draw/UOffscreen.h"
 #include "ui/draw/URubberBand.h"
 #include "ui/draw/UScheme.h"
@@ -164,6 +165,50 @@ TEST_F(DrawDevices, ScaledPortsScaleFontsButNotInsets)
     URect clip;
     port.getClipRect(clip);
     EXPECT_EQ(clip, URect(10, 10, 20, 20));
+}
+
+TEST_F(DrawDevices, APortHandsGlyphsOnMappedOrFlattenedWhenStretched)
+{
+    // Two 10 × 10 squares running the same way, overlapping from 5 to 10, the first with a
+    // hole from 1 to 4 running the other way.
+    UGlyphOutline squares;
+    for (float left : {0.0f, 5.0f}) {
+        squares.moveTo(left, 0);
+        squares.lineTo(left + 10, 0);
+        squares.lineTo(left + 10, 10);
+        squares.lineTo(left, 10);
+        squares.close();
+    }
+    squares.moveTo(1, 1);
+    squares.lineTo(1, 4);
+    squares.lineTo(4, 4);
+    squares.lineTo(4, 1);
+    squares.close();
+    struct Case {
+        UPoint scale;
+        URect ink;
+        UPoint hole, overlap;
+        bool overlapInked;
+    } cases[] = {
+        // The device's own fill: the overlap stays filled.
+        {UPoint(2, 2), URect(110, 60, 140, 80), UPoint(115, 65), UPoint(125, 70), true},
+        // Stretched: the flattened polygon, filled even-odd.
+        {UPoint(2, 1), URect(110, 55, 140, 65), UPoint(115, 57), UPoint(125, 60), false},
+    };
+    for (const Case& c : cases) {
+        PixelWindow window;
+        auto* view = new UView(URect(100, 50, 160, 100), "child");
+        window.addChild(view);
+        {
+            UDrawPort port(view);
+            port.scale(c.scale);
+            port.setBrushColor(UColor::kBlack);
+            port.fillGlyphPath(squares, UPoint(5, 5), 1.0f);
+        }
+        EXPECT_EQ(window.ink(), c.ink) << c.scale.x << "x" << c.scale.y;
+        EXPECT_EQ(window.at(c.hole.x, c.hole.y), kWhiteRgb) << "the hole stays open";
+        EXPECT_EQ(window.at(c.overlap.x, c.overlap.y) != kWhiteRgb, c.overlapInked) << c.scale.x << "x" << c.scale.y;
+    }
 }
 
 TEST_F(DrawDevices, ErasingPaintsTheWindowsBrush)
