@@ -12,7 +12,9 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FInitializer.h"
+#include "midi/io/PEmptyPatchBank.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "foundation/text/UTranslatedString.h"
 
 #include "foundation/object/FClass.h"
 #include "devices/ui/PPortValue.h"
@@ -849,6 +851,35 @@ bool PMidiDeviceManager::removeDevice(PMidiParameterDevice* device)
 }
 
 bool PMidiDeviceManager::removeDeviceAt(int32_t index) { return removeDevice(getDevice(index)); }
+
+namespace {
+UTranslatedString channelText{"Channel %d"};
+UTranslatedString emptyBankText{"Empty Bank"};
+
+// "Channel %d" with the channel counted from 1; a translation is never a format string.
+std::string channelName(int32_t channel)
+{
+    std::string text = channelText.getText();
+    const size_t at = text.find("%d");
+    const std::string number = std::to_string(channel + 1);
+    return at == std::string::npos ? text + " " + number : text.replace(at, 2, number);
+}
+} // namespace
+
+bool PMidiDeviceManager::newEmptyDevice(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    auto* bank = new PEmptyPatchBank(emptyBankText.getText());
+    auto* root = new PMidiDeviceNode(nullptr, name, nullptr, -1);
+    for (int8_t channel = 0; channel < 16; ++channel) {
+        root->addChild(new PMidiDeviceNode(bank, channelName(channel).c_str(), root, channel));
+    }
+    auto* device = new PMidiParameterDevice(root, name);
+    device->addBank(bank);
+    bank->release();
+    return addDevice(device);
+}
 
 bool PMidiDeviceManager::deleteNode(PMidiDeviceNode* node)
 {

@@ -285,6 +285,10 @@ public:
     // Removes and releases it; false when it is not one of the manager's.
     bool removeDevice(PMidiParameterDevice* device);
     bool removeDeviceAt(int32_t index);
+    // Installs a device of the name whose root holds sixteen channel nodes "Channel 1" to
+    // "Channel 16" on one empty bank "Empty Bank", the device's only bank. False for an
+    // empty name.
+    bool newEmptyDevice(const char* name);
 
     // Version 0, the registered standard filters, then the devices (ports deactivated
     // while each is written).

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "devices/core/PPresetBank.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/tests/ArchiveFixture.h"
@@ -131,4 +133,53 @@ TEST_F(MidiDeviceManagerTest, DevicesAndNodesLeaveThroughTheManager)
     EXPECT_TRUE(manager.removeDeviceAt(0));
     EXPECT_EQ(manager.getDeviceCount(), 0);
     EXPECT_FALSE(manager.removeDeviceAt(0));
+}
+
+TEST_F(MidiDeviceManagerTest, AnEmptyDeviceHasSixteenChannelsOnOneEmptyBankThatItsFileKeeps)
+{
+    PMidiDeviceManager manager;
+    EXPECT_FALSE(manager.newEmptyDevice(nullptr));
+    EXPECT_FALSE(manager.newEmptyDevice(""));
+    EXPECT_EQ(manager.getDeviceCount(), 0);
+    ASSERT_TRUE(manager.newEmptyDevice("Module"));
+    ASSERT_TRUE(manager.newEmptyDevice("Module"));
+    ASSERT_EQ(manager.getDeviceCount(), 2);
+
+    // Every channel node, on its own channel, holds the device's one bank.
+    auto expectEmptyDevice = [](PMidiParameterDevice* device) {
+        ASSERT_NE(device, nullptr);
+        ASSERT_NE(device->getRoot(), nullptr);
+        EXPECT_STREQ(device->getRoot()->getName().text(), device->getName().text());
+        EXPECT_FALSE(device->getRoot()->isChannelNode());
+        ASSERT_EQ(device->getBankCount(), 1);
+        PPresetBank* bank = device->getBank(0);
+        EXPECT_STREQ(bank->getName().text(), "Empty Bank");
+        EXPECT_EQ(bank->getPresetCount(), 0);
+        ASSERT_EQ(device->getRoot()->getChildCount(), 16);
+        for (int32_t i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            auto* node = dynamic_cast<PMidiDeviceNode*>(device->getRoot()->getChild(i));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->getName().compare(("Channel " + std::to_string(i + 1)).c_str()), 0);
+            EXPECT_TRUE(node->isChannelNode());
+            EXPECT_EQ(node->getOwnChannel(), i);
+            ASSERT_EQ(node->getPresetBankCount(), 1);
+            EXPECT_EQ(node->getPresetBank(0), bank);
+        }
+        // The root is the port level: one port pair.
+        EXPECT_EQ(device->getNumOutputs(), 1);
+        EXPECT_EQ(device->getNumInputs(), 1);
+    };
+    expectEmptyDevice(manager.getDevice(0));
+    expectEmptyDevice(manager.getDevice(1));
+
+    // The file gives the same devices, the bank shared again.
+    const std::vector<uint8_t> stored = contentsOf(manager);
+    ASSERT_FALSE(stored.empty());
+    PMidiDeviceManager reader;
+    ASSERT_TRUE(readInto(reader, stored));
+    ASSERT_EQ(reader.getDeviceCount(), 2);
+    expectEmptyDevice(reader.getDevice(0));
+    expectEmptyDevice(reader.getDevice(1));
+    EXPECT_EQ(stored::hex(contentsOf(reader)), stored::hex(stored));
 }
