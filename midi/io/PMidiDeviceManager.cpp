@@ -8,6 +8,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "devices/core/PStudio.h"
@@ -1037,6 +1038,61 @@ bool PMidiDeviceManager::shutDown()
     return true;
 }
 
+namespace {
+UTranslatedString volumeText{"Volume"};
+UTranslatedString panText{"Pan"};
+
+// Kept to the exit when no shut-down empties it.
+struct DefaultChannelFilters {
+    ~DefaultChannelFilters() { releaseAll(list); }
+    std::vector<MidiSpecificMessageFilter*> list; // counted
+};
+
+std::vector<MidiSpecificMessageFilter*>& defaultChannelFilters()
+{
+    static DefaultChannelFilters filters;
+    return filters.list;
+}
+} // namespace
+
+bool PMidiDeviceManager::makeDefaultChannelFilters()
+{
+    clearDefaultChannelFilters();
+    struct Default {
+        int32_t controller;
+        UTranslatedString& name;
+        int32_t identifier;
+        int32_t value;
+    };
+    const Default defaults[] = {{7, volumeText, midi_catalogue::kVolumeTag, 127},
+                                {10, panText, midi_catalogue::kPanTag, 63}};
+    bool made = true;
+    for (const Default& entry : defaults) {
+        MidiStandardMessageFilter* standard = midi_catalogue::getController(entry.controller);
+        if (!standard) {
+            made = false;
+            continue;
+        }
+        defaultChannelFilters().push_back(
+            new MidiSpecificMessageFilter(standard, entry.name.getText(), entry.identifier, entry.value));
+    }
+    return made;
+}
+
+bool PMidiDeviceManager::clearDefaultChannelFilters()
+{
+    releaseAll(defaultChannelFilters());
+    return true;
+}
+
+int32_t PMidiDeviceManager::getDefaultChannelFilterCount() { return int32_t(defaultChannelFilters().size()); }
+
+MidiSpecificMessageFilter* PMidiDeviceManager::getDefaultChannelFilter(int32_t index)
+{
+    const auto& filters = defaultChannelFilters();
+    return index >= 0 && size_t(index) < filters.size() ? filters[size_t(index)] : nullptr;
+}
+
 bool PMidiDeviceManager::loadDevices() { return FBinaryArchive::loadFile(kFileName, this); }
 
 bool PMidiDeviceManager::saveDevices() { return FBinaryArchive::saveFile(kFileName, this); }
@@ -1054,6 +1110,9 @@ void registerMidiDeviceManagerClasses()
     // After the catalogue's hook, which names no predecessor.
     static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter");
     static FTerminator end(&PMidiDeviceManager::shutDown, "PMidiDeviceManager");
+    static FInitializer defaults(&PMidiDeviceManager::makeDefaultChannelFilters, "PMidiDefaultChannelParams",
+                                 "PMidiDeviceManager");
+    static FTerminator defaultsEnd(&PMidiDeviceManager::clearDefaultChannelFilters, "PMidiDefaultChannelParams");
 }
 
 } // namespace lumetra

@@ -325,6 +325,14 @@ public:
     // maker "MIDI Device Manager" and registers the catalogue's filters; shutDown undoes it.
     static bool startUp();
     static bool shutDown();
+    // The default channel filters, made by the start-up hook "PMidiDefaultChannelParams"
+    // after the manager's: "Volume" over the catalogue's controller 7 (identifier 1025,
+    // default 127), then "Pan" over controller 10 (1026, default 63). None before the hook
+    // or after its shut-down.
+    static bool makeDefaultChannelFilters();
+    static bool clearDefaultChannelFilters();
+    static int32_t getDefaultChannelFilterCount();
+    static MidiSpecificMessageFilter* getDefaultChannelFilter(int32_t index);
     // The setup window (kind 1000, what the panel maker "MIDI Device Manager" opens): an
     // open one (its window's owner a "PMidiDeviceSetupController") comes to the front and
     // none is answered; otherwise the window the opener makes. None for other kinds.
