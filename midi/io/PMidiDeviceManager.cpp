@@ -867,19 +867,35 @@ std::string channelName(int32_t channel)
 }
 } // namespace
 
-bool PMidiDeviceManager::newEmptyDevice(const char* name)
+bool PMidiDeviceManager::installChannelDevice(const char* name, const std::vector<ChannelBank>& banks)
 {
-    if (!name || !*name)
+    if (!name || !*name || banks.empty())
         return false;
-    auto* bank = new PEmptyPatchBank(emptyBankText.getText());
+    PPresetBank* chosen[16] = {};
+    for (const ChannelBank& entry : banks) {
+        if (!entry.bank)
+            return false;
+        // The first bank meant for a channel keeps it.
+        if (entry.channel >= 0 && entry.channel < 16 && !chosen[entry.channel])
+            chosen[entry.channel] = entry.bank;
+    }
     auto* root = new PMidiDeviceNode(nullptr, name, nullptr, -1);
     for (int8_t channel = 0; channel < 16; ++channel) {
+        PPresetBank* bank = chosen[channel] ? chosen[channel] : banks.front().bank;
         root->addChild(new PMidiDeviceNode(bank, channelName(channel).c_str(), root, channel));
     }
     auto* device = new PMidiParameterDevice(root, name);
-    device->addBank(bank);
-    bank->release();
+    for (const ChannelBank& entry : banks)
+        device->addBank(entry.bank);
     return addDevice(device);
+}
+
+bool PMidiDeviceManager::newEmptyDevice(const char* name)
+{
+    auto* bank = new PEmptyPatchBank(emptyBankText.getText());
+    const bool installed = installChannelDevice(name, {{bank, -1}});
+    bank->release();
+    return installed;
 }
 
 bool PMidiDeviceManager::deleteNode(PMidiDeviceNode* node)

@@ -285,9 +285,17 @@ public:
     // Removes and releases it; false when it is not one of the manager's.
     bool removeDevice(PMidiParameterDevice* device);
     bool removeDeviceAt(int32_t index);
-    // Installs a device of the name whose root holds sixteen channel nodes "Channel 1" to
-    // "Channel 16" on one empty bank "Empty Bank", the device's only bank. False for an
-    // empty name.
+    // A bank for a new device, and the MIDI channel it is meant for (-1 for none).
+    struct ChannelBank {
+        PPresetBank* bank = nullptr;
+        int32_t channel = -1;
+    };
+    // Installs a device of the name with the banks, in order (the first its default), whose
+    // root holds sixteen channel nodes "Channel 1" to "Channel 16": each holds the first
+    // bank meant for its channel, else the default bank. False, installing nothing, for an
+    // empty name, no banks or a null bank. The banks are retained.
+    bool installChannelDevice(const char* name, const std::vector<ChannelBank>& banks);
+    // A device of the name on one empty bank "Empty Bank".
     bool newEmptyDevice(const char* name);
 
     // Version 0, the registered standard filters, then the devices (ports deactivated

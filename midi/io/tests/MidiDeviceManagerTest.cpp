@@ -9,6 +9,7 @@
 #include "foundation/object/FInitializer.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/tests/ArchiveFixture.h"
+#include "midi/io/PEmptyPatchBank.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/tests/MidiDeviceTestSupport.h"
@@ -182,4 +183,38 @@ TEST_F(MidiDeviceManagerTest, AnEmptyDeviceHasSixteenChannelsOnOneEmptyBankThatI
     expectEmptyDevice(reader.getDevice(0));
     expectEmptyDevice(reader.getDevice(1));
     EXPECT_EQ(stored::hex(contentsOf(reader)), stored::hex(stored));
+}
+
+TEST_F(MidiDeviceManagerTest, EachChannelTakesTheFirstBankMeantForItElseTheDefaultBank)
+{
+    auto bank = [](const char* name) { return new PEmptyPatchBank(name); };
+    PEmptyPatchBank* banks[] = {bank("Default"), bank("Three"), bank("Three Again"), bank("First"), bank("Last"),
+                                bank("Beyond")};
+    PMidiDeviceManager manager;
+    // The default bank is meant for no channel; channels 0 and 15 are the ends, 16 is none.
+    const std::vector<PMidiDeviceManager::ChannelBank> meant = {{banks[0], -1}, {banks[1], 3}, {banks[2], 3},
+                                                                 {banks[3], 0},  {banks[4], 15}, {banks[5], 16}};
+    ASSERT_TRUE(manager.installChannelDevice("Module", meant));
+    PMidiParameterDevice* device = manager.getDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->getBankCount(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(device->getBank(i), banks[i]) << "the banks in their order";
+    ASSERT_EQ(device->getRoot()->getChildCount(), 16);
+    for (int32_t channel = 0; channel < 16; ++channel) {
+        SCOPED_TRACE(channel);
+        auto* node = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(channel));
+        const char* wanted = channel == 0 ? "First" : channel == 3 ? "Three" : channel == 15 ? "Last" : "Default";
+        ASSERT_EQ(node->getPresetBankCount(), 1);
+        EXPECT_STREQ(node->getPresetBank(0)->getName().text(), wanted);
+    }
+
+    // Nothing is installed without a name, without banks or with a null bank among them.
+    EXPECT_FALSE(manager.installChannelDevice("", meant));
+    EXPECT_FALSE(manager.installChannelDevice(nullptr, meant));
+    EXPECT_FALSE(manager.installChannelDevice("Module", {}));
+    EXPECT_FALSE(manager.installChannelDevice("Module", {{banks[0], -1}, {nullptr, 2}}));
+    EXPECT_EQ(manager.getDeviceCount(), 1);
+    for (PEmptyPatchBank* made : banks)
+        made->release();
 }
