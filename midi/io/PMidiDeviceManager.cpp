@@ -1027,6 +1027,14 @@ UView* PMidiDeviceManager::createView(int32_t kind)
 
 void PMidiDeviceManager::setPanelOpener(PanelOpener opener) { gOpener = opener; }
 
+namespace {
+PMidiDeviceManager::MixmapMaker gMixmapMaker = nullptr;
+} // namespace
+
+PMidiDeviceNode* PMidiDeviceManager::createMixmap(const char* name) { return gMixmapMaker ? gMixmapMaker(name) : nullptr; }
+
+void PMidiDeviceManager::setMixmapMaker(MixmapMaker maker) { gMixmapMaker = maker; }
+
 bool PMidiDeviceManager::startUp()
 {
     if (gStarted)

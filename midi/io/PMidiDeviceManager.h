@@ -350,6 +350,12 @@ public:
     using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
     static void setPanelOpener(PanelOpener opener);
 
+    // A new top node of an older mixer map named `name` (the caller's reference), made by
+    // the maker the mixer maps install; null without one.
+    PMidiDeviceNode* createMixmap(const char* name);
+    using MixmapMaker = PMidiDeviceNode* (*)(const char* name);
+    static void setMixmapMaker(MixmapMaker maker);
+
 private:
     std::vector<PMidiParameterDevice*> pending_; // counted
 };

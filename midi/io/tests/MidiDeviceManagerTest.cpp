@@ -218,3 +218,19 @@ TEST_F(MidiDeviceManagerTest, EachChannelTakesTheFirstBankMeantForItElseTheDefau
     for (PEmptyPatchBank* made : banks)
         made->release();
 }
+
+namespace {
+PMidiDeviceNode* makeMapNode(const char* name) { return new PMidiDeviceNode(nullptr, name, nullptr, -1); }
+} // namespace
+
+TEST_F(MidiDeviceManagerTest, AMixerMapIsMadeByTheMakerTheMapsInstallAndNoneWithoutOne)
+{
+    PMidiDeviceManager manager;
+    EXPECT_EQ(manager.createMixmap("Map"), nullptr);
+    PMidiDeviceManager::setMixmapMaker(&makeMapNode);
+    PMidiDeviceNode* map = manager.createMixmap("Map");
+    PMidiDeviceManager::setMixmapMaker(nullptr);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->getName().text(), "Map");
+    map->release();
+}
