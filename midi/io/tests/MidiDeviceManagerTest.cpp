@@ -234,3 +234,20 @@ TEST_F(MidiDeviceManagerTest, AMixerMapIsMadeByTheMakerTheMapsInstallAndNoneWith
     EXPECT_STREQ(map->getName().text(), "Map");
     map->release();
 }
+
+TEST_F(MidiDeviceManagerTest, TheStandInBankIsStoredAsItsName)
+{
+    stored::Ref<PEmptyPatchBank> bank(new PEmptyPatchBank("Empty Bank"));
+    Fixture f;
+    f.begin({"PEmptyPatchBank", "PPresetBank", "FNode", "FShared", "CmObject"}).text("Empty Bank").end();
+    EXPECT_EQ(stored::hex(stored::written(bank.p)), stored::hex(f.bytes));
+    stored::Ref<CmObject> read(stored::readBack(f.bytes, "PPresetBank"));
+    auto* back = dynamic_cast<PEmptyPatchBank*>(read.p);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->getName().text(), "Empty Bank");
+    // A record cut inside its name gives no bank.
+    std::vector<uint8_t> cut = f.bytes;
+    cut.resize(cut.size() - 3);
+    stored::Ref<CmObject> none(stored::readBack(cut, "PPresetBank"));
+    EXPECT_EQ(none.p, nullptr);
+}
