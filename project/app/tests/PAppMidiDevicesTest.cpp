@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,7 @@ TEST_F(AppMidiDevices, TheMixerStripsOutputMenuSendsAMidiTrackToAnInstalledDevic
     std::string shownPort;
     int32_t chosenChannel = -2;
     std::vector<std::vector<uint8_t>> heard;
+    std::optional<raster::PixelMap> menuShown;
     runApplication(*application, 5, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         PMidiDeviceManager* manager = PMidiDeviceManager::get();
@@ -169,8 +171,18 @@ TEST_F(AppMidiDevices, TheMixerStripsOutputMenuSendsAMidiTrackToAnInstalledDevic
         const int32_t portEntry = entryShowing(rows, "Synth (Loop 1)");
 
         ASSERT_GT(portEntry, 0) << "the output menu lists the installed device";
+        // The menu as it first shows, over the mixer window and the rows below it (it hangs
+        // past the window's bottom edge).
+        UPoint corner(0, 0);
+        mixerWindow->localToGlobal(corner);
+        host.server().setMenusShownHook([&] {
+            if (!menuShown)
+                menuShown = croppedPicture(host.server().composite(), corner.x, corner.y, mixerWindow->getWidth(),
+                                           mixerWindow->getHeight() + 60);
+        });
         ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, ports, portEntry));
         ASSERT_TRUE(host.runUntilIdle());
+        host.server().setMenusShownHook(nullptr);
         FDependencies::getTable().flushDeferred(nullptr);
         trackRouted = channel->getChannelOutput()->isConnectedTo(device->getInput(0));
         CmStr shown;
@@ -213,6 +225,9 @@ TEST_F(AppMidiDevices, TheMixerStripsOutputMenuSendsAMidiTrackToAnInstalledDevic
     EXPECT_EQ(shownPort, "Synth");
     EXPECT_EQ(chosenChannel, 2);
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
+    ASSERT_TRUE(menuShown.has_value()) << "the output menu never opened";
+    // The track's strip's menu: "Not Connected", the device with its hardware, the interface's ports.
+    expectGolden(*menuShown, LUMETRA_APP_TEST_DATA, "midi-strip-output-menu-open");
 }
 
 int32_t gSetupRequests = 0;
