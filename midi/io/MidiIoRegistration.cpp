@@ -2,6 +2,7 @@
 
 #include "devices/DevicesRegistration.h"
 #include "midi/devicemanager/DeviceManagerRegistration.h"
+#include "midi/io/PEmptyPatchBank.h"
 #include "midi/io/PMergedMidiInput.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiInstrument.h"
@@ -22,6 +23,7 @@ RegistrationTable& midiIoRegistrationTable()
                                        &registerMidiDeviceManagerClasses,
                                        &registerMidiParameterNodeClasses,
                                        &registerMidiParameterDeviceClasses,
+                                       &registerEmptyPatchBankClass,
                                        &registerMidiInterfaceSetupViewClasses,
                                        &registerMergedMidiInputClasses,
                                        &registerMidiInstrumentClasses,

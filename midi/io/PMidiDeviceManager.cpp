@@ -8,11 +8,14 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
+#include "midi/devicemanager/MidiMessageCatalogue.h"
 #include "midi/devicemanager/MidiMessageFilter.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FInitializer.h"
+#include "midi/io/PEmptyPatchBank.h"
 #include "midi/io/PMidiParameterDevice.h"
+#include "foundation/text/UTranslatedString.h"
 
 #include "foundation/object/FClass.h"
 #include "devices/ui/PPortValue.h"
@@ -850,6 +853,51 @@ bool PMidiDeviceManager::removeDevice(PMidiParameterDevice* device)
 
 bool PMidiDeviceManager::removeDeviceAt(int32_t index) { return removeDevice(getDevice(index)); }
 
+namespace {
+UTranslatedString channelText{"Channel %d"};
+UTranslatedString emptyBankText{"Empty Bank"};
+
+// "Channel %d" with the channel counted from 1; a translation is never a format string.
+std::string channelName(int32_t channel)
+{
+    std::string text = channelText.getText();
+    const size_t at = text.find("%d");
+    const std::string number = std::to_string(channel + 1);
+    return at == std::string::npos ? text + " " + number : text.replace(at, 2, number);
+}
+} // namespace
+
+bool PMidiDeviceManager::installChannelDevice(const char* name, const std::vector<ChannelBank>& banks)
+{
+    if (!name || !*name || banks.empty())
+        return false;
+    PPresetBank* chosen[16] = {};
+    for (const ChannelBank& entry : banks) {
+        if (!entry.bank)
+            return false;
+        // The first bank meant for a channel keeps it.
+        if (entry.channel >= 0 && entry.channel < 16 && !chosen[entry.channel])
+            chosen[entry.channel] = entry.bank;
+    }
+    auto* root = new PMidiDeviceNode(nullptr, name, nullptr, -1);
+    for (int8_t channel = 0; channel < 16; ++channel) {
+        PPresetBank* bank = chosen[channel] ? chosen[channel] : banks.front().bank;
+        root->addChild(new PMidiDeviceNode(bank, channelName(channel).c_str(), root, channel));
+    }
+    auto* device = new PMidiParameterDevice(root, name);
+    for (const ChannelBank& entry : banks)
+        device->addBank(entry.bank);
+    return addDevice(device);
+}
+
+bool PMidiDeviceManager::newEmptyDevice(const char* name)
+{
+    auto* bank = new PEmptyPatchBank(emptyBankText.getText());
+    const bool installed = installChannelDevice(name, {{bank, -1}});
+    bank->release();
+    return installed;
+}
+
 bool PMidiDeviceManager::deleteNode(PMidiDeviceNode* node)
 {
     FNode* parent = node ? node->getParent() : nullptr;
@@ -979,6 +1027,14 @@ UView* PMidiDeviceManager::createView(int32_t kind)
 
 void PMidiDeviceManager::setPanelOpener(PanelOpener opener) { gOpener = opener; }
 
+namespace {
+PMidiDeviceManager::MixmapMaker gMixmapMaker = nullptr;
+} // namespace
+
+PMidiDeviceNode* PMidiDeviceManager::createMixmap(const char* name) { return gMixmapMaker ? gMixmapMaker(name) : nullptr; }
+
+void PMidiDeviceManager::setMixmapMaker(MixmapMaker maker) { gMixmapMaker = maker; }
+
 bool PMidiDeviceManager::startUp()
 {
     if (gStarted)
@@ -1006,6 +1062,61 @@ bool PMidiDeviceManager::shutDown()
     return true;
 }
 
+namespace {
+UTranslatedString volumeText{"Volume"};
+UTranslatedString panText{"Pan"};
+
+// Kept to the exit when no shut-down empties it.
+struct DefaultChannelFilters {
+    ~DefaultChannelFilters() { releaseAll(list); }
+    std::vector<MidiSpecificMessageFilter*> list; // counted
+};
+
+std::vector<MidiSpecificMessageFilter*>& defaultChannelFilters()
+{
+    static DefaultChannelFilters filters;
+    return filters.list;
+}
+} // namespace
+
+bool PMidiDeviceManager::makeDefaultChannelFilters()
+{
+    clearDefaultChannelFilters();
+    struct Default {
+        int32_t controller;
+        UTranslatedString& name;
+        int32_t identifier;
+        int32_t value;
+    };
+    const Default defaults[] = {{7, volumeText, midi_catalogue::kVolumeTag, 127},
+                                {10, panText, midi_catalogue::kPanTag, 63}};
+    bool made = true;
+    for (const Default& entry : defaults) {
+        MidiStandardMessageFilter* standard = midi_catalogue::getController(entry.controller);
+        if (!standard) {
+            made = false;
+            continue;
+        }
+        defaultChannelFilters().push_back(
+            new MidiSpecificMessageFilter(standard, entry.name.getText(), entry.identifier, entry.value));
+    }
+    return made;
+}
+
+bool PMidiDeviceManager::clearDefaultChannelFilters()
+{
+    releaseAll(defaultChannelFilters());
+    return true;
+}
+
+int32_t PMidiDeviceManager::getDefaultChannelFilterCount() { return int32_t(defaultChannelFilters().size()); }
+
+MidiSpecificMessageFilter* PMidiDeviceManager::getDefaultChannelFilter(int32_t index)
+{
+    const auto& filters = defaultChannelFilters();
+    return index >= 0 && size_t(index) < filters.size() ? filters[size_t(index)] : nullptr;
+}
+
 bool PMidiDeviceManager::loadDevices() { return FBinaryArchive::loadFile(kFileName, this); }
 
 bool PMidiDeviceManager::saveDevices() { return FBinaryArchive::saveFile(kFileName, this); }
@@ -1023,6 +1134,9 @@ void registerMidiDeviceManagerClasses()
     // After the catalogue's hook, which names no predecessor.
     static FInitializer start(&PMidiDeviceManager::startUp, "PMidiDeviceManager", "MidiSimpleMessageFilter");
     static FTerminator end(&PMidiDeviceManager::shutDown, "PMidiDeviceManager");
+    static FInitializer defaults(&PMidiDeviceManager::makeDefaultChannelFilters, "PMidiDefaultChannelParams",
+                                 "PMidiDeviceManager");
+    static FTerminator defaultsEnd(&PMidiDeviceManager::clearDefaultChannelFilters, "PMidiDefaultChannelParams");
 }
 
 } // namespace lumetra

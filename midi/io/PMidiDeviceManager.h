@@ -285,6 +285,18 @@ public:
     // Removes and releases it; false when it is not one of the manager's.
     bool removeDevice(PMidiParameterDevice* device);
     bool removeDeviceAt(int32_t index);
+    // A bank for a new device, and the MIDI channel it is meant for (-1 for none).
+    struct ChannelBank {
+        PPresetBank* bank = nullptr;
+        int32_t channel = -1;
+    };
+    // Installs a device of the name with the banks, in order (the first its default), whose
+    // root holds sixteen channel nodes "Channel 1" to "Channel 16": each holds the first
+    // bank meant for its channel, else the default bank. False, installing nothing, for an
+    // empty name, no banks or a null bank. The banks are retained.
+    bool installChannelDevice(const char* name, const std::vector<ChannelBank>& banks);
+    // A device of the name on one empty bank "Empty Bank".
+    bool newEmptyDevice(const char* name);
 
     // Version 0, the registered standard filters, then the devices (ports deactivated
     // while each is written).
@@ -321,6 +333,14 @@ public:
     // maker "MIDI Device Manager" and registers the catalogue's filters; shutDown undoes it.
     static bool startUp();
     static bool shutDown();
+    // The default channel filters, made by the start-up hook "PMidiDefaultChannelParams"
+    // after the manager's: "Volume" over the catalogue's controller 7 (identifier 1025,
+    // default 127), then "Pan" over controller 10 (1026, default 63). None before the hook
+    // or after its shut-down.
+    static bool makeDefaultChannelFilters();
+    static bool clearDefaultChannelFilters();
+    static int32_t getDefaultChannelFilterCount();
+    static MidiSpecificMessageFilter* getDefaultChannelFilter(int32_t index);
     // The setup window (kind 1000, what the panel maker "MIDI Device Manager" opens): an
     // open one (its window's owner a "PMidiDeviceSetupController") comes to the front and
     // none is answered; otherwise the window the opener makes. None for other kinds.
@@ -329,6 +349,12 @@ public:
     // The setup window is made elsewhere; until it is, the manager opens none.
     using PanelOpener = UView* (*)(PMidiDeviceManager& manager);
     static void setPanelOpener(PanelOpener opener);
+
+    // A new top node of an older mixer map named `name` (the caller's reference), made by
+    // the maker the mixer maps install; null without one.
+    PMidiDeviceNode* createMixmap(const char* name);
+    using MixmapMaker = PMidiDeviceNode* (*)(const char* name);
+    static void setMixmapMaker(MixmapMaker maker);
 
 private:
     std::vector<PMidiParameterDevice*> pending_; // counted

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "devices/core/PPresetBank.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/devicemanager/MidiFilterRegistry.h"
 #include "midi/devicemanager/tests/ArchiveFixture.h"
+#include "midi/io/PEmptyPatchBank.h"
 #include "midi/io/PMidiDeviceManager.h"
 #include "midi/io/PMidiParameterDevice.h"
 #include "midi/io/tests/MidiDeviceTestSupport.h"
@@ -131,4 +134,120 @@ TEST_F(MidiDeviceManagerTest, DevicesAndNodesLeaveThroughTheManager)
     EXPECT_TRUE(manager.removeDeviceAt(0));
     EXPECT_EQ(manager.getDeviceCount(), 0);
     EXPECT_FALSE(manager.removeDeviceAt(0));
+}
+
+TEST_F(MidiDeviceManagerTest, AnEmptyDeviceHasSixteenChannelsOnOneEmptyBankThatItsFileKeeps)
+{
+    PMidiDeviceManager manager;
+    EXPECT_FALSE(manager.newEmptyDevice(nullptr));
+    EXPECT_FALSE(manager.newEmptyDevice(""));
+    EXPECT_EQ(manager.getDeviceCount(), 0);
+    ASSERT_TRUE(manager.newEmptyDevice("Module"));
+    ASSERT_TRUE(manager.newEmptyDevice("Module"));
+    ASSERT_EQ(manager.getDeviceCount(), 2);
+
+    // Every channel node, on its own channel, holds the device's one bank.
+    auto expectEmptyDevice = [](PMidiParameterDevice* device) {
+        ASSERT_NE(device, nullptr);
+        ASSERT_NE(device->getRoot(), nullptr);
+        EXPECT_STREQ(device->getRoot()->getName().text(), device->getName().text());
+        EXPECT_FALSE(device->getRoot()->isChannelNode());
+        ASSERT_EQ(device->getBankCount(), 1);
+        PPresetBank* bank = device->getBank(0);
+        EXPECT_STREQ(bank->getName().text(), "Empty Bank");
+        EXPECT_EQ(bank->getPresetCount(), 0);
+        ASSERT_EQ(device->getRoot()->getChildCount(), 16);
+        for (int32_t i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            auto* node = dynamic_cast<PMidiDeviceNode*>(device->getRoot()->getChild(i));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->getName().compare(("Channel " + std::to_string(i + 1)).c_str()), 0);
+            EXPECT_TRUE(node->isChannelNode());
+            EXPECT_EQ(node->getOwnChannel(), i);
+            ASSERT_EQ(node->getPresetBankCount(), 1);
+            EXPECT_EQ(node->getPresetBank(0), bank);
+        }
+        // The root is the port level: one port pair.
+        EXPECT_EQ(device->getNumOutputs(), 1);
+        EXPECT_EQ(device->getNumInputs(), 1);
+    };
+    expectEmptyDevice(manager.getDevice(0));
+    expectEmptyDevice(manager.getDevice(1));
+
+    // The file gives the same devices, the bank shared again.
+    const std::vector<uint8_t> stored = contentsOf(manager);
+    ASSERT_FALSE(stored.empty());
+    PMidiDeviceManager reader;
+    ASSERT_TRUE(readInto(reader, stored));
+    ASSERT_EQ(reader.getDeviceCount(), 2);
+    expectEmptyDevice(reader.getDevice(0));
+    expectEmptyDevice(reader.getDevice(1));
+    EXPECT_EQ(stored::hex(contentsOf(reader)), stored::hex(stored));
+}
+
+TEST_F(MidiDeviceManagerTest, EachChannelTakesTheFirstBankMeantForItElseTheDefaultBank)
+{
+    auto bank = [](const char* name) { return new PEmptyPatchBank(name); };
+    PEmptyPatchBank* banks[] = {bank("Default"), bank("Three"), bank("Three Again"), bank("First"), bank("Last"),
+                                bank("Beyond")};
+    PMidiDeviceManager manager;
+    // The default bank is meant for no channel; channels 0 and 15 are the ends, 16 is none.
+    const std::vector<PMidiDeviceManager::ChannelBank> meant = {{banks[0], -1}, {banks[1], 3}, {banks[2], 3},
+                                                                 {banks[3], 0},  {banks[4], 15}, {banks[5], 16}};
+    ASSERT_TRUE(manager.installChannelDevice("Module", meant));
+    PMidiParameterDevice* device = manager.getDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->getBankCount(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(device->getBank(i), banks[i]) << "the banks in their order";
+    ASSERT_EQ(device->getRoot()->getChildCount(), 16);
+    for (int32_t channel = 0; channel < 16; ++channel) {
+        SCOPED_TRACE(channel);
+        auto* node = static_cast<PMidiDeviceNode*>(device->getRoot()->getChild(channel));
+        const char* wanted = channel == 0 ? "First" : channel == 3 ? "Three" : channel == 15 ? "Last" : "Default";
+        ASSERT_EQ(node->getPresetBankCount(), 1);
+        EXPECT_STREQ(node->getPresetBank(0)->getName().text(), wanted);
+    }
+
+    // Nothing is installed without a name, without banks or with a null bank among them.
+    EXPECT_FALSE(manager.installChannelDevice("", meant));
+    EXPECT_FALSE(manager.installChannelDevice(nullptr, meant));
+    EXPECT_FALSE(manager.installChannelDevice("Module", {}));
+    EXPECT_FALSE(manager.installChannelDevice("Module", {{banks[0], -1}, {nullptr, 2}}));
+    EXPECT_EQ(manager.getDeviceCount(), 1);
+    for (PEmptyPatchBank* made : banks)
+        made->release();
+}
+
+namespace {
+PMidiDeviceNode* makeMapNode(const char* name) { return new PMidiDeviceNode(nullptr, name, nullptr, -1); }
+} // namespace
+
+TEST_F(MidiDeviceManagerTest, AMixerMapIsMadeByTheMakerTheMapsInstallAndNoneWithoutOne)
+{
+    PMidiDeviceManager manager;
+    EXPECT_EQ(manager.createMixmap("Map"), nullptr);
+    PMidiDeviceManager::setMixmapMaker(&makeMapNode);
+    PMidiDeviceNode* map = manager.createMixmap("Map");
+    PMidiDeviceManager::setMixmapMaker(nullptr);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->getName().text(), "Map");
+    map->release();
+}
+
+TEST_F(MidiDeviceManagerTest, TheStandInBankIsStoredAsItsName)
+{
+    stored::Ref<PEmptyPatchBank> bank(new PEmptyPatchBank("Empty Bank"));
+    Fixture f;
+    f.begin({"PEmptyPatchBank", "PPresetBank", "FNode", "FShared", "CmObject"}).text("Empty Bank").end();
+    EXPECT_EQ(stored::hex(stored::written(bank.p)), stored::hex(f.bytes));
+    stored::Ref<CmObject> read(stored::readBack(f.bytes, "PPresetBank"));
+    auto* back = dynamic_cast<PEmptyPatchBank*>(read.p);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->getName().text(), "Empty Bank");
+    // A record cut inside its name gives no bank.
+    std::vector<uint8_t> cut = f.bytes;
+    cut.resize(cut.size() - 3);
+    stored::Ref<CmObject> none(stored::readBack(cut, "PPresetBank"));
+    EXPECT_EQ(none.p, nullptr);
 }

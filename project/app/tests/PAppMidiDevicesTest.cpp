@@ -18,6 +18,13 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "mixer/track/PTrackMixerDevice.h"
+#include "editors/eventframework/MEventController.h"
+#include "project/window/PArrangeController.h"
+#include "project/window/PProjectWindowFactories.h"
+#include "editors/tracklist/rows/PTrackControlList.h"
+#include "editors/tracklist/rows/PTrackControls.h"
+#include "ui/controls/UControl.h"
 #include "model/MTrackEvent.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/ui/KeyCodes.h"
@@ -42,6 +49,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,13 +94,29 @@ TEST_F(AppMidiDevices, TheInstalledDevicesComeFromTheirFileAndGoBackToItOnQuit)
     EXPECT_EQ(bytesOf(path), stored) << "written back as it was read";
 }
 
-TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHardwareItNames)
+// The F3 key of the host keyboard.
+constexpr uint8_t kKeyF3 = 0x63;
+
+// The menu entry of a value's menu (counted from its first) that shows the text; -1 for none.
+int32_t entryShowing(UValue* value, const char* text)
+{
+    for (int32_t v = value ? value->getMin() : 0; value && v <= value->getMax(); ++v) {
+        CmStr shown;
+        value->getStringForValue(v, shown);
+        if (shown.compare(text) == 0)
+            return v - value->getMin();
+    }
+    return -1;
+}
+
+TEST_F(AppMidiDevices, TheMixerStripsOutputMenuSendsAMidiTrackToAnInstalledDeviceOnTheChannelChosen)
 {
     folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
     midi::VirtualMidi& midi = midi::VirtualMidi::instance();
-    const midi::VirtualMidi::Loopback loop = midi.addLoopback();
+    const midi::VirtualMidi::Loopback hardware = midi.addLoopback();
+    const midi::VirtualMidi::Loopback keyboard = midi.addLoopback();
     // One device whose root sends to the system interface's "Loop 1".
     ASSERT_FALSE(writeSynthDevices([](PMidiParameterDevice& synth) {
                      synth.getRoot()->getRouting().initDevicePort("MIDI System", "Loop 1");
@@ -102,8 +126,11 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
     auto* application = new PApplication();
     application->setStartupProjects({project});
     stepThroughTheProgramsLoop();
-    bool deviceRouted = false, offered = false, trackRouted = false;
+    bool deviceRouted = false, trackRouted = false;
+    std::string shownPort;
+    int32_t chosenChannel = -2;
     std::vector<std::vector<uint8_t>> heard;
+    std::optional<raster::PixelMap> menuShown;
     runApplication(*application, 5, [&] {
         auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
         PMidiDeviceManager* manager = PMidiDeviceManager::get();
@@ -117,31 +144,90 @@ TEST_F(AppMidiDevices, AMidiTrackChoosesAnInstalledDeviceAndItsNotesLeaveOnTheHa
         PPort* socket = system ? system->findInput("Loop 1") : nullptr;
         ASSERT_NE(socket, nullptr);
         deviceRouted = device->getOutput(0)->isConnectedTo(socket);
-
-        // The track's output menu offers the device's port with the hardware behind it.
         PMidiChannel* channel = midiChannelOf(document);
         ASSERT_NE(channel, nullptr);
-        auto* menu = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
-        ASSERT_NE(menu, nullptr);
-        offered = choosePort(menu, "Synth (Loop 1)");
+        ASSERT_TRUE(host.runUntilIdle());
+
+        // F3: the mixer's strip of the track's channel has the output and channel menus.
+        host.key(kKeyF3);
+        ASSERT_TRUE(host.runUntilIdle());
+        PTrackMixerDevice* mixer = PTrackMixerDevice::get();
+        auto* mixerWindow = mixer && mixer->getMixerWindow() ? dynamic_cast<UView*>(mixer->getMixerWindow()->getWindowObject())
+                                                             : nullptr;
+        ASSERT_NE(mixerWindow, nullptr) << "F3 opens the mixer";
+        UValue* ports = &channel->getOutputValue();
+        UValue* channels = channel->getValue("channel");
+        ASSERT_NE(channels, nullptr);
+        UControl* outputMenu = controlOf(mixerWindow, ports);
+        UControl* channelMenu = controlOf(mixerWindow, channels);
+        ASSERT_NE(outputMenu, nullptr) << "the MIDI strip's output menu";
+        ASSERT_NE(channelMenu, nullptr) << "the MIDI strip's channel menu";
+        EXPECT_STREQ(outputMenu->getClassName(), "PPortMenu");
+
+        // The output menu offers the device's port with the hardware behind it.
+        // (The proxy's rows are its port value's.)
+        auto* rows = dynamic_cast<PPortValue*>(channel->getOutputValue().getTarget());
+        ASSERT_NE(rows, nullptr);
+        const int32_t portEntry = entryShowing(rows, "Synth (Loop 1)");
+
+        ASSERT_GT(portEntry, 0) << "the output menu lists the installed device";
+        // The menu as it first shows, over the mixer window and the rows below it (it hangs
+        // past the window's bottom edge).
+        UPoint corner(0, 0);
+        mixerWindow->localToGlobal(corner);
+        host.server().setMenusShownHook([&] {
+            if (!menuShown)
+                menuShown = croppedPicture(host.server().composite(), corner.x, corner.y, mixerWindow->getWidth(),
+                                           mixerWindow->getHeight() + 60);
+        });
+        ASSERT_TRUE(scriptOptionMenuChoice(host, outputMenu, ports, portEntry));
+        ASSERT_TRUE(host.runUntilIdle());
+        host.server().setMenusShownHook(nullptr);
         FDependencies::getTable().flushDeferred(nullptr);
         trackRouted = channel->getChannelOutput()->isConnectedTo(device->getInput(0));
+        CmStr shown;
+        ports->getString(shown);
+        shownPort = shown.text();
+        // Channel 3: the menu lists "Any" before channel 1.
+        ASSERT_TRUE(scriptOptionMenuChoice(host, channelMenu, channels, 2 - channels->getMin()));
+        ASSERT_TRUE(host.runUntilIdle());
+        chosenChannel = channels->getValue();
 
-        // A note the track sends reaches the loop's destination unchanged.
+        // With the track monitoring, a key played on the keyboard goes through the track to
+        // the device and on to its hardware, on the track's channel.
+        UWindow* window = projectWindowOf(document);
+        PArrangeController* unit = PProjectWindowFactory::arrangeControllerOf(window);
+        ASSERT_NE(unit, nullptr);
+        UControl* monitor = nullptr;
+        for (int32_t row = 0; unit->getControlList() && row < 3 && !monitor; ++row) {
+            PTrackControls* controls = unit->getControlList()->getControls(row);
+            auto* track = controls ? dynamic_cast<MMidiTrackEvent*>(controls->getTrackEvent()) : nullptr;
+            MEventController* controller = track && track->getMidiTrack() && track->getMidiTrack()->getChannel() == channel
+                                               ? MEventController::of(track)
+                                               : nullptr;
+            monitor = controller ? controlOf(controls, controller->findValue("monitor")) : nullptr;
+        }
+        ASSERT_NE(monitor, nullptr) << "the track's row has its monitor switch";
+        host.click(centreOf(monitor));
+        ASSERT_TRUE(host.runUntilIdle());
         midi.clearCaptures();
-        auto* note = new PMidiEvent(0x92, 60, 100);
-        note->setTime(-1.0);
-        channel->getChannelOutput()->sendEvent(note);
-        note->release();
+        const uint8_t key[] = {0x90, 60, 100};
+        midi.inject(keyboard.source, midi::currentHostTime(), key, sizeof key);
         midi.pump();
-        for (const auto& capture : midi.captured(loop.destination))
+        ASSERT_TRUE(host.runUntilIdle());
+        midi.pump();
+        for (const auto& capture : midi.captured(hardware.destination))
             heard.push_back(capture.bytes);
     });
     application->release();
     EXPECT_TRUE(deviceRouted) << "the stored routing connects the device's output";
-    EXPECT_TRUE(offered) << "the track's output menu lists the installed device";
-    EXPECT_TRUE(trackRouted);
+    EXPECT_TRUE(trackRouted) << "the chosen entry connects the track to the device";
+    EXPECT_EQ(shownPort, "Synth");
+    EXPECT_EQ(chosenChannel, 2);
     EXPECT_EQ(heard, (std::vector<std::vector<uint8_t>>{{0x92, 60, 100}}));
+    ASSERT_TRUE(menuShown.has_value()) << "the output menu never opened";
+    // The track's strip's menu: "Not Connected", the device with its hardware, the interface's ports.
+    expectGolden(*menuShown, LUMETRA_APP_TEST_DATA, "midi-strip-output-menu-open");
 }
 
 int32_t gSetupRequests = 0;
