@@ -136,8 +136,10 @@ public:
     ~PDuplicator() override;
     CmObject* clone() const override { return new PDuplicator(*this); }
     intptr_t sendEvent(CmObject* event) override;
-    // A second input makes the store the copies come from.
+    // A second input, or any input of a send's output, makes the store the copies come
+    // from (either way round: an input's connect attaches it here).
     bool connect(PPort* port) override;
+    bool attach(PPort* port) override;
     // As the reader's: the name and flags, no connections.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
@@ -154,9 +156,15 @@ public:
     // instead (or lost when it was empty).
     int64_t getOverflowCount() const;
 
+    // A copy for each input in `channel`, even a lone one; the event stays as it came.
+    intptr_t sendInChannel(PMidiEvent* event, int32_t channel);
+
 protected:
-    // Each partner's own copy; answers 1 when a partner took one.
-    intptr_t sendCopies(CmObject* event);
+    // Each partner's own copy (in `channel` unless it is -1); answers 1 when a partner took
+    // one.
+    intptr_t sendCopies(CmObject* event, int32_t channel = -1);
+    // The store the copies come from, made on the main thread once they are needed.
+    void makeStore();
 
 private:
     PMidiEffectBase* owner_ = nullptr; // not counted
