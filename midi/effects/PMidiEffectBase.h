@@ -310,6 +310,8 @@ public:
     // Slot switches (10052, 10030) go to the host; true for those two tags.
     virtual bool applyParamEvent(const PParamEvent& event);
     virtual void receiveParamEvent(const PParamEvent& event) { applyParamEvent(event); }
+    // Automation playback through the device-node parameter interface.
+    virtual bool setParameterFromEvent(const PParamEvent& event) { return applyParamEvent(event); }
     bool isBypassed() const;
 
     // The channel's view of the parameters.
@@ -348,6 +350,26 @@ public:
     bool handleMessage(FMessage* message) override;
     uint32_t getLastMessageID() const { return lastMessage_; }
     int32_t getLastPlayerState() const { return lastPlayerState_; }
+
+    // ---- The same operations under the names the services use. They forward to the
+    // names above, which are the ones a subclass overrides.
+    int32_t getAutomationId(int32_t position, int32_t localId) const { return makeParameterTag(position, localId); }
+    static bool decodeAutomationId(int32_t tag, bool& isSend, int32_t& index, int32_t& position)
+    {
+        return decodeTag(tag, isSend, index, position);
+    }
+    int32_t tagForAutomationId(int32_t tag) const { return localIdForTag(tag); }
+    void appendSlotSuffix(CmStr& text) const { appendSlotName(text); }
+    static bool readLegacyParameterBlock(FArchive& archive) { return skipStored(archive); }
+    void setParameterValue(UValue* value, double time) { parameterEdited(value, time); }
+    bool applyParameterValue(UValue* value, double time) { return parameterChanged(value, time); }
+    bool applyAutomation(const PParamEvent& event) { return setParameterFromEvent(event); }
+    bool handleBypassAutomation(const PParamEvent& event) { return applyParamEvent(event); }
+    UValue* getValueForTag(int32_t tag) { return queryParameterKind5(tag); }
+    UValue* getValueByName(const char* name) { return getParameterTag(name); }
+    int32_t getTrackChannel() const { return getMidiChannel(); }
+    void setPlayerState(const PMidiPlayerState& state) { advance(state); }
+    void setSongPosition(double position) { sendSettings(position); }
 
 protected:
     // Sends the event on; for a send with a channel of its own, a copy in that channel.
