@@ -15,6 +15,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GModel.h"
 #include "model/playback/PParamEvent.h"
+#include "transport/TGTransport.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
 
@@ -573,6 +574,22 @@ PDuplicator* PMidiEffectBase::getEffectOutput()
 {
     makePorts();
     return output_;
+}
+
+void PMidiEffectBase::update(CmObject* sender, int32_t hint)
+{
+    auto* value = sender && sender->isA("UValue") ? static_cast<UValue*>(sender) : nullptr;
+    if (!value || value->getTag() == kReadEnableTag || value->getTag() == kWriteEnableTag ||
+        sender->isA("PPresetChoiceValue")) {
+        PDevice::update(sender, hint);
+        return;
+    }
+    parameterEdited(value, gTransport().getPlayTimeSeconds());
+}
+
+bool PMidiEffectBase::testCondition(const char* name)
+{
+    return name && std::strcmp(name, "isSend") == 0 && isSend_ && answersSendCondition();
 }
 
 int32_t PMidiEffectBase::getMidiChannel() const { return host_ ? host_->getHostMidiChannel() : 0; }

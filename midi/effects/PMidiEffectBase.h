@@ -333,6 +333,13 @@ public:
     virtual void parameterEdited(UValue* value, double time);
     virtual bool parameterChanged(UValue* value, double time) { return PDevice::applyValueChange(value, time); }
     void automateValue(UValue* value, double time) override { parameterEdited(value, time); }
+    // An edited value of the effect's is an edit at the transport's play time; the device
+    // node's automation switches and preset choice stay the node's.
+    void update(CmObject* sender, int32_t hint) override;
+    // The skin's question "isSend" while it builds the effect's editor: whether the effect
+    // sits in a send slot, for the effects that ask it (answersSendCondition). No other name
+    // holds.
+    bool testCondition(const char* name) override;
     bool applyValueChange(UValue* value, double time) override { return parameterChanged(value, time); }
     // "ModelCompare": whether its "Model" is this effect; message 0 switches off and empties
     // the editor list. False for any other.
@@ -374,6 +381,8 @@ public:
 protected:
     // Sends the event on; for a send with a channel of its own, a copy in that channel.
     bool passOn(PEvent* event);
+    // Whether the effect's editor asks "isSend"; none does by default.
+    virtual bool answersSendCondition() const { return false; }
 
 private:
     void makePorts();
