@@ -222,10 +222,10 @@ protected:
         note->setLength(ticks(0.1));
         part->getNode()->addEvent(note);
     }
-    // Every slot "No Effect", switched on.
+    // Every slot past the track parameters' "No Effect", switched on.
     static void fillWithNoEffect(PMidiChannel& strip)
     {
-        for (int32_t slot = 0; slot < PMidiChannel::kInsertSlots; ++slot) {
+        for (int32_t slot = 1; slot < PMidiChannel::kInsertSlots; ++slot) {
             strip.replaceInsert(new PMidiEffectBase(PMidiEffectBase::kNoEffect, nullptr, 0, false, false), slot);
             strip.getInsertOnValue(slot).changeValue(1);
         }
