@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,18 +107,120 @@ private:
     PMidiOutput* out_;
 };
 
-// The test pattern, its steps and timers counted as the chain is.
+// The transport's calls into the pattern (start, stop, locate, locators, cycle wraps, its
+// timers) run inside a real-time section: the one transport, reached through stand-ins.
+class CountingClock : public PMidiEffectClock {
+public:
+    ~CountingClock() override
+    {
+        for (auto& [client, standIn] : clients_)
+            base().removeClient(standIn.get());
+    }
+    bool isRunning() const override { return base().isRunning(); }
+    double getPositionTicks() const override { return base().getPositionTicks(); }
+    double getClockTime() const override { return base().getClockTime(); }
+    double getTempoAtTicks(double ticks) const override { return base().getTempoAtTicks(ticks); }
+    double secondsToTicks(double seconds) const override { return base().secondsToTicks(seconds); }
+    double ticksToSeconds(double ticks) const override { return base().ticksToSeconds(ticks); }
+    double getLeftLocatorTicks() const override { return base().getLeftLocatorTicks(); }
+    double getRightLocatorTicks() const override { return base().getRightLocatorTicks(); }
+    double getLocatorDistance() const override { return base().getLocatorDistance(); }
+    TBarPosition getBarPosition(double ticks) const override { return base().getBarPosition(ticks); }
+    TTimedCallback* addTimer(TEventReceiver* receiver, int32_t id, double period, bool musical,
+                             bool whenStopped) override
+    {
+        receivers_.push_back(std::make_unique<CountedReceiver>(receiver));
+        return base().addTimer(receivers_.back().get(), id, period, musical, whenStopped);
+    }
+    void restartTimer(TTimedCallback* timer, double period) override { base().restartTimer(timer, period); }
+    void removeTimer(TTimedCallback* timer) override { base().removeTimer(timer); }
+    void addClient(TTransportClient* client) override
+    {
+        auto& standIn = clients_[client];
+        standIn = std::make_unique<CountedClient>(client);
+        base().addClient(standIn.get());
+    }
+    void removeClient(TTransportClient* client) override
+    {
+        auto found = clients_.find(client);
+        if (found == clients_.end())
+            return;
+        base().removeClient(found->second.get());
+        clients_.erase(found);
+    }
+
+    // The cycle wraps the clients were told of.
+    int32_t getWraps() const
+    {
+        int32_t wraps = 0;
+        for (const auto& [client, standIn] : clients_)
+            wraps += standIn->wraps.load(std::memory_order_relaxed);
+        return wraps;
+    }
+
+private:
+    static PMidiEffectClock& base() { return PMidiEffectClock::transport(); }
+    class CountedClient : public TTransportClient {
+    public:
+        explicit CountedClient(TTransportClient* client) : client_(client) {}
+        bool start() override { return counted([&] { return client_->start(); }); }
+        bool stop() override { return counted([&] { return client_->stop(); }); }
+        bool locate(const TTime& at) override { return counted([&] { return client_->locate(at); }); }
+        bool prepareLocate(const TTime& at) override { return counted([&] { return client_->prepareLocate(at); }); }
+        bool locateDone() override { return counted([&] { return client_->locateDone(); }); }
+        void setLocators(const TTime& left, const TTime& right) override
+        {
+            const RealTimeSection section;
+            client_->setLocators(left, right);
+        }
+        bool cycleWrapped() override
+        {
+            wraps.fetch_add(1, std::memory_order_relaxed);
+            return counted([&] { return client_->cycleWrapped(); });
+        }
+        std::atomic<int32_t> wraps{0};
+        double getLatency() override { return client_->getLatency(); }
+        double alignStart(double clockSeconds) override { return client_->alignStart(clockSeconds); }
+        void setState(int32_t state) override
+        {
+            TTransportClient::setState(state);
+            client_->setState(state);
+        }
+
+    private:
+        template <class Call>
+        static bool counted(Call call)
+        {
+            const RealTimeSection section;
+            return call();
+        }
+        TTransportClient* client_;
+    };
+    class CountedReceiver : public TEventReceiver {
+    public:
+        explicit CountedReceiver(TEventReceiver* receiver) : receiver_(receiver) {}
+        void onEvent(int32_t id, double seconds) override
+        {
+            const RealTimeSection section;
+            receiver_->onEvent(id, seconds);
+        }
+
+    private:
+        TEventReceiver* receiver_;
+    };
+    std::map<TTransportClient*, std::unique_ptr<CountedClient>> clients_;
+    std::vector<std::unique_ptr<CountedReceiver>> receivers_;
+};
+
+// The test pattern, its steps and timers counted as the chain is, and the transport's calls
+// into it through the counting clock.
 class CountedTestEffect : public PTestEffect {
 public:
+    explicit CountedTestEffect(CountingClock& clock) { setClock(&clock); }
     void advance(const PMidiPlayerState& state) override
     {
         const RealTimeSection section;
         PTestEffect::advance(state);
-    }
-    void onTimer(int32_t id) override
-    {
-        const RealTimeSection section;
-        PTestEffect::onTimer(id);
     }
 };
 
@@ -256,6 +360,7 @@ protected:
     MRoot* root = nullptr;
     std::vector<MMidiTrackEvent*> tracks; // owned by the root
     std::vector<PMidiInput*> probes;
+    CountingClock clock; // outlives the pattern: the root goes first
 };
 
 // The transport, on its "Timer" thread, plays a cycle of 1 s to 3 s twice over three MIDI
@@ -278,7 +383,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     }
     addNote(tracks[1], 1.0, 0.5, 60);
     addNote(tracks[2], 1.0, 1.25, 64);
-    strips[0]->replaceInsert(new CountedTestEffect, 1);
+    strips[0]->replaceInsert(new CountedTestEffect(clock), 1);
     strips[0]->getInsertOnValue(1).changeValue(1);
     strips[0]->getSend(0)->getEffectOutput()->connect(second);
     strips[0]->getSendOnValue(0).changeValue(1);
@@ -368,6 +473,7 @@ TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTim
     EXPECT_EQ(calls.locks, 0u);
     EXPECT_EQ(calls.waits, 0u);
     EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(clock.getWraps(), 2) << "the transport told the pattern of both wraps";
     auto* pattern = dynamic_cast<PMidiEffect*>(strips[0]->getInsert(1));
     ASSERT_NE(pattern, nullptr);
     EXPECT_EQ(pattern->getLostEventCount(), 0);
