@@ -98,6 +98,12 @@ void TGTransport::queueCommand(int32_t code, double seconds)
 {
     Hold hold(commandLock_);
     commands_.push_back({code, seconds});
+    countCommands();
+}
+
+void TGTransport::countCommands()
+{
+    queuedCommands_.store(int32_t(commands_.size()), std::memory_order_release);
 }
 
 bool TGTransport::popCommand(TTransportCommand& command)
@@ -117,14 +123,12 @@ bool TGTransport::popCommand(TTransportCommand& command)
             commands_.erase(commands_.begin(), last.base());
         }
     }
+    countCommands();
     return true;
 }
 
-bool TGTransport::isBusy()
-{
-    Hold hold(commandLock_);
-    return !commands_.empty();
-}
+// Read on every tick: the command lock is taken only once a request waits.
+bool TGTransport::isBusy() { return queuedCommands_.load(std::memory_order_acquire) > 0; }
 
 bool TGTransport::start()
 {
@@ -154,6 +158,7 @@ bool TGTransport::locate(const TTime& position)
         Hold hold(commandLock_);
         commands_.push_back({TTransportCommand::kStop, 0.0});
         commands_.push_back({TTransportCommand::kLocate, seconds});
+        countCommands();
     }
     requested_.store(seconds, std::memory_order_relaxed);
     pending_.store(kPendingLocate, std::memory_order_relaxed);
@@ -180,6 +185,7 @@ bool TGTransport::syncLocate(double clockSeconds, const TTime& time)
         commands_.push_back({TTransportCommand::kStop, 0.0});
         commands_.push_back({TTransportCommand::kLocate, seconds});
         commands_.push_back({TTransportCommand::kStartSynced, 0.0});
+        countCommands();
     }
     requested_.store(seconds, std::memory_order_relaxed);
     pending_.store(kPendingStart, std::memory_order_relaxed);
@@ -563,6 +569,7 @@ TScheduledEvent* TGTransport::scheduleEvent(TEventReceiver* receiver, int32_t id
     auto* event = new TScheduledEvent{receiver, id, seconds, oneShot};
     auto later = std::find_if(events_.begin(), events_.end(), [&](TScheduledEvent* e) { return e->time > seconds; });
     events_.insert(later, event);
+    scheduledEvents_.fetch_add(1, std::memory_order_release);
     if (eventFiringDepth_ == 0)
         eventCursor_ = firstEventFrom(getPositionSeconds());
     return event;
@@ -578,6 +585,7 @@ void TGTransport::eraseEvent(std::list<TScheduledEvent*>::iterator at)
         ++eventCursor_;
     delete *at;
     events_.erase(at);
+    scheduledEvents_.fetch_sub(1, std::memory_order_release);
 }
 
 bool TGTransport::cancelEvent(TScheduledEvent* handle)
@@ -603,6 +611,9 @@ void TGTransport::dropOneShotEvents()
 
 void TGTransport::fireEvents(double playTime, bool inclusive)
 {
+    // Read on every tick: the event lock is taken only while events are scheduled.
+    if (scheduledEvents_.load(std::memory_order_acquire) == 0)
+        return;
     Hold hold(eventLock_);
     ++eventFiringDepth_;
     auto at = eventCursor_;

@@ -230,6 +230,8 @@ private:
 
     void queueCommand(int32_t code, double seconds = 0.0);
     bool popCommand(TTransportCommand& command);
+    // Under the command lock.
+    void countCommands();
     void processCommandsLocked();
     void executeStop();
     void executeLocate(double target);
@@ -265,9 +267,13 @@ private:
     std::list<TScheduledEvent*> events_;
     std::list<TScheduledEvent*>::iterator eventCursor_;
     int32_t eventFiringDepth_ = 0;
+    // The events' count, changed under the event lock, read by the tick without it.
+    std::atomic<int32_t> scheduledEvents_{0};
 
     FLock commandLock_{"TGTransport command lock"};
     std::deque<TTransportCommand> commands_;
+    // The commands' count, changed under the command lock, read by the tick without it.
+    std::atomic<int32_t> queuedCommands_{0};
 
     FLock punchLock_{"TGTransport punch lock"};
     std::vector<TPunchListener*> punchListeners_;

@@ -235,6 +235,12 @@ bool PPort::isConnectedTo(const PPort* port) const
     return false;
 }
 
+void PPort::enrolCallingThread()
+{
+    if (tSlot == &unregisteredSlot)
+        portsections::takeSlot();
+}
+
 bool PPort::insideSection()
 {
     const uint64_t entered = tSlot->entered.load(std::memory_order_relaxed);

@@ -112,6 +112,10 @@ public:
     static const FClassFilter& archiveClasses();
     // The process-wide identifier set (0..0x7FFFFFFF); tests reset it.
     static void resetIdentifiers();
+    // Takes the calling thread's place with the ports now, if it has none yet: a first
+    // section takes it otherwise, under a lock and perhaps allocating. A thread that sends
+    // in real time calls this before its first real-time pass.
+    static void enrolCallingThread();
 
 protected:
     // Connects each stored (model name, device name) pair that can be found now.

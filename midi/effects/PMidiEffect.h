@@ -166,6 +166,32 @@ public:
     // A cleared event of the effect's store; none when all are in use (counted).
     PMidiEvent* makeMidiEvent(uint8_t status, uint8_t data1, uint8_t data2);
 
+    // ---- The same operations under the names the services use. They forward to the
+    // names above, which are the ones a subclass overrides. ("Output offset" is the
+    // cycle offset; the services' "cycle offset", the live offset, has no alias: the
+    // name is taken.)
+    bool skipsQueue(PEvent* event) { return ignoresEvent(event); }
+    double getLookahead() const { return getTimerInterval(); }
+    void onSchedulerTick(int32_t id) { onTimer(id); }
+    void onPositionReset(const TBarPosition& signature) { onLocated(signature); }
+    void onCycleWrap(double leftTicks, double lengthTicks, const TBarPosition& signature)
+    {
+        onCycleJump(leftTicks, lengthTicks, signature);
+    }
+    void queueInput(PEvent* event) { holdInput(event); }
+    void queueLiveInput(PEvent* event) { takeInput(event); }
+    PEvent* takeInputInRange(double fromTicks, double toTicks, PEventQueue& queue)
+    {
+        return nextInputEvent(fromTicks, toTicks, queue);
+    }
+    void scheduleOutput(PEvent* event) { emit(event); }
+    void scheduleLiveOutput(PEvent* event) { scheduleLive(event); }
+    void scheduleAnyOutput(PEvent* event) { emitInput(event); }
+    double ticksFromSeconds(double seconds) const { return secondsToTicks(seconds); }
+    double secondsFromTicks(double ticks) const { return ticksToSeconds(ticks); }
+    double secondsForTick(double ticks) const { return ticksToOutputSeconds(ticks); }
+    double getOutputOffset() const { return cycleOffset_; }
+
     // ---- State, for subclasses and tests
     bool isStopped() const { return stopped_.load(std::memory_order_relaxed); }
     bool isActive() override { return active_.load(std::memory_order_acquire); }

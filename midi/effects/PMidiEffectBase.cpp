@@ -15,6 +15,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GModel.h"
 #include "model/playback/PParamEvent.h"
+#include "transport/TGTransport.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
 
@@ -250,15 +251,30 @@ intptr_t PDuplicator::sendEvent(CmObject* event) { return sendCopies(event); }
 bool PDuplicator::connect(PPort* port)
 {
     const bool connected = PMidiOutput::connect(port);
-    const PPartnerArray* array = loadPartners();
-    if (connected && array && array->count > 1) {
-        if (!store_.load(std::memory_order_relaxed))
-            store_.store(new PEventStore(PEventStore::kMidi, kStoredCopies), std::memory_order_release);
-        // Copies past the store come from the event pool's reserve, which is shared by
-        // every duplicator and topped up here and by every freed event.
-        PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
-    }
+    if (connected)
+        makeStore();
     return connected;
+}
+
+bool PDuplicator::attach(PPort* port)
+{
+    const bool attached = PMidiOutput::attach(port);
+    if (attached)
+        makeStore();
+    return attached;
+}
+
+void PDuplicator::makeStore()
+{
+    const PPartnerArray* array = loadPartners();
+    // A send's output hands on copies in the send's channel even to a lone input.
+    if (!array || (array->count < 2 && !(owner_ && owner_->isSend())))
+        return;
+    if (!store_.load(std::memory_order_relaxed))
+        store_.store(new PEventStore(PEventStore::kMidi, kStoredCopies), std::memory_order_release);
+    // Copies past the store come from the event pool's reserve, which is shared by every
+    // duplicator and topped up here and by every freed event.
+    PMidiEvent::reserveBlocks(PMidiEvent::kPoolReserveCapacity);
 }
 
 int64_t PDuplicator::getOverflowCount() const
@@ -271,7 +287,12 @@ bool PDuplicator::write(FArchive& archive) { return writeChainPort(*this, archiv
 
 bool PDuplicator::read(FArchive& archive) { return readChainPort(*this, archive); }
 
-intptr_t PDuplicator::sendCopies(CmObject* event)
+intptr_t PDuplicator::sendInChannel(PMidiEvent* event, int32_t channel)
+{
+    return sendCopies(event, channel);
+}
+
+intptr_t PDuplicator::sendCopies(CmObject* event, int32_t channel)
 {
     if (!event)
         return 0;
@@ -282,11 +303,11 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
     const int32_t count = array->count;
     // A lone input has the event lent, as every port lends it; an effect that changes an
     // event changes a copy of its own.
-    if (count == 1)
+    if (count == 1 && channel < 0)
         return array->ports[0]->receiveEvent(event);
     intptr_t answer = 0;
     PEventStore* store = store_.load(std::memory_order_acquire);
-    const bool plain = store && PEventStore::isPlainMidi(event);
+    const bool plain = PEventStore::isPlainMidi(event);
     for (int32_t i = 0; i < count; ++i) {
         // Each input gets a copy of its own, so that what one changes no other sees: from
         // the store while it has one free, from the event pool's reserve past that
@@ -295,7 +316,7 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
         CmObject* copy = nullptr;
         if (plain) {
             const auto& midi = *static_cast<PMidiEvent*>(event);
-            copy = store->copyMidi(midi);
+            copy = store ? store->copyMidi(midi) : nullptr;
             if (!copy) {
                 if (PMidiEvent* spare = PMidiEvent::fromReserve()) {
                     PEventStore::copyPlain(*spare, midi);
@@ -309,6 +330,9 @@ intptr_t PDuplicator::sendCopies(CmObject* event)
             lostCopies_.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
+        if (channel >= 0)
+            if (auto* midi = dynamic_cast<PMidiEvent*>(copy))
+                midi->setChannel(uint8_t(channel));
         answer = array->ports[i]->receiveEvent(copy);
         copy->release();
     }
@@ -552,6 +576,22 @@ PDuplicator* PMidiEffectBase::getEffectOutput()
     return output_;
 }
 
+void PMidiEffectBase::update(CmObject* sender, int32_t hint)
+{
+    auto* value = sender && sender->isA("UValue") ? static_cast<UValue*>(sender) : nullptr;
+    if (!value || value->getTag() == kReadEnableTag || value->getTag() == kWriteEnableTag ||
+        sender->isA("PPresetChoiceValue")) {
+        PDevice::update(sender, hint);
+        return;
+    }
+    parameterEdited(value, gTransport().getPlayTimeSeconds());
+}
+
+bool PMidiEffectBase::testCondition(const char* name)
+{
+    return name && std::strcmp(name, "isSend") == 0 && isSend_ && answersSendCondition();
+}
+
 int32_t PMidiEffectBase::getMidiChannel() const { return host_ ? host_->getHostMidiChannel() : 0; }
 
 bool PMidiEffectBase::isBypassed() const
@@ -598,13 +638,9 @@ bool PMidiEffectBase::passOn(PEvent* event)
         return true;
     }
     // The caller keeps its event as it came: the send's channel goes on a copy.
-    auto* copy = static_cast<PMidiEvent*>(midi->clone());
-    if (!copy)
-        return false;
-    copy->setChannel(uint8_t(channel));
-    output_->sendEvent(copy);
-    copy->release();
-    return true;
+    const int64_t lost = output_->getLostCopyCount();
+    output_->sendInChannel(midi, channel);
+    return output_->getLostCopyCount() == lost;
 }
 
 void PMidiEffectBase::activate()

@@ -136,8 +136,10 @@ public:
     ~PDuplicator() override;
     CmObject* clone() const override { return new PDuplicator(*this); }
     intptr_t sendEvent(CmObject* event) override;
-    // A second input makes the store the copies come from.
+    // A second input, or any input of a send's output, makes the store the copies come
+    // from (either way round: an input's connect attaches it here).
     bool connect(PPort* port) override;
+    bool attach(PPort* port) override;
     // As the reader's: the name and flags, no connections.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
@@ -154,9 +156,15 @@ public:
     // instead (or lost when it was empty).
     int64_t getOverflowCount() const;
 
+    // A copy for each input in `channel`, even a lone one; the event stays as it came.
+    intptr_t sendInChannel(PMidiEvent* event, int32_t channel);
+
 protected:
-    // Each partner's own copy; answers 1 when a partner took one.
-    intptr_t sendCopies(CmObject* event);
+    // Each partner's own copy (in `channel` unless it is -1); answers 1 when a partner took
+    // one.
+    intptr_t sendCopies(CmObject* event, int32_t channel = -1);
+    // The store the copies come from, made on the main thread once they are needed.
+    void makeStore();
 
 private:
     PMidiEffectBase* owner_ = nullptr; // not counted
@@ -302,6 +310,8 @@ public:
     // Slot switches (10052, 10030) go to the host; true for those two tags.
     virtual bool applyParamEvent(const PParamEvent& event);
     virtual void receiveParamEvent(const PParamEvent& event) { applyParamEvent(event); }
+    // Automation playback through the device-node parameter interface.
+    virtual bool setParameterFromEvent(const PParamEvent& event) { return applyParamEvent(event); }
     bool isBypassed() const;
 
     // The channel's view of the parameters.
@@ -323,6 +333,13 @@ public:
     virtual void parameterEdited(UValue* value, double time);
     virtual bool parameterChanged(UValue* value, double time) { return PDevice::applyValueChange(value, time); }
     void automateValue(UValue* value, double time) override { parameterEdited(value, time); }
+    // An edited value of the effect's is an edit at the transport's play time; the device
+    // node's automation switches and preset choice stay the node's.
+    void update(CmObject* sender, int32_t hint) override;
+    // The skin's question "isSend" while it builds the effect's editor: whether the effect
+    // sits in a send slot, for the effects that ask it (answersSendCondition). No other name
+    // holds.
+    bool testCondition(const char* name) override;
     bool applyValueChange(UValue* value, double time) override { return parameterChanged(value, time); }
     // "ModelCompare": whether its "Model" is this effect; message 0 switches off and empties
     // the editor list. False for any other.
@@ -341,9 +358,31 @@ public:
     uint32_t getLastMessageID() const { return lastMessage_; }
     int32_t getLastPlayerState() const { return lastPlayerState_; }
 
+    // ---- The same operations under the names the services use. They forward to the
+    // names above, which are the ones a subclass overrides.
+    int32_t getAutomationId(int32_t position, int32_t localId) const { return makeParameterTag(position, localId); }
+    static bool decodeAutomationId(int32_t tag, bool& isSend, int32_t& index, int32_t& position)
+    {
+        return decodeTag(tag, isSend, index, position);
+    }
+    int32_t tagForAutomationId(int32_t tag) const { return localIdForTag(tag); }
+    void appendSlotSuffix(CmStr& text) const { appendSlotName(text); }
+    static bool readLegacyParameterBlock(FArchive& archive) { return skipStored(archive); }
+    void setParameterValue(UValue* value, double time) { parameterEdited(value, time); }
+    bool applyParameterValue(UValue* value, double time) { return parameterChanged(value, time); }
+    bool applyAutomation(const PParamEvent& event) { return setParameterFromEvent(event); }
+    bool handleBypassAutomation(const PParamEvent& event) { return applyParamEvent(event); }
+    UValue* getValueForTag(int32_t tag) { return queryParameterKind5(tag); }
+    UValue* getValueByName(const char* name) { return getParameterTag(name); }
+    int32_t getTrackChannel() const { return getMidiChannel(); }
+    void setPlayerState(const PMidiPlayerState& state) { advance(state); }
+    void setSongPosition(double position) { sendSettings(position); }
+
 protected:
     // Sends the event on; for a send with a channel of its own, a copy in that channel.
     bool passOn(PEvent* event);
+    // Whether the effect's editor asks "isSend"; none does by default.
+    virtual bool answersSendCondition() const { return false; }
 
 private:
     void makePorts();

@@ -2,6 +2,7 @@
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PMidiEvent.h"
+#include "devices/core/PPort.h"
 #include "devices/core/PPresetBank.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
@@ -294,6 +295,9 @@ void MMidiPlayer::runProcessor(MMidiTrack& track, const MPlayWindow& window)
     PMidiChannel* channel = track.getChannel();
     if (!channel)
         return;
+    // The thread's place with the ports is taken here, not by the effects' first send,
+    // which would take it under a lock and allocating.
+    PPort::enrolCallingThread();
     if (channel->hasMidiProcessor())
         channel->processMidi(window.locatePosition, window.position);
     channel->advanceEffects(playerState(window));

@@ -17,6 +17,7 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra::test {
@@ -778,6 +779,59 @@ TEST(MidiEffectsTest, EditsGoToTheHostsRecorderUnderTheChannelsTagOnlyWhenBracke
     EXPECT_EQ(recorder->records[1].tag, 60400) << "a channel-wide tag stays";
     effect->release();
     recorder->release();
+}
+
+// An effect whose editor asks the skin's "isSend".
+class AsksIsSend : public Edited {
+public:
+    using Edited::Edited;
+
+protected:
+    bool answersSendCondition() const override { return true; }
+};
+
+TEST(MidiEffectsTest, IsSendHoldsInASendSlotForTheEffectsThatAskIt)
+{
+    struct Case {
+        bool asks;
+        bool isSend;
+        const char* name;
+        bool holds;
+    };
+    for (const Case c : {Case{true, true, "isSend", true}, Case{true, false, "isSend", false},
+                         Case{false, true, "isSend", false}, Case{true, true, "isInsert", false},
+                         Case{true, true, "issend", false}, Case{true, true, nullptr, false}}) {
+        Host host;
+        PMidiEffectBase* effect = c.asks ? new AsksIsSend("Effect", &host, 1, !c.isSend, c.isSend)
+                                         : new Edited("Effect", &host, 1, !c.isSend, c.isSend);
+        EXPECT_EQ(effect->testCondition(c.name), c.holds) << c.asks << c.isSend << (c.name ? c.name : "none");
+        effect->release();
+    }
+}
+
+// A value of the effect's that tells of a change reaches it as an edit at the play time; the
+// device node's automation switches stay the node's.
+TEST(MidiEffectsTest, AnEditedValueIsAnEditAtThePlayTimeAndTheAutomationSwitchesStayTheNodes)
+{
+    auto* effect = new Edited("Edited", nullptr, 2, true, false);
+    UIntValue value;
+    value.setTag(8192);
+    value.setMax(100);
+    value.setValue(40);
+    effect->update(&value, 1);
+    ASSERT_EQ(effect->applied.size(), 1u);
+    EXPECT_EQ(effect->applied[0], (std::pair<int32_t, double>{8192, gTransport().getPlayTimeSeconds()}));
+    UIntValue readEnable;
+    readEnable.setTag(PDeviceNode::kReadEnableTag);
+    readEnable.setMax(1);
+    effect->update(&readEnable, 1);
+    UIntValue writeEnable;
+    writeEnable.setTag(PDeviceNode::kWriteEnableTag);
+    effect->update(&writeEnable, 1);
+    EXPECT_EQ(effect->applied.size(), 1u) << "no edit of the switches";
+    effect->update(nullptr, 1);
+    EXPECT_EQ(effect->applied.size(), 1u);
+    effect->release();
 }
 
 TEST(MidiEffectsTest, ModelMessagesCompareTheModelAndMessageZeroClosesTheEditors)

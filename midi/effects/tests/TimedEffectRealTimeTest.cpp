@@ -73,7 +73,11 @@ TEST(TimedEffectRealTimeTest, TheTestPatternStepsOverACycleWithoutAllocatingOrLo
 // Keeps what it hears until told to let go, as an output port holds events until their time.
 class Holder : public PMidiInput {
 public:
-    Holder() : PMidiInput(nullptr, "Holder") { held.reserve(1024); }
+    // Room for every copy a lone input can be handed: the store's and the reserve's.
+    Holder() : PMidiInput(nullptr, "Holder")
+    {
+        held.reserve(PDuplicator::kStoredCopies + PMidiEvent::kPoolReserveCapacity);
+    }
     intptr_t receiveEvent(CmObject* event) override
     {
         if (held.size() < held.capacity()) {
@@ -91,38 +95,33 @@ public:
     std::vector<PMidiEvent*> held;
 };
 
-// An effect's output that feeds two inputs hands each a copy of its own: from the store made
-// when the second was connected, past it from the event pool's reserve made then too, and
-// past both the copy is counted lost. Neither allocates, locks or waits on the thread.
-TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreThenTheReserveAndCountsWhatItCannot)
+// Hands `sent` events to `output` as `send` does, each case one short of, at and one past
+// the store's and the event pool's reserve's bounds: every input gets a copy of its own (in
+// `channel` unless it is -1), from the store, past it from the reserve, and past both the
+// copy is counted lost. Nothing allocates, frees, locks or waits on the way.
+void expectCopiesFromTheStoreThenTheReserve(PDuplicator& output, const std::vector<Holder*>& inputs,
+                                            int32_t channel, void (*send)(PDuplicator&, PMidiEvent*))
 {
-    ASSERT_TRUE(realTimeGuardCounts());
-    ASSERT_TRUE(interposerCounts());
-    PDuplicator output(nullptr, "Output");
-    Holder first;
-    Holder second;
-    ASSERT_TRUE(output.connect(&first));
-    EXPECT_EQ(output.getOverflowCount(), 0);
-    ASSERT_TRUE(output.connect(&second));
-    constexpr int32_t kStored = PDuplicator::kStoredCopies / 2;         // events the store copies
-    constexpr int32_t kReserved = PMidiEvent::kPoolReserveCapacity / 2; // and the reserve past it
+    const auto n = int32_t(inputs.size());
+    const int32_t stored = PDuplicator::kStoredCopies / n;           // events the store copies
+    const int32_t reserved = PMidiEvent::kPoolReserveCapacity / n; // and the reserve past it
+    // The thread takes its place with the ports first, as the player's thread does.
+    PPort::enrolCallingThread();
     std::vector<PMidiEvent*> played;
-    for (int32_t k = 0; k < kStored + kReserved + 1; ++k) {
+    for (int32_t k = 0; k < stored + reserved + 1; ++k) {
         auto* event = new PMidiEvent(uint8_t(0x90 | (k % 16)), uint8_t(k % 128), 100);
         event->setTime(k * 0.01);
         event->setLength(0.25);
         played.push_back(event);
     }
     struct Case {
-        int32_t sent;     // events sent, each copied twice
+        int32_t sent;     // events sent, each copied once per input
         int64_t overflow; // copies past the store
         int64_t lost;     // copies past the store and the reserve
     };
-    // One short of each bound, at it, one past it.
-    for (const Case c : {Case{kStored - 1, 0, 0}, Case{kStored, 0, 0}, Case{kStored + 1, 2, 0},
-                         Case{kStored + kReserved - 1, 2 * kReserved - 2, 0},
-                         Case{kStored + kReserved, 2 * kReserved, 0},
-                         Case{kStored + kReserved + 1, 2 * kReserved + 2, 2}}) {
+    for (const Case c : {Case{stored - 1, 0, 0}, Case{stored, 0, 0}, Case{stored + 1, n, 0},
+                         Case{stored + reserved - 1, n * (reserved - 1), 0}, Case{stored + reserved, n * reserved, 0},
+                         Case{stored + reserved + 1, n * (reserved + 1), n}}) {
         SCOPED_TRACE(c.sent);
         // Copies let go of go back to the reserve: it is whole again for every case.
         ASSERT_EQ(PMidiEvent::pool().getReservedCount(), PMidiEvent::kPoolReserveCapacity);
@@ -134,7 +133,7 @@ TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreThenTheR
         {
             RealTimeSection section;
             for (int32_t k = 0; k < c.sent; ++k)
-                output.sendEvent(played[size_t(k)]);
+                send(output, played[size_t(k)]);
         }
         const RealTimeCounts counts = realTimeCounts();
         const InterposedCounts calls = interposedCounts();
@@ -147,28 +146,71 @@ TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreThenTheR
         EXPECT_EQ(output.getLostCopyCount() - lostBefore, c.lost);
         EXPECT_EQ(PMidiEvent::pool().getExhaustedCount() - exhaustedBefore, c.lost);
         // The inputs took turns: the last event's copies are the ones lost.
-        const size_t kept = size_t(c.sent) - size_t(c.lost / 2);
-        ASSERT_EQ(first.held.size(), kept);
-        ASSERT_EQ(second.held.size(), kept);
-        for (size_t k = 0; k < kept; ++k) {
-            const PMidiEvent* sent = played[k];
-            for (const PMidiEvent* copy : {first.held[k], second.held[k]}) {
+        const size_t kept = size_t(c.sent) - size_t(c.lost / n);
+        for (const Holder* input : inputs) {
+            ASSERT_EQ(input->held.size(), kept);
+            for (size_t k = 0; k < kept; ++k) {
+                const PMidiEvent* sent = played[k];
+                const PMidiEvent* copy = input->held[k];
                 EXPECT_NE(copy, sent) << "a copy of its own";
-                EXPECT_EQ(copy->getRawStatus(), sent->getRawStatus());
+                const uint8_t status = channel < 0 ? sent->getRawStatus() : uint8_t(0x90 | channel);
+                EXPECT_EQ(copy->getRawStatus(), status);
                 EXPECT_EQ(copy->getData1(), sent->getData1());
                 EXPECT_EQ(copy->getData2(), sent->getData2());
                 EXPECT_DOUBLE_EQ(copy->getTime(), sent->getTime());
                 EXPECT_DOUBLE_EQ(copy->getLength(), sent->getLength());
+                if (input != inputs.front()) {
+                    EXPECT_NE(copy, inputs.front()->held[k]);
+                }
             }
-            EXPECT_NE(first.held[k], second.held[k]);
         }
         // Let go, the copies are free to be handed out again.
-        first.letGo();
-        second.letGo();
+        for (Holder* input : inputs)
+            input->letGo();
     }
-    for (PMidiEvent* event : played)
+    for (PMidiEvent* event : played) {
+        EXPECT_EQ(event->getRawStatus(), uint8_t(0x90 | (event->getData1() % 16))) << "the sender's stays as it was";
         event->release();
+    }
+}
+
+// An effect's output that feeds two inputs hands each a copy of its own: from the store made
+// when the second was connected, past it from the event pool's reserve made then too, and
+// past both the copy is counted lost.
+TEST(TimedEffectRealTimeTest, AnOutputFeedingTwoInputsCopiesFromItsStoreThenTheReserveAndCountsWhatItCannot)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    PDuplicator output(nullptr, "Output");
+    Holder first;
+    Holder second;
+    ASSERT_TRUE(output.connect(&first));
+    EXPECT_EQ(output.getOverflowCount(), 0);
+    ASSERT_TRUE(second.connect(&output)) << "an input that connects itself counts as well";
+    expectCopiesFromTheStoreThenTheReserve(output, {&first, &second}, -1,
+                                           [](PDuplicator& to, PMidiEvent* event) { to.sendEvent(event); });
     output.disconnectAll();
+}
+
+// A send's output hands even a lone input a copy, in the send's channel, from the store made
+// when the input was connected, then from the reserve; past both it is counted lost.
+TEST(TimedEffectRealTimeTest, ASendsLoneInputGetsCopiesInTheSendsChannelFromTheStoreThenTheReserve)
+{
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    SwitchHost host;
+    host.sends[1] = true;
+    host.channels[1] = 9;
+    auto* send = new PMidiEffectBase(PMidiEffectBase::kNoEffect, &host, 1, false, true);
+    send->activate();
+    Holder input;
+    PDuplicator& output = *send->getEffectOutput();
+    ASSERT_TRUE(output.connect(&input));
+    expectCopiesFromTheStoreThenTheReserve(output, {&input}, 9, [](PDuplicator& to, PMidiEvent* event) {
+        to.getOwnerEffect()->getEffectInput()->receiveEvent(event);
+    });
+    output.disconnectAll();
+    send->release();
 }
 
 // Two threads take from one store and give back at once: no event is handed to both.

@@ -92,6 +92,45 @@ TEST_F(TimedMidiEffectTest, TheEffectsTempoConvertsSecondsAndTicks)
     EXPECT_DOUBLE_EQ(effect->ticksToOutputSeconds(960.0), 1.0) << "no cycle wrapped yet";
     effect->onCycleWrapped();
     EXPECT_DOUBLE_EQ(effect->ticksToOutputSeconds(960.0), 3.0) << "a wrap moves live output by the cycle";
+    // The services' names of the same conversions.
+    EXPECT_DOUBLE_EQ(effect->ticksFromSeconds(1.0), 960.0);
+    EXPECT_DOUBLE_EQ(effect->secondsFromTicks(480.0), 0.5);
+    EXPECT_DOUBLE_EQ(effect->secondsForTick(960.0), 3.0);
+}
+
+// The services' names of the tags, the slot name, the channel, the hooks and the step reach
+// the operations of the framework's own names.
+TEST_F(TimedMidiEffectTest, TheServicesNamesReachTheFrameworksOperations)
+{
+    Probe* effect = make(false); // send 1
+    effect->addParameter(8192);
+    EXPECT_EQ(effect->getAutomationId(0, -1), 60000 + 768 + 128);
+    EXPECT_EQ(effect->getAutomationId(2, -1), 60000 + 768 + 128 + 2) << "a position past the list is itself";
+    bool isSend = false;
+    int32_t index = -1;
+    int32_t position = -1;
+    ASSERT_TRUE(PMidiEffect::decodeAutomationId(60898, isSend, index, position));
+    EXPECT_TRUE(isSend);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(position, 2);
+    EXPECT_FALSE(PMidiEffect::decodeAutomationId(59999, isSend, index, position));
+    EXPECT_EQ(effect->tagForAutomationId(60000 + 768 + 128), 8192);
+    CmStr name("Density");
+    effect->appendSlotSuffix(name);
+    EXPECT_STREQ(name.text(), "Density Snd 2");
+    EXPECT_EQ(effect->getTrackChannel(), 7);
+    auto* note = new PMidiEvent(0x90, 60, 100);
+    auto* controller = new PMidiEvent(0xB0, 7, 100);
+    EXPECT_FALSE(effect->skipsQueue(note));
+    EXPECT_TRUE(effect->skipsQueue(controller));
+    effect->onCycleWrap(960.0, 1920.0, TBarPosition{});
+    ASSERT_EQ(effect->jumps.size(), 1u);
+    EXPECT_DOUBLE_EQ(effect->jumps[0].to, 1920.0);
+    effect->setPlayerState(step(0.5));
+    ASSERT_FALSE(effect->ranges.empty());
+    EXPECT_DOUBLE_EQ(effect->ranges.back().to, 480.0);
+    note->release();
+    controller->release();
 }
 
 TEST_F(TimedMidiEffectTest, AStepAcrossTheCycleEndProcessesBothSidesOfTheJump)

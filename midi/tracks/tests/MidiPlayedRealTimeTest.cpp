@@ -1,0 +1,489 @@
+// Three MIDI tracks played by the transport's own "Timer" thread through the virtual MIDI
+// backend's ports: what reaches the ports, stamp by stamp, and what the MIDI effects do on
+// that thread between the track's hand-over of an event and the port that sends it.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PStudio.h"
+#include "devices/midi/POSXMidi.h"
+#include "engine/tests/support/RealTimeAllocationGuard.h"
+#include "engine/tests/support/RealTimeInterposer.h"
+#include "foundation/object/RealTimeGuard.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/effects/PMidiEffect.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/setup/PMidiValues.h"
+#include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "midi/tracks/PMidiMixerDevice.h"
+#include "model/MContext.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/midi/VirtualMidi.h"
+#include "transport/TGTransport.h"
+#include "transport/TMonotonicClock.h"
+#include "transport/TTime.h"
+
+namespace lumetra::test {
+namespace { namespace LUMETRA_UNIT {
+
+constexpr double kTicksPerSecond = 960.0; // 120 quarters a minute
+double ticks(double seconds) { return seconds * kTicksPerSecond; }
+
+// The thread that handed events to the effects, noted the first time.
+std::atomic<pthread_t> gChainThread{};
+std::atomic<bool> gChainThreadNoted{false};
+
+// Stands between a track and its channel: what the channel's effects do with an event,
+// down to the port that sends it, runs inside a real-time section.
+class ChainEntry : public PMidiInput {
+public:
+    explicit ChainEntry(PPort* chain) : PMidiInput(nullptr, "Chain Entry"), chain_(chain) {}
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        if (!gChainThreadNoted.exchange(true, std::memory_order_relaxed))
+            gChainThread.store(pthread_self(), std::memory_order_relaxed);
+        const RealTimeSection section;
+        return chain_->receiveEvent(event);
+    }
+    bool handleMessage(FMessage* message) override { return chain_->handleMessage(message); }
+    intptr_t flushEvents(CmObject* source) override { return chain_->flushEvents(source); }
+
+private:
+    PPort* chain_;
+};
+
+// Stands between a channel's output and the port, which stays connected (and so open) to
+// the probe's own output: the port's queue is the driver's, outside the section.
+class ChainExit : public PMidiInput {
+public:
+    explicit ChainExit(PPort* port) : PMidiInput(nullptr, "Chain Exit"), port_(port), out_(new PMidiOutput(nullptr, "Out"))
+    {
+        out_->connect(port);
+    }
+    ~ChainExit() override
+    {
+        out_->disconnectAll();
+        out_->release();
+    }
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        const RealTimeExemption driver;
+        return out_->sendEvent(event);
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        const RealTimeExemption driver;
+        return port_->handleMessage(message);
+    }
+    intptr_t flushEvents(CmObject* source) override
+    {
+        const RealTimeExemption driver;
+        return port_->flushEvents(source);
+    }
+    void unplug() { out_->disconnectAll(); }
+
+private:
+    PPort* port_;
+    PMidiOutput* out_;
+};
+
+// The transport's calls into the pattern (start, stop, locate, locators, cycle wraps, its
+// timers) run inside a real-time section: the one transport, reached through stand-ins.
+class CountingClock : public PMidiEffectClock {
+public:
+    ~CountingClock() override
+    {
+        for (auto& [client, standIn] : clients_)
+            base().removeClient(standIn.get());
+    }
+    bool isRunning() const override { return base().isRunning(); }
+    double getPositionTicks() const override { return base().getPositionTicks(); }
+    double getClockTime() const override { return base().getClockTime(); }
+    double getTempoAtTicks(double ticks) const override { return base().getTempoAtTicks(ticks); }
+    double secondsToTicks(double seconds) const override { return base().secondsToTicks(seconds); }
+    double ticksToSeconds(double ticks) const override { return base().ticksToSeconds(ticks); }
+    double getLeftLocatorTicks() const override { return base().getLeftLocatorTicks(); }
+    double getRightLocatorTicks() const override { return base().getRightLocatorTicks(); }
+    double getLocatorDistance() const override { return base().getLocatorDistance(); }
+    TBarPosition getBarPosition(double ticks) const override { return base().getBarPosition(ticks); }
+    TTimedCallback* addTimer(TEventReceiver* receiver, int32_t id, double period, bool musical,
+                             bool whenStopped) override
+    {
+        receivers_.push_back(std::make_unique<CountedReceiver>(receiver));
+        return base().addTimer(receivers_.back().get(), id, period, musical, whenStopped);
+    }
+    void restartTimer(TTimedCallback* timer, double period) override { base().restartTimer(timer, period); }
+    void removeTimer(TTimedCallback* timer) override { base().removeTimer(timer); }
+    void addClient(TTransportClient* client) override
+    {
+        auto& standIn = clients_[client];
+        standIn = std::make_unique<CountedClient>(client);
+        base().addClient(standIn.get());
+    }
+    void removeClient(TTransportClient* client) override
+    {
+        auto found = clients_.find(client);
+        if (found == clients_.end())
+            return;
+        base().removeClient(found->second.get());
+        clients_.erase(found);
+    }
+
+    // The cycle wraps the clients were told of.
+    int32_t getWraps() const
+    {
+        int32_t wraps = 0;
+        for (const auto& [client, standIn] : clients_)
+            wraps += standIn->wraps.load(std::memory_order_relaxed);
+        return wraps;
+    }
+
+private:
+    static PMidiEffectClock& base() { return PMidiEffectClock::transport(); }
+    class CountedClient : public TTransportClient {
+    public:
+        explicit CountedClient(TTransportClient* client) : client_(client) {}
+        bool start() override { return counted([&] { return client_->start(); }); }
+        bool stop() override { return counted([&] { return client_->stop(); }); }
+        bool locate(const TTime& at) override { return counted([&] { return client_->locate(at); }); }
+        bool prepareLocate(const TTime& at) override { return counted([&] { return client_->prepareLocate(at); }); }
+        bool locateDone() override { return counted([&] { return client_->locateDone(); }); }
+        void setLocators(const TTime& left, const TTime& right) override
+        {
+            const RealTimeSection section;
+            client_->setLocators(left, right);
+        }
+        bool cycleWrapped() override
+        {
+            wraps.fetch_add(1, std::memory_order_relaxed);
+            return counted([&] { return client_->cycleWrapped(); });
+        }
+        std::atomic<int32_t> wraps{0};
+        double getLatency() override { return client_->getLatency(); }
+        double alignStart(double clockSeconds) override { return client_->alignStart(clockSeconds); }
+        void setState(int32_t state) override
+        {
+            TTransportClient::setState(state);
+            client_->setState(state);
+        }
+
+    private:
+        template <class Call>
+        static bool counted(Call call)
+        {
+            const RealTimeSection section;
+            return call();
+        }
+        TTransportClient* client_;
+    };
+    class CountedReceiver : public TEventReceiver {
+    public:
+        explicit CountedReceiver(TEventReceiver* receiver) : receiver_(receiver) {}
+        void onEvent(int32_t id, double seconds) override
+        {
+            const RealTimeSection section;
+            receiver_->onEvent(id, seconds);
+        }
+
+    private:
+        TEventReceiver* receiver_;
+    };
+    std::map<TTransportClient*, std::unique_ptr<CountedClient>> clients_;
+    std::vector<std::unique_ptr<CountedReceiver>> receivers_;
+};
+
+// The test pattern, its steps and timers counted as the chain is, and the transport's calls
+// into it through the counting clock.
+class CountedTestEffect : public PTestEffect {
+public:
+    explicit CountedTestEffect(CountingClock& clock) { setClock(&clock); }
+    void advance(const PMidiPlayerState& state) override
+    {
+        const RealTimeSection section;
+        PTestEffect::advance(state);
+    }
+};
+
+struct Received {
+    double time; // seconds after the first pass's start
+    uint8_t status;
+    uint8_t key;
+    uint8_t velocity;
+};
+
+class MidiPlayedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TMonotonicClock::install(nullptr); // the system's clock
+        TGTransport::resetForTesting();
+        dialogs::setAlertBackend(&alerts);
+        FDefaultPool::resetForTesting();
+        midi::installBackend(&backend);
+        PStudio::resetGlobal();
+        studio = new PStudio();
+        ports[0] = backend.addLoopback();
+        ports[1] = backend.addLoopback();
+        ASSERT_TRUE(backend.startThreads());
+        driver = new POSXMidi();
+        studio->addDevice(driver, PDeviceDescription::kFixed);
+        studio->activate();
+        sockets[0] = driver->findInput("Loop 1");
+        sockets[1] = driver->findInput("Loop 2");
+        ASSERT_NE(sockets[0], nullptr);
+        ASSERT_NE(sockets[1], nullptr);
+        PMidiSetup::resetForTesting();
+        PMidiMixerDevice::resetForTesting();
+        MidiChaseTable::get().clear();
+        MProject::resetForTesting();
+        MMidiPlayer::createInstance();
+        root = new MRoot(nullptr, "Song");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+        auto* context = new MContext(root);
+        MProject::instance().setPlayContext(context, root);
+        context->release();
+    }
+    void TearDown() override
+    {
+        gTransport().stopClock();
+        for (MMidiTrackEvent* track : tracks) {
+            track->deactivate();
+            track->getMidiTrack()->flushQueue();
+        }
+        MProject::resetForTesting();
+        if (root)
+            root->release();
+        MMidiPlayer::destroyInstance();
+        PMidiMixerDevice::resetForTesting();
+        PMidiSetup::resetForTesting();
+        for (PMidiInput* probe : probes) {
+            probe->disconnectAll();
+            if (auto* exit = dynamic_cast<ChainExit*>(probe))
+                exit->unplug();
+            probe->release();
+        }
+        studio->deactivate();
+        studio->clear();
+        delete studio;
+        backend.reset();
+        midi::installBackend(nullptr);
+        FDefaultPool::resetForTesting();
+        dialogs::setAlertBackend(nullptr);
+        TGTransport::resetForTesting();
+    }
+
+    // A track playing into the first port, its channel's effects between the probes.
+    PMidiChannel* addTrack(int32_t channel, ChainExit* exit)
+    {
+        MMidiTrackEvent* track = MMidiTrackEvent::create(root);
+        root->getNode()->addEvent(track); // the node takes the reference
+        track->activate();
+        tracks.push_back(track);
+        MMidiTrack* midi = track->getMidiTrack();
+        midi->setMidiChannel(channel);
+        midi->setOutputDevice(sockets[0]);
+        PMidiChannel* strip = midi->getChannel();
+        if (!strip->isRunning())
+            strip->startEffects();
+        PPort* chain = strip->getInputPort();
+        midi->getTrackOutputPort()->disconnect(chain);
+        auto* entry = new ChainEntry(chain);
+        probes.push_back(entry);
+        midi->getTrackOutputPort()->connect(entry);
+        strip->getOutputPort()->disconnect(sockets[0]);
+        strip->getOutputPort()->connect(exit);
+        return strip;
+    }
+    static void addNote(MMidiTrackEvent* track, double start, double at, int32_t pitch)
+    {
+        auto* part = new MMidiPartEvent("Part", track->getDomain());
+        part->setStart(ticks(start));
+        part->setLength(ticks(2.0));
+        track->getNode()->addEvent(part);
+        auto* note = new MMidiNote(pitch, 100);
+        note->setStart(ticks(at));
+        note->setLength(ticks(0.1));
+        part->getNode()->addEvent(note);
+    }
+    // Every slot past the track parameters' "No Effect", switched on.
+    static void fillWithNoEffect(PMidiChannel& strip)
+    {
+        for (int32_t slot = 1; slot < PMidiChannel::kInsertSlots; ++slot) {
+            strip.replaceInsert(new PMidiEffectBase(PMidiEffectBase::kNoEffect, nullptr, 0, false, false), slot);
+            strip.getInsertOnValue(slot).changeValue(1);
+        }
+    }
+    // What a port received, from `from` to `to` in play time (note-ons before `to`, their
+    // note-offs up to it), in seconds after `from`.
+    std::vector<Received> received(size_t port, double from, double to, double origin) const
+    {
+        std::vector<Received> found;
+        for (const midi::Capture& capture : backend.captured(ports[port].destination)) {
+            if (capture.bytes.size() != 3)
+                continue;
+            const double at = double(capture.timeStamp) / 1e9 - origin;
+            const bool noteOn = (capture.bytes[0] & 0xF0) == 0x90;
+            if (at < from - 1e-5 || at > to + 1e-5 || (noteOn && at > to - 1e-5))
+                continue;
+            found.push_back({at, capture.bytes[0], capture.bytes[1], capture.bytes[2]});
+        }
+        return found;
+    }
+
+    midi::VirtualMidi backend;
+    dialogs::ScriptedAlerts alerts;
+    PStudio* studio = nullptr;
+    POSXMidi* driver = nullptr;
+    midi::VirtualMidi::Loopback ports[2];
+    PPort* sockets[2] = {};
+    MRoot* root = nullptr;
+    std::vector<MMidiTrackEvent*> tracks; // owned by the root
+    std::vector<PMidiInput*> probes;
+    CountingClock clock; // outlives the pattern: the root goes first
+};
+
+// The transport, on its "Timer" thread, plays a cycle of 1 s to 3 s twice over three MIDI
+// tracks into "Loop 1": a timed test pattern in the first track's insert 1 between "No
+// Effect" inserts, a send of it to "Loop 2" on channel 10, and a note each on the other two
+// tracks through "No Effect" inserts. Each port receives the table, stamp by stamp; the
+// effects allocate nothing, free nothing, take no lock and wait for nothing on that thread.
+TEST_F(MidiPlayedTest, ACycledPatternASendAndTwoPlainTracksReachThePortsOnTheTimerThreadWithoutLocking)
+{
+    ASSERT_TRUE(realTimeGuardCounts()) << "the guard must see what it counts";
+    ASSERT_TRUE(interposerCounts()) << "the interposer must see what it counts";
+    auto* first = new ChainExit(sockets[0]);
+    auto* second = new ChainExit(sockets[1]);
+    probes.push_back(first);
+    probes.push_back(second);
+    std::vector<PMidiChannel*> strips;
+    for (int32_t t = 0; t < 3; ++t) {
+        strips.push_back(addTrack(3 + t, first));
+        fillWithNoEffect(*strips.back());
+    }
+    addNote(tracks[1], 1.0, 0.5, 60);
+    addNote(tracks[2], 1.0, 1.25, 64);
+    strips[0]->replaceInsert(new CountedTestEffect(clock), 1);
+    strips[0]->getInsertOnValue(1).changeValue(1);
+    strips[0]->getSend(0)->getEffectOutput()->connect(second);
+    strips[0]->getSendOnValue(0).changeValue(1);
+    strips[0]->getSendChannelValue(0).setValue(9);
+
+    ASSERT_TRUE(gTransport().startClock());
+    gTransport().setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 3.0));
+    gTransport().setCycleOn(true);
+    gTransport().locate(TTime(gSecondsDomain, 1.0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gTransport().getPlayState() != TGTransport::kLocated && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    resetRealTimeCounts();
+    resetInterposedCounts();
+    gTransport().start();
+    while (gTransport().getPlayState() != TGTransport::kRunning && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    // Play time runs on across the cycle's wraps: the second pass is 2 s after the first.
+    const double origin = gTransport().toClockSeconds(1.0);
+    while (gTransport().getPlayTimeSeconds() < 5.3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(gTransport().getPlayTimeSeconds(), 5.3) << "the transport stood still";
+    const RealTimeCounts counts = realTimeCounts();
+    const InterposedCounts calls = interposedCounts();
+    ASSERT_TRUE(gChainThreadNoted.load());
+    char name[16] = {};
+    ASSERT_EQ(pthread_getname_np(gChainThread.load(), name, sizeof name), 0);
+    EXPECT_STREQ(name, "Timer");
+
+    // A pass: kick every quarter, snare every half, hat every eighth (seconds, key, length).
+    struct Note {
+        double time;
+        uint8_t key;
+        double length;
+    };
+    const Note pass[] = {{0.0, 36, 0.5},   {0.0, 38, 1.0},  {0.0, 42, 0.25}, {0.25, 42, 0.25}, {0.5, 36, 0.5},
+                         {0.5, 42, 0.25},  {0.75, 42, 0.25}, {1.0, 36, 0.5}, {1.0, 38, 1.0},   {1.0, 42, 0.25},
+                         {1.25, 42, 0.25}, {1.5, 36, 0.5},  {1.5, 42, 0.25}, {1.75, 42, 0.25}};
+    struct Expected {
+        size_t port;
+        std::vector<Received> events;
+    };
+    Expected expected[2] = {{0, {}}, {1, {}}};
+    for (int32_t k = 0; k < 2; ++k) {
+        const double at = 2.0 * k;
+        for (const Note& note : pass)
+            for (Expected& into : expected) {
+                const uint8_t channel = into.port == 0 ? 3 : 9;
+                into.events.push_back({at + note.time, uint8_t(0x90 | channel), note.key, 100});
+                into.events.push_back({at + note.time + note.length, uint8_t(0x80 | channel), note.key, 0});
+            }
+        // The plain tracks on channels 5 and 6, through the first port only: their notes
+        // of 0.1 s shortened by the setup's length correction (-2, in 480ths of a second);
+        // a note-off carries the note's release velocity.
+        constexpr double kPlayed = 0.1 - 2.0 / 480.0;
+        expected[0].events.push_back({at + 0.5, 0x94, 60, 100});
+        expected[0].events.push_back({at + 0.5 + kPlayed, 0x84, 60, 64});
+        expected[0].events.push_back({at + 1.25, 0x95, 64, 100});
+        expected[0].events.push_back({at + 1.25 + kPlayed, 0x85, 64, 64});
+    }
+    for (Expected& port : expected) {
+        SCOPED_TRACE(port.port);
+        std::vector<Received> got = received(port.port, 0.0, 4.0, origin);
+        // Sent in time order; the order of equal stamps is the ports' own.
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
+                                   [](const Received& a, const Received& b) { return a.time < b.time - 1e-9; }));
+        std::vector<bool> matched(got.size(), false);
+        for (const Received& want : port.events) {
+            bool found = false;
+            for (size_t i = 0; i < got.size() && !found; ++i)
+                if (!matched[i] && std::abs(got[i].time - want.time) <= 1e-5 && got[i].status == want.status &&
+                    got[i].key == want.key && got[i].velocity == want.velocity)
+                    matched[i] = found = true;
+            EXPECT_TRUE(found) << std::hex << int(want.status) << " " << std::dec << int(want.key) << " at "
+                               << want.time;
+        }
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(matched[i]) << "not in the table: " << std::hex << int(got[i].status) << " " << std::dec
+                                    << int(got[i].key) << " " << int(got[i].velocity) << " at " << got[i].time;
+        EXPECT_EQ(got.size(), port.events.size());
+    }
+    // The effects on the "Timer" thread: the chain, the copies for the send, the pattern's steps.
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    EXPECT_EQ(clock.getWraps(), 2) << "the transport told the pattern of both wraps";
+    auto* pattern = dynamic_cast<PMidiEffect*>(strips[0]->getInsert(1));
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->getLostEventCount(), 0);
+
+    gTransport().stop();
+    while (gTransport().getPlayState() != TGTransport::kStopped && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gTransport().stopClock();
+    ASSERT_TRUE(strips[0]->setEffect(true, 1, PMidiEffectBase::kNoEffect));
+}
+
+}} // namespace
+} // namespace lumetra::test
