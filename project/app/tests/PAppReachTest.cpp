@@ -282,6 +282,8 @@ TEST_F(AppReach, EveryMenuItemHasAHandlerUnlessTheStatusNamesTheIssueThatBringsI
         {"Audio/Dissolve Part", "an audio part selected (otherwise it is left to the MIDI functions)"},
         {"Audio/Minimize File", "the pool window in front with a clip selected"},
         {"Edit/To Real Copy", "a selected event that shares its data with another"},
+        {"File/PageSetup", "the track sheet window in front"},
+        {"File/Print", "the track sheet window in front"},
         {"MIDI/ONote Conversion", "a selected MIDI part on a track that uses a drum map"},
     };
     const std::set<std::string> leftOut = commandsStatusLeavesOut();
