@@ -18,6 +18,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScaleView.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/USlider.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextEdit.h"
@@ -42,6 +43,8 @@ constexpr int32_t kBoxInset = 50;
 constexpr int32_t kEditInset = 200;
 constexpr int32_t kRowHeight = 18;
 constexpr int32_t kTimeControlWidth = 100;
+constexpr int32_t kSliderWidth = 80;
+constexpr uint32_t kSliderStyle = 0x18;
 
 PArrangement* documentOf(MRoot* root) { return root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr; }
 
@@ -80,8 +83,22 @@ PTrackSheetWindow::PTrackSheetWindow(MRoot* root, TTimeValue* domainSource)
                                    UScrollView::kHorizontalBar | UScrollView::kVerticalBar, view_, 0);
     scroll->setSizeMode(0xF00);
     scroll->setBackgroundBrush(UBrush(kGray30));
+    // The horizontal bar leaves room on each side for the zoom sliders: the table's size on
+    // the left, the page's on the right.
+    scroll->setHScrollLimits(kSliderWidth, kSliderWidth);
     container->addChild(scroll);
     ruler_->setScrollValue(scroll->getHScrollValue());
+    const URect bar = scroll->getHScrollBarRect();
+    const URect at = scroll->getFrame();
+    dataZoomSlider_ = new USlider(URect(at.left, at.top + bar.top, at.left + kSliderWidth, at.top + bar.bottom),
+                                  kSliderStyle, dataZoom);
+    dataZoomSlider_->setSizeMode(0x900);
+    container->addChild(dataZoomSlider_);
+    zoomSlider_ = new USlider(URect(at.left + bar.right, at.top + bar.top, at.left + bar.right + kSliderWidth,
+                                    at.top + bar.bottom),
+                              kSliderStyle, zoom);
+    zoomSlider_->setSizeMode(0xC00);
+    container->addChild(zoomSlider_);
 
     // The panel above. Only its first row shows until "More..." is pressed.
     auto* panel = new UView(URect(0, 0, W, 2 * m + r), nullptr);

@@ -14,6 +14,7 @@ class MRoot;
 class PTrackSheetView;
 class TTimeValue;
 class UScaleView;
+class USlider;
 class UTextButton;
 class UValue;
 
@@ -44,6 +45,9 @@ public:
     UScaleView* getRuler() const { return ruler_; }
     MRoot* getRoot() const { return root_; }
     UTextButton* getMoreLessButton() const { return moreLessButton_; }
+    // Over the data zoom (left of the horizontal scroll bar) and the page zoom (right of it).
+    USlider* getDataZoomSlider() const { return dataZoomSlider_; }
+    USlider* getZoomSlider() const { return zoomSlider_; }
     int32_t getExtraHeight() const { return extraHeight_; }
     // Whether the panel's lower rows are shown (the button reads "Less...").
     bool showsMore() const;
@@ -72,6 +76,8 @@ private:
     UScaleView* ruler_ = nullptr;
     UView* panel_ = nullptr;
     UView* container_ = nullptr;
+    USlider* dataZoomSlider_ = nullptr;
+    USlider* zoomSlider_ = nullptr;
     std::vector<UView*> tagged_; // the panel's controls by tag - 1000; not owned
 };
 

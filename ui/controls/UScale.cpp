@@ -236,6 +236,11 @@ double UScale::toUnits(double pixels) const { return zoom_ != 0 ? std::trunc(pix
 UZoomValue::UZoomValue(double minZoom, int32_t maxZoom)
     : UIntValue(0, UScale::kZoomValueRange), minZoom_(minZoom), maxZoom_(double(maxZoom))
 {
+    // The position starts where the first zoom lies (within the range), so that a slider
+    // over a value set to that zoom shows it rather than the range's start.
+    const double first = zoom_;
+    zoom_ = minZoom_ - 1.0;
+    setZoom(first);
 }
 
 void UZoomValue::setZoom(double zoom)

@@ -24,6 +24,8 @@
 #include "project/window/PTrackSheetView.h"
 #include "project/window/PTrackSheetWindow.h"
 #include "platform/dialogs/PrintDialog.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/USlider.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
 #include "ui/print/UPrinter.h"
@@ -326,6 +328,26 @@ TEST_F(TrackSheetWindowTest, ThePanelShowsItsLowerRowsTakesTheHeadingAndPrintsTh
         EXPECT_EQ(printDialogs.requests().size(), asked + 1);
         // Page Setup is offered while the sheet is in front.
         EXPECT_FALSE(host.menuPoints({"File", "Page Setup..."}, true).empty());
+
+        // The zoom sliders beside the scroll bar: the page's grows the page on the screen to
+        // its largest, the table's shrinks the table to its smallest, fitting more lines a page.
+        auto dragToEnd = [&](USlider* slider, bool right) {
+            URect thumb;
+            slider->getThumbRect(thumb, slider->getValue()->getNormalized());
+            UPoint from((thumb.left + thumb.right) / 2, slider->getHeight() / 2);
+            UPoint to(right ? slider->getWidth() + 40 : -40, from.y);
+            slider->frameToGlobal(from);
+            slider->frameToGlobal(to);
+            host.drag(raster::pt(from.x, from.y), raster::pt(to.x, to.y), 8, 160);
+            play();
+        };
+        const int32_t linesBefore = view->linesPerPage();
+        dragToEnd(window->getZoomSlider(), true);
+        EXPECT_DOUBLE_EQ(view->getZoom()->getZoom(), 7.0);
+        EXPECT_EQ(view->getFrame().getWidth(), 80 + int32_t(210.0f * 7.0f));
+        dragToEnd(window->getDataZoomSlider(), false);
+        EXPECT_DOUBLE_EQ(view->getDataZoom()->getZoom(), 0.55);
+        EXPECT_GT(view->linesPerPage(), linesBefore);
 
         // Closed with its lower rows shown, the next sheet opens with them.
         window->close();

@@ -194,6 +194,27 @@ TEST(UScale, AZeroZoomMapsToUnitZeroAndADefaultSizeBelowOneCountsAsOne)
     scale->release();
 }
 
+// A new value's position is that of its first zoom (1.0, held within the range), so that a
+// slider over it shows the zoom it holds; setting that zoom again changes nothing.
+TEST(UZoomValue, StartsAtThePositionOfItsFirstZoom)
+{
+    struct Case {
+        double minZoom;
+        int32_t maxZoom;
+        double zoom;
+        int32_t value;
+    };
+    for (const Case c : {Case{1.0, 10, 1.0, 0}, Case{0.55, 1, 1.0, 10000}, Case{2.0, 7, 2.0, 0},
+                         Case{0.5, 2, 1.0, 5773}}) {
+        auto* value = new UZoomValue(c.minZoom, c.maxZoom);
+        EXPECT_DOUBLE_EQ(value->getZoom(), c.zoom) << c.minZoom << ".." << c.maxZoom;
+        EXPECT_EQ(value->getValue(), c.value) << c.minZoom << ".." << c.maxZoom;
+        value->setZoom(c.zoom);
+        EXPECT_EQ(value->getValue(), c.value);
+        value->release();
+    }
+}
+
 TEST(UZoomValue, CarriesTheZoomOnTheSquareLaw)
 {
     auto* value = new UZoomValue(1.0, 10);
