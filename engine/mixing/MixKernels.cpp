@@ -406,8 +406,8 @@ __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float
 // taking the frame's state through memory and in chunks costs as much as the mixing, so
 // here it stays in registers. The same steps as beginFrame, the steady pass and endFrame.
 template <int S>
-__attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* left, const float* x, int32_t n,
-                                                        float* right)
+__attribute__((target("avx2"), noinline)) void mixSteadyBlockAvx2Any(ChannelStrip& s, float* left, const float* x,
+                                                                     int32_t n, float* right)
 {
     Mix m;
     m.sendCount = S;
@@ -431,6 +431,59 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
     s.lastOutL = m.lastL;
     s.lastOutR = m.lastR;
     peakTable[s.index].store(m.peak, std::memory_order_relaxed);
+}
+
+// The same block when it is whole vectors (as the blocks of every usual period size are):
+// the gains, send blocks and peak lanes go straight into registers, with none of the state
+// a tail needs, whose setting up cost a 64-sample block a quarter of its time. Each lane
+// takes the operations of mixSteadyAvx2Pass in its order.
+template <int S>
+__attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* left, const float* x, int32_t n,
+                                                        float* right)
+{
+    if ((n & 7) != 0) {
+        mixSteadyBlockAvx2Any<S>(s, left, x, n, right);
+        return;
+    }
+    const float gainL = s.currentGainL < 1e-9f ? 0.0f : s.currentGainL;
+    const float gainR = s.currentGainR < 1e-9f ? 0.0f : s.currentGainR;
+    const v8 gl = v8{} + gainL, gr = v8{} + gainR;
+    float* sends[S > 0 ? S : 1];
+    v8 sg[S > 0 ? S : 1];
+    for (int j = 0; j < S; ++j) {
+        sends[j] = s.activeSendBlock[j];
+        sg[j] = v8{} + s.activeSendTarget[j];
+    }
+    v8 peak = v8{} - __builtin_inff();
+    v8 xv, a, outL{}, outR{};
+    for (int i = 0; i < n; i += 8) {
+        std::memcpy(&xv, x + i, sizeof xv);
+        for (int j = 0; j < S; ++j) {
+            std::memcpy(&a, sends[j] + i, sizeof a);
+            a = a + xv * sg[j];
+            std::memcpy(sends[j] + i, &a, sizeof a);
+        }
+        peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
+        std::memcpy(&a, left + i, sizeof a);
+        outL = a + xv * gl;
+        std::memcpy(left + i, &outL, sizeof outL);
+        std::memcpy(&a, right + i, sizeof a);
+        outR = a + xv * gr;
+        std::memcpy(right + i, &outR, sizeof outR);
+    }
+    __m256 p = __m256(peak);
+    p = _mm256_max_ps(p, _mm256_permute2f128_ps(p, p, 1));
+    p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
+    p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float top = _mm256_cvtss_f32(p);
+    const float before = peakTable[s.index].load(std::memory_order_relaxed);
+    peakTable[s.index].store(top > before ? top : before, std::memory_order_relaxed);
+    if (s.currentGainL < 1e-9f)
+        s.currentGainL = 0.0f;
+    if (s.currentGainR < 1e-9f)
+        s.currentGainR = 0.0f;
+    s.lastOutR = outR[7];
+    s.lastOutL = left == right ? outR[7] : outL[7];
 }
 #endif
 
