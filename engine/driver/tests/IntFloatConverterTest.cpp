@@ -280,6 +280,71 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
         }
 }
 
+// The stereo integer writers interleave eight frames at a time and chunks of 128 frames: at
+// every length at those bounds, one below and one above, steady and ramped (a ramp within
+// one binade and one across a power of two), each sample is the definition's word, nothing
+// past the block is written, and each side's peak is the largest magnitude of its own
+// scaled samples. Not-a-number, the infinities, -0, halves and values past full scale are
+// among the samples.
+TEST(IntFloatConverter, StereoIntegerWritersStoreTheDefinitionAtEveryLength)
+{
+    struct Writer {
+        IntegerFormat format;
+        WriteStereoOp stereo;
+    } writers[] = {
+        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8Stereo},
+        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8Stereo},
+        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16MsbStereo},
+        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16LsbStereo},
+        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24MsbStereo},
+        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24LsbStereo},
+    };
+    const struct Gains {
+        const char* what;
+        float left, right, stepLeft, stepRight;
+    } gainCases[] = {{"steady", 0.9f, 0.6f, 0.0f, 0.0f},
+                     {"ramp in one binade", 0.9f, 0.7f, 1e-4f, -2e-4f},
+                     {"ramp across a power of two", 1.0f, 0.3f, 0.002f, -0.001f}};
+    const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
+    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 255, 256, 257};
+    constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
+    for (const Writer& w : writers) {
+        const IntegerFormat& f = w.format;
+        for (const Gains& g : gainCases)
+            for (const int32_t n : lengths) {
+                SCOPED_TRACE(std::string(f.what) + ", " + g.what + ", " + std::to_string(n) + " frames");
+                std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+                for (int32_t i = 0; i < n; ++i) {
+                    const size_t k = size_t(i);
+                    left[k] = i % 5 == 2 ? odd[k / 5 % std::size(odd)] : 0.97f * std::sin(0.31f * float(i));
+                    right[k] = i % 7 == 3 ? odd[(k / 7 + 3) % std::size(odd)] : 1.1f * std::cos(0.17f * float(i));
+                }
+                const std::vector<float> gl = rampGainsOf(f.full, g.left, g.stepLeft, n);
+                const std::vector<float> gr = rampGainsOf(f.full, g.right, g.stepRight, n);
+                std::vector<float> l = left, r = right;
+                Bytes out(size_t(2 * n * f.bytes + kSlack), 0xEE);
+                float peakL = 0.25f, peakR = 0.0f;
+                (gConverter.*w.stereo)(l.data(), r.data(), out.data(), n, g.left, g.right, g.stepLeft, g.stepRight,
+                                       &peakL, &peakR, false);
+                Bytes expected;
+                float mostL = 0.25f * f.full, mostR = 0.0f;
+                for (int32_t i = 0; i < n; ++i) {
+                    const float xl = left[size_t(i)] * gl[size_t(i)], xr = right[size_t(i)] * gr[size_t(i)];
+                    for (float x : {xl, xr}) {
+                        const Bytes word = definedBytes(f, double(x));
+                        expected.insert(expected.end(), word.begin(), word.end());
+                    }
+                    mostL = std::fabs(xl) > mostL ? std::fabs(xl) : mostL;
+                    mostR = std::fabs(xr) > mostR ? std::fabs(xr) : mostR;
+                }
+                expected.insert(expected.end(), size_t(kSlack), 0xEE);
+                ASSERT_EQ(out, expected);
+                EXPECT_EQ(peakL, mostL / f.full);
+                EXPECT_EQ(peakR, mostR / f.full);
+            }
+    }
+}
+
 TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
 {
     struct Case {
