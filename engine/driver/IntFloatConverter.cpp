@@ -617,10 +617,16 @@ LUMETRA_LANES void storeChunk(uint8_t* __restrict destination, uint8_t* __restri
         peak = larger(magnitude(v), peak);
         const IntLanes w = F::words(v, shift);
         if constexpr (kLanePacks) {
-            if (count == kLanes && second == nullptr) {
+            if (count == kLanes) {
+                // Packed into each destination straight from the lanes (the compiler shuffles
+                // once for both): through a buffer, the 24-bit words' 12-byte stores were read
+                // back as wider loads, which wait for the stores to retire, and a mix into
+                // two destinations took five times as long as one.
                 F::packLanes(destination + at * F::kBytes, w);
+                if (second != nullptr)
+                    F::packLanes(second + at * F::kBytes, w);
             } else {
-                // Packed once for both destinations.
+                // The tail: packed once for both destinations.
                 uint8_t bytes[kLanes * F::kBytes];
                 F::packLanes(bytes, w);
                 for (uint8_t* out : {destination, second})

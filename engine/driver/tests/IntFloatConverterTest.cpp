@@ -280,24 +280,36 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
         }
 }
 
-// The stereo integer writers interleave eight frames at a time and chunks of 128 frames: at
-// every length at those bounds, one below and one above, steady and ramped (a ramp within
-// one binade and one across a power of two), each sample is the definition's word, nothing
-// past the block is written, and each side's peak is the largest magnitude of its own
-// scaled samples. Not-a-number, the infinities, -0, halves and values past full scale are
-// among the samples.
-TEST(IntFloatConverter, StereoIntegerWritersStoreTheDefinitionAtEveryLength)
+// The stereo integer writers interleave eight frames at a time, the mixes store eight
+// samples at a time into each of their two destinations, and both work in chunks of 128
+// frames (stereo) or 256 (mixes): at every length at those bounds, one below and one above,
+// steady and ramped (a ramp within one binade and one across a power of two), each sample
+// is the definition's word, nothing past the block is written, and the peaks are the
+// largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
+// values past full scale are among the samples.
+TEST(IntFloatConverter, StereoWritersAndMixesStoreTheDefinitionAtEveryLength)
 {
+    using Mix32Op = float (IntFloatConverter::*)(LUMETRA_MIX32_ARGS);
     struct Writer {
         IntegerFormat format;
         WriteStereoOp stereo;
+        MixOp mix;
+        Mix32Op mix32;
     } writers[] = {
-        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8Stereo},
-        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8Stereo},
-        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16MsbStereo},
-        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16LsbStereo},
-        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24MsbStereo},
-        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24LsbStereo},
+        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8,
+         nullptr},
+        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8,
+         nullptr},
+        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16MsbStereo,
+         &IntFloatConverter::mixS16Msb, nullptr},
+        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16LsbStereo,
+         &IntFloatConverter::mixS16Lsb, nullptr},
+        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24MsbStereo,
+         &IntFloatConverter::mixS24Msb, nullptr},
+        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24LsbStereo,
+         &IntFloatConverter::mixS24Lsb, nullptr},
+        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, nullptr, &IntFloatConverter::mixS32Msb},
+        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, nullptr, &IntFloatConverter::mixS32Lsb},
     };
     const struct Gains {
         const char* what;
@@ -306,7 +318,7 @@ TEST(IntFloatConverter, StereoIntegerWritersStoreTheDefinitionAtEveryLength)
                      {"ramp in one binade", 0.9f, 0.7f, 1e-4f, -2e-4f},
                      {"ramp across a power of two", 1.0f, 0.3f, 0.002f, -0.001f}};
     const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
-    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 255, 256, 257};
+    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 255, 256, 257, 511, 512, 513};
     constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
     for (const Writer& w : writers) {
         const IntegerFormat& f = w.format;
@@ -321,26 +333,48 @@ TEST(IntFloatConverter, StereoIntegerWritersStoreTheDefinitionAtEveryLength)
                 }
                 const std::vector<float> gl = rampGainsOf(f.full, g.left, g.stepLeft, n);
                 const std::vector<float> gr = rampGainsOf(f.full, g.right, g.stepRight, n);
-                std::vector<float> l = left, r = right;
-                Bytes out(size_t(2 * n * f.bytes + kSlack), 0xEE);
-                float peakL = 0.25f, peakR = 0.0f;
-                (gConverter.*w.stereo)(l.data(), r.data(), out.data(), n, g.left, g.right, g.stepLeft, g.stepRight,
-                                       &peakL, &peakR, false);
-                Bytes expected;
-                float mostL = 0.25f * f.full, mostR = 0.0f;
-                for (int32_t i = 0; i < n; ++i) {
-                    const float xl = left[size_t(i)] * gl[size_t(i)], xr = right[size_t(i)] * gr[size_t(i)];
-                    for (float x : {xl, xr}) {
-                        const Bytes word = definedBytes(f, double(x));
-                        expected.insert(expected.end(), word.begin(), word.end());
+                auto stored = [&](float x, Bytes& into) {
+                    const Bytes word = definedBytes(f, double(x));
+                    into.insert(into.end(), word.begin(), word.end());
+                };
+                auto larger = [](float most, float x) { return std::fabs(x) > most ? std::fabs(x) : most; };
+                if (w.stereo) {
+                    std::vector<float> l = left, r = right;
+                    Bytes out(size_t(2 * n * f.bytes + kSlack), 0xEE);
+                    float peakL = 0.25f, peakR = 0.0f;
+                    (gConverter.*w.stereo)(l.data(), r.data(), out.data(), n, g.left, g.right, g.stepLeft,
+                                           g.stepRight, &peakL, &peakR, false);
+                    Bytes expected;
+                    float mostL = 0.25f * f.full, mostR = 0.0f;
+                    for (size_t i = 0; i < size_t(n); ++i) {
+                        stored(left[i] * gl[i], expected);
+                        stored(right[i] * gr[i], expected);
+                        mostL = larger(mostL, left[i] * gl[i]);
+                        mostR = larger(mostR, right[i] * gr[i]);
                     }
-                    mostL = std::fabs(xl) > mostL ? std::fabs(xl) : mostL;
-                    mostR = std::fabs(xr) > mostR ? std::fabs(xr) : mostR;
+                    expected.insert(expected.end(), size_t(kSlack), 0xEE);
+                    ASSERT_EQ(out, expected) << "stereo";
+                    EXPECT_EQ(peakL, mostL / f.full);
+                    EXPECT_EQ(peakR, mostR / f.full);
+                }
+                std::vector<float> l = left, r = right;
+                Bytes a(size_t(n * f.bytes + kSlack), 0xEE), b = a;
+                const float peak = w.mix ? (gConverter.*w.mix)(l.data(), r.data(), a.data(), b.data(), n, g.left,
+                                                               g.right, g.stepLeft, g.stepRight, 0.25f, false)
+                                         : (gConverter.*w.mix32)(l.data(), r.data(), a.data(), b.data(), n, g.left,
+                                                                 g.right, g.stepLeft, g.stepRight, 0.25f, false,
+                                                                 f.shift);
+                Bytes expected;
+                float most = 0.25f * f.full;
+                for (size_t i = 0; i < size_t(n); ++i) {
+                    const float x = left[i] * gl[i] + right[i] * gr[i];
+                    stored(x, expected);
+                    most = larger(most, x);
                 }
                 expected.insert(expected.end(), size_t(kSlack), 0xEE);
-                ASSERT_EQ(out, expected);
-                EXPECT_EQ(peakL, mostL / f.full);
-                EXPECT_EQ(peakR, mostR / f.full);
+                ASSERT_EQ(a, expected) << "mix, first destination";
+                ASSERT_EQ(b, expected) << "mix, second destination";
+                EXPECT_EQ(peak, most / f.full);
             }
     }
 }
