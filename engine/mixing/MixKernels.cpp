@@ -451,7 +451,11 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
     float* sends[S > 0 ? S : 1];
     v8 sg[S > 0 ? S : 1];
     for (int j = 0; j < S; ++j) {
-        sends[j] = s.activeSendBlock[j];
+        // Each pointer straight into a register: copied as a pair of vectors, the send
+        // blocks went through the stack and held up the first loads.
+        float* block = s.activeSendBlock[j];
+        __asm__("" : "+r"(block));
+        sends[j] = block;
         sg[j] = v8{} + s.activeSendTarget[j];
     }
     v8 peak = v8{} - __builtin_inff();
