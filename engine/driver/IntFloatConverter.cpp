@@ -278,12 +278,12 @@ struct S24 {
                                             19, 20, 21, 16, 22, 23, 24, 16, 25, 26, 27);
         w = (IntLanes)bytes >> 8;
     }
-    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    // Each half's four samples, their three bytes each in storage order, in the first 12
+    // bytes of a 16-byte vector.
+    using Half = uint8_t __attribute__((vector_size(16)));
+    LUMETRA_LANES static void halves(const IntLanes& w, Half& low, Half& high)
     {
-        using Bytes = uint8_t __attribute__((vector_size(32)));
-        using Half = uint8_t __attribute__((vector_size(16)));
-        const auto b = (Bytes)w;
-        Half low, high;
+        const auto b = (LaneBytes)w;
         if constexpr (Msb) {
             low = __builtin_shufflevector(b, b, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 0, 0, 0, 0);
             high = __builtin_shufflevector(b, b, 18, 17, 16, 22, 21, 20, 26, 25, 24, 30, 29, 28, 16, 16, 16, 16);
@@ -291,15 +291,27 @@ struct S24 {
             low = __builtin_shufflevector(b, b, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
             high = __builtin_shufflevector(b, b, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
         }
-        std::memcpy(p, &low, 12);
+    }
+    // A 12-byte store is two (8 and 4 bytes): every piece but the last goes out as a whole
+    // vector whose last four bytes the next piece overwrites, which the stores' order keeps.
+    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    {
+        Half low, high;
+        halves(w, low, high);
+        std::memcpy(p, &low, sizeof low);
         std::memcpy(p + 12, &high, 12);
     }
-    // Sixteen interleaved samples (see S8::packPairs): each half of each vector packed as
-    // packLanes packs it, in sample order.
+    // Sixteen interleaved samples (see S8::packPairs): the halves of the two vectors in
+    // sample order.
     LUMETRA_LANES static void packPairs(uint8_t* p, const IntLanes& lo, const IntLanes& hi)
     {
-        packLanes(p, __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 8, 9, 10, 11));
-        packLanes(p + 24, __builtin_shufflevector(lo, hi, 4, 5, 6, 7, 12, 13, 14, 15));
+        Half a, b, c, d;
+        halves(lo, a, c);
+        halves(hi, b, d);
+        std::memcpy(p, &a, sizeof a);
+        std::memcpy(p + 12, &b, sizeof b);
+        std::memcpy(p + 24, &c, sizeof c);
+        std::memcpy(p + 36, &d, 12);
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {

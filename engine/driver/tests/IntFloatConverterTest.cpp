@@ -280,36 +280,40 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
         }
 }
 
-// The stereo integer writers interleave eight frames at a time, the mixes store eight
-// samples at a time into each of their two destinations, and both work in chunks of 128
-// frames (stereo) or 256 (mixes): at every length at those bounds, one below and one above,
+// The integer writers store eight samples at a time (the stereo ones interleave eight
+// frames at a time, the mixes store into each of their two destinations) in chunks of 256
+// samples or 128 frames: at every length at those bounds, one below and one above,
 // steady and ramped (a ramp within one binade and one across a power of two), each sample
 // is the definition's word, nothing past the block is written, and the peaks are the
 // largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
 // values past full scale are among the samples.
-TEST(IntFloatConverter, StereoWritersAndMixesStoreTheDefinitionAtEveryLength)
+TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
 {
     using Mix32Op = float (IntFloatConverter::*)(LUMETRA_MIX32_ARGS);
     struct Writer {
         IntegerFormat format;
+        WriteOp mono;
+        Write32Op mono32;
         WriteStereoOp stereo;
         MixOp mix;
         Mix32Op mix32;
     } writers[] = {
-        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8,
-         nullptr},
-        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8,
-         nullptr},
-        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16MsbStereo,
-         &IntFloatConverter::mixS16Msb, nullptr},
-        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16LsbStereo,
-         &IntFloatConverter::mixS16Lsb, nullptr},
-        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24MsbStereo,
-         &IntFloatConverter::mixS24Msb, nullptr},
-        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24LsbStereo,
-         &IntFloatConverter::mixS24Lsb, nullptr},
-        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, nullptr, &IntFloatConverter::mixS32Msb},
-        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, nullptr, &IntFloatConverter::mixS32Lsb},
+        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr,
+         &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8, nullptr},
+        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr,
+         &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8, nullptr},
+        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
+         &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb, nullptr},
+        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
+         &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb, nullptr},
+        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
+         &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb, nullptr},
+        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
+         &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb, nullptr},
+        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr,
+         nullptr, &IntFloatConverter::mixS32Msb},
+        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb,
+         nullptr, nullptr, &IntFloatConverter::mixS32Lsb},
     };
     const struct Gains {
         const char* what;
@@ -356,6 +360,23 @@ TEST(IntFloatConverter, StereoWritersAndMixesStoreTheDefinitionAtEveryLength)
                     ASSERT_EQ(out, expected) << "stereo";
                     EXPECT_EQ(peakL, mostL / f.full);
                     EXPECT_EQ(peakR, mostR / f.full);
+                }
+                {
+                    std::vector<float> l = left;
+                    Bytes out(size_t(n * f.bytes + kSlack), 0xEE);
+                    const float peak =
+                        w.mono ? (gConverter.*w.mono)(l.data(), out.data(), n, g.left, g.stepLeft, 0.25f, false)
+                               : (gConverter.*w.mono32)(l.data(), out.data(), n, g.left, g.stepLeft, 0.25f, false,
+                                                        f.shift);
+                    Bytes expected;
+                    float most = 0.25f * f.full;
+                    for (size_t i = 0; i < size_t(n); ++i) {
+                        stored(left[i] * gl[i], expected);
+                        most = larger(most, left[i] * gl[i]);
+                    }
+                    expected.insert(expected.end(), size_t(kSlack), 0xEE);
+                    ASSERT_EQ(out, expected) << "mono";
+                    EXPECT_EQ(peak, most / f.full);
                 }
                 std::vector<float> l = left, r = right;
                 Bytes a(size_t(n * f.bytes + kSlack), 0xEE), b = a;
