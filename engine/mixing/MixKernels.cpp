@@ -349,28 +349,29 @@ using v8i = int32_t __attribute__((vector_size(32)));
 // outputs are taken from the last vectors stored: the sends are stored before the outputs,
 // as in the per-sample order, so only an output pair that is one channel leaves the right
 // one's sum in both), and the peak lanes fold in three steps.
+// The whole vectors of a steady block, [0, end): each lane takes mixSample's operations in
+// its order. Answers the largest magnitude of the samples (-inf for none); outL and outR
+// are the last output vectors stored.
 template <int S>
-__attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
-                                                                             float* right, int n)
+__attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
+    const float* x, float* left, float* right, int end, float* const* sends, int ns, const float* sendGain,
+    float gainL, float gainR, v8& outL, v8& outR)
 {
-    const int ns = S >= 0 ? S : m.sendCount;
-    const int vectorEnd = n & ~7;
-    const v8 gl = v8{} + m.gainL, gr = v8{} + m.gainR;
+    const v8 gl = v8{} + gainL, gr = v8{} + gainR;
     // The lanes start below every magnitude, not at the running peak, so that one block's
-    // maxima do not wait for the block before; m.peak joins them last, with the same result
-    // (no magnitude lies below -inf, and a not-a-number never wins).
+    // maxima do not wait for the block before; the caller joins the running peak last, with
+    // the same result (no magnitude lies below -inf, and a not-a-number never wins).
     v8 peak = v8{} - __builtin_inff();
     v8 sg[8];
     for (int j = 0; j < ns; ++j)
-        sg[j] = v8{} + m.sendGain[j];
-    int i = 0;
-    v8 xv, a, outL{}, outR{};
-    for (; i < vectorEnd; i += 8) {
+        sg[j] = v8{} + sendGain[j];
+    v8 xv, a;
+    for (int i = 0; i < end; i += 8) {
         std::memcpy(&xv, x + i, sizeof xv);
         for (int j = 0; j < ns; ++j) {
-            std::memcpy(&a, m.sends[j] + i, sizeof a);
+            std::memcpy(&a, sends[j] + i, sizeof a);
             a = a + xv * sg[j];
-            std::memcpy(m.sends[j] + i, &a, sizeof a);
+            std::memcpy(sends[j] + i, &a, sizeof a);
         }
         peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
         std::memcpy(&a, left + i, sizeof a);
@@ -385,7 +386,17 @@ __attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix
     p = _mm256_max_ps(p, _mm256_permute2f128_ps(p, p, 1));
     p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
     p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float top = _mm256_cvtss_f32(p);
+    return _mm256_cvtss_f32(p);
+}
+
+template <int S>
+__attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
+                                                                             float* right, int n)
+{
+    const int i = n & ~7;
+    v8 outL{}, outR{};
+    const float top = mixWholeVectorsAvx2<S>(x, left, right, i, m.sends, S >= 0 ? S : m.sendCount, m.sendGain,
+                                             m.gainL, m.gainR, outL, outR);
     m.peak = top > m.peak ? top : m.peak;
     if (i == n) {
         m.lastR = outR[7];
@@ -435,8 +446,7 @@ __attribute__((target("avx2"), noinline)) void mixSteadyBlockAvx2Any(ChannelStri
 
 // The same block when it is whole vectors (as the blocks of every usual period size are):
 // the gains, send blocks and peak lanes go straight into registers, with none of the state
-// a tail needs, whose setting up cost a 64-sample block a quarter of its time. Each lane
-// takes the operations of mixSteadyAvx2Pass in its order.
+// a tail needs, whose setting up cost a 64-sample block a quarter of its time.
 template <int S>
 __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* left, const float* x, int32_t n,
                                                         float* right)
@@ -445,41 +455,18 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
         mixSteadyBlockAvx2Any<S>(s, left, x, n, right);
         return;
     }
-    const float gainL = s.currentGainL < 1e-9f ? 0.0f : s.currentGainL;
-    const float gainR = s.currentGainR < 1e-9f ? 0.0f : s.currentGainR;
-    const v8 gl = v8{} + gainL, gr = v8{} + gainR;
     float* sends[S > 0 ? S : 1];
-    v8 sg[S > 0 ? S : 1];
     for (int j = 0; j < S; ++j) {
         // Each pointer straight into a register: copied as a pair of vectors, the send
         // blocks went through the stack and held up the first loads.
         float* block = s.activeSendBlock[j];
         __asm__("" : "+r"(block));
         sends[j] = block;
-        sg[j] = v8{} + s.activeSendTarget[j];
     }
-    v8 peak = v8{} - __builtin_inff();
-    v8 xv, a, outL{}, outR{};
-    for (int i = 0; i < n; i += 8) {
-        std::memcpy(&xv, x + i, sizeof xv);
-        for (int j = 0; j < S; ++j) {
-            std::memcpy(&a, sends[j] + i, sizeof a);
-            a = a + xv * sg[j];
-            std::memcpy(sends[j] + i, &a, sizeof a);
-        }
-        peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
-        std::memcpy(&a, left + i, sizeof a);
-        outL = a + xv * gl;
-        std::memcpy(left + i, &outL, sizeof outL);
-        std::memcpy(&a, right + i, sizeof a);
-        outR = a + xv * gr;
-        std::memcpy(right + i, &outR, sizeof outR);
-    }
-    __m256 p = __m256(peak);
-    p = _mm256_max_ps(p, _mm256_permute2f128_ps(p, p, 1));
-    p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
-    p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float top = _mm256_cvtss_f32(p);
+    v8 outL{}, outR{};
+    const float top = mixWholeVectorsAvx2<S>(x, left, right, n, sends, S, s.activeSendTarget,
+                                             s.currentGainL < 1e-9f ? 0.0f : s.currentGainL,
+                                             s.currentGainR < 1e-9f ? 0.0f : s.currentGainR, outL, outR);
     const float before = peakTable[s.index].load(std::memory_order_relaxed);
     peakTable[s.index].store(top > before ? top : before, std::memory_order_relaxed);
     if (s.currentGainL < 1e-9f)

@@ -209,33 +209,48 @@ std::vector<float> rampGainsOf(float full, float gain, float step, int32_t n)
 
 // Every integer writer stores the definition's words for every value, in long blocks
 // (the vector bodies), steady and ramped, mono, stereo and mixed.
+using Mix32Op = float (IntFloatConverter::*)(LUMETRA_MIX32_ARGS);
+
+// Every integer writer with its format's definition: the mono writer (or the 32-bit one,
+// with the format's shift), the stereo writer and the mix where the format has them.
+struct IntegerWriter {
+    IntegerFormat format;
+    WriteOp mono;
+    Write32Op mono32;
+    WriteStereoOp stereo;
+    MixOp mix;
+    Mix32Op mix32;
+};
+const IntegerWriter kIntegerWriters[] = {
+    {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo,
+     &IntFloatConverter::mixS8, nullptr},
+    {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo,
+     &IntFloatConverter::mixU8, nullptr},
+    {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
+     &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb, nullptr},
+    {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
+     &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb, nullptr},
+    {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
+     &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb, nullptr},
+    {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
+     &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb, nullptr},
+    {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr,
+     &IntFloatConverter::mixS32Msb},
+    {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Lsb shift 1", 4, false, 1073741824.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Msb shift 16", 4, true, 32768.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Msb},
+    {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+};
+
 TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
 {
-    struct Writer {
-        IntegerFormat format;
-        WriteOp mono;
-        Write32Op mono32;
-        WriteStereoOp stereo;
-        MixOp mix;
-    } writers[] = {
-        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8},
-        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8},
-        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
-         &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb},
-        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
-         &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb},
-        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
-         &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb},
-        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
-         &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb},
-        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
-        {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Lsb shift 1", 4, false, 1073741824.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Msb shift 16", 4, true, 32768.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
-        {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-    };
-    for (const Writer& w : writers)
+    for (const IntegerWriter& w : kIntegerWriters)
         for (const float step : {0.0f, 1.0f / 4096.0f}) {
             const IntegerFormat& f = w.format;
             SCOPED_TRACE(f.what);
@@ -289,32 +304,6 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
 // values past full scale are among the samples.
 TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
 {
-    using Mix32Op = float (IntFloatConverter::*)(LUMETRA_MIX32_ARGS);
-    struct Writer {
-        IntegerFormat format;
-        WriteOp mono;
-        Write32Op mono32;
-        WriteStereoOp stereo;
-        MixOp mix;
-        Mix32Op mix32;
-    } writers[] = {
-        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr,
-         &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8, nullptr},
-        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr,
-         &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8, nullptr},
-        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
-         &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb, nullptr},
-        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
-         &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb, nullptr},
-        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
-         &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb, nullptr},
-        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
-         &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb, nullptr},
-        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr,
-         nullptr, &IntFloatConverter::mixS32Msb},
-        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb,
-         nullptr, nullptr, &IntFloatConverter::mixS32Lsb},
-    };
     const struct Gains {
         const char* what;
         float left, right, stepLeft, stepRight;
@@ -324,7 +313,7 @@ TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
     const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
     const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 255, 256, 257, 511, 512, 513};
     constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
-    for (const Writer& w : writers) {
+    for (const IntegerWriter& w : kIntegerWriters) {
         const IntegerFormat& f = w.format;
         for (const Gains& g : gainCases)
             for (const int32_t n : lengths) {
