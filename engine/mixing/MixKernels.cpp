@@ -578,8 +578,13 @@ void mixChunk(FrameRun& f, const float* x, float* left, float* right, int32_t po
     if (f.steady) {
         mixSteadyBest<S>(m, x, left + pos, right + pos, n);
     } else {
+        // On a copy of the state that no store into the blocks can reach, so that the gains'
+        // running sums stay in registers; through the frame, every sample's sum waited on
+        // the store of the one before.
+        Mix r = m;
         for (int i = 0; i < n; ++i)
-            mixSample<S, Mode == kSendRamp>(m, x[i], left + pos, right + pos, i);
+            mixSample<S, Mode == kSendRamp>(r, x[i], left + pos, right + pos, i);
+        m = r;
     }
 }
 

@@ -188,12 +188,13 @@ std::vector<KernelCase> allKernels()
     return cases;
 }
 
-// Every kernel, every ramp kind, block sizes around the vector width and the chunk,
-// three blocks in a row so that ramps carry over: bit-identical to the definition.
+// Every kernel, every ramp kind, block sizes at the vector widths and the chunk of 256 (one
+// below, at and one above each), three blocks in a row so that ramps carry over:
+// bit-identical to the definition.
 TEST(MixKernel, EveryKernelMatchesTheReferenceBitForBit)
 {
     const Ramp ramps[] = {Ramp::kSteady, Ramp::kOutputs, Ramp::kSends, Ramp::kEq, Ramp::kEqAndSends};
-    const int counts[] = {0, -1, 1, 3, 4, 5, 7, 8, 9, 16, 64, 255, 257, 600, 1024};
+    const int counts[] = {0, -1, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 256, 257, 511, 512, 513, 600, 1024};
     for (const KernelCase& c : allKernels()) {
         for (Ramp ramp : ramps) {
             for (int count : counts) {
