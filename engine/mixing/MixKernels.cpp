@@ -345,13 +345,9 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
 using v8 = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
 
-// Per call it costs little: a block of whole steps ends with no sample alone (the last
-// outputs are taken from the last vectors stored: the sends are stored before the outputs,
-// as in the per-sample order, so only an output pair that is one channel leaves the right
-// one's sum in both), and the peak lanes fold in three steps.
 // The whole vectors of a steady block, [0, end): each lane takes mixSample's operations in
-// its order. Answers the largest magnitude of the samples (-inf for none); outL and outR
-// are the last output vectors stored.
+// its order. Answers the largest magnitude of the samples (-inf for none), its lanes folded
+// in three steps; outL and outR are the last output vectors stored.
 template <int S>
 __attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
     const float* x, float* left, float* right, int end, float* const* sends, int ns, const float* sendGain,
@@ -389,6 +385,10 @@ __attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
     return _mm256_cvtss_f32(p);
 }
 
+// Per call it costs little: a block of whole steps ends with no sample alone (the last
+// outputs are taken from the last vectors stored: the sends are stored before the outputs,
+// as in the per-sample order, so only an output pair that is one channel leaves the right
+// one's sum in both).
 template <int S>
 __attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
                                                                              float* right, int n)
