@@ -292,8 +292,8 @@ struct S24 {
             high = __builtin_shufflevector(b, b, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
         }
     }
-    // A 12-byte store is two (8 and 4 bytes): every piece but the last goes out as a whole
-    // vector whose last four bytes the next piece overwrites, which the stores' order keeps.
+    // A 12-byte store is two (8 and 4 bytes): every half but the last goes out as a whole
+    // vector whose last four bytes the next half overwrites, which the stores' order keeps.
     LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
     {
         Half low, high;
