@@ -159,6 +159,20 @@ void Phaser_Qmt::outputStage(float* const* outputs, int channels, int n, int acc
     // 0 is no reason to drop the whole block it starts in.
     if (!outputGain_.isTransient() && outputGain_.getValue() <= 0.005f) {
         for (int c = 0; c < channels; ++c) std::fill_n(work_[c].get(), n, 0.0f);
+    } else if (!outputGain_.isTransient()) {
+        // A settled gain: every frame's product is the same as the ramp's loop would make,
+        // channel by channel, which vectorises; the loop below reads the ramp's state again
+        // after every store.
+        const float g = outputGain_.getValue();
+        for (int c = 0; c < channels; ++c) {
+            const float* work = work_[c].get();
+            float* out = outputs[c];
+            if (accumulate)
+                for (int i = 0; i < n; ++i) out[i] += work[i] * g;
+            else
+                for (int i = 0; i < n; ++i) out[i] = work[i] * g;
+        }
+        return;
     } else {
         // The gain on the way out, one step per frame.
         float* out[2] = {outputs[0], channels > 1 ? outputs[1] : nullptr};

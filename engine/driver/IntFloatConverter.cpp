@@ -154,6 +154,18 @@ struct S8 {
         const auto low = __builtin_shufflevector(gathered, gathered, 0, 4);
         std::memcpy(p, &low, sizeof low);
     }
+    // Sixteen interleaved samples from the two vectors a stereo chunk makes (see
+    // storeStereoChunk): each word's low byte in sample order, gathered within each half,
+    // and the halves' first eight bytes together.
+    LUMETRA_LANES static void packPairs(uint8_t* p, const IntLanes& lo, const IntLanes& hi)
+    {
+        using Quads = uint64_t __attribute__((vector_size(32)));
+        const auto gathered = (Quads)__builtin_shufflevector(
+            (LaneBytes)lo, (LaneBytes)hi, 0, 4, 8, 12, 32, 36, 40, 44, 0, 0, 0, 0, 0, 0, 0, 0, 16, 20, 24, 28, 48, 52,
+            56, 60, 16, 16, 16, 16, 16, 16, 16, 16);
+        const auto low = __builtin_shufflevector(gathered, gathered, 0, 2);
+        std::memcpy(p, &low, sizeof low);
+    }
     static float peak(float running, int32_t) { return running * kScale8; }
 };
 struct U8 : S8 {
@@ -201,6 +213,20 @@ struct S16 {
         const auto q = (Quads)gathered;
         const auto low = __builtin_shufflevector(q, q, 0, 2);
         std::memcpy(p, &low, sizeof low);
+    }
+    // Sixteen interleaved samples (see S8::packPairs): the two vectors' halves in order fill
+    // one 32-byte store.
+    LUMETRA_LANES static void packPairs(uint8_t* p, const IntLanes& lo, const IntLanes& hi)
+    {
+        const auto a = (LaneBytes)lo, b = (LaneBytes)hi;
+        LaneBytes gathered;
+        if constexpr (Msb)
+            gathered = __builtin_shufflevector(a, b, 1, 0, 5, 4, 9, 8, 13, 12, 33, 32, 37, 36, 41, 40, 45, 44, 17, 16,
+                                               21, 20, 25, 24, 29, 28, 49, 48, 53, 52, 57, 56, 61, 60);
+        else
+            gathered = __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13, 32, 33, 36, 37, 40, 41, 44, 45, 16, 17,
+                                               20, 21, 24, 25, 28, 29, 48, 49, 52, 53, 56, 57, 60, 61);
+        std::memcpy(p, &gathered, sizeof gathered);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
@@ -252,12 +278,12 @@ struct S24 {
                                             19, 20, 21, 16, 22, 23, 24, 16, 25, 26, 27);
         w = (IntLanes)bytes >> 8;
     }
-    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    // Each half's four samples, their three bytes each in storage order, in the first 12
+    // bytes of a 16-byte vector.
+    using Half = uint8_t __attribute__((vector_size(16)));
+    LUMETRA_LANES static void halves(const IntLanes& w, Half& low, Half& high)
     {
-        using Bytes = uint8_t __attribute__((vector_size(32)));
-        using Half = uint8_t __attribute__((vector_size(16)));
-        const auto b = (Bytes)w;
-        Half low, high;
+        const auto b = (LaneBytes)w;
         if constexpr (Msb) {
             low = __builtin_shufflevector(b, b, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 0, 0, 0, 0);
             high = __builtin_shufflevector(b, b, 18, 17, 16, 22, 21, 20, 26, 25, 24, 30, 29, 28, 16, 16, 16, 16);
@@ -265,8 +291,27 @@ struct S24 {
             low = __builtin_shufflevector(b, b, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
             high = __builtin_shufflevector(b, b, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
         }
-        std::memcpy(p, &low, 12);
+    }
+    // A 12-byte store is two (8 and 4 bytes): every half but the last goes out as a whole
+    // vector whose last four bytes the next half overwrites, which the stores' order keeps.
+    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    {
+        Half low, high;
+        halves(w, low, high);
+        std::memcpy(p, &low, sizeof low);
         std::memcpy(p + 12, &high, 12);
+    }
+    // Sixteen interleaved samples (see S8::packPairs): the halves of the two vectors in
+    // sample order.
+    LUMETRA_LANES static void packPairs(uint8_t* p, const IntLanes& lo, const IntLanes& hi)
+    {
+        Half a, b, c, d;
+        halves(lo, a, c);
+        halves(hi, b, d);
+        std::memcpy(p, &a, sizeof a);
+        std::memcpy(p + 12, &b, sizeof b);
+        std::memcpy(p + 24, &c, sizeof c);
+        std::memcpy(p + 36, &d, 12);
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {
@@ -584,10 +629,16 @@ LUMETRA_LANES void storeChunk(uint8_t* __restrict destination, uint8_t* __restri
         peak = larger(magnitude(v), peak);
         const IntLanes w = F::words(v, shift);
         if constexpr (kLanePacks) {
-            if (count == kLanes && second == nullptr) {
+            if (count == kLanes) {
+                // Packed into each destination straight from the lanes (the compiler shuffles
+                // once for both): through a buffer, the 24-bit words' 12-byte stores were read
+                // back as wider loads, which wait for the stores to retire, and a mix into
+                // two destinations took five times as long as one.
                 F::packLanes(destination + at * F::kBytes, w);
+                if (second != nullptr)
+                    F::packLanes(second + at * F::kBytes, w);
             } else {
-                // Packed once for both destinations.
+                // The tail: packed once for both destinations.
                 uint8_t bytes[kLanes * F::kBytes];
                 F::packLanes(bytes, w);
                 for (uint8_t* out : {destination, second})
@@ -629,23 +680,49 @@ LUMETRA_LANES Lanes lanesAt(const float* p, int32_t count)
     return count == kLanes ? loadLanes(p) : loadPart(p, count);
 }
 
-// Four frames of one side of a stereo block, and two sides' four frames as interleaved
-// samples.
-using Quad = float __attribute__((vector_size(16)));
-LUMETRA_LANES Quad quadAt(const float* p, int32_t count)
+// A chunk of n frames of a stereo integer format as its interleaved stored bytes, and the
+// running peak per lane (the even lanes the left side's, the odd ones the right's).
+// `sides(f, count, l, r)` sets l and r to the scaled samples of frames f.. of each side,
+// `count` of them and silence after (see storeChunk). Eight frames are interleaved within
+// each half of the vectors, as the processor does it in one step: into frames 0, 1, 4, 5
+// and 2, 3, 6, 7, which the packing puts back in order. Interleaving four frames across
+// the halves took three shuffles, and each vector's packing two more.
+template <class F, class Sides>
+LUMETRA_LANES void storeStereoChunk(uint8_t* __restrict destination, int32_t n, Lanes& running, Sides sides)
 {
-    Quad q = {};
-    std::memcpy(&q, p, size_t(count < 4 ? count : 4) * sizeof(float));
-    return q;
-}
-LUMETRA_LANES Quad progressionQuad(const Progression& p, int32_t from)
-{
-    const Quad k = Quad{1.0f, 2.0f, 3.0f, 4.0f} + float(from);
-    return (Quad{} + p.start) + k * p.increment;
-}
-LUMETRA_LANES Lanes interleaved(const Quad& left, const Quad& right)
-{
-    return __builtin_shufflevector(left, right, 0, 4, 1, 5, 2, 6, 3, 7);
+    Lanes other = running;
+    auto put = [&](int32_t f, int32_t count) LUMETRA_LANES_LAMBDA {
+        Lanes l, r;
+        sides(f, count, l, r);
+        const Lanes lo = __builtin_shufflevector(l, r, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Lanes hi = __builtin_shufflevector(l, r, 2, 10, 3, 11, 6, 14, 7, 15);
+        running = larger(magnitude(lo), running);
+        other = larger(magnitude(hi), other);
+        const IntLanes wl = F::words(lo, 0), wh = F::words(hi, 0);
+        uint8_t* out = destination + 2 * f * F::kBytes;
+        if constexpr (storesLanes<F>()) {
+            if (count == kLanes) {
+                F::packPairs(out, wl, wh);
+            } else {
+                uint8_t bytes[2 * kLanes * F::kBytes];
+                F::packPairs(bytes, wl, wh);
+                std::memcpy(out, bytes, size_t(2 * count * F::kBytes));
+            }
+        } else {
+            const IntLanes first = __builtin_shufflevector(wl, wh, 0, 1, 2, 3, 8, 9, 10, 11);
+            const IntLanes second = __builtin_shufflevector(wl, wh, 4, 5, 6, 7, 12, 13, 14, 15);
+            int32_t words[2 * kLanes];
+            std::memcpy(words, &first, sizeof first);
+            std::memcpy(words + kLanes, &second, sizeof second);
+            F::packWords(out, words, 2 * count);
+        }
+    };
+    int32_t f = 0;
+    for (; f + kLanes <= n; f += kLanes)
+        put(f, kLanes);
+    if (f < n)
+        put(f, n - f);
+    running = larger(other, running);
 }
 
 // The most of every `stride`-th lane from `first` on.
@@ -852,10 +929,8 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
     const float startL = std::bit_cast<float>(magnitudeBits(peakLeft ? *peakLeft * full : 0.0f));
     const float startR = std::bit_cast<float>(magnitudeBits(peakRight ? *peakRight * full : 0.0f));
     Lanes running = {startL, startR, startL, startR, startL, startR, startL, startR};
-    // Chunks of frames, each side scaled four frames at a time and the two interleaved into
-    // one vector of samples.
     constexpr int32_t kFrames = kRampChunk / 2;
-    const Quad kl = Quad{} + (l.gain + l.step), kr = Quad{} + (r.gain + r.step);
+    const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
     float gainsL[kFrames], gainsR[kFrames];
     for (int32_t base = 0; base < n; base += kFrames) {
         const int32_t m = n - base < kFrames ? n - base : kFrames;
@@ -864,25 +939,27 @@ LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict 
         uint8_t* out = destination + 2 * base * F::kBytes;
         if (stepLeft == 0.0f && stepRight == 0.0f) {
             // Steady gains: the ramps' sums never move from their first value.
-            storeChunk<F>(out, nullptr, 2 * m, 0, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                v = interleaved(quadAt(inL + i / 2, c / 2) * kl, quadAt(inR + i / 2, c / 2) * kr);
-            });
+            storeStereoChunk<F>(out, m, running,
+                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
+                                    vl = lanesAt(inL + f, c) * kl;
+                                    vr = lanesAt(inR + f, c) * kr;
+                                });
         } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
-            storeChunk<F>(out, nullptr, 2 * m, 0, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                const int32_t f = i / 2, frames = c / 2;
-                v = interleaved(quadAt(inL + f, frames) * progressionQuad(pl, f),
-                                quadAt(inR + f, frames) * progressionQuad(pr, f));
-            });
+            storeStereoChunk<F>(out, m, running,
+                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
+                                    vl = lanesAt(inL + f, c) * progressionAt(pl, f);
+                                    vr = lanesAt(inR + f, c) * progressionAt(pr, f);
+                                });
             l.gain = pl.start + float(m) * pl.increment;
             r.gain = pr.start + float(m) * pr.increment;
         } else {
             rampGains(l, gainsL, m);
             rampGains(r, gainsR, m);
-            storeChunk<F>(out, nullptr, 2 * m, 0, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
-                const int32_t f = i / 2, frames = c / 2;
-                v = interleaved(quadAt(inL + f, frames) * quadAt(gainsL + f, frames),
-                                quadAt(inR + f, frames) * quadAt(gainsR + f, frames));
-            });
+            storeStereoChunk<F>(out, m, running,
+                                [&](int32_t f, int32_t c, Lanes& vl, Lanes& vr) LUMETRA_LANES_LAMBDA {
+                                    vl = lanesAt(inL + f, c) * lanesAt(gainsL + f, c);
+                                    vr = lanesAt(inR + f, c) * lanesAt(gainsR + f, c);
+                                });
         }
     }
     if (peakLeft)

@@ -345,32 +345,29 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
 using v8 = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
 
-// Per call it costs little: a block of whole steps ends with no sample alone (the last
-// outputs are taken from the last vectors stored: the sends are stored before the outputs,
-// as in the per-sample order, so only an output pair that is one channel leaves the right
-// one's sum in both), and the peak lanes fold in three steps.
+// The whole vectors of a steady block, [0, end): each lane takes mixSample's operations in
+// its order. Answers the largest magnitude of the samples (-inf for none), its lanes folded
+// in three steps; outL and outR are the last output vectors stored.
 template <int S>
-__attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
-                                                                             float* right, int n)
+__attribute__((target("avx2"), always_inline)) inline float mixWholeVectorsAvx2(
+    const float* x, float* left, float* right, int end, float* const* sends, int ns, const float* sendGain,
+    float gainL, float gainR, v8& outL, v8& outR)
 {
-    const int ns = S >= 0 ? S : m.sendCount;
-    const int vectorEnd = n & ~7;
-    const v8 gl = v8{} + m.gainL, gr = v8{} + m.gainR;
+    const v8 gl = v8{} + gainL, gr = v8{} + gainR;
     // The lanes start below every magnitude, not at the running peak, so that one block's
-    // maxima do not wait for the block before; m.peak joins them last, with the same result
-    // (no magnitude lies below -inf, and a not-a-number never wins).
+    // maxima do not wait for the block before; the caller joins the running peak last, with
+    // the same result (no magnitude lies below -inf, and a not-a-number never wins).
     v8 peak = v8{} - __builtin_inff();
     v8 sg[8];
     for (int j = 0; j < ns; ++j)
-        sg[j] = v8{} + m.sendGain[j];
-    int i = 0;
-    v8 xv, a, outL{}, outR{};
-    for (; i < vectorEnd; i += 8) {
+        sg[j] = v8{} + sendGain[j];
+    v8 xv, a;
+    for (int i = 0; i < end; i += 8) {
         std::memcpy(&xv, x + i, sizeof xv);
         for (int j = 0; j < ns; ++j) {
-            std::memcpy(&a, m.sends[j] + i, sizeof a);
+            std::memcpy(&a, sends[j] + i, sizeof a);
             a = a + xv * sg[j];
-            std::memcpy(m.sends[j] + i, &a, sizeof a);
+            std::memcpy(sends[j] + i, &a, sizeof a);
         }
         peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
         std::memcpy(&a, left + i, sizeof a);
@@ -385,7 +382,21 @@ __attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix
     p = _mm256_max_ps(p, _mm256_permute2f128_ps(p, p, 1));
     p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
     p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float top = _mm256_cvtss_f32(p);
+    return _mm256_cvtss_f32(p);
+}
+
+// Per call it costs little: a block of whole steps ends with no sample alone (the last
+// outputs are taken from the last vectors stored: the sends are stored before the outputs,
+// as in the per-sample order, so only an output pair that is one channel leaves the right
+// one's sum in both).
+template <int S>
+__attribute__((target("avx2"), always_inline)) inline void mixSteadyAvx2Pass(Mix& m, const float* x, float* left,
+                                                                             float* right, int n)
+{
+    const int i = n & ~7;
+    v8 outL{}, outR{};
+    const float top = mixWholeVectorsAvx2<S>(x, left, right, i, m.sends, S >= 0 ? S : m.sendCount, m.sendGain,
+                                             m.gainL, m.gainR, outL, outR);
     m.peak = top > m.peak ? top : m.peak;
     if (i == n) {
         m.lastR = outR[7];
@@ -406,8 +417,8 @@ __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float
 // taking the frame's state through memory and in chunks costs as much as the mixing, so
 // here it stays in registers. The same steps as beginFrame, the steady pass and endFrame.
 template <int S>
-__attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* left, const float* x, int32_t n,
-                                                        float* right)
+__attribute__((target("avx2"), noinline)) void mixSteadyBlockAvx2Any(ChannelStrip& s, float* left, const float* x,
+                                                                     int32_t n, float* right)
 {
     Mix m;
     m.sendCount = S;
@@ -431,6 +442,39 @@ __attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* 
     s.lastOutL = m.lastL;
     s.lastOutR = m.lastR;
     peakTable[s.index].store(m.peak, std::memory_order_relaxed);
+}
+
+// The same block when it is whole vectors (as the blocks of every usual period size are):
+// the gains, send blocks and peak lanes go straight into registers, with none of the state
+// a tail needs, whose setting up cost a 64-sample block a quarter of its time.
+template <int S>
+__attribute__((target("avx2"))) void mixSteadyBlockAvx2(ChannelStrip& s, float* left, const float* x, int32_t n,
+                                                        float* right)
+{
+    if ((n & 7) != 0) {
+        mixSteadyBlockAvx2Any<S>(s, left, x, n, right);
+        return;
+    }
+    float* sends[S > 0 ? S : 1];
+    for (int j = 0; j < S; ++j) {
+        // Each pointer straight into a register: copied as a pair of vectors, the send
+        // blocks went through the stack and held up the first loads.
+        float* block = s.activeSendBlock[j];
+        __asm__("" : "+r"(block));
+        sends[j] = block;
+    }
+    v8 outL{}, outR{};
+    const float top = mixWholeVectorsAvx2<S>(x, left, right, n, sends, S, s.activeSendTarget,
+                                             s.currentGainL < 1e-9f ? 0.0f : s.currentGainL,
+                                             s.currentGainR < 1e-9f ? 0.0f : s.currentGainR, outL, outR);
+    const float before = peakTable[s.index].load(std::memory_order_relaxed);
+    peakTable[s.index].store(top > before ? top : before, std::memory_order_relaxed);
+    if (s.currentGainL < 1e-9f)
+        s.currentGainL = 0.0f;
+    if (s.currentGainR < 1e-9f)
+        s.currentGainR = 0.0f;
+    s.lastOutR = outR[7];
+    s.lastOutL = left == right ? outR[7] : outL[7];
 }
 #endif
 
@@ -534,8 +578,13 @@ void mixChunk(FrameRun& f, const float* x, float* left, float* right, int32_t po
     if (f.steady) {
         mixSteadyBest<S>(m, x, left + pos, right + pos, n);
     } else {
+        // On a copy of the state that no store into the blocks can reach, so that the gains'
+        // running sums stay in registers; through the frame, every sample's sum waited on
+        // the store of the one before.
+        Mix r = m;
         for (int i = 0; i < n; ++i)
-            mixSample<S, Mode == kSendRamp>(m, x[i], left + pos, right + pos, i);
+            mixSample<S, Mode == kSendRamp>(r, x[i], left + pos, right + pos, i);
+        m = r;
     }
 }
 

@@ -112,6 +112,43 @@ TEST(Phaser_Qmt, AccumulatingAddsWhatReplacingWrites) {
     }
 }
 
+// Once the output gain has settled, the output is the unity-gain engine's scaled by it, bit
+// for bit, replacing or added to what the output held, on one or two outputs, in blocks of
+// every length at the vector widths (one below, at and one above) and at the block size.
+TEST(Phaser_Qmt, ASettledOutputGainScalesEveryFrameAsTheRampWould) {
+    const int lengths[] = {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 255, 256, 257, 600};
+    for (const int channels : {1, 2})
+        for (const int accumulate : {0, 1}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, accumulate " + std::to_string(accumulate));
+            Phaser_Qmt unity(channels, 44100, channels, 256), scaled(channels, 44100, channels, 256);
+            unity.SetOutputGain(1.0f);
+            scaled.SetOutputGain(0.8f);
+            for (Phaser_Qmt* e : {&unity, &scaled}) {
+                e->SetFeedback(0.8f);
+                Stereo x = signal(1000), settle(1000);
+                e->ProcessSamples(x.io(), settle.io(), 1000, 0);  // past the gains' ramps
+            }
+            int at = 1000;
+            for (const int n : lengths) {
+                Stereo x = signal(at + n), one(at + n, 0.0f), got(at + n, 0.25f);
+                float* in[2] = {x.l.data() + at, x.r.data() + at};
+                float* o1[2] = {one.l.data() + at, one.r.data() + at};
+                float* o2[2] = {got.l.data() + at, got.r.data() + at};
+                unity.ProcessSamples(in, o1, n, 0);
+                scaled.ProcessSamples(in, o2, n, accumulate);
+                for (int i = at; i < at + n; ++i)
+                    for (int c = 0; c < channels; ++c) {
+                        const float plain = (c == 0 ? one.l : one.r)[i] * 0.8f;
+                        const float want = accumulate ? 0.25f + plain : plain;
+                        const float have = (c == 0 ? got.l : got.r)[i];
+                        ASSERT_EQ(std::memcmp(&have, &want, sizeof have), 0)
+                            << "block " << n << ", frame " << i << ", channel " << c << ": " << have << " vs " << want;
+                    }
+                at += n;
+            }
+        }
+}
+
 TEST(Phaser_Qmt, WidthStageWorksOnlyWhenWet) {
     // Mono content in both channels: the width stage cannot change it, but a side signal
     // (L - R) is scaled by the width whenever the wet gain is above 0.01.

@@ -209,33 +209,48 @@ std::vector<float> rampGainsOf(float full, float gain, float step, int32_t n)
 
 // Every integer writer stores the definition's words for every value, in long blocks
 // (the vector bodies), steady and ramped, mono, stereo and mixed.
+using Mix32Op = float (IntFloatConverter::*)(LUMETRA_MIX32_ARGS);
+
+// Every integer writer with its format's definition: the mono writer (or the 32-bit one,
+// with the format's shift), the stereo writer and the mix where the format has them.
+struct IntegerWriter {
+    IntegerFormat format;
+    WriteOp mono;
+    Write32Op mono32;
+    WriteStereoOp stereo;
+    MixOp mix;
+    Mix32Op mix32;
+};
+const IntegerWriter kIntegerWriters[] = {
+    {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo,
+     &IntFloatConverter::mixS8, nullptr},
+    {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo,
+     &IntFloatConverter::mixU8, nullptr},
+    {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
+     &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb, nullptr},
+    {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
+     &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb, nullptr},
+    {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
+     &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb, nullptr},
+    {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
+     &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb, nullptr},
+    {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr,
+     &IntFloatConverter::mixS32Msb},
+    {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Lsb shift 1", 4, false, 1073741824.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+    {{"S32 Msb shift 16", 4, true, 32768.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Msb},
+    {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr,
+     nullptr, &IntFloatConverter::mixS32Lsb},
+};
+
 TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
 {
-    struct Writer {
-        IntegerFormat format;
-        WriteOp mono;
-        Write32Op mono32;
-        WriteStereoOp stereo;
-        MixOp mix;
-    } writers[] = {
-        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8},
-        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8},
-        {{"S16 Msb", 2, true, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
-         &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb},
-        {{"S16 Lsb", 2, false, 32768.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
-         &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb},
-        {{"S24 Msb", 3, true, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
-         &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb},
-        {{"S24 Lsb", 3, false, 8388608.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
-         &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb},
-        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
-        {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Lsb shift 1", 4, false, 1073741824.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Lsb shift 8", 4, false, 8388608.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-        {{"S32 Msb shift 16", 4, true, 32768.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
-        {{"S32 Lsb shift 24", 4, false, 128.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
-    };
-    for (const Writer& w : writers)
+    for (const IntegerWriter& w : kIntegerWriters)
         for (const float step : {0.0f, 1.0f / 4096.0f}) {
             const IntegerFormat& f = w.format;
             SCOPED_TRACE(f.what);
@@ -278,6 +293,100 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
                 check(b, i, x, "mix, second destination");
             }
         }
+}
+
+// The integer writers store eight samples at a time (the stereo ones interleave eight
+// frames at a time, the mixes store into each of their two destinations) in chunks of 256
+// samples or 128 frames: at every length at those bounds, one below and one above,
+// steady and ramped (a ramp within one binade and one across a power of two), each sample
+// is the definition's word, nothing past the block is written, and the peaks are the
+// largest magnitudes of the scaled samples. Not-a-number, the infinities, -0, halves and
+// values past full scale are among the samples.
+TEST(IntFloatConverter, IntegerWritersAndMixesStoreTheDefinitionAtEveryLength)
+{
+    const struct Gains {
+        const char* what;
+        float left, right, stepLeft, stepRight;
+    } gainCases[] = {{"steady", 0.9f, 0.6f, 0.0f, 0.0f},
+                     {"ramp in one binade", 0.9f, 0.7f, 1e-4f, -2e-4f},
+                     {"ramp across a power of two", 1.0f, 0.3f, 0.002f, -0.001f}};
+    const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 1.5f, -1.5f, 0.5f / 128.0f, -0.5f / 32768.0f, 1.0f, -1.0f};
+    const int32_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 255, 256, 257, 511, 512, 513};
+    constexpr int32_t kSlack = 8; // bytes past the block that must stay as they were
+    for (const IntegerWriter& w : kIntegerWriters) {
+        const IntegerFormat& f = w.format;
+        for (const Gains& g : gainCases)
+            for (const int32_t n : lengths) {
+                SCOPED_TRACE(std::string(f.what) + ", " + g.what + ", " + std::to_string(n) + " frames");
+                std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+                for (int32_t i = 0; i < n; ++i) {
+                    const size_t k = size_t(i);
+                    left[k] = i % 5 == 2 ? odd[k / 5 % std::size(odd)] : 0.97f * std::sin(0.31f * float(i));
+                    right[k] = i % 7 == 3 ? odd[(k / 7 + 3) % std::size(odd)] : 1.1f * std::cos(0.17f * float(i));
+                }
+                const std::vector<float> gl = rampGainsOf(f.full, g.left, g.stepLeft, n);
+                const std::vector<float> gr = rampGainsOf(f.full, g.right, g.stepRight, n);
+                auto stored = [&](float x, Bytes& into) {
+                    const Bytes word = definedBytes(f, double(x));
+                    into.insert(into.end(), word.begin(), word.end());
+                };
+                auto larger = [](float most, float x) { return std::fabs(x) > most ? std::fabs(x) : most; };
+                if (w.stereo) {
+                    std::vector<float> l = left, r = right;
+                    Bytes out(size_t(2 * n * f.bytes + kSlack), 0xEE);
+                    float peakL = 0.25f, peakR = 0.0f;
+                    (gConverter.*w.stereo)(l.data(), r.data(), out.data(), n, g.left, g.right, g.stepLeft,
+                                           g.stepRight, &peakL, &peakR, false);
+                    Bytes expected;
+                    float mostL = 0.25f * f.full, mostR = 0.0f;
+                    for (size_t i = 0; i < size_t(n); ++i) {
+                        stored(left[i] * gl[i], expected);
+                        stored(right[i] * gr[i], expected);
+                        mostL = larger(mostL, left[i] * gl[i]);
+                        mostR = larger(mostR, right[i] * gr[i]);
+                    }
+                    expected.insert(expected.end(), size_t(kSlack), 0xEE);
+                    ASSERT_EQ(out, expected) << "stereo";
+                    EXPECT_EQ(peakL, mostL / f.full);
+                    EXPECT_EQ(peakR, mostR / f.full);
+                }
+                {
+                    std::vector<float> l = left;
+                    Bytes out(size_t(n * f.bytes + kSlack), 0xEE);
+                    const float peak =
+                        w.mono ? (gConverter.*w.mono)(l.data(), out.data(), n, g.left, g.stepLeft, 0.25f, false)
+                               : (gConverter.*w.mono32)(l.data(), out.data(), n, g.left, g.stepLeft, 0.25f, false,
+                                                        f.shift);
+                    Bytes expected;
+                    float most = 0.25f * f.full;
+                    for (size_t i = 0; i < size_t(n); ++i) {
+                        stored(left[i] * gl[i], expected);
+                        most = larger(most, left[i] * gl[i]);
+                    }
+                    expected.insert(expected.end(), size_t(kSlack), 0xEE);
+                    ASSERT_EQ(out, expected) << "mono";
+                    EXPECT_EQ(peak, most / f.full);
+                }
+                std::vector<float> l = left, r = right;
+                Bytes a(size_t(n * f.bytes + kSlack), 0xEE), b = a;
+                const float peak = w.mix ? (gConverter.*w.mix)(l.data(), r.data(), a.data(), b.data(), n, g.left,
+                                                               g.right, g.stepLeft, g.stepRight, 0.25f, false)
+                                         : (gConverter.*w.mix32)(l.data(), r.data(), a.data(), b.data(), n, g.left,
+                                                                 g.right, g.stepLeft, g.stepRight, 0.25f, false,
+                                                                 f.shift);
+                Bytes expected;
+                float most = 0.25f * f.full;
+                for (size_t i = 0; i < size_t(n); ++i) {
+                    const float x = left[i] * gl[i] + right[i] * gr[i];
+                    stored(x, expected);
+                    most = larger(most, x);
+                }
+                expected.insert(expected.end(), size_t(kSlack), 0xEE);
+                ASSERT_EQ(a, expected) << "mix, first destination";
+                ASSERT_EQ(b, expected) << "mix, second destination";
+                EXPECT_EQ(peak, most / f.full);
+            }
+    }
 }
 
 TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)

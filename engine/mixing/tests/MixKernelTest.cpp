@@ -188,12 +188,13 @@ std::vector<KernelCase> allKernels()
     return cases;
 }
 
-// Every kernel, every ramp kind, block sizes around the vector width and the chunk,
-// three blocks in a row so that ramps carry over: bit-identical to the definition.
+// Every kernel, every ramp kind, block sizes at the vector widths and the chunk of 256 (one
+// below, at and one above each), three blocks in a row so that ramps carry over:
+// bit-identical to the definition.
 TEST(MixKernel, EveryKernelMatchesTheReferenceBitForBit)
 {
     const Ramp ramps[] = {Ramp::kSteady, Ramp::kOutputs, Ramp::kSends, Ramp::kEq, Ramp::kEqAndSends};
-    const int counts[] = {0, -1, 1, 3, 4, 5, 7, 8, 9, 16, 64, 255, 257, 600, 1024};
+    const int counts[] = {0, -1, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 255, 256, 257, 511, 512, 513, 600, 1024};
     for (const KernelCase& c : allKernels()) {
         for (Ramp ramp : ramps) {
             for (int count : counts) {
@@ -219,24 +220,29 @@ TEST(MixKernel, EveryKernelMatchesTheReferenceBitForBit)
 // add both contributions in order.
 TEST(MixKernel, SendIntoItsOwnOutputChannelMatchesTheReference)
 {
-    for (MixKernel kernel : {kKernelTable.grid[0][2], kKernelTable.grid[3][2], kKernelTable.noEqAny}) {
-        Rig k(1), r(2);
-        for (Rig* rig : {&k, &r}) {
-            configure(rig->strip, kernel == kKernelTable.grid[3][2] ? 3 : 0, kernel == kKernelTable.noEqAny ? 6 : 2,
-                      Ramp::kSteady);
-            rig->strip.activeSendBlock[1] = rig->left.data();
-            rig->strip.activeSendBlock[0] = rig->right.data();
+    // 336 is whole vectors of eight, 333 leaves a tail.
+    for (int count : {333, 336}) {
+        for (MixKernel kernel : {kKernelTable.grid[0][2], kKernelTable.grid[3][2], kKernelTable.noEqAny}) {
+            SCOPED_TRACE("count " + std::to_string(count));
+            Rig k(1), r(2);
+            for (Rig* rig : {&k, &r}) {
+                configure(rig->strip, kernel == kKernelTable.grid[3][2] ? 3 : 0,
+                          kernel == kKernelTable.noEqAny ? 6 : 2, Ramp::kSteady);
+                rig->strip.activeSendBlock[1] = rig->left.data();
+                rig->strip.activeSendBlock[0] = rig->right.data();
+            }
+            const std::vector<float> src = signal(count, 5);
+            (k.strip.*kernel)(k.left.data(), src.data(), count, k.right.data());
+            referenceMix(r.strip, referenceFor(kernel), r.left.data(), src.data(), count, r.right.data());
+            expectSame(k, r, count);
         }
-        const std::vector<float> src = signal(333, 5);
-        (k.strip.*kernel)(k.left.data(), src.data(), 333, k.right.data());
-        referenceMix(r.strip, referenceFor(kernel), r.left.data(), src.data(), 333, r.right.data());
-        expectSame(k, r, 333);
     }
 }
 
-// Steady blocks without bands take a path of their own from eight samples on: the peak
-// starting anywhere (not-a-number, -0, below zero), samples of every class, tiny gains and
-// an output pair that is one channel, around the vector width, as the definition does them.
+// Steady blocks without bands take a path of their own from eight samples on, and a leaner
+// one where the block is whole vectors of eight: the peak starting anywhere (not-a-number,
+// -0, below zero), samples of every class, tiny gains and an output pair that is one
+// channel, at each vector bound, one below and one above, as the definition does them.
 TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -256,8 +262,8 @@ TEST(MixKernel, SteadyBlocksWithoutBandsMatchTheReferenceAtTheEdges)
         {"one output channel, odd samples", 0.3f, 0.8f, 0.3f, true, true},
     };
     for (const Edge& e : edges) {
-        for (int sends : {0, 2, 4}) {
-            for (int count : {7, 8, 9, 15, 16, 17, 64}) {
+        for (int sends : {0, 1, 2, 3, 4}) {
+            for (int count : {3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 63, 64, 65, 255, 256, 257, 1023, 1024}) {
                 SCOPED_TRACE(std::string(e.name) + ", sends " + std::to_string(sends) + ", count " +
                              std::to_string(count));
                 const MixKernel kernel = kKernelTable.grid[0][sends];
