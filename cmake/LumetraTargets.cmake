@@ -53,8 +53,12 @@ function(lumetra_test_options target)
     # sanitized test unit's compile time (a third of one compiled without the precompiled header).
     # The test code goes without it; the libraries they test keep it, with every other check of
     # the undefined-behaviour sanitizer.
+    # The test code's other undefined-behaviour checks trap where they fail instead of calling the
+    # sanitizer's reporter, whose per-check location and type records made a test unit's compile
+    # a sixth longer and its object twice the size; ASan reports the trap with its stack
+    # (cmake/testmain/SanitizerOptions.cpp). The libraries keep the reporter and its messages.
     if(LUMETRA_SANITIZE STREQUAL "address")
-        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr -fsanitize-undefined-trap-on-error)
     endif()
 endfunction()
 
@@ -223,6 +227,9 @@ endfunction()
 function(lumetra_main_object name library file)
     if(NOT TARGET ${library})
         add_library(${library} OBJECT ${CMAKE_SOURCE_DIR}/cmake/testmain/${file})
+        if(LUMETRA_SANITIZE STREQUAL "address")
+            target_sources(${library} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/testmain/SanitizerOptions.cpp)
+        endif()
         lumetra_test_options(${library})
         lumetra_test_pch(${library})
     endif()
