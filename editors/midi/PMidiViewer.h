@@ -22,6 +22,7 @@ class PMidiEvent;
 class PMidiLengthSnap;
 class PPort;
 class PTimeScale;
+class TSignatureMap;
 class UColor;
 class UValue;
 
@@ -71,6 +72,11 @@ public:
     bool hasEventColors() const;
     UColor getEventColor(MEvent* event, MEditContext* context, int32_t maxValue) const;
     MMidiQuantize* getQuantize() const;
+    // The quantize that snaps a time at the height y; the editor's unless a display gives
+    // rows their own.
+    virtual MMidiQuantize* quantizeAt(int32_t) const { return getQuantize(); }
+    // The bars of the current part's project (the time scale's without one).
+    TSignatureMap* getSignatureMap() const;
     int32_t getMidiChannel() const;
     MMidiTrack* getCurrentTrack() const;
     int32_t getInsertVelocity() const;
@@ -103,6 +109,11 @@ public:
     // Start and length in the current context's local units.
     double snapLength(double start, double length) const;
     double snapLength(double start, double length, int32_t) const override { return snapLength(start, length); }
+    // The insert length at a local time (the editor's length snap; a quarter without one).
+    double insertLengthAt(double local) const;
+    // The display's new height with the scroll position kept and the window's updates
+    // deferred meanwhile; `alongside` resizes what goes with it (the keyboard, the list).
+    void setContentHeight(int32_t height, void (*alongside)(PMidiViewer&, int32_t));
 
     // --- Feedback ---------------------------------------------------------------------------
     void playFeedback(bool on, MMidiNote* note, bool whole, bool retrigger);

@@ -1,0 +1,204 @@
+// The drum editor as a user reaches it in the program: on the demo whose MIDI track got a drum
+// map from lumetra-cli, a double-click on the part opens the drum editor on the map's rows;
+// a click with the stroke tool enters one note in the clicked row, and undo takes it back.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/DrumEditorScenes.h"
+#include "project/app/tests/KeyEditorScenes.h"
+
+#include "editors/midi/MDrumEditController.h"
+#include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumViewer.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "foundation/text/CmStr.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GToolButton.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// Everything scripted so far has been played.
+bool scriptPlayed(ui::UiTestHost& host)
+{
+    const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
+    return ahead < 0 && host.backend().pendingInput() == 0;
+}
+
+// The tool bar's button of the tool class below the view; none.
+GToolButton* toolButtonOf(UView* root, const char* toolClass)
+{
+    if (!root)
+        return nullptr;
+    if (auto* button = dynamic_cast<GToolButton*>(root); button && button->getTool() && button->getTool()->isA(toolClass))
+        return button;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (GToolButton* found = toolButtonOf(child, toolClass))
+            return found;
+    return nullptr;
+}
+
+std::vector<MMidiNote*> rowNotes(MEvent* part, int32_t pitch)
+{
+    std::vector<MMidiNote*> found;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getKey() == pitch)
+            found.push_back(note);
+    return found;
+}
+
+using DrumEditorInTheProgram = AppTest;
+
+TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(assignDemoDrumMap(folders.root() / "demo", project));
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenDrumEditor editor;
+    PDrumViewer* viewer = nullptr;
+    GToolButton* strokeButton = nullptr;
+    int32_t row = -1;
+    int32_t pitch = -1;
+    size_t notesBefore = 0;
+    int32_t entries = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto history = [&] { return part->getRoot()->getActionProcessor(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     EXPECT_TRUE(openKeyEditors().empty());
+                     host.hold(300).doubleClick(centreOf(shown)).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenDrumEditor> editors = openDrumEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_EQ(editors.size(), 1u);
+                     EXPECT_TRUE(openKeyEditors().empty()) << "a drum-map track opens the drum editor";
+                     editor = editors.front();
+                     CmStr title;
+                     editor.unit->getTitle(title);
+                     EXPECT_EQ(std::string(title.text()), std::string("Drum Editor: ") + part->getName());
+                     viewer = editor.unit->getDrumViewer();
+                     MMidiTrack* track = viewer ? viewer->getCurrentTrack() : nullptr;
+                     EXPECT_TRUE(track && track->getDrumMap()) << "lumetra-cli gave the track its map";
+                     EXPECT_TRUE(track && viewer->getDrumMap() == track->getDrumMap())
+                         << "the display shows the track's map";
+                     if (!viewer || !viewer->getDrumMap())
+                         return true;
+                     // The list shows the map's 128 sounds with their names, in its order.
+                     UMatrixView* list = editor.unit->getList();
+                     EXPECT_EQ(list ? list->getRowCount() : 0, PDrumMap::kSoundCount);
+                     auto* definition = list ? dynamic_cast<PDefaultDrumMapDef*>(list->getMatrixDef()) : nullptr;
+                     CmStr name;
+                     EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kInstrument, 0, name));
+                     EXPECT_STRNE(name.text(), "") << "row 0 is a named sound";
+                     // Every note is a diamond in the row of its pitch, centred on its start.
+                     MEditContext* context = viewer->currentContext();
+                     EXPECT_EQ(context ? context->getEvent() : nullptr, part);
+                     MDataNode* node = part->getNode();
+                     for (int32_t e = 0; context && e < node->getEventCount(); ++e)
+                         if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e))) {
+                             URect square;
+                             EXPECT_TRUE(viewer->getEventRect(note, context, square));
+                             EXPECT_EQ(square.getHeight(), 20);
+                             EXPECT_EQ(square.top, 20 * viewer->rowOfPitch(note->getKey()));
+                             int32_t shown = -1;
+                             viewer->yToValue(square.top + square.getHeight() / 2, shown);
+                             EXPECT_EQ(shown, note->getKey());
+                         }
+                     const raster::PixelMap& desktop = host.server().composite();
+                     expectGolden(cropped(desktop, editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "drum-editor-demo-part");
+                     // The stroke tool from the tool bar.
+                     strokeButton = toolButtonOf(editor.window, "PStrokeTool");
+                     EXPECT_NE(strokeButton, nullptr) << "the tool bar offers the stroke tool";
+                     if (!strokeButton)
+                         return true;
+                     host.click(centreOf(*strokeButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!strokeButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     GTool* tool = viewer->getTool();
+                     EXPECT_TRUE(tool && std::string(tool->getIdentifier()) == "Stroke Tool");
+                     // A click on no note in the third row the display shows.
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     row = PDrumViewer::rowAt(visible.top, viewer->rowHeight()) + 2;
+                     pitch = viewer->pitchAtRow(row);
+                     notesBefore = rowNotes(part, pitch).size();
+                     entries = history()->countUndoActions();
+                     UPoint at(visible.left + visible.getWidth() / 3, PDrumViewer::rowCentre(row, viewer->rowHeight()));
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!strokeButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     const std::vector<MMidiNote*> notes = rowNotes(part, pitch);
+                     EXPECT_EQ(notes.size(), notesBefore + 1) << "one note entered in the row";
+                     EXPECT_EQ(editor.unit->getSelectedRow(), row) << "the press selected its row in the list";
+                     EXPECT_EQ(history()->countUndoActions(), entries + 1);
+                     GAction* last = history()->getUndoAction();
+                     EXPECT_STREQ(last ? last->getDescription().text() : "", "Insert Notes");
+                     return true;
+                 },
+                 [&] {
+                     // The Edit menu names the step it undoes.
+                     if (strokeButton) {
+                         EXPECT_TRUE(host.scriptMenuChoice({"Edit", "Undo Insert Notes"}));
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (!strokeButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(rowNotes(part, pitch).size(), notesBefore) << "undo took the note back";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing
