@@ -52,7 +52,6 @@ namespace {
 
 UTranslatedString gTitle{"Drum Editor: "};
 
-constexpr int32_t kToolBarMargin = 4;
 constexpr int32_t kZoomValueType = 4;
 constexpr int32_t kZoomStepScaled = 2;
 constexpr int32_t kListStyle = UMatrixView::kRowSelection | UMatrixView::kSingleSelection | UMatrixView::kClickSelects;
@@ -138,40 +137,11 @@ bool MDrumEditController::getSettingsName(CmStr& name, int32_t& version)
     return true;
 }
 
-UView* MDrumEditController::createToolBar(const URect& rect)
-{
-    UView* skin = UIWizard::exists() ? UIWizard::instance().createView(kToolBarTemplate, this) : nullptr;
-    if (!skin)
-        return nullptr;
-    auto* bar =
-        new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin), "Tools");
-    bar->addChild(skin);
-    return bar;
-}
-
-UView* MDrumEditController::createCustomView(UIElement* element, UIDescription* description)
-{
-    if (element && element->getName().compare("toolGroup") == 0)
-        if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
-            return editor->createCustomView(element, description);
-    return MMidiEditController::createCustomView(element, description);
-}
+UView* MDrumEditController::createToolBar(const URect& rect) { return makeToolBar(rect, kToolBarTemplate); }
 
 bool MDrumEditController::getTitle(CmStr& text)
 {
-    text = gTitle.getText();
-    const CmLinkedList& contexts = getOwnContexts();
-    bool first = true;
-    for (int32_t i = 0; i < contexts.getCount(); ++i) {
-        auto* context = dynamic_cast<MEditContext*>(contexts.at(i));
-        MEvent* part = context ? context->getEvent() : nullptr;
-        if (!part)
-            continue;
-        if (!first)
-            text.append(", ");
-        text.append(part->getName());
-        first = false;
-    }
+    titleOfParts(text, gTitle.getText());
     return true;
 }
 
@@ -449,24 +419,16 @@ PDrumMap* MDrumEditController::getDefaultDrumMap()
 
 GEditUnitController* MDrumEditController::createUnit(const CmContainer& contexts)
 {
-    CmLinkedList list;
-    for (int32_t i = 0; i < contexts.getCount(); ++i)
-        list.add(contexts.at(i));
-    return new MDrumEditController(list);
+    return unitFor<MDrumEditController>(contexts);
 }
 
 bool MDrumEditController::startup()
 {
-    auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MDrumEditController");
-    MMidiEditorContructor::registerEditor(constructor, MMidiEditorContructor::kDrumEditorName, false);
+    static MTimeWindowFactory* factory = nullptr;
+    registerEditorUnit(new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MDrumEditController"),
+                       MMidiEditorContructor::kDrumEditorName, false, kDrumSettingsSection, factory);
     if (FDefaults* section = drumSection())
         initSettingsDefaults(*section);
-    static MTimeWindowFactory* factory = nullptr;
-    if (!factory)
-        factory = new MTimeWindowFactory(kDrumSettingsSection);
-    else if (UWindowManager* windows = UWindowManager::getInstance(); !windows->findFactoryById(kDrumSettingsSection))
-        windows->addFactory(factory);
-    factory->setConstructor(constructor);
     return true;
 }
 

@@ -51,7 +51,6 @@ public:
     int32_t getExtent() const override { return kContentHeight; }
     bool getMinimumSize(int32_t& height, int32_t& width) override;
     UView* createToolBar(const URect& rect) override;
-    UView* createCustomView(UIElement* element, UIDescription* description) override;
     bool getTitle(CmStr& text) override;
     bool getEditorIdentifier(CmStr& text) const;
     bool getSettingsName(CmStr& name, int32_t& version) override;

@@ -80,15 +80,20 @@ void PDefaultDrumMapDef::setView(UMatrixView* view)
         view->setRowCount(PDrumMap::kSoundCount);
 }
 
+const PDrumMapEntry* PDefaultDrumMapDef::soundAt(int32_t row) const
+{
+    if (!map_ || row < 0 || row >= PDrumMap::kSoundCount)
+        return nullptr;
+    return map_->getSoundForNote(map_->getPitchAtRow(row), PDrumMap::kModePitch);
+}
+
 bool PDefaultDrumMapDef::cellText(int32_t column, int32_t row, CmStr& text) const
 {
     text = "";
-    if (!map_ || row < 0 || row >= PDrumMap::kSoundCount)
-        return false;
-    const int32_t pitch = map_->getPitchAtRow(row);
-    const PDrumMapEntry* sound = map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+    const PDrumMapEntry* sound = soundAt(row);
     if (!sound)
         return false;
+    const int32_t pitch = map_->getPitchAtRow(row);
     switch (column) {
     case kPlay: return true;
     case kPitch: PMidiNoteValue::textFor(pitch, text); return true;
@@ -147,9 +152,7 @@ bool PDrumMapDef::cellText(int32_t column, int32_t row, CmStr& text) const
     if (column < kMute)
         return PDefaultDrumMapDef::cellText(column, row, text);
     text = "";
-    if (!map_ || row < 0 || row >= PDrumMap::kSoundCount)
-        return false;
-    const PDrumMapEntry* sound = map_->getSoundForNote(map_->getPitchAtRow(row), PDrumMap::kModePitch);
+    const PDrumMapEntry* sound = soundAt(row);
     if (!sound)
         return false;
     switch (column) {
@@ -177,9 +180,7 @@ bool PDrumMapDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, i
 {
     if (column != kMute)
         return PDefaultDrumMapDef::drawCell(port, cell, column, row);
-    const PDrumMapEntry* sound = map_ && row >= 0 && row < PDrumMap::kSoundCount
-                                     ? map_->getSoundForNote(map_->getPitchAtRow(row), PDrumMap::kModePitch)
-                                     : nullptr;
+    const PDrumMapEntry* sound = soundAt(row);
     if (!port || !sound)
         return false;
     if (sound->isMuted()) {
@@ -196,15 +197,12 @@ bool PDrumMapDef::editCell(const URect& cell, int32_t column, int32_t row, bool 
 {
     if (column != kMute)
         return PDefaultDrumMapDef::editCell(cell, column, row, fromKeyboard);
-    if (!map_ || row < 0 || row >= PDrumMap::kSoundCount)
-        return false;
-    const int32_t pitch = map_->getPitchAtRow(row);
-    const PDrumMapEntry* sound = map_->getSoundForNote(pitch, PDrumMap::kModePitch);
+    const PDrumMapEntry* sound = soundAt(row);
     if (!sound)
         return false;
     PDrumMapEntry changed = *sound;
     changed.mute = int16_t(changed.mute ^ PDrumMapEntry::kMuted);
-    map_->setSound(pitch, changed);
+    map_->setSound(map_->getPitchAtRow(row), changed);
     return true;
 }
 

@@ -11,6 +11,7 @@
 namespace lumetra {
 
 class PDrumMap;
+class PDrumMapEntry;
 class UColumnList;
 
 class PDefaultDrumMapDef : public UMatrixDef {
@@ -41,6 +42,8 @@ public:
 
 protected:
     void playRow(int32_t row);
+    // The sound the row shows; none without a map or outside 0..127.
+    const PDrumMapEntry* soundAt(int32_t row) const;
     PDrumMap* map_ = nullptr;      // retained
     CmObject* listener_ = nullptr; // not retained
     CmStr rowText_;

@@ -314,15 +314,12 @@ bool PDrumViewer::valueToY(int32_t pitch, int32_t& y) const
 
 bool PDrumViewer::getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay* display)
 {
-    PTimeScale* scale = getTimeScale();
-    auto* midi = dynamic_cast<MMidiEvent*>(event);
-    if (!midi || !context || !scale)
+    double start = 0.0;
+    int32_t pitch = 0;
+    if (!displayedNote(event, context, display, start, pitch))
         return false;
-    const double start =
-        display && display->start ? context->localToGlobal(*display->start) : context->eventStartToGlobal(event);
     int32_t x = 0;
-    scale->timeToPixel(TTime(gSecondsDomain, start), x);
-    const int32_t pitch = display && display->key ? *display->key : midi->getKey();
+    getTimeScale()->timeToPixel(TTime(gSecondsDomain, start), x);
     rect = eventSquare(rowOfPitch(pitch), x, rowHeight());
     return true;
 }

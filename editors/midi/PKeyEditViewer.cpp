@@ -158,17 +158,15 @@ bool PKeyEditViewer::valueToY(int32_t pitch, int32_t& y) const
 
 bool PKeyEditViewer::getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay* display)
 {
-    PTimeScale* scale = getTimeScale();
-    auto* midi = dynamic_cast<MMidiEvent*>(event);
-    if (!midi || !context || !scale)
+    double start = 0.0;
+    int32_t pitch = 0;
+    if (!displayedNote(event, context, display, start, pitch))
         return false;
-    const double start =
-        display && display->start ? context->localToGlobal(*display->start) : context->eventStartToGlobal(event);
+    PTimeScale* scale = getTimeScale();
     const double length = context->eventLengthToGlobal(event);
     int32_t x1 = 0, x2 = 0;
     scale->timeToPixel(TTime(gSecondsDomain, start), x1);
     scale->timeToPixel(TTime(gSecondsDomain, start + length), x2);
-    const int32_t pitch = display && display->key ? *display->key : midi->getKey();
     int32_t top = 0, bottom = 0;
     barOf(centreOf(pitch, getFrame().getHeight(), getZoom()), getZoom(), top, bottom);
     rect = URect(x1, top, std::max(x2, x1 + 1), bottom);

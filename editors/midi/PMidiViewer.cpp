@@ -248,6 +248,17 @@ UColor PMidiViewer::getEventColor(MEvent* event, MEditContext* context, int32_t 
 
 MMidiQuantize* PMidiViewer::getQuantize() const { return dynamic_cast<MMidiQuantize*>(quantize_.getPreset()); }
 
+bool PMidiViewer::displayedNote(MEvent* event, MEditContext* context, const MEventDisplay* display, double& start,
+                                int32_t& pitch) const
+{
+    auto* midi = dynamic_cast<MMidiEvent*>(event);
+    if (!midi || !context || !getTimeScale())
+        return false;
+    start = display && display->start ? context->localToGlobal(*display->start) : context->eventStartToGlobal(event);
+    pitch = display && display->key ? *display->key : midi->getKey();
+    return true;
+}
+
 TSignatureMap* PMidiViewer::getSignatureMap() const
 {
     PTimeScale* scale = getTimeScale();

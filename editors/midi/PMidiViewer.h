@@ -97,6 +97,11 @@ public:
     // The key display answers its keyboard column's note.
     virtual CmObject* getPolyPressureNoteSource() const { return nullptr; }
 
+    // Where a note is drawn, a drag's display first: its start (global seconds) and its pitch;
+    // false for another event or without a time scale.
+    bool displayedNote(MEvent* event, MEditContext* context, const MEventDisplay* display, double& start,
+                       int32_t& pitch) const;
+
     // --- Lanes ------------------------------------------------------------------------------
     void addLane(PMidiControllerView* lane);
     void removeLane(PMidiControllerView* lane);

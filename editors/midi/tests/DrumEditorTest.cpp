@@ -14,7 +14,7 @@
 #include "editors/midi/PDrumViewer.h"
 #include "editors/midi/PMidiEditTools.h"
 #include "editors/midi/PStrokeManipulator.h"
-#include "editors/midi/tests/MidiViewerFixture.h"
+#include "editors/midi/tests/KeyEditorFixture.h"
 #include "editors/timeview/PTimeScale.h"
 #include "transport/TTime.h"
 #include "foundation/messaging/FMessage.h"
@@ -107,20 +107,8 @@ TEST(DrumGeometry, GridPointsCloserThanFivePixelsAreThinnedByPowersOfTwo)
 
 // --- The editor in a window ----------------------------------------------------------------
 
-class DrumEditorTest : public EditorWindowTest {
+class DrumEditorTest : public MidiPartWindowTest {
 protected:
-    void SetUp() override
-    {
-        resetMidiSetupAndSchemes();
-        openProject();
-        trackEvent = new MMidiTrackEvent(root, PortReference(), "Drums");
-        rootNode->addEvent(trackEvent);
-        trackContext = new MEditContext(context, trackEvent);
-        part = new MMidiPartEvent("Beat", TTimeDomain());
-        part->setLength(60.0);
-        trackEvent->getNode()->addEvent(part);
-        partContext = new MEditContext(trackContext, part);
-    }
     void open()
     {
         FDefaults* section = FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection,
@@ -129,37 +117,12 @@ protected:
         CmLinkedList contexts;
         contexts.add(partContext);
         unit = new MDrumEditController(contexts);
-        editor = makeEditor();
-        editorUnit = unit;
-        editor->addUnit(unit);
-        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
-        window = editor->openWindow(URect(40, 40, 940, 640), UWindow::kStyleCloseBox);
-        run();
+        openUnit(unit, URect(40, 40, 940, 640));
         viewer = unit->getDrumViewer();
         ASSERT_NE(viewer, nullptr);
         ASSERT_TRUE(viewer->getVisibleRect(visible));
     }
-    void TearDown() override
-    {
-        if (unit) {
-            viewer->removeAllContexts();
-            closeEditor();
-        }
-        partContext->release();
-        trackContext->release();
-        closeProject();
-        PMidiSetup::resetForTesting();
-        UScheme::resetSchemes();
-    }
-    std::vector<MMidiNote*> notes(int32_t pitch = -1) const
-    {
-        std::vector<MMidiNote*> out;
-        for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
-            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e)); note && (pitch < 0 || note->getKey() == pitch))
-                out.push_back(note);
-        return out;
-    }
-    GActionProcessorBase* history() { return root->getActionProcessor(); }
+    PMidiViewer* noteDisplay() const override { return unit ? viewer : nullptr; }
     void setSnap(bool on) { viewer->getTimeEditController()->getSnapValue()->setValue(on ? 1 : 0); }
     // Bars and beats, a quarter note 120 pixels wide: the rows' 1/16 grid is 30 pixels apart.
     void showBars()
@@ -196,10 +159,6 @@ protected:
         run();
     }
 
-    MMidiTrackEvent* trackEvent = nullptr;
-    MEditContext* trackContext = nullptr;
-    MMidiPartEvent* part = nullptr;
-    MEditContext* partContext = nullptr;
     MDrumEditController* unit = nullptr;
     PDrumViewer* viewer = nullptr;
     URect visible;
@@ -215,7 +174,7 @@ TEST_F(DrumEditorTest, WithoutATrackMapTheListShowsTheGmSoundsInTheirOrderBeside
     EXPECT_EQ(unit->getLeftInset(), 200);
     CmStr text;
     unit->getTitle(text);
-    EXPECT_STREQ(text.text(), "Drum Editor: Beat");
+    EXPECT_STREQ(text.text(), "Drum Editor: Riff");
     int32_t version = 0;
     ASSERT_TRUE(unit->getSettingsName(text, version));
     EXPECT_STREQ(text.text(), "MDrumEditController");

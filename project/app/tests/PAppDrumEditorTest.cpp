@@ -35,13 +35,6 @@
 namespace lumetra::testing {
 namespace { namespace LUMETRA_UNIT {
 
-// Everything scripted so far has been played.
-bool scriptPlayed(ui::UiTestHost& host)
-{
-    const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
-    return ahead < 0 && host.backend().pendingInput() == 0;
-}
-
 // The tool bar's button of the tool class below the view; none.
 GToolButton* toolButtonOf(UView* root, const char* toolClass)
 {
