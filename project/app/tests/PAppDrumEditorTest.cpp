@@ -24,11 +24,18 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PDrumMapPool.h"
+#include "project/document/dialogs/PDrumMapPanel.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UStringList.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowOwner.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +193,93 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
                      if (!played())
                          return false;
                      EXPECT_EQ(rowNotes(part, pitch).size(), notesBefore) << "undo took the note back";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The MIDI menu's "Drummap Setup..." opens the setup on the project's maps without a track:
+// "Assign" is disabled; "New Map" adds "Empty Map" of 128 sounds to the pool, listed and
+// current, and OK closes the setup with the map kept.
+TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAddsAnEmptyOne)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PDrumMapPool* pool = nullptr;
+    PDrumMapPanelController* setup = nullptr;
+    int32_t mapsBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
+    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     MRoot* root = document ? document->getRoot() : nullptr;
+                     pool = root ? dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PArrangement::kDrumMapsKey))
+                                 : nullptr;
+                     EXPECT_NE(pool, nullptr) << "the project has its drum map pool";
+                     if (!pool)
+                         return true;
+                     mapsBefore = pool->countMaps();
+                     EXPECT_GT(mapsBefore, 0) << "a new project's GM map";
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     if (!pool)
+                         return true;
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     EXPECT_NE(setup, nullptr) << "the drum map setup runs";
+                     if (!setup)
+                         return true;
+                     const std::vector<std::string> titles = visibleWindowTitles(host);
+                     EXPECT_NE(std::find(titles.begin(), titles.end(), "Drummap Setup"), titles.end());
+                     EXPECT_EQ(setup->getMapList()->getCount(), mapsBefore);
+                     EXPECT_EQ(setup->getSoundTable()->getRowCount(), PDrumMap::kSoundCount);
+                     EXPECT_FALSE(setup->findValue("assign", 0)->isEnabled()) << "no track to assign to";
+                     UControl* assign = controlOf(dialog, setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && !assign->isEnabled());
+                     expectGolden(cropped(host.server().composite(), dialog->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "drum-map-setup-demo");
+                     UControl* newMap = controlOf(dialog, setup->findValue("newMap", 0));
+                     EXPECT_NE(newMap, nullptr);
+                     if (newMap)
+                         host.click(centreOf(*newMap)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || pool->countMaps() == mapsBefore)
+                         return false;
+                     EXPECT_EQ(pool->countMaps(), mapsBefore + 1);
+                     PDrumMap* made = pool->getMapAt(pool->countMaps());
+                     EXPECT_STREQ(made->getName(), "Empty Map");
+                     EXPECT_EQ(setup->getCurrentMap(), made) << "the new map is current";
+                     EXPECT_EQ(setup->getMapList()->getCount(), mapsBefore + 1);
+                     EXPECT_EQ(setup->getMapList()->getSelection(), mapsBefore);
+                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     EXPECT_NE(ok, nullptr);
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || modal())
+                         return false;
+                     EXPECT_EQ(pool->countMaps(), mapsBefore + 1) << "the map stays after the setup closes";
                      return true;
                  },
              });
