@@ -17,6 +17,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "model/MRoot.h"
 #include "persistence/files/FPath.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PDrumMapPool.h"
@@ -37,6 +38,16 @@ constexpr int32_t kOkIndex = 6;
 constexpr int32_t kMatrixStyle = 20;
 constexpr const char* kFileType = "Drummap";
 constexpr const char* kFileExtension = "drm";
+
+// A file the setup could not read or write, and why.
+void tellFileError(const std::string& error)
+{
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    request.message = error;
+    request.buttons = {tr("OK")};
+    dialogs::alertBackend().run(request);
+}
 
 FDefaults* section()
 {
@@ -267,12 +278,15 @@ void PDrumMapPanelController::loadFiles()
         chosen.setKind(kPathFolder);
         *path_ = chosen;
         std::string error;
-        // A file that cannot be read adds nothing; the others are still read.
-        if (PDrumMap* map = readDrumMapFile(file, error)) {
-            const bool wasEmpty = pool_->countMaps() == 0;
-            pool_->addMap(map);
-            listNewMap(map, wasEmpty);
+        // A file that cannot be read adds nothing and says why; the others are still read.
+        PDrumMap* map = readDrumMapFile(file, error);
+        if (!map) {
+            tellFileError(error);
+            continue;
         }
+        const bool wasEmpty = pool_->countMaps() == 0;
+        pool_->addMap(map);
+        listNewMap(map, wasEmpty);
     }
 }
 
@@ -295,7 +309,8 @@ void PDrumMapPanelController::saveCurrent()
     chosen.setKind(kPathFolder);
     *path_ = chosen;
     std::string error;
-    writeDrumMapFile(*map, answer.paths.front(), error);
+    if (!writeDrumMapFile(*map, answer.paths.front(), error))
+        tellFileError(error);
 }
 
 bool PDrumMapPanelController::handleMessage(FMessage* message)
