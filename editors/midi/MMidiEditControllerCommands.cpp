@@ -456,7 +456,8 @@ void MMidiEditController::beforeOpen()
         restoreLanes(true);
     if (UWindowManager::isLayoutInProgress())
         return;
-    FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, false);
+    // The unit's own section: the drum editor keeps its scroll apart from the key editor's.
+    FDefaults* section = getSettings();
     for (int32_t i = 0; i < countSubControllers(); ++i)
         if (auto* viewer = dynamic_cast<PMidiViewer*>(getSubController(i))) {
             if (UScrollView* scroll = scrollViewOf(viewer); scroll && section) {

@@ -294,8 +294,7 @@ void PDrumViewer::showUsedRows()
     const int32_t y = rowTop(lowest, rowHeight());
     if (y >= visible.top && y < visible.bottom)
         return;
-    if (UScrollView* scroll = MMidiEditController::scrollViewOf(this))
-        scroll->setVScrollPosition(std::max(0, y - visible.getHeight() / 2));
+    scrollToMiddle(y, visible);
 }
 
 // --- Pitch axis and layout ------------------------------------------------------------------

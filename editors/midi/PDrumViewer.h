@@ -77,6 +77,8 @@ public:
     int32_t transposeByRows(int32_t pitch, int32_t rows) const;
     // Scrolls the topmost row with a note into the middle when it is out of view.
     void showUsedRows();
+    // The rows do not follow the pitches: the notes are shown by their topmost row.
+    void scrollToNotes() override { showUsedRows(); }
 
     bool yToValue(int32_t y, int32_t& pitch) const override;
     bool valueToY(int32_t pitch, int32_t& y) const override;

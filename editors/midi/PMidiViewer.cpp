@@ -757,9 +757,15 @@ void PMidiViewer::scrollToNotes()
         return;
     const int32_t middle = any ? (lowest + highest) / 2 : kEmptyCentreKey;
     int32_t y = 0;
+    if (valueToY(middle, y))
+        scrollToMiddle(y, visible);
+}
+
+void PMidiViewer::scrollToMiddle(int32_t y, const URect& visible)
+{
     auto* access = dynamic_cast<UScrollViewAccess*>(getScrollView());
     int32_t position = 0, unit = 0;
-    if (!valueToY(middle, y) || !access || !access->getScrollPosition(UScrollViewAccess::kVertical, position, unit))
+    if (!access || !access->getScrollPosition(UScrollViewAccess::kVertical, position, unit))
         return;
     const int32_t target = std::max(0, y - visible.getHeight() / 2);
     access->changeScrollPosition(UScrollViewAccess::kVertical, unit > 0 ? target / unit : target);

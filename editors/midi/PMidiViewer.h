@@ -147,7 +147,9 @@ public:
     using MEventViewer::update;
     void update(CmObject* sender, int32_t hint) override;
     // Scrolls so that the notes of every context are in view (key 63 centred without notes).
-    void scrollToNotes();
+    virtual void scrollToNotes();
+    // Scrolls the view's y into the middle of the visible rectangle (the top stops at 0).
+    void scrollToMiddle(int32_t y, const URect& visible);
     // Adds every note of the first context on the first selected note's key to the
     // selection; -1 without an accessor.
     int32_t pitchSelection();

@@ -1,6 +1,8 @@
 #include "project/app/tests/DrumEditorScenes.h"
 
 #include "editors/midi/MDrumEditController.h"
+#include "editors/midi/PDrumViewer.h"
+#include "ui/controls/UMatrixView.h"
 #include "midi/setup/PDrumMap.h"
 #include "midi/setup/PDrumMapFiles.h"
 #include "platform/ui/HeadlessBackend.h"
@@ -12,6 +14,11 @@
 
 
 namespace lumetra::testing {
+
+namespace {
+// The demo's imported notes lie in the GM order's rows 24 to 36.
+constexpr int32_t kDemoNotesMiddleRow = 30;
+} // namespace
 
 bool assignDemoDrumMap(const std::filesystem::path& folder, const std::string& project)
 {
@@ -35,9 +42,28 @@ std::vector<OpenDrumEditor> openDrumEditors()
 raster::PixelMap showDrumEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                              ui::HeadlessBackend* script, const std::string& project)
 {
-    return showWindowOnDoubleClick(server, screen, script, project, &importedPartCentre, []() -> UWindow* {
+    // Once open, the display is scrolled to show its notes in the middle (the editor itself
+    // scrolls only as far as its topmost row with a note needs), then shown when drawn.
+    bool scrolled = false;
+    return showAfterClicks(server, screen, script, project, 2, &importedPartCentre, [&scrolled]() -> std::optional<URect> {
         const std::vector<OpenDrumEditor> editors = openDrumEditors();
-        return editors.empty() ? nullptr : editors.front().window;
+        PDrumViewer* viewer = editors.empty() ? nullptr : editors.front().unit->getDrumViewer();
+        if (!viewer)
+            return std::nullopt;
+        if (!scrolled) {
+            URect visible;
+            viewer->getVisibleRect(visible);
+            viewer->scrollToMiddle(PDrumViewer::rowTop(kDemoNotesMiddleRow, viewer->rowHeight()), visible);
+            scrolled = true;
+            return std::nullopt;
+        }
+        UWindow* window = editors.front().window;
+        if (!window->getInvalidArea().isEmpty())
+            return std::nullopt;
+        // From the list's top down: the tool bar's read-outs follow the pointer, which lies
+        // over the window as it opens (the key editor's twin shows the same tool bar).
+        const URect frame = window->getFrame();
+        return URect(frame.left, onDesktop(*editors.front().unit->getList()).top, frame.right, frame.bottom);
     });
 }
 

@@ -1,5 +1,6 @@
 // The drum editor on SDL2: opened by a double-click on the demo's MIDI part once its track has
-// a drum map, it shows in the host window the pixels of the headless golden.
+// a drum map and scrolled to the notes, it shows in the host window the pixels of the headless
+// capture.
 #include "project/app/tests/AppFixture.h"
 #include "project/app/tests/DemoTwin.h"
 #include "project/app/tests/DrumEditorScenes.h"
@@ -14,7 +15,7 @@ namespace { namespace LUMETRA_UNIT {
 
 TEST(PAppDrumEditorSdlTwin, TheDrumEditorADoubleClickOpensShowsInTheHostWindowAsTheGolden)
 {
-    expectDemoTwinShowsGolden(&showDrumEditorOnDoubleClick, "drum-editor-demo-part", &assignDemoDrumMap);
+    expectDemoTwinShowsGolden(&showDrumEditorOnDoubleClick, "drum-editor-notes", &assignDemoDrumMap);
 }
 
 }} // namespace

@@ -67,6 +67,19 @@ std::vector<MMidiNote*> rowNotes(MEvent* part, int32_t pitch)
     return found;
 }
 
+// The pitch of the part's note in the topmost row of the display.
+int32_t lowestNote(MEvent* part)
+{
+    MDataNode* node = part->getNode();
+    auto* viewer = openDrumEditors().front().unit->getDrumViewer();
+    int32_t pitch = -1;
+    for (int32_t e = 0; e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e));
+            note && (pitch < 0 || viewer->rowOfPitch(note->getKey()) < viewer->rowOfPitch(pitch)))
+            pitch = note->getKey();
+    return pitch;
+}
+
 using DrumEditorInTheProgram = AppTest;
 
 TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
@@ -85,6 +98,7 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
     int32_t pitch = -1;
     size_t notesBefore = 0;
     int32_t entries = 0;
+    int32_t scrolledFrom = 0;
     auto played = [&] { return scriptPlayed(host); };
     auto history = [&] { return part->getRoot()->getActionProcessor(); };
     runSteps(*application,
@@ -137,8 +151,28 @@ TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEnte
                              viewer->yToValue(square.top + square.getHeight() / 2, shown);
                              EXPECT_EQ(shown, note->getKey());
                          }
-                     const raster::PixelMap& desktop = host.server().composite();
-                     expectGolden(cropped(desktop, editor.window->getFrame()), LUMETRA_APP_TEST_DATA,
+                     // The topmost row with a note is in view; the wheel brings the others up.
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     EXPECT_LT(PDrumViewer::rowTop(viewer->rowOfPitch(lowestNote(part)), viewer->rowHeight()),
+                               visible.bottom);
+                     scrolledFrom = visible.top;
+                     UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+                     viewer->localToGlobal(middle);
+                     host.wheel(raster::pt(middle.x, middle.y), -3).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!viewer || !viewer->getDrumMap())
+                         return true;
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     if (!played() || visible.top == scrolledFrom || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     // From the list's top down: the tool bar's read-outs follow the pointer.
+                     const URect frame = editor.window->getFrame();
+                     const URect shown(frame.left, onDesktop(*editor.unit->getList()).top, frame.right, frame.bottom);
+                     expectGolden(cropped(host.server().composite(), shown), LUMETRA_APP_TEST_DATA,
                                   "drum-editor-demo-part");
                      // The stroke tool from the tool bar.
                      strokeButton = toolButtonOf(editor.window, "PStrokeTool");
