@@ -42,7 +42,6 @@ namespace {
 
 UTranslatedString gTitle{"Key Editor: "};
 
-constexpr int32_t kToolBarMargin = 4;
 constexpr int32_t kZoomValueType = 4;
 
 struct CurveOption {
@@ -78,41 +77,11 @@ bool MKeyEditController::getMinimumSize(int32_t& height, int32_t& width)
     return true;
 }
 
-UView* MKeyEditController::createToolBar(const URect& rect)
-{
-    UView* skin = UIWizard::exists() ? UIWizard::instance().createView(kToolBarTemplate, this) : nullptr;
-    if (!skin)
-        return nullptr;
-    auto* bar =
-        new UToolBar(URect(rect.left, rect.top, rect.right, rect.top + skin->getFrame().bottom + kToolBarMargin), "Tools");
-    bar->addChild(skin);
-    return bar;
-}
-
-UView* MKeyEditController::createCustomView(UIElement* element, UIDescription* description)
-{
-    if (element && element->getName().compare("toolGroup") == 0)
-        if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
-            return editor->createCustomView(element, description);
-    return MMidiEditController::createCustomView(element, description);
-}
+UView* MKeyEditController::createToolBar(const URect& rect) { return makeToolBar(rect, kToolBarTemplate); }
 
 bool MKeyEditController::getTitle(CmStr& text)
 {
-    text = gTitle.getText();
-    // The parts' names, each once, in the editor's order.
-    std::vector<const char*> names;
-    const CmLinkedList& contexts = getOwnContexts();
-    for (int32_t i = 0; i < contexts.getCount(); ++i) {
-        auto* context = dynamic_cast<MEditContext*>(contexts.at(i));
-        MEvent* part = context ? context->getEvent() : nullptr;
-        if (!part)
-            continue;
-        if (!names.empty())
-            text.append(", ");
-        text.append(part->getName());
-        names.push_back(part->getName());
-    }
+    titleOfParts(text, gTitle.getText());
     return true;
 }
 
@@ -192,25 +161,16 @@ void MKeyEditController::addTools(GToolGroup* group)
 
 GEditUnitController* MKeyEditController::createUnit(const CmContainer& contexts)
 {
-    CmLinkedList list;
-    for (int32_t i = 0; i < contexts.getCount(); ++i)
-        list.add(contexts.at(i));
-    return new MKeyEditController(list);
+    return unitFor<MKeyEditController>(contexts);
 }
 
 bool MKeyEditController::startup()
 {
-    auto* constructor = new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MKeyEditController");
-    MMidiEditorContructor::registerEditor(constructor, kEditorName, true);
+    static MTimeWindowFactory* factory = nullptr;
+    registerEditorUnit(new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MKeyEditController"), kEditorName,
+                       true, kSettingsSection, factory);
     if (FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, true))
         initSettingsDefaults(*section);
-    // One factory for the program's life; it opens through the constructor filed last.
-    static MTimeWindowFactory* factory = nullptr;
-    if (!factory)
-        factory = new MTimeWindowFactory(kSettingsSection);
-    else if (UWindowManager* windows = UWindowManager::getInstance(); !windows->findFactoryById(kSettingsSection))
-        windows->addFactory(factory);
-    factory->setConstructor(constructor);
     return true;
 }
 

@@ -37,9 +37,6 @@ public:
     int32_t getExtent() const override { return kContentHeight; }
     bool getMinimumSize(int32_t& height, int32_t& width) override;
     UView* createToolBar(const URect& rect) override;
-    // The tool bar's "toolGroup" is the window's: the time editor fills it with every unit's
-    // tools.
-    UView* createCustomView(UIElement* element, UIDescription* description) override;
     bool getTitle(CmStr& text) override;
     bool getEditorIdentifier(CmStr& text) const;
     int32_t getLeftInset() override { return kScaleWidth; }

@@ -9,12 +9,17 @@
 #include <cstdint>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "editors/midi/PMidiSelectionChanger.h"
 #include "editors/midi/PMidiStepInput.h"
 
 namespace lumetra {
 
+class CmContainer;
 class CmLinkedList;
+class GEditUnitController;
+class MEditorConstructor;
+class MTimeWindowFactory;
 class MRoot;
 class FAttributes;
 class FDefaults;
@@ -141,6 +146,19 @@ public:
     // The scroll view that holds the view; none when it is in none.
     static UScrollView* scrollViewOf(const UView* view);
 
+    // --- What the key and drum editors' units share ------------------------------------------
+    // A tool bar "Tools" holding the skin's view of the template; none without it.
+    UView* makeToolBar(const URect& rect, const char* templateName);
+    // The prefix, then the edited parts' names separated by ", ".
+    void titleOfParts(CmStr& text, const char* prefix);
+    // Files the editor with the MIDI editor constructor and opens layouts' windows through a
+    // window factory of the id, made once for the program and filed again after a reset.
+    static void registerEditorUnit(MEditorConstructor* constructor, const char* name, bool makeDefault,
+                                   const char* factoryId, MTimeWindowFactory*& factory);
+    // A unit of the class over the contexts (the caller holds it).
+    template <class Unit>
+    static GEditUnitController* unitFor(const CmContainer& contexts);
+
     // The note display's zoom and scroll and the lanes; 1.
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
@@ -184,6 +202,15 @@ private:
     PMidiNoteValue* mouseNoteValue_ = nullptr;
     CmObject* watchedScale_ = nullptr; // the time scale the quantize menu follows
 };
+
+template <class Unit>
+GEditUnitController* MMidiEditController::unitFor(const CmContainer& contexts)
+{
+    CmLinkedList list;
+    for (int32_t i = 0; i < contexts.getCount(); ++i)
+        list.add(contexts.at(i));
+    return new Unit(list);
+}
 
 void registerMidiEditControllerClasses();
 

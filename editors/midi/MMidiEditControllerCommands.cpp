@@ -217,6 +217,11 @@ UView* MMidiEditController::createCustomView(UIElement* element, UIDescription* 
     const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
     const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
     const char* name = element->getName().text();
+    // The tool bar's "toolGroup" is the window's: the time editor fills it with every unit's
+    // tools.
+    if (std::strcmp(name, "toolGroup") == 0)
+        if (auto* editor = dynamic_cast<MTimeEditController*>(getController()))
+            return editor->createCustomView(element, description);
     if (std::strcmp(name, "midiControls") == 0) {
         auto* client = dynamic_cast<UDescriptionClient*>(getController());
         UView* view = UIWizard::exists() ? UIWizard::instance().createView("MidiControls", client ? client : this)
@@ -451,7 +456,8 @@ void MMidiEditController::beforeOpen()
         restoreLanes(true);
     if (UWindowManager::isLayoutInProgress())
         return;
-    FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, false);
+    // The unit's own section: the drum editor keeps its scroll apart from the key editor's.
+    FDefaults* section = getSettings();
     for (int32_t i = 0; i < countSubControllers(); ++i)
         if (auto* viewer = dynamic_cast<PMidiViewer*>(getSubController(i))) {
             if (UScrollView* scroll = scrollViewOf(viewer); scroll && section) {

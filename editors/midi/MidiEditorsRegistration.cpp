@@ -2,6 +2,10 @@
 
 #include "editors/eventframework/EventFrameworkRegistration.h"
 #include "editors/midi/GMidiEditorPreference.h"
+#include "editors/midi/MDrumEditController.h"
+#include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumViewer.h"
+#include "editors/midi/PStrokeManipulator.h"
 #include "editors/midi/MKeyEditController.h"
 #include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEditorContructor.h"
@@ -54,6 +58,11 @@ RegistrationTable& midiEditorsRegistrationTable()
                                        &registerMidiEditorPreferenceClasses,
                                        &registerKeyEditControllerClasses,
                                        &registerKeyEditControllerHook,
+                                       &registerDrumViewerClasses,
+                                       &registerDrumMapDefClasses,
+                                       &registerStrokeManipulatorClasses,
+                                       &registerDrumEditControllerClasses,
+                                       &registerDrumEditControllerHook,
                                    });
     return table;
 }

@@ -8,6 +8,7 @@
 #include "editors/eventframework/PCurveManipulator.h"
 #include "editors/eventframework/PCurveTool.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/midi/MMidiEditController.h"
 #include "editors/midi/MMidiEventImage.h"
 #include "editors/midi/PKeyboardView.h"
 #include "editors/midi/PMidiScaleView.h"
@@ -51,16 +52,6 @@ constexpr int32_t kLaneHalves[12] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
 // The semitone of each of an octave's 28 quarters of a white key.
 constexpr int32_t kQuarterSemitone[28] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,
                                           5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 11};
-// The insert length when the editor gives none: a quarter note in ticks.
-constexpr double kFallbackLength = 480.0;
-
-UScrollView* enclosingScroll(const UView* view)
-{
-    for (UView* up = view ? view->getParent() : nullptr; up; up = up->getParent())
-        if (auto* scroll = dynamic_cast<UScrollView*>(up))
-            return scroll;
-    return nullptr;
-}
 
 // The paint stroke: one at a time in the process, reset by each press.
 struct PaintStroke {
@@ -167,17 +158,15 @@ bool PKeyEditViewer::valueToY(int32_t pitch, int32_t& y) const
 
 bool PKeyEditViewer::getEventRect(MEvent* event, MEditContext* context, URect& rect, const MEventDisplay* display)
 {
-    PTimeScale* scale = getTimeScale();
-    auto* midi = dynamic_cast<MMidiEvent*>(event);
-    if (!midi || !context || !scale)
+    double start = 0.0;
+    int32_t pitch = 0;
+    if (!displayedNote(event, context, display, start, pitch))
         return false;
-    const double start =
-        display && display->start ? context->localToGlobal(*display->start) : context->eventStartToGlobal(event);
+    PTimeScale* scale = getTimeScale();
     const double length = context->eventLengthToGlobal(event);
     int32_t x1 = 0, x2 = 0;
     scale->timeToPixel(TTime(gSecondsDomain, start), x1);
     scale->timeToPixel(TTime(gSecondsDomain, start + length), x2);
-    const int32_t pitch = display && display->key ? *display->key : midi->getKey();
     int32_t top = 0, bottom = 0;
     barOf(centreOf(pitch, getFrame().getHeight(), getZoom()), getZoom(), top, bottom);
     rect = URect(x1, top, std::max(x2, x1 + 1), bottom);
@@ -226,41 +215,21 @@ void PKeyEditViewer::update(CmObject* sender, int32_t hint)
 
 void PKeyEditViewer::applyZoom()
 {
-    const int32_t height = contentHeight(getZoom());
-    UScrollView* scroll = enclosingScroll(this);
-    if (!scroll) {
-        URect f = getFrame();
-        setFrame(URect(f.left, f.top, f.right, f.top + height), true);
-        return;
-    }
-    const int32_t position = scroll->getVScrollPosition();
-    UWindow* window = getWindow();
-    const bool wasDeferred = window ? window->isUpdateDeferred() : true;
-    if (window)
-        window->setUpdateDeferred(true);
-    URect f = getFrame();
-    setFrame(URect(f.left, f.top, f.right, f.top + height), true);
-    invalidateAll();
-    if (scaleView_)
-        if (PKeyboardView* keyboard = scaleView_->getKeyboard()) {
-            keyboard->keySize = kWhiteKeyHeight * getZoom();
-            const URect k = keyboard->getFrame();
-            keyboard->setFrame(URect(k.left, k.top, k.right, k.top + height), true);
-        }
-    scroll->updateScrollBars();
-    scroll->setVScrollPosition(position);
-    FDependencies::getTable().flushDeferred(nullptr);
-    if (window) {
-        window->setUpdateDeferred(wasDeferred);
-        if (!wasDeferred)
-            window->handleUpdateEvent();
-    }
+    setContentHeight(contentHeight(getZoom()), [](PMidiViewer& display, int32_t height) {
+        auto& self = static_cast<PKeyEditViewer&>(display);
+        if (self.scaleView_)
+            if (PKeyboardView* keyboard = self.scaleView_->getKeyboard()) {
+                keyboard->keySize = kWhiteKeyHeight * self.getZoom();
+                const URect k = keyboard->getFrame();
+                keyboard->setFrame(URect(k.left, k.top, k.right, k.top + height), true);
+            }
+    });
 }
 
 void PKeyEditViewer::onResized(const URect& oldBounds)
 {
     if (UScale* scale = getZoomScale())
-        if (UScrollView* scroll = enclosingScroll(this)) {
+        if (UScrollView* scroll = MMidiEditController::scrollViewOf(this)) {
             const double lowest = std::max(scroll->getClientRect().getHeight() / double(kHeightAtZoom1), kMinZoom);
             scale->setZoomLimits(lowest, scale->getMaxZoom());
         }
@@ -370,12 +339,6 @@ GManipulator* PKeyEditViewer::findObjectAt(GTool* tool, const UPoint& where)
     if (!event || !getEventRect(event, context, bar))
         return nullptr;
     return new PSizeEventManipulator(this, where, mode, bar, getBounds(), event, false);
-}
-
-double PKeyEditViewer::insertLengthAt(double local) const
-{
-    const double length = snapLength(local, 0.0);
-    return length > 0.0 ? length : kFallbackLength;
 }
 
 MMidiNote* PKeyEditViewer::noteStartingAt(MEditContext* context, double local, int32_t pitch) const

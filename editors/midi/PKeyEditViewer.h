@@ -87,8 +87,6 @@ private:
     void applyZoom();
     // The note of the pitch that starts exactly at the local time; none.
     MMidiNote* noteStartingAt(MEditContext* context, double local, int32_t pitch) const;
-    // The insert length at a local time (the editor's length snap; a quarter without one).
-    double insertLengthAt(double local) const;
     PMidiScaleView* scaleView_ = nullptr; // not owned
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The stroke tool of the MIDI editors and the test of the tools that draw in lanes. What
-// they draw in a lane belongs to the lane editing; here they are the tools the lanes
-// recognise.
+// The drum editor's stroke tool and the test of the tools that draw in lanes. What they
+// draw in a lane belongs to the lane editing; a press of the stroke tool in a drum display
+// inserts or deletes the notes of one row along the drag (PStrokeManipulator).
 
 #include <cstdint>
 
@@ -13,9 +13,16 @@ namespace lumetra {
 class PStrokeTool : public GTool {
     LUMETRA_DECLARE_CLASS(PStrokeTool, GTool)
 public:
+    static constexpr const char* kIdentifier = "Stroke Tool";
     explicit PStrokeTool(UView* view = nullptr) : GTool(view) {}
     CmObject* clone() const override { return new PStrokeTool(*this); }
-    const char* getIdentifier() const override { return "Stroke"; }
+    // A stroke in a drum display; none in any other view.
+    GManipulator* mouseDown(GViewer* viewer, const UPoint& where) override;
+    // The skin's "curStroke" with a reference of the caller's.
+    UCursor* getCursor(const UPoint& where) override;
+    UBitmap* getIcon() const override;
+    const char* getTitle() const override;
+    const char* getIdentifier() const override { return kIdentifier; }
 };
 
 // Whether the tool draws values in a controller lane: exactly the draw or the stroke tool,

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "devices/core/PMidiEvent.h"
+#include "editors/midi/MMidiEditController.h"
 #include "editors/midi/PMidiEditInput.h"
 #include "foundation/object/FClass.h"
 #include "devices/core/PPort.h"
@@ -15,6 +16,7 @@
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "framework/editors/GEditUnitController.h"
@@ -43,6 +45,7 @@
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/ULineBatch.h"
 #include "ui/draw/UScheme.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UDragPack.h"
@@ -245,6 +248,23 @@ UColor PMidiViewer::getEventColor(MEvent* event, MEditContext* context, int32_t 
 
 MMidiQuantize* PMidiViewer::getQuantize() const { return dynamic_cast<MMidiQuantize*>(quantize_.getPreset()); }
 
+bool PMidiViewer::displayedNote(MEvent* event, MEditContext* context, const MEventDisplay* display, double& start,
+                                int32_t& pitch) const
+{
+    auto* midi = dynamic_cast<MMidiEvent*>(event);
+    if (!midi || !context || !getTimeScale())
+        return false;
+    start = display && display->start ? context->localToGlobal(*display->start) : context->eventStartToGlobal(event);
+    pitch = display && display->key ? *display->key : midi->getKey();
+    return true;
+}
+
+TSignatureMap* PMidiViewer::getSignatureMap() const
+{
+    PTimeScale* scale = getTimeScale();
+    return scale ? signaturesOf(currentContext(), scale->getDomain()) : nullptr;
+}
+
 MMidiTrack* PMidiViewer::getCurrentTrack() const { return midiTrackOf(currentContext()); }
 
 int32_t PMidiViewer::getMidiChannel() const
@@ -324,7 +344,7 @@ bool PMidiViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
         return false;
     }
     if (scale && scale->getDomain().isMusical()) {
-        MMidiQuantize* quantize = getQuantize();
+        MMidiQuantize* quantize = quantizeAt(y);
         MEditContext* context = currentContext();
         TSignatureMap* signatures = signaturesOf(context, scale->getDomain());
         if (!quantize || !signatures)
@@ -338,7 +358,6 @@ bool PMidiViewer::snapTime(TTime& time, int32_t y, CmObject* manipulator, int32_
             ticks.setValue(quantize->quantize(ticks.getValue(), bars, direction));
             time.setTime(ticks);
         }
-        (void)y;
         return true;
     }
     if (scale)
@@ -367,6 +386,43 @@ bool PMidiViewer::getSnapUnit(TTime& time) const
     scale->snapToGrid(zero, MMidiQuantize::kUpper);
     time.setTime(zero);
     return true;
+}
+
+double PMidiViewer::insertLengthAt(double local) const
+{
+    // A quarter note in ticks when the editor gives no length.
+    constexpr double kFallbackLength = 480.0;
+    const double length = snapLength(local, 0.0);
+    return length > 0.0 ? length : kFallbackLength;
+}
+
+void PMidiViewer::setContentHeight(int32_t height, void (*alongside)(PMidiViewer&, int32_t))
+{
+    UScrollView* scroll = MMidiEditController::scrollViewOf(this);
+    const URect f = getFrame();
+    if (!scroll) {
+        setFrame(URect(f.left, f.top, f.right, f.top + height), true);
+        if (alongside)
+            alongside(*this, height);
+        return;
+    }
+    const int32_t position = scroll->getVScrollPosition();
+    UWindow* window = getWindow();
+    const bool wasDeferred = window ? window->isUpdateDeferred() : true;
+    if (window)
+        window->setUpdateDeferred(true);
+    setFrame(URect(f.left, f.top, f.right, f.top + height), true);
+    invalidateAll();
+    if (alongside)
+        alongside(*this, height);
+    scroll->updateScrollBars();
+    scroll->setVScrollPosition(position);
+    FDependencies::getTable().flushDeferred(nullptr);
+    if (window) {
+        window->setUpdateDeferred(wasDeferred);
+        if (!wasDeferred)
+            window->handleUpdateEvent();
+    }
 }
 
 double PMidiViewer::snapLength(double start, double length) const
@@ -701,9 +757,15 @@ void PMidiViewer::scrollToNotes()
         return;
     const int32_t middle = any ? (lowest + highest) / 2 : kEmptyCentreKey;
     int32_t y = 0;
+    if (valueToY(middle, y))
+        scrollToMiddle(y, visible);
+}
+
+void PMidiViewer::scrollToMiddle(int32_t y, const URect& visible)
+{
     auto* access = dynamic_cast<UScrollViewAccess*>(getScrollView());
     int32_t position = 0, unit = 0;
-    if (!valueToY(middle, y) || !access || !access->getScrollPosition(UScrollViewAccess::kVertical, position, unit))
+    if (!access || !access->getScrollPosition(UScrollViewAccess::kVertical, position, unit))
         return;
     const int32_t target = std::max(0, y - visible.getHeight() / 2);
     access->changeScrollPosition(UScrollViewAccess::kVertical, unit > 0 ? target / unit : target);

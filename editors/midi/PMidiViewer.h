@@ -22,6 +22,7 @@ class PMidiEvent;
 class PMidiLengthSnap;
 class PPort;
 class PTimeScale;
+class TSignatureMap;
 class UColor;
 class UValue;
 
@@ -71,6 +72,11 @@ public:
     bool hasEventColors() const;
     UColor getEventColor(MEvent* event, MEditContext* context, int32_t maxValue) const;
     MMidiQuantize* getQuantize() const;
+    // The quantize that snaps a time at the height y; the editor's unless a display gives
+    // rows their own.
+    virtual MMidiQuantize* quantizeAt(int32_t) const { return getQuantize(); }
+    // The bars of the current part's project (the time scale's without one).
+    TSignatureMap* getSignatureMap() const;
     int32_t getMidiChannel() const;
     MMidiTrack* getCurrentTrack() const;
     int32_t getInsertVelocity() const;
@@ -91,6 +97,11 @@ public:
     // The key display answers its keyboard column's note.
     virtual CmObject* getPolyPressureNoteSource() const { return nullptr; }
 
+    // Where a note is drawn, a drag's display first: its start (global seconds) and its pitch;
+    // false for another event or without a time scale.
+    bool displayedNote(MEvent* event, MEditContext* context, const MEventDisplay* display, double& start,
+                       int32_t& pitch) const;
+
     // --- Lanes ------------------------------------------------------------------------------
     void addLane(PMidiControllerView* lane);
     void removeLane(PMidiControllerView* lane);
@@ -103,6 +114,11 @@ public:
     // Start and length in the current context's local units.
     double snapLength(double start, double length) const;
     double snapLength(double start, double length, int32_t) const override { return snapLength(start, length); }
+    // The insert length at a local time (the editor's length snap; a quarter without one).
+    double insertLengthAt(double local) const;
+    // The display's new height with the scroll position kept and the window's updates
+    // deferred meanwhile; `alongside` resizes what goes with it (the keyboard, the list).
+    void setContentHeight(int32_t height, void (*alongside)(PMidiViewer&, int32_t));
 
     // --- Feedback ---------------------------------------------------------------------------
     void playFeedback(bool on, MMidiNote* note, bool whole, bool retrigger);
@@ -131,7 +147,9 @@ public:
     using MEventViewer::update;
     void update(CmObject* sender, int32_t hint) override;
     // Scrolls so that the notes of every context are in view (key 63 centred without notes).
-    void scrollToNotes();
+    virtual void scrollToNotes();
+    // Scrolls the view's y into the middle of the visible rectangle (the top stops at 0).
+    void scrollToMiddle(int32_t y, const URect& visible);
     // Adds every note of the first context on the first selected note's key to the
     // selection; -1 without an accessor.
     int32_t pitchSelection();

@@ -1,5 +1,6 @@
 #pragma once
-// The key editor unit in a real editor window over one MIDI part of a MIDI track.
+// A MIDI editor unit in a real editor window over one MIDI part "Riff" of a MIDI track: the
+// key editor's, and the part fixture the drum editor's tests share.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 
 namespace lumetra::testing {
 
-class KeyEditorTest : public EditorWindowTest {
+class MidiPartWindowTest : public EditorWindowTest {
 protected:
     void SetUp() override
     {
@@ -28,25 +29,23 @@ protected:
         trackEvent->getNode()->addEvent(part);
         partContext = new MEditContext(trackContext, part);
     }
-    void open(double zoom = 1.0)
+    // The unit in a new editor window of the frame.
+    void openUnit(GEditUnitController* unit, const URect& frame)
     {
-        FDefaults* section = FDefaultPool::getSection(MMidiEditController::kSettingsSection, 0, true);
-        MMidiEditController::initSettingsDefaults(*section);
-        section->setDouble("Vertical Zoom", zoom);
-        unit = new MKeyEditController(partContext);
         editor = makeEditor();
         editorUnit = unit;
         editor->addUnit(unit);
         PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
-        window = editor->openWindow(URect(40, 40, 740, 540), UWindow::kStyleCloseBox);
+        window = editor->openWindow(frame, UWindow::kStyleCloseBox);
         run();
-        viewer = unit->getKeyViewer();
-        ASSERT_NE(viewer, nullptr);
     }
+    // The open unit's note display (none once a test closed the editor): its contexts go
+    // before the window closes.
+    virtual PMidiViewer* noteDisplay() const = 0;
     void TearDown() override
     {
-        if (unit) {
-            viewer->removeAllContexts();
+        if (PMidiViewer* display = noteDisplay()) {
+            display->removeAllContexts();
             closeEditor();
         }
         partContext->release();
@@ -55,11 +54,13 @@ protected:
         PMidiSetup::resetForTesting();
         UScheme::resetSchemes();
     }
-    std::vector<MMidiNote*> notes() const
+    // The part's notes, of one pitch when it is given.
+    std::vector<MMidiNote*> notes(int32_t pitch = -1) const
     {
         std::vector<MMidiNote*> out;
         for (int32_t e = 0; e < part->getNode()->getEventCount(); ++e)
-            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e)))
+            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(e));
+                note && (pitch < 0 || note->getKey() == pitch))
                 out.push_back(note);
         return out;
     }
@@ -69,6 +70,22 @@ protected:
     MEditContext* trackContext = nullptr;
     MMidiPartEvent* part = nullptr;
     MEditContext* partContext = nullptr;
+};
+
+class KeyEditorTest : public MidiPartWindowTest {
+protected:
+    void open(double zoom = 1.0)
+    {
+        FDefaults* section = FDefaultPool::getSection(MMidiEditController::kSettingsSection, 0, true);
+        MMidiEditController::initSettingsDefaults(*section);
+        section->setDouble("Vertical Zoom", zoom);
+        unit = new MKeyEditController(partContext);
+        openUnit(unit, URect(40, 40, 740, 540));
+        viewer = unit->getKeyViewer();
+        ASSERT_NE(viewer, nullptr);
+    }
+    PMidiViewer* noteDisplay() const override { return unit ? viewer : nullptr; }
+
     MKeyEditController* unit = nullptr;
     PKeyEditViewer* viewer = nullptr;
 };

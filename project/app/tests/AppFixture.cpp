@@ -202,6 +202,12 @@ int runCommand(const std::string& command)
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 #pragma GCC diagnostic pop
 
+bool scriptPlayed(ui::UiTestHost& host)
+{
+    const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
+    return ahead < 0 && host.backend().pendingInput() == 0;
+}
+
 std::string demoCliCommand(const std::filesystem::path& folder)
 {
     return "ASAN_OPTIONS=detect_leaks=0 " + quoted(LUMETRA_CLI_PROGRAM) + " --config-home " + quoted(folder / "config") +

@@ -51,6 +51,8 @@ private:
     std::filesystem::path cwd_;
 };
 
+// Everything scripted on the host so far has been played.
+bool scriptPlayed(ui::UiTestHost& host);
 // Runs `command` (a shell command line of fixed, quoted paths); its exit status.
 int runCommand(const std::string& command);
 // A path in single quotes, for the fixed command lines of the tests.

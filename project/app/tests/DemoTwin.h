@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,7 +18,11 @@ namespace lumetra::testing {
 using DemoScene = std::function<raster::PixelMap(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                                  ui::HeadlessBackend* script, const std::string& project)>;
 
-inline void expectDemoTwinShowsGolden(const DemoScene& scene, const std::string& golden)
+// `prepare` changes the demo before the program opens it (once for both backends).
+using DemoPreparation = std::function<bool(const std::filesystem::path& folder, const std::string& project)>;
+
+inline void expectDemoTwinShowsGolden(const DemoScene& scene, const std::string& golden,
+                                      const DemoPreparation& prepare = nullptr)
 {
     SdlTwin twin;
     LUMETRA_NEED_SDL_DISPLAY(twin);
@@ -25,6 +30,9 @@ inline void expectDemoTwinShowsGolden(const DemoScene& scene, const std::string&
     folders.installProgramSkin();
     const std::string project = makeDemoProject(folders.root() / "demo");
     ASSERT_FALSE(project.empty());
+    if (prepare) {
+        ASSERT_TRUE(prepare(folders.root() / "demo", project));
+    }
     twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script) {
         return scene(server, screen, script, project);
     });

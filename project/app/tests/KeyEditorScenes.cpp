@@ -54,9 +54,9 @@ URect partOnDesktop(PArrangement* document, MMidiPartEvent* part)
     return URect(origin.x, origin.y, origin.x + r.getWidth(), origin.y + r.getHeight());
 }
 
-std::vector<OpenKeyEditor> openKeyEditors()
+std::vector<OpenEditorUnit> openEditorUnits(const char* unitClass)
 {
-    std::vector<OpenKeyEditor> found;
+    std::vector<OpenEditorUnit> found;
     UDesktop* desktop = UDesktop::getDesktop();
     if (!desktop)
         return found;
@@ -66,28 +66,36 @@ std::vector<OpenKeyEditor> openKeyEditors()
         UWindowOwner* owner = window->getOwner();
         auto* editor = owner ? dynamic_cast<MTimeEditController*>(owner->getOwnerObject()) : nullptr;
         for (int32_t u = 0; editor && u < editor->countUnits(); ++u)
-            if (auto* unit = dynamic_cast<MKeyEditController*>(editor->getUnit(u)))
+            if (GEditUnitController* unit = editor->getUnit(u); unit && unit->isA(unitClass))
                 found.push_back({window, unit});
     }
+    return found;
+}
+
+std::optional<raster::Point> importedPartCentre(PApplication& application)
+{
+    auto* document = dynamic_cast<PArrangement*>(application.getActiveDocument());
+    const URect r = partOnDesktop(document, importedMidiPart(document));
+    if (r.isEmpty())
+        return std::nullopt;
+    return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
+}
+
+std::vector<OpenKeyEditor> openKeyEditors()
+{
+    std::vector<OpenKeyEditor> found;
+    for (const OpenEditorUnit& open : openEditorUnits("MKeyEditController"))
+        found.push_back({open.window, static_cast<MKeyEditController*>(open.unit)});
     return found;
 }
 
 raster::PixelMap showKeyEditorOnDoubleClick(ui::WindowServer& server, const SdlTwin::Screen& screen,
                                             ui::HeadlessBackend* script, const std::string& project)
 {
-    return showWindowOnDoubleClick(
-        server, screen, script, project,
-        [](PApplication& application) -> std::optional<raster::Point> {
-            auto* document = dynamic_cast<PArrangement*>(application.getActiveDocument());
-            const URect r = partOnDesktop(document, importedMidiPart(document));
-            if (r.isEmpty())
-                return std::nullopt;
-            return raster::pt(r.left + r.getWidth() / 2, r.top + r.getHeight() / 2);
-        },
-        []() -> UWindow* {
-            const std::vector<OpenKeyEditor> editors = openKeyEditors();
-            return editors.empty() ? nullptr : editors.front().window;
-        });
+    return showWindowOnDoubleClick(server, screen, script, project, &importedPartCentre, []() -> UWindow* {
+        const std::vector<OpenKeyEditor> editors = openKeyEditors();
+        return editors.empty() ? nullptr : editors.front().window;
+    });
 }
 
 } // namespace lumetra::testing

@@ -7,11 +7,14 @@
 #include "platform/ui/testsupport/SdlTwin.h"
 #include "ui/draw/UGeometry.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace lumetra {
+class GEditUnitController;
 class MKeyEditController;
+class PApplication;
 class MMidiPartEvent;
 class PArrangement;
 class UWindow;
@@ -27,6 +30,15 @@ namespace lumetra::testing {
 MMidiPartEvent* importedMidiPart(PArrangement* document);
 // The event's rectangle in the document's event area, on the desktop; empty when not shown.
 URect partOnDesktop(PArrangement* document, MMidiPartEvent* part);
+
+// The open editor windows with a unit of the class, each with that unit.
+struct OpenEditorUnit {
+    UWindow* window = nullptr;
+    GEditUnitController* unit = nullptr;
+};
+std::vector<OpenEditorUnit> openEditorUnits(const char* unitClass);
+// The imported MIDI part's centre on the desktop, once the project window shows it.
+std::optional<raster::Point> importedPartCentre(PApplication& application);
 
 struct OpenKeyEditor {
     UWindow* window = nullptr;

@@ -73,13 +73,6 @@ MMidiPartEvent* doubleClickImportedPart(ui::UiTestHost& host)
     return part;
 }
 
-// Everything scripted so far has been played.
-bool scriptPlayed(ui::UiTestHost& host)
-{
-    const int32_t ahead = int32_t(host.cursorTick() - host.backend().virtualClock().ticks());
-    return ahead < 0 && host.backend().pendingInput() == 0;
-}
-
 using KeyEditorInTheProgram = AppTest;
 
 TEST_F(KeyEditorInTheProgram, ADoubleClickTheMidiMenuAndCtrlEOpenTheKeyEditorOnThePart)

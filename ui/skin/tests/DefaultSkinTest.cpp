@@ -181,6 +181,7 @@ TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
         {"bmZoomTool", "images/tool-zoom.png"},
         {"bmMuteTool", "images/tool-mute.png"},
         {"bmDrawIcon", "images/tool-draw.png"},
+        {"bmStrokeIcon", "images/tool-stroke.png"},
         {"bmScrubTool", "images/tool-scrub.png"},
         {"bmSpeakerTool", "images/tool-speaker.png"},
         {"bmLineIcon", "images/tool-line.png"},

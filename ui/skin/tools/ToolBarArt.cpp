@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 
@@ -233,6 +234,21 @@ Sketch cross()
     return s;
 }
 
+// Three drum notes (diamonds) along a stroke.
+Sketch strokeNotes()
+{
+    Sketch s(opaque(90, 130, 200), kInk);
+    s.line(1.5, 10.5, 18.5, 10.5, 1.2, '#');
+    for (const int cx : {4, 10, 16})
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int d = std::abs(x - cx) + std::abs(y - 10);
+                if (d <= 3)
+                    s.put(x, y, d == 3 ? '#' : 'o');
+            }
+    return s;
+}
+
 // A pencil from its tip at the bottom left to its end at the top right.
 Sketch pencil()
 {
@@ -354,6 +370,7 @@ void appendToolBarPictures(std::vector<Picture>& out)
     out.push_back(iconPicture("images/tool-zoom.png", magnifier()));
     out.push_back(iconPicture("images/tool-mute.png", cross()));
     out.push_back(iconPicture("images/tool-draw.png", pencil()));
+    out.push_back(iconPicture("images/tool-stroke.png", strokeNotes()));
     out.push_back(iconPicture("images/tool-scrub.png", scrub()));
     out.push_back(iconPicture("images/tool-speaker.png", speaker()));
     out.push_back(iconPicture("images/tool-line.png", shape([](double t) { return t; })));

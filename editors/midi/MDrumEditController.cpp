@@ -1,0 +1,445 @@
+#include "editors/midi/MDrumEditController.h"
+
+#include <cstring>
+#include <vector>
+
+#include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MWindowFactory.h"
+#include "editors/eventframework/PCurveTool.h"
+#include "editors/midi/MMidiEditorContructor.h"
+#include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumViewer.h"
+#include "editors/midi/PMidiEditInput.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/tracklist/tools/PEraseTool.h"
+#include "editors/tracklist/tools/PMuteTool.h"
+#include "editors/tracklist/tools/PZoomTool.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GToolButton.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MContext.h"
+#include "model/MEvent.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UToolBar.h"
+#include "ui/controls/UValue.h"
+#include "ui/skin/UIElement.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+
+namespace lumetra {
+
+namespace {
+
+UTranslatedString gTitle{"Drum Editor: "};
+
+constexpr int32_t kZoomValueType = 4;
+constexpr int32_t kZoomStepScaled = 2;
+constexpr int32_t kListStyle = UMatrixView::kRowSelection | UMatrixView::kSingleSelection | UMatrixView::kClickSelects;
+
+struct CurveOption {
+    int32_t tag;
+    const char* icon;
+};
+// The drum display draws no notes itself: the curve tool's "Draw" is not offered.
+constexpr CurveOption kCurveOptions[] = {
+    {PCurveTool::kPaint, "bmPaintIcon"}, {PCurveTool::kLine, "bmLineIcon"},         {PCurveTool::kParabola, "bmCurveIcon"},
+    {PCurveTool::kSine, "bmSineIcon"},   {PCurveTool::kTriangle, "bmTriangleIcon"}, {PCurveTool::kSquare, "bmSquareIcon"},
+};
+
+FDefaults* drumSection() { return FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection, MDrumEditController::kDrumSettingsVersion, true); }
+
+} // namespace
+
+MDrumEditController::MDrumEditController() { init(); }
+
+MDrumEditController::MDrumEditController(const CmLinkedList& contexts)
+    : MMidiEditController(contexts.getCount() > 0 ? static_cast<MEditContext*>(contexts.at(0)) : nullptr)
+{
+    for (int32_t i = 1; i < contexts.getCount(); ++i)
+        addContext(static_cast<MEditContext*>(contexts.at(i)));
+    init();
+}
+
+void MDrumEditController::init()
+{
+    setOptions(getOptions() | kAllowsBarsBeatsRuler | kStandardLayout);
+    nameSourceMap_ = PDrumMap::makeGMMap();
+    drumSolo_ = new UIntValue(0, 1);
+    drumSolo_->setOwner(this, 0);
+    const CmLinkedList& contexts = getOwnContexts();
+    if (MMidiTrack* track = midiTrackOf(contexts.getCount() > 0 ? dynamic_cast<MEditContext*>(contexts.at(0)) : nullptr)) {
+        setTrack(track);
+        if (PDrumMap* map = track->getDrumMap()) {
+            trackMap_ = map;
+            trackMap_->retain();
+            FDependencies::getTable().addDependent(trackMap_, this);
+        }
+    }
+}
+
+MDrumEditController::~MDrumEditController()
+{
+    setTrack(nullptr);
+    if (trackMap_) {
+        FDependencies::getTable().removeDependent(trackMap_, this);
+        trackMap_->release();
+    }
+    nameSourceMap_->release();
+    if (useGlobalQuantize_)
+        useGlobalQuantize_->release();
+    if (insertLength_)
+        insertLength_->release();
+    drumSolo_->release();
+}
+
+void MDrumEditController::setTrack(MMidiTrack* track)
+{
+    if (track == track_)
+        return;
+    if (track_)
+        FDependencies::getTable().removeDependent(track_, this);
+    track_ = track;
+    if (track_)
+        FDependencies::getTable().addDependent(track_, this);
+}
+
+bool MDrumEditController::getMinimumSize(int32_t& height, int32_t& width)
+{
+    height = kMinimumHeight;
+    width = kMinimumWidth;
+    return true;
+}
+
+bool MDrumEditController::getSettingsName(CmStr& name, int32_t& version)
+{
+    name = kDrumSettingsSection;
+    version = kDrumSettingsVersion;
+    return true;
+}
+
+UView* MDrumEditController::createToolBar(const URect& rect) { return makeToolBar(rect, kToolBarTemplate); }
+
+bool MDrumEditController::getTitle(CmStr& text)
+{
+    titleOfParts(text, gTitle.getText());
+    return true;
+}
+
+bool MDrumEditController::getEditorIdentifier(CmStr& text) const
+{
+    text = kIdentifier;
+    return true;
+}
+
+PDrumMap* MDrumEditController::getEditorDrumMap() const { return trackMap_ ? trackMap_ : nameSourceMap_; }
+
+UColumnList* MDrumEditController::columnsFor(bool trackMap)
+{
+    FDefaults* settings = getSettings();
+    auto* stored = settings ? dynamic_cast<UColumnList*>(settings->getObject(trackMap ? kColumnsKey : kDefaultColumnsKey, "UColumnList")) : nullptr;
+    if (stored)
+        return new UColumnList(*stored);
+    return trackMap ? PDefaultDrumMapDef::makeSetupColumns() : PDefaultDrumMapDef::makeListColumns();
+}
+
+void MDrumEditController::storeColumns(bool trackMap)
+{
+    FDefaults* settings = getSettings();
+    if (settings && list_ && list_->getColumnList())
+        settings->setObject(trackMap ? kColumnsKey : kDefaultColumnsKey, new UColumnList(*list_->getColumnList()));
+}
+
+UView* MDrumEditController::createLaneContent(const URect& rect, int32_t left, int32_t)
+{
+    FDefaults* settings = getSettings();
+    if (PTimeEditController* editor = getTimeEditController(); editor && editor->getSnapValue() && settings)
+        editor->getSnapValue()->setValue(settings->getInt("Snap State") != 0 ? 1 : 0);
+    double factor = 1.0;
+    if (settings)
+        settings->lookupDouble("Vertical Zoom", factor);
+    auto* zoom = new UScale(factor, PDrumViewer::kMinZoom, PDrumViewer::kMaxZoom);
+    zoom->getZoomValue()->setType(kZoomValueType);
+    zoom->setFlags(int16_t(zoom->getFlags() | kZoomStepScaled));
+
+    auto* frame = new PTimeEditFrame(rect, this);
+    const int32_t height = rect.getHeight();
+    PDrumMap* map = getEditorDrumMap();
+    PDefaultDrumMapDef* definition =
+        trackMap_ ? new PDrumMapDef(map, this) : new PDefaultDrumMapDef(map, this);
+    list_ = new UMatrixView(URect(left - kListWidth, 0, left, height), kListStyle, definition, columnsFor(trackMap_ != nullptr), 0);
+    list_->setRowHeight(kRowHeight);
+    list_->setSizeMode(kListSizeMode);
+    list_->setRowScale(zoom);
+    frame->addChild(list_);
+
+    const MEditContextHolder holder(getOwnContexts());
+    viewer_ = new PDrumViewer(map, holder);
+    viewer_->setObserved(zoom);
+    viewer_->setUseGlobalQuantize(usesGlobalQuantize());
+    zoom->release();
+    if (!insertLength_)
+        insertLength_ = new PDrumMapLengthSnapValue();
+    insertLength_->getDrumMapLengthSnap()->setDrumMap(map, 0);
+    viewer_->setLengthSnap(insertLength_->getLengthSnap());
+
+    PTimeEditController::createScrollFrame(this, frame, viewer_, URect(left, 0, rect.getWidth(), height), kScrollOptions);
+    const URect f = viewer_->getFrame();
+    viewer_->setFrame(URect(f.left, f.top, f.right, f.top + int32_t(PDrumViewer::kHeightAtZoom1 * viewer_->getZoom())), false);
+    if (UScrollView* scroll = scrollViewOf(viewer_)) {
+        scroll->setVScrollValue(list_->getVScrollValue());
+        scroll->setSizeMode(kScrollSizeMode);
+    }
+
+    UView* controls = UIWizard::exists() ? UIWizard::instance().createView(kSelectionControls, this) : nullptr;
+    if (controls) {
+        const URect c = controls->getFrame();
+        const URect l = list_->getFrame();
+        controls->setFrame(URect(l.left + 2, l.bottom, l.left + 2 + c.getWidth(), l.bottom + c.getHeight()), false);
+        controls->setSizeMode(kControlsSizeMode);
+        frame->addChild(controls);
+    }
+    setLaneHosts(viewer_, list_, controls);
+    return frame;
+}
+
+void MDrumEditController::writeUnitSettings()
+{
+    MMidiEditController::writeUnitSettings();
+    FDefaults* settings = getSettings();
+    if (!settings)
+        return;
+    if (viewer_)
+        settings->setDouble("Vertical Zoom", viewer_->getZoom());
+    storeColumns(trackMap_ != nullptr);
+    settings->setInt(kGlobalQuantizeKey, usesGlobalQuantize() ? 1 : 0);
+}
+
+void MDrumEditController::addTools(GToolGroup* group)
+{
+    if (!group)
+        return;
+    auto add = [group](const char* className, GTool* (*make)()) {
+        if (!group->hasTool(className))
+            group->addToolButton(make());
+    };
+    add("GSelectTool", [] { return static_cast<GTool*>(new GSelectTool()); });
+    add("PStrokeTool", [] { return static_cast<GTool*>(new PStrokeTool()); });
+    add("PEraseTool", [] { return static_cast<GTool*>(new PEraseTool()); });
+    add("PZoomTool", [] { return static_cast<GTool*>(new PZoomTool()); });
+    add("PMuteTool", [] { return static_cast<GTool*>(new PMuteTool()); });
+    if (!group->hasTool("PTimeCurveTool"))
+        if (GOptionToolButton* button = group->addOptionToolButton(new PTimeCurveTool())) {
+            for (const CurveOption& option : kCurveOptions)
+                button->addOption(PCurveTool::getModeTitle(option.tag), option.tag, findEditorBitmap(option.icon));
+            button->selectOption(0, false);
+        }
+}
+
+bool MDrumEditController::usesGlobalQuantize() const
+{
+    return useGlobalQuantize_ && useGlobalQuantize_->getValue() != 0;
+}
+
+UValue* MDrumEditController::getValue(const char* name)
+{
+    if (name && std::strcmp(name, "useGlobalQuantize") == 0) {
+        if (!useGlobalQuantize_) {
+            useGlobalQuantize_ = new UIntValue(0, 1);
+            if (FDefaults* settings = getSettings())
+                useGlobalQuantize_->setValue(settings->getInt(kGlobalQuantizeKey) != 0 ? 1 : 0);
+            useGlobalQuantize_->setOwner(this, 0);
+        }
+        return useGlobalQuantize_;
+    }
+    if (name && std::strcmp(name, "drumSolo") == 0)
+        return drumSolo_;
+    UValue* value = MMidiEditController::getValue(name);
+    if (name && std::strcmp(name, "quantMenu") == 0 && value && useGlobalQuantize_)
+        value->setEnabled(usesGlobalQuantize());
+    return value;
+}
+
+void MDrumEditController::update(CmObject* sender, int32_t hint)
+{
+    if (sender && sender == useGlobalQuantize_) {
+        if (UValue* menu = getQuantizeProxy())
+            menu->setEnabled(usesGlobalQuantize());
+        if (viewer_) {
+            viewer_->setUseGlobalQuantize(usesGlobalQuantize());
+            viewer_->invalidateAll();
+        }
+        return;
+    }
+    if (sender && sender == track_ && track_->getDrumMap() != trackMap_)
+        setDrumMap(track_->getDrumMap());
+    if (sender && sender == drumSolo_) {
+        if (!trackMap_) {
+            if (drumSolo_->getValue() != 0)
+                drumSolo_->setValue(0);
+        } else if (drumSolo_->getValue() != 0) {
+            trackMap_->soloSound(getSelectedRow() >= 0 ? getSelectedRow() : 0, PDrumMap::kModeRow);
+        } else {
+            trackMap_->unsoloSounds();
+        }
+    }
+    MMidiEditController::update(sender, hint);
+}
+
+bool MDrumEditController::handleMessage(FMessage* message)
+{
+    if (!message || !message->is(PDefaultDrumMapDef::kPlayNote))
+        return MMidiEditController::handleMessage(message);
+    if (!viewer_) {
+        setMessageAnswer(message, -1);
+        return true;
+    }
+    const int32_t pitch = message->getInt("Pitch");
+    if (pitch >= 0)
+        if (MMidiNote* note = viewer_->newDrumNote(-1.0, pitch)) {
+            viewer_->playFeedback(true, note, false, true);
+            if (UController* controller = UController::getController())
+                while (controller->getMouseButtons() != 0 && controller->processUpdates()) {
+                }
+            viewer_->playFeedback(false, nullptr, false, false);
+            note->release();
+        }
+    setMessageAnswer(message, 1);
+    return true;
+}
+
+void MDrumEditController::activate(bool on)
+{
+    UValue* global = getValue("useGlobalQuantize");
+    if (on) {
+        rememberedGlobal_ = usesGlobalQuantize();
+        global->setValue(1);
+    } else {
+        global->setValue(rememberedGlobal_ ? 1 : 0);
+    }
+    MMidiEditController::activate(on);
+}
+
+void MDrumEditController::setDrumMap(PDrumMap* map)
+{
+    if (map == trackMap_)
+        return;
+    const bool hadMap = trackMap_ != nullptr;
+    storeColumns(hadMap);
+    if (trackMap_) {
+        FDependencies::getTable().removeDependent(trackMap_, this);
+        trackMap_->release();
+    }
+    trackMap_ = map;
+    if (trackMap_) {
+        trackMap_->retain();
+        FDependencies::getTable().addDependent(trackMap_, this);
+    } else if (drumSolo_->getValue() != 0) {
+        drumSolo_->setValue(0);
+    }
+    PDrumMap* shown = getEditorDrumMap();
+    if (list_) {
+        if (hadMap != (trackMap_ != nullptr)) {
+            list_->setColumnList(columnsFor(trackMap_ != nullptr));
+            list_->setMatrixDef(trackMap_ ? new PDrumMapDef(shown, this) : new PDefaultDrumMapDef(shown, this));
+        } else if (auto* definition = dynamic_cast<PDefaultDrumMapDef*>(list_->getMatrixDef())) {
+            definition->setDrumMap(shown);
+        }
+        list_->invalidateAll();
+    }
+    if (viewer_)
+        viewer_->setDrumMap(shown);
+    if (insertLength_)
+        insertLength_->getDrumMapLengthSnap()->setDrumMap(shown, 0);
+    if (UWindow* window = getWindow())
+        window->handleUpdateEvent();
+}
+
+void MDrumEditController::refreshDrumMap()
+{
+    MMidiTrack* track = midiTrackOf(viewer_ ? viewer_->currentContext() : nullptr);
+    if (!track)
+        return;
+    setTrack(track);
+    if (track->getDrumMap() != trackMap_)
+        setDrumMap(track->getDrumMap());
+}
+
+void MDrumEditController::selectRow(int32_t row)
+{
+    if (!list_ || row < 0 || row >= PDrumMap::kSoundCount || list_->getFirstSelectedRow() == row)
+        return;
+    list_->deselectAll();
+    list_->selectRow(row);
+}
+
+int32_t MDrumEditController::getSelectedRow() const { return list_ ? list_->getFirstSelectedRow() : -1; }
+
+int32_t MDrumEditController::getSelectedPitch() const
+{
+    const int32_t row = getSelectedRow();
+    return row >= 0 ? getEditorDrumMap()->getPitchAtRow(row) : 0;
+}
+
+void MDrumEditController::relayoutList()
+{
+    if (list_)
+        list_->relayout();
+}
+
+PDrumMap* MDrumEditController::getDefaultDrumMap()
+{
+    FDefaults* section = drumSection();
+    if (!section)
+        return nullptr;
+    if (auto* map = dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap")))
+        return map;
+    section->setObject(kDefaultMapKey, PDrumMap::makeGMMap());
+    return dynamic_cast<PDrumMap*>(section->getObject(kDefaultMapKey, "PDrumMap"));
+}
+
+GEditUnitController* MDrumEditController::createUnit(const CmContainer& contexts)
+{
+    return unitFor<MDrumEditController>(contexts);
+}
+
+bool MDrumEditController::startup()
+{
+    static MTimeWindowFactory* factory = nullptr;
+    registerEditorUnit(new MTimeEditorConstructor("MMidiPartEvent", &createUnit, "MDrumEditController"),
+                       MMidiEditorContructor::kDrumEditorName, false, kDrumSettingsSection, factory);
+    if (FDefaults* section = drumSection())
+        initSettingsDefaults(*section);
+    return true;
+}
+
+void registerDrumEditControllerClasses()
+{
+    registerClass<MDrumEditController>(MMidiEditController::classRecord(), &createDefaultInstance<MDrumEditController>);
+}
+
+void registerDrumEditControllerHook()
+{
+    static FInitializer start(&MDrumEditController::startup, "MDrumEditController", "MKeyEditController");
+}
+
+} // namespace lumetra

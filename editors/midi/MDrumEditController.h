@@ -1,0 +1,113 @@
+#pragma once
+// The drum editor's edit unit: the list of the drum map's sounds on the left, the drum
+// display beside it (they scroll together and zoom together), the tool bar with the stroke
+// tool, the map of the edited track (the GM names when the track has none), drum solo and
+// the switch between the sounds' own quantize and the global one. It registers as the MIDI
+// editor "Open Drum Editor"; the rest of a MIDI editor comes from MMidiEditController.
+
+#include <cstdint>
+
+#include "editors/midi/MMidiEditController.h"
+
+namespace lumetra {
+
+class CmContainer;
+class GToolGroup;
+class MMidiTrack;
+class PDrumMap;
+class PDrumMapLengthSnapValue;
+class PDrumViewer;
+class UColumnList;
+class UMatrixView;
+class UScale;
+
+class MDrumEditController : public MMidiEditController {
+    LUMETRA_DECLARE_CLASS(MDrumEditController, MMidiEditController)
+public:
+    static constexpr const char* kIdentifier = "drumeditor";
+    static constexpr const char* kToolBarTemplate = "DrumEditToolBar";
+    static constexpr const char* kSelectionControls = "DrumMapSelectionControls";
+    static constexpr const char* kDrumSettingsSection = "MDrumEditController";
+    static constexpr int32_t kDrumSettingsVersion = 4;
+    static constexpr const char* kColumnsKey = "Drummap Columns";
+    static constexpr const char* kDefaultColumnsKey = "Default Drummap Columns";
+    static constexpr const char* kGlobalQuantizeKey = "Use Global Quantize";
+    static constexpr const char* kDefaultMapKey = "Default Drummap";
+    static constexpr int32_t kMinimumHeight = 293;
+    static constexpr int32_t kMinimumWidth = 483;
+    static constexpr int32_t kContentHeight = 280;
+    static constexpr int32_t kListWidth = 200;
+    static constexpr int32_t kRowHeight = 20;
+    static constexpr int32_t kScrollOptions = 3;
+    static constexpr uint32_t kListSizeMode = 0xA00;
+    static constexpr uint32_t kScrollSizeMode = 0xF00;
+    static constexpr uint32_t kControlsSizeMode = 0x900;
+
+    MDrumEditController();
+    explicit MDrumEditController(const CmLinkedList& contexts);
+    ~MDrumEditController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    int32_t getExtent() const override { return kContentHeight; }
+    bool getMinimumSize(int32_t& height, int32_t& width) override;
+    UView* createToolBar(const URect& rect) override;
+    bool getTitle(CmStr& text) override;
+    bool getEditorIdentifier(CmStr& text) const;
+    bool getSettingsName(CmStr& name, int32_t& version) override;
+    int32_t getLeftInset() override { return kListWidth; }
+    UView* createLaneContent(const URect& rect, int32_t left, int32_t width) override;
+    void addTools(GToolGroup* group) override;
+    void writeUnitSettings() override;
+    // "useGlobalQuantize" and "drumSolo", then the MIDI editor's values.
+    UValue* getValue(const char* name) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // "Play Note" auditions the row's sound; the rest goes to the MIDI editor.
+    bool handleMessage(FMessage* message) override;
+    // Switched on, the unit snaps by the global quantize until it is switched off again.
+    void activate(bool on) override;
+
+    // The edited track's map (none: the GM names) replaces the shown one.
+    void setDrumMap(PDrumMap* map);
+    void refreshDrumMap();
+    // The track's map, or the GM names without one.
+    PDrumMap* getEditorDrumMap() const;
+    PDrumMap* getTrackDrumMap() const { return trackMap_; }
+    void selectRow(int32_t row);
+    // The first selected list row; -1.
+    int32_t getSelectedRow() const;
+    // The editor map's pitch at the selected row; 0 without one.
+    int32_t getSelectedPitch() const;
+    void relayoutList();
+    bool usesGlobalQuantize() const;
+
+    PDrumViewer* getDrumViewer() const { return viewer_; }
+    UMatrixView* getList() const { return list_; }
+
+    // The settings' default map, a GM map stored there first when there is none.
+    static PDrumMap* getDefaultDrumMap();
+    static GEditUnitController* createUnit(const CmContainer& contexts);
+    // The start-up hook "MDrumEditController".
+    static bool startup();
+
+private:
+    void init();
+    // A copy of the stored columns, or the defaults.
+    UColumnList* columnsFor(bool trackMap);
+    void storeColumns(bool trackMap);
+    void setTrack(MMidiTrack* track);
+
+    PDrumMap* trackMap_ = nullptr;      // retained, depended on
+    PDrumMap* nameSourceMap_ = nullptr; // owned: the GM sounds and order
+    UValue* useGlobalQuantize_ = nullptr;
+    UValue* drumSolo_ = nullptr;
+    bool rememberedGlobal_ = false;
+    MMidiTrack* track_ = nullptr; // depended on
+    PDrumMapLengthSnapValue* insertLength_ = nullptr;
+    PDrumViewer* viewer_ = nullptr; // the frame owns it
+    UMatrixView* list_ = nullptr;   // the frame owns it
+};
+
+void registerDrumEditControllerClasses();
+void registerDrumEditControllerHook();
+
+} // namespace lumetra

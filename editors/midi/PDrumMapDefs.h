@@ -1,0 +1,65 @@
+#pragma once
+// The tables over a drum map's sounds, one row per display row: the drum editor's list
+// (a click on the first column plays the sound, then pitch, instrument and quantize) and
+// the full table with mute, I-note, O-note, channel and output. The listener hears "Play
+// Note" with the row's "Pitch".
+
+#include <cstdint>
+
+#include "ui/controls/UMatrixDef.h"
+
+namespace lumetra {
+
+class PDrumMap;
+class PDrumMapEntry;
+class UColumnList;
+
+class PDefaultDrumMapDef : public UMatrixDef {
+    LUMETRA_DECLARE_CLASS(PDefaultDrumMapDef, UMatrixDef)
+public:
+    static constexpr const char* kPlayNote = "Play Note";
+    static constexpr int32_t kTextTop = 3;
+    enum Column : int32_t { kPlay = 0, kPitch, kInstrument, kQuantize, kMute, kINote, kONote, kChannel, kOutput };
+
+    PDefaultDrumMapDef() = default;
+    // Retains the map and follows it; the listener is not retained.
+    PDefaultDrumMapDef(PDrumMap* map, CmObject* listener);
+    ~PDefaultDrumMapDef() override;
+
+    PDrumMap* getDrumMap() const { return map_; }
+    void setDrumMap(PDrumMap* map);
+    void setView(UMatrixView* view) override;
+    // The text of a cell of the row (empty for columns that draw none).
+    virtual bool cellText(int32_t column, int32_t row, CmStr& text) const;
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
+    bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+    const char* getRowText(int32_t row) override;
+    void update(CmObject* sender, int32_t hint) override;
+
+    // The first four columns; the nine of the full table.
+    static UColumnList* makeListColumns();
+    static UColumnList* makeSetupColumns();
+
+protected:
+    void playRow(int32_t row);
+    // The sound the row shows; none without a map or outside 0..127.
+    const PDrumMapEntry* soundAt(int32_t row) const;
+    PDrumMap* map_ = nullptr;      // retained
+    CmObject* listener_ = nullptr; // not retained
+    CmStr rowText_;
+};
+
+class PDrumMapDef : public PDefaultDrumMapDef {
+    LUMETRA_DECLARE_CLASS(PDrumMapDef, PDefaultDrumMapDef)
+public:
+    PDrumMapDef() = default;
+    PDrumMapDef(PDrumMap* map, CmObject* listener) : PDefaultDrumMapDef(map, listener) {}
+    bool cellText(int32_t column, int32_t row, CmStr& text) const override;
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
+    // The mute column toggles the sound's mute.
+    bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+};
+
+void registerDrumMapDefClasses();
+
+} // namespace lumetra

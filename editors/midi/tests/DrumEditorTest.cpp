@@ -1,0 +1,377 @@
+// The drum editor: its rows, diamonds and grid thinning, the editor unit in a real editor
+// window over the GM names (the track has no map), Option-click insertion of a row's sound,
+// row moves that stop at the first and last rows, and the stroke tool inserting and
+// deleting the notes of one row, each stroke one undo step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editors/midi/MDrumEditController.h"
+#include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumViewer.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "editors/midi/PStrokeManipulator.h"
+#include "editors/midi/tests/KeyEditorFixture.h"
+#include "editors/timeview/PTimeScale.h"
+#include "transport/TTime.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
+#include "midi/setup/PDrumMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UValue.h"
+#include "ui/windows/UColumnList.h"
+
+namespace lumetra::testing {
+namespace {
+
+// --- Rows and diamonds ---------------------------------------------------------------------
+
+TEST(DrumGeometry, RowsAreTwentyTimesTheZoomHighAndPositionsFallIntoTheOneHundredTwentyEightRows)
+{
+    struct Case {
+        const char* what;
+        int32_t y;
+        double rh;
+        int32_t row;
+    } const cases[] = {
+        {"above the first row", -1, 20.0, 0},
+        {"the first row's last pixel", 19, 20.0, 0},
+        {"the second row's first", 20, 20.0, 1},
+        {"the last row's last pixel", 2559, 20.0, 127},
+        {"below the last row", 2560, 20.0, 127},
+        {"zoom 2", 79, 40.0, 1},
+        {"a row of no height divides by one", 5, 0.0, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PDrumViewer::rowAt(c.y, c.rh), c.row) << c.what;
+    EXPECT_EQ(PDrumViewer::rowTop(3, 20.0), 60);
+    EXPECT_EQ(PDrumViewer::rowTop(3, 16.0), 48); // zoom 0.8
+    EXPECT_EQ(PDrumViewer::rowCentre(3, 20.0), 70);
+    EXPECT_EQ(PDrumViewer::rowCentre(3, 19.0), 66);
+}
+
+TEST(DrumGeometry, ADiamondIsItsRowsSquareInsetByTwoAndAtMostEighteenPixels)
+{
+    // Row 3 at zoom 1: a 16-pixel diamond between y 62 and 78, centred on x.
+    const URect square = PDrumViewer::eventSquare(3, 100, 20.0);
+    EXPECT_EQ(square, URect(90, 60, 110, 80));
+    EXPECT_EQ(PDrumViewer::diamondBox(square), URect(92, 62, 108, 78));
+    struct Case {
+        const char* what;
+        double rh;
+        int32_t side;
+    } const cases[] = {
+        {"an odd row height makes the square even", 19.0, 14},
+        {"16 pixels", 21.0, 16},
+        {"18 pixels: the limit", 22.0, 18},
+        {"an odd 23 is 22 and stays 18", 23.0, 18},
+        {"20 pixels inset to 18", 24.0, 18},
+        {"zoom 2: 36 pixels inset to 18", 40.0, 18},
+    };
+    for (const Case& c : cases) {
+        const URect d = PDrumViewer::diamondBox(PDrumViewer::eventSquare(0, 50, c.rh));
+        EXPECT_EQ(d.getHeight(), c.side) << c.what;
+        EXPECT_EQ(d.getWidth(), c.side) << c.what;
+    }
+}
+
+TEST(DrumGeometry, GridPointsCloserThanFivePixelsAreThinnedByPowersOfTwo)
+{
+    auto spaced = [](int32_t gap) {
+        std::vector<int32_t> xs;
+        for (int32_t i = 0; i < 16; ++i)
+            xs.push_back(i * gap);
+        return xs;
+    };
+    struct Case {
+        int32_t gap;
+        size_t every;
+    } const cases[] = {{2, 4}, {3, 2}, {4, 2}, {5, 1}, {6, 1}};
+    for (const Case& c : cases) {
+        const std::vector<int32_t> shown = PDrumViewer::thinnedGrid(spaced(c.gap), 1000);
+        ASSERT_FALSE(shown.empty()) << c.gap;
+        EXPECT_EQ(shown.size(), (16 + c.every - 1) / c.every) << c.gap;
+        EXPECT_EQ(shown.size() > 1 ? shown[1] - shown[0] : 0, int32_t(c.every) * c.gap) << c.gap;
+    }
+    // Points right of the area are not drawn.
+    EXPECT_EQ(PDrumViewer::thinnedGrid(spaced(10), 25).size(), 3u);
+}
+
+// --- The editor in a window ----------------------------------------------------------------
+
+class DrumEditorTest : public MidiPartWindowTest {
+protected:
+    void open()
+    {
+        FDefaults* section = FDefaultPool::getSection(MDrumEditController::kDrumSettingsSection,
+                                                      MDrumEditController::kDrumSettingsVersion, true);
+        MMidiEditController::initSettingsDefaults(*section);
+        CmLinkedList contexts;
+        contexts.add(partContext);
+        unit = new MDrumEditController(contexts);
+        openUnit(unit, URect(40, 40, 940, 640));
+        viewer = unit->getDrumViewer();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->getVisibleRect(visible));
+    }
+    PMidiViewer* noteDisplay() const override { return unit ? viewer : nullptr; }
+    void setSnap(bool on) { viewer->getTimeEditController()->getSnapValue()->setValue(on ? 1 : 0); }
+    // Bars and beats, a quarter note 120 pixels wide: the rows' 1/16 grid is 30 pixels apart.
+    void showBars()
+    {
+        PTimeScale* scale = viewer->getTimeScale();
+        scale->setMaps(root->getTempoMap(), root->getSignatureMap());
+        scale->setBarsBeatsLinear(root->getTempoMap(), root->getSignatureMap());
+        scale->setDisplayFormat(kDomainMusical);
+        scale->setResolution(4.0);
+        scale->setOrigin(TTime(scale->getDomain(), 0.0));
+        run();
+    }
+    // The y of a row inside the visible area, counted from its first row.
+    int32_t shownRowY(int32_t offset) const
+    {
+        return PDrumViewer::rowCentre(PDrumViewer::rowAt(visible.top, viewer->rowHeight()) + offset, viewer->rowHeight());
+    }
+    // A stroke with the tool from one point to another of the display, the mouse scripted.
+    void stroke(const UPoint& from, const UPoint& to)
+    {
+        UPoint a = from, b = to;
+        viewer->localToGlobal(a);
+        viewer->localToGlobal(b);
+        host.press(raster::pt(a.x, a.y)).moveTo(raster::pt(b.x, b.y), 30).hold(30).release();
+        ui::EventRecord down;
+        ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
+        UController::getEventRecord() = down;
+        PStrokeTool tool;
+        EXPECT_EQ(viewer->findObjectAt(&tool, from), nullptr) << "the press is left to the tool";
+        GManipulator* made = tool.mouseDown(viewer, from);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->track());
+        made->release();
+        run();
+    }
+
+    MDrumEditController* unit = nullptr;
+    PDrumViewer* viewer = nullptr;
+    URect visible;
+};
+
+TEST_F(DrumEditorTest, WithoutATrackMapTheListShowsTheGmSoundsInTheirOrderBesideTheRows)
+{
+    open();
+    int32_t minHeight = 0, minWidth = 0;
+    EXPECT_TRUE(unit->getMinimumSize(minHeight, minWidth));
+    EXPECT_EQ(minHeight, 293);
+    EXPECT_EQ(minWidth, 483);
+    EXPECT_EQ(unit->getLeftInset(), 200);
+    CmStr text;
+    unit->getTitle(text);
+    EXPECT_STREQ(text.text(), "Drum Editor: Riff");
+    int32_t version = 0;
+    ASSERT_TRUE(unit->getSettingsName(text, version));
+    EXPECT_STREQ(text.text(), "MDrumEditController");
+    EXPECT_EQ(version, 4);
+    EXPECT_EQ(unit->getTrackDrumMap(), nullptr);
+    PDrumMap* map = unit->getEditorDrumMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(viewer->getDrumMap(), map);
+    EXPECT_EQ(viewer->getFrame().getHeight(), 2560);
+    // The list: 128 rows of 20 over the four columns of the sound list.
+    UMatrixView* list = unit->getList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getRowCount(), 128);
+    EXPECT_EQ(list->getRowHeight(), 20);
+    EXPECT_EQ(list->getColumnList()->countColumns(), 4);
+    auto* definition = dynamic_cast<PDefaultDrumMapDef*>(list->getMatrixDef());
+    ASSERT_NE(definition, nullptr);
+    // The GM order leads with the kit from 36; its low sounds follow at row 52.
+    struct Case {
+        int32_t row;
+        int32_t pitch;
+    } const cases[] = {{0, 36}, {47, 83}, {48, 29}, {51, 35}, {52, 0}, {127, 127}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(viewer->pitchAtRow(c.row), c.pitch) << c.row;
+        EXPECT_EQ(viewer->rowOfPitch(c.pitch), c.row) << c.row;
+        int32_t pitch = -1, y = -1;
+        viewer->yToValue(PDrumViewer::rowTop(c.row, 20.0) + 19, pitch);
+        EXPECT_EQ(pitch, c.pitch) << c.row;
+        viewer->valueToY(c.pitch, y);
+        EXPECT_EQ(y, PDrumViewer::rowCentre(c.row, 20.0)) << c.row;
+    }
+    CmStr name;
+    ASSERT_TRUE(definition->cellText(PDefaultDrumMapDef::kInstrument, 0, name));
+    EXPECT_STREQ(name.text(), map->getSoundForNote(36, PDrumMap::kModePitch)->name.text());
+    EXPECT_STRNE(name.text(), "");
+}
+
+TEST_F(DrumEditorTest, OptionClickWithTheSelectToolInsertsTheSoundShownInTheRow)
+{
+    open();
+    setSnap(false);
+    GSelectTool select;
+    const int32_t y = shownRowY(5);
+    int32_t expected = -1;
+    viewer->yToValue(y, expected);
+    // A plain click inserts nothing.
+    if (GManipulator* made = viewer->findObjectAt(&select, UPoint(visible.left + 40, y)))
+        made->release();
+    EXPECT_TRUE(notes().empty());
+    host.keyDown(ui::kKeyOption);
+    run();
+    GManipulator* made = viewer->findObjectAt(&select, UPoint(visible.left + 40, y));
+    host.keyUp(ui::kKeyOption);
+    run();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isA("GNullManipulator"));
+    made->release();
+    ASSERT_EQ(notes().size(), 1u);
+    MMidiNote* note = notes().front();
+    EXPECT_EQ(note->getKey(), expected) << "the row's pitch, not the row number";
+    EXPECT_NE(note->getKey(), PDrumViewer::rowAt(y, viewer->rowHeight()));
+    EXPECT_EQ(note->getChannel(), unit->getEditorDrumMap()->getSoundForNote(expected, PDrumMap::kModePitch)->channel);
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Insert Note");
+    EXPECT_TRUE(viewer->getSelection()->contains(note));
+    // Its diamond lies in the row.
+    URect square;
+    ASSERT_TRUE(viewer->getEventRect(note, partContext, square));
+    EXPECT_EQ(square.top, PDrumViewer::rowTop(viewer->rowOfPitch(expected), viewer->rowHeight()));
+    history()->undo();
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(DrumEditorTest, MovingANoteByRowsStopsAtTheFirstAndTheLastRow)
+{
+    open();
+    struct Case {
+        const char* what;
+        int32_t row;
+        int32_t rows;
+        int32_t toRow; // -1: unchanged
+    } const cases[] = {
+        {"one row down", 3, 1, 4}, {"one row up", 3, -1, 2}, {"up from the first row", 0, -1, -1},
+        {"to the first row", 1, -1, 0}, {"down from the last row", 127, 1, -1}, {"to the last row", 126, 1, 127},
+    };
+    for (const Case& c : cases) {
+        const int32_t pitch = viewer->pitchAtRow(c.row);
+        const int32_t expected = c.toRow < 0 ? pitch : viewer->pitchAtRow(c.toRow);
+        EXPECT_EQ(viewer->transposeByRows(pitch, c.rows), expected) << c.what;
+    }
+}
+
+TEST_F(DrumEditorTest, AStrokeClickWithoutSnapInsertsOneNoteAndAClickOnItDeletesIt)
+{
+    open();
+    setSnap(false);
+    const int32_t y = shownRowY(2);
+    int32_t pitch = -1;
+    viewer->yToValue(y, pitch);
+    stroke(UPoint(visible.left + 100, y), UPoint(visible.left + 400, y));
+    ASSERT_EQ(notes().size(), 1u) << "without snap the drag adds nothing";
+    EXPECT_EQ(notes(pitch).size(), 1u);
+    EXPECT_EQ(unit->getSelectedRow(), PDrumViewer::rowAt(y, viewer->rowHeight())) << "the press selected the row";
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Insert Notes");
+    const int32_t steps = history()->countUndoActions();
+    // A press on the note deletes it.
+    URect square;
+    ASSERT_TRUE(viewer->getEventRect(notes().front(), partContext, square));
+    stroke(UPoint((square.left + square.right) / 2, y), UPoint((square.left + square.right) / 2, y));
+    EXPECT_TRUE(notes().empty());
+    EXPECT_EQ(history()->countUndoActions(), steps + 1);
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Delete Notes");
+    history()->undo();
+    EXPECT_EQ(notes().size(), 1u);
+}
+
+TEST_F(DrumEditorTest, WithSnapAStrokeFillsItsRowsGridOnceAndADeletingStrokeLeavesOtherRows)
+{
+    open();
+    showBars();
+    setSnap(true);
+    const int32_t y = shownRowY(2), other = shownRowY(4);
+    int32_t pitch = -1, otherPitch = -1;
+    viewer->yToValue(y, pitch);
+    viewer->yToValue(other, otherPitch);
+    const int32_t left = visible.left + 10, right = visible.left + 300;
+    // The press snaps to the nearest grid time, which may lie left of it.
+    const std::vector<double> grid = viewer->gridTimesBetween(y, visible.left, right);
+    ASSERT_GT(grid.size(), 2u);
+    // The stroke wanders into another row and back: the notes stay in the press row.
+    stroke(UPoint(left, y), UPoint(right, other));
+    std::vector<MMidiNote*> filled = notes(pitch);
+    EXPECT_GE(filled.size(), grid.size() - 1);
+    EXPECT_TRUE(notes(otherPitch).empty());
+    for (MMidiNote* note : filled)
+        EXPECT_TRUE(std::any_of(grid.begin(), grid.end(), [&](double t) { return std::abs(t - note->getStart()) < 1e-6; }))
+            << note->getStart();
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Insert Notes");
+    // Over the same positions again: nothing twice.
+    const size_t once = filled.size();
+    stroke(UPoint(right, y), UPoint(left, y));
+    EXPECT_LE(notes(pitch).size(), std::max(once, grid.size()));
+    const std::vector<MMidiNote*> again = notes(pitch);
+    for (double t : grid)
+        EXPECT_LE(std::count_if(again.begin(), again.end(), [&](MMidiNote* n) { return std::abs(n->getStart() - t) < 1e-6; }),
+                  1);
+    // A note of another row, then a stroke from a filled position deletes this row's notes only.
+    host.keyDown(ui::kKeyOption);
+    run();
+    GSelectTool select;
+    if (GManipulator* inserted = viewer->findObjectAt(&select, UPoint(left + 40, other)))
+        inserted->release();
+    host.keyUp(ui::kKeyOption);
+    run();
+    ASSERT_EQ(notes(otherPitch).size(), 1u);
+    URect square;
+    ASSERT_TRUE(viewer->getEventRect(notes(pitch).front(), partContext, square));
+    stroke(UPoint((square.left + square.right) / 2, y), UPoint(visible.right + 200, y));
+    EXPECT_STREQ(history()->getUndoAction()->getDescription().text(), "Delete Notes");
+    EXPECT_LT(notes(pitch).size(), once);
+    EXPECT_EQ(notes(otherPitch).size(), 1u);
+}
+
+TEST_F(DrumEditorTest, AStrokeBeyondTheViewsEdgeStopsAtTheVisibleEdge)
+{
+    open();
+    showBars();
+    setSnap(true);
+    const int32_t y = shownRowY(1);
+    int32_t pitch = -1;
+    viewer->yToValue(y, pitch);
+    stroke(UPoint(visible.right - 60, y), UPoint(visible.right + 400, y));
+    const std::vector<double> upToEdge = viewer->gridTimesBetween(y, visible.right - 60, visible.right);
+    ASSERT_FALSE(upToEdge.empty());
+    EXPECT_FALSE(notes(pitch).empty());
+    EXPECT_LE(notes(pitch).size(), upToEdge.size() + 1);
+    for (MMidiNote* note : notes(pitch)) {
+        URect square;
+        ASSERT_TRUE(viewer->getEventRect(note, partContext, square));
+        EXPECT_LE((square.left + square.right) / 2, visible.right);
+    }
+}
+
+TEST_F(DrumEditorTest, PlayNoteAnswersOneAlsoForNoPitchAndTheStrokeToolNamesItself)
+{
+    open();
+    FMessage none("Play Note");
+    none.setInt("Pitch", -1);
+    EXPECT_EQ(offerMessage(unit, &none), 1);
+    FMessage kick("Play Note");
+    kick.setInt("Pitch", 36);
+    EXPECT_EQ(offerMessage(unit, &kick), 1);
+    PStrokeTool tool;
+    EXPECT_STREQ(tool.getIdentifier(), "Stroke Tool");
+    EXPECT_STREQ(tool.getTitle(), "Stroke");
+    // Only a drum display takes a stroke.
+    EXPECT_EQ(tool.mouseDown(nullptr, UPoint(0, 0)), nullptr);
+}
+
+} // namespace
+} // namespace lumetra::testing

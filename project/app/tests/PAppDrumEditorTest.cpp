@@ -1,0 +1,325 @@
+// The drum editor as a user reaches it in the program: on the demo whose MIDI track got a drum
+// map from lumetra-cli, a double-click on the part opens the drum editor on the map's rows;
+// a click with the stroke tool enters one note in the clicked row, and undo takes it back.
+#include "project/app/tests/AppFixture.h"
+#include "project/app/tests/DrumEditorScenes.h"
+#include "project/app/tests/KeyEditorScenes.h"
+
+#include "editors/midi/MDrumEditController.h"
+#include "editors/midi/PDrumMapDefs.h"
+#include "editors/midi/PDrumViewer.h"
+#include "editors/midi/PMidiEditTools.h"
+#include "foundation/text/CmStr.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/editors/GToolButton.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PDrumMapPool.h"
+#include "project/document/dialogs/PDrumMapPanel.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UStringList.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowOwner.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace { namespace LUMETRA_UNIT {
+
+// The tool bar's button of the tool class below the view; none.
+GToolButton* toolButtonOf(UView* root, const char* toolClass)
+{
+    if (!root)
+        return nullptr;
+    if (auto* button = dynamic_cast<GToolButton*>(root); button && button->getTool() && button->getTool()->isA(toolClass))
+        return button;
+    std::vector<UView*> children;
+    root->getChildren(children);
+    for (UView* child : children)
+        if (GToolButton* found = toolButtonOf(child, toolClass))
+            return found;
+    return nullptr;
+}
+
+std::vector<MMidiNote*> rowNotes(MEvent* part, int32_t pitch)
+{
+    std::vector<MMidiNote*> found;
+    MDataNode* node = part ? part->getNode() : nullptr;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e)); note && note->getKey() == pitch)
+            found.push_back(note);
+    return found;
+}
+
+// The pitch of the part's note in the topmost row of the display.
+int32_t lowestNote(MEvent* part)
+{
+    MDataNode* node = part->getNode();
+    auto* viewer = openDrumEditors().front().unit->getDrumViewer();
+    int32_t pitch = -1;
+    for (int32_t e = 0; e < node->getEventCount(); ++e)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e));
+            note && (pitch < 0 || viewer->rowOfPitch(note->getKey()) < viewer->rowOfPitch(pitch)))
+            pitch = note->getKey();
+    return pitch;
+}
+
+using DrumEditorInTheProgram = AppTest;
+
+TEST_F(DrumEditorInTheProgram, ADoubleClickOpensTheDrumEditorWhoseStrokeToolEntersANoteThatUndoTakesBack)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(assignDemoDrumMap(folders.root() / "demo", project));
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    MMidiPartEvent* part = nullptr;
+    OpenDrumEditor editor;
+    PDrumViewer* viewer = nullptr;
+    GToolButton* strokeButton = nullptr;
+    int32_t row = -1;
+    int32_t pitch = -1;
+    size_t notesBefore = 0;
+    int32_t entries = 0;
+    int32_t scrolledFrom = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto history = [&] { return part->getRoot()->getActionProcessor(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     part = importedMidiPart(document);
+                     const URect shown = partOnDesktop(document, part);
+                     if (!part || shown.isEmpty())
+                         return false;
+                     EXPECT_TRUE(openKeyEditors().empty());
+                     host.hold(300).doubleClick(centreOf(shown)).hold(600);
+                     return true;
+                 },
+                 [&] {
+                     std::vector<OpenDrumEditor> editors = openDrumEditors();
+                     if (!played() || editors.empty() || !editors.front().window->getInvalidArea().isEmpty())
+                         return false;
+                     EXPECT_EQ(editors.size(), 1u);
+                     EXPECT_TRUE(openKeyEditors().empty()) << "a drum-map track opens the drum editor";
+                     editor = editors.front();
+                     CmStr title;
+                     editor.unit->getTitle(title);
+                     EXPECT_EQ(std::string(title.text()), std::string("Drum Editor: ") + part->getName());
+                     viewer = editor.unit->getDrumViewer();
+                     MMidiTrack* track = viewer ? viewer->getCurrentTrack() : nullptr;
+                     EXPECT_TRUE(track && track->getDrumMap()) << "lumetra-cli gave the track its map";
+                     EXPECT_TRUE(track && viewer->getDrumMap() == track->getDrumMap())
+                         << "the display shows the track's map";
+                     if (!viewer || !viewer->getDrumMap())
+                         return true;
+                     // The list shows the map's 128 sounds with their names, in its order.
+                     UMatrixView* list = editor.unit->getList();
+                     EXPECT_EQ(list ? list->getRowCount() : 0, PDrumMap::kSoundCount);
+                     auto* definition = list ? dynamic_cast<PDefaultDrumMapDef*>(list->getMatrixDef()) : nullptr;
+                     CmStr name;
+                     EXPECT_TRUE(definition && definition->cellText(PDefaultDrumMapDef::kInstrument, 0, name));
+                     EXPECT_STRNE(name.text(), "") << "row 0 is a named sound";
+                     // Every note is a diamond in the row of its pitch, centred on its start.
+                     MEditContext* context = viewer->currentContext();
+                     EXPECT_EQ(context ? context->getEvent() : nullptr, part);
+                     MDataNode* node = part->getNode();
+                     for (int32_t e = 0; context && e < node->getEventCount(); ++e)
+                         if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(e))) {
+                             URect square;
+                             EXPECT_TRUE(viewer->getEventRect(note, context, square));
+                             EXPECT_EQ(square.getHeight(), 20);
+                             EXPECT_EQ(square.top, 20 * viewer->rowOfPitch(note->getKey()));
+                             int32_t shown = -1;
+                             viewer->yToValue(square.top + square.getHeight() / 2, shown);
+                             EXPECT_EQ(shown, note->getKey());
+                         }
+                     // The topmost row with a note is in view; the wheel brings the others up.
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     EXPECT_LT(PDrumViewer::rowTop(viewer->rowOfPitch(lowestNote(part)), viewer->rowHeight()),
+                               visible.bottom);
+                     scrolledFrom = visible.top;
+                     UPoint middle((visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2);
+                     viewer->localToGlobal(middle);
+                     host.wheel(raster::pt(middle.x, middle.y), -3).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!viewer || !viewer->getDrumMap())
+                         return true;
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     if (!played() || visible.top == scrolledFrom || !editor.window->getInvalidArea().isEmpty())
+                         return false;
+                     // From the list's top down: the tool bar's read-outs follow the pointer.
+                     const URect frame = editor.window->getFrame();
+                     const URect shown(frame.left, onDesktop(*editor.unit->getList()).top, frame.right, frame.bottom);
+                     expectGolden(cropped(host.server().composite(), shown), LUMETRA_APP_TEST_DATA,
+                                  "drum-editor-demo-part");
+                     // The stroke tool from the tool bar.
+                     strokeButton = toolButtonOf(editor.window, "PStrokeTool");
+                     EXPECT_NE(strokeButton, nullptr) << "the tool bar offers the stroke tool";
+                     if (!strokeButton)
+                         return true;
+                     host.click(centreOf(*strokeButton)).hold(200);
+                     return true;
+                 },
+                 [&] {
+                     if (!strokeButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     GTool* tool = viewer->getTool();
+                     EXPECT_TRUE(tool && std::string(tool->getIdentifier()) == "Stroke Tool");
+                     // A click on no note in the third row the display shows.
+                     URect visible;
+                     viewer->getVisibleRect(visible);
+                     row = PDrumViewer::rowAt(visible.top, viewer->rowHeight()) + 2;
+                     pitch = viewer->pitchAtRow(row);
+                     notesBefore = rowNotes(part, pitch).size();
+                     entries = history()->countUndoActions();
+                     UPoint at(visible.left + visible.getWidth() / 3, PDrumViewer::rowCentre(row, viewer->rowHeight()));
+                     viewer->localToGlobal(at);
+                     host.click(raster::pt(at.x, at.y)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!strokeButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     const std::vector<MMidiNote*> notes = rowNotes(part, pitch);
+                     EXPECT_EQ(notes.size(), notesBefore + 1) << "one note entered in the row";
+                     EXPECT_EQ(editor.unit->getSelectedRow(), row) << "the press selected its row in the list";
+                     EXPECT_EQ(history()->countUndoActions(), entries + 1);
+                     GAction* last = history()->getUndoAction();
+                     EXPECT_STREQ(last ? last->getDescription().text() : "", "Insert Notes");
+                     return true;
+                 },
+                 [&] {
+                     // The Edit menu names the step it undoes.
+                     if (strokeButton) {
+                         EXPECT_TRUE(host.scriptMenuChoice({"Edit", "Undo Insert Notes"}));
+                     }
+                     return true;
+                 },
+                 [&] {
+                     if (!strokeButton)
+                         return true;
+                     if (!played())
+                         return false;
+                     EXPECT_EQ(rowNotes(part, pitch).size(), notesBefore) << "undo took the note back";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+// The MIDI menu's "Drummap Setup..." opens the setup on the project's maps without a track:
+// "Assign" is disabled; "New Map" adds "Empty Map" of 128 sounds to the pool, listed and
+// current, and OK closes the setup with the map kept.
+TEST_F(DrumEditorInTheProgram, TheMidiMenusDrummapSetupListsTheMapsAndNewMapAddsAnEmptyOne)
+{
+    folders.installProgramSkin();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    PDrumMapPool* pool = nullptr;
+    PDrumMapPanelController* setup = nullptr;
+    int32_t mapsBefore = 0;
+    auto played = [&] { return scriptPlayed(host); };
+    auto modal = [] { return UDesktop::getDesktop()->getModalDialog(); };
+    auto drawn = [](UWindow* window) { return window && window->isShown() && window->getInvalidArea().isEmpty(); };
+    runSteps(*application,
+             {
+                 [&] {
+                     PArrangement* document = activeProjectOf(*application);
+                     MRoot* root = document ? document->getRoot() : nullptr;
+                     pool = root ? dynamic_cast<PDrumMapPool*>(root->getAttributes().getObject(PArrangement::kDrumMapsKey))
+                                 : nullptr;
+                     EXPECT_NE(pool, nullptr) << "the project has its drum map pool";
+                     if (!pool)
+                         return true;
+                     mapsBefore = pool->countMaps();
+                     EXPECT_GT(mapsBefore, 0) << "a new project's GM map";
+                     EXPECT_TRUE(host.scriptMenuChoice({"MIDI", "Drummap Setup..."}));
+                     return true;
+                 },
+                 [&] {
+                     if (!pool)
+                         return true;
+                     UWindow* dialog = modal();
+                     if (!drawn(dialog) || !played())
+                         return false;
+                     UWindowOwner* owner = dialog->getOwner();
+                     setup = owner ? dynamic_cast<PDrumMapPanelController*>(owner->getOwnerObject()) : nullptr;
+                     EXPECT_NE(setup, nullptr) << "the drum map setup runs";
+                     if (!setup)
+                         return true;
+                     const std::vector<std::string> titles = visibleWindowTitles(host);
+                     EXPECT_NE(std::find(titles.begin(), titles.end(), "Drummap Setup"), titles.end());
+                     EXPECT_EQ(setup->getMapList()->getCount(), mapsBefore);
+                     EXPECT_EQ(setup->getSoundTable()->getRowCount(), PDrumMap::kSoundCount);
+                     EXPECT_FALSE(setup->findValue("assign", 0)->isEnabled()) << "no track to assign to";
+                     UControl* assign = controlOf(dialog, setup->findValue("assign", 0));
+                     EXPECT_TRUE(assign && !assign->isEnabled());
+                     expectGolden(cropped(host.server().composite(), dialog->getFrame()), LUMETRA_APP_TEST_DATA,
+                                  "drum-map-setup-demo");
+                     UControl* newMap = controlOf(dialog, setup->findValue("newMap", 0));
+                     EXPECT_NE(newMap, nullptr);
+                     if (newMap)
+                         host.click(centreOf(*newMap)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || pool->countMaps() == mapsBefore)
+                         return false;
+                     EXPECT_EQ(pool->countMaps(), mapsBefore + 1);
+                     PDrumMap* made = pool->getMapAt(pool->countMaps());
+                     EXPECT_STREQ(made->getName(), "Empty Map");
+                     EXPECT_EQ(setup->getCurrentMap(), made) << "the new map is current";
+                     EXPECT_EQ(setup->getMapList()->getCount(), mapsBefore + 1);
+                     EXPECT_EQ(setup->getMapList()->getSelection(), mapsBefore);
+                     UControl* ok = controlOf(modal(), setup->findValue("ok", 0));
+                     EXPECT_NE(ok, nullptr);
+                     if (ok)
+                         host.click(centreOf(*ok)).hold(300);
+                     return true;
+                 },
+                 [&] {
+                     if (!setup)
+                         return true;
+                     if (!played() || modal())
+                         return false;
+                     EXPECT_EQ(pool->countMaps(), mapsBefore + 1) << "the map stays after the setup closes";
+                     return true;
+                 },
+             });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+}
+
+}} // namespace LUMETRA_UNIT
+} // namespace lumetra::testing

@@ -1,0 +1,87 @@
+#pragma once
+// "Drummap Setup": the project's drum maps listed (a row's text edited in place renames its
+// map), the current map's sounds in the full sound table, and the buttons that make an
+// empty map, copy, remove, load and save maps (drum map files) and give the current map to
+// the track the setup was opened for. Laid out by the skin's "DrumMapPanel"; the MIDI menu
+// opens it without a track, so "Assign" stays disabled there.
+
+#include <cstdint>
+
+#include "ui/skin/UDialogController.h"
+
+namespace lumetra {
+
+class FNPath;
+class MMidiTrack;
+class PDrumMap;
+class PDrumMapPool;
+class UMatrixView;
+class UStringList;
+
+class PDrumMapPanelController : public UDialogController {
+    LUMETRA_DECLARE_CLASS(PDrumMapPanelController, UDialogController)
+public:
+    static constexpr const char* kTemplateName = "DrumMapPanel";
+    static constexpr const char* kTitle = "Drummap Setup";
+    static constexpr const char* kSettingsSection = "PDrumMapPanelController";
+    static constexpr int32_t kSettingsVersion = 2;
+    static constexpr const char* kColumnsKey = "DrumMapColumns";
+    static constexpr const char* kPathKey = "DrumMapPath";
+    static constexpr const char* kEmptyMapName = "Empty Map";
+    static constexpr uint32_t kDialogStyle = 0x2000;
+    static constexpr int32_t kListFlags = 0x200F012;
+    static constexpr int32_t kMatrixFlags = 0x811C1B;
+    enum Tag : int32_t {
+        kListTag = 1000,
+        kNewMapTag = 1001,
+        kNewCopyTag = 1002,
+        kRemoveTag = 1003,
+        kLoadTag = 1004,
+        kSaveTag = 1005,
+        kAssignTag = 1006,
+    };
+
+    // The pool is retained; the track (none from the MIDI menu) is what "Assign" gives the
+    // current map to. The current map is the track's, else the pool's first.
+    PDrumMapPanelController(PDrumMapPool* pool, MMidiTrack* track);
+    ~PDrumMapPanelController() override;
+
+    // Runs the setup modally; false when the skin has no "DrumMapPanel".
+    static bool open(PDrumMapPool* pool, MMidiTrack* track);
+    // The MIDI menu's opener: the setup of the project's (a root's) pool, without a track.
+    static void openForProject(CmObject* project);
+    // The settings' default columns, where none are stored (the start-up hook).
+    static bool installDefaults();
+
+    UValue* findValue(const char* name, uint32_t selector) override;
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // "Play Note" is answered: the setup has no audition output of its own yet.
+    bool handleMessage(FMessage* message) override;
+
+    // 0-based position of the current map; none when the pool is empty.
+    int32_t getCurrent() const { return current_; }
+    PDrumMap* getCurrentMap() const;
+    UStringList* getMapList() const { return list_; }
+    UMatrixView* getSoundTable() const { return table_; }
+
+private:
+    void enableButtons();
+    void showCurrent();
+    // Lists the map just added to the pool, selects it and opens its name for editing.
+    void listNewMap(PDrumMap* map, bool wasEmpty);
+    void loadFiles();
+    void saveCurrent();
+
+    PDrumMapPool* pool_; // retained
+    MMidiTrack* track_;  // not retained: the dialog runs while the project is open
+    int32_t current_ = 0;
+    UStringList* list_ = nullptr;  // retained
+    UMatrixView* table_ = nullptr; // retained
+    UValue* buttons_[7] = {};      // newMap .. assign, ok
+    FNPath* path_ = nullptr;
+};
+
+void registerDrumMapPanelClasses();
+
+} // namespace lumetra
