@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/threads/FThread.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimer.h"
 
@@ -84,10 +85,26 @@ bool TClock::insertByPriority(TClock* clock)
     return true;
 }
 
+void TClock::rest(int32_t intervalMilliseconds) { FThread::sleep(intervalMilliseconds); }
+
 void TGTransportClock::tick()
 {
     if (transport_)
         transport_->tick();
+}
+
+void TGTransportClock::rest(int32_t intervalMilliseconds)
+{
+    if (transport_)
+        transport_->rest(intervalMilliseconds);
+    else
+        TClock::rest(intervalMilliseconds);
+}
+
+void TGTransportClock::wake()
+{
+    if (transport_)
+        transport_->wakeTimer();
 }
 
 bool TGTransportClock::handleMessage(FMessage* message)

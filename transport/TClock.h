@@ -29,6 +29,10 @@ public:
 
     // Runs on the timer's thread; does nothing here.
     virtual void tick() {}
+    // The timer thread's sleep before its next tick: the interval here. A clock with nothing
+    // due for longer may sleep longer; wake (from any thread) ends such a sleep at once.
+    virtual void rest(int32_t intervalMilliseconds);
+    virtual void wake() {}
     virtual TickHandler getTickHandler() const { return &TClock::tick; }
     // Called on the head of a chain ordered by descending priority: the clock goes in
     // front of the first member of lower priority, behind those of equal priority.
@@ -82,6 +86,8 @@ public:
     void setTransport(TGTransport* transport) { transport_ = transport; }
     TGTransport* getTransport() const { return transport_; }
     void tick() override;
+    void rest(int32_t intervalMilliseconds) override;
+    void wake() override;
     // "UpdatePriority" goes on to the timer; every message answers true.
     bool handleMessage(FMessage* message) override;
 

@@ -3,6 +3,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/threads/FThread.h"
 #include "transport/TClock.h"
 #include "transport/TConstantMaps.h"
 #include "transport/TMapStreamers.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace lumetra {
@@ -96,9 +98,12 @@ void TGTransport::refreshRequestedLeadTime()
 
 void TGTransport::queueCommand(int32_t code, double seconds)
 {
-    Hold hold(commandLock_);
-    commands_.push_back({code, seconds});
-    countCommands();
+    {
+        Hold hold(commandLock_);
+        commands_.push_back({code, seconds});
+        countCommands();
+    }
+    wakeTimer();
 }
 
 void TGTransport::countCommands()
@@ -106,10 +111,31 @@ void TGTransport::countCommands()
     queuedCommands_.store(int32_t(commands_.size()), std::memory_order_release);
 }
 
-bool TGTransport::popCommand(TTransportCommand& command)
+TGTransport::RequestGroup::RequestGroup(TGTransport& transport) : transport_(transport)
+{
+    Hold hold(transport_.commandLock_);
+    ++transport_.openGroups_;
+}
+
+TGTransport::RequestGroup::~RequestGroup()
+{
+    bool waiting = false;
+    {
+        Hold hold(transport_.commandLock_);
+        waiting = --transport_.openGroups_ == 0 && !transport_.commands_.empty();
+    }
+    // A tick that came while the group was open left its requests; a resting timer comes
+    // back for them.
+    if (waiting)
+        transport_.wakeTimer();
+}
+
+bool TGTransport::popCommand(TTransportCommand& command, bool forTick)
 {
     Hold hold(commandLock_);
-    if (commands_.empty())
+    // Looked at under the lock each pop: a group opened while the tick drains the queue
+    // keeps what is queued inside it for a later tick, which then takes it whole.
+    if (commands_.empty() || (forTick && openGroups_ > 0))
         return false;
     command = commands_.front();
     commands_.pop_front();
@@ -160,6 +186,7 @@ bool TGTransport::locate(const TTime& position)
         commands_.push_back({TTransportCommand::kLocate, seconds});
         countCommands();
     }
+    wakeTimer();
     requested_.store(seconds, std::memory_order_relaxed);
     pending_.store(kPendingLocate, std::memory_order_relaxed);
     if (getState() == kDrivenFromOutside)
@@ -187,6 +214,7 @@ bool TGTransport::syncLocate(double clockSeconds, const TTime& time)
         commands_.push_back({TTransportCommand::kStartSynced, 0.0});
         countCommands();
     }
+    wakeTimer();
     requested_.store(seconds, std::memory_order_relaxed);
     pending_.store(kPendingStart, std::memory_order_relaxed);
     return true;
@@ -243,13 +271,13 @@ void TGTransport::setDisplayedPositionSource(std::function<TTime()> source)
 void TGTransport::processCommands()
 {
     Hold tick(tickLock_);
-    processCommandsLocked();
+    processCommandsLocked(false);
 }
 
-void TGTransport::processCommandsLocked()
+void TGTransport::processCommandsLocked(bool forTick)
 {
     TTransportCommand command;
-    while (popCommand(command)) {
+    while (popCommand(command, forTick)) {
         switch (command.code) {
         case TTransportCommand::kStop:
             executeStop();
@@ -386,13 +414,74 @@ void TGTransport::autoStop()
     deferChanged(1);
 }
 
+double TGTransport::monotonicSeconds() { return static_cast<double>(TMonotonicClock::current().nanoseconds()) / 1e9; }
+
+void TGTransport::rest(int32_t intervalMilliseconds)
+{
+    const double seconds = restSeconds_.load(std::memory_order_acquire);
+    if (!(seconds * 1000.0 > intervalMilliseconds)) {
+        FThread::sleep(intervalMilliseconds);
+        return;
+    }
+    // Woken, the tick comes at once: the requests of one action come in one request group,
+    // so a tick between two of them takes neither.
+    restWake_.wait(static_cast<int32_t>(seconds * 1000.0));
+    // Wakes that came meanwhile: the tick that follows takes up what they asked for.
+    while (restWake_.wait(0)) {
+    }
+}
+
+void TGTransport::wakeTimer()
+{
+    // Against planRest: a waker that finds no rest published has its change seen there.
+    if (resting_.load(std::memory_order_seq_cst))
+        restWake_.signal();
+}
+
+void TGTransport::planRest(double clockTime)
+{
+    double seconds = 0.0;
+    const int32_t playState = getPlayState();
+    // Only a timer thread rests; on a manual clock the caller ticks.
+    if ((playState == kStopped || playState == kLocated) && TMonotonicClock::current().drivesTimerThreads()) {
+        // Published before the look at what is due, so that a waker either sees it or has
+        // its request or callback seen here.
+        resting_.store(true, std::memory_order_seq_cst);
+        double due = isBusy() ? clockTime : clockTime + kMaximumRest;
+        for (TTimedCallback* record : clockCallbacks_)
+            if (!record->removed)
+                due = std::min(due, record->nextDue.load(std::memory_order_seq_cst));
+        seconds = due - clockTime;
+        if (!(seconds > kStep)) {
+            seconds = 0.0;
+            resting_.store(false, std::memory_order_release);
+        }
+    }
+    restSeconds_.store(seconds, std::memory_order_release);
+}
+
+void TGTransport::unparkQueue(CallbackQueue& queue, double t)
+{
+    for (TTimedCallback* record : queue) {
+        double parked = std::numeric_limits<double>::infinity();
+        record->nextDue.compare_exchange_strong(parked, t, std::memory_order_seq_cst);
+    }
+}
+
 void TGTransport::tick()
 {
-    if (getState() == kDrivenFromOutside)
+    if (resting_.load(std::memory_order_acquire)) {
+        // The clock time readers saw was the clock's own; the tick's takes over.
+        clockTime_.store(systemSeconds(), std::memory_order_relaxed);
+        resting_.store(false, std::memory_order_release);
+    }
+    if (getState() == kDrivenFromOutside) {
+        restSeconds_.store(0.0, std::memory_order_release);
         return;
+    }
     Hold tick(tickLock_);
     if (isBusy())
-        processCommandsLocked();
+        processCommandsLocked(true);
     if (getPlayState() == kStopped && oneShotStopTime_.load(std::memory_order_relaxed))
         stopTime_.store(-1.0, std::memory_order_relaxed);
     double clockTime = systemSeconds();
@@ -409,6 +498,7 @@ void TGTransport::tick()
             double stopTime = stopTime_.load(std::memory_order_relaxed);
             if (stopTime > 0.0 && getPlayTimeSeconds() > stopTime) {
                 autoStop();
+                planRest(clockTime);
                 return;
             }
             if (isInsideCycle())
@@ -419,7 +509,10 @@ void TGTransport::tick()
         }
         fireEvents(getPlayTimeSeconds(), true);
     }
+    if (getPlayState() == kStarting || getPlayState() == kRunning)
+        unparkQueue(clockCallbacks_, clockTime);
     fireQueue(clockCallbacks_, clockTime);
+    planRest(clockTime);
 }
 
 void TGTransport::advanceTo(double playTime)
@@ -443,6 +536,7 @@ void TGTransport::setState(int32_t newState)
     Hold tick(tickLock_);
     TTransport::setState(newState);
     alignQueue(clockCallbacks_, newState == kDrivenFromOutside ? getPlayTimeSeconds() : getClockTime());
+    wakeTimer();
 }
 
 // --- Callback queues ------------------------------------------------------------------
@@ -508,6 +602,7 @@ TTimedCallback* TGTransport::addTimedCallback(TEventReceiver* receiver, int32_t 
         record->place = record->queue->insert(record->queue->end(), record);
     else
         orphanCallbacks_.push_back(record);
+    wakeTimer();
     return record;
 }
 
@@ -542,9 +637,36 @@ void TGTransport::restartTimedCallback(TTimedCallback* handle, double period)
 {
     if (!handle)
         return;
-    handle->nextDue.store(-1.0, std::memory_order_relaxed);
     if (period > 0.0 && std::isfinite(period))
         handle->period.store(period, std::memory_order_relaxed);
+    handle->nextDue.store(-1.0, std::memory_order_seq_cst);
+    wakeTimer();
+}
+
+bool TGTransport::parkTimedCallback(TTimedCallback* handle)
+{
+    const int32_t playState = getPlayState();
+    if (!handle || !handle->clockBased || !handle->inSeconds || getState() == kDrivenFromOutside ||
+        (playState != kStopped && playState != kLocated))
+        return false;
+    handle->nextDue.store(std::numeric_limits<double>::infinity(), std::memory_order_seq_cst);
+    return true;
+}
+
+void TGTransport::unparkTimedCallback(TTimedCallback* handle)
+{
+    if (!handle)
+        return;
+    double parked = std::numeric_limits<double>::infinity();
+    handle->nextDue.compare_exchange_strong(parked, getClockTime() + handle->period.load(std::memory_order_relaxed),
+                                            std::memory_order_seq_cst);
+}
+
+void TGTransport::wakeTimedCallback(TTimedCallback* handle)
+{
+    double parked = std::numeric_limits<double>::infinity();
+    if (handle && handle->nextDue.compare_exchange_strong(parked, -1.0, std::memory_order_seq_cst))
+        wakeTimer();
 }
 
 // --- Scheduled events -----------------------------------------------------------------
@@ -668,6 +790,9 @@ void TGTransport::stopClock()
         clock_->stop();
     delete clock_;
     clock_ = nullptr;
+    // No rest without a timer: the clock time stays that of the last tick.
+    restSeconds_.store(0.0, std::memory_order_release);
+    resting_.store(false, std::memory_order_release);
 }
 
 double TGTransport::getCurrentTimeSeconds() const

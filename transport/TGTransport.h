@@ -4,11 +4,18 @@
 // maps, timed callbacks in three time bases and scheduled events. Requests (start, stop,
 // locate) are queued from any thread and run at the next tick of the "Timer" thread, or
 // at once in the caller's thread while the transport is driven from outside (state 1).
+// The requests one action makes (a record's start and its punch-in) are queued inside a
+// RequestGroup, and the tick takes none of them before the group closes: they run in one
+// tick, however the timer's ticks fall against the caller.
+// While the transport is stopped and no clock callback is due, the timer thread rests
+// until the next one is (a second at most); a request, a callback added, restarted or
+// woken, and a start end the rest at once. Meanwhile the clock time reads the clock itself.
 //
 // Lock order: tickLock, commandLock, eventLock, punchLock, then the client lock; the
 // model's locks (a player's lock, then the project root's) come after all of them.
 
 #include "foundation/threads/FLock.h"
+#include "foundation/threads/FSemaphore.h"
 #include "transport/TTransport.h"
 
 #include <atomic>
@@ -72,6 +79,8 @@ public:
     static constexpr double kMinimumCycle = 0.2;
     static constexpr double kMinimumLeadTime = 0.2;
     static constexpr double kLeadMargin = 0.1;
+    // The longest rest of the timer thread.
+    static constexpr double kMaximumRest = 1.0;
 
     TGTransport();
     // Tells dependents (hint 2), deletes the clock and every record, releases the maps
@@ -84,6 +93,21 @@ public:
     static void resetForTesting();
 
     // --- Requests, from any thread -------------------------------------------------------
+    // Open, the requests queued from now on (by any thread) wait for the tick that follows
+    // its close, and that tick takes them all. Groups may nest and overlap; the timer is
+    // woken when the last one closes. A group leaves requests run at once while the
+    // transport is driven from outside as they are.
+    class RequestGroup {
+    public:
+        explicit RequestGroup(TGTransport& transport);
+        ~RequestGroup();
+        RequestGroup(const RequestGroup&) = delete;
+        RequestGroup& operator=(const RequestGroup&) = delete;
+
+    private:
+        TGTransport& transport_;
+    };
+
     bool start() override;
     bool stop() override;
     // The stops asked for so far: one that finds the transport at rest (cueing for a synced
@@ -112,6 +136,13 @@ public:
     // --- The tick and driving from outside -----------------------------------------------
     // Every 20 ms on the "Timer" thread; tests call it themselves on a manual clock.
     void tick();
+    // The timer thread's sleep after a tick: the interval, or while the transport rests
+    // until the next clock callback is due (a wake ends it).
+    void rest(int32_t intervalMilliseconds);
+    // Ends the timer thread's rest, from any thread; nothing while it does not rest.
+    void wakeTimer();
+    // Whether the timer thread rests now, or would after the last tick.
+    bool isResting() const { return resting_.load(std::memory_order_acquire); }
     void processCommands();
     // Advances the play time to the given time in steps (state 1, driven by sync).
     void advanceTo(double playTime);
@@ -133,7 +164,11 @@ public:
     double getPlayTimeSeconds() const { return playTime_.load(std::memory_order_relaxed); }
     double getPositionTicks() const { return musicalPosition_.load(std::memory_order_relaxed); }
     TTime getRequestedPosition() const { return TTime(gSecondsDomain, requested_.load(std::memory_order_relaxed)); }
-    double getClockTime() const { return clockTime_.load(std::memory_order_relaxed); }
+    // The clock time of the last tick; while the timer rests, the clock's own time.
+    double getClockTime() const
+    {
+        return isResting() ? monotonicSeconds() : clockTime_.load(std::memory_order_relaxed);
+    }
     TRefClock* getRefClock() const { return refClock_; }
     // The lead time; it is also this transport's latency as the client of another.
     double getLatency() override { return getLeadTime(); }
@@ -213,8 +248,19 @@ public:
                                      bool inSeconds, bool clockBased);
     // False for a handle that is not a live callback of this transport.
     bool removeTimedCallback(TTimedCallback* handle);
-    // Due at the next firing; a period above 0 replaces the period. Takes no lock.
+    // Due at the next firing; a period above 0 replaces the period. Takes no lock, but
+    // ends a rest of the timer thread.
     void restartTimedCallback(TTimedCallback* handle, double period);
+    // A clock-based callback in seconds, from its own firing, while the transport is
+    // stopped and not driven from outside: it fires no more until it is woken, restarted or
+    // the transport starts, so that the timer thread may rest. False (nothing done) otherwise.
+    bool parkTimedCallback(TTimedCallback* handle);
+    // From its own firing after parkTimedCallback: due again one period after this firing,
+    // unless it was woken meanwhile.
+    void unparkTimedCallback(TTimedCallback* handle);
+    // A parked callback becomes due at once (and the timer's rest ends); any other is left
+    // as it is. From any thread, after what the callback will find is in place.
+    void wakeTimedCallback(TTimedCallback* handle);
     TScheduledEvent* scheduleEvent(TEventReceiver* receiver, int32_t id, double seconds, bool oneShot);
     // False for a handle that is not a live event of this transport.
     bool cancelEvent(TScheduledEvent* handle);
@@ -229,10 +275,11 @@ private:
     using CallbackQueue = std::list<TTimedCallback*>;
 
     void queueCommand(int32_t code, double seconds = 0.0);
-    bool popCommand(TTransportCommand& command);
+    // False when the queue is empty, or for the tick (`forTick`) while a group is open.
+    bool popCommand(TTransportCommand& command, bool forTick);
     // Under the command lock.
     void countCommands();
-    void processCommandsLocked();
+    void processCommandsLocked(bool forTick);
     void executeStop();
     void executeLocate(double target);
     void executeStart();
@@ -254,6 +301,10 @@ private:
     // Takes over one reference on each map.
     void replaceMaps(TTempoMap* tempo, TSignatureMap* signature);
     double toSeconds(const TTime& time) const { return time.convertInto(gSecondsDomain); }
+    static double monotonicSeconds();
+    // At the end of a tick: whether the timer rests, and how long.
+    void planRest(double clockTime);
+    void unparkQueue(CallbackQueue& queue, double t);
 
     CallbackQueue musicalCallbacks_;
     CallbackQueue secondsCallbacks_;
@@ -274,6 +325,8 @@ private:
     std::deque<TTransportCommand> commands_;
     // The commands' count, changed under the command lock, read by the tick without it.
     std::atomic<int32_t> queuedCommands_{0};
+    // Open request groups; under the command lock.
+    int32_t openGroups_ = 0;
 
     FLock punchLock_{"TGTransport punch lock"};
     std::vector<TPunchListener*> punchListeners_;
@@ -310,6 +363,10 @@ private:
     std::atomic<int32_t> playState_{kStopped};
     std::atomic<int32_t> pending_{kPendingStop};
     std::atomic<uint64_t> stopRequests_{0};
+    // Set by the tick that lets the timer rest, cleared by the next one.
+    std::atomic<bool> resting_{false};
+    std::atomic<double> restSeconds_{0.0};
+    FSemaphore restWake_{0, "TGTransport rest"};
     std::atomic<double> leadTime_{kMinimumLeadTime};
     TGTransportClock* clock_ = nullptr;
     TRefClock* refClock_;

@@ -23,19 +23,27 @@ public:
     int32_t run() override
     {
         while (!isStopRequested()) {
-            FThread::sleep(intervalMs_);
             TTimer* timer = timer_.load(std::memory_order_acquire);
+            TClock* client = timer ? timer->getClient() : nullptr;
+            if (client)
+                client->rest(intervalMs_);
+            else
+                FThread::sleep(intervalMs_);
+            timer = timer_.load(std::memory_order_acquire);
             if (timer && !isStopRequested())
                 timer->tick();
         }
         return 0;
     }
 
-    // Cleared before the join, so that a tick due after the stop request does nothing.
-    void requestStop()
+    // Cleared before the join, so that a tick due after the stop request does nothing; the
+    // client's rest ends too.
+    void requestStop(TClock* client)
     {
         timer_.store(nullptr, std::memory_order_release);
         kill();
+        if (client)
+            client->wake();
     }
 
 private:
@@ -113,7 +121,7 @@ bool TTimer::stop()
     if (!isRunning())
         return true;
     if (TimerThread* thread = thread_) {
-        thread->requestStop();
+        thread->requestStop(getClient());
         thread->waitForExit();
         thread_ = nullptr;
         delete thread;

@@ -1,7 +1,8 @@
 #pragma once
 // The periodic timer: a thread named "Timer" sleeps for the interval and then ticks the
 // timer's client clock. The sleep does not make up for the time the tick takes; the
-// transport corrects for that against its reference clock.
+// transport corrects for that against its reference clock. The client clock does the
+// sleep (TClock::rest), so that a clock with nothing due may sleep longer until woken.
 
 #include "foundation/object/CmObject.h"
 

@@ -589,6 +589,10 @@ void TMetronome::onEvent(int32_t, double now)
     Settings settings;
     {
         Hold hold(lock_);
+        // Neither counting in nor clicking: no step is needed while the transport is
+        // stopped, so the clock rests until a count-in wakes it or the transport starts.
+        if (state_ != kCountingIn && state_ != kRunning && clockRegistration_)
+            gTransport().parkTimedCallback(clockRegistration_);
         if (!on_)
             return;
         settings = settings_;
@@ -731,6 +735,7 @@ void TMetronome::countIn()
     TTempoMap* tempo = transport.getTempoMap();
     Step step;
     Settings settings;
+    TTimedCallback* registration = nullptr;
     {
         Hold hold(lock_);
         setSignatureMap(map);
@@ -738,7 +743,10 @@ void TMetronome::countIn()
         lookAhead_ = lookAhead;
         step.countInClick = countInLocked(now, tempo, musical);
         settings = settings_;
+        registration = clockRegistration_;
     }
+    // The count-in's steps run on the clock, which may rest while the transport is stopped.
+    transport.wakeTimedCallback(registration);
     perform(step, settings);
 }
 

@@ -102,7 +102,8 @@ public:
     bool stop() override;
     bool locate(const TTime& position) override;
     void setLocators(const TTime&, const TTime&) override {}
-    // The clock step (id 82, clock seconds); also runs while the transport is stopped.
+    // The clock step (id 82, clock seconds); also runs while the transport is stopped, as
+    // long as a count-in needs it (otherwise it rests until one starts).
     void onEvent(int32_t id, double now) override;
 
     // --- Counting in ----------------------------------------------------------------------

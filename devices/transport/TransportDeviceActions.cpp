@@ -674,6 +674,9 @@ void TransportDevice::valueChanged(UValue* value)
         updateButtons();
         return;
     }
+    // What one press asks of the transport (a record's start and its punch-in) runs in one
+    // tick: a punch-in a tick after the start would come where the play may have moved on.
+    const TGTransport::RequestGroup oneAction(transport);
     const int32_t tag = value->getTag();
     switch (tag) {
     case kStartTag:

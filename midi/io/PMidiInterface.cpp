@@ -225,6 +225,22 @@ void PMidiInterface::onEvent(int32_t id, double now)
     for (int32_t i = 0; i < getNumInputs(); ++i)
         if (auto* socket = dynamic_cast<PMidiOutSocket*>(getInput(i)); socket && socket->isOpen())
             socket->dispatchUntil(now + lookAhead_);
+    // Nothing left to send: while the transport is stopped the dispatch rests until an event
+    // is queued (PMidiOutSocket::insert wakes it). Parked first, then each queue looked at
+    // under its lock, so that an event queued meanwhile is either seen here or wakes it.
+    TTimedCallback* callback = getDispatchCallback();
+    if (!callback || !gTransport().parkTimedCallback(callback))
+        return;
+    for (int32_t i = 0; i < getNumInputs(); ++i) {
+        auto* socket = dynamic_cast<PMidiOutSocket*>(getInput(i));
+        if (!socket)
+            continue;
+        std::lock_guard<FLock> queue(socket->getQueueLock());
+        if (socket->getQueuedCount() > 0) {
+            gTransport().unparkTimedCallback(callback);
+            return;
+        }
+    }
 }
 
 void registerMidiInterfaceClasses()

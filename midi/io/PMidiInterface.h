@@ -77,7 +77,7 @@ public:
     void setLocators(const TTime&, const TTime&) override {}
 
     // The periodic dispatch (id 1), at clock time `now`; idle while the transport is
-    // driven from outside.
+    // driven from outside. With no event queued it rests while the transport is stopped.
     void onEvent(int32_t id, double now) override;
 
 private:

@@ -174,6 +174,10 @@ void PMidiOutSocket::insert(PMidiEvent* event)
     // After every event of the same time: equal times leave in arrival order.
     queue_.emplace(event->getTime(), event);
     countQueue();
+    // A dispatch resting while the transport is stopped comes back for it.
+    if (PMidiInterface* interface = getInterface())
+        if (TTimedCallback* callback = interface->getDispatchCallback())
+            gTransport().wakeTimedCallback(callback);
 }
 
 intptr_t PMidiOutSocket::receiveEvent(CmObject* object)

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <numbers>
 
+#include <pthread.h>
+
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/BackendSupport.h"
 
@@ -525,6 +527,8 @@ void VirtualAudio::startThreadLocked(Device& device) {
     const DeviceID id = device.id;
     const bool freewheel = mode_ == ClockMode::freewheel;
     device.thread = std::thread([this, id, freewheel, run = &device.threadRun] {
+        // Named as a device's thread is, so that a profile or a process listing tells it apart.
+        pthread_setname_np(pthread_self(), "Virtual Audio");
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         while (run->load(std::memory_order_acquire)) {

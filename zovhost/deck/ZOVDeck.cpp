@@ -272,6 +272,10 @@ int32_t ZOVDeck::deckStartup()
         idle->addIdleReceiver(deck);
     ZOVDeckRecording::install(*deck);
     ZOVDeckEngineStatus::install(*deck);
+    AHostBussesHooks hooks = AHostBusses::hooks();
+    hooks.stopTransport = &ZOVDeck::stopForChannelChange;
+    hooks.restartTransport = &ZOVDeck::cueAgainAfterChannelChange;
+    AHostBusses::setHooks(hooks);
     return 1;
 }
 
@@ -297,6 +301,12 @@ void ZOVDeck::resetForTesting()
     recordingMask().clearAll();
     recordFilesPending().store(false);
     neighbours() = ZOVDeckNeighbours{};
+    AHostBussesHooks hooks = AHostBusses::hooks();
+    if (hooks.stopTransport == &ZOVDeck::stopForChannelChange)
+        hooks.stopTransport = nullptr;
+    if (hooks.restartTransport == &ZOVDeck::cueAgainAfterChannelChange)
+        hooks.restartTransport = nullptr;
+    AHostBusses::setHooks(hooks);
 }
 
 // ---------------------------------------------------------------- preferences
@@ -1153,11 +1163,26 @@ void ZOVDeck::haltPlayback()
     engineStopChannels();
 }
 
-void ZOVDeck::resumePlayback()
+void ZOVDeck::resumePlayback() { cueAgainAfterChannelChange(driverWasRunning_); }
+
+bool ZOVDeck::stopForChannelChange()
 {
     TGTransport& transport = TGTransport::instance();
+    const int32_t state = transport.getPlayState();
+    const bool running = state == TGTransport::kStarting || state == TGTransport::kRunning;
+    if (running)
+        transport.stop();
+    return running;
+}
+
+void ZOVDeck::cueAgainAfterChannelChange(bool wasRunning)
+{
+    // Queued behind whatever the transport was asked before, and ahead of what comes after:
+    // a start that follows plays from channels cued here, whenever the transport's tick came
+    // against the driver's restart.
+    TGTransport& transport = TGTransport::instance();
     transport.relocate(transport.getPosition());
-    if (driverWasRunning_)
+    if (wasRunning)
         transport.start();
 }
 

@@ -231,6 +231,11 @@ public:
     bool reloadDriver() { return changeDriver(nullptr); }
     void haltPlayback();
     void resumePlayback();
+    // A change of the driver's channels makes the engine's channels anew, cued nowhere: the
+    // transport is stopped for it (answers whether it ran), then located again where it stands,
+    // so that the new channels are cued before any later start, and started again if it ran.
+    static bool stopForChannelChange();
+    static void cueAgainAfterChannelChange(bool wasRunning);
 
     // --- Transport client ----------------------------------------------------------------
     bool start() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,46 @@ TEST_F(MidiInterfaceTest, AnUrgentEventShortensTheDispatchIntervalUntilTheQueueE
     // An ordinary event leaves the interval alone.
     play(0x90, 61, 100, 10.5);
     EXPECT_EQ(callback->period.load(), 0.05);
+}
+
+// With nothing queued the dispatch rests while the transport is stopped (so the timer may
+// sleep); whatever is queued later, by a send or as a sent note's note-off, brings it back.
+TEST_F(MidiInterfaceTest, AnEmptyDispatchRestsUntilAnEventIsQueued)
+{
+    activate();
+    TTimedCallback* callback = interface->getDispatchCallback();
+    ASSERT_NE(callback, nullptr);
+    const double parked = std::numeric_limits<double>::infinity();
+    tickAt(10.02);
+    EXPECT_EQ(callback->nextDue.load(), parked);
+    tickAt(10.5);
+    EXPECT_EQ(callback->nextDue.load(), parked);
+
+    play(0x90, 60, 100, 10.9); // beyond the look-ahead: queued, the dispatch due at once
+    EXPECT_LT(callback->nextDue.load(), 10.5);
+    tickAt(10.52); // up to 10.72: kept, and the dispatch goes on
+    EXPECT_TRUE(out->sent.empty());
+    EXPECT_NEAR(callback->nextDue.load(), 10.57, 1e-9);
+    tickAt(10.71); // up to 10.91: sent, then resting again
+    ASSERT_EQ(out->sent.size(), 1u);
+    EXPECT_EQ(callback->nextDue.load(), parked);
+
+    play(0x90, 62, 100, 10.71, 0.5); // sent at once; its note-off is queued
+    ASSERT_EQ(out->sent.size(), 2u);
+    EXPECT_LT(callback->nextDue.load(), 10.71);
+    tickAt(11.0); // up to 11.2
+    EXPECT_EQ(out->sent.size(), 2u);
+    tickAt(11.05);
+    ASSERT_EQ(out->sent.size(), 3u);
+    EXPECT_EQ(out->sent[2], (Sent{11.21, 0x80, 62, 33}));
+    EXPECT_EQ(callback->nextDue.load(), parked);
+
+    // A running transport dispatches on its period whatever the queues hold.
+    gTransport().start();
+    tickAt(11.07);
+    tickAt(11.09);
+    EXPECT_NE(callback->nextDue.load(), parked);
+    EXPECT_GT(callback->nextDue.load(), 11.09);
 }
 
 TEST_F(MidiInterfaceTest, NothingIsDispatchedWhileTheTransportIsDrivenFromOutside)

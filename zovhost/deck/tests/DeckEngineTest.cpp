@@ -242,6 +242,53 @@ TEST_F(DeckEngine, AStartAfterTheChannelsWereMadeAnewCuesTheEngineAgain)
     EXPECT_TRUE(alerts.unscripted().empty());
 }
 
+// The transport located, and the engine cued there, before the driver takes new inputs (the
+// transport's tick came ahead of the commit): the commit's new channels are cued nowhere, and a
+// locate to where the transport stands would be skipped. The commit locates the transport again,
+// so that its next tick cues the new channels before any start (a start that had to cue them
+// itself plays silence while the disk catches up); a transport that ran plays on from there.
+TEST_F(DeckEngine, TheChannelsMadeAnewByACommitAreCuedWhereTheTransportStands)
+{
+    mixer.add("Sine", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    TGTransport& transport = TGTransport::instance();
+    AHostBusses* busses = AHostBusses::get();
+    ASSERT_NE(busses, nullptr);
+    const int32_t at = int32_t(0.25 * deck->getSampleRate());
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        transport.locate(TTime(gSecondsDomain, 0.25));
+        transport.tick();
+        channelPool()->clusters().service();
+        ASSERT_EQ(channelPool()->state(), kPoolCued);
+        ASSERT_EQ(channelPool()->cuePosition(), at);
+        if (running) {
+            transport.start();
+            transport.tick();
+            ASSERT_TRUE(channelPool()->isRunning());
+        }
+        // Opened on the first pass, closed on the second: each commit restarts the driver.
+        ASSERT_TRUE(running ? busses->deactivateInputPair(0, true) : busses->activateInputPair(0));
+        ASSERT_TRUE(busses->commit(false)) << "the driver takes the change";
+        ASSERT_FALSE(channelPool()->isRunning()) << "the new channels are not playing";
+        transport.tick();
+        channelPool()->clusters().service();
+        EXPECT_EQ(transport.getPositionSeconds(), 0.25);
+        EXPECT_EQ(channelPool()->cuePosition(), at);
+        if (running) {
+            EXPECT_TRUE(channelPool()->isRunning()) << "the transport started again";
+            const int32_t state = transport.getPlayState();
+            EXPECT_TRUE(state == TGTransport::kStarting || state == TGTransport::kRunning) << state;
+            transport.stop();
+            transport.tick();
+        } else {
+            EXPECT_EQ(channelPool()->state(), kPoolCued) << "cued before any start";
+            EXPECT_EQ(transport.getPlayState(), TGTransport::kLocated);
+        }
+    }
+    EXPECT_TRUE(alerts.unscripted().empty());
+}
+
 TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)
 {
     FeedChannel* channel = mixer.add("Track", ZOVChannel::kDisk, false);
