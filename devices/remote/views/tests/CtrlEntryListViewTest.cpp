@@ -95,7 +95,7 @@ TEST_F(CtrlEntryListTest, EachKindAnswersItsView)
     EXPECT_NE(dynamic_cast<PUniBankEntryListView*>(banks), nullptr);
     if (banks)
         banks->release();
-    for (int32_t kind : {0, 102, -1})
+    for (int32_t kind : {1, 100, 102, 1999, 2002, -1})
         EXPECT_EQ(remote->createView(kind), nullptr) << kind;
 }
 
