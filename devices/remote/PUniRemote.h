@@ -131,6 +131,13 @@ public:
     // The same from bytes held in memory (the reader's own entry).
     bool readDescriptionText(std::string_view text, std::string* why = nullptr);
     std::string describe() const;
+    // The archive form ("grmt"): the control map's archive form, the number of banks and
+    // each bank's, nothing after them; big-endian. Empty when the remote has no map.
+    std::string archiveForm() const;
+    bool writeArchiveDescription(const FNPath& path);
+    // As the description's readers: bounded, and a failed read leaves the remote as it was.
+    bool readArchiveDescription(const FNPath& path, std::string* why = nullptr);
+    bool readArchiveForm(std::string_view bytes, std::string* why = nullptr);
 
     // The first activation builds the standard map and four mixer banks.
     void buildDefaultMap();
